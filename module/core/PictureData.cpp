@@ -179,6 +179,7 @@ QString pngFault(QIODevice* device, PictureCheck check)
     quint32 width = 0, height = 0;
     int bitsPerPixel = 0;
     bool interlaced = false;
+    bool isPalette = false, palette = false;
     std::unique_ptr<PngImageData> data;
     QByteArray piece;
     for (;;) {
@@ -194,6 +195,16 @@ QString pngFault(QIODevice* device, PictureCheck check)
         const bool isData = std::memcmp(type, "IDAT", 4) == 0;
         if (isHeader != !header)
             return QStringLiteral("блок IHDR не первый в файле");
+        if (isHeader && length != 13)
+            return QStringLiteral("неверный заголовок IHDR");
+        if (isPalette && std::memcmp(type, "PLTE", 4) == 0) {
+            if (length == 0 || length % 3 != 0 || length > 3 * 256)
+                return QStringLiteral("неверная палитра PLTE");
+            palette = true;
+        }
+        // The decoder refuses an image of a palette whose data comes first.
+        if (isData && isPalette && !palette)
+            return QStringLiteral("у изображения с палитрой нет палитры PLTE перед данными изображения");
         if (isData && dataDone)
             return QStringLiteral("блоки данных изображения IDAT разделены другими блоками");
         if (!isData && dataSeen)
@@ -207,13 +218,12 @@ QString pngFault(QIODevice* device, PictureCheck check)
             crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.constData()), uInt(n));
             left -= n;
             if (isHeader) {
-                if (length != 13)
-                    return QStringLiteral("неверный заголовок IHDR");
                 const uchar* h = reinterpret_cast<const uchar*>(piece.constData());
                 width = bigEndian(h);
                 height = bigEndian(h + 4);
                 bitsPerPixel = pngBitsPerPixel(h[9], h[8]);
                 interlaced = h[12] == 1;
+                isPalette = h[9] == 3;
                 if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || bitsPerPixel == 0
                     || h[10] != 0 || h[11] != 0 || h[12] > 1)
                     return QStringLiteral("неверный заголовок IHDR");

@@ -19,6 +19,7 @@ ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int el
         const int length = field.value.toString().size();
         if (field.column == QLatin1String("element_name") && length > kNameLimit) {
             out.outcome = ElementFieldsWrite::Failed;
+            out.refusedUnsent = true;
             out.message = QStringLiteral("Имя не изменено: ") + tooLongText(QStringLiteral("имя элемента")) +
                           QStringLiteral(" (в нем %1)").arg(length);
             return out;

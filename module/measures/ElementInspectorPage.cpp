@@ -192,7 +192,7 @@ bool ElementInspectorPage::applyChanges()
             warn(write.message);
             loadElement(m_elementId);
             break;
-        default: warn(sql::fillPlaceholders(m_kind.updateFailed, {name, write.row.refusal()})); break;
+        default: warn(sql::fillPlaceholders(m_kind.updateFailed, {name, write.refusal()})); break;
         }
         return false;
     }

@@ -328,7 +328,7 @@ bool ElementPassportDialog::applyChanges()
         }
         warn(this, write.outcome == ElementFieldsWrite::NameTaken
                        ? sql::fillPlaceholders(m_kind.nameTakenOnWrite, {name})
-                       : sql::fillPlaceholders(m_kind.updateFailed, {name, write.row.refusal()}));
+                       : sql::fillPlaceholders(m_kind.updateFailed, {name, write.refusal()}));
         return false;
     }
     m_version = write.version;

@@ -107,7 +107,7 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
     if (!write.written()) {
         transaction.rollback();
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
-            reports.refused(write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+            reports.refused(write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.refusal());
             return Outcome::Refused;
         }
         QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);

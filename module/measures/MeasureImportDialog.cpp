@@ -762,6 +762,9 @@ QString MeasureImportDialog::leftOutReason(KindMeasure* record) const
         return record->dateFault.isEmpty() ? QStringLiteral("Не определен цикл") : QStringLiteral("Неверная дата");
     if (record->performerId == -1)
         return QStringLiteral("Не определен исполнитель");
+    // A value cell that is no one number leaves the value empty: its line is refused for the cell.
+    if (!record->valueFault.isEmpty())
+        return QStringLiteral("Неверное число");
     if (!rowHasData(record))
         return QStringLiteral("Нет данных");
     return QStringLiteral("Строка не отмечена для импорта");

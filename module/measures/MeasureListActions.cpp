@@ -48,17 +48,26 @@ bool confirmMeasureDeletion(QWidget* parent)
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool deleteMeasureAfterQuestion(QWidget* parent, const QString& table, const QString& key, int measId)
+namespace {
+
+// Runs the deletion; a refusal is said with the server's message.
+bool runMeasureDeletion(QWidget* parent, const QString& statement)
 {
-    if (!confirmMeasureDeletion(parent))
-        return false;
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("delete from %1 where %2=%3").arg(table, key, QString::number(measId)));
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
     if (r.commandOk())
         return true;
     QMessageBox::warning(parent, QStringLiteral("Внимание"), QStringLiteral("Измерение не удалено:\n") + r.error(),
                          QMessageBox::Ok);
     return false;
+}
+
+} // namespace
+
+bool deleteMeasureAfterQuestion(QWidget* parent, const QString& table, const QString& key, int measId)
+{
+    if (!confirmMeasureDeletion(parent))
+        return false;
+    return runMeasureDeletion(parent, QStringLiteral("delete from %1 where %2=%3").arg(table, key, QString::number(measId)));
 }
 
 bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model,
@@ -67,6 +76,5 @@ bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const 
     const int measId = currentRowMeasureId(view, model);
     if (measId < 0 || !confirmMeasureDeletion(parent))
         return false;
-    sql::exec(projectContext().connection(), statement.arg(measId));
-    return true;
+    return runMeasureDeletion(parent, statement.arg(measId));
 }

@@ -41,8 +41,8 @@ bool confirmMeasureDeletion(QWidget* parent);
 bool deleteMeasureAfterQuestion(QWidget* parent, const QString& table, const QString& key, int measId);
 
 // The view's current measurement, once "Измерение будет удалено" is answered
-// "Да", deleted by the statement (%1 the measurement id); true when it was
-// run, whatever the server answered.
+// "Да", deleted by the statement (%1 the measurement id); false without "Да",
+// or after the warning "Измерение не удалено:" with the server's message.
 bool deleteCurrentMeasure(QWidget* parent, const QAbstractItemView* view, const QAbstractItemModel* model,
                           const QString& statement);
 

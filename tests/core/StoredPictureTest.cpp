@@ -100,8 +100,9 @@ QByteArray pngChunk(const char* type, const QByteArray& data)
 }
 
 // A grey PNG of 8 bits a pixel whose header says width × height and whose
-// image data inflates to `rows` bytes (filter bytes and pixels, all zero).
-QByteArray greyPng(quint32 width, quint32 height, bool interlaced, int rows)
+// image data inflates to `rows` bytes (filter bytes and pixels, all zero);
+// with `palette` (its data, none when empty) one of a palette of 8 bits.
+QByteArray greyPng(quint32 width, quint32 height, bool interlaced, int rows, const QByteArray* palette = nullptr)
 {
     QByteArray header(13, '\0');
     for (int i = 0; i < 4; ++i) {
@@ -110,8 +111,11 @@ QByteArray greyPng(quint32 width, quint32 height, bool interlaced, int rows)
     }
     header[8] = 8;
     header[12] = interlaced ? 1 : 0;
+    if (palette)
+        header[9] = 3;
     const QByteArray data = qCompress(QByteArray(rows, '\0')).mid(4);  // without Qt's length
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data) +
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           (palette && !palette->isEmpty() ? pngChunk("PLTE", *palette) : QByteArray()) + pngChunk("IDAT", data) +
            pngChunk("IEND", {});
 }
 
@@ -150,6 +154,10 @@ TEST(StoredPicture, ACutOrFalsePictureIsNamedWithoutADecodersComplaint)
     // Interlaced 5 × 3, the seven passes of 1×1, 1×1, none (no row falls in
     // it), 1×1, 3×1, 2×2 and 5×1 pixels: each row a filter byte and its pixels.
     const int interlacedRows = 2 + 2 + 0 + 2 + 4 + 6 + 6;
+    // A palette of two colours, none, and one cut inside a colour.
+    const QByteArray twoColours = QByteArray::fromHex("000000ffffff"), noColours, cutColours("\0\0\0\xff", 4);
+    QByteArray emptyHeader = png;
+    emptyHeader.replace(8, 25, pngChunk("IHDR", {}));
     const struct
     {
         const char* name;
@@ -166,6 +174,10 @@ TEST(StoredPicture, ACutOrFalsePictureIsNamedWithoutADecodersComplaint)
         {"false size", pngClaiming(640, 480), "данных изображения меньше, чем у изображения 640×480"},
         {"cut png", png.left(png.size() - 20), "файл PNG обрывается"},
         {"checksum", badChecksum, "блок IDAT поврежден (не сходится контрольная сумма)"},
+        {"empty header", emptyHeader, "неверный заголовок IHDR"},
+        {"palette 5x3", greyPng(5, 3, false, 3 * 6, &twoColours), ""},
+        {"palette without its colours", greyPng(5, 3, false, 3 * 6, &noColours), "нет палитры PLTE"},
+        {"palette cut", greyPng(5, 3, false, 3 * 6, &cutColours), "неверная палитра PLTE"},
         {"jpeg without a scan", jpeg.left(sos) + QByteArray::fromHex("ffd9"), "нет данных изображения (маркера SOS)"},
         {"cut jpeg", jpeg.left(sos + 40), "файл JPEG обрывается до маркера конца изображения"},
     };

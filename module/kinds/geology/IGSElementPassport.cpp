@@ -282,7 +282,7 @@ bool IGSElementPassport::applyChanges()
     if (!write.written()) {
         transaction.rollback();
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile)
-            return refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+            return refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.refusal());
         // The passport shows what is stored now, for the user to make the change again over it.
         QMessageBox::warning(this, QStringLiteral("Внимание"), write.message);
         loadElement(m_elementId);

@@ -202,7 +202,7 @@ void TSElementPassport::applyChanges()
                                                         m_elementId, m_version, m_name, changes.fields());
     if (!write.written()) {
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
-            refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.row.error());
+            refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.refusal());
             return;
         }
         // The passport shows what is stored now, for the user to make the change again over it.

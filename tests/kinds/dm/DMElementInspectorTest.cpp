@@ -78,6 +78,29 @@ protected:
 
 } // namespace
 
+// A deletion the server refuses says why, and the measurement stays listed.
+TEST_F(InspectorTest, ARefusedDeletionSaysWhyAndKeepsTheMeasurement)
+{
+    db().exec("create function public.test_refuse_delete() returns trigger language plpgsql as "
+              "$$ begin raise exception 'удаление измерений запрещено'; end; $$;"
+              "create trigger test_refuse_delete before delete on dm_meas "
+              "for each row execute function public.test_refuse_delete()");
+    ASSERT_EQ(page->measuresModel()->rowCount(), 1);
+    auto* table = page->findChild<QTableView*>(QStringLiteral("MeasTable"));
+    table->setCurrentIndex(page->measuresModel()->index(0, 1));
+    const int id = page->measuresModel()->index(0, 0).data(Qt::UserRole).toInt();
+    HostDialogDriver::instance().answerNext([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    expectWarning();
+    page->deleteMeasure();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    HostDialogDriver::instance().clearAnswers();
+    ASSERT_EQ(m_warnings.size(), 1);
+    EXPECT_TRUE(m_warnings[0].startsWith(QStringLiteral("Измерение не удалено:"))) << m_warnings[0].toStdString();
+    EXPECT_TRUE(m_warnings[0].contains(QStringLiteral("удаление измерений запрещено"))) << m_warnings[0].toStdString();
+    EXPECT_EQ(page->measuresModel()->rowCount(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_meas where meas_dm_id = %1").arg(id)), QStringLiteral("1"));
+}
+
 TEST_F(InspectorTest, ShowsTheRowRoundedAndWritesUnchangedFieldsAsStored)
 {
     EXPECT_EQ(edit("CoordX")->text(), QStringLiteral("1.235"));
@@ -126,6 +149,17 @@ TEST_F(InspectorTest, ApplyAfterARenameByThePassport)
     expectWarning();
     EXPECT_FALSE(page->applyChanges());
     EXPECT_EQ(m_warnings, QStringList{QStringLiteral("Изменяемое имя 'ДМ.003' уже есть в базе")});
+}
+
+// A name over the limit is refused with the limit named, not as a lost connection.
+TEST_F(InspectorTest, ANameOverTheLimitIsRefusedWithTheLimitNamed)
+{
+    edit("Name")->setText(QString(101, QChar(0x0416)));
+    HostTranscript transcript;
+    EXPECT_FALSE(page->applyChanges());
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral("имя элемента длиннее 100 символов (в нем 101)")))
+        << transcript.text().toStdString();
+    EXPECT_TRUE(row().contains(QStringLiteral("|ДМ.001|")));
 }
 
 TEST_F(InspectorTest, ANonNumericCoordinateIsRefused)

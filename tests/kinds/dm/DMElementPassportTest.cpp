@@ -211,6 +211,26 @@ TEST_F(PassportTest, ApplyChecksTheNameInThePositionAndKeepsTheDialogOpenOnFailu
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 12"), QStringLiteral("ДМ.003"));
 }
 
+// A name over the limit is refused with the limit named, not as a lost connection.
+TEST_F(PassportTest, ANameOverTheLimitIsRefusedWithTheLimitNamed)
+{
+    DMElementPassport passport;
+    passport.loadElement(12);
+    QStringList warnings;
+    HostDialogDriver::instance().answerNext([&warnings](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        warnings << box->text();
+        box->accept();
+    });
+    child<QLineEdit>(passport, "ElementName")->setText(QString(101, QChar(0x0416)));
+    EXPECT_FALSE(passport.applyChanges());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("имя элемента длиннее 100 символов (в нем 101)")))
+        << warnings[0].toStdString();
+    EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 12"), QStringLiteral("ДМ.002"));
+}
+
 // A mark another user deleted while the passport was open is not said to be updated.
 TEST_F(PassportTest, ApplyToAMarkDeletedMeanwhileSaysSoAndPrintsNoSuccess)
 {

@@ -552,6 +552,9 @@ TEST_F(DmDbTest, AnElevationCellIsReadWholeOrItsLineIsRefused)
         givePerformerToAll(dialog);
         dialog.ImportBtn_clicked();
         EXPECT_EQ(db().scalar("select count(*) from dm_meas where cycle_id = 2"), QStringLiteral("0"));
+        // The closing line gives the line's own reason.
+        EXPECT_TRUE(transcript.text().contains(QStringLiteral("Не импортировано строк файла: 1 (Неверное число — 1 строка)")))
+            << transcript.text().toStdString();
     }
     DMImportCmdDialog dialog;
     dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;1,0001e2;1234"));
