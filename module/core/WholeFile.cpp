@@ -114,23 +114,40 @@ QString withReason(const QString& text, const QString& reason)
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
-bool copyFolder(const QString& source, const QString& target)
+namespace {
+
+// `entered` holds the folders copied on the way down: a link back to one of
+// them would copy the tree into itself until paths grow too long.
+bool copyFolderInto(const QString& source, const QString& target, QStringList& entered)
 {
     const QDir from(source);
     if (!from.exists())
         return false;
+    const QString canonical = from.canonicalPath();
+    if (entered.contains(canonical))
+        return true;
+    entered.append(canonical);
     const QString sep = QDir::separator();
     bool copied = true;
     for (const QString& name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         QDir().mkpath(target + sep + name);
-        copied = copyFolder(source + sep + name, target + sep + name) && copied;
+        copied = copyFolderInto(source + sep + name, target + sep + name, entered) && copied;
     }
     for (const QString& name : from.entryList(QDir::Files, QDir::Unsorted)) {
         const QString to = target + sep + name;
         if (!QFileInfo::exists(to))  // an existing target stays
             copied = copy(source + sep + name, to) && copied;
     }
+    entered.removeLast();
     return copied;
+}
+
+} // namespace
+
+bool copyFolder(const QString& source, const QString& target)
+{
+    QStringList entered;
+    return copyFolderInto(source, target, entered);
 }
 
 } // namespace wholefile

@@ -34,7 +34,7 @@ bool copy(const QString& source, const QString& target, QString* reason = nullpt
 
 // Copies a folder's files and subfolders into target, each file whole (an
 // existing target file stays); false when the source is missing or a file
-// could not be copied.
+// could not be copied. A folder linked from inside itself is copied once.
 bool copyFolder(const QString& source, const QString& target);
 
 // "<text>\n<reason>", or text alone when there is no reason.

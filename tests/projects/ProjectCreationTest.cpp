@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -99,6 +100,15 @@ TEST(ProjectCreation, FoldersAreMadeOneLevelAndCopiedRecursively)
     ASSERT_TRUE(top.open(QIODevice::ReadOnly));
     EXPECT_EQ(top.readAll(), "kept");
     EXPECT_FALSE(wholefile::copyFolder(root + "/nothing", root + "/dst2"));
+
+    // A templates folder holding a link to itself is copied once, not into itself without end.
+    QDir().mkpath(root + "/looped/sub");
+    writeFile(root + "/looped/sub/doc.docx", "doc");
+    ASSERT_TRUE(QFile::link(root + "/looped", root + "/looped/sub/back"));
+    EXPECT_TRUE(wholefile::copyFolder(root + "/looped", root + "/copy"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/copy/sub/doc.docx"));
+    EXPECT_TRUE(QFileInfo(root + "/copy/sub/back").isDir());
+    EXPECT_FALSE(QFileInfo::exists(root + "/copy/sub/back/sub"));
 }
 
 TEST(ProjectCreation, ServerTestVerdicts)
