@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dxfread {
@@ -126,10 +127,10 @@ bool ellipseEdge(PathPairs& in, NcDbHatch::Loop& loop)
 NcGePoint2d splinePoint(int degree, const std::vector<double>& knots, const std::vector<NcGePoint2d>& controls,
                         const std::vector<double>& weights, double t)
 {
+    // The knot span of t: the last knot at or before it, among those of the curve's domain.
     const int n = int(controls.size());
-    int span = degree;
-    while (span < n - 1 && t >= knots[std::size_t(span + 1)])
-        ++span;
+    const auto after = std::upper_bound(knots.begin() + degree + 1, knots.begin() + n, t);
+    const int span = int(after - knots.begin()) - 1;
     std::vector<double> x(std::size_t(degree + 1)), y(x.size()), w(x.size());
     for (int j = 0; j <= degree; ++j) {
         const std::size_t k = std::size_t(span - degree + j);
