@@ -14,7 +14,7 @@ constexpr double kPathDegToRad = M_PI / 180.0;
 // Points along the curved edges the host has no form for: so many that a chord strays from the
 // curve by a small part of its size.
 constexpr int kPointsPerTurn = 64;
-constexpr int kPointsPerSpan = 8;
+constexpr int kPointsPerSpan = 16;
 constexpr int kMostPointsPerEdge = 4096;
 
 class PathPairs {
@@ -62,13 +62,16 @@ void addPoint(NcDbHatch::Loop& loop, const NcGePoint2d& p, double bulge = 0)
     loop.bulges.push_back(bulge);
 }
 
-// The turn from the start angle to the end angle, counter-clockwise: a whole one from 0 to 360°.
+// The turn from the start angle to the end angle, counter-clockwise: a whole one for ends a turn
+// or more apart (0 to 360°, 360 to 0°).
 double sweepOf(double startDegrees, double endDegrees)
 {
     double sweep = endDegrees - startDegrees;
+    if (std::abs(sweep) >= 360)
+        return 2 * M_PI;
     if (sweep < 0)
-        sweep += 360 * std::ceil(-sweep / 360);
-    return std::min(sweep, 360.0) * kPathDegToRad;
+        sweep += 360;
+    return sweep * kPathDegToRad;
 }
 
 // A circular arc. The angles are counter-clockwise, a clockwise arc's those of its mirror image.
