@@ -173,7 +173,11 @@ TEST_F(DxfAsRead, AHatchOfEdgesKeepsThemUntilEdited)
     const QByteArray arcs = " 92\n0\n 93\n3\n"
                             " 72\n2\n 10\n20.0\n 20\n0.0\n 40\n2.0\n 50\n270.0\n 51\n90.0\n 73\n1\n"
                             " 72\n2\n 10\n20.0\n 20\n5.0\n 40\n3.0\n 50\n270.0\n 51\n90.0\n 73\n0\n"
-                            " 72\n2\n 10\n20.0\n 20\n-5.0\n 40\n3.0\n 50\n330.0\n 51\n390.0\n 73\n1\n 97\n0\n";
+                            " 72\n2\n 10\n20.0\n 20\n-5.0\n 40\n3.0\n 50\n330.0\n 51\n390.0\n 73\n1\n 97\n0\n"
+                            // A quarter of an ellipse clockwise from the end of its major axis, and back.
+                            " 92\n0\n 93\n2\n"
+                            " 72\n3\n 10\n0.0\n 20\n0.0\n 11\n4.0\n 21\n0.0\n 40\n0.5\n 50\n0.0\n 51\n90.0\n 73\n0\n"
+                            " 72\n1\n 10\n0.0\n 20\n-2.0\n 11\n4.0\n 21\n0.0\n 97\n0\n";
     const QByteArray seeds = " 98\n1\n 10\n5.0\n 20\n5.0\n";
     auto hatch = [&](const QByteArray& handle, const QByteArray& loops, int count) {
         return "  0\nHATCH\n  5\n" + handle + "\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
@@ -181,7 +185,7 @@ TEST_F(DxfAsRead, AHatchOfEdgesKeepsThemUntilEdited)
                + loops + " 75\n1\n 76\n1\n" + seeds;
     };
     const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n")
-                          + section("ENTITIES", line("30") + hatch("40", edges + circle, 2) + hatch("41", arcs, 1)) + "  0\nEOF\n";
+                          + section("ENTITIES", line("30") + hatch("40", edges + circle, 2) + hatch("41", arcs, 2)) + "  0\nEOF\n";
     NcDbDatabase db(false, true), again(false, true);
     const auto saved = openAndSave(text, db);
     ASSERT_TRUE(saved);
@@ -215,6 +219,16 @@ TEST_F(DxfAsRead, AHatchOfEdgesKeepsThemUntilEdited)
     EXPECT_NEAR(bulges[1], -1, 1e-12);   // the same angles clockwise: the mirror image's half circle
     EXPECT_NEAR(vertices[2].y, -6.5, 1e-9);
     EXPECT_NEAR(bulges[2], std::tan(M_PI / 12), 1e-12);   // 330° to 390°: a sixth of a turn
+    ASSERT_EQ(turns->getLoopAt(1, type, vertices, bulges), Nc::eOk);
+    ASSERT_GT(vertices.length(), 9);
+    EXPECT_NEAR(vertices[0].x, 4, 1e-9);
+    EXPECT_NEAR(vertices[0].y, 0, 1e-9);
+    // Points along the quarter below the major axis (the mirror image's angles), then the line's start at its end.
+    for (int i = 1; i < vertices.length(); ++i) {
+        EXPECT_LT(vertices[i].y, 0);
+        EXPECT_NEAR(vertices[i].x * vertices[i].x / 16 + vertices[i].y * vertices[i].y / 4, 1, 1e-9);   // on the ellipse
+    }
+    EXPECT_NEAR(vertices[vertices.length() - 1].y, -2, 1e-9);
 
     NcDbHatch* moved = nullptr;
     ASSERT_EQ(ncdbOpenNcDbObject(moved, curves->objectId(), NcDb::kForWrite), Nc::eOk);

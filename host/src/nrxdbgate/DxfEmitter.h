@@ -229,10 +229,10 @@ public:
     // gives the same text, and an angle read is written as it was.
     void degrees(int c, double radians)
     {
-        const double near = radians * kRadToDeg;
-        double best = near;
+        const double nearest = radians * kRadToDeg;
+        double best = nearest;
         std::size_t bestLength = SIZE_MAX;
-        double candidate = near;
+        double candidate = nearest;
         for (int k = 0; k < 4; ++k)
             candidate = std::nextafter(candidate, -HUGE_VAL);
         for (int k = 0; k < 9; ++k, candidate = std::nextafter(candidate, HUGE_VAL)) {

@@ -145,7 +145,8 @@ Nc::ErrorStatus NcDbHatch::getGeomExtents(NcDbExtents& extents) const
     for (const Loop& loop : m_loops)
         for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
             e.addPoint(toWorld(loop.vertices[i]));
-            bulgearc::addSegment(e, loop.vertices[i], loop.vertices[(i + 1) % loop.vertices.size()], loop.bulges[i],
+            bulgearc::addSegment(e, loop.vertices[i], loop.vertices[(i + 1) % loop.vertices.size()],
+                                 i < loop.bulges.size() ? loop.bulges[i] : 0.0,
                                  [this](const NcGePoint2d& p) { return toWorld(p); });
         }
     if (!e.isValid())
