@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -129,8 +130,7 @@ TEST_F(DxfAsRead, AHatchOfAWholeCircleIsFilled)
     NcDbDatabase db(false, true);
     const auto saved = openAndSave(text, db);
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(saved->contains(" 93\n2\n 10\n1.5\n 20\n32.316666667\n 42\n1.0\n 10\n-1.5\n 20\n32.316666667\n 42\n1.0\n"))
-        << saved->toStdString();
+    EXPECT_TRUE(saved->contains(loop)) << saved->toStdString();   // as read, the host not having changed it
     NcDbObjectPointer<NcDbBlockTableRecord> space(db.modelSpaceId(), NcDb::kForRead);
     ASSERT_EQ(space.openStatus(), Nc::eOk);
     const auto ids = space->entityIds();
@@ -138,9 +138,113 @@ TEST_F(DxfAsRead, AHatchOfAWholeCircleIsFilled)
     NcDbObjectPointer<NcDbHatch> hatch(ids.front(), NcDb::kForRead);
     ASSERT_EQ(hatch.openStatus(), Nc::eOk);
     ASSERT_EQ(hatch->numLoops(), 1);
+    int type = 0;
+    NcGePoint2dArray vertices;
+    NcGeDoubleArray bulges;
+    ASSERT_EQ(hatch->getLoopAt(0, type, vertices, bulges), Nc::eOk);
+    ASSERT_EQ(vertices.length(), 2);
+    EXPECT_EQ(bulges[0], 1.0);
+    EXPECT_EQ(bulges[1], 1.0);
     const NcDbExtents box = DrawingRenderer(&db).extents();
     EXPECT_NEAR(box.minPoint().x, -1.5, 1e-6);
     EXPECT_NEAR(box.maxPoint().x, 1.5, 1e-6);
+    EXPECT_NEAR(box.minPoint().y, 32.316666667 - 1.5, 1e-6);
+    EXPECT_NEAR(box.maxPoint().y, 32.316666667 + 1.5, 1e-6);
+}
+
+// A hatch bounded by edges (lines, arcs, elliptic arcs, splines) keeps them while it has the loops
+// read, with its source links and seed points, and reaches as far as its curves; moved, it is
+// written as polyline loops through points along them, keeping the rest.
+TEST_F(DxfAsRead, AHatchOfEdgesKeepsThemUntilEdited)
+{
+    // An edge loop: a line, half an ellipse out to x 13, a line, a fitted spline out to x -2; a
+    // circle of two bulges, linked to the line it was made from. Arcs: half circles both ways
+    // round, and one whose angles pass 360°.
+    const QByteArray edges = " 92\n1\n 93\n4\n"
+                             " 72\n1\n 10\n0.0\n 20\n0.0\n 11\n10.0\n 21\n0.0\n"
+                             " 72\n3\n 10\n10.0\n 20\n5.0\n 11\n0.0\n 21\n-5.0\n 40\n0.6\n 50\n0.0\n 51\n180.0\n 73\n1\n"
+                             " 72\n1\n 10\n10.0\n 20\n10.0\n 11\n0.0\n 21\n10.0\n"
+                             " 72\n4\n 94\n2\n 73\n0\n 74\n0\n 95\n6\n 96\n3\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n1.0\n 40\n1.0\n"
+                             " 40\n1.0\n 10\n0.0\n 20\n10.0\n 10\n-4.0\n 20\n5.0\n 10\n0.0\n 20\n0.0\n"
+                             " 97\n2\n 11\n0.0\n 21\n10.0\n 11\n0.0\n 21\n0.0\n 12\n-1.0\n 22\n-1.0\n 13\n1.0\n 23\n-1.0\n"
+                             " 97\n0\n";
+    const QByteArray circle = " 92\n2\n 72\n1\n 73\n1\n 93\n2\n 10\n4.0\n 20\n4.0\n 42\n1.0\n 10\n6.0\n 20\n4.0\n 42\n1.0\n"
+                              " 97\n1\n330\n30\n";
+    const QByteArray arcs = " 92\n0\n 93\n3\n"
+                            " 72\n2\n 10\n20.0\n 20\n0.0\n 40\n2.0\n 50\n270.0\n 51\n90.0\n 73\n1\n"
+                            " 72\n2\n 10\n20.0\n 20\n5.0\n 40\n3.0\n 50\n270.0\n 51\n90.0\n 73\n0\n"
+                            " 72\n2\n 10\n20.0\n 20\n-5.0\n 40\n3.0\n 50\n330.0\n 51\n390.0\n 73\n1\n 97\n0\n"
+                            // A quarter of an ellipse clockwise from the end of its major axis, and back.
+                            " 92\n0\n 93\n2\n"
+                            " 72\n3\n 10\n0.0\n 20\n0.0\n 11\n4.0\n 21\n0.0\n 40\n0.5\n 50\n0.0\n 51\n90.0\n 73\n0\n"
+                            " 72\n1\n 10\n0.0\n 20\n-2.0\n 11\n4.0\n 21\n0.0\n 97\n0\n";
+    const QByteArray seeds = " 98\n1\n 10\n5.0\n 20\n5.0\n";
+    auto hatch = [&](const QByteArray& handle, const QByteArray& loops, int count) {
+        return "  0\nHATCH\n  5\n" + handle + "\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+               "210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n 70\n1\n 71\n1\n 91\n" + QByteArray::number(count) + "\n"
+               + loops + " 75\n1\n 76\n1\n" + seeds;
+    };
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n")
+                          + section("ENTITIES", line("30") + hatch("40", edges + circle, 2) + hatch("41", arcs, 2)) + "  0\nEOF\n";
+    NcDbDatabase db(false, true), again(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains(edges + circle)) << saved->toStdString();
+    EXPECT_TRUE(saved->contains(arcs)) << saved->toStdString();
+    EXPECT_EQ(saved->count(seeds), 2);
+    const auto second = openAndSave(*saved, again, "again");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->toStdString(), saved->toStdString());
+
+    NcDbHatch* curves = nullptr;
+    NcDbHatch* turns = nullptr;
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (auto* h = NcDbHatch::cast(db.objectAt(i)))
+            (curves ? turns : curves) = h;
+    ASSERT_TRUE(curves && turns);
+    NcDbExtents box;
+    ASSERT_EQ(curves->getGeomExtents(box), Nc::eOk);
+    EXPECT_NEAR(box.minPoint().x, -2, 1e-9);
+    EXPECT_NEAR(box.maxPoint().x, 13, 1e-9);
+    EXPECT_NEAR(box.minPoint().y, 0, 1e-9);
+    EXPECT_NEAR(box.maxPoint().y, 10, 1e-9);
+    int type = 0;
+    NcGePoint2dArray vertices;
+    NcGeDoubleArray bulges;
+    ASSERT_EQ(turns->getLoopAt(0, type, vertices, bulges), Nc::eOk);
+    ASSERT_EQ(vertices.length(), 3);
+    EXPECT_NEAR(vertices[0].y, -2, 1e-9);
+    EXPECT_NEAR(bulges[0], 1, 1e-12);    // counter-clockwise from 270° to 90°: a half circle
+    EXPECT_NEAR(vertices[1].y, 8, 1e-9);
+    EXPECT_NEAR(bulges[1], -1, 1e-12);   // the same angles clockwise: the mirror image's half circle
+    EXPECT_NEAR(vertices[2].y, -6.5, 1e-9);
+    EXPECT_NEAR(bulges[2], std::tan(M_PI / 12), 1e-12);   // 330° to 390°: a sixth of a turn
+    ASSERT_EQ(turns->getLoopAt(1, type, vertices, bulges), Nc::eOk);
+    ASSERT_GT(vertices.length(), 9);
+    EXPECT_NEAR(vertices[0].x, 4, 1e-9);
+    EXPECT_NEAR(vertices[0].y, 0, 1e-9);
+    // Points along the quarter below the major axis (the mirror image's angles), then the line's start at its end.
+    for (int i = 1; i < vertices.length(); ++i) {
+        EXPECT_LT(vertices[i].y, 0);
+        EXPECT_NEAR(vertices[i].x * vertices[i].x / 16 + vertices[i].y * vertices[i].y / 4, 1, 1e-9);   // on the ellipse
+    }
+    EXPECT_NEAR(vertices[vertices.length() - 1].y, -2, 1e-9);
+
+    NcDbHatch* moved = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(moved, curves->objectId(), NcDb::kForWrite), Nc::eOk);
+    ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(100, 0, 0))), Nc::eOk);
+    moved->close();
+    ASSERT_EQ(db.saveAs(path("moved.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray edited = readAll(path("moved.dxf"));
+    const int at = edited.indexOf("  5\n40\n");
+    ASSERT_GE(at, 0);
+    const QByteArray record = edited.mid(at, edited.indexOf("\n  0\n", at) - at + 1);
+    EXPECT_FALSE(record.contains(" 72\n3\n")) << record.toStdString();
+    EXPECT_TRUE(record.contains(" 91\n2\n 92\n3\n 72\n0\n 73\n1\n 93\n")) << record.toStdString();
+    EXPECT_TRUE(record.contains(" 97\n0\n 92\n2\n 72\n1\n 73\n1\n 93\n2\n 10\n104.0\n 20\n4.0\n 42\n1.0\n 10\n106.0\n"))
+        << record.toStdString();
+    EXPECT_TRUE(record.contains(" 97\n1\n330\n30\n 75\n1\n 76\n1\n" + seeds)) << record.toStdString();
+    EXPECT_TRUE(edited.contains(arcs));
 }
 
 // The vertices of a 2D polyline and the end of its vertices, and the end of an insert's attributes,
@@ -419,11 +523,16 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
                                 "  0\nVERTEX\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                                 "  0\nVERTEX\n  8\n0\n 10\n5.0\n 20\n5.0\n 30\n0.0\n"
                                 "  0\nSEQEND\n  8\n0\n";
+    const QByteArray arc = "  0\nARC\n  5\n4D\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7\n 20\n0\n 40\n8\n"
+                           "100\nAcDbArc\n 50\n100.003831841\n 51\n129.97980548\n";
     const std::pair<const char*, QByteArray> cases[] = {
         {"R12 without handles", section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n") + section("ENTITIES", polyline) + "  0\nEOF\n"},
         {"DXF 2000 in a code page", section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_1251\n")
                                         + section("ENTITIES", line("30") + polyline) + "  0\nEOF\n"},
         {"no header", section("ENTITIES", line("30", " 62\n250\n420\n13158450\n") + polyline) + "  0\nEOF\n"},
+        // Degrees whose radians times 180 / pi give other degrees (100.00383184100001), which
+        // read again give other radians, and the arc's extents (its start's height) change.
+        {"an arc's angles", section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n") + section("ENTITIES", arc) + "  0\nEOF\n"},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
@@ -431,6 +540,8 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         const auto saved = openAndSave(text, first, "first");
         if (!saved)
             continue;
+        if (text.contains(arc))
+            EXPECT_TRUE(saved->contains(" 50\n100.003831841\n 51\n129.97980548\n")) << saved->toStdString();
         const auto again = openAndSave(*saved, second, "second");
         if (again)
             EXPECT_EQ(again->toStdString(), saved->toStdString());

@@ -72,6 +72,44 @@ def hatch_patterns(path):
     doc.saveas(path)
 
 
+def hatch_edge_paths(path):
+    """Hatches bounded by edge paths (lines, arcs both ways round, a whole circle, elliptic arcs,
+    splines with and without fit points), mixed with polyline paths, linked to their source
+    boundaries, with seed points; solid, pattern and gradient fills."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    edges = msp.add_hatch(color=3)
+    edge = edges.paths.add_edge_path()
+    edge.add_line((0, 0), (10, 0))
+    edge.add_arc((10, 5), radius=5, start_angle=270, end_angle=90)
+    edge.add_line((10, 10), (0, 10))
+    edge.add_arc((0, 5), radius=5, start_angle=270, end_angle=90, ccw=False)
+    curves = msp.add_hatch()
+    curves.set_pattern_fill("ANSI31", scale=0.5, angle=30.0)
+    outer = curves.paths.add_edge_path(flags=1)
+    outer.add_ellipse((25, 5), major_axis=(5, 0), ratio=0.5, start_angle=0, end_angle=180)
+    outer.add_spline(control_points=[(20, 5), (21, 2), (24, 0), (27, 1), (30, 5)], degree=3)
+    inner = curves.paths.add_polyline_path([(24, 4), (26, 4), (25, 6)], is_closed=True, flags=16)
+    curves.set_seed_points([(25, 3)])
+    fitted = curves.paths.add_edge_path(flags=16)
+    fitted.add_spline(fit_points=[(22, 2), (23, 1), (24, 2)], control_points=[(22, 2), (22.5, 0.8), (23.5, 0.8), (24, 2)],
+                      knot_values=[0, 0, 0, 0, 1, 1, 1, 1], degree=3)
+    fitted.add_line((24, 2), (22, 2))
+    circle = msp.add_circle((40, 5), radius=4)
+    box = msp.add_lwpolyline([(34, -1), (46, -1), (46, 11), (34, 11)], close=True)
+    linked = msp.add_hatch()
+    linked.dxf.associative = 1
+    linked.set_gradient((255, 0, 0), (0, 0, 255), rotation=45.0)
+    whole = linked.paths.add_edge_path(flags=1)
+    whole.add_arc((40, 5), radius=4, start_angle=0, end_angle=360)
+    whole.source_boundary_objects = [circle.dxf.handle]
+    frame = linked.paths.add_polyline_path([(34, -1), (46, -1), (46, 11), (34, 11)], is_closed=True, flags=1)
+    frame.source_boundary_objects = [box.dxf.handle]
+    ellipse = msp.add_hatch(color=5)
+    ellipse.paths.add_edge_path().add_ellipse((60, 5), major_axis=(0, 6), ratio=0.4, start_angle=0, end_angle=360)
+    doc.saveas(path)
+
+
 def multiline_texts(path):
     """Multi-line texts turned by a direction vector, with their line spacing and flow, and in columns."""
     doc = ezdxf.new("R2018")
@@ -362,7 +400,7 @@ def r12_saved_as_r12(path):
     doc.saveas(path)
 
 
-CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, multiline_texts,
+CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
@@ -393,6 +431,18 @@ def extension(e):
     return (d.dictionary.dxf.handle, sorted((k, v.dxf.handle if hasattr(v, "dxf") else v) for k, v in d.items()))
 
 
+def hatch_paths(hatch):
+    """Each boundary path as ezdxf reads it: its kind and flags, its vertices or edges, its source links."""
+    paths = []
+    for path in hatch.paths:
+        if hasattr(path, "edges"):
+            shape = [(type(edge).__name__, sorted((k, plain(v)) for k, v in vars(edge).items())) for edge in path.edges]
+        else:
+            shape = (path.is_closed, plain([tuple(v) for v in path.vertices]))
+        paths.append((type(path).__name__, path.path_type_flags, shape, list(path.source_boundary_objects)))
+    return paths
+
+
 def entity_details(e):
     t = e.dxftype()
     if t == "HATCH":
@@ -400,7 +450,7 @@ def entity_details(e):
         if e.pattern:
             pattern = [(plain(l.angle), plain(l.base_point), plain(l.offset), plain(l.dash_length_items))
                        for l in e.pattern.lines]
-        return (pattern, plain(e.seeds), len(e.paths))
+        return (pattern, plain(e.seeds), hatch_paths(e))
     if t == "MTEXT":
         return (e.text, plain(e.get_rotation()), e.has_columns and e.columns.count)
     if t == "INSERT":

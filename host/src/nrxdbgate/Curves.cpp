@@ -1,4 +1,5 @@
 #include "NcDbCurves.h"
+#include "BulgeArc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -411,45 +412,8 @@ Nc::ErrorStatus NcDbPolyline::getArcSegAt(unsigned int index, NcGeCircArc3d& arc
     return Nc::eOk;
 }
 
-namespace {
-
-// The arc of a bulged segment from a to b, in the polyline's plane.
-struct BulgeArc
-{
-    NcGePoint2d center;
-    double radius = 0;
-    double start = 0;  // the angle of a
-    double sweep = 0;
-
-    NcGePoint2d at(double t) const
-    {
-        const double ang = start + sweep * t;
-        return {center.x + radius * std::cos(ang), center.y + radius * std::sin(ang)};
-    }
-};
-
-BulgeArc bulgeArc(const NcGePoint2d& a, const NcGePoint2d& b, double bulge)
-{
-    BulgeArc arc;
-    // Arc with included angle 4 atan(bulge); positive bulges turn counter-clockwise.
-    arc.sweep = 4 * std::atan(bulge);
-    const double chord = a.distanceTo(b);
-    arc.radius = chord / (2 * std::sin(std::fabs(arc.sweep) / 2));
-    const NcGePoint2d m = a + (b - a) * 0.5;
-    const NcGeVector2d perp = NcGeVector2d(-(b - a).y, (b - a).x).normal();
-    // The centre lies left of the chord for counter-clockwise arcs under a half turn.
-    const double h = arc.radius * std::cos(arc.sweep / 2);
-    arc.center = m + perp * (h * (arc.sweep > 0 ? 1 : -1));
-    arc.start = std::atan2(a.y - arc.center.y, a.x - arc.center.x);
-    return arc;
-}
-
-bool isBulged(double bulge, const NcGePoint2d& a, const NcGePoint2d& b)
-{
-    return !(std::fabs(bulge) < 1e-12 || a.isEqualTo(b));
-}
-
-} // namespace
+using bulgearc::bulgeArc;
+using bulgearc::isBulged;
 
 NcGePoint2d NcDbPolyline::segmentPoint(unsigned int i, double t) const
 {
@@ -622,19 +586,9 @@ Nc::ErrorStatus NcDbPolyline::getGeomExtents(NcDbExtents& e) const
     if (m_vertices.empty())
         return Nc::eDegenerateGeometry;
     e.addPoint(toWorld(m_vertices[0].point));
-    for (unsigned int i = 0; i < numSegments(); ++i) {
-        const NcGePoint2d a = m_vertices[i].point, b = m_vertices[(i + 1) % numVerts()].point;
-        const double bulge = m_vertices[i].bulge;
-        if (std::fabs(bulge) <= 1e-12) {
-            e.addPoint(toWorld(a + (b - a) * 1.0));
-            continue;
-        }
-        // The arc found once for its sixteen points.
-        const bool bulged = isBulged(bulge, a, b);
-        const BulgeArc arc = bulged ? bulgeArc(a, b, bulge) : BulgeArc();
-        for (int k = 1; k <= 16; ++k)
-            e.addPoint(toWorld(bulged ? arc.at(k / 16.0) : a + (b - a) * (k / 16.0)));
-    }
+    for (unsigned int i = 0; i < numSegments(); ++i)
+        bulgearc::addSegment(e, m_vertices[i].point, m_vertices[(i + 1) % numVerts()].point, m_vertices[i].bulge,
+                             [this](const NcGePoint2d& p) { return toWorld(p); });
     return Nc::eOk;
 }
 

@@ -224,6 +224,29 @@ public:
         *end++ = '\n';
         out.append(buf, int(end - buf));
     }
+    // An angle in degrees: of the numbers the reader turns back into these radians (degrees
+    // times kDegToRad), the one of fewest digits, so that a drawing saved, opened and saved again
+    // gives the same text, and an angle read is written as it was.
+    void degrees(int c, double radians)
+    {
+        const double nearest = radians * kRadToDeg;
+        double best = nearest;
+        std::size_t bestLength = SIZE_MAX;
+        double candidate = nearest;
+        for (int k = 0; k < 4; ++k)
+            candidate = std::nextafter(candidate, -HUGE_VAL);
+        for (int k = 0; k < 9; ++k, candidate = std::nextafter(candidate, HUGE_VAL)) {
+            if (candidate * kDegToRad != radians)
+                continue;
+            char buf[64];
+            const std::size_t length = std::size_t(std::to_chars(buf, buf + sizeof buf, candidate).ptr - buf);
+            if (length < bestLength) {
+                best = candidate;
+                bestLength = length;
+            }
+        }
+        real(c, best);
+    }
     void integer(int c, long long v)
     {
         if (dropped(c))

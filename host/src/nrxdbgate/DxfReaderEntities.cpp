@@ -99,8 +99,10 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             keepTextAsWritten(r, ent, L"AcDbMText", true);
         if (roles)
             keepOthers(r, ent, *roles);
-        else if (NcDbHatch::cast(ent))
+        else if (NcDbHatch::cast(ent)) {
             keepOthers(r, ent, dxfgroups::hatch(), m_hatchPaths.first, m_hatchPaths.second, &dxfgroups::hatchTail());
+            keepHatchPaths(r, ent);
+        }
     }
     readRecord(r);
 }

@@ -9,23 +9,6 @@ NcDbHatch* Reader::hatch(const Record& r)
     auto* h = make<NcDbHatch>();
     std::size_t i = 0;
     const std::size_t end = r.xdataStart;
-    auto at = [&](std::size_t k) -> const Pair& {
-        if (k >= end)
-            fail(r.line, QStringLiteral("контур штриховки оборван"));
-        return r.pairs[k];
-    };
-    auto expect = [&](int code) -> const Pair& {
-        const Pair& p = at(i++);
-        if (p.code != code)
-            fail(p.line, QStringLiteral("контур штриховки: ожидался код группы %1").arg(code));
-        return p;
-    };
-    auto count = [&](int code, long long limit) {
-        const long long n = toInt(expect(code));
-        if (n < 0 || n > limit)
-            fail(r.pairs[i - 1].line, QStringLiteral("контур штриховки: неверное количество %1").arg(n));
-        return int(n);
-    };
     while (i < end && r.pairs[i].code != 100)
         ++i;
     while (i < end && !(r.pairs[i].code == 100 && r.pairs[i].value == "AcDbHatch"))
@@ -43,72 +26,37 @@ NcDbHatch* Reader::hatch(const Record& r)
         discard(h);
         fail(r.line, QStringLiteral("штриховка без контуров"));
     }
-    m_hatchPaths.first = i;
-    const int loops = count(91, 100000);
-    bool kept = true;
-    for (int l = 0; l < loops; ++l) {
-        const int flags = int(toInt(expect(92)));
-        NcGePoint2dArray vertices;
-        NcGeDoubleArray bulges;
-        if (flags & NcDbHatch::kPolyline) {
-            const bool bulged = toInt(expect(72)) != 0;
-            expect(73);
-            const int n = count(93, 10000000);
-            for (int v = 0; v < n; ++v) {
-                const double x = toReal(expect(10));
-                const double y = toReal(expect(20));
-                vertices.append(NcGePoint2d(x, y));
-                bulges.append(bulged ? toReal(expect(42)) : 0.0);
-            }
-        } else {
-            const int edges = count(93, 10000000);
-            for (int k = 0; k < edges; ++k) {
-                const long long type = toInt(expect(72));
-                if (type == 1) {
-                    const double x = toReal(expect(10)), y = toReal(expect(20));
-                    expect(11);
-                    expect(21);
-                    vertices.append(NcGePoint2d(x, y));
-                    bulges.append(0.0);
-                } else if (type == 2) {
-                    const double cx = toReal(expect(10)), cy = toReal(expect(20)), radius = toReal(expect(40));
-                    const double a0 = toReal(expect(50)) * kDegToRad, a1 = toReal(expect(51)) * kDegToRad;
-                    const bool ccw = toInt(expect(73)) != 0;
-                    double sweep = ccw ? a1 - a0 : -(a1 - a0);
-                    const double start = ccw ? a0 : -a0;
-                    vertices.append(NcGePoint2d(cx + radius * std::cos(start), cy + radius * std::sin(start)));
-                    if (std::abs(sweep) >= 2 * M_PI - 1e-12) {
-                        // A whole circle (0 to 360°): two half circles, a bulge of one each.
-                        const double half = sweep > 0 ? 1.0 : -1.0;
-                        bulges.append(half);
-                        vertices.append(NcGePoint2d(cx - radius * std::cos(start), cy - radius * std::sin(start)));
-                        bulges.append(half);
-                    } else {
-                        bulges.append(std::tan(sweep / 4));
-                    }
-                } else {
-                    kept = false;   // ellipses and splines: not kept
-                    while (i < end && r.pairs[i].code != 97 && r.pairs[i].code != 92)
-                        ++i;
-                    break;
-                }
-            }
-        }
-        const int sources = count(97, 10000000);
-        for (int k = 0; k < sources; ++k)
-            expect(330);
-        // A loop of fewer than two vertices (some programs write them) makes no outline the
-        // host can fill: the hatch is then kept as read, as one of curves it does not keep.
-        if (kept && h->appendLoop(flags & ~NcDbHatch::kPolyline, vertices, bulges) != Nc::eOk)
-            kept = false;
-    }
-    if (!kept || h->numLoops() == 0) {
+    HatchPaths paths = readHatchPaths(r.pairs.data() + i, end - i, r.line);
+    // Loops the host cannot fill leave the hatch as read.
+    if (!paths.fillable || paths.loops.empty()) {
         discard(h);
         return nullptr;
     }
-    m_hatchPaths.second = i;
+    for (const NcDbHatch::Loop& loop : paths.loops) {
+        NcGePoint2dArray vertices;
+        NcGeDoubleArray bulges;
+        for (std::size_t k = 0; k < loop.vertices.size(); ++k) {
+            vertices.append(loop.vertices[k]);
+            bulges.append(loop.bulges[k]);
+        }
+        h->appendLoop(loop.type, vertices, bulges);
+    }
+    m_hatchPaths = {i, i + paths.end};
     h->evaluateHatch();
     return h;
+}
+
+void Reader::keepHatchPaths(const Record& r, const NcDbObject* h)
+{
+    NcDbForeignPair m;
+    m.code = 100;
+    m.kind = NcDbForeignPair::Text;
+    m.text = kHatchPathsMarker;
+    auto& kept = m_db.foreignData().otherPairs[h->objectId().handle()];
+    kept.push_back(std::move(m));
+    for (std::size_t i = m_hatchPaths.first; i < m_hatchPaths.second; ++i)
+        kept.push_back(keptPair(r.pairs[i]));
+    m_othersKept.push_back(h->objectId().handle());
 }
 
 NcDbTable* Reader::table(const Record& r)

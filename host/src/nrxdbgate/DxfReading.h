@@ -6,6 +6,7 @@
 #include "DxfPairStream.h"
 #include "DxfCodePage.h"
 #include "DxfFileKeys.h"
+#include "DxfHatchPaths.h"
 #include "DxfGroupRoles.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
@@ -425,8 +426,11 @@ private:
 
     // ------------------------------------------------------------ hatches and tables
 
-    // Polyline boundary paths, and edge paths of lines and arcs; other edges leave the hatch out.
+    // Boundary paths of polylines and of edges (see readHatchPaths()); loops the host cannot fill
+    // leave the hatch out.
     NcDbHatch* hatch(const Record& r);
+    // The boundary paths of the hatch read last, as read (see kHatchPathsMarker).
+    void keepHatchPaths(const Record& r, const NcDbObject* h);
 
     NcDbTable* table(const Record& r);
 

@@ -133,8 +133,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         if (!arc->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, arc->normal());
         e.str(100, "AcDbArc");
-        e.real(50, arc->startAngle() * kRadToDeg);
-        e.real(51, arc->endAngle() * kRadToDeg);
+        e.degrees(50, arc->startAngle());
+        e.degrees(51, arc->endAngle());
     } else if (auto* point = NcDbPoint::cast(ent)) {
         common(ent, "POINT", owner, paper);
         e.str(100, "AcDbPoint");
@@ -246,7 +246,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     if (turn && QByteArray::fromStdString(turn->value).trimmed().toDouble() * (M_PI / 180.0) == ref->rotation())
         keptPairs({*turn});
     else if (ref->rotation() != 0)
-        e.real(50, ref->rotation() * kRadToDeg);
+        e.degrees(50, ref->rotation());
     if (!ref->normal().isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, ref->normal());
     xdata(ref);
@@ -339,7 +339,7 @@ void Writer::viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)
     realUnlessKept(44, 0);
     e.real(45, vp->viewHeight());
     realUnlessKept(50, 0);
-    e.real(51, vp->twistAngle() * kRadToDeg);
+    e.degrees(51, vp->twistAngle());
     integerUnlessKept(72, 1000);
     long long status = 0;
     if (const NcDbForeignPair* read = takeOther(90))

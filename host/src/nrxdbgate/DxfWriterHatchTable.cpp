@@ -14,7 +14,22 @@ void Writer::hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper)
     e.integer(70, h->isSolidFill() ? 1 : 0);
     e.integer(71, h->associative() ? 1 : 0);
     e.integer(91, h->numLoops());
-    for (const auto& loop : h->loops()) {
+    // A loop the hatch still has as read is written as read (an edge path stays one, its source
+    // links with it); another as a polyline path, with the source links of the loop it took the
+    // place of.
+    std::vector<NcDbForeignPair> read = takeHatchPaths();
+    const dxfread::HatchPaths asRead = readPaths(read);
+    const auto& loops = h->loops();
+    const bool sameCount = asRead.loops.size() == loops.size();
+    auto asWritten = [&](const std::pair<std::size_t, std::size_t>& span) {
+        keptPairs(std::vector<NcDbForeignPair>(read.begin() + std::ptrdiff_t(span.first), read.begin() + std::ptrdiff_t(span.second)));
+    };
+    for (std::size_t k = 0; k < loops.size(); ++k) {
+        const NcDbHatch::Loop& loop = loops[k];
+        if (k < asRead.loops.size() && dxfread::sameLoop(loop, asRead.loops[k])) {
+            asWritten(asRead.spans[k]);
+            continue;
+        }
         const bool bulged = std::any_of(loop.bulges.begin(), loop.bulges.end(), [](double b) { return b != 0; });
         e.integer(92, (loop.type | NcDbHatch::kPolyline) & 0xFF);
         e.integer(72, bulged ? 1 : 0);
@@ -26,7 +41,10 @@ void Writer::hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper)
             if (bulged)
                 e.real(42, loop.bulges[i]);
         }
-        e.integer(97, 0);
+        if (sameCount)
+            asWritten(asRead.sources[k]);
+        else
+            e.integer(97, 0);
     }
     e.integer(75, h->hatchStyle());
     e.integer(76, h->patternType());
@@ -42,6 +60,41 @@ void Writer::hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper)
     others({L"AcDbHatch", L""});
     if (!seeds)
         e.integer(98, 0);
+}
+
+std::vector<NcDbForeignPair> Writer::takeHatchPaths()
+{
+    std::vector<NcDbForeignPair> read;
+    if (!m_others)
+        return read;
+    bool under = false;
+    for (std::size_t i = 0; i < m_others->size(); ++i) {
+        const NcDbForeignPair& p = (*m_others)[i];
+        if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
+            under = p.text == dxfread::kHatchPathsMarker;
+            continue;
+        }
+        if (under && !m_othersWritten[i]) {
+            m_othersWritten[i] = true;
+            read.push_back(p);
+        }
+    }
+    return read;
+}
+
+dxfread::HatchPaths Writer::readPaths(const std::vector<NcDbForeignPair>& read)
+{
+    std::vector<dxfread::Pair> pairs;
+    pairs.reserve(read.size());
+    for (const NcDbForeignPair& p : read)
+        pairs.push_back({p.code, p.value, 0});
+    try {
+        dxfread::HatchPaths paths = dxfread::readHatchPaths(pairs.data(), pairs.size(), 0);
+        if (paths.end == pairs.size())
+            return paths;
+    } catch (const dxfread::DxfError&) {
+    }
+    return {};
 }
 
 void Writer::table(const NcDbTable* t, NcDbObjectId owner, bool paper)

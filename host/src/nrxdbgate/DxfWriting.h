@@ -7,6 +7,7 @@
 #include "DxfEmitter.h"
 #include "DxfWriter.h"
 #include "DxfFileKeys.h"
+#include "DxfHatchPaths.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
@@ -370,8 +371,13 @@ private:
     // The classes of the tables and draw orders the drawing holds, as other programs expect them.
     void classes();
 
-    // Polyline boundary paths; the fill as a solid with the true colour of the entity (group 420).
+    // Boundary paths as read while the hatch has the loops read, else polyline paths; the fill as
+    // a solid with the true colour of the entity (group 420).
     void hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper);
+    // The boundary paths of the hatch being written, kept as read (none for a hatch the host made).
+    std::vector<NcDbForeignPair> takeHatchPaths();
+    // The loops the reader made of them; none when they are no paths the reader reads.
+    static dxfread::HatchPaths readPaths(const std::vector<NcDbForeignPair>& read);
 
     // Rows, columns, sizes and cells in the groups of the table entity; other programs may leave it out.
     void table(const NcDbTable* t, NcDbObjectId owner, bool paper);

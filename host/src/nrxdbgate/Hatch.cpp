@@ -1,4 +1,5 @@
 #include "NcDbHatch.h"
+#include "BulgeArc.h"
 #include "NcDbCurves.h"
 #include "ObjectRegistry.h"
 
@@ -139,10 +140,15 @@ Nc::ErrorStatus NcDbHatch::transformBy(const NcGeMatrix3d& xform)
 
 Nc::ErrorStatus NcDbHatch::getGeomExtents(NcDbExtents& extents) const
 {
+    // The arcs of bulged segments reach beyond their ends.
     NcDbExtents e;
     for (const Loop& loop : m_loops)
-        for (const NcGePoint2d& v : loop.vertices)
-            e.addPoint(toWorld(v));
+        for (std::size_t i = 0; i < loop.vertices.size(); ++i) {
+            e.addPoint(toWorld(loop.vertices[i]));
+            bulgearc::addSegment(e, loop.vertices[i], loop.vertices[(i + 1) % loop.vertices.size()],
+                                 i < loop.bulges.size() ? loop.bulges[i] : 0.0,
+                                 [this](const NcGePoint2d& p) { return toWorld(p); });
+        }
     if (!e.isValid())
         return Nc::eInvalidInput;
     extents = e;
