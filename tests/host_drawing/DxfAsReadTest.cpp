@@ -470,6 +470,12 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
                                    "  0\nVERTEX\n  8\n0\n 10\n-6.8894483644561921\n 20\n-5.5727095362190537\n 30\n3.5664234640548771\n"
                                    "  0\nSEQEND\n  8\n0\n")
              + "  0\nEOF\n"},
+        {"a hatch in a tilted plane",
+         section("ENTITIES", "  0\nHATCH\n  5\n1DB\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             "210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n"
+                             " 92\n2\n 72\n0\n 73\n1\n 93\n3\n 10\n8.0\n 20\n-8.0\n 10\n9.0\n 20\n-9.0\n 10\n9.0\n 20\n-8.0\n"
+                             " 97\n0\n 75\n0\n 76\n1\n 98\n0\n")
+             + "  0\nEOF\n"},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
@@ -480,6 +486,8 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         const auto again = openAndSave(*saved, second, "second");
         if (again)
             EXPECT_EQ(again->toStdString(), saved->toStdString());
+        if (text.contains("\nHATCH\n"))
+            EXPECT_TRUE(saved->contains("\n210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n"));
         if (text.contains("\nCIRCLE\n")) {   // the points as the file wrote them
             for (const char* point : {"\n 10\n2.399999999999999\n 20\n0.0\n 30\n-0.0000000000000005\n",
                                       "\n 10\n650.0541823996996\n 20\n347.5909732684974\n 30\n0.0\n",

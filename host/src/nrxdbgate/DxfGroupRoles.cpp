@@ -88,7 +88,8 @@ DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 7
 DXF_ROLES(insert, entityRoles({66, 2}))
 DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,
                                  131, 112, 122, 132}))
-DXF_ROLES(hatch, entityRoles({10, 20, 30, 210, 220, 230, 2, 70, 71, 91}))
+// The extrusion is kept as read, written back while the hatch has the one read.
+DXF_ROLES(hatch, entityRoles({10, 20, 30, 2, 70, 71, 91}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
 DXF_ROLES(block, entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}}))
 DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}}))

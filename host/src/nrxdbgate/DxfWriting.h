@@ -329,8 +329,8 @@ private:
     }
 
     // An extrusion: as read while the object has the one read (programs write the default out),
-    // else the host's when not the default.
-    void extrusion(const NcGeVector3d& normal);
+    // else the host's when not the default (or always, for records that always have one).
+    void extrusion(const NcGeVector3d& normal, bool always = false);
 
     void mtextBody(const NcDbMText* m);
 
