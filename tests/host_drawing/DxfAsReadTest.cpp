@@ -427,6 +427,9 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {section("ENTITIES", "  0\nLWPOLYLINE\n  5\n5B\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
                              " 38\n0.0\n 10\n0.0\n 20\n0.0\n 10\n4.0\n 20\n0.0\n"),
          "\n 38\n0.0\n"},
+        {section("ENTITIES", "  0\nLINE\n  5\n5D\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n165\n 20\n0\n 30\n0\n"
+                             " 11\n165\n 21\n340\n 31\n0\n210\n0\n220\n0\n230\n1\n"),
+         "\n210\n0\n220\n0\n230\n1\n"},
         {section("ENTITIES", "  0\nCIRCLE\n  5\n5C\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n1.500\n 20\n2\n 30\n0\n"
                              " 40\n0.5\n210\n0.0\n220\n0.0\n230\n1.0\n"),
          "\n 10\n1.500\n 20\n2\n 30\n0\n 40\n0.5\n210\n0.0\n220\n0.0\n230\n1.0\n"},

@@ -10,6 +10,7 @@ import sys
 from pathlib import Path
 
 import ezdxf
+from ezdxf import recover
 from ezdxf.acis import api as acis
 from ezdxf.render import forms
 
@@ -436,14 +437,22 @@ def written_records(path):
     return named, handles
 
 
-def describe(path):
+def describe(path, mended=False):
     """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
-    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets."""
-    doc = ezdxf.readfile(path)
+    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets. With
+    mended, a file ezdxf refuses as it stands is read as its recover module mends it."""
+    try:
+        doc, repaired = ezdxf.readfile(path), False
+    except Exception:
+        if not mended:
+            raise
+        (doc, _), repaired = recover.readfile(path), True
     r12 = doc.dxfversion <= "AC1009"
     # ezdxf makes up, as it reads an R12 file, what the version lacks: identifiers, block records,
-    # objects, and the handles naming them.
+    # objects, and the handles naming them; as it mends a file, the owners the file left out.
     made_up = {"owner", "material_handle", "plotstyle_handle", "layout"} if r12 else set()
+    if repaired:
+        made_up.add("owner")
 
     # Handles as the file names them, the case of their hexadecimal digits aside; one the file does
     # not hold (an entity written without a handle, a link to an object the file lacks) ezdxf made up.
@@ -514,7 +523,9 @@ def compare(original, saved):
     """What the original holds that the saved drawing lacks or holds otherwise. The saved one may
     hold more (the host's own additions): attributes and extended data of applications the
     original had not."""
-    before, after = describe(original), describe(saved)
+    # An original other readers take though ezdxf refuses it as it stands (a handle written empty,
+    # a header section closed twice) is compared as ezdxf mends it; the saved drawing never is.
+    before, after = describe(original, mended=True), describe(saved)
     found = []
     for key, facets in before.items():
         if key[0] == "place":

@@ -65,7 +65,8 @@ Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<
         return roles;                               \
     }
 
-DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39, 210, 220, 230}))
+// The extrusion is kept as read, written back while the line has the one read.
+DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39}))
 // The centre and extrusion are kept as read, written back while the drawing has the ones read (see
 // planePoint): programs write the default extrusion out.
 DXF_ROLES(circle, entityRoles({40}))

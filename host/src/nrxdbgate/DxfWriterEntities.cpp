@@ -116,8 +116,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             e.real(39, line->thickness());
         e.point(10, line->startPoint());
         e.point(11, line->endPoint());
-        if (!line->normal().isEqualTo(NcGeVector3d::kZAxis))
-            e.vector(210, line->normal());
+        extrusion(line->normal());
     } else if (auto* circle = NcDbCircle::cast(ent)) {
         common(ent, "CIRCLE", owner, paper);
         e.str(100, "AcDbCircle");
