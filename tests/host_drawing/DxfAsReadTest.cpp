@@ -268,8 +268,9 @@ TEST_F(DxfAsRead, ReadableFilesOpen)
         SCOPED_TRACE(what);
         NcDbDatabase db(false, true);
         const auto saved = openAndSave(text, db);
-        if (saved && text.contains("$MODEL_SPACE"))
+        if (saved && text.contains("$MODEL_SPACE")) {
             EXPECT_TRUE(saved->contains("\n  2\n$MODEL_SPACE\n") && saved->contains("\n  5\n30\n"));
+        }
         if (saved && text.contains("\nHATCH\n")) {   // kept as read
             EXPECT_TRUE(saved->contains("\n  5\n40\n100\nAcDbEntity\n") && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
         }
@@ -406,6 +407,10 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                                                "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
                                                "  0\nENDBLK\n  8\n0\n");
+    // An array of references with its defaults written out.
+    const QByteArray array = block + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n"
+                                                         "  2\nB\n 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n"
+                                                         " 50\n0.0\n 70\n2\n 71\n2\n 44\n5.0\n 45\n4.0\n210\n0.0\n220\n0.0\n230\n1.0\n");
     const std::pair<QByteArray, QByteArray> cases[] = {
         {section("ENTITIES", "  0\nMTEXT\n  5\n55\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
                              " 40\n2.0\n 41\n3.0\n 71\n1\n  1\nNC\n  7\nStandard\n210\n0\n220\n0\n230\n1\n 50\n0\n"),
@@ -416,13 +421,9 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {section("ENTITIES", "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n18200\n 30\n0\n 40\n50\n"
                              "  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"),
          "\n  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"},
-        {block + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n  2\nB\n"
-                                     " 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n 50\n0.0\n 70\n2\n 71\n2\n"
-                                     " 44\n5.0\n 45\n4.0\n210\n0.0\n220\n0.0\n230\n1.0\n"),
+        {array,
          "\n 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n 50\n0.0\n"},
-        {block + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n  2\nB\n"
-                                     " 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n 50\n0.0\n 70\n2\n 71\n2\n"
-                                     " 44\n5.0\n 45\n4.0\n210\n0.0\n220\n0.0\n230\n1.0\n"),
+        {array,
          "\n210\n0.0\n220\n0.0\n230\n1.0\n"},
         {section("ENTITIES", "  0\nLWPOLYLINE\n  5\n5B\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
                              " 38\n0.0\n 10\n0.0\n 20\n0.0\n 10\n4.0\n 20\n0.0\n"),
@@ -489,8 +490,9 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         const auto again = openAndSave(*saved, second, "second");
         if (again)
             EXPECT_EQ(again->toStdString(), saved->toStdString());
-        if (text.contains("\nHATCH\n"))
+        if (text.contains("\nHATCH\n")) {   // the extrusion as the file wrote it
             EXPECT_TRUE(saved->contains("\n210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n"));
+        }
         if (text.contains("\nCIRCLE\n")) {   // the points as the file wrote them
             for (const char* point : {"\n 10\n2.399999999999999\n 20\n0.0\n 30\n-0.0000000000000005\n",
                                       "\n 10\n650.0541823996996\n 20\n347.5909732684974\n 30\n0.0\n",
