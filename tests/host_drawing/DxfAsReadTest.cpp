@@ -540,3 +540,29 @@ TEST_F(DxfAsRead, EscapesInTextsStayAsWritten)
         EXPECT_FALSE(again.contains("\\U+041c")) << again.toStdString();
     }
 }
+
+// A point, extrusion or elevation kept as the file wrote it gives way to the drawing's once the
+// entity is moved: what the user changed is written from the drawing.
+TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
+{
+    const QByteArray entities = section(
+        "ENTITIES", "  0\nCIRCLE\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n2.5\n 20\n-2.5\n 30\n0.0\n 40\n0.75\n"
+                    "210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n"
+                    "  0\nLWPOLYLINE\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n 38\n0.0\n"
+                    " 10\n0.0\n 20\n0.0\n 10\n4.0\n 20\n0.0\n");
+    NcDbDatabase db(false, true);
+    ASSERT_TRUE(openAndSave(entities + "  0\nEOF\n", db));
+    for (std::size_t i = 0; i < db.objectCount(); ++i) {
+        NcDbEntity* ent = nullptr;
+        if (!NcDbCircle::cast(db.objectAt(i)) && !NcDbPolyline::cast(db.objectAt(i)))
+            continue;
+        ASSERT_EQ(ncdbOpenNcDbObject(ent, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+        ent->transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 0, 5)));
+        ent->close();
+    }
+    ASSERT_EQ(db.saveAs(path("moved.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray moved = readAll(path("moved.dxf"));
+    EXPECT_FALSE(moved.contains("\n 10\n2.5\n 20\n-2.5\n 30\n0.0\n")) << moved.toStdString();
+    EXPECT_FALSE(moved.contains("\n 38\n0.0\n")) << moved.toStdString();
+    EXPECT_TRUE(moved.contains("\n 38\n5")) << moved.toStdString();
+}
