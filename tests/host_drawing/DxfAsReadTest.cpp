@@ -355,11 +355,26 @@ TEST_F(DxfAsRead, ReadableFilesOpen)
                              "210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n3\n 72\n0\n 73\n1\n"
                              " 93\n1\n 10\n5.0\n 20\n5.0\n 97\n0\n 75\n0\n 76\n1\n 98\n0\n")
              + "  0\nEOF\n"},
+        // Blocks of their own in a later version, beside the spaces' blocks.
+        {"blocks named as R12 names the spaces",
+         section("HEADER", "  9\n$ACADVER\n  1\nAC1027\n")
+             + section("BLOCKS", "  0\nBLOCK\n  5\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Model_Space\n 70\n0\n"
+                                 " 10\n0.0\n 20\n0.0\n 30\n0.0\n  0\nENDBLK\n  5\n21\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n"
+                                 "  0\nBLOCK\n  5\n22\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n$MODEL_SPACE\n 70\n0\n"
+                                 " 10\n0.0\n 20\n0.0\n 30\n0.0\n  0\nENDBLK\n  5\n23\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n")
+             + section("ENTITIES", line("30")) + "  0\nEOF\n"},
+        {"entities written with an empty handle",
+         section("ENTITIES", "  0\nLINE\n  5\n\n  8\nCUT\n 10\n0\n 20\n0\n 11\n165\n 21\n0\n"
+                             "  0\nLINE\n  5\n\n  8\nCUT\n 10\n165\n 20\n0\n 11\n165\n 21\n340\n")
+             + "  0\nEOF\n"},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
         NcDbDatabase db(false, true);
         const auto saved = openAndSave(text, db);
+        if (saved && text.contains("$MODEL_SPACE")) {
+            EXPECT_TRUE(saved->contains("\n  2\n$MODEL_SPACE\n") && saved->contains("\n  5\n30\n"));
+        }
         if (saved && text.contains("\nHATCH\n")) {   // kept as read
             EXPECT_TRUE(saved->contains("\n  5\n40\n100\nAcDbEntity\n") && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
         }
@@ -496,6 +511,10 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                                                "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
                                                "  0\nENDBLK\n  8\n0\n");
+    // An array of references with its defaults written out.
+    const QByteArray array = block + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n"
+                                                         "  2\nB\n 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n"
+                                                         " 50\n0.0\n 70\n2\n 71\n2\n 44\n5.0\n 45\n4.0\n210\n0.0\n220\n0.0\n230\n1.0\n");
     const std::pair<QByteArray, QByteArray> cases[] = {
         {section("ENTITIES", "  0\nMTEXT\n  5\n55\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
                              " 40\n2.0\n 41\n3.0\n 71\n1\n  1\nNC\n  7\nStandard\n210\n0\n220\n0\n230\n1\n 50\n0\n"),
@@ -506,6 +525,19 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {section("ENTITIES", "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n18200\n 30\n0\n 40\n50\n"
                              "  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"),
          "\n  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"},
+        {array,
+         "\n 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n 50\n0.0\n"},
+        {array,
+         "\n210\n0.0\n220\n0.0\n230\n1.0\n"},
+        {section("ENTITIES", "  0\nLWPOLYLINE\n  5\n5B\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                             " 38\n0.0\n 10\n0.0\n 20\n0.0\n 10\n4.0\n 20\n0.0\n"),
+         "\n 38\n0.0\n"},
+        {section("ENTITIES", "  0\nLINE\n  5\n5D\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n165\n 20\n0\n 30\n0\n"
+                             " 11\n165\n 21\n340\n 31\n0\n210\n0\n220\n0\n230\n1\n"),
+         "\n210\n0\n220\n0\n230\n1\n"},
+        {section("ENTITIES", "  0\nCIRCLE\n  5\n5C\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n1.500\n 20\n2\n 30\n0\n"
+                             " 40\n0.5\n210\n0.0\n220\n0.0\n230\n1.0\n"),
+         "\n 10\n1.500\n 20\n2\n 30\n0\n 40\n0.5\n210\n0.0\n220\n0.0\n230\n1.0\n"},
     };
     for (const auto& [entities, kept] : cases) {
         SCOPED_TRACE(kept.constData());
@@ -533,6 +565,30 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         // Degrees whose radians times 180 / pi give other degrees (100.00383184100001), which
         // read again give other radians, and the arc's extents (its start's height) change.
         {"an arc's angles", section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n") + section("ENTITIES", arc) + "  0\nEOF\n"},
+        // Points in the entities' own planes: into the world and back their last digits would change.
+        {"entities in planes of their own",
+         section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
+             + section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                 "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+                                 "  0\nENDBLK\n  8\n0\n")
+             + section("ENTITIES", "  0\nCIRCLE\n  8\n0\n 10\n2.399999999999999\n 20\n0.0\n 30\n-0.0000000000000005\n 40\n0.4\n"
+                                   "210\n-0.0000000000000002\n220\n-1.0\n230\n-0.0000000000000002\n"
+                                   "  0\nARC\n  8\n0\n 10\n650.0541823996996\n 20\n347.5909732684974\n 30\n0.0\n"
+                                   " 40\n0.76\n 50\n338.9\n 51\n355.1\n210\n0.0\n220\n0.0\n230\n-1.0\n"
+                                   "  0\nINSERT\n  8\n0\n  2\nB\n 10\n-100.0\n 20\n300.0\n 30\n200.0\n 50\n90.0\n"
+                                   "210\n0.0\n220\n1.0\n230\n0.0\n"
+                                   "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n3.5664234640548771\n"
+                                   "210\n0.0207461631753607\n220\n0.3239633267477399\n230\n0.9458421430852181\n"
+                                   "  0\nVERTEX\n  8\n0\n 10\n-6.255607057780904\n 20\n-5.5557016588601824\n 30\n3.5664234640548771\n"
+                                   "  0\nVERTEX\n  8\n0\n 10\n-6.8894483644561921\n 20\n-5.5727095362190537\n 30\n3.5664234640548771\n"
+                                   "  0\nSEQEND\n  8\n0\n")
+             + "  0\nEOF\n"},
+        {"a hatch in a tilted plane",
+         section("ENTITIES", "  0\nHATCH\n  5\n1DB\n100\nAcDbEntity\n  8\n0\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             "210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n"
+                             " 92\n2\n 72\n0\n 73\n1\n 93\n3\n 10\n8.0\n 20\n-8.0\n 10\n9.0\n 20\n-9.0\n 10\n9.0\n 20\n-8.0\n"
+                             " 97\n0\n 75\n0\n 76\n1\n 98\n0\n")
+             + "  0\nEOF\n"},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
@@ -545,6 +601,16 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         const auto again = openAndSave(*saved, second, "second");
         if (again)
             EXPECT_EQ(again->toStdString(), saved->toStdString());
+        if (text.contains("\nHATCH\n")) {   // the extrusion as the file wrote it
+            EXPECT_TRUE(saved->contains("\n210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n"));
+        }
+        if (text.contains("\nCIRCLE\n")) {   // the points as the file wrote them
+            for (const char* point : {"\n 10\n2.399999999999999\n 20\n0.0\n 30\n-0.0000000000000005\n",
+                                      "\n 10\n650.0541823996996\n 20\n347.5909732684974\n 30\n0.0\n",
+                                      "\n 10\n-100.0\n 20\n300.0\n 30\n200.0\n",
+                                      "\n 10\n-6.255607057780904\n 20\n-5.555701658860182"})
+                EXPECT_TRUE(saved->contains(point)) << point;
+        }
     }
 }
 
@@ -584,4 +650,30 @@ TEST_F(DxfAsRead, EscapesInTextsStayAsWritten)
         EXPECT_TRUE(again.contains("\n  1\n\\U+041C\\U+0438\\U+0440\n")) << again.toStdString();
         EXPECT_FALSE(again.contains("\\U+041c")) << again.toStdString();
     }
+}
+
+// A point, extrusion or elevation kept as the file wrote it gives way to the drawing's once the
+// entity is moved: what the user changed is written from the drawing.
+TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
+{
+    const QByteArray entities = section(
+        "ENTITIES", "  0\nCIRCLE\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n2.5\n 20\n-2.5\n 30\n0.0\n 40\n0.75\n"
+                    "210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n"
+                    "  0\nLWPOLYLINE\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n 38\n0.0\n"
+                    " 10\n0.0\n 20\n0.0\n 10\n4.0\n 20\n0.0\n");
+    NcDbDatabase db(false, true);
+    ASSERT_TRUE(openAndSave(entities + "  0\nEOF\n", db));
+    for (std::size_t i = 0; i < db.objectCount(); ++i) {
+        NcDbEntity* ent = nullptr;
+        if (!NcDbCircle::cast(db.objectAt(i)) && !NcDbPolyline::cast(db.objectAt(i)))
+            continue;
+        ASSERT_EQ(ncdbOpenNcDbObject(ent, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+        ent->transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 0, 5)));
+        ent->close();
+    }
+    ASSERT_EQ(db.saveAs(path("moved.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray moved = readAll(path("moved.dxf"));
+    EXPECT_FALSE(moved.contains("\n 10\n2.5\n 20\n-2.5\n 30\n0.0\n")) << moved.toStdString();
+    EXPECT_FALSE(moved.contains("\n 38\n0.0\n")) << moved.toStdString();
+    EXPECT_TRUE(moved.contains("\n 38\n5")) << moved.toStdString();
 }

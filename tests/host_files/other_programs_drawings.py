@@ -10,6 +10,7 @@ import sys
 from pathlib import Path
 
 import ezdxf
+from ezdxf import recover
 from ezdxf.acis import api as acis
 from ezdxf.render import forms
 
@@ -481,22 +482,43 @@ def written_records(path):
             current = value.strip()
         elif code == "2":
             named.add((current, value.strip()))
-        elif code == "5" and current != "SECTION":   # not the header's $HANDSEED
+        elif code in ("5", "105") and current != "SECTION":   # not the header's $HANDSEED
             handles.add(value.strip().upper())
     return named, handles
 
 
-def describe(path):
+def describe(path, mended=False):
     """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
-    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets."""
-    doc = ezdxf.readfile(path)
+    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets. With
+    mended, a file ezdxf refuses as it stands is read as its recover module mends it."""
+    try:
+        doc, repaired = ezdxf.readfile(path), False
+    except Exception:
+        if not mended:
+            raise
+        (doc, _), repaired = recover.readfile(path), True
     r12 = doc.dxfversion <= "AC1009"
     # ezdxf makes up, as it reads an R12 file, what the version lacks: identifiers, block records,
-    # objects, and the handles naming them.
+    # objects, and the handles naming them; as it mends a file, the owners the file left out.
     made_up = {"owner", "material_handle", "plotstyle_handle", "layout"} if r12 else set()
+    if repaired:
+        made_up.add("owner")
+
+    # Handles as the file names them, the case of their hexadecimal digits aside; one the file does
+    # not hold (an entity written without a handle, a link to an object the file lacks) ezdxf made up.
+    named, handles = written_records(path)
 
     def attributes(e):
-        return {k: plain(v) for k, v in e.dxfattribs().items() if k not in made_up}
+        found = {}
+        for k, v in e.dxfattribs().items():
+            if k in made_up:
+                continue
+            if isinstance(v, str) and (k in ("handle", "owner", "layout") or k.endswith("_handle")):
+                v = v.upper()
+                if v not in handles:
+                    continue
+            found[k] = plain(v)
+        return found
 
     records = {}
     text = Path(path).read_bytes()
@@ -512,24 +534,29 @@ def describe(path):
         tables.append("block_records")
     # ezdxf adds the table records and objects a drawing lacks as it reads (the "Standard" dimension
     # style, the "Defpoints" layer, dictionaries), with handles above the file's seed: not the file's.
-    named, handles = written_records(path)
     for table in tables:
         for entry in getattr(doc, table):
             if (TABLE_RECORDS[table], entry.dxf.name) not in named:
                 continue
             found = {"attributes": attributes(entry), "xdata": xdata(entry), "extension": extension(entry)}
             if r12 and table == "dimstyles":   # an R12 dimension style has no handle
-                del found["attributes"]["handle"]
+                found["attributes"].pop("handle", None)
             records[(table, entry.dxf.name)] = found
         if not r12:
             head = getattr(doc, table).head
             records[(table, "table")] = {"attributes": attributes(head), "extension": extension(head)}
     for block in doc.blocks:
         records[("block", block.name)] = {"attributes": attributes(block.block)}
+        ordinals = {}
         for e in block:
-            records[("entity", e.dxf.handle)] = {"type": e.dxftype(), "block": block.name, "attributes": attributes(e),
-                                                "xdata": xdata(e), "extension": extension(e),
-                                                "details": entity_details(e)}
+            # An entity the file wrote without a handle is found by its place among its block's.
+            ordinal = ordinals[e.dxftype()] = ordinals.get(e.dxftype(), 0) + 1
+            key = ("entity", e.dxf.handle.upper())
+            if e.dxf.handle.upper() not in handles:
+                key = ("entity", block.name, e.dxftype(), ordinal)
+            records[key] = {"type": e.dxftype(), "block": block.name, "attributes": attributes(e),
+                            "xdata": xdata(e), "extension": extension(e), "details": entity_details(e)}
+            records[("place", block.name, e.dxftype(), ordinal)] = records[key]
     if not r12:
         for e in doc.objects:
             if e.dxf.handle not in handles:
@@ -546,9 +573,15 @@ def compare(original, saved):
     """What the original holds that the saved drawing lacks or holds otherwise. The saved one may
     hold more (the host's own additions): attributes and extended data of applications the
     original had not."""
-    before, after = describe(original), describe(saved)
+    # An original other readers take though ezdxf refuses it as it stands (a handle written empty,
+    # a header section closed twice) is compared as ezdxf mends it; the saved drawing never is.
+    before, after = describe(original, mended=True), describe(saved)
     found = []
     for key, facets in before.items():
+        if key[0] == "place":
+            continue
+        if key[0] == "entity" and len(key) == 4:   # written without a handle: by its place
+            key = ("place",) + key[1:]
         if key not in after:
             found.append("%r: missing" % (key,))
             continue

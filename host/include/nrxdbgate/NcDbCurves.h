@@ -227,6 +227,11 @@ public:
     NcDb2dPolyline(const NcGePoint3dArray& vertices, bool closed = false);
 
     Nc::ErrorStatus appendVertex(const NcGePoint3d& point, double bulge = 0.0);
+    // A vertex given in the polyline's own plane (its coordinate system), as a file holds it.
+    Nc::ErrorStatus appendPlaneVertex(const NcGePoint2d& point, double bulge = 0.0)
+    {
+        return m_shape.addVertexAt(m_shape.numVerts(), point, bulge);
+    }
     unsigned int numVerts() const { return m_shape.numVerts(); }
     Nc::ErrorStatus getPointAt(unsigned int index, NcGePoint3d& point) const { return m_shape.getPointAt(index, point); }
     Nc::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const { return m_shape.getBulgeAt(index, bulge); }

@@ -357,4 +357,10 @@ inline NcGePoint3d toOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
     return NcGeMatrix3d::worldToPlane(normal) * p;
 }
 
+// The way back, as the reader takes a point of an entity's plane into the world.
+inline NcGePoint3d fromOcs(const NcGeVector3d& normal, const NcGePoint3d& p)
+{
+    return normal.isEqualTo(NcGeVector3d::kZAxis) ? p : NcGeMatrix3d::planeToWorld(normal) * p;
+}
+
 } // namespace dxfwrite

@@ -65,11 +65,15 @@ Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<
         return roles;                               \
     }
 
-DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39, 210, 220, 230}))
-DXF_ROLES(circle, entityRoles({10, 20, 30, 40, 210, 220, 230}))
-DXF_ROLES(arc, entityRoles({10, 20, 30, 40, 50, 51, 210, 220, 230}))
+// The extrusion is kept as read, written back while the line has the one read.
+DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39}))
+// The centre and extrusion are kept as read, written back while the drawing has the ones read (see
+// planePoint): programs write the default extrusion out.
+DXF_ROLES(circle, entityRoles({40}))
+DXF_ROLES(arc, entityRoles({40, 50, 51}))
 DXF_ROLES(point, entityRoles({10, 20, 30}))
-DXF_ROLES(lwPolyline, entityRoles({90, 43, 38, 39, 10, 20, 40, 41, 42, 210, 220, 230}, {{70, "0"}, {70, "1"}}))
+// The elevation and thickness are kept as read, written back while the polyline has the ones read.
+DXF_ROLES(lwPolyline, entityRoles({90, 43, 10, 20, 40, 41, 42, 210, 220, 230}, {{70, "0"}, {70, "1"}}))
 DXF_ROLES(polyline, entityRoles({66, 10, 20, 30, 70, 210, 220, 230}))
 // A text's rotation, width factor, oblique angle and extrusion are kept as read, written back while
 // the text has the values read: programs write the defaults out.
@@ -80,11 +84,13 @@ DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
 DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 3, 70, 73, 74}))
 DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 73, 74}))
-// The rotation is kept as read, written back while the reference has the one read (0 written out).
-DXF_ROLES(insert, entityRoles({66, 2, 10, 20, 30, 210, 220, 230}, {{41, "1.0"}, {42, "1.0"}, {43, "1.0"}}))
+// The insertion point, scales, rotation and extrusion are kept as read, written back while the
+// reference has the ones read (the defaults written out).
+DXF_ROLES(insert, entityRoles({66, 2}))
 DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,
                                  131, 112, 122, 132}))
-DXF_ROLES(hatch, entityRoles({10, 20, 30, 210, 220, 230, 2, 70, 71, 91}))
+// The extrusion is kept as read, written back while the hatch has the one read.
+DXF_ROLES(hatch, entityRoles({10, 20, 30, 2, 70, 71, 91}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
 DXF_ROLES(block, entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}}))
 DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}}))

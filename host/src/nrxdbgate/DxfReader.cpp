@@ -90,8 +90,14 @@ bool Reader::readRecord(Record& r)
     r.type = head.value;
     r.line = head.line;
     r.pairs.clear();
-    while (m_in.peek().code != 0)
-        r.pairs.push_back(m_in.take());
+    while (m_in.peek().code != 0) {
+        Pair p = m_in.take();
+        // Some programs write a record's handle empty: it has none, and the drawing gives it one.
+        // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
+        if (p.code == 5 && trimmed(p.value).empty() && r.type != "DIMSTYLE")
+            continue;
+        r.pairs.push_back(p);
+    }
     r.index();
     return true;
 }

@@ -61,10 +61,12 @@ void Reader::blocks()
         if (r.type != "BLOCK")
             fail(r.line, QStringLiteral("ожидалось «0 BLOCK» (начало блока)"));
         std::wstring name = str(r, 2);
-        // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE".
-        for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
-            if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0)
-                name = space;
+        // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE"; in a later version these
+        // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space".
+        if (m_version.empty() || m_version <= "AC1009")
+            for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
+                if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0)
+                    name = space;
         NcDbBlockTableRecord* btr = blockNamed(name);
         if (!btr) {
             btr = make<NcDbBlockTableRecord>();

@@ -222,8 +222,8 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     std::vector<std::int64_t> handles;
     while (r.type == "VERTEX") {
         if (pl && (integer(r, 70) & 16) == 0) {
-            const NcGePoint3d local(real(r, 10), real(r, 20), pl->elevation());
-            pl->appendVertex(ocsToWorld(pl->normal(), local), real(r, 42));
+            // In the polyline's plane, as read: through the world its last digits would change.
+            pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
         }
         if (foreign)

@@ -116,22 +116,19 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             e.real(39, line->thickness());
         e.point(10, line->startPoint());
         e.point(11, line->endPoint());
-        if (!line->normal().isEqualTo(NcGeVector3d::kZAxis))
-            e.vector(210, line->normal());
+        extrusion(line->normal());
     } else if (auto* circle = NcDbCircle::cast(ent)) {
         common(ent, "CIRCLE", owner, paper);
         e.str(100, "AcDbCircle");
-        e.point(10, toOcs(circle->normal(), circle->center()));
+        planePoint(10, circle->normal(), circle->center());
         e.real(40, circle->radius());
-        if (!circle->normal().isEqualTo(NcGeVector3d::kZAxis))
-            e.vector(210, circle->normal());
+        extrusion(circle->normal());
     } else if (auto* arc = NcDbArc::cast(ent)) {
         common(ent, "ARC", owner, paper);
         e.str(100, "AcDbCircle");
-        e.point(10, toOcs(arc->normal(), arc->center()));
+        planePoint(10, arc->normal(), arc->center());
         e.real(40, arc->radius());
-        if (!arc->normal().isEqualTo(NcGeVector3d::kZAxis))
-            e.vector(210, arc->normal());
+        extrusion(arc->normal());
         e.str(100, "AcDbArc");
         e.degrees(50, arc->startAngle());
         e.degrees(51, arc->endAngle());
@@ -150,10 +147,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         double cw = 0;
         const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
         e.real(43, constant ? cw : 0.0);
-        if (pline->elevation() != 0)
-            e.real(38, pline->elevation());
-        if (pline->thickness() != 0)
-            e.real(39, pline->thickness());
+        realAsRead(38, pline->elevation(), 0);
+        realAsRead(39, pline->thickness(), 0);
         for (const auto& v : pline->vertices()) {
             e.real(10, v.point.x);
             e.real(20, v.point.y);
@@ -230,7 +225,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     if (!atts.empty())
         e.integer(66, 1);
     e.str(2, blockName(btr));
-    e.point(10, toOcs(ref->normal(), ref->position()));
+    planePoint(10, ref->normal(), ref->position());
     const NcGeScale3d s = ref->scaleFactors();
     for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
         // As read while the drawing's value is the one read; a scale of 0, which the drawing
@@ -247,8 +242,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         keptPairs({*turn});
     else if (ref->rotation() != 0)
         e.degrees(50, ref->rotation());
-    if (!ref->normal().isEqualTo(NcGeVector3d::kZAxis))
-        e.vector(210, ref->normal());
+    extrusion(ref->normal());
     xdata(ref);
     if (!ref->dynamicValues().empty()) {
         e.str(1001, "CADHOST_DYN");
@@ -281,6 +275,25 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     }
     if (!atts.empty())
         seqend(ref, paper);
+}
+
+void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world)
+{
+    const NcDbForeignPair* x = takeOther(code);
+    const NcDbForeignPair* y = takeOther(code + 10);
+    const NcDbForeignPair* z = takeOther(code + 20);
+    const auto number = [](const NcDbForeignPair* p) {
+        return p ? QByteArray::fromStdString(p->value).trimmed().toDouble() : 0.0;
+    };
+    const NcGePoint3d read = fromOcs(normal, NcGePoint3d(number(x), number(y), number(z)));
+    if (x && y && read.x == world.x && read.y == world.y && read.z == world.z) {
+        std::vector<NcDbForeignPair> pairs{*x, *y};
+        if (z)
+            pairs.push_back(*z);
+        keptPairs(pairs);
+    } else {
+        e.point(code, toOcs(normal, world));
+    }
 }
 
 void Writer::seqend(const NcDbEntity* owner, bool paper)

@@ -9,7 +9,7 @@ void Writer::hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper)
     common(h, "HATCH", owner, paper);
     e.str(100, "AcDbHatch");
     e.point(10, NcGePoint3d(0, 0, h->elevation()));
-    e.vector(210, h->normal());
+    extrusion(h->normal(), true);
     e.str(2, h->patternName());
     e.integer(70, h->isSolidFill() ? 1 : 0);
     e.integer(71, h->associative() ? 1 : 0);

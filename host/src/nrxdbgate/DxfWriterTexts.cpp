@@ -60,13 +60,13 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine)
     e.str(1, own);
 }
 
-void Writer::extrusion(const NcGeVector3d& normal)
+void Writer::extrusion(const NcGeVector3d& normal, bool always)
 {
     const NcDbForeignPair* read[] = {takeOther(210), takeOther(220), takeOther(230)};
     auto value = [](const NcDbForeignPair* p) { return QByteArray::fromStdString(p->value).trimmed().toDouble(); };
     if (read[0] && read[1] && read[2] && NcGeVector3d(value(read[0]), value(read[1]), value(read[2])).isEqualTo(normal))
         keptPairs({*read[0], *read[1], *read[2]});
-    else if (!normal.isEqualTo(NcGeVector3d::kZAxis))
+    else if (always || !normal.isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, normal);
 }
 

@@ -123,6 +123,16 @@ private:
         else
             e.real(code, value);
     }
+    // A value written as read while the drawing has the one read (programs write defaults out),
+    // otherwise the drawing's, unless it is the default.
+    void realAsRead(int code, double value, double byDefault)
+    {
+        const NcDbForeignPair* read = takeOther(code);
+        if (read && QByteArray::fromStdString(read->value).trimmed().toDouble() == value)
+            keptPairs({*read});
+        else if (value != byDefault)
+            e.real(code, value);
+    }
     void integerUnlessKept(int code, long long value)
     {
         if (const NcDbForeignPair* read = takeOther(code))
@@ -154,6 +164,11 @@ private:
         else if (m_newDrawing)
             e.integer(280, 0);
     }
+
+    // A point in an entity's own plane (code, code + 10, code + 20) as the file wrote it while the
+    // drawing's point is the one read: the way into the world and back would change its last digits
+    // at every save.
+    void planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world);
 
     bool keepsMarker(const wchar_t* marker) const;
 
@@ -315,8 +330,8 @@ private:
     }
 
     // An extrusion: as read while the object has the one read (programs write the default out),
-    // else the host's when not the default.
-    void extrusion(const NcGeVector3d& normal);
+    // else the host's when not the default (or always, for records that always have one).
+    void extrusion(const NcGeVector3d& normal, bool always = false);
 
     void mtextBody(const NcDbMText* m);
 
