@@ -4,6 +4,7 @@
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeDrawingStore.h"
+#include "core/SchemaUpgradeElementFillFactor.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradePublic.h"
@@ -277,4 +278,34 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
                            "devices|INSERT|||Нивелир|", "devices|INSERT|||Тахеометр|", "devices|UPDATE|||Тахеометр|S",
                            "devices|DELETE|||Нивелир|", "devices|DELETE|||Тахеометр|S",
                            "position_drawing_holds|INSERT||||"}));
+}
+
+// A database whose element pages are filled to the brim: loading it leaves
+// room on the element pages written from then on; the rows stay.
+TEST(SchemaUpgrade, AnOlderDatabaseGetsHalfFilledElementPages)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    likeANewProject(db);
+    db.exec("INSERT INTO positions (position) VALUES ('П1');"
+            "INSERT INTO dm_elements (type_id, element_name, position_id, x) "
+            "SELECT 'dm', 'ДМ.' || i, position_id, i FROM positions, generate_series(1, 300) i");
+    for (const char* f : kFamilies)
+        db.exec(QStringLiteral("ALTER TABLE %1_elements RESET (fillfactor)").arg(f));
+    db.exec("VACUUM FULL dm_elements");
+    const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing[0].description, schemaupgrade::elementFillFactorStep().description);
+
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_class WHERE relname LIKE '%\\_elements' AND relkind = 'r' "
+                        "AND 'fillfactor=50' = ANY (reloptions)"),
+              "7");
+    // Pages written anew keep half of them free: a table of 300 rows takes more pages.
+    const int fullPages = db.scalar("SELECT pg_relation_size('dm_elements') / 8192").toInt();
+    db.exec("VACUUM FULL dm_elements");
+    EXPECT_GT(db.scalar("SELECT pg_relation_size('dm_elements') / 8192").toInt(), fullPages);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_elements"), "300");
 }
