@@ -281,7 +281,8 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
 }
 
 // A database whose element pages are filled to the brim: loading it leaves
-// room on the element pages written from then on; the rows stay.
+// room on the element pages written from then on, so that moving every mark
+// keeps each new row version on its page (no index entry added); the rows stay.
 TEST(SchemaUpgrade, AnOlderDatabaseGetsHalfFilledElementPages)
 {
     VELKA_REQUIRE_DB();
@@ -293,6 +294,15 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsHalfFilledElementPages)
     for (const char* f : kFamilies)
         db.exec(QStringLiteral("ALTER TABLE %1_elements RESET (fillfactor)").arg(f));
     db.exec("VACUUM FULL dm_elements");
+    // The rows moved on their own pages by one update.
+    const auto movedInPlace = [&] {
+        db.exec("BEGIN");
+        db.exec("UPDATE dm_elements SET x = x + 0.5");
+        const int inPlace = db.scalar("SELECT pg_stat_get_xact_tuples_hot_updated('dm_elements'::regclass)").toInt();
+        db.exec("ROLLBACK");
+        return inPlace;
+    };
+    EXPECT_LT(movedInPlace(), 300);
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
     ASSERT_EQ(missing.size(), 1);
     EXPECT_EQ(missing[0].description, schemaupgrade::elementFillFactorStep().description);
@@ -303,9 +313,8 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsHalfFilledElementPages)
     EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_class WHERE relname LIKE '%\\_elements' AND relkind = 'r' "
                         "AND 'fillfactor=50' = ANY (reloptions)"),
               "7");
-    // Pages written anew keep half of them free: a table of 300 rows takes more pages.
-    const int fullPages = db.scalar("SELECT pg_relation_size('dm_elements') / 8192").toInt();
+    // The pages written anew.
     db.exec("VACUUM FULL dm_elements");
-    EXPECT_GT(db.scalar("SELECT pg_relation_size('dm_elements') / 8192").toInt(), fullPages);
+    EXPECT_EQ(movedInPlace(), 300);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_elements"), "300");
 }
