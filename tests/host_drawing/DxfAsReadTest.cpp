@@ -386,12 +386,18 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
 }
 
 // Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
-// reference's rotation, a text's rotation, width factor, oblique angle and extrusion.
+// reference's rotation and scales (a turn of 360° or -135° as written, not as 0° or 225°), a text's
+// rotation, width factor, oblique angle and extrusion, a line's thickness; and a block's layer and a
+// blank path as written.
 TEST_F(DxfAsRead, DefaultsWrittenOutStay)
 {
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                                                "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
                                                "  0\nENDBLK\n  8\n0\n");
+    auto reference = [](const char* groups) {
+        return QByteArray("  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
+                          " 10\n7.0\n 20\n6.5\n 30\n0.0\n") + groups;
+    };
     const std::pair<QByteArray, QByteArray> cases[] = {
         {section("ENTITIES", "  0\nMTEXT\n  5\n55\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
                              " 40\n2.0\n 41\n3.0\n 71\n1\n  1\nNC\n  7\nStandard\n210\n0\n220\n0\n230\n1\n 50\n0\n"),
@@ -402,6 +408,14 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {section("ENTITIES", "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n18200\n 30\n0\n 40\n50\n"
                              "  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"),
          "\n  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"},
+        {block + section("ENTITIES", reference(" 41\n1.0\n 42\n-1.0\n 43\n1.0\n 50\n360.0\n")),
+         "\n 41\n1.0\n 42\n-1.0\n 43\n1.0\n 50\n360.0\n"},
+        {block + section("ENTITIES", reference(" 50\n-135.0\n")), "\n 50\n-135.0\n"},
+        {section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n5.0\n 21\n0.0\n 39\n0\n 62\n0\n"),
+         "\n 39\n0\n"},
+        {section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"
+                           "  0\nENDBLK\n  8\nMARKS\n"),
+         "\n  8\nMARKS\n100\nAcDbBlockBegin\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},
     };
     for (const auto& [entities, kept] : cases) {
         SCOPED_TRACE(kept.constData());

@@ -362,12 +362,36 @@ def r12_saved_as_r12(path):
     doc.saveas(path)
 
 
+def without_version_nor_handles(path):
+    """As small libraries write: no version, no handles; a block on a layer of its own and with a
+    blank path, lines of thickness 0, block references with scales of 1 and turns of 360° and
+    -135° written out."""
+    def pairs(*items):
+        return "".join("%3d\n%s\n" % item for item in items)
+
+    path.write_text(
+        pairs((0, "SECTION"), (2, "HEADER"), (9, "$INSUNITS"), (70, 4), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "TABLES"), (0, "TABLE"), (2, "LAYER"), (70, 1),
+              (0, "LAYER"), (2, "MARKS"), (70, 0), (62, 3), (6, "CONTINUOUS"), (0, "ENDTAB"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "BLOCKS"), (0, "BLOCK"), (8, "MARKS"), (2, "MARK"), (70, 0),
+              (10, "0.0"), (20, "0.0"), (30, "0.0"), (3, "MARK"), (1, " "),
+              (0, "LINE"), (8, "MARKS"), (10, "0.0"), (20, "0.0"), (11, "1.0"), (21, "1.0"), (39, 0), (62, 0),
+              (0, "ENDBLK"), (8, "MARKS"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "ENTITIES"),
+              (0, "LINE"), (8, "0"), (10, "0.0"), (20, "0.0"), (11, "5.0"), (21, "0.0"), (39, 0), (62, 0),
+              (0, "INSERT"), (8, "0"), (2, "MARK"), (10, "2.0"), (20, "2.0"), (30, "0.0"),
+              (41, "1.0"), (42, "-1.0"), (43, "1.0"), (50, "360.0"),
+              (0, "INSERT"), (8, "0"), (2, "MARK"), (10, "4.0"), (20, "2.0"), (30, "0.0"), (50, "-135.0"),
+              (0, "ENDSEC"), (0, "EOF")))
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
-         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12]
+         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
+         without_version_nor_handles]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -393,7 +417,7 @@ def extension(e):
     return (d.dictionary.dxf.handle, sorted((k, v.dxf.handle if hasattr(v, "dxf") else v) for k, v in d.items()))
 
 
-def entity_details(e):
+def entity_details(e, by_place=False):
     t = e.dxftype()
     if t == "HATCH":
         pattern = None
@@ -404,7 +428,7 @@ def entity_details(e):
     if t == "MTEXT":
         return (e.text, plain(e.get_rotation()), e.has_columns and e.columns.count)
     if t == "INSERT":
-        return [(a.dxf.tag, a.dxf.text, a.dxf.handle) for a in e.attribs]
+        return [(a.dxf.tag, a.dxf.text) + (() if by_place else (a.dxf.handle,)) for a in e.attribs]
     if t == "VIEWPORT":
         return list(e.frozen_layers)
     if t == "3DSOLID":
@@ -431,24 +455,39 @@ def written_records(path):
             current = value.strip()
         elif code == "2":
             named.add((current, value.strip()))
-        elif code == "5" and current != "SECTION":   # not the header's $HANDSEED
+        elif code in ("5", "105") and current != "SECTION":   # not the header's $HANDSEED
             handles.add(value.strip().upper())
     return named, handles
 
 
-def describe(path):
+def describe(path, by_place=None):
     """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
-    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets."""
+    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets.
+    A drawing whose entities have no handles (ezdxf makes them up as it reads) has its entities
+    keyed by their place instead, ("entity", block, index), and so has the drawing compared
+    with it (by_place)."""
     doc = ezdxf.readfile(path)
     r12 = doc.dxfversion <= "AC1009"
     # ezdxf makes up, as it reads an R12 file, what the version lacks: identifiers, block records,
     # objects, and the handles naming them.
     made_up = {"owner", "material_handle", "plotstyle_handle", "layout"} if r12 else set()
+    named, handles = written_records(path)
+    if by_place is None:
+        by_place = any(e.dxf.handle not in handles for block in doc.blocks for e in block)
 
     def attributes(e):
-        return {k: plain(v) for k, v in e.dxfattribs().items() if k not in made_up}
+        found = {k: plain(v) for k, v in e.dxfattribs().items() if k not in made_up}
+        if by_place or found.get("handle") not in handles:   # a handle ezdxf made up, and so its owner's
+            found.pop("handle", None)
+            found.pop("owner", None)
+        for name in [k for k, v in found.items() if k.endswith("_handle") and v not in handles]:
+            del found[name]   # naming an object ezdxf made up (a material)
+        return found
 
-    records = {}
+    def entity_key(block, index, e):
+        return ("entity", block.name, index) if by_place else ("entity", e.dxf.handle)
+
+    records = {"by place": by_place}
     text = Path(path).read_bytes()
     for name in doc.header.varnames():
         if name.encode() not in text:   # made up by ezdxf as it reads
@@ -462,24 +501,23 @@ def describe(path):
         tables.append("block_records")
     # ezdxf adds the table records and objects a drawing lacks as it reads (the "Standard" dimension
     # style, the "Defpoints" layer, dictionaries), with handles above the file's seed: not the file's.
-    named, handles = written_records(path)
     for table in tables:
         for entry in getattr(doc, table):
             if (TABLE_RECORDS[table], entry.dxf.name) not in named:
                 continue
             found = {"attributes": attributes(entry), "xdata": xdata(entry), "extension": extension(entry)}
             if r12 and table == "dimstyles":   # an R12 dimension style has no handle
-                del found["attributes"]["handle"]
+                found["attributes"].pop("handle", None)
             records[(table, entry.dxf.name)] = found
         if not r12:
             head = getattr(doc, table).head
             records[(table, "table")] = {"attributes": attributes(head), "extension": extension(head)}
     for block in doc.blocks:
         records[("block", block.name)] = {"attributes": attributes(block.block)}
-        for e in block:
-            records[("entity", e.dxf.handle)] = {"type": e.dxftype(), "block": block.name, "attributes": attributes(e),
-                                                "xdata": xdata(e), "extension": extension(e),
-                                                "details": entity_details(e)}
+        for index, e in enumerate(block):
+            records[entity_key(block, index, e)] = {"type": e.dxftype(), "block": block.name,
+                                                    "attributes": attributes(e), "xdata": xdata(e),
+                                                    "extension": extension(e), "details": entity_details(e, by_place)}
     if not r12:
         for e in doc.objects:
             if e.dxf.handle not in handles:
@@ -496,7 +534,8 @@ def compare(original, saved):
     """What the original holds that the saved drawing lacks or holds otherwise. The saved one may
     hold more (the host's own additions): attributes and extended data of applications the
     original had not."""
-    before, after = describe(original), describe(saved)
+    before = describe(original)
+    after = describe(saved, before.pop("by place"))
     found = []
     for key, facets in before.items():
         if key not in after:

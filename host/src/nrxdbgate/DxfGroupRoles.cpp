@@ -28,9 +28,11 @@ Roles base(std::initializer_list<int> interpreted, std::vector<std::pair<int, st
 
 bool Roles::isHostValue(int code, std::string_view value) const
 {
-    while (!value.empty() && value.front() == ' ')
+    // A number's blanks are the writer's padding, a text's are its own ("1" of " " is a path).
+    const bool text = code >= 0 && code <= 9;
+    while (!value.empty() && value.front() == ' ' && !text)
         value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\r'))
+    while (!value.empty() && ((value.back() == ' ' && !text) || value.back() == '\r'))
         value.remove_suffix(1);
     for (const auto& [c, v] : fixed)
         if (c == code && v == value)
@@ -65,7 +67,9 @@ Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<
         return roles;                               \
     }
 
-DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39, 210, 220, 230}))
+// The thickness is kept as read, written back while the line has the one read: programs write the
+// default out.
+DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 210, 220, 230}))
 DXF_ROLES(circle, entityRoles({10, 20, 30, 40, 210, 220, 230}))
 DXF_ROLES(arc, entityRoles({10, 20, 30, 40, 50, 51, 210, 220, 230}))
 DXF_ROLES(point, entityRoles({10, 20, 30}))
@@ -80,13 +84,19 @@ DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
 DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 3, 70, 73, 74}))
 DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 73, 74}))
-// The rotation is kept as read, written back while the reference has the one read (0 written out).
-DXF_ROLES(insert, entityRoles({66, 2, 10, 20, 30, 210, 220, 230}, {{41, "1.0"}, {42, "1.0"}, {43, "1.0"}}))
+// The scales and rotation are kept as read, written back while the reference has the ones read
+// (1 and 0 written out, a turn of 360° or -135°).
+DXF_ROLES(insert, entityRoles({66, 2, 10, 20, 30, 210, 220, 230}))
 DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,
                                  131, 112, 122, 132}))
 DXF_ROLES(hatch, entityRoles({10, 20, 30, 210, 220, 230, 2, 70, 71, 91}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
-DXF_ROLES(block, entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}}))
+// The layer of a block's BLOCK record is kept when not "0", which the host writes.
+DXF_ROLES(block, [] {
+    Roles r = entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}, {8, "0"}});
+    r.role[8] = Fixed;
+    return r;
+}())
 DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}}))
 DXF_ROLES(linetype, recordRoles({2, 3}, {{70, "0"}}))
 DXF_ROLES(viewportRecord, recordRoles({2, 12, 22, 40, 41, 16, 26, 36, 17, 27, 37, 110, 120, 130, 111, 121, 131, 112, 122,

@@ -112,8 +112,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
     } else if (auto* line = NcDbLine::cast(ent)) {
         common(ent, "LINE", owner, paper);
         e.str(100, "AcDbLine");
-        if (line->thickness() != 0)
-            e.real(39, line->thickness());
+        const double thickness = line->thickness();
+        realAsRead(39, thickness, 0, [&](double read) { return read == thickness; }, thickness);
         e.point(10, line->startPoint());
         e.point(11, line->endPoint());
         if (!line->normal().isEqualTo(NcGeVector3d::kZAxis))
@@ -242,11 +242,10 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         else if (value != 1 || read)
             e.real(code, value);
     }
-    const NcDbForeignPair* turn = takeOther(50);
-    if (turn && QByteArray::fromStdString(turn->value).trimmed().toDouble() * (M_PI / 180.0) == ref->rotation())
-        keptPairs({*turn});
-    else if (ref->rotation() != 0)
-        e.real(50, ref->rotation() * kRadToDeg);
+    // As read while it turns the reference as the drawing does (360° as 0°, -135° as 225°).
+    const double rotation = ref->rotation();
+    realAsRead(50, rotation, 0, [&](double read) { return std::abs(std::remainder(read * kDegToRad - rotation, 2 * M_PI)) < 1e-12; },
+               rotation * kRadToDeg);
     if (!ref->normal().isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, ref->normal());
     xdata(ref);
