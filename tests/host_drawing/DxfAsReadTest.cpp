@@ -426,6 +426,34 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
     }
 }
 
+// A line type read without its description and pattern, and a block record without flags, are
+// written back without them, as read; line types the host adds have them.
+TEST_F(DxfAsRead, TableRecordsKeepTheGroupsTheyLacked)
+{
+    const QByteArray tables = section(
+        "TABLES", "  0\nTABLE\n  2\nLTYPE\n  5\n5\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nLTYPE\n  5\n31\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n  2\nDOT\n 70\n0\n"
+                  "  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+                  "  2\n*Model_Space\n"
+                  "  0\nENDTAB\n");
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + tables + section("ENTITIES", line("30"))
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("\n  2\nDOT\n 70\n0\n  0\n")) << saved->toStdString();
+    EXPECT_TRUE(saved->contains("\n  2\n*Model_Space\n  0\n")) << saved->toStdString();
+    EXPECT_TRUE(QRegExp("\n  2\nByLayer\n 70\n0\n  3\n\n 72\n65\n 73\n0\n 40\n0.0\n").indexIn(QString::fromLatin1(*saved)) >= 0)
+        << saved->toStdString();
+
+    NcDbDatabase again(false, true);
+    const auto savedAgain = openAndSave(*saved, again, "again");
+    ASSERT_TRUE(savedAgain);
+    EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
+}
+
 // OPEN, SAVEAS, OPEN, SAVEAS: the second save gives the bytes of the first.
 TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
 {
