@@ -93,6 +93,10 @@ TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
     NcDbDatabase side(false, true);
     EXPECT_EQ(Nc::eBadDwgFile, readBytes("garbage\nmore garbage\n", side));
     EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"ожидался код группы (целое число), прочитано «garbage»"));
+    // A binary DXF file (its sentinel, then binary groups) is refused as such.
+    EXPECT_EQ(Nc::eBadDwgFile, readBytes(QByteArray("AutoCAD Binary DXF\r\n\x1a\x00\x00\x00SECTION\x00\x02\x00HEADER\x00", 41), side));
+    EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"строка 1: двоичный DXF не поддерживается"))
+        << QString::fromStdWString(side.lastFileError()).toStdString();
     // A file with a BOM and CR LF line ends reads, and so does one whose lines end in CR CR LF: the
     // values keep no carriage return (a section's "ENDSEC" still ends it), so the same objects come back.
     QByteArray crlf = valid;

@@ -505,7 +505,9 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
 }
 
 // Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
-// reference's rotation, a text's rotation, width factor, oblique angle and extrusion.
+// reference's rotation and scales (a turn of 360° or -135° as written, not as 0° or 225°), a text's
+// rotation, width factor, oblique angle and extrusion, a line's thickness; and a block's layer and a
+// blank path as written.
 TEST_F(DxfAsRead, DefaultsWrittenOutStay)
 {
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
@@ -515,6 +517,10 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
     const QByteArray array = block + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n"
                                                          "  2\nB\n 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n"
                                                          " 50\n0.0\n 70\n2\n 71\n2\n 44\n5.0\n 45\n4.0\n210\n0.0\n220\n0.0\n230\n1.0\n");
+    auto reference = [](const char* groups) {
+        return QByteArray("  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
+                          " 10\n7.0\n 20\n6.5\n 30\n0.0\n") + groups;
+    };
     const std::pair<QByteArray, QByteArray> cases[] = {
         {section("ENTITIES", "  0\nMTEXT\n  5\n55\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
                              " 40\n2.0\n 41\n3.0\n 71\n1\n  1\nNC\n  7\nStandard\n210\n0\n220\n0\n230\n1\n 50\n0\n"),
@@ -538,6 +544,14 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {section("ENTITIES", "  0\nCIRCLE\n  5\n5C\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n1.500\n 20\n2\n 30\n0\n"
                              " 40\n0.5\n210\n0.0\n220\n0.0\n230\n1.0\n"),
          "\n 10\n1.500\n 20\n2\n 30\n0\n 40\n0.5\n210\n0.0\n220\n0.0\n230\n1.0\n"},
+        {block + section("ENTITIES", reference(" 41\n1.0\n 42\n-1.0\n 43\n1.0\n 50\n360.0\n")),
+         "\n 41\n1.0\n 42\n-1.0\n 43\n1.0\n 50\n360.0\n"},
+        {block + section("ENTITIES", reference(" 50\n-135.0\n")), "\n 50\n-135.0\n"},
+        {section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n5.0\n 21\n0.0\n 39\n0\n 62\n0\n"),
+         "\n 39\n0\n"},
+        {section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"
+                           "  0\nENDBLK\n  8\nMARKS\n"),
+         "\n  8\nMARKS\n100\nAcDbBlockBegin\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},
     };
     for (const auto& [entities, kept] : cases) {
         SCOPED_TRACE(kept.constData());
@@ -546,6 +560,34 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         ASSERT_TRUE(saved);
         EXPECT_TRUE(saved->contains(kept)) << saved->toStdString();
     }
+}
+
+// A line type read without its description and pattern, and a block record without flags, are
+// written back without them, as read; line types the host adds have them.
+TEST_F(DxfAsRead, TableRecordsKeepTheGroupsTheyLacked)
+{
+    const QByteArray tables = section(
+        "TABLES", "  0\nTABLE\n  2\nLTYPE\n  5\n5\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nLTYPE\n  5\n31\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n  2\nDOT\n 70\n0\n"
+                  "  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+                  "  2\n*Model_Space\n"
+                  "  0\nENDTAB\n");
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + tables + section("ENTITIES", line("30"))
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("\n  2\nDOT\n 70\n0\n  0\n")) << saved->toStdString();
+    EXPECT_TRUE(saved->contains("\n  2\n*Model_Space\n  0\n")) << saved->toStdString();
+    EXPECT_TRUE(QRegExp("\n  2\nByLayer\n 70\n0\n  3\n\n 72\n65\n 73\n0\n 40\n0.0\n").indexIn(QString::fromLatin1(*saved)) >= 0)
+        << saved->toStdString();
+
+    NcDbDatabase again(false, true);
+    const auto savedAgain = openAndSave(*saved, again, "again");
+    ASSERT_TRUE(savedAgain);
+    EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
 }
 
 // OPEN, SAVEAS, OPEN, SAVEAS: the second save gives the bytes of the first.

@@ -401,12 +401,36 @@ def r12_saved_as_r12(path):
     doc.saveas(path)
 
 
+def without_version_nor_handles(path):
+    """As small libraries write: no version, no handles; a block on a layer of its own and with a
+    blank path, lines of thickness 0, block references with scales of 1 and turns of 360° and
+    -135° written out."""
+    def pairs(*items):
+        return "".join("%3d\n%s\n" % item for item in items)
+
+    path.write_text(
+        pairs((0, "SECTION"), (2, "HEADER"), (9, "$INSUNITS"), (70, 4), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "TABLES"), (0, "TABLE"), (2, "LAYER"), (70, 1),
+              (0, "LAYER"), (2, "MARKS"), (70, 0), (62, 3), (6, "CONTINUOUS"), (0, "ENDTAB"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "BLOCKS"), (0, "BLOCK"), (8, "MARKS"), (2, "MARK"), (70, 0),
+              (10, "0.0"), (20, "0.0"), (30, "0.0"), (3, "MARK"), (1, " "),
+              (0, "LINE"), (8, "MARKS"), (10, "0.0"), (20, "0.0"), (11, "1.0"), (21, "1.0"), (39, 0), (62, 0),
+              (0, "ENDBLK"), (8, "MARKS"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "ENTITIES"),
+              (0, "LINE"), (8, "0"), (10, "0.0"), (20, "0.0"), (11, "5.0"), (21, "0.0"), (39, 0), (62, 0),
+              (0, "INSERT"), (8, "0"), (2, "MARK"), (10, "2.0"), (20, "2.0"), (30, "0.0"),
+              (41, "1.0"), (42, "-1.0"), (43, "1.0"), (50, "360.0"),
+              (0, "INSERT"), (8, "0"), (2, "MARK"), (10, "4.0"), (20, "2.0"), (30, "0.0"), (50, "-135.0"),
+              (0, "ENDSEC"), (0, "EOF")))
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
-         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12]
+         flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
+         without_version_nor_handles]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -444,7 +468,7 @@ def hatch_paths(hatch):
     return paths
 
 
-def entity_details(e):
+def entity_details(e, by_place=False):
     t = e.dxftype()
     if t == "HATCH":
         pattern = None
@@ -455,7 +479,7 @@ def entity_details(e):
     if t == "MTEXT":
         return (e.text, plain(e.get_rotation()), e.has_columns and e.columns.count)
     if t == "INSERT":
-        return [(a.dxf.tag, a.dxf.text, a.dxf.handle) for a in e.attribs]
+        return [(a.dxf.tag, a.dxf.text) + (() if by_place else (a.dxf.handle,)) for a in e.attribs]
     if t == "VIEWPORT":
         return list(e.frozen_layers)
     if t == "3DSOLID":
@@ -487,10 +511,12 @@ def written_records(path):
     return named, handles
 
 
-def describe(path, mended=False):
+def describe(path, mended=False, by_place=None):
     """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
     ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets. With
-    mended, a file ezdxf refuses as it stands is read as its recover module mends it."""
+    mended, a file ezdxf refuses as it stands is read as its recover module mends it. In a drawing
+    whose entities have no handles (by_place, found in the original and given for the drawing
+    compared with it), the handles of attributes are left out."""
     try:
         doc, repaired = ezdxf.readfile(path), False
     except Exception:
@@ -507,6 +533,8 @@ def describe(path, mended=False):
     # Handles as the file names them, the case of their hexadecimal digits aside; one the file does
     # not hold (an entity written without a handle, a link to an object the file lacks) ezdxf made up.
     named, handles = written_records(path)
+    if by_place is None:
+        by_place = any(e.dxf.handle.upper() not in handles for block in doc.blocks for e in block)
 
     def attributes(e):
         found = {}
@@ -520,7 +548,7 @@ def describe(path, mended=False):
             found[k] = plain(v)
         return found
 
-    records = {}
+    records = {"by place": by_place}
     text = Path(path).read_bytes()
     for name in doc.header.varnames():
         if name.encode() not in text:   # made up by ezdxf as it reads
@@ -555,7 +583,7 @@ def describe(path, mended=False):
             if e.dxf.handle.upper() not in handles:
                 key = ("entity", block.name, e.dxftype(), ordinal)
             records[key] = {"type": e.dxftype(), "block": block.name, "attributes": attributes(e),
-                            "xdata": xdata(e), "extension": extension(e), "details": entity_details(e)}
+                            "xdata": xdata(e), "extension": extension(e), "details": entity_details(e, by_place)}
             records[("place", block.name, e.dxftype(), ordinal)] = records[key]
     if not r12:
         for e in doc.objects:
@@ -575,7 +603,9 @@ def compare(original, saved):
     original had not."""
     # An original other readers take though ezdxf refuses it as it stands (a handle written empty,
     # a header section closed twice) is compared as ezdxf mends it; the saved drawing never is.
-    before, after = describe(original, mended=True), describe(saved)
+    before = describe(original, mended=True)
+    after = describe(saved, by_place=before.pop("by place"))
+    after.pop("by place")
     found = []
     for key, facets in before.items():
         if key[0] == "place":

@@ -28,9 +28,11 @@ Roles base(std::initializer_list<int> interpreted, std::vector<std::pair<int, st
 
 bool Roles::isHostValue(int code, std::string_view value) const
 {
-    while (!value.empty() && value.front() == ' ')
+    // A number's blanks are the writer's padding, a text's are its own ("1" of " " is a path).
+    const bool text = code >= 0 && code <= 9;
+    while (!value.empty() && value.front() == ' ' && !text)
         value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\r'))
+    while (!value.empty() && ((value.back() == ' ' && !text) || value.back() == '\r'))
         value.remove_suffix(1);
     for (const auto& [c, v] : fixed)
         if (c == code && v == value)
@@ -65,8 +67,9 @@ Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<
         return roles;                               \
     }
 
-// The extrusion is kept as read, written back while the line has the one read.
-DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31, 39}))
+// The thickness and extrusion are kept as read, written back while the line has the ones read:
+// programs write the defaults out.
+DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31}))
 // The centre and extrusion are kept as read, written back while the drawing has the ones read (see
 // planePoint): programs write the default extrusion out.
 DXF_ROLES(circle, entityRoles({40}))
@@ -85,14 +88,19 @@ DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
 DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 3, 70, 73, 74}))
 DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 73, 74}))
 // The insertion point, scales, rotation and extrusion are kept as read, written back while the
-// reference has the ones read (the defaults written out).
+// reference has the ones read (the defaults written out, a turn of 360° or -135°).
 DXF_ROLES(insert, entityRoles({66, 2}))
 DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,
                                  131, 112, 122, 132}))
 // The extrusion is kept as read, written back while the hatch has the one read.
 DXF_ROLES(hatch, entityRoles({10, 20, 30, 2, 70, 71, 91}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
-DXF_ROLES(block, entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}}))
+// The layer of a block's BLOCK record is kept when not "0", which the host writes.
+DXF_ROLES(block, [] {
+    Roles r = entityRoles({2, 3, 4, 10, 20, 30}, {{70, "0"}, {70, "1"}, {70, "2"}, {70, "3"}, {1, ""}, {8, "0"}});
+    r.role[8] = Fixed;
+    return r;
+}())
 DXF_ROLES(layer, recordRoles({2, 62, 420, 6}, {{70, "0"}, {70, "1"}, {70, "4"}, {70, "5"}}))
 DXF_ROLES(linetype, recordRoles({2, 3}, {{70, "0"}}))
 DXF_ROLES(viewportRecord, recordRoles({2, 12, 22, 40, 41, 16, 26, 36, 17, 27, 37, 110, 120, 130, 111, 121, 131, 112, 122,

@@ -187,8 +187,11 @@ private:
                 return;
             }
             auto res = std::from_chars(c.data(), c.data() + c.size(), code);
-            if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071)
+            if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071) {
+                if (m_line == 1 && c == "AutoCAD Binary DXF")   // the first line of a binary DXF file
+                    fail(m_line, QStringLiteral("двоичный DXF не поддерживается, сохраните чертёж в текстовом DXF"));
                 fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
+            }
         }
         const int line = m_line;
         std::string_view valueLine;

@@ -97,9 +97,10 @@ void Reader::tableRecord(const Record& r)
         const NcDbObjectId id = addRecord(m_db.linetypeTableId(), lt, name, r.line);
         rememberHandle(r, lt);
         keepOwner(r, lt);
-        // Its pattern (dashes, and the shapes or texts in them), as read.
+        // Its pattern (dashes, and the shapes or texts in them), as read; none when it had none.
         keepGroups(r, id);
         keepOthers(r, lt, dxfgroups::linetype());
+        markMissing(r, id, {3, 72, 73, 40});
     } else if (r.type == "UCS") {
         auto* ucs = make<NcDbUCSTableRecord>();
         ucs->setOrigin(point(r, 10));
@@ -134,9 +135,10 @@ void Reader::tableRecord(const Record& r)
         const NcDbObjectId id = addRecord(m_db.blockTableId(), btr, name, r.line);
         rememberHandle(r, btr);
         dynamicDefinition(own, btr, r.line);
-        // Its layout, units, preview and the rest, as read.
+        // Its layout, units, preview and the rest, as read; no flags when it had none.
         keepGroups(r, id);
         keepOthers(r, btr, dxfgroups::blockRecord());
+        markMissing(r, id, {70});
     } else if (r.type == "STYLE" || r.type == "DIMSTYLE" || r.type == "VIEW") {
         // Kept as read: dimension styles, table and leader styles point at text styles by handle.
         const Pair* own = r.find(r.type == "DIMSTYLE" ? 105 : 5);

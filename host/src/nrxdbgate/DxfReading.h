@@ -304,6 +304,13 @@ private:
     }
     // The handle of a record the host writes anew, under its key (see recordHandles).
     void keepRecordHandle(const Record& r, std::string key);
+    // Notes which of these groups a record was read without, for the writer to leave them out.
+    void markMissing(const Record& r, NcDbObjectId id, std::initializer_list<int> codes)
+    {
+        for (int code : codes)
+            if (!r.find(code))
+                m_db.foreignData().recordHandles[dxfkeys::readWithout(id.handle(), code)] = 0;
+    }
     void noteHandle(std::int64_t handle, NcDbObject* o);
 
     void tables();

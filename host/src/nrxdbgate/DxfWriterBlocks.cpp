@@ -58,12 +58,15 @@ void Writer::blocks()
         e.str(100, "AcDbEntity");
         if (paper)
             e.integer(67, 1);
-        e.str(8, "0");
+        // Its layer, an external reference's flags and path as read.
+        startOthers(btr->objectId());
+        if (const NcDbForeignPair* layer = takeOther(8, {L"AcDbEntity", L""}))
+            keptPairs({*layer});
+        else
+            e.str(8, "0");
         e.str(100, "AcDbBlockBegin");
         const std::wstring name = blockName(btr);
         e.str(2, name);
-        // An external reference's flags and path as read.
-        startOthers(btr->objectId());
         int flags = 0;
         if (const NcDbForeignPair* read = takeOther(70, {L"AcDbBlockBegin", L""}))
             flags = int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~3;

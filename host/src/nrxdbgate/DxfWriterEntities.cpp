@@ -112,8 +112,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
     } else if (auto* line = NcDbLine::cast(ent)) {
         common(ent, "LINE", owner, paper);
         e.str(100, "AcDbLine");
-        if (line->thickness() != 0)
-            e.real(39, line->thickness());
+        const double thickness = line->thickness();
+        realAsRead(39, thickness, 0, [&](double read) { return read == thickness; }, thickness);
         e.point(10, line->startPoint());
         e.point(11, line->endPoint());
         extrusion(line->normal());
@@ -237,11 +237,16 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         else if (value != 1 || read)
             e.real(code, value);
     }
+    // As read while it turns the reference as the drawing does (360° as 0°, -135° as 225°).
+    const double rotation = ref->rotation();
     const NcDbForeignPair* turn = takeOther(50);
-    if (turn && QByteArray::fromStdString(turn->value).trimmed().toDouble() * (M_PI / 180.0) == ref->rotation())
+    if (turn
+        && std::abs(std::remainder(QByteArray::fromStdString(turn->value).trimmed().toDouble() * kDegToRad - rotation,
+                                   2 * M_PI))
+               < 1e-12)
         keptPairs({*turn});
-    else if (ref->rotation() != 0)
-        e.degrees(50, ref->rotation());
+    else if (rotation != 0)
+        e.degrees(50, rotation);
     extrusion(ref->normal());
     xdata(ref);
     if (!ref->dynamicValues().empty()) {

@@ -56,7 +56,8 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
                                         : takeOther(70, {L"AcDbSymbolTableRecord", own.c_str(), L""});
     if (read)
         flags = (flags & hostBits) | (int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~hostBits);
-    e.integer(70, flags);
+    if (read || flags != 0 || !readWithout(handle, 70))
+        e.integer(70, flags);
     others({L"AcDbSymbolTableRecord"});
 }
 
@@ -112,11 +113,15 @@ void Writer::tables()
     for (auto* lt : ltypes) {
         recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
                     lt->getName());
-        e.str(3, lt->comments());
-        // The pattern as read; a plain line for one the host made.
-        integerUnlessKept(72, 65);
-        integerUnlessKept(73, 0);
-        realUnlessKept(40, 0);
+        const std::int64_t handle = lt->objectId().handle();
+        if (!lt->comments().empty() || !readWithout(handle, 3))
+            e.str(3, lt->comments());
+        // The pattern as read (none when it had none); a plain line for one the host made.
+        for (const auto& [code, value] : {std::pair{72, 65}, {73, 0}})
+            if (keeps(code) || !readWithout(handle, code))
+                integerUnlessKept(code, value);
+        if (keeps(40) || !readWithout(handle, 40))
+            realUnlessKept(40, 0);
         recordEnd(lt);
     }
     e.str(0, "ENDTAB");

@@ -171,6 +171,11 @@ private:
     void planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world);
 
     bool keepsMarker(const wchar_t* marker) const;
+    // True when the record was read without a group the host writes for records of its own.
+    bool readWithout(std::int64_t record, int code) const
+    {
+        return m_db.foreignData().recordHandles.count(dxfkeys::readWithout(record, code)) != 0;
+    }
 
     // The kept groups that stood under one of these subclasses ("" for none), not yet written.
     void others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except = {});
