@@ -45,6 +45,7 @@ void Reader::tables()
             keepGroups(r, table->second);   // its extension dictionary (the layers' states)
         } else
             keepRecordHandle(r, "TABLE " + name);
+        NcDbForeignDrawingData::TableHead head = tableHead(r);
         while (true) {
             readRecord(r);
             if (r.type == "ENDTAB")
@@ -52,8 +53,23 @@ void Reader::tables()
             if (r.type == "ENDSEC" || r.type == "TABLE")
                 fail(r.line, QStringLiteral("ожидалось «0 ENDTAB» (конец таблицы)"));
             tableRecord(r);
+            ++head.records;
         }
+        if (!head.count.empty())
+            m_db.foreignData().tableHeads[name] = std::move(head);
     }
+}
+
+NcDbForeignDrawingData::TableHead Reader::tableHead(const Record& r) const
+{
+    NcDbForeignDrawingData::TableHead head;
+    std::size_t i = 0;
+    for (; i < r.xdataStart && head.count.empty(); ++i)
+        if (r.pairs[i].code == 70)
+            head.count = std::string(r.pairs[i].value);
+    for (; i < r.xdataStart; ++i)
+        head.rest.push_back(keptPair(r.pairs[i]));
+    return head;
 }
 
 void Reader::tableRecord(const Record& r)
@@ -128,6 +144,7 @@ void Reader::tableRecord(const Record& r)
         keepOwner(r, vp);
         keepGroups(r, id);
         keepOthers(r, vp, dxfgroups::viewportRecord());
+        keepLeftOut(r, vp, {110});
     } else if (r.type == "BLOCK_RECORD") {
         auto* btr = make<NcDbBlockTableRecord>();
         const XItems own = takeOwnXData(r, btr);
@@ -137,6 +154,7 @@ void Reader::tableRecord(const Record& r)
         // Its layout, units, preview and the rest, as read.
         keepGroups(r, id);
         keepOthers(r, btr, dxfgroups::blockRecord());
+        keepLeftOut(r, btr, {70});
     } else if (r.type == "STYLE" || r.type == "DIMSTYLE" || r.type == "VIEW") {
         // Kept as read: dimension styles, table and leader styles point at text styles by handle.
         const Pair* own = r.find(r.type == "DIMSTYLE" ? 105 : 5);

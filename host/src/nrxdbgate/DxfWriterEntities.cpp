@@ -37,6 +37,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
 {
     e.str(0, type);
     e.handle(5, handle ? handle : ent->objectId().handle());
+    leftOutOf(handle ? NcDbObjectId() : ent->objectId());
     if (!handle)
         keptGroups(ent->objectId());
     e.handle(330, owner.handle());
@@ -114,21 +115,21 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.str(100, "AcDbLine");
         if (line->thickness() != 0)
             e.real(39, line->thickness());
-        e.point(10, line->startPoint());
-        e.point(11, line->endPoint());
+        pointAsRead(10, line->startPoint());
+        pointAsRead(11, line->endPoint());
         if (!line->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, line->normal());
     } else if (auto* circle = NcDbCircle::cast(ent)) {
         common(ent, "CIRCLE", owner, paper);
         e.str(100, "AcDbCircle");
-        e.point(10, toOcs(circle->normal(), circle->center()));
+        pointAsRead(10, toOcs(circle->normal(), circle->center()));
         e.real(40, circle->radius());
         if (!circle->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, circle->normal());
     } else if (auto* arc = NcDbArc::cast(ent)) {
         common(ent, "ARC", owner, paper);
         e.str(100, "AcDbCircle");
-        e.point(10, toOcs(arc->normal(), arc->center()));
+        pointAsRead(10, toOcs(arc->normal(), arc->center()));
         e.real(40, arc->radius());
         if (!arc->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, arc->normal());
@@ -138,7 +139,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
     } else if (auto* point = NcDbPoint::cast(ent)) {
         common(ent, "POINT", owner, paper);
         e.str(100, "AcDbPoint");
-        e.point(10, point->position());
+        pointAsRead(10, point->position());
     } else if (auto* pline = NcDbPolyline::cast(ent); pline && m_r12) {
         polylineOfR12(pline, owner, paper);
         return;
@@ -149,7 +150,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.integer(70, keptFlags(70, pline->isClosed() ? 1 : 0, 1));
         double cw = 0;
         const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
-        e.real(43, constant ? cw : 0.0);
+        if (!(leftOut(43) && constant && cw == 0))
+            e.real(43, constant ? cw : 0.0);
         if (pline->elevation() != 0)
             e.real(38, pline->elevation());
         if (pline->thickness() != 0)
@@ -174,7 +176,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         textBody(attdef);
         e.str(100, "AcDbAttributeDefinition");
         attributeVersion(L"AcDbAttributeDefinition");
-        e.str(3, attdef->prompt());
+        textAsWritten(attdef->prompt(), false, 3, L"AcDbAttributeDefinition");
         e.str(2, attdef->tag());
         int flags = 0;
         if (attdef->isInvisible()) flags |= 1;
@@ -182,7 +184,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         if (attdef->isVerifiable()) flags |= 4;
         if (attdef->isPreset()) flags |= 8;
         e.integer(70, flags);
-        e.integer(73, attdef->fieldLength());
+        integerAsRead(73, attdef->fieldLength(), 0);
         if (attdef->verticalMode() != NcDb::kTextBase)
             e.integer(74, attdef->verticalMode());
         if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttributeDefinition"}))   // the lock of its position
@@ -230,7 +232,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     if (!atts.empty())
         e.integer(66, 1);
     e.str(2, blockName(btr));
-    e.point(10, toOcs(ref->normal(), ref->position()));
+    pointAsRead(10, toOcs(ref->normal(), ref->position()));
     const NcGeScale3d s = ref->scaleFactors();
     for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
         // As read while the drawing's value is the one read; a scale of 0, which the drawing
@@ -268,7 +270,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         if (att->isInvisible()) flags |= 1;
         if (att->isConstant()) flags |= 2;
         e.integer(70, flags);
-        e.integer(73, att->fieldLength());
+        integerAsRead(73, att->fieldLength(), 0);
         if (att->verticalMode() != NcDb::kTextBase)
             e.integer(74, att->verticalMode());
         if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttribute"}))   // the lock of its position
