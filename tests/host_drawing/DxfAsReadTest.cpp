@@ -498,7 +498,8 @@ void expectSecondSaveSame(const QByteArray& saved, const std::function<std::opti
 
 // Points a file wrote without their z (10 and 20, no 30) are written so again while z is 0, and
 // those it wrote with one keep it; a point moved off the plane gets its z. A text without its style
-// (group 7) and an attribute definition without its field length (73) stay without them.
+// (group 7), an attribute definition without its field length (73) and a viewport of the world's
+// coordinate system without it (110 to 112, 79, 146) stay without them.
 TEST_F(DxfAsRead, GroupsLeftOutStayLeftOut)
 {
     const QByteArray flat = "  0\nLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 11\n2.0\n 21\n2.0\n";
@@ -509,7 +510,11 @@ TEST_F(DxfAsRead, GroupsLeftOutStayLeftOut)
                              "100\nAcDbText\n"
                              "  0\nATTDEF\n  5\n46\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 40\n1.0\n"
                              "  1\nv\n100\nAcDbAttributeDefinition\n  3\nP\n  2\nTAG\n 70\n0\n";
-    const QByteArray text = block + section("ENTITIES", flat + circle + line("42") + texts) + "  0\nEOF\n";
+    const QByteArray viewports = section("TABLES", "  0\nTABLE\n  2\nVPORT\n  5\n8\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+                                                   "  0\nVPORT\n  5\n29\n330\n8\n100\nAcDbSymbolTableRecord\n"
+                                                   "100\nAcDbViewportTableRecord\n  2\n*Active\n 70\n0\n 12\n5.0\n 22\n5.0\n"
+                                                   " 40\n10.0\n 41\n1.5\n  0\nENDTAB\n");
+    const QByteArray text = viewports + block + section("ENTITIES", flat + circle + line("42") + texts) + "  0\nEOF\n";
     NcDbDatabase db(false, true);
     const auto saved = openAndSave(text, db);
     ASSERT_TRUE(saved);
@@ -523,6 +528,9 @@ TEST_F(DxfAsRead, GroupsLeftOutStayLeftOut)
         EXPECT_FALSE(record.isEmpty() || record.contains("\n  7\n") || record.contains("\n 73\n") || record.contains("\n 30\n"))
             << record.toStdString();
     }
+    const QByteArray viewport = recordAt(*saved, "VPORT\n  5\n29\n");   // its coordinate system the world's
+    EXPECT_FALSE(viewport.isEmpty() || viewport.contains("\n110\n") || viewport.contains("\n 79\n") || viewport.contains("\n146\n"))
+        << viewport.toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
     for (std::size_t i = 0; i < db.objectCount(); ++i)

@@ -144,7 +144,7 @@ void Reader::tableRecord(const Record& r)
         keepOwner(r, vp);
         keepGroups(r, id);
         keepOthers(r, vp, dxfgroups::viewportRecord());
-        keepLeftOut(r, vp, {110});
+        keepLeftOut(r, vp, {110, 79, 146});
     } else if (r.type == "BLOCK_RECORD") {
         auto* btr = make<NcDbBlockTableRecord>();
         const XItems own = takeOwnXData(r, btr);

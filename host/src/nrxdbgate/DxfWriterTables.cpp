@@ -113,8 +113,10 @@ void Writer::tables()
             e.vector(112, y);
         }
         if (!m_r12) {   // R12 gives a viewport no coordinate system of its own
-            integerUnlessKept(79, 0);
-            realUnlessKept(146, 0);
+            if (!leftOut(79))
+                integerUnlessKept(79, 0);
+            if (!leftOut(146))
+                realUnlessKept(146, 0);
         }
         if (!vp->ucsName().isNull() && vp->ucsName().isValid() && !vp->ucsName().isErased())
             e.handle(345, vp->ucsName().handle());
