@@ -387,7 +387,8 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
 }
 
 // Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
-// reference's rotation, a text's rotation, width factor, oblique angle and extrusion.
+// reference's rotation, a text's rotation, width factor, oblique angle and extrusion, an attribute
+// definition's alignment "left" (72 0).
 TEST_F(DxfAsRead, DefaultsWrittenOutStay)
 {
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
@@ -403,6 +404,9 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {section("ENTITIES", "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n18200\n 30\n0\n 40\n50\n"
                              "  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"),
          "\n  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"},
+        {section("ENTITIES", "  0\nATTDEF\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             " 40\n1.0\n  1\nv\n 72\n0\n100\nAcDbAttributeDefinition\n  3\nP\n  2\nTAG\n 70\n0\n"),
+         "\n  1\nv\n 72\n0\n"},
     };
     for (const auto& [entities, kept] : cases) {
         SCOPED_TRACE(kept.constData());

@@ -103,8 +103,10 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             keepLeftOut(r, ent, {43});
         else
             keepLeftOut(r, ent);
-        if (NcDbText::cast(ent))
+        if (NcDbText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbText");
+            keepLeftAlignment(r, ent);
+        }
         if (NcDbAttributeDefinition::cast(ent))   // its prompt
             keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
         else if (NcDbMText::cast(ent))
@@ -335,6 +337,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         rememberHandle(r, att);
         keepGroups(r, attId);
         keepTextAsWritten(r, att, L"AcDbText");
+        keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
         keepLeftOut(r, att, {7, 73});
         readRecord(r);

@@ -394,6 +394,14 @@ private:
     // points, and those of the codes given.
     void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {});
 
+    // A text's horizontal alignment "left" written out (72 0), as other programs write it for
+    // attributes: written back while the text is left aligned.
+    void keepLeftAlignment(const Record& r, const NcDbObject* o)
+    {
+        if (const Pair* horizontal = r.find(72); horizontal && toInt(*horizontal) == 0)
+            keepAside(o, L"AcDbText", {horizontal});
+    }
+
     // Groups of an interpreted record kept with its other groups (see keepOthers), under the marker.
     void keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs);
 

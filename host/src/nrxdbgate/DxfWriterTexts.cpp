@@ -15,8 +15,11 @@ void Writer::textBody(const NcDbText* t)
     realAsRead(41, width, 1, [&](double read) { return (read > 0 ? read : 1) == width; }, width);
     realAsRead(51, oblique, 0, [&](double read) { return read * kDegToRad == oblique; }, oblique * kRadToDeg);
     styleAsRead(t->textStyleName());
+    const NcDbForeignPair* left = takeOther(72, {L"AcDbText"});   // written out as read
     if (t->horizontalMode() != NcDb::kTextLeft)
         e.integer(72, t->horizontalMode());
+    else if (left)
+        keptPairs({*left});
     if (!t->isDefaultAlignment())
         pointAsRead(11, toOcs(t->normal(), t->alignmentPoint()));
     extrusion(t->normal());
