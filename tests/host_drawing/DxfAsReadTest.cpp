@@ -646,3 +646,21 @@ TEST_F(DxfAsRead, PromptEscapesStayAsWritten)
     EXPECT_TRUE(readAll(path("edited.dxf")).contains("\n  3\n\\U+0418\\U+043C\\U+044F\n  2\nNAME\n"))
         << readAll(path("edited.dxf")).toStdString();
 }
+
+// A version text that is none of R12 or before, though it sorts before R13's ("1234", bytes
+// before "AC1021"), does not make the drawing R12: a light polyline stays one.
+TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
+{
+    const QByteArray polyline = "  0\nLWPOLYLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                                " 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n1.0\n";
+    for (const QByteArray& version : {QByteArray("1234"), QByteArray("\x01\x01" "AC1021", 8), QByteArray("AC10")}) {
+        SCOPED_TRACE(version.toHex().constData());
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\n" + version + "\n") + section("ENTITIES", polyline)
+                                           + "  0\nEOF\n",
+                                       db);
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(saved->contains("\nAC1009\n")) << saved->left(200).toStdString();
+        EXPECT_TRUE(saved->contains("\nLWPOLYLINE\n")) << saved->toStdString();
+    }
+}
