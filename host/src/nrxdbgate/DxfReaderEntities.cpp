@@ -106,11 +106,11 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         if (NcDbText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbText");
             keepLeftAlignment(r, ent);
-        }
-        if (NcDbAttributeDefinition::cast(ent))   // its prompt
-            keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
-        else if (NcDbMText::cast(ent))
+            if (NcDbAttributeDefinition::cast(ent))   // its prompt
+                keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
+        } else if (NcDbMText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
+        }
         if (roles)
             keepOthers(r, ent, *roles);
         else if (NcDbHatch::cast(ent))
