@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -506,8 +507,8 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
 
 // Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
 // reference's rotation and scales (a turn of 360° or -135° as written, not as 0° or 225°), a text's
-// rotation, width factor, oblique angle and extrusion, a line's thickness; and a block's layer and a
-// blank path as written.
+// rotation, width factor, oblique angle and extrusion, a line's thickness, an attribute definition's
+// alignment "left" (72 0); and a block's layer and a blank path as written.
 TEST_F(DxfAsRead, DefaultsWrittenOutStay)
 {
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
@@ -552,6 +553,9 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"
                            "  0\nENDBLK\n  8\nMARKS\n"),
          "\n  8\nMARKS\n100\nAcDbBlockBegin\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},
+        {section("ENTITIES", "  0\nATTDEF\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                             " 40\n1.0\n  1\nv\n 72\n0\n100\nAcDbAttributeDefinition\n  3\nP\n  2\nTAG\n 70\n0\n"),
+         "\n  1\nv\n 72\n0\n"},
     };
     for (const auto& [entities, kept] : cases) {
         SCOPED_TRACE(kept.constData());
@@ -718,4 +722,189 @@ TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
     EXPECT_FALSE(moved.contains("\n 10\n2.5\n 20\n-2.5\n 30\n0.0\n")) << moved.toStdString();
     EXPECT_FALSE(moved.contains("\n 38\n0.0\n")) << moved.toStdString();
     EXPECT_TRUE(moved.contains("\n 38\n5")) << moved.toStdString();
+}
+
+namespace {
+
+// The record of a written text that starts with these bytes, up to the next record.
+QByteArray recordAt(const QByteArray& text, const QByteArray& start)
+{
+    const int at = text.indexOf(start);
+    return at < 0 ? QByteArray() : text.mid(at, text.indexOf("\n  0\n", at + 1) - at);
+}
+
+// Opens, saves, opens the saved text and saves it again: the second save must give the same bytes.
+void expectSecondSaveSame(const QByteArray& saved, const std::function<std::optional<QByteArray>(const QByteArray&, NcDbDatabase&)>& openAndSave)
+{
+    NcDbDatabase again(false, true);
+    const auto second = openAndSave(saved, again);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->toStdString(), saved.toStdString());
+}
+
+} // namespace
+
+// Points a file wrote without their z (10 and 20, no 30) are written so again while z is 0, and
+// those it wrote with one keep it; a point moved off the plane gets its z. A text without its style
+// (group 7), an attribute definition without its field length (73) and a viewport of the world's
+// coordinate system without it (110 to 112, 79, 146) stay without them.
+TEST_F(DxfAsRead, GroupsLeftOutStayLeftOut)
+{
+    const QByteArray flat = "  0\nLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 11\n2.0\n 21\n2.0\n";
+    const QByteArray circle = "  0\nCIRCLE\n  5\n41\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n2.0\n 20\n3.0\n 40\n1.0\n";
+    const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  5\n43\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n"
+                                               "  0\nENDBLK\n  5\n44\n  8\n0\n");
+    const QByteArray texts = "  0\nTEXT\n  5\n45\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 40\n1.0\n  1\nT\n"
+                             "100\nAcDbText\n"
+                             "  0\nATTDEF\n  5\n46\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 40\n1.0\n"
+                             "  1\nv\n100\nAcDbAttributeDefinition\n  3\nP\n  2\nTAG\n 70\n0\n";
+    const QByteArray viewports = section("TABLES", "  0\nTABLE\n  2\nVPORT\n  5\n8\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+                                                   "  0\nVPORT\n  5\n29\n330\n8\n100\nAcDbSymbolTableRecord\n"
+                                                   "100\nAcDbViewportTableRecord\n  2\n*Active\n 70\n0\n 12\n5.0\n 22\n5.0\n"
+                                                   " 40\n10.0\n 41\n1.5\n  0\nENDTAB\n");
+    const QByteArray text = viewports + block + section("ENTITIES", flat + circle + line("42") + texts) + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(recordAt(*saved, "LINE\n  5\n40\n").contains("\n 10\n0.0\n 20\n0.0\n 11\n2.0\n 21\n2.0")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "LINE\n  5\n40\n").contains("\n 30\n")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "CIRCLE\n  5\n41\n").contains("\n 30\n")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "BLOCK\n  5\n43\n").contains("\n 30\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "LINE\n  5\n42\n").contains("\n 30\n0.0\n")) << saved->toStdString();
+    for (const char* start : {"TEXT\n  5\n45\n", "ATTDEF\n  5\n46\n"}) {
+        const QByteArray record = recordAt(*saved, start);
+        EXPECT_FALSE(record.isEmpty() || record.contains("\n  7\n") || record.contains("\n 73\n") || record.contains("\n 30\n"))
+            << record.toStdString();
+    }
+    const QByteArray viewport = recordAt(*saved, "VPORT\n  5\n29\n");   // its coordinate system the world's
+    EXPECT_FALSE(viewport.isEmpty() || viewport.contains("\n110\n") || viewport.contains("\n 79\n") || viewport.contains("\n146\n"))
+        << viewport.toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (auto* l = NcDbLine::cast(db.objectAt(i)); l && l->endPoint().x == 2) {
+            NcDbLine* moved = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(moved, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+            moved->setEndPoint(NcGePoint3d(2, 2, 2));
+            moved->close();
+        }
+    ASSERT_EQ(db.saveAs(path("moved.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray moved = recordAt(readAll(path("moved.dxf")), "LINE\n  5\n40\n");
+    EXPECT_TRUE(moved.contains("\n 10\n0.0\n 20\n0.0\n 11\n2.0\n 21\n2.0\n 31\n2.0")) << moved.toStdString();
+}
+
+// A table's count is the file's, even a wrong one, while the table holds the records read; the
+// dimension style table's head keeps its groups. A layer added counts anew.
+TEST_F(DxfAsRead, TableCountsStayAsReadUntilTheTableChanges)
+{
+    const QByteArray tables = section("TABLES",
+        "  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n9\n"
+        "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
+        "  0\nENDTAB\n"
+        "  0\nTABLE\n  2\nDIMSTYLE\n  5\nA\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n100\nAcDbDimStyleTable\n 71\n1\n340\n27\n"
+        "  0\nDIMSTYLE\n105\n27\n330\nA\n100\nAcDbSymbolTableRecord\n100\nAcDbDimStyleTableRecord\n  2\nStandard\n 70\n0\n"
+        "  0\nENDTAB\n");
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + tables + section("ENTITIES", line("40"))
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n9\n")) << saved->toStdString();
+    EXPECT_TRUE(saved->contains("\n  2\nDIMSTYLE\n  5\nA\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n100\nAcDbDimStyleTable\n 71\n1\n340\n27\n"))
+        << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    NcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(db.getLayerTable(layers, NcDb::kForWrite), Nc::eOk);
+    auto* added = new NcDbLayerTableRecord;
+    ASSERT_EQ(added->setName(L"ADDED"), Nc::eOk);
+    NcDbObjectId id;
+    ASSERT_EQ(layers->add(id, added), Nc::eOk);
+    added->close();
+    layers->close();
+    ASSERT_EQ(db.saveAs(path("added.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_TRUE(readAll(path("added.dxf")).contains("\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"));
+}
+
+// The start and end of the paper space's block keep the owner and the space flag they were read
+// with (a library writes the model space's record as their owner, and no flag), the block records
+// their lack of flags; a new drawing's have the paper space's own owner and the flag.
+TEST_F(DxfAsRead, PaperSpaceBlockKeepsItsOwnerAndSpaceFlag)
+{
+    const QByteArray tables = section("TABLES",
+        "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"
+        "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+        "  0\nBLOCK_RECORD\n  5\n1E\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
+        "  0\nENDTAB\n");
+    const QByteArray blocks = section("BLOCKS",
+        "  0\nBLOCK\n  5\n20\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Model_Space\n 70\n0\n"
+        " 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Model_Space\n  1\n\n"
+        "  0\nENDBLK\n  5\n21\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n"
+        "  0\nBLOCK\n  5\n1C\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Paper_Space\n 70\n0\n"
+        " 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Paper_Space\n  1\n\n"
+        "  0\nENDBLK\n  5\n1D\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n");
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1021\n") + tables + blocks
+                          + section("ENTITIES", line("40")) + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(recordAt(*saved, "BLOCK\n  5\n1C\n"), "BLOCK\n  5\n1C\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n"
+                                                    "  2\n*Paper_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Paper_Space\n  1\n");
+    EXPECT_EQ(recordAt(*saved, "ENDBLK\n  5\n1D\n"), "ENDBLK\n  5\n1D\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd");
+    for (const char* start : {"BLOCK_RECORD\n  5\n1E\n", "BLOCK_RECORD\n  5\n1F\n"})   // read without flags
+        EXPECT_FALSE(recordAt(*saved, start).contains("\n 70\n")) << recordAt(*saved, start).toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    NcDbDatabase made(true, true);
+    ASSERT_EQ(made.saveAs(path("new.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray written = readAll(path("new.dxf"));
+    const int at = written.indexOf("\n  2\n*Paper_Space\n", written.indexOf("\nBLOCKS\n"));
+    ASSERT_GE(at, 0) << written.toStdString();
+    const int start = written.lastIndexOf("\n  0\nBLOCK\n", at);
+    EXPECT_TRUE(written.mid(start, at - start).contains("\n100\nAcDbEntity\n 67\n1\n"))
+        << written.toStdString();
+}
+
+// An attribute definition's prompt keeps its escapes as the file wrote them while it is the prompt
+// read; a prompt edited is written as the host writes it.
+TEST_F(DxfAsRead, PromptEscapesStayAsWritten)
+{
+    const QByteArray attdef = "  0\nATTDEF\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                              " 40\n1.0\n  1\nvalue\n100\nAcDbAttributeDefinition\n  3\n\\U+0418\\U+043c\\U+044f %%d\n  2\nNAME\n 70\n0\n";
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n")
+                          + section("ENTITIES", attdef) + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("\n  3\n\\U+0418\\U+043c\\U+044f %%d\n  2\nNAME\n")) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (NcDbAttributeDefinition::cast(db.objectAt(i))) {
+            NcDbAttributeDefinition* edited = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(edited, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+            edited->setPrompt(L"Имя");
+            edited->close();
+        }
+    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_TRUE(readAll(path("edited.dxf")).contains("\n  3\n\\U+0418\\U+043C\\U+044F\n  2\nNAME\n"))
+        << readAll(path("edited.dxf")).toStdString();
+}
+
+// A version text that is none of R12 or before, though it sorts before R13's ("1234", bytes
+// before "AC1021"), does not make the drawing R12: a light polyline stays one.
+TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
+{
+    const QByteArray polyline = "  0\nLWPOLYLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                                " 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n1.0\n";
+    for (const QByteArray& version : {QByteArray("1234"), QByteArray("\x01\x01" "AC1021", 8), QByteArray("AC10")}) {
+        SCOPED_TRACE(version.toHex().constData());
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\n" + version + "\n") + section("ENTITIES", polyline)
+                                           + "  0\nEOF\n",
+                                       db);
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(saved->contains("\nAC1009\n")) << saved->left(200).toStdString();
+        EXPECT_TRUE(saved->contains("\nLWPOLYLINE\n")) << saved->toStdString();
+    }
 }

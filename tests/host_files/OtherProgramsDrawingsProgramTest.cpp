@@ -136,3 +136,24 @@ TEST_F(OtherProgramsDrawings, ARefusalNamesTheLineAndWhatWasExpected)
     EXPECT_TRUE(r.out.contains(QStringLiteral("строка 3: ожидалось «0 SECTION» (начало раздела), прочитано «0 SECTOIN»")))
         << r.out.toStdString();
 }
+
+// A drawing as a DXF library writes it, saved without edits: its records keep the groups they were
+// read with (points without z, the table counts, the owner of the paper space's block, the
+// prompt's escapes), and saved again it gives the same bytes.
+TEST_F(OtherProgramsDrawings, GroupsOfRecordsNobodyEditedStayAsRead)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString name = QStringLiteral("library_groups.dxf");
+    const QString original = readAll(dir.filePath(name)), written = readAll(saved(name));
+    ASSERT_FALSE(written.isEmpty());
+    const std::pair<const char*, int> groups[] = {{"LINE", 30}, {"LINE", 31}, {"CIRCLE", 30}, {"INSERT", 30}, {"TABLE", 70},
+                                                  {"BLOCK", 330}, {"ENDBLK", 330}, {"ATTDEF", 3}};
+    for (const auto& [type, code] : groups)
+        EXPECT_EQ(valuesIn(written, type, code), valuesIn(original, type, code)) << type << " " << code;
+
+    const QString again = dir.filePath(QStringLiteral("library_groups.again.dxf"));
+    const HostRun second = runHostScript(dir.path(), {"OPEN", "@file " + saved(name), "SAVEAS", "@file " + again});
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
+    EXPECT_EQ(readAll(again).toStdString(), written.toStdString());
+}

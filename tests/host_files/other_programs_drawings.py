@@ -424,13 +424,37 @@ def without_version_nor_handles(path):
               (0, "ENDSEC"), (0, "EOF")))
 
 
+def library_groups(path):
+    """Groups as a DXF library writes them: points without z, a table count of its own, the paper
+    space's block start and end owned by the model space's record, an attribute definition's prompt
+    with escapes in small letters."""
+    doc = ezdxf.new("R2010")
+    block = doc.blocks.new("TAGGED")
+    block.add_attdef("NAME", (0, 0), dxfattribs={"prompt": "PROMPTTEXT"})
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 5))
+    msp.add_circle((1, 1), 2)
+    msp.add_blockref("TAGGED", (5, 5))
+    doc.saveas(path)
+    data = path.read_bytes().replace(b"\r\n", b"\n")
+    data = data.replace(b"PROMPTTEXT", b"\\U+0418\\U+043c\\U+044f %%d")
+    start = data.index(b"\n  2\nENTITIES\n")
+    end = data.index(b"\n  0\nENDSEC\n", start)
+    data = data[:start] + re.sub(rb"\n 3[01]\n0\.0\n", b"\n", data[start:end]) + data[end:]   # z of 0 left out
+    data = re.sub(rb"(\n  2\nLAYER\n(?:.*\n){0,6}? 70\n)[0-9]+\n", rb"\g<1>9\n", data, count=1)
+    paper = re.search(rb"\n  0\nBLOCK_RECORD\n  5\n([0-9A-F]+)\n(?:.*\n){0,6}?  2\n\*Paper_Space\n", data).group(1)
+    model = re.search(rb"\n  0\nBLOCK_RECORD\n  5\n([0-9A-F]+)\n(?:.*\n){0,6}?  2\n\*Model_Space\n", data).group(1)
+    data = re.sub(rb"(\n  0\n(?:BLOCK|ENDBLK)\n  5\n[0-9A-F]+\n330\n)%s\n" % paper, rb"\g<1>%s\n" % model, data)
+    path.write_bytes(data)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
-         without_version_nor_handles]
+         without_version_nor_handles, library_groups]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

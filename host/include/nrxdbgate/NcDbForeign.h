@@ -97,4 +97,17 @@ struct NcDbForeignDrawingData {
     // id), "GROUPS"; "SORTENTS KEPT 1F" when that dictionary holds more and is kept as read.
     std::unordered_map<std::string, std::int64_t> recordHandles;
     std::int64_t handleSeed = 1;   // the least handle a save may give a new object
+    // Each table's head as read, by the table's name ("LAYER"): its count (group 70) as written,
+    // the groups after it (a dimension style table's), and the number of records the table held.
+    // Written back so while the table holds as many records: the count is the file's, right or not.
+    struct TableHead {
+        std::string count;
+        std::vector<NcDbForeignPair> rest;
+        int records = 0;
+    };
+    std::unordered_map<std::string, TableHead> tableHeads;
+    // The groups an interpreted record was read without that the host writes with a value of its
+    // own (a point's z, a text's style "Standard", a block record's flags), by the record's handle
+    // (a block's start and record by the block's): left out again while the value is the default.
+    std::unordered_map<std::int64_t, std::vector<short>> groupsLeftOut;
 };

@@ -22,13 +22,6 @@ inline std::string vertex(std::int64_t entity, std::size_t place)
 }
 inline std::string sequenceEnd(std::int64_t entity) { return "SEQEND " + std::to_string(entity); }
 
-// recordHandles: a table record read without a group the host writes for records of its own (a
-// block record's flags, a line type's description and pattern), by the record's id (handle 0).
-inline std::string readWithout(std::int64_t record, int code)
-{
-    return "WITHOUT " + std::to_string(code) + ' ' + std::to_string(record);
-}
-
 // recordHandles: the codec the texts of a file before DXF 2007 were read in (the key, handle 0),
 // none for UTF-8.
 inline const std::string& textCodecPrefix()

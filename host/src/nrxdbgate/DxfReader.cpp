@@ -242,6 +242,8 @@ void Reader::finish()
     m_othersKept.erase(std::unique(m_othersKept.begin(), m_othersKept.end()), m_othersKept.end());
     for (std::int64_t handle : m_othersKept)
         resolvePairs(kept.otherPairs[handle], false);
+    for (auto& entry : kept.tableHeads)
+        resolvePairs(entry.second.rest, false);
     kept.version = m_version;
     ensureStandardStyles();
     for (NcDbObject* o : m_foreign) {

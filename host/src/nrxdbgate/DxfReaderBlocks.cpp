@@ -81,6 +81,8 @@ void Reader::blocks()
         btr->setComments(str(r, 4).c_str());
         // An external reference's flags and path, as read.
         keepOthers(r, btr, dxfgroups::block());
+        keepLeftOut(r, btr);
+        keepBlockEnd(r, btr, L"BLOCK");
         readRecord(r);
         while (r.type != "ENDBLK") {
             if (r.type == "ENDSEC" || r.type == "BLOCK")
@@ -88,6 +90,7 @@ void Reader::blocks()
             entity(r, btr);
         }
         keepRecordHandle(r, "ENDBLK " + key);
+        keepBlockEnd(r, btr, L"ENDBLK");
         readRecord(r);
     }
 }

@@ -93,10 +93,24 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             foreignEntity(r, owner);   // kept as read
     } else {
         append(r, ent, owner);
-        if (NcDbText::cast(ent))
-            keepTextAsWritten(r, ent, L"AcDbText");
+        if (NcDbAttributeDefinition::cast(ent))
+            keepLeftOut(r, ent, {7, 73});
+        else if (NcDbText::cast(ent))
+            keepLeftOut(r, ent, {7});
         else if (NcDbMText::cast(ent))
+            keepLeftOut(r, ent, {7, 41, 72, 50});
+        else if (NcDbPolyline::cast(ent))
+            keepLeftOut(r, ent, {43});
+        else
+            keepLeftOut(r, ent);
+        if (NcDbText::cast(ent)) {
+            keepTextAsWritten(r, ent, L"AcDbText");
+            keepLeftAlignment(r, ent);
+            if (NcDbAttributeDefinition::cast(ent))   // its prompt
+                keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
+        } else if (NcDbMText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
+        }
         if (roles)
             keepOthers(r, ent, *roles);
         else if (NcDbHatch::cast(ent)) {
@@ -304,6 +318,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     commonProperties(r, ref);
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
+    keepLeftOut(r, ref);
     readRecord(r);
     if (!hasAttributes)
         return;
@@ -324,7 +339,9 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         rememberHandle(r, att);
         keepGroups(r, attId);
         keepTextAsWritten(r, att, L"AcDbText");
+        keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
+        keepLeftOut(r, att, {7, 73});
         readRecord(r);
     }
     if (r.type != "SEQEND")

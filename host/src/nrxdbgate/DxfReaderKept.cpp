@@ -144,7 +144,7 @@ void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initiali
     m_othersKept.push_back(o->objectId().handle());
 }
 
-void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine)
+void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine, int code)
 {
     std::vector<const Pair*> chunks;
     std::string bytes;   // an escape may go on from one chunk to the next
@@ -153,7 +153,7 @@ void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar
             chunks.push_back(&r.pairs[i]);
             bytes.append(r.pairs[i].value);
         }
-    const Pair* last = r.find(1);
+    const Pair* last = r.find(code);
     if (!last)
         return;
     chunks.push_back(last);
@@ -175,19 +175,54 @@ void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar
     m_othersKept.push_back(o->objectId().handle());
 }
 
-void Reader::keepOwner(const Record& r, const NcDbObject* o)
+void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes)
+{
+    std::vector<short> left;
+    for (int k = 0; k < 10; ++k)
+        if (r.find(10 + k) && !r.find(30 + k))
+            left.push_back(short(30 + k));
+    for (int code : codes)
+        if (!r.find(code))
+            left.push_back(short(code));
+    if (!left.empty()) {
+        auto& kept = m_db.foreignData().groupsLeftOut[o->objectId().handle()];
+        kept.insert(kept.end(), left.begin(), left.end());
+    }
+}
+
+const Pair* Reader::ownerPair(const Record& r)
 {
     bool inGroup = false;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
         if (p.code == 102)
             inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
-        else if (p.code == 330 && !inGroup) {
-            if (toHandle(p) != m_tableHandle)
-                keepAside(o, L"AcDbSymbolTableRecord", {&p});
-            return;
+        else if (p.code == 330 && !inGroup)
+            return &p;
+    }
+    return nullptr;
+}
+
+void Reader::keepOwner(const Record& r, const NcDbObject* o)
+{
+    if (const Pair* owner = ownerPair(r); owner && toHandle(*owner) != m_tableHandle)
+        keepAside(o, L"AcDbSymbolTableRecord", {owner});
+}
+
+void Reader::keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, const wchar_t* marker)
+{
+    keepAside(btr, marker, {});
+    auto& kept = m_db.foreignData().otherPairs[btr->objectId().handle()];
+    if (const Pair* owner = ownerPair(r); owner && toHandle(*owner) != NcDbObject::Internal::fileHandle(btr)) {
+        // The block records are read by now: an owner that names none of them is kept as written.
+        kept.push_back(keptPair(*owner));
+        if (mapped(toHandle(*owner)).isNull()) {
+            kept.back().kind = NcDbForeignPair::Value;
+            m_highestHandle = std::max(m_highestHandle, toHandle(*owner));
         }
     }
+    if (const Pair* space = r.find(67))
+        kept.push_back(keptPair(*space));
 }
 
 void Reader::keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end)

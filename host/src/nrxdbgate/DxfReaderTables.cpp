@@ -45,6 +45,7 @@ void Reader::tables()
             keepGroups(r, table->second);   // its extension dictionary (the layers' states)
         } else
             keepRecordHandle(r, "TABLE " + name);
+        NcDbForeignDrawingData::TableHead head = tableHead(r);
         while (true) {
             readRecord(r);
             if (r.type == "ENDTAB")
@@ -52,8 +53,23 @@ void Reader::tables()
             if (r.type == "ENDSEC" || r.type == "TABLE")
                 fail(r.line, QStringLiteral("ожидалось «0 ENDTAB» (конец таблицы)"));
             tableRecord(r);
+            ++head.records;
         }
+        if (!head.count.empty())
+            m_db.foreignData().tableHeads[name] = std::move(head);
     }
+}
+
+NcDbForeignDrawingData::TableHead Reader::tableHead(const Record& r) const
+{
+    NcDbForeignDrawingData::TableHead head;
+    std::size_t i = 0;
+    for (; i < r.xdataStart && head.count.empty(); ++i)
+        if (r.pairs[i].code == 70)
+            head.count = std::string(r.pairs[i].value);
+    for (; i < r.xdataStart; ++i)
+        head.rest.push_back(keptPair(r.pairs[i]));
+    return head;
 }
 
 void Reader::tableRecord(const Record& r)
@@ -100,7 +116,7 @@ void Reader::tableRecord(const Record& r)
         // Its pattern (dashes, and the shapes or texts in them), as read; none when it had none.
         keepGroups(r, id);
         keepOthers(r, lt, dxfgroups::linetype());
-        markMissing(r, id, {3, 72, 73, 40});
+        keepLeftOut(r, lt, {3, 72, 73, 40});
     } else if (r.type == "UCS") {
         auto* ucs = make<NcDbUCSTableRecord>();
         ucs->setOrigin(point(r, 10));
@@ -129,6 +145,7 @@ void Reader::tableRecord(const Record& r)
         keepOwner(r, vp);
         keepGroups(r, id);
         keepOthers(r, vp, dxfgroups::viewportRecord());
+        keepLeftOut(r, vp, {110, 79, 146});
     } else if (r.type == "BLOCK_RECORD") {
         auto* btr = make<NcDbBlockTableRecord>();
         const XItems own = takeOwnXData(r, btr);
@@ -138,7 +155,7 @@ void Reader::tableRecord(const Record& r)
         // Its layout, units, preview and the rest, as read; no flags when it had none.
         keepGroups(r, id);
         keepOthers(r, btr, dxfgroups::blockRecord());
-        markMissing(r, id, {70});
+        keepLeftOut(r, btr, {70});
     } else if (r.type == "STYLE" || r.type == "DIMSTYLE" || r.type == "VIEW") {
         // Kept as read: dimension styles, table and leader styles point at text styles by handle.
         const Pair* own = r.find(r.type == "DIMSTYLE" ? 105 : 5);

@@ -304,16 +304,12 @@ private:
     }
     // The handle of a record the host writes anew, under its key (see recordHandles).
     void keepRecordHandle(const Record& r, std::string key);
-    // Notes which of these groups a record was read without, for the writer to leave them out.
-    void markMissing(const Record& r, NcDbObjectId id, std::initializer_list<int> codes)
-    {
-        for (int code : codes)
-            if (!r.find(code))
-                m_db.foreignData().recordHandles[dxfkeys::readWithout(id.handle(), code)] = 0;
-    }
     void noteHandle(std::int64_t handle, NcDbObject* o);
 
     void tables();
+
+    // A table's head: its count as written and the groups after it (see tableHeads).
+    NcDbForeignDrawingData::TableHead tableHead(const Record& r) const;
 
     void tableRecord(const Record& r);
 
@@ -391,14 +387,32 @@ private:
 
     // A text's value (a multi-line text's chunks and its last part) as written when it holds escapes
     // ("\U+041c"), which the writer would write otherwise: written back as read while the text is
-    // the one read.
-    void keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine = false);
+    // the one read. The value is group 1, else the code given (an attribute definition's prompt).
+    void keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine = false,
+                           int code = 1);
+
+    // The groups an interpreted record was written without (see groupsLeftOut): the z of its
+    // points, and those of the codes given.
+    void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {});
+
+    // A text's horizontal alignment "left" written out (72 0), as other programs write it for
+    // attributes: written back while the text is left aligned.
+    void keepLeftAlignment(const Record& r, const NcDbObject* o)
+    {
+        if (const Pair* horizontal = r.find(72); horizontal && toInt(*horizontal) == 0)
+            keepAside(o, L"AcDbText", {horizontal});
+    }
 
     // Groups of an interpreted record kept with its other groups (see keepOthers), under the marker.
     void keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs);
 
     // A table record's owner as read, when that is not its table (some programs name another).
     void keepOwner(const Record& r, const NcDbObject* o);
+    // The first owner (330) outside the "{...}" groups, null for none.
+    static const Pair* ownerPair(const Record& r);
+    // The space flag (67) of a block's start or end (BLOCK, ENDBLK: the marker) and its owner when
+    // that is not the block's record (some programs name another), under the marker even when none.
+    void keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, const wchar_t* marker);
 
     // Names are checked against this drawing, so the entity joins it first.
     void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner);

@@ -2,6 +2,8 @@
 
 #include "DxfWriting.h"
 
+#include <cwchar>
+
 namespace dxfwrite {
 
 void Writer::dynValue(const NcDbEvalVariant& v)
@@ -46,6 +48,26 @@ void Writer::dynamicDefinitionXData(const NcDbBlockTableRecord* btr)
     }
 }
 
+void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bool paper)
+{
+    const bool read = keepsMarker(marker);
+    if (const NcDbForeignPair* owner = takeOther(330, {marker}))
+        keptPairs({*owner});
+    else
+        e.handle(330, btr->objectId().handle());
+    e.str(100, "AcDbEntity");
+    if (const NcDbForeignPair* space = takeOther(67, {marker}))
+        keptPairs({*space});
+    else if (paper && !read)
+        e.integer(67, 1);
+    // A block's layer as read (the host writes "0").
+    const NcDbForeignPair* layer = std::wcscmp(marker, L"BLOCK") == 0 ? takeOther(8, {L"AcDbEntity", L""}) : nullptr;
+    if (layer)
+        keptPairs({*layer});
+    else
+        e.str(8, "0");
+}
+
 void Writer::blocks()
 {
     e.str(0, "SECTION");
@@ -54,19 +76,12 @@ void Writer::blocks()
         const bool paper = btr->objectId() == m_db.paperSpaceId();
         e.str(0, "BLOCK");
         e.handle(5, madeAsRead("BLOCK", btr->objectId()));
-        e.handle(330, btr->objectId().handle());
-        e.str(100, "AcDbEntity");
-        if (paper)
-            e.integer(67, 1);
-        // Its layer, an external reference's flags and path as read.
         startOthers(btr->objectId());
-        if (const NcDbForeignPair* layer = takeOther(8, {L"AcDbEntity", L""}))
-            keptPairs({*layer});
-        else
-            e.str(8, "0");
+        blockEnd(btr, L"BLOCK", paper);
         e.str(100, "AcDbBlockBegin");
         const std::wstring name = blockName(btr);
         e.str(2, name);
+        // An external reference's flags and path as read.
         int flags = 0;
         if (const NcDbForeignPair* read = takeOther(70, {L"AcDbBlockBegin", L""}))
             flags = int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~3;
@@ -75,7 +90,8 @@ void Writer::blocks()
         if (btr->hasAttributeDefinitions())
             flags |= 2;
         e.integer(70, flags);
-        e.point(10, btr->origin());
+        leftOutOf(btr->objectId());
+        pointAsRead(10, btr->origin());
         e.str(3, name);
         if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
             keptPairs({*path});
@@ -92,11 +108,9 @@ void Writer::blocks()
                 entity(object<NcDbEntity>(id), btr->objectId(), false);
         e.str(0, "ENDBLK");
         e.handle(5, madeAsRead("ENDBLK", btr->objectId()));
-        e.handle(330, btr->objectId().handle());
-        e.str(100, "AcDbEntity");
-        if (paper)
-            e.integer(67, 1);
-        e.str(8, "0");
+        startOthers(btr->objectId());
+        blockEnd(btr, L"ENDBLK", paper);
+        endOthers();
         e.str(100, "AcDbBlockEnd");
     }
     e.str(0, "ENDSEC");

@@ -37,6 +37,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
 {
     e.str(0, type);
     e.handle(5, handle ? handle : ent->objectId().handle());
+    leftOutOf(handle ? NcDbObjectId() : ent->objectId());
     if (!handle)
         keptGroups(ent->objectId());
     e.handle(330, owner.handle());
@@ -114,8 +115,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.str(100, "AcDbLine");
         const double thickness = line->thickness();
         realAsRead(39, thickness, 0, [&](double read) { return read == thickness; }, thickness);
-        e.point(10, line->startPoint());
-        e.point(11, line->endPoint());
+        pointAsRead(10, line->startPoint());
+        pointAsRead(11, line->endPoint());
         extrusion(line->normal());
     } else if (auto* circle = NcDbCircle::cast(ent)) {
         common(ent, "CIRCLE", owner, paper);
@@ -135,7 +136,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
     } else if (auto* point = NcDbPoint::cast(ent)) {
         common(ent, "POINT", owner, paper);
         e.str(100, "AcDbPoint");
-        e.point(10, point->position());
+        pointAsRead(10, point->position());
     } else if (auto* pline = NcDbPolyline::cast(ent); pline && m_r12) {
         polylineOfR12(pline, owner, paper);
         return;
@@ -146,7 +147,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.integer(70, keptFlags(70, pline->isClosed() ? 1 : 0, 1));
         double cw = 0;
         const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
-        e.real(43, constant ? cw : 0.0);
+        if (!(leftOut(43) && constant && cw == 0))
+            e.real(43, constant ? cw : 0.0);
         realAsRead(38, pline->elevation(), 0);
         realAsRead(39, pline->thickness(), 0);
         for (const auto& v : pline->vertices()) {
@@ -169,7 +171,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         textBody(attdef);
         e.str(100, "AcDbAttributeDefinition");
         attributeVersion(L"AcDbAttributeDefinition");
-        e.str(3, attdef->prompt());
+        textAsWritten(attdef->prompt(), false, 3, L"AcDbAttributeDefinition");
         e.str(2, attdef->tag());
         int flags = 0;
         if (attdef->isInvisible()) flags |= 1;
@@ -177,7 +179,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         if (attdef->isVerifiable()) flags |= 4;
         if (attdef->isPreset()) flags |= 8;
         e.integer(70, flags);
-        e.integer(73, attdef->fieldLength());
+        integerAsRead(73, attdef->fieldLength(), 0);
         if (attdef->verticalMode() != NcDb::kTextBase)
             e.integer(74, attdef->verticalMode());
         if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttributeDefinition"}))   // the lock of its position
@@ -267,7 +269,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         if (att->isInvisible()) flags |= 1;
         if (att->isConstant()) flags |= 2;
         e.integer(70, flags);
-        e.integer(73, att->fieldLength());
+        integerAsRead(73, att->fieldLength(), 0);
         if (att->verticalMode() != NcDb::kTextBase)
             e.integer(74, att->verticalMode());
         if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttribute"}))   // the lock of its position
@@ -297,7 +299,7 @@ void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d&
             pairs.push_back(*z);
         keptPairs(pairs);
     } else {
-        e.point(code, toOcs(normal, world));
+        pointAsRead(code, toOcs(normal, world));
     }
 }
 

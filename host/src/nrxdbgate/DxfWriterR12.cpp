@@ -7,8 +7,9 @@ namespace dxfwrite {
 
 bool Writer::staysR12() const
 {
+    // A version of R12 or before ("AC1009"), not any text that sorts before R13's.
     const std::string& read = m_db.foreignData().version;
-    if (read.empty() || read >= "AC1012")
+    if (read.size() != 6 || read.compare(0, 4, "AC10") != 0 || read >= "AC1012")
         return false;
     const auto& tableRecords = m_db.foreignData().tableRecords;
     const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());

@@ -23,7 +23,19 @@ void Writer::tableStart(const char* name, std::int64_t handle, int count)
         keptGroups(NcDbObjectId(handle));
     e.handle(330, 0);
     e.str(100, "AcDbSymbolTable");
-    e.integer(70, count);
+    if (const auto* read = headAsRead(name, count)) {
+        e.raw(70, read->count);
+        keptPairs(read->rest);
+    } else {
+        e.integer(70, count);
+    }
+}
+
+const NcDbForeignDrawingData::TableHead* Writer::headAsRead(const char* name, int count) const
+{
+    const auto& heads = m_db.foreignData().tableHeads;
+    const auto it = heads.find(name);
+    return it != heads.end() && it->second.records == count ? &it->second : nullptr;
 }
 
 void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t owner, const char* subclass, const std::wstring& name,
@@ -56,8 +68,8 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
                                         : takeOther(70, {L"AcDbSymbolTableRecord", own.c_str(), L""});
     if (read)
         flags = (flags & hostBits) | (int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~hostBits);
-    if (read || flags != 0 || !readWithout(handle, 70))
-        e.integer(70, flags);
+    leftOutOf(NcDbObjectId(std::max<std::int64_t>(handle, 0)));   // a block record may have been read without flags
+    integerAsRead(70, flags, 0);
     others({L"AcDbSymbolTableRecord"});
 }
 
@@ -94,12 +106,17 @@ void Writer::tables()
         NcGePoint3d o;
         NcGeVector3d x, y;
         vp->getUcs(o, x, y);
-        e.point(110, o);
-        e.vector(111, x);
-        e.vector(112, y);
+        // The world's, left out as the file left it out.
+        if (!(leftOut(110) && o == NcGePoint3d::kOrigin && x == NcGeVector3d::kXAxis && y == NcGeVector3d::kYAxis)) {
+            e.point(110, o);
+            e.vector(111, x);
+            e.vector(112, y);
+        }
         if (!m_r12) {   // R12 gives a viewport no coordinate system of its own
-            integerUnlessKept(79, 0);
-            realUnlessKept(146, 0);
+            if (!leftOut(79))
+                integerUnlessKept(79, 0);
+            if (!leftOut(146))
+                realUnlessKept(146, 0);
         }
         if (!vp->ucsName().isNull() && vp->ucsName().isValid() && !vp->ucsName().isErased())
             e.handle(345, vp->ucsName().handle());
@@ -113,14 +130,13 @@ void Writer::tables()
     for (auto* lt : ltypes) {
         recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
                     lt->getName());
-        const std::int64_t handle = lt->objectId().handle();
-        if (!lt->comments().empty() || !readWithout(handle, 3))
+        if (!lt->comments().empty() || !leftOut(3))
             e.str(3, lt->comments());
         // The pattern as read (none when it had none); a plain line for one the host made.
         for (const auto& [code, value] : {std::pair{72, 65}, {73, 0}})
-            if (keeps(code) || !readWithout(handle, code))
+            if (keeps(code) || !leftOut(code))
                 integerUnlessKept(code, value);
-        if (keeps(40) || !readWithout(handle, 40))
+        if (keeps(40) || !leftOut(40))
             realUnlessKept(40, 0);
         recordEnd(lt);
     }
@@ -236,10 +252,16 @@ void Writer::tables()
         e.handle(5, dimTable);
     e.handle(330, 0);
     e.str(100, "AcDbSymbolTable");
-    e.integer(70, int(dimStyles.size()) + (standardDimStyle ? 0 : 1));
-    if (!m_r12) {
-        e.str(100, "AcDbDimStyleTable");
-        e.integer(71, 0);
+    const int dimStyleCount = int(dimStyles.size()) + (standardDimStyle ? 0 : 1);
+    if (const auto* read = headAsRead("DIMSTYLE", dimStyleCount)) {
+        e.raw(70, read->count);
+        keptPairs(read->rest);
+    } else {
+        e.integer(70, dimStyleCount);
+        if (!m_r12) {
+            e.str(100, "AcDbDimStyleTable");
+            e.integer(71, 0);
+        }
     }
     for (const NcDbForeignObject* f : dimStyles)
         foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);

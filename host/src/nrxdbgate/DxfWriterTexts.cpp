@@ -7,36 +7,41 @@ namespace dxfwrite {
 void Writer::textBody(const NcDbText* t)
 {
     e.str(100, "AcDbText");
-    e.point(10, toOcs(t->normal(), t->position()));
+    pointAsRead(10, toOcs(t->normal(), t->position()));
     e.real(40, t->height());
     textAsWritten(t->NcDbText::textString(), false);
     const double rotation = t->rotation(), width = t->widthFactor(), oblique = t->oblique();
     realAsRead(50, rotation, 0, [&](double read) { return read * kDegToRad == rotation; }, rotation * kRadToDeg);
     realAsRead(41, width, 1, [&](double read) { return (read > 0 ? read : 1) == width; }, width);
     realAsRead(51, oblique, 0, [&](double read) { return read * kDegToRad == oblique; }, oblique * kRadToDeg);
-    e.str(7, t->textStyleName());
+    styleAsRead(t->textStyleName());
+    const NcDbForeignPair* left = takeOther(72, {L"AcDbText"});   // written out as read
     if (t->horizontalMode() != NcDb::kTextLeft)
         e.integer(72, t->horizontalMode());
+    else if (left)
+        keptPairs({*left});
     if (!t->isDefaultAlignment())
-        e.point(11, toOcs(t->normal(), t->alignmentPoint()));
+        pointAsRead(11, toOcs(t->normal(), t->alignmentPoint()));
     extrusion(t->normal());
     others({L"AcDbText", L""});
 }
 
-void Writer::textAsWritten(const std::wstring& text, bool multiLine)
+void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, const wchar_t* marker)
 {
+    if (!marker)
+        marker = multiLine ? L"AcDbMText" : L"AcDbText";
     std::vector<const NcDbForeignPair*> read;
     std::string bytes;
     if (multiLine)
-        while (const NcDbForeignPair* chunk = takeOther(3, {L"AcDbMText"})) {
+        while (const NcDbForeignPair* chunk = takeOther(3, {marker})) {
             read.push_back(chunk);
             bytes += chunk->value;
         }
-    if (const NcDbForeignPair* last = takeOther(1, {multiLine ? L"AcDbMText" : L"AcDbText"})) {
+    if (const NcDbForeignPair* last = takeOther(code, {marker})) {
         read.push_back(last);
         bytes += last->value;
     }
-    if (!read.empty() && read.back()->code == 1) {
+    if (!read.empty() && read.back()->code == code && read.back()->kind == NcDbForeignPair::Value) {
         QString readText = dxfcodepage::decoded(e.codec, bytes);
         if (multiLine)
             readText.replace(QLatin1String("\\P"), QLatin1String("\n"));
@@ -47,7 +52,7 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine)
         }
     }
     if (!multiLine) {
-        e.str(1, text);
+        e.str(code, text);
         return;
     }
     QString contents = QString::fromStdWString(text);
@@ -73,15 +78,17 @@ void Writer::extrusion(const NcGeVector3d& normal, bool always)
 void Writer::mtextBody(const NcDbMText* m)
 {
     e.str(100, "AcDbMText");
-    e.point(10, m->location());
+    pointAsRead(10, m->location());
     e.real(40, m->textHeight());
-    e.real(41, m->width());
+    if (!(leftOut(41) && m->width() == 0))
+        e.real(41, m->width());
     e.integer(71, m->attachment() >= 1 && m->attachment() <= 9 ? m->attachment() : 1);
-    integerUnlessKept(72, 1);
+    if (!leftOut(72))
+        integerUnlessKept(72, 1);
     textAsWritten(m->contents(), true);
-    e.str(7, m->textStyleName());
+    styleAsRead(m->textStyleName());
     extrusion(m->normal());
-    if (!keeps(11))   // a direction read gives the rotation
+    if (!keeps(11) && !(leftOut(50) && m->rotation() == 0))   // a direction read gives the rotation
         e.real(50, m->rotation());
     // The fill's flags; the others (a text frame) as read.
     const bool framed = keeps(90);

@@ -171,11 +171,6 @@ private:
     void planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world);
 
     bool keepsMarker(const wchar_t* marker) const;
-    // True when the record was read without a group the host writes for records of its own.
-    bool readWithout(std::int64_t record, int code) const
-    {
-        return m_db.foreignData().recordHandles.count(dxfkeys::readWithout(record, code)) != 0;
-    }
 
     // The kept groups that stood under one of these subclasses ("" for none), not yet written.
     void others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except = {});
@@ -196,7 +191,10 @@ private:
         return false;
     }
 
+    // A table's head: its count and the groups after it as read while the table holds as many
+    // records as read (a count other programs wrote, even a wrong one, is theirs), else the host's.
     void tableStart(const char* name, std::int64_t handle, int count);
+    const NcDbForeignDrawingData::TableHead* headAsRead(const char* name, int count) const;
 
     // The start of a table record the host interprets: its kept "{...}" groups after its handle, and
     // its other kept groups ready for recordEnd().
@@ -218,6 +216,9 @@ private:
     void dynamicDefinitionXData(const NcDbBlockTableRecord* btr);
 
     void blocks();
+    // The owner, subclass, space flag and layer of a block's start or end (BLOCK, ENDBLK: the
+    // marker they were kept under): as read for a block read, else the host's.
+    void blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bool paper);
 
     void entities();
 
@@ -308,6 +309,40 @@ private:
 
     void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0);
 
+    // The record being written: the groups it was read without (see groupsLeftOut).
+    void leftOutOf(NcDbObjectId id)
+    {
+        const auto& all = m_db.foreignData().groupsLeftOut;
+        const auto it = all.empty() ? all.end() : all.find(id.handle());
+        m_leftOut = it == all.end() ? nullptr : &it->second;
+    }
+    bool leftOut(int code) const
+    {
+        return m_leftOut && std::find(m_leftOut->begin(), m_leftOut->end(), short(code)) != m_leftOut->end();
+    }
+    // A point of the record: without its z while the record was read so and z is 0.
+    void pointAsRead(int c, const NcGePoint3d& p)
+    {
+        if (p.z == 0 && leftOut(c + 20)) {
+            e.real(c, p.x);
+            e.real(c + 10, p.y);
+        } else {
+            e.point(c, p);
+        }
+    }
+    // A text's style, an attribute's field length: left out while the record was read without
+    // it and the value is the default.
+    void styleAsRead(const std::wstring& style)
+    {
+        if (!(leftOut(7) && sameName(style, L"Standard")))
+            e.str(7, style);
+    }
+    void integerAsRead(int code, long long value, long long byDefault)
+    {
+        if (!(leftOut(code) && value == byDefault))
+            e.integer(code, value);
+    }
+
     // The palette index of a true colour: the one read with it (kept aside with the colour read)
     // while it is the colour read, else the nearest. What was kept aside is taken whatever the
     // colour now.
@@ -319,8 +354,9 @@ private:
     void textBody(const NcDbText* t);
 
     // A text's value (a multi-line text's in chunks): as read while the text is the one read, its
-    // escapes as the file wrote them ("\U+041c"), else the host's.
-    void textAsWritten(const std::wstring& text, bool multiLine);
+    // escapes as the file wrote them ("\U+041c"), else the host's. The value is group 1 of the
+    // text's subclass, else the code of the subclass given (an attribute definition's prompt).
+    void textAsWritten(const std::wstring& text, bool multiLine, int code = 1, const wchar_t* marker = nullptr);
 
     // A value the host writes when it is not the default: as read while the object has the value
     // the reader made of it (`same`), programs write the defaults out.
@@ -416,6 +452,7 @@ private:
     std::set<std::wstring> m_apps;
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
+    const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
     bool m_newDrawing = true;   // made by the host, not read from a file
     bool m_r12 = false;   // written as DXF R12 (see staysR12())
 };
