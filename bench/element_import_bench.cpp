@@ -4,14 +4,16 @@
 // transaction, beside COPY of the same element rows and props rows into the
 // same tables (their triggers and indexes on), both timed alike (see
 // common/ImportTiming.h); then the run again over the same file (every row
-// matching, "Да (все)"), and the preview of the attribute update over the N
-// stored elements, their names looked up and their records read together,
-// then its write (as many times as the import; the file's values are those
-// stored, so that each call meets the same rows), and its write with every
-// mark moved (each row written), each timed apart and per line (a preview's
-// time per line stays flat from 10,000 to 100,000 lines).
+// matching, "Да (все)"; as many times as the import), and the preview of the
+// attribute update over the N stored elements, their names looked up and
+// their records read together, then its write (as many times as the import;
+// the file's values are those stored, so that each call meets the same rows),
+// and its write with every mark moved (each row written), each timed apart
+// and per line (a preview's time per line stays flat from 10,000 to 100,000
+// lines).
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
-// import's time, flat per line from 10,000 to 100,000 lines.
+// import's time, flat per line from 10,000 to 100,000 lines; the run again
+// flat per line as well.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench element_import_bench
 #include "common/BenchRequireDb.h"
@@ -149,9 +151,16 @@ void BM_ImportElements(benchmark::State& state)
         const long long statements = sql::statementsSent() - before;
         const long written = db.scalar("select count(*) from dm_elements").toLong();
         const long props = db.scalar("select count(*) from dm_dynprops").toLong();
-        const long long beforeSecond = sql::statementsSent();
-        const double second = secondsOf([&] { import(); });
-        const long long secondStatements = sql::statementsSent() - beforeSecond;
+        // The run again over the stored rows, as many times as the import:
+        // every row matches and stays as stored, so each call meets the same rows.
+        long long secondStatements = 0;
+        std::vector<double> seconds;
+        for (int call = 0; call < calls; ++call) {
+            const long long beforeSecond = sql::statementsSent();
+            seconds.push_back(secondsOf([&] { import(); }));
+            secondStatements = sql::statementsSent() - beforeSecond;
+        }
+        const Spread second = spreadOf(seconds);
 
         AttributePreviewSettings update;
         update.columns = {0, 2, 1, -1, -1, -1, -1, -1, -1};
@@ -214,8 +223,9 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["statements_per_row"] = double(statements) / lines;
         // The program's own processor time in the import; the rest is the server's.
         state.counters["import_client_cpu_us_per_row"] = clientCpu * 1e6 / lines;
-        state.counters["second_run_s"] = second;
-        state.counters["second_to_first"] = second / medians.import;
+        reportSpread(state, "second_run", second);
+        state.counters["second_run_us_per_line"] = second.median * 1e6 / lines;
+        state.counters["second_to_first"] = second.median / medians.import;
         state.counters["second_statements_per_row"] = double(secondStatements) / lines;
         // The attribute update's preview and its write apart, and per line.
         state.counters["preview_us_per_line"] = previewSeconds * 1e6 / lines;

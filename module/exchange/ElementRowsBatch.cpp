@@ -255,6 +255,10 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
     // Each table is read by the statement's ids through its key: joined on
     // the ids alone the server reads the whole table for every statement, so
     // that a run of many statements costs more a line the more rows it has.
+    // The props text rides with the rows held or written, so that the props
+    // table meets one list on one key: joined to the values and to that list
+    // apart, the server (guessing a handful of rows held) compared every row
+    // of the statement with every other, a cost growing with its square.
     const QString statement =
         QStringLiteral(
             "WITH v AS MATERIALIZED (SELECT * FROM unnest($1::integer[], $2::bigint[], $3::text[], $4::text[], "
@@ -262,19 +266,19 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             "$9::double precision[], $10::double precision[], $11::integer[], $12::double precision[], "
             "$13::double precision[], $14::double precision[], $15::text[]) AS v(element_id, version, type_id, "
             "element_name, position_id, x, y, z, h, e, catalog_id, block_rotation, marker_rotation, scale, props)), "
-            "s AS MATERIALIZED (SELECT v.element_id, v.version, (%3) IS NOT DISTINCT FROM (%4) AS same "
+            "s AS MATERIALIZED (SELECT v.element_id, v.version, v.props, (%3) IS NOT DISTINCT FROM (%4) AS same "
             "FROM v JOIN %1 t ON t.element_id = v.element_id WHERE t.element_id = ANY ($1::integer[])), "
             "u AS (UPDATE %1 t SET (%5) = (%4) FROM v JOIN s ON s.element_id = v.element_id "
             "WHERE t.element_id = v.element_id AND t.element_id = ANY ($1::integer[]) AND NOT s.same "
             "AND (v.version < 0 OR t.row_version = v.version) "
-            "RETURNING t.element_id, t.row_version), "
-            "k AS (SELECT t.element_id, t.row_version FROM %1 t JOIN s ON s.element_id = t.element_id "
+            "RETURNING t.element_id, t.row_version, v.props), "
+            "k AS (SELECT t.element_id, t.row_version, s.props FROM %1 t JOIN s ON s.element_id = t.element_id "
             "WHERE t.element_id = ANY ($1::integer[]) AND s.same AND (s.version < 0 OR t.row_version = s.version) "
             "FOR UPDATE OF t), "
-            "w AS (SELECT element_id, row_version FROM u UNION ALL SELECT element_id, row_version FROM k), "
-            "p AS (UPDATE %2 d SET props = v.props FROM v JOIN w ON w.element_id = v.element_id "
-            "WHERE d.element_id = v.element_id AND d.element_id = ANY ($1::integer[]) "
-            "AND d.props IS DISTINCT FROM v.props) "
+            "w AS (SELECT element_id, row_version, props FROM u UNION ALL SELECT element_id, row_version, props FROM k), "
+            "p AS (UPDATE %2 d SET props = w.props FROM w "
+            "WHERE d.element_id = w.element_id AND d.element_id = ANY ($1::integer[]) "
+            "AND d.props IS DISTINCT FROM w.props) "
             "SELECT element_id, row_version FROM w")
             .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), stored, written, columns);
     return {statement,

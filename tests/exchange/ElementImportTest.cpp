@@ -506,6 +506,36 @@ TEST_F(ExchangeDbTest, UpdatesReadThePositionOnceAndSeeTheRunsOwnChanges)
               QStringList{"Z|Угол1:0.500000"});
 }
 
+// Rows written by one statement, one element left as stored and one turned:
+// each props row gets its own element's props, the element left as stored
+// keeps its row version.
+TEST_F(ExchangeDbTest, UpdatesTogetherWriteEachElementItsOwnProps)
+{
+    db().exec("insert into dm_dynprops (element_id, props) values (11, 'Угол1:0.1'), (12, 'Угол1:0.2');");
+    const auto runOver = [&](double rotation) {
+        ImportRow turned = rowAt("ДМ.2", 500010, 6000010, 100);
+        turned.rotation = rotation;
+        QVector<ImportRow> rows{rowAt("ДМ.1", 500000, 6000000, 100), turned};
+        for (ImportRow& r : rows)
+            r.positionId = 1;
+        ElementImportRun run(conn(), {"dm", "dm_elements", false, 0, 1},
+                             [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
+        HostTranscript out;
+        return run.run(rows);
+    };
+    // The first run writes the rows as the run writes them; the second meets them as stored.
+    ASSERT_TRUE(runOver(0.2));
+    const QString versions = "select string_agg(element_id || ':' || row_version, ' ' order by element_id) from dm_elements";
+    const QStringList was = db().scalar(versions).split(' ');
+    ASSERT_TRUE(runOver(0.5));
+    EXPECT_EQ(db().rows("select element_id, substring(props from 'Угол1:[^|]*') from dm_dynprops order by 1"),
+              (QStringList{"11|Угол1:0.1", "12|Угол1:0.500000"}));
+    const QStringList now = db().scalar(versions).split(' ');
+    ASSERT_EQ(now.size(), was.size());
+    EXPECT_EQ(now[0], was[0]);
+    EXPECT_NE(now[1], was[1]);
+}
+
 TEST_F(ExchangeDbTest, PositionsNamedInTheFileAreCreatedOnce)
 {
     ImportRow a = rowAt("A", 1, 1, 1), b = rowAt("B", 2, 2, 2), c = rowAt("C", 3, 3, 3);
