@@ -908,3 +908,91 @@ TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
         EXPECT_TRUE(saved->contains("\nLWPOLYLINE\n")) << saved->toStdString();
     }
 }
+
+// A current layer the file does not define: the drawing's current layer is "0", a save writes the
+// name read until another layer is made current.
+TEST_F(DxfAsRead, ACurrentLayerTheFileLacksIsWrittenAsRead)
+{
+    const QByteArray layers = section("TABLES", "  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+                                                "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                                                "  2\nWalls\n 70\n0\n 62\n7\n  0\nENDTAB\n");
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$CLAYER\n  8\nFG-Dtl-Hidden\n") + layers
+                            + section("ENTITIES", line("40")) + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(db.clayerName(), L"0");
+    EXPECT_EQ(variable(*saved, "$CLAYER"), "FG-Dtl-Hidden");
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    NcDbLayerTable* table = nullptr;
+    ASSERT_EQ(db.getLayerTable(table), Nc::eOk);
+    NcDbObjectId walls;
+    const Nc::ErrorStatus found = table->getAt(L"Walls", walls);
+    table->close();
+    ASSERT_EQ(found, Nc::eOk);
+    ASSERT_EQ(db.setClayer(walls), Nc::eOk);
+    ASSERT_EQ(db.saveAs(path("walls.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_EQ(variable(readAll(path("walls.dxf")), "$CLAYER"), "Walls");
+}
+
+// A file without a header reads as a drawing of the newest version; its attributes and attribute
+// definitions read without a version (280) are written without one.
+TEST_F(DxfAsRead, AttributesOfAFileWithoutHeaderGetNoVersion)
+{
+    const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  5\n20\n  8\n0\n  2\nTAGGED\n 70\n2\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                               "  0\nATTDEF\n  5\n21\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
+                                               " 30\n0.0\n 40\n1.0\n  1\n\n100\nAcDbAttributeDefinition\n  3\nName\n  2\nNAME\n 70\n0\n"
+                                               "  0\nENDBLK\n  5\n22\n  8\n0\n");
+    const QByteArray entities = section(
+        "ENTITIES", "  0\nINSERT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nTAGGED\n"
+                    " 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                    "  0\nATTRIB\n  5\n31\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n"
+                    "  1\nfirst\n100\nAcDbAttribute\n  2\nNAME\n 70\n0\n"
+                    "  0\nSEQEND\n  5\n32\n  8\n0\n");
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(block + entities + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    for (const char* start : {"ATTDEF\n  5\n21\n", "ATTRIB\n  5\n31\n"}) {
+        const QByteArray record = recordAt(*saved, start);
+        EXPECT_FALSE(record.isEmpty() || record.contains("\n280\n")) << record.toStdString();
+    }
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+}
+
+// The vertices of a 2D polyline keep the z the file wrote them with (or none), not the polyline's
+// elevation, while the polyline keeps its elevation; raised, they are written at the new one.
+TEST_F(DxfAsRead, VerticesKeepTheirHeightAsWritten)
+{
+    const QByteArray text =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n")
+        + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDb2dPolyline\n 66\n1\n"
+                              " 10\n0.0\n 20\n0.0\n 30\n5.0\n 70\n1\n"
+                              "  0\nVERTEX\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n"
+                              " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n52\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n"
+                              " 10\n4.0\n 20\n0.0\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n53\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n"
+                              " 10\n4.0\n 20\n3.0\n 30\n5.0\n 70\n0\n"
+                              "  0\nSEQEND\n  5\n54\n100\nAcDbEntity\n  8\n0\n")
+        + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(recordAt(*saved, "VERTEX\n  5\n51\n").contains("\n 10\n0.0\n 20\n0.0\n 30\n0.0\n")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "VERTEX\n  5\n52\n").contains("\n 30\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "VERTEX\n  5\n53\n").contains("\n 20\n3.0\n 30\n5.0\n")) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (NcDb2dPolyline::cast(db.objectAt(i))) {
+            NcDb2dPolyline* raised = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(raised, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+            raised->setElevation(7);
+            raised->close();
+        }
+    ASSERT_EQ(db.saveAs(path("raised.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray raised = readAll(path("raised.dxf"));
+    for (const char* start : {"VERTEX\n  5\n51\n", "VERTEX\n  5\n52\n", "VERTEX\n  5\n53\n"})
+        EXPECT_TRUE(recordAt(raised, start).contains("\n 30\n7.0\n")) << raised.toStdString();
+}

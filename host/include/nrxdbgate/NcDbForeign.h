@@ -110,4 +110,13 @@ struct NcDbForeignDrawingData {
     // own (a point's z, a text's style "Standard", a block record's flags), by the record's handle
     // (a block's start and record by the block's): left out again while the value is the default.
     std::unordered_map<std::int64_t, std::vector<short>> groupsLeftOut;
+    // The z groups of a 2D polyline's vertices where the file wrote other than the polyline's
+    // elevation (the vertices lie at that elevation), by the polyline's id, with the elevation read:
+    // written back while the polyline has that elevation and as many vertices. A vertex read
+    // without one has a pair of code 0.
+    struct VertexHeights {
+        double elevation = 0;
+        std::vector<NcDbForeignPair> z;
+    };
+    std::unordered_map<std::int64_t, VertexHeights> vertexHeights;
 };

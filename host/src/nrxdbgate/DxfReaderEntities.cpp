@@ -94,7 +94,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
     } else {
         append(r, ent, owner);
         if (NcDbAttributeDefinition::cast(ent))
-            keepLeftOut(r, ent, {7, 73});
+            keepLeftOut(r, ent, {7, 73, 280});
         else if (NcDbText::cast(ent))
             keepLeftOut(r, ent, {7});
         else if (NcDbMText::cast(ent))
@@ -234,11 +234,16 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     }
     readRecord(r);
     std::vector<std::int64_t> handles;
+    NcDbForeignDrawingData::VertexHeights heights;
+    bool otherHeight = false;
     while (r.type == "VERTEX") {
         if (pl && (integer(r, 70) & 16) == 0) {
             // In the polyline's plane, as read: through the world its last digits would change.
             pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
+            const Pair* z = r.find(30);
+            heights.z.push_back(z ? keptPair(*z) : NcDbForeignPair());
+            otherHeight = otherHeight || (z ? toReal(*z) : 0.0) != pl->elevation();
         }
         if (foreign)
             foreign->mutableRecords().push_back(foreignRecord(r));
@@ -250,6 +255,10 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         foreign->mutableRecords().push_back(foreignRecord(r));
     if (pl)
         keepSequenceHandles(pl, handles, r);
+    if (otherHeight) {
+        heights.elevation = pl->elevation();
+        m_db.foreignData().vertexHeights[pl->objectId().handle()] = std::move(heights);
+    }
     readRecord(r);
 }
 
@@ -341,7 +350,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepTextAsWritten(r, att, L"AcDbText");
         keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
-        keepLeftOut(r, att, {7, 73});
+        keepLeftOut(r, att, {7, 73, 280});
         readRecord(r);
     }
     if (r.type != "SEQEND")

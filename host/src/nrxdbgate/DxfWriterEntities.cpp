@@ -325,12 +325,23 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
         e.vector(210, pl->normal());
     xdata(pl);
     const auto& vertices = pl->shape().vertices();
+    const auto& allHeights = m_db.foreignData().vertexHeights;
+    const auto read = allHeights.find(pl->objectId().handle());
+    const bool heightsAsRead = read != allHeights.end() && read->second.elevation == pl->elevation()
+                               && read->second.z.size() == vertices.size();
     for (std::size_t k = 0; k < vertices.size(); ++k) {
         const auto& v = vertices[k];
         common(pl, "VERTEX", pl->objectId(), paper, sequenceHandle(dxfkeys::vertex(pl->objectId().handle(), k)));
         e.str(100, "AcDbVertex");
         e.str(100, "AcDb2dVertex");
-        e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
+        if (heightsAsRead) {
+            e.real(10, v.point.x);
+            e.real(20, v.point.y);
+            if (read->second.z[k].code == 30)
+                keptPairs({read->second.z[k]});
+        } else {
+            e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
+        }
         if (v.bulge != 0)
             e.real(42, v.bulge);
         e.integer(70, 0);

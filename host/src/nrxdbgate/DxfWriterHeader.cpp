@@ -16,7 +16,10 @@ void Writer::header()
     if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
         own(L"$ACADVER", written);
     for (const NcDbForeignRecord& v : variables) {
-        if (v.pairs.empty()) {
+        // Kept with its groups, $CLAYER names a layer the file did not define (see the reader): as
+        // read while the current layer is still "0" the reader left.
+        const bool ownLayer = v.type == L"$CLAYER" && m_db.clayerName() != L"0";
+        if (v.pairs.empty() || ownLayer) {
             own(v.type, written);
         } else {
             e.str(9, v.type);

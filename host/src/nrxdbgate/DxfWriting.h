@@ -156,12 +156,13 @@ private:
         return flags;
     }
     // An attribute's version (of DXF 2010 on): as read, none when read without one, 0 for a new
-    // drawing's. Its second 280, the lock of its position, stays for after its modes.
+    // drawing's (a file without a header reads as one: its attributes read without it stay so).
+    // Its second 280, the lock of its position, stays for after its modes.
     void attributeVersion(const wchar_t* marker)
     {
         if (const NcDbForeignPair* read = takeOther(280, {marker}))
             keptPairs({*read});
-        else if (m_newDrawing)
+        else if (m_newDrawing && !leftOut(280))
             e.integer(280, 0);
     }
 
