@@ -48,15 +48,10 @@ NcDbHatch* Reader::hatch(const Record& r)
 
 void Reader::keepHatchPaths(const Record& r, const NcDbObject* h)
 {
-    NcDbForeignPair m;
-    m.code = 100;
-    m.kind = NcDbForeignPair::Text;
-    m.text = kHatchPathsMarker;
+    keepAside(h, kHatchPathsMarker, {});
     auto& kept = m_db.foreignData().otherPairs[h->objectId().handle()];
-    kept.push_back(std::move(m));
     for (std::size_t i = m_hatchPaths.first; i < m_hatchPaths.second; ++i)
         kept.push_back(keptPair(r.pairs[i]));
-    m_othersKept.push_back(h->objectId().handle());
 }
 
 NcDbTable* Reader::table(const Record& r)
