@@ -572,17 +572,6 @@ CREATE INDEX ggs_elements_position_id_idx ON ggs_elements (position_id);
 CREATE INDEX tsg_elements_position_id_idx ON tsg_elements (position_id);
 CREATE INDEX igs_elements_position_id_idx ON igs_elements (position_id);
 
--- Element pages are filled to half: a write that moves every mark of a page
--- (an attribute update, a drawing's store) finds room for the new row
--- versions on the same page and needs no new index entries.
-ALTER TABLE dm_elements SET (fillfactor = 50);
-ALTER TABLE ts_elements SET (fillfactor = 50);
-ALTER TABLE rp_elements SET (fillfactor = 50);
-ALTER TABLE tss_elements SET (fillfactor = 50);
-ALTER TABLE ggs_elements SET (fillfactor = 50);
-ALTER TABLE tsg_elements SET (fillfactor = 50);
-ALTER TABLE igs_elements SET (fillfactor = 50);
-
 -- One name per element family and position, whatever path writes it. Checked
 -- at the end of each statement, so one statement may swap two names.
 ALTER TABLE dm_elements ADD CONSTRAINT dm_elements_position_name_key UNIQUE (position_id, element_name) DEFERRABLE;

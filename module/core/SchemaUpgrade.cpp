@@ -6,7 +6,6 @@
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeDrawingPerPosition.h"
 #include "core/SchemaUpgradeDrawingStore.h"
-#include "core/SchemaUpgradeElementFillFactor.h"
 #include "core/SchemaUpgradeElementNames.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
@@ -44,7 +43,6 @@ const QVector<Step>& steps()
         publicGrantsStep(),
         auditStatementsStep(),
         drawingStoreStep(),
-        elementFillFactorStep(),
     };
     return all;
 }

@@ -4,7 +4,6 @@
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeDrawingStore.h"
-#include "core/SchemaUpgradeElementFillFactor.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradePublic.h"
@@ -278,43 +277,4 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
                            "devices|INSERT|||Нивелир|", "devices|INSERT|||Тахеометр|", "devices|UPDATE|||Тахеометр|S",
                            "devices|DELETE|||Нивелир|", "devices|DELETE|||Тахеометр|S",
                            "position_drawing_holds|INSERT||||"}));
-}
-
-// A database whose element pages are filled to the brim: loading it leaves
-// room on the element pages written from then on, so that moving every mark
-// keeps each new row version on its page (no index entry added); the rows stay.
-TEST(SchemaUpgrade, AnOlderDatabaseGetsHalfFilledElementPages)
-{
-    VELKA_REQUIRE_DB();
-    TestDatabase db;
-    likeANewProject(db);
-    db.exec("INSERT INTO positions (position) VALUES ('П1');"
-            "INSERT INTO dm_elements (type_id, element_name, position_id, x) "
-            "SELECT 'dm', 'ДМ.' || i, position_id, i FROM positions, generate_series(1, 300) i");
-    for (const char* f : kFamilies)
-        db.exec(QStringLiteral("ALTER TABLE %1_elements RESET (fillfactor)").arg(f));
-    db.exec("VACUUM FULL dm_elements");
-    // The rows moved on their own pages by one update.
-    const auto movedInPlace = [&] {
-        db.exec("BEGIN");
-        db.exec("UPDATE dm_elements SET x = x + 0.5");
-        const int inPlace = db.scalar("SELECT pg_stat_get_xact_tuples_hot_updated('dm_elements'::regclass)").toInt();
-        db.exec("ROLLBACK");
-        return inPlace;
-    };
-    EXPECT_LT(movedInPlace(), 300);
-    const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 1);
-    EXPECT_EQ(missing[0].description, schemaupgrade::elementFillFactorStep().description);
-
-    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
-    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
-    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_class WHERE relname LIKE '%\\_elements' AND relkind = 'r' "
-                        "AND 'fillfactor=50' = ANY (reloptions)"),
-              "7");
-    // The pages written anew.
-    db.exec("VACUUM FULL dm_elements");
-    EXPECT_EQ(movedInPlace(), 300);
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_elements"), "300");
 }
