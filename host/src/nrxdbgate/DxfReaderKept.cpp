@@ -160,19 +160,14 @@ void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar
     bytes.append(last->value);
     if (bytes.find("\\U+") == std::string::npos)
         return;
-    NcDbForeignPair m;
-    m.code = 100;
-    m.kind = NcDbForeignPair::Text;
-    m.text = marker;
+    keepAside(o, marker, {});
     auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
-    kept.push_back(std::move(m));
     for (const Pair* p : chunks) {
         NcDbForeignPair raw;
         raw.code = short(p->code);
         raw.value = std::string(p->value);
         kept.push_back(std::move(raw));
     }
-    m_othersKept.push_back(o->objectId().handle());
 }
 
 void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes)
