@@ -362,8 +362,19 @@ bool ProjectContext::setCurrentPosition(int id)
         FileID = -1;
         // A working copy not stored yet is the position's drawing: the
         // template replaces only a file that does not read as a drawing,
-        // and that file is kept beside it.
-        opened = (QFileInfo::exists(path) && openDrawingDocument(path, *this, readOnly))
+        // and that file is kept beside it. A file once taken from or stored in
+        // a database that keeps no drawing of the position is another
+        // project's (one removed from this folder): its blocks would write
+        // over this project's rows, so it is kept aside the same way.
+        const bool otherProjects = QFileInfo::exists(path) && !recordedDrawingDigest(path).isEmpty();
+        if (otherProjects) {
+            hostPrint(QStringLiteral("\nЧертеж %1 взят из базы данных другого проекта: у позиции ID=%2 в базе данных "
+                                     "проекта чертежа нет, ей создан новый чертеж\n")
+                          .arg(path)
+                          .arg(id));
+            recordDrawingDigest(path, QString());
+        }
+        opened = (QFileInfo::exists(path) && !otherProjects && openDrawingDocument(path, *this, readOnly))
                  || (keepReplacedDrawing(path) && createPositionDrawing(path, *this)
                      && (!readOnly || (closeDocument(path) && openDrawingDocument(path, *this, true))));
     } else {

@@ -1,6 +1,7 @@
 #include "ContextFixture.h"
 #include "core/PositionDocuments.h"
 #include "core/PositionDrawingHold.h"
+#include "core/WorkingDrawingFiles.h"
 #include "support/HostTranscript.h"
 #include "support/StatementCounter.h"
 
@@ -296,6 +297,38 @@ TEST_F(PositionDrawing, WorkingCopyIsOpenedWhileNothingIsStored)
     EXPECT_EQ(readFile(path), work);
     EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("positionID%1.*.dwg").arg(first)}), QStringList());
     EXPECT_EQ(out.text(), "");
+}
+
+// A project removed from its folder leaves its drawings; a new project there
+// keeps no drawing of its first position, whose number the old one had too.
+TEST_F(PositionDrawing, AnotherProjectsDrawingLeftInTheFolderIsKeptAsideNotOpened)
+{
+    VELKA_REQUIRE_DB();
+    const QString path = ctx.positionDrawingPath(first);
+    const QByteArray old = drawingWithLayer(L"Стена");
+    writeFile(path, old);
+    recordDrawingDigest(path, drawingDigest(old), true);
+    const QString kept = temp.filePath(QStringLiteral("positionID%1.1.dwg").arg(first));
+    HostTranscript out;
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    EXPECT_EQ(ctx.FileID, -1);
+    EXPECT_EQ(currentDocumentFileName(), path);
+    EXPECT_EQ(currentLayerName(), "0");
+    EXPECT_EQ(readFile(kept), old);
+    EXPECT_EQ(recordedDrawingDigest(path), QString());
+    EXPECT_EQ(out.text(), QStringLiteral("\nЧертеж %1 взят из базы данных другого проекта: у позиции ID=%2 в базе "
+                                         "данных проекта чертежа нет, ей создан новый чертеж\n"
+                                         "\nПредыдущий чертеж позиции сохранен как %3\n")
+                              .arg(path)
+                              .arg(first)
+                              .arg(kept));
+
+    // Made current again, the new drawing is the position's own.
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    HostTranscript again;
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    EXPECT_EQ(currentDocumentFileName(), path);
+    EXPECT_EQ(again.text().contains(QStringLiteral("другого проекта")), false);
 }
 
 TEST_F(PositionDrawing, UnreadableWorkingCopyIsKeptBesideTheNewDrawing)
