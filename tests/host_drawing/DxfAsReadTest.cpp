@@ -996,3 +996,141 @@ TEST_F(DxfAsRead, VerticesKeepTheirHeightAsWritten)
     for (const char* start : {"VERTEX\n  5\n51\n", "VERTEX\n  5\n52\n", "VERTEX\n  5\n53\n"})
         EXPECT_TRUE(recordAt(raised, start).contains("\n 30\n7.0\n")) << raised.toStdString();
 }
+
+namespace {
+
+// A drawing as a DXF library writes it: the owner of an attribute, of a polyline's vertices and of
+// their ends is the entity's block record (17), or none; a further layout's block holds entities
+// with the space flag; a block's end is on the block's layer.
+QByteArray libraryRecords()
+{
+    const QByteArray tables = section(
+        "TABLES", "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nBLOCK_RECORD\n  5\n17\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+                  "  0\nENDTAB\n");
+    const QByteArray blocks = section(
+        "BLOCKS", "  0\nBLOCK\n  5\n20\n100\nAcDbEntity\n  8\nMARKS\n100\nAcDbBlockBegin\n  2\nTAGGED\n 70\n2\n"
+                  " 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nTAGGED\n  1\n\n"
+                  "  0\nATTDEF\n  5\n21\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n"
+                  "  1\n\n100\nAcDbAttributeDefinition\n  3\nName\n  2\nNAME\n 70\n0\n"
+                  "  0\nENDBLK\n  5\n22\n100\nAcDbEntity\n  8\nMARKS\n100\nAcDbBlockEnd\n"
+                  "  0\nBLOCK\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Paper_Space0\n 70\n0\n"
+                  " 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Paper_Space0\n  1\n\n"
+                  "  0\nLINE\n  5\n31\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                  " 11\n5.0\n 21\n5.0\n 31\n0.0\n"
+                  "  0\nELLIPSE\n  5\n32\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbEllipse\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                  " 11\n2.0\n 21\n0.0\n 31\n0.0\n 40\n0.5\n 41\n0.0\n 42\n6.283185307179586\n"
+                  "  0\nINSERT\n  5\n33\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbBlockReference\n  2\nTAGGED\n"
+                  " 10\n1.0\n 20\n1.0\n 30\n0.0\n"
+                  "  0\nENDBLK\n  5\n34\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n");
+    const QByteArray entities = section(
+        "ENTITIES", "  0\nPOLYLINE\n  5\n50\n330\n17\n100\nAcDbEntity\n  8\n0\n100\nAcDb2dPolyline\n 66\n1\n"
+                    " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                    "  0\nVERTEX\n  5\n51\n330\n17\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n"
+                    " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                    "  0\nVERTEX\n  5\n52\n330\n17\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n"
+                    " 10\n5.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                    "  0\nSEQEND\n  5\n53\n330\n17\n100\nAcDbEntity\n  8\n0\n"
+                    "  0\nINSERT\n  5\n60\n330\n17\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nTAGGED\n"
+                    " 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                    "  0\nATTRIB\n  5\n61\n330\n17\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                    " 40\n1.0\n  1\nfirst\n100\nAcDbAttribute\n  2\nNAME\n 70\n0\n"
+                    "  0\nSEQEND\n  5\n62\n330\n17\n100\nAcDbEntity\n  8\n0\n"
+                    "  0\nINSERT\n  5\n70\n330\n17\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nTAGGED\n"
+                    " 10\n9.0\n 20\n0.0\n 30\n0.0\n"
+                    "  0\nATTRIB\n  5\n71\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n9.0\n 20\n0.0\n 30\n0.0\n"
+                    " 40\n1.0\n  1\nsecond\n100\nAcDbAttribute\n  2\nNAME\n 70\n0\n"
+                    "  0\nSEQEND\n  5\n72\n100\nAcDbEntity\n  8\n0\n");
+    return section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n") + tables + blocks + entities + "  0\nEOF\n";
+}
+
+} // namespace
+
+// Records the host writes anew keep the groups they were read with: the owner of an attribute, of
+// a polyline's vertices and of their ends where that is not the entity (or none), the space flag
+// of an entity of a further layout's block, the layer of a block's end; in R12, the spaces' blocks
+// named in the case written and a dimension style without a handle. Saved again, the same bytes.
+TEST_F(DxfAsRead, RecordsWrittenAnewKeepTheGroupsTheyWereReadWith)
+{
+    const QByteArray r12 =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
+        + section("TABLES", "  0\nTABLE\n  2\nDIMSTYLE\n 70\n2\n"
+                            "  0\nDIMSTYLE\n  5\n\n  2\nARCH\n 70\n0\n  3\n\n  4\n\n"
+                            "  0\nDIMSTYLE\n105\n2B\n  2\nStandard\n 70\n0\n  3\n\n  4\n\n  0\nENDTAB\n")
+        + section("BLOCKS", "  0\nBLOCK\n  5\n18\n  8\n0\n  2\n$Model_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                            "  3\n$Model_Space\n  1\n\n  0\nENDBLK\n  5\n19\n  8\n0\n"
+                            "  0\nBLOCK\n  5\n1C\n  8\n0\n  2\n$Paper_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                            "  3\n$Paper_Space\n  1\n\n  0\nENDBLK\n  5\n1D\n  8\n0\n")
+        + section("ENTITIES", "  0\nLINE\n  5\n40\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n")
+        + "  0\nEOF\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::vector<std::pair<QByteArray, QByteArray>> records;   // a record's start, what it holds
+        std::vector<std::pair<QByteArray, QByteArray>> lacking;   // a record's start, what it lacks
+    };
+    const Case cases[] = {
+        {"owners of records after an entity", libraryRecords(),
+         {{"VERTEX\n  5\n51\n", "\n330\n17\n100\nAcDbEntity\n"}, {"VERTEX\n  5\n52\n", "\n330\n17\n100\nAcDbEntity\n"},
+          {"SEQEND\n  5\n53\n", "\n330\n17\n100\nAcDbEntity\n"}, {"ATTRIB\n  5\n61\n", "\n330\n17\n100\nAcDbEntity\n"},
+          {"SEQEND\n  5\n62\n", "\n330\n17\n100\nAcDbEntity\n"}},
+         {{"ATTRIB\n  5\n71\n", "\n330\n"}, {"SEQEND\n  5\n72\n", "\n330\n"}}},
+        {"entities of a further layout's block", libraryRecords(),
+         {{"LINE\n  5\n31\n", "\n100\nAcDbEntity\n 67\n1\n  8\n0\n"}, {"ELLIPSE\n", "\n100\nAcDbEntity\n 67\n1\n  8\n0\n"},
+          {"INSERT\n  5\n33\n", "\n100\nAcDbEntity\n 67\n1\n  8\n0\n"}},
+         {}},
+        {"a block's end on the block's layer", libraryRecords(), {{"ENDBLK\n  5\n22\n", "\n  8\nMARKS\n"}}, {}},
+        {"R12's spaces' blocks and dimension styles", r12,
+         {{"BLOCK\n  5\n18\n", "\n  2\n$Model_Space\n"}, {"BLOCK\n  5\n18\n", "\n  3\n$Model_Space\n"},
+          {"BLOCK\n  5\n1C\n", "\n  2\n$Paper_Space\n"}, {"DIMSTYLE\n  5\n\n", "\n  2\nARCH\n"},
+          {"DIMSTYLE\n105\n2B\n", "\n  2\nStandard\n"}},
+         {{"DIMSTYLE\n  5\n\n", "\n105\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(c.text, db);
+        ASSERT_TRUE(saved);
+        for (const auto& [start, held] : c.records)
+            EXPECT_TRUE(recordAt(*saved, start).contains(held)) << start.constData() << "\n" << saved->toStdString();
+        for (const auto& [start, lacked] : c.lacking) {
+            const QByteArray record = recordAt(*saved, start);
+            EXPECT_FALSE(record.isEmpty() || record.contains(lacked)) << start.constData() << "\n" << saved->toStdString();
+        }
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+    }
+}
+
+// What the user edits in such a drawing is written from the drawing: a polyline moved has its
+// vertices where it went (their owner as read), a block renamed is written and inserted by its new
+// name, a line of a further layout moved keeps its space flag.
+TEST_F(DxfAsRead, EditsOfRecordsKeptAsReadAreWrittenFromTheDrawing)
+{
+    NcDbDatabase db(false, true);
+    ASSERT_TRUE(openAndSave(libraryRecords(), db));
+    for (std::size_t i = 0; i < db.objectCount(); ++i) {
+        NcDbObject* o = db.objectAt(i);
+        if (NcDb2dPolyline::cast(o) || NcDbLine::cast(o)) {
+            NcDbEntity* moved = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(moved, o->objectId(), NcDb::kForWrite), Nc::eOk);
+            ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(100, 0, 0))), Nc::eOk);
+            moved->close();
+        } else if (auto* btr = NcDbBlockTableRecord::cast(o); btr && btr->getName() == L"TAGGED") {
+            NcDbBlockTableRecord* renamed = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(renamed, o->objectId(), NcDb::kForWrite), Nc::eOk);
+            ASSERT_EQ(renamed->setName(L"RENAMED"), Nc::eOk);
+            renamed->close();
+        }
+    }
+    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray edited = readAll(path("edited.dxf"));
+    EXPECT_TRUE(recordAt(edited, "VERTEX\n  5\n51\n").contains("\n330\n17\n")) << edited.toStdString();
+    EXPECT_TRUE(recordAt(edited, "VERTEX\n  5\n51\n").contains("\n 10\n100.0\n 20\n0.0\n")) << edited.toStdString();
+    EXPECT_TRUE(recordAt(edited, "VERTEX\n  5\n52\n").contains("\n 10\n105.0\n 20\n0.0\n")) << edited.toStdString();
+    const QByteArray line = recordAt(edited, "LINE\n  5\n31\n");
+    EXPECT_TRUE(line.contains("\n 67\n1\n") && line.contains("\n 10\n100.0\n")) << line.toStdString();
+    EXPECT_TRUE(edited.contains("\n  2\nRENAMED\n 70\n2\n")) << edited.toStdString();
+    EXPECT_FALSE(edited.contains("\nTAGGED\n")) << edited.toStdString();
+    EXPECT_TRUE(recordAt(edited, "INSERT\n  5\n60\n").contains("\n  2\nRENAMED\n")) << edited.toStdString();
+    EXPECT_TRUE(recordAt(edited, "ENDBLK\n  5\n22\n").contains("\n  8\nMARKS\n")) << edited.toStdString();
+}

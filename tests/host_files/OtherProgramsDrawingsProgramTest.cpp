@@ -157,3 +157,35 @@ TEST_F(OtherProgramsDrawings, GroupsOfRecordsNobodyEditedStayAsRead)
     ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
     EXPECT_EQ(readAll(again).toStdString(), written.toStdString());
 }
+
+// Records the host writes anew, in drawings ezdxf made, keep the groups ezdxf wrote: the owner of
+// attributes, vertices and their ends (the entity's block record), the space flag of a further
+// layout's entities, the layer of a block's end, R12's "$Model_Space" and dimension styles without
+// a handle of their own. Saved again, each gives the same bytes.
+TEST_F(OtherProgramsDrawings, RecordsWrittenAnewKeepTheGroupsEzdxfWrote)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const struct {
+        const char* name;
+        const char* type;
+        int code;
+    } groups[] = {{"polyline_vertices_and_attributes.dxf", "VERTEX", 330}, {"polyline_vertices_and_attributes.dxf", "SEQEND", 330},
+                  {"polyline_vertices_and_attributes.dxf", "ATTRIB", 330}, {"layout_blocks.dxf", "LINE", 67},
+                  {"layout_blocks.dxf", "ENDBLK", 8},                      {"r12_saved_as_r12.dxf", "BLOCK", 2},
+                  {"r12_dimension_style.dxf", "BLOCK", 2},                 {"r12_dimension_style.dxf", "DIMSTYLE", 105}};
+    QStringList script;
+    for (const auto& g : groups) {
+        const QString name = QString::fromLatin1(g.name);
+        const QString original = readAll(dir.filePath(name)), written = readAll(saved(name));
+        ASSERT_FALSE(written.isEmpty()) << g.name;
+        EXPECT_EQ(valuesIn(written, g.type, g.code).join(' ').toStdString(), valuesIn(original, g.type, g.code).join(' ').toStdString())
+            << g.name << " " << g.type << " " << g.code;
+        if (!script.contains("@file " + saved(name)))
+            script << "OPEN" << "@file " + saved(name) << "SAVEAS" << "@file " + saved(name) + ".again.dxf";
+    }
+    const HostRun second = runHostScript(dir.path(), script);
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
+    for (const auto& g : groups)
+        EXPECT_EQ(readAll(saved(g.name) + ".again.dxf").toStdString(), readAll(saved(g.name)).toStdString()) << g.name;
+}

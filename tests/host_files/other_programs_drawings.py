@@ -448,13 +448,26 @@ def library_groups(path):
     path.write_bytes(data)
 
 
+def layout_blocks(path):
+    """A line of a further layout (the entities of its block carry the space flag) and a block whose
+    end is on the block's layer."""
+    doc = ezdxf.new("R2010")
+    doc.layers.new("MARKS")
+    block = doc.blocks.new("MARK", dxfattribs={"layer": "MARKS"})
+    block.add_circle((0, 0), 1)
+    block.endblk.dxf.layer = "MARKS"
+    doc.layouts.new("Sheet2").add_line((0, 0), (5, 5))
+    doc.modelspace().add_blockref("MARK", (1, 1))
+    doc.saveas(path)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
-         without_version_nor_handles, library_groups]
+         without_version_nor_handles, library_groups, layout_blocks]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

@@ -62,11 +62,16 @@ void Reader::blocks()
             fail(r.line, QStringLiteral("ожидалось «0 BLOCK» (начало блока)"));
         std::wstring name = str(r, 2);
         // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE"; in a later version these
-        // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space".
+        // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space". A name
+        // written in another case ("$Model_Space") is kept as written.
+        const Pair* r12Name = nullptr;
         if (m_version.empty() || m_version <= "AC1009")
             for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
-                if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0)
+                if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0) {
+                    if (name != r12)
+                        r12Name = r.find(2);
                     name = space;
+                }
         NcDbBlockTableRecord* btr = blockNamed(name);
         if (!btr) {
             btr = make<NcDbBlockTableRecord>();
@@ -83,6 +88,8 @@ void Reader::blocks()
         keepOthers(r, btr, dxfgroups::block());
         keepLeftOut(r, btr);
         keepBlockEnd(r, btr, L"BLOCK");
+        if (r12Name)
+            keepAside(btr, L"BLOCK", {r12Name});
         readRecord(r);
         while (r.type != "ENDBLK") {
             if (r.type == "ENDSEC" || r.type == "BLOCK")

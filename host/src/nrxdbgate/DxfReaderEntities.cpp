@@ -2,6 +2,8 @@
 
 #include "DxfReading.h"
 
+#include <optional>
+
 namespace dxfread {
 
 void Reader::entities()
@@ -172,6 +174,8 @@ void Reader::append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owne
     owner->mutableEntityIds().push_back(id);
     rememberHandle(r, ent);
     commonProperties(r, ent);
+    if (!NcDbForeignEntity::cast(ent))
+        keepSpaceFlag(r, ent, owner);
     if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent) && !NcDbForeignEntity::cast(ent))
         takeOwnXData(r, ent);
     if (!NcDbForeignEntity::cast(ent))
@@ -236,8 +240,16 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     std::vector<std::int64_t> handles;
     NcDbForeignDrawingData::VertexHeights heights;
     bool otherHeight = false;
+    // The vertices' owner, kept when they all name the same.
+    std::optional<Pair> vertexOwner;
+    bool oneOwner = true;
     while (r.type == "VERTEX") {
         if (pl && (integer(r, 70) & 16) == 0) {
+            const Pair* owner = ownerPair(r);
+            if (handles.empty())
+                vertexOwner = owner ? std::optional<Pair>(*owner) : std::nullopt;
+            else if (owner ? !vertexOwner || toHandle(*owner) != toHandle(*vertexOwner) : bool(vertexOwner))
+                oneOwner = false;
             // In the polyline's plane, as read: through the world its last digits would change.
             pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
@@ -253,8 +265,12 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         fail(r.line, QStringLiteral("после вершин ожидалось «0 SEQEND»"));
     if (foreign)
         foreign->mutableRecords().push_back(foreignRecord(r));
-    if (pl)
+    if (pl) {
         keepSequenceHandles(pl, handles, r);
+        if (oneOwner && !handles.empty())
+            keepSequenceOwner(pl, L"VERTEX", vertexOwner ? &*vertexOwner : nullptr, pl);
+        keepSequenceOwner(pl, L"SEQEND", ownerPair(r), pl);
+    }
     if (otherHeight) {
         heights.elevation = pl->elevation();
         m_db.foreignData().vertexHeights[pl->objectId().handle()] = std::move(heights);
@@ -325,6 +341,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     owner->mutableEntityIds().push_back(refId);
     rememberHandle(r, ref);
     commonProperties(r, ref);
+    keepSpaceFlag(r, ref, owner);
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
     keepLeftOut(r, ref);
@@ -344,6 +361,8 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         NcDbObject::Internal::resetOpens(att);
         NcDbObject::Internal::resetOpens(ref);
         commonProperties(r, att);
+        keepSpaceFlag(r, att, owner);
+        keepSequenceOwner(att, L"ATTRIB", ownerPair(r), ref);
         mtextExtras(takeOwnXData(r, att), nullptr, att, r.line);
         rememberHandle(r, att);
         keepGroups(r, attId);
@@ -356,6 +375,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     if (r.type != "SEQEND")
         fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
     keepSequenceHandles(ref, {}, r);
+    keepSequenceOwner(ref, L"SEQEND", ownerPair(r), ref);
     readRecord(r);
 }
 

@@ -2,6 +2,8 @@
 
 #include "DxfReading.h"
 
+#include <cwchar>
+
 namespace dxfread {
 
 NcDbForeignRecord Reader::foreignRecord(const Record& r, bool tableRecord) const
@@ -218,6 +220,19 @@ void Reader::keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, cons
     }
     if (const Pair* space = r.find(67))
         kept.push_back(keptPair(*space));
+    // An end's layer as read (the host writes "0").
+    if (const Pair* layer = r.find(8); layer && std::wcscmp(marker, L"ENDBLK") == 0 && trimmed(layer->value) != "0")
+        kept.push_back(keptPair(*layer));
+}
+
+void Reader::keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const Pair* owner, const NcDbEntity* ent)
+{
+    if (!m_version.empty() && m_version <= "AC1009")
+        return;
+    if (!owner)
+        keepAside(o, marker, {});
+    else if (toHandle(*owner) != NcDbObject::Internal::fileHandle(ent))
+        keepAside(o, marker, {owner});
 }
 
 void Reader::keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end)

@@ -413,6 +413,19 @@ private:
     // The space flag (67) of a block's start or end (BLOCK, ENDBLK: the marker) and its owner when
     // that is not the block's record (some programs name another), under the marker even when none.
     void keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, const wchar_t* marker);
+    // The owner of a record after an entity (an attribute, a vertex, their end) where that is not
+    // the entity (a library names the entity's block), or that it had none: kept with `o` under the
+    // marker ("ATTRIB" with the attribute, "VERTEX" and "SEQEND" with the entity). An R12 file's
+    // have none, and R12 writes none.
+    void keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const Pair* owner, const NcDbEntity* ent);
+    // The space flag (67) of an entity of a block other than the spaces' (a further layout's), which
+    // the host reads only in the ENTITIES section.
+    void keepSpaceFlag(const Record& r, const NcDbEntity* ent, const NcDbBlockTableRecord* owner)
+    {
+        const Pair* space = r.find(67);
+        if (space && owner->objectId() != m_db.modelSpaceId() && owner->objectId() != m_db.paperSpaceId())
+            keepAside(ent, L"AcDbEntity", {space});
+    }
 
     // Names are checked against this drawing, so the entity joins it first.
     void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner);

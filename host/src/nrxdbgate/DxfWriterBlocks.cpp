@@ -60,8 +60,8 @@ void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bo
         keptPairs({*space});
     else if (paper && !read)
         e.integer(67, 1);
-    // A block's layer as read (the host writes "0").
-    const NcDbForeignPair* layer = std::wcscmp(marker, L"BLOCK") == 0 ? takeOther(8, {L"AcDbEntity", L""}) : nullptr;
+    // A block's layer and its end's as read (the host writes "0").
+    const NcDbForeignPair* layer = std::wcscmp(marker, L"BLOCK") == 0 ? takeOther(8, {L"AcDbEntity", L""}) : takeOther(8, {marker});
     if (layer)
         keptPairs({*layer});
     else
@@ -79,7 +79,9 @@ void Writer::blocks()
         startOthers(btr->objectId());
         blockEnd(btr, L"BLOCK", paper);
         e.str(100, "AcDbBlockBegin");
-        const std::wstring name = blockName(btr);
+        // R12's name of a space's block in the case it was read in ("$Model_Space").
+        const NcDbForeignPair* r12Name = m_r12 ? takeOther(2, {L"BLOCK"}) : nullptr;
+        const std::wstring name = r12Name && sameName(r12Name->text, blockName(btr)) ? r12Name->text : blockName(btr);
         e.str(2, name);
         // An external reference's flags and path as read.
         int flags = 0;

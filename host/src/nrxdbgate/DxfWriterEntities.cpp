@@ -19,9 +19,11 @@ void Writer::foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool 
 {
     const std::wstring layer = f->layer().empty() ? std::wstring(L"0") : f->layer();
     const auto& records = f->records();
+    // In a block other than the spaces', the space flag as read: only the ENTITIES section's is read.
+    const int space = paper ? 1 : owner == m_db.modelSpaceId() ? 0 : -1;
     for (std::size_t i = 0; i < records.size(); ++i)
         foreignRecord(records[i], i == 0 ? f->objectId().handle() : ownAsRead(records[i]),
-                      i == 0 ? owner.handle() : f->objectId().handle(), &layer, i == 0 ? int(paper) : -1);
+                      i == 0 ? owner.handle() : f->objectId().handle(), &layer, i == 0 ? space : -1);
 }
 
 bool Writer::written(NcDbObjectId id) const
@@ -40,14 +42,20 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     leftOutOf(handle ? NcDbObjectId() : ent->objectId());
     if (!handle)
         keptGroups(ent->objectId());
-    e.handle(330, owner.handle());
     if (!handle)
         startOthers(ent->objectId());
     else
         endOthers();
+    // An attribute's owner as read; a vertex's or an end's is given (0: none, as read).
+    if (const std::int64_t written = handle ? owner.handle() : sequenceOwner(L"ATTRIB", owner.handle()))
+        e.handle(330, written);
     e.str(100, "AcDbEntity");
+    // The space flag of an entity of a block as read (see keepSpaceFlag).
+    const NcDbForeignPair* space = handle ? nullptr : takeOther(67, {L"AcDbEntity"});
     if (paper)
         e.integer(67, 1);
+    else if (space)
+        keptPairs({*space});
     e.str(8, ent->layer().empty() ? std::wstring(L"0") : ent->layer());
     // The line type as written while it names the one the entity has (or one the tables lack).
     const NcDbForeignPair* linetype = handle ? nullptr : takeOther(6, {L"AcDbEntity"});
@@ -250,6 +258,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     else if (rotation != 0)
         e.degrees(50, rotation);
     extrusion(ref->normal());
+    const std::int64_t endOwner = sequenceOwner(L"SEQEND", ref->objectId().handle());
     xdata(ref);
     if (!ref->dynamicValues().empty()) {
         e.str(1001, "CADHOST_DYN");
@@ -281,7 +290,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         }
     }
     if (!atts.empty())
-        seqend(ref, paper);
+        seqend(ref, paper, endOwner);
 }
 
 void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world)
@@ -303,15 +312,16 @@ void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d&
     }
 }
 
-void Writer::seqend(const NcDbEntity* owner, bool paper)
+void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner)
 {
     e.str(0, "SEQEND");
-    e.handle(5, sequenceHandle(dxfkeys::sequenceEnd(owner->objectId().handle())));
-    e.handle(330, owner->objectId().handle());
+    e.handle(5, sequenceHandle(dxfkeys::sequenceEnd(entity->objectId().handle())));
+    if (owner)
+        e.handle(330, owner);
     e.str(100, "AcDbEntity");
     if (paper)
         e.integer(67, 1);
-    e.str(8, owner->layer());
+    e.str(8, entity->layer());
 }
 
 void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper)
@@ -323,6 +333,8 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
     e.integer(70, pl->isClosed() ? 1 : 0);
     if (!pl->normal().isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, pl->normal());
+    const std::int64_t vertexOwner = sequenceOwner(L"VERTEX", pl->objectId().handle());
+    const std::int64_t endOwner = sequenceOwner(L"SEQEND", pl->objectId().handle());
     xdata(pl);
     const auto& vertices = pl->shape().vertices();
     const auto& allHeights = m_db.foreignData().vertexHeights;
@@ -331,7 +343,7 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
                                && read->second.z.size() == vertices.size();
     for (std::size_t k = 0; k < vertices.size(); ++k) {
         const auto& v = vertices[k];
-        common(pl, "VERTEX", pl->objectId(), paper, sequenceHandle(dxfkeys::vertex(pl->objectId().handle(), k)));
+        common(pl, "VERTEX", NcDbObjectId(vertexOwner), paper, sequenceHandle(dxfkeys::vertex(pl->objectId().handle(), k)));
         e.str(100, "AcDbVertex");
         e.str(100, "AcDb2dVertex");
         if (heightsAsRead) {
@@ -346,7 +358,7 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
             e.real(42, v.bulge);
         e.integer(70, 0);
     }
-    seqend(pl, paper);
+    seqend(pl, paper, endOwner);
 }
 
 void Writer::viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)

@@ -104,7 +104,8 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
     const bool hasOwner = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
         return p.kind == NcDbForeignPair::Handle && p.code == 330;
     });
-    if (own && !hasHandle)
+    // R12 gives a dimension style no handle (105): one read without it gets none.
+    if (own && !hasHandle && !(m_r12 && ownCode == 105))
         e.handle(ownCode, own);
     if (owner && !hasOwner)
         e.handle(330, owner);

@@ -70,7 +70,7 @@ void Writer::polylineOfR12(const NcDbPolyline* pl, NcDbObjectId owner, bool pape
             e.real(42, v.bulge);
         e.integer(70, 0);
     }
-    seqend(pl, paper);
+    seqend(pl, paper, pl->objectId().handle());
 }
 
 } // namespace dxfwrite

@@ -267,7 +267,8 @@ void Writer::tables()
         foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);
     if (!standardDimStyle) {
         e.str(0, "DIMSTYLE");
-        e.handle(105, madeAsRead("DIMSTYLE Standard"));
+        if (!m_r12)   // R12 gives a dimension style no handle
+            e.handle(105, madeAsRead("DIMSTYLE Standard"));
         e.handle(330, dimTable);
         e.str(100, "AcDbSymbolTableRecord");
         e.str(100, "AcDbDimStyleTableRecord");

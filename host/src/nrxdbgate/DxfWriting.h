@@ -409,8 +409,17 @@ private:
         return m_files.literal(handle);
     }
 
-    // Ends the attributes of an insert or the vertices of a polyline.
-    void seqend(const NcDbEntity* owner, bool paper);
+    // The owner a record after the entity being written was read with (see keepSequenceOwner): the
+    // object named while it is in the drawing, 0 when read without one; else the entity.
+    std::int64_t sequenceOwner(const wchar_t* marker, std::int64_t entity)
+    {
+        if (const NcDbForeignPair* read = takeOther(330, {marker}))
+            return read->kind == NcDbForeignPair::Handle && kept(read->handle) ? read->handle : entity;
+        return keepsMarker(marker) ? 0 : entity;
+    }
+
+    // Ends the attributes of an insert or the vertices of a polyline; its owner as sequenceOwner() gave it.
+    void seqend(const NcDbEntity* entity, bool paper, std::int64_t owner);
 
     void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper);
 
