@@ -603,6 +603,11 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
                                 "  0\nSEQEND\n  8\n0\n";
     const QByteArray arc = "  0\nARC\n  5\n4D\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7\n 20\n0\n 40\n8\n"
                            "100\nAcDbArc\n 50\n100.003831841\n 51\n129.97980548\n";
+    // From nought degrees, and to a nought some program wrote with a sign.
+    const QByteArray noughts = "  0\nARC\n  5\n4E\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7\n 20\n0\n 40\n8\n"
+                               "100\nAcDbArc\n 50\n0.0\n 51\n90.0\n"
+                               "  0\nARC\n  5\n4F\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7\n 20\n0\n 40\n8\n"
+                               "100\nAcDbArc\n 50\n270.0\n 51\n-0.0\n";
     const std::pair<const char*, QByteArray> cases[] = {
         {"R12 without handles", section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n") + section("ENTITIES", polyline) + "  0\nEOF\n"},
         {"DXF 2000 in a code page", section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_1251\n")
@@ -610,7 +615,7 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         {"no header", section("ENTITIES", line("30", " 62\n250\n420\n13158450\n") + polyline) + "  0\nEOF\n"},
         // Degrees whose radians times 180 / pi give other degrees (100.00383184100001), which
         // read again give other radians, and the arc's extents (its start's height) change.
-        {"an arc's angles", section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n") + section("ENTITIES", arc) + "  0\nEOF\n"},
+        {"an arc's angles", section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n") + section("ENTITIES", arc + noughts) + "  0\nEOF\n"},
         // Points in the entities' own planes: into the world and back their last digits would change.
         {"entities in planes of their own",
          section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
@@ -644,6 +649,10 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
             continue;
         if (text.contains(arc))
             EXPECT_TRUE(saved->contains(" 50\n100.003831841\n 51\n129.97980548\n")) << saved->toStdString();
+        if (text.contains(noughts)) {
+            EXPECT_TRUE(saved->contains(" 50\n0.0\n 51\n90.0\n")) << saved->toStdString();
+            EXPECT_TRUE(saved->contains(" 50\n270.0\n 51\n-0.0\n")) << saved->toStdString();
+        }
         const auto again = openAndSave(*saved, second, "second");
         if (again)
             EXPECT_EQ(again->toStdString(), saved->toStdString());

@@ -238,10 +238,12 @@ public:
         for (int k = 0; k < 9; ++k, candidate = std::nextafter(candidate, HUGE_VAL)) {
             if (candidate * kDegToRad != radians)
                 continue;
+            // Nought keeps the sign it was read with: the steps pass through -0 only.
+            const double value = candidate == 0 ? std::copysign(0.0, radians) : candidate;
             char buf[64];
-            const std::size_t length = std::size_t(std::to_chars(buf, buf + sizeof buf, candidate).ptr - buf);
+            const std::size_t length = std::size_t(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);
             if (length < bestLength) {
-                best = candidate;
+                best = value;
                 bestLength = length;
             }
         }
