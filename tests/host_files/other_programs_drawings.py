@@ -424,6 +424,26 @@ def without_version_nor_handles(path):
               (0, "ENDSEC"), (0, "EOF")))
 
 
+def entities_without_version(path):
+    """As small libraries write: an ENTITIES section alone, R12's records without handles (a line, a
+    circle, a closed polyline with its vertices, a text in Windows-1251, which ezdxf reads as the
+    format's code page gives it)."""
+    def pairs(*items):
+        return "".join("%3d\n%s\n" % item for item in items)
+
+    path.write_bytes(
+        pairs((0, "SECTION"), (2, "ENTITIES"),
+              (0, "LINE"), (8, "0"), (10, "0.0"), (20, "0.0"), (30, "0.0"), (11, "5.0"), (21, "0.0"), (31, "0.0"),
+              (0, "CIRCLE"), (8, "0"), (62, 1), (10, "2.0"), (20, "2.0"), (30, "0.0"), (40, "1.5"),
+              (0, "POLYLINE"), (8, "0"), (66, 1), (10, "0.0"), (20, "0.0"), (30, "0.0"), (70, 1),
+              (0, "VERTEX"), (8, "0"), (10, "0.0"), (20, "0.0"), (30, "0.0"),
+              (0, "VERTEX"), (8, "0"), (10, "4.0"), (20, "0.0"), (30, "0.0"), (42, "0.5"),
+              (0, "VERTEX"), (8, "0"), (10, "4.0"), (20, "3.0"), (30, "0.0"),
+              (0, "SEQEND"), (8, "0"),
+              (0, "TEXT"), (8, "0"), (10, "1.0"), (20, "1.0"), (30, "0.0"), (40, "0.5"), (1, "Текст"),
+              (0, "ENDSEC"), (0, "EOF")).encode("cp1251"))
+
+
 def library_groups(path):
     """Groups as a DXF library writes them: points without z, a table count of its own, the paper
     space's block start and end owned by the model space's record, an attribute definition's prompt
@@ -454,7 +474,7 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
-         without_version_nor_handles, library_groups]
+         without_version_nor_handles, entities_without_version, library_groups]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -572,7 +592,8 @@ def describe(path, mended=False, by_place=None):
             found[k] = plain(v)
         return found
 
-    records = {"by place": by_place}
+    # The version, as ezdxf reads it: a file without one is R12's.
+    records = {"by place": by_place, ("version",): {"value": doc.dxfversion}}
     text = Path(path).read_bytes()
     for name in doc.header.varnames():
         if name.encode() not in text:   # made up by ezdxf as it reads
