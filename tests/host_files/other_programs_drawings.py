@@ -401,13 +401,15 @@ def r12_saved_as_r12(path):
     doc.saveas(path)
 
 
+def pairs(*items):
+    """DXF text of (code, value) pairs, as a small library writes it."""
+    return "".join("%3d\n%s\n" % item for item in items)
+
+
 def without_version_nor_handles(path):
     """As small libraries write: no version, no handles; a block on a layer of its own and with a
     blank path, lines of thickness 0, block references with scales of 1 and turns of 360° and
     -135° written out."""
-    def pairs(*items):
-        return "".join("%3d\n%s\n" % item for item in items)
-
     path.write_text(
         pairs((0, "SECTION"), (2, "HEADER"), (9, "$INSUNITS"), (70, 4), (0, "ENDSEC"),
               (0, "SECTION"), (2, "TABLES"), (0, "TABLE"), (2, "LAYER"), (70, 1),
@@ -428,9 +430,6 @@ def entities_without_version(path):
     """As small libraries write: an ENTITIES section alone, R12's records without handles (a line, a
     circle, a closed polyline with its vertices, a text in Windows-1251, which ezdxf reads as the
     format's code page gives it)."""
-    def pairs(*items):
-        return "".join("%3d\n%s\n" % item for item in items)
-
     path.write_bytes(
         pairs((0, "SECTION"), (2, "ENTITIES"),
               (0, "LINE"), (8, "0"), (10, "0.0"), (20, "0.0"), (30, "0.0"), (11, "5.0"), (21, "0.0"), (31, "0.0"),
@@ -556,8 +555,8 @@ def written_records(path):
 
 
 def describe(path, mended=False, by_place=None):
-    """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
-    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets. With
+    """What ezdxf reads in a drawing, by key: ("version",), ("header", name), (table, name),
+    ("block", name), ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets. With
     mended, a file ezdxf refuses as it stands is read as its recover module mends it. In a drawing
     whose entities have no handles (by_place, found in the original and given for the drawing
     compared with it), the handles of attributes are left out."""
