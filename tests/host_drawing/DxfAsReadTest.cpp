@@ -914,9 +914,10 @@ TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
 
 // A file without a version is of R12, as the format has it. While it holds only R12's records and
 // groups (entities alone, or with a header, tables and blocks, as small libraries write them) it
-// is saved as R12, its version written out and no header variable of a new drawing added. One
-// holding a record or a group of a later version (a light polyline, a line weight) is a later
-// version's without its header, and is saved as the host's new drawings are, losing nothing.
+// is saved as R12, its version written out and, of a new drawing's header, only the extents and
+// the handles' variables added. One holding a record or a group of a later version (a light
+// polyline, a line weight) is a later version's without its header, and is saved as the host's
+// new drawings are, losing nothing.
 TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedInTheVersionOfItsRecords)
 {
     const QByteArray r12 = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n"
