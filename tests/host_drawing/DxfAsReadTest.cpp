@@ -408,10 +408,11 @@ TEST_F(DxfAsRead, TextsAreReadAndWrittenInTheFilesCodePage)
         {"Windows-1251 named", "AC1018", "ANSI_1251", cp1251->fromUnicode(QStringLiteral("Слой")), L"Слой"},
         {"Windows-1252 among escapes", "AC1018", {}, "\\U+039B\\U+0391" + cp1252->fromUnicode(QStringLiteral("ÄÜÖ")), L"ΛΑÄÜÖ"},
         {"UTF-8 in R12", "AC1009", {}, QStringLiteral("Слой").toUtf8(), L"Слой"},
+        {"Windows-1251 without a version", {}, {}, cp1251->fromUnicode(QStringLiteral("Слой")), L"Слой"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray header = "  9\n$ACADVER\n  1\n" + c.version + "\n";
+        QByteArray header = c.version.isEmpty() ? QByteArray() : "  9\n$ACADVER\n  1\n" + c.version + "\n";
         if (!c.codePage.isEmpty())
             header += "  9\n$DWGCODEPAGE\n  3\n" + c.codePage + "\n";
         header += "  9\n$CLAYER\n  8\n" + c.layer + "\n";
@@ -426,7 +427,7 @@ TEST_F(DxfAsRead, TextsAreReadAndWrittenInTheFilesCodePage)
         if (!saved)
             continue;
         EXPECT_EQ(db.clayerName(), c.name);
-        EXPECT_EQ(variable(*saved, "$ACADVER"), c.version);
+        EXPECT_EQ(variable(*saved, "$ACADVER"), c.version.isEmpty() ? "AC1009" : c.version);   // R12's, as the format has it
         EXPECT_EQ(variable(*saved, "$DWGCODEPAGE"), c.codePage);
         EXPECT_EQ(variable(*saved, "$CLAYER"), c.layer);
         EXPECT_TRUE(saved->contains("\nTEXT\n")) << saved->toStdString();
@@ -508,7 +509,7 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
 // Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
 // reference's rotation and scales (a turn of 360° or -135° as written, not as 0° or 225°), a text's
 // rotation, width factor, oblique angle and extrusion, a line's thickness, an attribute definition's
-// alignment "left" (72 0); and a block's layer and a blank path as written.
+// alignment "left" (72 0); and a block's layer and a blank path as written, in R12 as in later versions.
 TEST_F(DxfAsRead, DefaultsWrittenOutStay)
 {
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
@@ -518,6 +519,8 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
     const QByteArray array = block + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n"
                                                          "  2\nB\n 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n"
                                                          " 50\n0.0\n 70\n2\n 71\n2\n 44\n5.0\n 45\n4.0\n210\n0.0\n220\n0.0\n230\n1.0\n");
+    const QByteArray blockOnLayer = section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                                      "  3\nB\n  1\n \n  0\nENDBLK\n  8\nMARKS\n");
     auto reference = [](const char* groups) {
         return QByteArray("  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
                           " 10\n7.0\n 20\n6.5\n 30\n0.0\n") + groups;
@@ -550,9 +553,9 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {block + section("ENTITIES", reference(" 50\n-135.0\n")), "\n 50\n-135.0\n"},
         {section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n5.0\n 21\n0.0\n 39\n0\n 62\n0\n"),
          "\n 39\n0\n"},
-        {section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"
-                           "  0\nENDBLK\n  8\nMARKS\n"),
+        {section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + blockOnLayer,
          "\n  8\nMARKS\n100\nAcDbBlockBegin\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},
+        {blockOnLayer, "\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},   // R12's, without a version
         {section("ENTITIES", "  0\nATTDEF\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                              " 40\n1.0\n  1\nv\n 72\n0\n100\nAcDbAttributeDefinition\n  3\nP\n  2\nTAG\n 70\n0\n"),
          "\n  1\nv\n 72\n0\n"},
@@ -916,6 +919,104 @@ TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
         EXPECT_FALSE(saved->contains("\nAC1009\n")) << saved->left(200).toStdString();
         EXPECT_TRUE(saved->contains("\nLWPOLYLINE\n")) << saved->toStdString();
     }
+}
+
+// A file without a version is of R12, as the format has it. While it holds only R12's records and
+// groups (entities alone, or with a header, tables and blocks, as small libraries write them) it
+// is saved as R12, its version written out and, of a new drawing's header, only the extents and
+// the handles' variables added. One holding a record or a group of a later version (a light
+// polyline, a line weight) is a later version's without its header, and is saved as the host's
+// new drawings are, losing nothing.
+TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedInTheVersionOfItsRecords)
+{
+    const QByteArray r12 = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n"
+                           "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n1\n"
+                           "  0\nVERTEX\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                           "  0\nVERTEX\n  8\n0\n 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                           "  0\nSEQEND\n  8\n0\n"
+                           "  0\nTEXT\n  8\n0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n 40\n1.0\n  1\nR12\n";
+    const QByteArray withTables =
+        section("HEADER", "  9\n$INSUNITS\n 70\n4\n")
+        + section("TABLES", "  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nLAYER\n  2\nMARKS\n 70\n0\n 62\n3\n  6\nCONTINUOUS\n  0\nENDTAB\n")
+        + section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nMARK\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                            "  0\nCIRCLE\n  8\nMARKS\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n0.5\n  0\nENDBLK\n  8\nMARKS\n")
+        + section("ENTITIES", r12 + "  0\nINSERT\n  8\nMARKS\n  2\nMARK\n 10\n2.0\n 20\n2.0\n 30\n0.0\n");
+    const QByteArray light = "  0\nLWPOLYLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                             " 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n1.0\n";
+    const QByteArray weighted = "  0\nLINE\n  8\n0\n370\n50\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n";
+    struct Case {
+        const char* what;
+        QByteArray text, version, kept;
+    };
+    const Case cases[] = {
+        {"entities of R12 alone", section("ENTITIES", r12), "AC1009", "\nPOLYLINE\n"},
+        {"a header without the version, tables and blocks", withTables, "AC1009", "\n  9\n$INSUNITS\n 70\n4\n"},
+        {"a light polyline", section("ENTITIES", r12 + light), "AC1021", "\nLWPOLYLINE\n"},
+        {"a line weight", section("ENTITIES", r12 + weighted), "AC1021", "\n370\n50\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(c.text + "  0\nEOF\n", db);
+        if (!saved)
+            continue;
+        EXPECT_EQ(variable(*saved, "$ACADVER"), c.version);
+        EXPECT_TRUE(saved->contains(c.kept)) << saved->toStdString();
+        if (c.version == "AC1009") {
+            EXPECT_EQ(variable(*saved, "$HANDLING"), "1");
+            for (const char* lacking : {"\n100\nAcDb", "\nCLASSES\n", "\nOBJECTS\n", "\nLWPOLYLINE\n", "\n$DWGCODEPAGE\n",
+                                        "\n$INSBASE\n", "\n$TILEMODE\n", "\n$CVPORT\n", "\n$UCSORG\n"})
+                EXPECT_FALSE(saved->contains(lacking)) << lacking;
+        }
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+    }
+}
+
+// A drawing read from a file without a version, edited: a line moved and one drawn are saved as
+// R12 with the rest, with the handles the first save gave them at the next; a multi-line text,
+// which R12 has no form for, makes it the later version.
+TEST_F(DxfAsRead, EditsOfADrawingWithoutAVersionAreSavedInItsVersion)
+{
+    const QByteArray text = section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n")
+                          + "  0\nEOF\n";
+    auto append = [](NcDbDatabase& db, NcDbEntity* entity) {
+        NcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(ncdbOpenNcDbObject(ms, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+        NcDbObjectId id;
+        EXPECT_EQ(ms->appendNcDbEntity(id, entity), Nc::eOk);
+        entity->close();
+        ms->close();
+    };
+    NcDbDatabase db(false, true);
+    ASSERT_TRUE(openAndSave(text, db));
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (NcDbLine::cast(db.objectAt(i))) {
+            NcDbLine* line = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(line, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+            line->transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 7, 0)));
+            line->close();
+        }
+    append(db, new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(3, 4, 0)));
+    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray edited = readAll(path("edited.dxf"));
+    EXPECT_EQ(variable(edited, "$ACADVER"), "AC1009");
+    EXPECT_FALSE(edited.contains("\n100\nAcDb")) << edited.toStdString();
+    EXPECT_EQ(edited.count("\nLINE\n"), 2);
+    EXPECT_TRUE(edited.contains("\n 11\n5.0\n 21\n7.0\n")) << edited.toStdString();
+    EXPECT_TRUE(edited.contains("\n 11\n3.0\n 21\n4.0\n")) << edited.toStdString();
+
+    NcDbDatabase again(false, true);
+    const auto second = openAndSave(edited, again, "again");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->toStdString(), edited.toStdString());
+    auto* mtext = new NcDbMText;
+    mtext->setContents(L"строка");
+    append(again, mtext);
+    ASSERT_EQ(again.saveAs(path("later.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray later = readAll(path("later.dxf"));
+    EXPECT_EQ(variable(later, "$ACADVER"), "AC1021");
+    EXPECT_TRUE(later.contains("\nMTEXT\n"));
+    EXPECT_EQ(later.count("\nLINE\n"), 2);
 }
 
 // A current layer the file does not define: the drawing's current layer is "0", a save writes the

@@ -401,13 +401,15 @@ def r12_saved_as_r12(path):
     doc.saveas(path)
 
 
+def pairs(*items):
+    """DXF text of (code, value) pairs, as a small library writes it."""
+    return "".join("%3d\n%s\n" % item for item in items)
+
+
 def without_version_nor_handles(path):
     """As small libraries write: no version, no handles; a block on a layer of its own and with a
     blank path, lines of thickness 0, block references with scales of 1 and turns of 360° and
     -135° written out."""
-    def pairs(*items):
-        return "".join("%3d\n%s\n" % item for item in items)
-
     path.write_text(
         pairs((0, "SECTION"), (2, "HEADER"), (9, "$INSUNITS"), (70, 4), (0, "ENDSEC"),
               (0, "SECTION"), (2, "TABLES"), (0, "TABLE"), (2, "LAYER"), (70, 1),
@@ -422,6 +424,23 @@ def without_version_nor_handles(path):
               (41, "1.0"), (42, "-1.0"), (43, "1.0"), (50, "360.0"),
               (0, "INSERT"), (8, "0"), (2, "MARK"), (10, "4.0"), (20, "2.0"), (30, "0.0"), (50, "-135.0"),
               (0, "ENDSEC"), (0, "EOF")))
+
+
+def entities_without_version(path):
+    """As small libraries write: an ENTITIES section alone, R12's records without handles (a line, a
+    circle, a closed polyline with its vertices, a text in Windows-1251, which ezdxf reads as the
+    format's code page gives it)."""
+    path.write_bytes(
+        pairs((0, "SECTION"), (2, "ENTITIES"),
+              (0, "LINE"), (8, "0"), (10, "0.0"), (20, "0.0"), (30, "0.0"), (11, "5.0"), (21, "0.0"), (31, "0.0"),
+              (0, "CIRCLE"), (8, "0"), (62, 1), (10, "2.0"), (20, "2.0"), (30, "0.0"), (40, "1.5"),
+              (0, "POLYLINE"), (8, "0"), (66, 1), (10, "0.0"), (20, "0.0"), (30, "0.0"), (70, 1),
+              (0, "VERTEX"), (8, "0"), (10, "0.0"), (20, "0.0"), (30, "0.0"),
+              (0, "VERTEX"), (8, "0"), (10, "4.0"), (20, "0.0"), (30, "0.0"), (42, "0.5"),
+              (0, "VERTEX"), (8, "0"), (10, "4.0"), (20, "3.0"), (30, "0.0"),
+              (0, "SEQEND"), (8, "0"),
+              (0, "TEXT"), (8, "0"), (10, "1.0"), (20, "1.0"), (30, "0.0"), (40, "0.5"), (1, "Текст"),
+              (0, "ENDSEC"), (0, "EOF")).encode("cp1251"))
 
 
 def library_groups(path):
@@ -467,7 +486,7 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
-         without_version_nor_handles, library_groups, layout_blocks]
+         without_version_nor_handles, entities_without_version, library_groups, layout_blocks]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -549,8 +568,8 @@ def written_records(path):
 
 
 def describe(path, mended=False, by_place=None):
-    """What ezdxf reads in a drawing, by key: ("header", name), (table, name), ("block", name),
-    ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets. With
+    """What ezdxf reads in a drawing, by key: ("version",), ("header", name), (table, name),
+    ("block", name), ("entity", handle), ("object", handle), ("draw order", layout); each a dict of facets. With
     mended, a file ezdxf refuses as it stands is read as its recover module mends it. In a drawing
     whose entities have no handles (by_place, found in the original and given for the drawing
     compared with it), the handles of attributes are left out."""
@@ -585,7 +604,8 @@ def describe(path, mended=False, by_place=None):
             found[k] = plain(v)
         return found
 
-    records = {"by place": by_place}
+    # The version, as ezdxf reads it: a file without one is R12's.
+    records = {"by place": by_place, ("version",): {"value": doc.dxfversion}}
     text = Path(path).read_bytes()
     for name in doc.header.varnames():
         if name.encode() not in text:   # made up by ezdxf as it reads

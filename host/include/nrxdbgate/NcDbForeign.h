@@ -80,7 +80,9 @@ private:
 struct NcDbForeignDrawingData {
     std::vector<std::pair<std::wstring, NcDbObjectId>> namedObjects;
     std::vector<NcDbForeignRecord> classes;
-    std::string version;                                  // $ACADVER as read, empty for a new drawing
+    // $ACADVER as read ("AC1009" for a file without one that holds only R12's records), empty for a
+    // new drawing.
+    std::string version;
     std::vector<NcDbForeignRecord> headerVariables;       // type: the name ("$INSUNITS")
     std::vector<NcDbObjectId> tableRecords;               // NcDbForeignObject, in reading order
     std::vector<NcDbForeignRecord> applications;          // APPID records

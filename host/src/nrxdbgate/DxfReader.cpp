@@ -1,7 +1,23 @@
 #include "DxfReader.h"
+#include "DxfEmitter.h"
 #include "DxfReading.h"
 
 namespace dxfread {
+
+namespace {
+
+// Whether a record is of a type R12 has and holds only groups R12 has.
+bool ofR12(const Record& r)
+{
+    static const std::set<std::string_view> types = {
+        "LINE", "POINT", "CIRCLE", "ARC", "TRACE", "SOLID", "TEXT", "SHAPE", "BLOCK", "ENDBLK", "INSERT", "ATTDEF", "ATTRIB",
+        "POLYLINE", "VERTEX", "SEQEND", "3DLINE", "3DFACE", "DIMENSION", "VIEWPORT", "TABLE", "ENDTAB", "VPORT", "LTYPE",
+        "LAYER", "STYLE", "VIEW", "UCS", "DIMSTYLE", "APPID", "ENDSEC"};
+    return types.count(r.type)
+        && std::none_of(r.pairs.begin(), r.pairs.end(), [](const Pair& p) { return dxfwrite::Emitter::laterThanR12(p.code); });
+}
+
+} // namespace
 
 void Reader::run()
 {
@@ -17,6 +33,8 @@ void Reader::run()
             fail(name.line, QStringLiteral("ожидалось имя раздела (код группы 2)"));
         if (name.value != "HEADER" && !m_codecSettled)
             settleCodec({}, {});
+        if (name.value != "HEADER" && name.value != "TABLES" && name.value != "BLOCKS" && name.value != "ENTITIES")
+            m_onlyR12 = false;   // R12 has no other sections
         if (name.value == "HEADER")
             header();
         else if (name.value == "TABLES")
@@ -99,6 +117,8 @@ bool Reader::readRecord(Record& r)
         r.pairs.push_back(p);
     }
     r.index();
+    if (m_onlyR12 && m_version.empty())
+        m_onlyR12 = ofR12(r);
     return true;
 }
 
@@ -253,7 +273,10 @@ void Reader::finish()
         resolvePairs(kept.otherPairs[handle], false);
     for (auto& entry : kept.tableHeads)
         resolvePairs(entry.second.rest, false);
-    kept.version = m_version;
+    // A file without a version is of R12, as the format has it, while all it holds is R12's: it is
+    // saved as R12 with its version written out. One holding records or groups of later versions
+    // is a later version's without its header, and is saved as the host's new drawings are.
+    kept.version = m_version.empty() && m_onlyR12 ? "AC1009" : m_version;
     ensureStandardStyles();
     for (NcDbObject* o : m_foreign) {
         if (auto* f = NcDbForeignEntity::cast(o)) {

@@ -1,5 +1,6 @@
 // The HEADER and CLASSES sections, the code page, and sections the host does not read.
 
+#include "DxfEmitter.h"
 #include "DxfReading.h"
 
 namespace dxfread {
@@ -53,6 +54,10 @@ void Reader::header()
     }
     if (!m_codecSettled)
         settleCodec(codePage, texts);
+    if (m_version.empty())
+        for (const auto& variable : variables)
+            for (const Pair& v : variable.second)
+                m_onlyR12 = m_onlyR12 && !dxfwrite::Emitter::laterThanR12(v.code);
 
     std::wstring pendingTag;
     for (const auto& [name, values] : variables) {

@@ -543,6 +543,9 @@ private:
     std::string m_lastInsertedBytes;
     std::wstring m_scratch;
     std::string m_version;   // $ACADVER as read
+    // In a file without $ACADVER: whether every record read is one of R12's, with groups R12 has
+    // (see finish()).
+    bool m_onlyR12 = true;
     bool m_codecSettled = false;
     std::wstring m_clayer = L"0";
     NcGePoint3d m_ucsOrigin;

@@ -20,7 +20,7 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
     e.files = &m_files;
     m_r12 = staysR12();
     e.r12 = m_r12;
-    m_newDrawing = db.foreignData().headerVariables.empty();
+    m_newDrawing = db.foreignData().headerVariables.empty() && db.foreignData().version.empty();
     if (version() < "AC1021")
         for (const auto& [key, handle] : db.foreignData().recordHandles)
             if (key.compare(0, dxfkeys::textCodecPrefix().size(), dxfkeys::textCodecPrefix()) == 0)

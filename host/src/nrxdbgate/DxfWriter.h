@@ -1,9 +1,10 @@
 #pragma once
 
 // Writes a drawing as DXF text (AutoCAD 2007 dialect: UTF-8, handles, subclass markers), so that
-// other CAD programs open it; one read from a file of another version in that version (an R12 one
-// as R12 while it holds nothing R12 has no form for). Dynamic-block data and multi-line attribute
-// details travel as extended data of the application "CADHOST_DYN".
+// other CAD programs open it; one read from a file of another version in that version (an R12 one,
+// or one without a version of R12's records alone, as R12 while it holds nothing R12 has no form
+// for). Dynamic-block data and multi-line attribute details travel as extended data of the
+// application "CADHOST_DYN".
 
 #include <QByteArray>
 #include <QString>

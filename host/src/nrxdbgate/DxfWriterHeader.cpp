@@ -11,7 +11,7 @@ void Writer::header()
     // The variables in the file's order, the host's own where they stood; a new drawing's, and
     // those the file lacked where the drawing now needs them, after $ACADVER.
     const auto& variables = m_db.foreignData().headerVariables;
-    const bool asRead = !variables.empty();
+    const bool asRead = !m_newDrawing;
     std::set<std::wstring> written;
     if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
         own(L"$ACADVER", written);

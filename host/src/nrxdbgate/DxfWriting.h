@@ -463,7 +463,7 @@ private:
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
-    bool m_newDrawing = true;   // made by the host, not read from a file
+    bool m_newDrawing = true;   // made by the host, or read from a file of a later version without its header
     bool m_r12 = false;   // written as DXF R12 (see staysR12())
 };
 
