@@ -1003,7 +1003,7 @@ TEST_F(DxfAsRead, VerticesKeepTheirHeightAsWritten)
 // ("BYBLOCK", not the polyline's "ByBlock") and stay without the colour they lacked; a multi-line
 // text in columns stays without the line spacing style its columns have (72), a framed one
 // without the fill's scale and transparency (45, 441); a header without the drawing's extents stays
-// without them.
+// without them; an arc's angle of 0° stays "0.0", not "-0.0".
 TEST_F(DxfAsRead, GroupsOfRecordsNobodyEditedStayAsRead)
 {
     const QByteArray r12 = section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n  9\n$HANDLING\n 70\n1\n");
@@ -1016,6 +1016,8 @@ TEST_F(DxfAsRead, GroupsOfRecordsNobodyEditedStayAsRead)
                                " 40\n2.5\n 41\n20.0\n 71\n1\n  1\nfirst\n101\nEmbedded Object\n 70\n1\n 10\n1.0\n 20\n0.0\n"
                                " 30\n0.0\n 11\n0.0\n 21\n50.0\n 31\n0.0\n 40\n20.0\n 41\n30.0\n 42\n42.0\n 43\n30.0\n 71\n1\n"
                                " 72\n2\n 44\n20.0\n 45\n2.0\n 73\n0\n 74\n0\n";
+    const QByteArray arc = "  0\nARC\n  5\n60\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                           " 40\n1.0\n100\nAcDbArc\n 50\n0.0\n 51\n90.0\n";
     const QByteArray framed = "  0\nMTEXT\n  5\n36\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n20.0\n 30\n0.0\n"
                               " 40\n2.5\n 71\n1\n  1\nframed\n 90\n17\n 63\n1\n";
     struct Case {
@@ -1032,6 +1034,7 @@ TEST_F(DxfAsRead, GroupsOfRecordsNobodyEditedStayAsRead)
         {"a framed text", header + section("ENTITIES", framed), "MTEXT\n  5\n36\n", "\n 90\n17\n", {"\n441\n", "\n 45\n"}},
         {"a header without extents", header + section("ENTITIES", framed), "HEADER\n", "\n$ACADVER\n",
          {"$EXTMIN", "$EXTMAX"}},
+        {"an arc from 0°", header + section("ENTITIES", arc), "ARC\n  5\n60\n", "\n 50\n0.0\n 51\n90.0", {"-0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

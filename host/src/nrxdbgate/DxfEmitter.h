@@ -229,6 +229,10 @@ public:
     // gives the same text, and an angle read is written as it was.
     void degrees(int c, double radians)
     {
+        if (radians == 0) {   // the search below passes over +0, and would write 0 as "-0.0"
+            real(c, radians);
+            return;
+        }
         const double nearest = radians * kRadToDeg;
         double best = nearest;
         std::size_t bestLength = SIZE_MAX;
