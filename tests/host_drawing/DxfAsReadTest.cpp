@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -1243,4 +1244,147 @@ TEST_F(DxfAsRead, EditsOfRecordsKeptAsReadAreWrittenFromTheDrawing)
     EXPECT_FALSE(edited.contains("\nTAGGED\n")) << edited.toStdString();
     EXPECT_TRUE(recordAt(edited, "INSERT\n  5\n60\n").contains("\n  2\nRENAMED\n")) << edited.toStdString();
     EXPECT_TRUE(recordAt(edited, "ENDBLK\n  5\n22\n").contains("\n  8\nMARKS\n")) << edited.toStdString();
+}
+
+// Groups a record was read with or without stay so while nobody edits it, and the drawing saved
+// again gives the same bytes: an R12 polyline's vertices keep the line type they were written with
+// ("BYBLOCK", not the polyline's "ByBlock") and stay without the colour they lacked; a multi-line
+// text in columns stays without the line spacing style its columns have (72), a framed one
+// without the fill's scale and transparency (45, 441); a header without the drawing's extents stays
+// without them; an arc's angle of 0° stays "0.0", not "-0.0".
+TEST_F(DxfAsRead, GroupsOfRecordsNobodyEditedStayAsRead)
+{
+    const QByteArray r12 = section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n  9\n$HANDLING\n 70\n1\n");
+    const QByteArray header = section("HEADER", "  9\n$ACADVER\n  1\nAC1018\n");
+    const QByteArray polyline = "  0\nPOLYLINE\n  5\n50\n  8\n0\n  6\nBYBLOCK\n 62\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                "  0\nVERTEX\n  5\n51\n  8\n0\n  6\nBYBLOCK\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                "  0\nVERTEX\n  5\n52\n  8\n0\n  6\nBYBLOCK\n 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                                "  0\nSEQEND\n  5\n53\n  8\n0\n";
+    const QByteArray columns = "  0\nMTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n50.0\n 30\n0.0\n"
+                               " 40\n2.5\n 41\n20.0\n 71\n1\n  1\nfirst\n101\nEmbedded Object\n 70\n1\n 10\n1.0\n 20\n0.0\n"
+                               " 30\n0.0\n 11\n0.0\n 21\n50.0\n 31\n0.0\n 40\n20.0\n 41\n30.0\n 42\n42.0\n 43\n30.0\n 71\n1\n"
+                               " 72\n2\n 44\n20.0\n 45\n2.0\n 73\n0\n 74\n0\n";
+    const QByteArray arc = "  0\nARC\n  5\n60\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                           " 40\n1.0\n100\nAcDbArc\n 50\n0.0\n 51\n90.0\n";
+    const QByteArray framed = "  0\nMTEXT\n  5\n36\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n20.0\n 30\n0.0\n"
+                              " 40\n2.5\n 71\n1\n  1\nframed\n 90\n17\n 63\n1\n";
+    struct Case {
+        const char* what;
+        QByteArray text, start, kept;
+        std::vector<QByteArray> absent;
+    };
+    const Case cases[] = {
+        {"R12 vertices", r12 + section("ENTITIES", polyline), "VERTEX\n  5\n51\n", "\n  8\n0\n  6\nBYBLOCK\n", {"\n 62\n"}},
+        {"the other vertex", r12 + section("ENTITIES", polyline), "VERTEX\n  5\n52\n", "\n  6\nBYBLOCK\n", {"\n 62\n"}},
+        {"the polyline", r12 + section("ENTITIES", polyline), "POLYLINE\n  5\n50\n", "\n  6\nBYBLOCK\n 62\n0\n", {}},
+        {"a text in columns", header + section("ENTITIES", columns), "MTEXT\n  5\n30\n", "\n 71\n1\n  1\nfirst\n",
+         {"\n 72\n1\n"}},
+        {"a framed text", header + section("ENTITIES", framed), "MTEXT\n  5\n36\n", "\n 90\n17\n", {"\n441\n", "\n 45\n"}},
+        {"a header without extents", header + section("ENTITIES", framed), "HEADER\n", "\n$ACADVER\n",
+         {"$EXTMIN", "$EXTMAX"}},
+        {"an arc from 0°", header + section("ENTITIES", arc), "ARC\n  5\n60\n", "\n 50\n0.0\n 51\n90.0", {"-0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(c.text + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        const QByteArray record = recordAt(*saved, c.start);
+        EXPECT_TRUE(record.contains(c.kept)) << saved->toStdString();
+        for (const QByteArray& group : c.absent)
+            EXPECT_FALSE(record.contains(group)) << group.toStdString() << "\n" << record.toStdString();
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+    }
+
+    // The polyline given another colour and line type: its vertices are written with its line type,
+    // still without a colour (readers draw a polyline's vertices in its own).
+    NcDbDatabase db(false, true);
+    ASSERT_TRUE(openAndSave(r12 + section("ENTITIES", polyline) + "  0\nEOF\n", db, "edited"));
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (NcDb2dPolyline::cast(db.objectAt(i))) {
+            NcDb2dPolyline* edited = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(edited, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+            edited->setColorIndex(1);
+            edited->setLinetype(L"Continuous");
+            edited->close();
+        }
+    ASSERT_EQ(db.saveAs(path("recoloured.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray vertex = recordAt(readAll(path("recoloured.dxf")), "VERTEX\n  5\n51\n");
+    EXPECT_TRUE(vertex.contains("\n  6\nContinuous\n")) << vertex.toStdString();
+    EXPECT_FALSE(vertex.contains("\n 62\n")) << vertex.toStdString();
+}
+
+// Comments (999) stay where the file had them: before the first section, after a section's name,
+// before a section's end and before the file's end; one amid a section's records is written at
+// that section's end.
+TEST_F(DxfAsRead, CommentsStayWhereTheyStood)
+{
+    const QByteArray text = "999\nwritten by a library\n"
+                            "  0\nSECTION\n  2\nHEADER\n999\nthe header\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+                            + section("ENTITIES", line("30") + "999\nbetween\n" + line("31") + "999\n$entities\n")
+                            + "999\nthe end\n  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->startsWith("999\nwritten by a library\n  0\nSECTION\n  2\nHEADER\n999\nthe header\n  9\n$ACADVER\n"))
+        << saved->toStdString();
+    EXPECT_TRUE(saved->contains("\n999\nbetween\n999\n$entities\n  0\nENDSEC\n")) << saved->toStdString();
+    EXPECT_TRUE(saved->endsWith("\n999\nthe end\n  0\nEOF\n")) << saved->toStdString();
+    EXPECT_EQ(saved->count("\n999\n"), 4);
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+}
+
+// A layer the file's entities name and its table lacks (a library puts viewports on one) is not
+// added to the saved table, whose count stays as read; once a line is drawn on it, or it is given
+// a colour, it is saved.
+TEST_F(DxfAsRead, ALayerTheFileDidNotDefineIsSavedOnceNeeded)
+{
+    const QByteArray layers = section("TABLES", "  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"
+                                                "  0\nLAYER\n  5\nF\n330\n2\n100\nAcDbSymbolTableRecord\n"
+                                                "100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
+                                                "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n"
+                                                "100\nAcDbLayerTableRecord\n  2\nWALLS\n 70\n0\n 62\n7\n  6\nContinuous\n"
+                                                "  0\nENDTAB\n");
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + layers
+                          + section("ENTITIES", line("40", "").replace("  8\n0\n", "  8\nVIEWPORTS\n")
+                                                    + line("41").replace("  8\n0\n", "  8\nWALLS\n"))
+                          + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->contains("\n  2\nVIEWPORTS\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "TABLE\n  2\nLAYER\n").endsWith("\n 70\n2")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "LINE\n  5\n40\n").contains("\n  8\nVIEWPORTS\n")) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    auto layerNamed = [&](NcDbDatabase& d, const wchar_t* name) {
+        NcDbLayerTable* table = nullptr;
+        NcDbObjectId id;
+        if (d.getLayerTable(table) == Nc::eOk) {
+            table->getAt(name, id);
+            table->close();
+        }
+        return id;
+    };
+    {   // a line drawn on it
+        NcDbDatabase drawn(false, true);
+        ASSERT_TRUE(openAndSave(text, drawn, "drawn"));
+        NcDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(ncdbOpenNcDbObject(space, drawn.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+        auto* added = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(5, 5, 0));
+        space->appendNcDbEntity(added);
+        EXPECT_EQ(added->setLayer(layerNamed(drawn, L"VIEWPORTS")), Nc::eOk);
+        added->close();
+        space->close();
+        ASSERT_EQ(drawn.saveAs(path("drawn.dxf").toStdWString().c_str()), Nc::eOk);
+        EXPECT_TRUE(readAll(path("drawn.dxf")).contains("\n  2\nVIEWPORTS\n"));
+    }
+    {   // given a colour
+        NcDbLayerTableRecord* layer = nullptr;
+        ASSERT_EQ(ncdbOpenNcDbObject(layer, layerNamed(db, L"VIEWPORTS"), NcDb::kForWrite), Nc::eOk);
+        layer->setColorIndex(3);
+        layer->close();
+        ASSERT_EQ(db.saveAs(path("coloured.dxf").toStdWString().c_str()), Nc::eOk);
+        EXPECT_TRUE(readAll(path("coloured.dxf")).contains("\n  2\nVIEWPORTS\n 70\n0\n 62\n3\n"));
+    }
 }

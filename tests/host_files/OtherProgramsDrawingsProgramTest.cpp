@@ -189,3 +189,35 @@ TEST_F(OtherProgramsDrawings, RecordsWrittenAnewKeepTheGroupsEzdxfWrote)
     for (const auto& g : groups)
         EXPECT_EQ(readAll(saved(g.name) + ".again.dxf").toStdString(), readAll(saved(g.name)).toStdString()) << g.name;
 }
+
+// A drawing as a DXF library writes it, saved without edits: its comments stay (before the first
+// section, before the ends of sections), its header stays without the extents it lacked, its layer
+// table without the layer its viewport is on and it did not define, its multi-line texts without
+// the groups they lacked; saved again it gives the same bytes.
+TEST_F(OtherProgramsDrawings, WhatTheFileLackedStaysOut)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString name = QStringLiteral("library_comments_and_lacks.dxf");
+    const QString original = readAll(dir.filePath(name)), written = readAll(saved(name));
+    ASSERT_FALSE(written.isEmpty());
+    auto comments = [](const QString& dxf) {
+        QStringList found;
+        const QStringList lines = dxf.split('\n');
+        for (int i = 0; i + 1 < lines.size(); i += 2)
+            if (lines[i].trimmed() == QLatin1String("999"))
+                found << lines[i + 1] + (i + 3 < lines.size() ? " before " + lines[i + 3] : QString());
+        return found;
+    };
+    EXPECT_EQ(comments(written), comments(original));
+    EXPECT_EQ(comments(written).size(), 3);
+    EXPECT_FALSE(written.contains("\n$EXTMIN\n")) << written.left(400).toStdString();
+    const std::pair<const char*, int> groups[] = {{"LAYER", 2}, {"MTEXT", 45}, {"MTEXT", 72}, {"MTEXT", 441}};
+    for (const auto& [type, code] : groups)
+        EXPECT_EQ(valuesIn(written, type, code), valuesIn(original, type, code)) << type << " " << code;
+
+    const QString again = dir.filePath(QStringLiteral("library_comments_and_lacks.again.dxf"));
+    const HostRun second = runHostScript(dir.path(), {"OPEN", "@file " + saved(name), "SAVEAS", "@file " + again});
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
+    EXPECT_EQ(readAll(again).toStdString(), written.toStdString());
+}

@@ -480,13 +480,35 @@ def layout_blocks(path):
     doc.saveas(path)
 
 
+def library_comments_and_lacks(path):
+    """As DXF libraries write: comments before the first section and before the ends of sections,
+    no drawing extents in the header, a viewport on a layer the table lacks, a multi-line text in
+    columns without a line spacing style of its own, a framed one without the fill's transparency."""
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 5))
+    msp.add_mtext_static_columns(["first", "second"], width=20, gutter_width=2, height=30, dxfattribs={"insert": (0, 50)})
+    framed = msp.add_mtext("framed", dxfattribs={"insert": (0, 20)})
+    framed.dxf.bg_fill = 16 | 1
+    framed.dxf.bg_fill_color = 1
+    doc.layouts.get("Layout1").add_viewport(center=(100, 100), size=(80, 60), view_center_point=(50, 50), view_height=120)
+    doc.saveas(path)
+    data = path.read_bytes().replace(b"\r\n", b"\n")
+    data = re.sub(rb"  9\n\$EXTM(?:IN|AX)\n 10\n[^\n]*\n 20\n[^\n]*\n 30\n[^\n]*\n", b"", data)
+    for name in (b"BLOCKS", b"ENTITIES"):
+        end = data.index(b"\n  0\nENDSEC\n", data.index(b"\n  2\n%s\n" % name))
+        data = data[:end] + b"\n999\n$" + name.lower() + data[end:]
+    path.write_bytes(b"999\ndxfrw 0.5.11\n" + data)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
          handles_of_the_highest_bit, polyline_vertices_and_attributes, null_draw_order_entry, after_the_end,
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
-         without_version_nor_handles, entities_without_version, library_groups, layout_blocks]
+         without_version_nor_handles, entities_without_version, library_groups, layout_blocks,
+         library_comments_and_lacks]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

@@ -121,4 +121,13 @@ struct NcDbForeignDrawingData {
         std::vector<NcDbForeignPair> z;
     };
     std::unordered_map<std::int64_t, VertexHeights> vertexHeights;
+    // The file's comments (group 999), as written, by where they stood: "SECTION ENTITIES" before
+    // a section, "ENTITIES" after its name, "ENDSEC ENTITIES" in it up to its end (one amid its
+    // records stands there), "EOF" before the end of the file.
+    std::unordered_map<std::string, std::vector<std::string>> comments;
+    // The layers the file's entities named and its layer table lacked, made as the file was read
+    // (by id), and the id of the last object read: such a layer is saved only once it is changed
+    // or an object made after the reading is on it.
+    std::vector<std::int64_t> layersNotDefined;
+    std::int64_t lastObjectRead = 0;
 };

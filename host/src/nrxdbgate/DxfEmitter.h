@@ -229,6 +229,10 @@ public:
     // gives the same text, and an angle read is written as it was.
     void degrees(int c, double radians)
     {
+        if (radians == 0) {   // the search below passes over +0, and would write 0 as "-0.0"
+            real(c, radians);
+            return;
+        }
         const double nearest = radians * kRadToDeg;
         double best = nearest;
         std::size_t bestLength = SIZE_MAX;
@@ -238,12 +242,10 @@ public:
         for (int k = 0; k < 9; ++k, candidate = std::nextafter(candidate, HUGE_VAL)) {
             if (candidate * kDegToRad != radians)
                 continue;
-            // Nought keeps the sign it was read with: the steps pass through -0 only.
-            const double value = candidate == 0 ? std::copysign(0.0, radians) : candidate;
             char buf[64];
-            const std::size_t length = std::size_t(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);
+            const std::size_t length = std::size_t(std::to_chars(buf, buf + sizeof buf, candidate).ptr - buf);
             if (length < bestLength) {
-                best = value;
+                best = candidate;
                 bestLength = length;
             }
         }

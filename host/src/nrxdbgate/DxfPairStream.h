@@ -101,9 +101,24 @@ public:
     Pair take()
     {
         Pair p = peek();
+        if (p.code == 0 && trimmed(p.value) == "ENDSEC")
+            m_sectionEnd = p.line;
         advance();
         return p;
     }
+
+    // The comments (group 999) that stood before the pair of this line or an earlier one, as
+    // written, taken out; the line of the last "0 ENDSEC" taken.
+    std::vector<std::string> commentsBefore(int line)
+    {
+        std::vector<std::string> taken;
+        auto it = m_comments.begin();
+        for (; it != m_comments.end() && it->second != 0 && it->second <= line; ++it)
+            taken.push_back(std::move(it->first));
+        m_comments.erase(m_comments.begin(), it);
+        return taken;
+    }
+    int lastSectionEnd() const { return m_sectionEnd; }
 
 private:
     static constexpr int kPiece = 1 << 20;
@@ -167,7 +182,7 @@ private:
     }
 
     // The next pair; comments (group 999, which several libraries put before the first section)
-    // are passed over wherever they stand.
+    // are passed over wherever they stand, each kept with the line of the pair it stood before.
     void advance()
     {
         if (m_atEof) {   // what follows the end of the drawing is not read
@@ -200,8 +215,13 @@ private:
         m_next = Pair{code, valueLine, line};
         m_hasNext = true;
         m_atEof = code == 0 && trimmed(valueLine) == "EOF";
-        if (__builtin_expect(code == 999, 0))
+        if (__builtin_expect(code == 999, 0)) {
+            m_comments.emplace_back(std::string(valueLine), 0);
             advance();
+        } else if (__builtin_expect(!m_comments.empty() && m_comments.back().second == 0, 0)) {
+            for (auto it = m_comments.rbegin(); it != m_comments.rend() && it->second == 0; ++it)
+                it->second = line;
+        }
     }
 
     const char* m_data = nullptr;
@@ -215,6 +235,8 @@ private:
     Pair m_next;
     bool m_hasNext = false;
     bool m_atEof = false;   // the pair ahead is "0 EOF"
+    std::vector<std::pair<std::string, int>> m_comments;   // with the line of the pair after them, 0 until read
+    int m_sectionEnd = 0;
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 

@@ -22,15 +22,27 @@ bool ofR12(const Record& r)
 void Reader::run()
 {
     createTables();
+    std::string section;   // the one read last
+    auto keepComments = [this](const std::string& where, int line) {
+        for (std::string& text : m_in.commentsBefore(line))
+            m_db.foreignData().comments[where].push_back(std::move(text));
+    };
     while (true) {
         const Pair p = m_in.take();
-        if (is(p, 0, "EOF"))
+        if (!section.empty())
+            keepComments("ENDSEC " + section, m_in.lastSectionEnd());
+        if (is(p, 0, "EOF")) {
+            keepComments("EOF", p.line);
             break;
+        }
         if (!is(p, 0, "SECTION"))
             fail(p.line, QStringLiteral("ожидалось «0 SECTION» (начало раздела), прочитано «%1 %2»").arg(p.code).arg(shown(p.value)));
         const Pair name = m_in.take();
         if (name.code != 2)
             fail(name.line, QStringLiteral("ожидалось имя раздела (код группы 2)"));
+        section = std::string(trimmed(name.value));
+        keepComments("SECTION " + section, name.line);
+        keepComments(section, m_in.peek().line);
         if (name.value != "HEADER" && !m_codecSettled)
             settleCodec({}, {});
         if (name.value != "HEADER" && name.value != "TABLES" && name.value != "BLOCKS" && name.value != "ENTITIES")
@@ -290,6 +302,8 @@ void Reader::finish()
     for (NcDbForeignRecord& c : m_classes)
         m_db.foreignData().classes.push_back(std::move(c));
     settleHandles();
+    if (m_db.objectCount() > 0)
+        kept.lastObjectRead = m_db.objectAt(m_db.objectCount() - 1)->objectId().handle();
     // Nothing read is left open.
     for (std::size_t k = 0; k < m_db.objectCount(); ++k)
         NcDbObject::Internal::resetOpens(m_db.objectAt(k));

@@ -100,7 +100,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         else if (NcDbText::cast(ent))
             keepLeftOut(r, ent, {7});
         else if (NcDbMText::cast(ent))
-            keepLeftOut(r, ent, {7, 41, 72, 50});
+            keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441});
         else if (NcDbPolyline::cast(ent))
             keepLeftOut(r, ent, {43});
         else
@@ -216,6 +216,37 @@ NcDbPolyline* Reader::polyline(const Record& r)
     return pl;
 }
 
+void Reader::VertexCommon::take(const Record& r, const Reader& reader)
+{
+    auto same = [&](const Pair* p, std::optional<NcDbForeignPair>& kept, std::string& written) {
+        if (first) {
+            if (p) {
+                kept = reader.keptPair(*p);
+                written = std::string(p->value);
+            }
+            return true;
+        }
+        return (p != nullptr) == kept.has_value() && (!p || p->value == written);
+    };
+    if (uniform)
+        uniform = same(r.find(6), linetype, linetypeWritten) && same(r.find(62), colour, colourWritten);
+    first = false;
+}
+
+void Reader::VertexCommon::keep(const NcDbEntity* pl, Reader& reader) const
+{
+    // Vertices without either of a polyline by layer are what the writer writes anyway.
+    const bool asWritten = !linetype && !colour && pl->linetype() == L"ByLayer" && !pl->color().isByColor()
+                        && pl->colorIndex() == 256;
+    if (first || !uniform || asWritten)
+        return;
+    reader.keepAside(pl, L"AcDbVertex", {});
+    auto& kept = reader.m_db.foreignData().otherPairs[pl->objectId().handle()];
+    for (const auto* p : {&linetype, &colour})
+        if (p->has_value())
+            kept.push_back(**p);
+}
+
 void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
 {
     // Curve- and spline-fit polylines (their frame and fit vertices), 3D polylines and meshes
@@ -243,7 +274,10 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     // The vertices' owner, kept when they all name the same.
     std::optional<Pair> vertexOwner;
     bool oneOwner = true;
+    VertexCommon common;
     while (r.type == "VERTEX") {
+        if (pl)
+            common.take(r, *this);
         if (pl && (integer(r, 70) & 16) == 0) {
             const Pair* owner = ownerPair(r);
             if (handles.empty())
@@ -270,6 +304,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         if (oneOwner && !handles.empty())
             keepSequenceOwner(pl, L"VERTEX", vertexOwner ? &*vertexOwner : nullptr, pl);
         keepSequenceOwner(pl, L"SEQEND", ownerPair(r), pl);
+        common.keep(pl, *this);
     }
     if (otherHeight) {
         heights.elevation = pl->elevation();

@@ -174,12 +174,18 @@ void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar
 
 void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes)
 {
+    // The groups of an embedded object (a multi-line text's columns) are its own, not the record's.
+    const Pair* embedded = r.find(101);
+    auto has = [&](int code) {
+        const Pair* p = r.find(code);
+        return p && (!embedded || p < embedded);
+    };
     std::vector<short> left;
     for (int k = 0; k < 10; ++k)
-        if (r.find(10 + k) && !r.find(30 + k))
+        if (has(10 + k) && !has(30 + k))
             left.push_back(short(30 + k));
     for (int code : codes)
-        if (!r.find(code))
+        if (!has(code))
             left.push_back(short(code));
     if (!left.empty()) {
         auto& kept = m_db.foreignData().groupsLeftOut[o->objectId().handle()];

@@ -171,7 +171,10 @@ void Reader::ensureLayer(const std::wstring& name)
     if (layers->has(name.c_str()))
         return;
     auto* layer = make<NcDbLayerTableRecord>();
-    addRecord(m_db.layerTableId(), layer, name, 0);
+    const NcDbObjectId id = addRecord(m_db.layerTableId(), layer, name, 0);
+    // Saved only once needed (see layersNotDefined); "0", which every drawing has, always.
+    if (name != L"0")
+        m_db.foreignData().layersNotDefined.push_back(id.handle());
 }
 
 void Reader::ensureStandardStyles()

@@ -30,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -436,6 +437,17 @@ private:
 
     // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are kept as read.
     void polyline2d(Record& r, NcDbBlockTableRecord* owner);
+
+    // The line type and colour (6, 62) the vertices of a polyline were written with, when all were
+    // written with the same or all without: kept with the polyline under "AcDbVertex", so that the
+    // writer gives them back (an R12 "BYBLOCK" as written, no colour where none was).
+    struct VertexCommon {
+        std::optional<NcDbForeignPair> linetype, colour;
+        std::string linetypeWritten, colourWritten;   // the first vertex's, to compare the others' with
+        bool first = true, uniform = true;
+        void take(const Record& r, const Reader& reader);
+        void keep(const NcDbEntity* pl, Reader& reader) const;
+    };
 
     // A record's own handle, 0 for none; no new object may take it.
     std::int64_t ownHandle(const Record& r)

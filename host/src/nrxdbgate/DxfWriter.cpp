@@ -62,10 +62,9 @@ QByteArray Writer::run()
     e.out.resize(0);
     e.sink = m_sink;
     if (!m_r12) {
-        e.str(0, "SECTION");
-        e.str(2, "CLASSES");
+        sectionStart("CLASSES");
         classes();
-        e.str(0, "ENDSEC");
+        sectionEnd("CLASSES");
     }
     tables();
     blocks();
@@ -74,6 +73,7 @@ QByteArray Writer::run()
         objects();
     handSeed();
     otherSections();
+    comments("EOF");
     e.str(0, "EOF");
     if (e.sink) {
         e.spill();

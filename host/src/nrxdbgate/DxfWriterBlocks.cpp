@@ -70,8 +70,7 @@ void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bo
 
 void Writer::blocks()
 {
-    e.str(0, "SECTION");
-    e.str(2, "BLOCKS");
+    sectionStart("BLOCKS");
     for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
         const bool paper = btr->objectId() == m_db.paperSpaceId();
         e.str(0, "BLOCK");
@@ -115,7 +114,7 @@ void Writer::blocks()
         endOthers();
         e.str(100, "AcDbBlockEnd");
     }
-    e.str(0, "ENDSEC");
+    sectionEnd("BLOCKS");
 }
 
 } // namespace dxfwrite

@@ -6,13 +6,12 @@ namespace dxfwrite {
 
 void Writer::entities()
 {
-    e.str(0, "SECTION");
-    e.str(2, "ENTITIES");
+    sectionStart("ENTITIES");
     for (NcDbObjectId spaceId : {m_db.modelSpaceId(), m_db.paperSpaceId()})
         if (auto* space = object<NcDbBlockTableRecord>(spaceId))
             for (const NcDbObjectId& id : space->entityIds())
                 entity(object<NcDbEntity>(id), spaceId, spaceId == m_db.paperSpaceId());
-    e.str(0, "ENDSEC");
+    sectionEnd("ENTITIES");
 }
 
 void Writer::foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool paper)
@@ -57,16 +56,23 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     else if (space)
         keptPairs({*space});
     e.str(8, ent->layer().empty() ? std::wstring(L"0") : ent->layer());
-    // The line type as written while it names the one the entity has (or one the tables lack).
-    const NcDbForeignPair* linetype = handle ? nullptr : takeOther(6, {L"AcDbEntity"});
+    // The line type as written while it names the one the entity has (or one the tables lack). A
+    // vertex read without one stays without.
+    const bool vertexAsRead = handle && m_vertexCommon.asRead;
+    const NcDbForeignPair* linetype = handle ? m_vertexCommon.linetype : takeOther(6, {L"AcDbEntity"});
     if (linetype && (sameName(linetype->text, ent->linetype()) || ent->linetype() == L"ByLayer"))
         keptPairs({*linetype});
-    else if (ent->linetype() != L"ByLayer")
+    else if (ent->linetype() != L"ByLayer" && !(vertexAsRead && !linetype))
         e.str(6, ent->linetype());
     const NcCmColor c = ent->color();
     const int trueIndex = trueColorIndex(c, L"AcDbEntity");
     const NcDbForeignPair* byLayer = handle ? nullptr : takeOther(62, {L"AcDbEntity"});
-    if (c.isByColor()) {
+    // A vertex's colour as read while it is the polyline's, none while it was read without.
+    const NcDbForeignPair* vertexColour = handle ? m_vertexCommon.colour : nullptr;
+    if (vertexAsRead && (!vertexColour || (!c.isByColor() && QByteArray::fromStdString(vertexColour->value).trimmed().toInt() == c.colorIndex()))) {
+        if (vertexColour)
+            keptPairs({*vertexColour});
+    } else if (c.isByColor()) {
         e.integer(62, trueIndex);
         e.integer(420, c.rgb());
     } else if (c.colorIndex() != 256) {
@@ -335,6 +341,7 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
         e.vector(210, pl->normal());
     const std::int64_t vertexOwner = sequenceOwner(L"VERTEX", pl->objectId().handle());
     const std::int64_t endOwner = sequenceOwner(L"SEQEND", pl->objectId().handle());
+    m_vertexCommon = {keepsMarker(L"AcDbVertex"), takeOther(6, {L"AcDbVertex"}), takeOther(62, {L"AcDbVertex"})};
     xdata(pl);
     const auto& vertices = pl->shape().vertices();
     const auto& allHeights = m_db.foreignData().vertexHeights;
@@ -358,6 +365,7 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
             e.real(42, v.bulge);
         e.integer(70, 0);
     }
+    m_vertexCommon = {};
     seqend(pl, paper, endOwner);
 }
 

@@ -6,8 +6,7 @@ namespace dxfwrite {
 
 void Writer::header()
 {
-    e.str(0, "SECTION");
-    e.str(2, "HEADER");
+    sectionStart("HEADER");
     // The variables in the file's order, the host's own where they stood; a new drawing's, and
     // those the file lacked where the drawing now needs them, after $ACADVER.
     const auto& variables = m_db.foreignData().headerVariables;
@@ -29,8 +28,9 @@ void Writer::header()
     NcGePoint3d o;
     NcGeVector3d x, y;
     m_db.getUcs(o, x, y);
+    // The extents only where the file gave them: no reader needs them, each works out its own.
     const bool needed[] = {
-        !asRead, !asRead, true, true, !asRead || m_db.clayerName() != L"0", !asRead || m_db.tilemode() != 1,
+        !asRead, !asRead, !asRead, !asRead, !asRead || m_db.clayerName() != L"0", !asRead || m_db.tilemode() != 1,
         !asRead || m_db.cvport() != 2,
         !asRead || !o.isEqualTo(NcGePoint3d::kOrigin) || !x.isEqualTo(NcGeVector3d::kXAxis) || !y.isEqualTo(NcGeVector3d::kYAxis),
         true, true};
@@ -46,7 +46,7 @@ void Writer::header()
         own(name, written);
     if (!written.count(L"$HANDSEED"))
         m_handseedPos = e.out.size();
-    e.str(0, "ENDSEC");
+    sectionEnd("HEADER");
 }
 
 void Writer::own(const std::wstring& name, std::set<std::wstring>& written)

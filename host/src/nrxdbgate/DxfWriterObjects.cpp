@@ -6,8 +6,7 @@ namespace dxfwrite {
 
 void Writer::objects()
 {
-    e.str(0, "SECTION");
-    e.str(2, "OBJECTS");
+    sectionStart("OBJECTS");
     auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
     if (!m_root)
         m_root = madeAsRead("ROOT");
@@ -69,7 +68,7 @@ void Writer::objects()
     for (std::size_t i = 0; i < m_db.objectCount(); ++i)
         if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased() && !inTables.count(f->objectId()))
             foreignRecord(f->record(), f->objectId().handle(), 0, nullptr);
-    e.str(0, "ENDSEC");
+    sectionEnd("OBJECTS");
 }
 
 // The handle seed is known only once every record is written.
@@ -84,11 +83,11 @@ void Writer::handSeed()
 void Writer::otherSections()
 {
     for (const NcDbForeignRecord& section : m_db.foreignData().sections) {
-        e.str(0, "SECTION");
-        e.name(2, section.type);
+        const std::string name = QString::fromStdWString(section.type).toStdString();
+        sectionStart(name);
         for (const NcDbForeignPair& p : section.pairs)
             e.raw(p.code, p.value);
-        e.str(0, "ENDSEC");
+        sectionEnd(name);
     }
 }
 

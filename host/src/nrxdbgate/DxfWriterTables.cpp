@@ -13,6 +13,30 @@ std::vector<const NcDbForeignObject*> Writer::keptRecords(const wchar_t* type) c
     return found;
 }
 
+bool Writer::leftOutLayer(const NcDbLayerTableRecord* layer)
+{
+    const NcDbForeignDrawingData& data = m_db.foreignData();
+    const std::int64_t id = layer->objectId().handle();
+    if (std::find(data.layersNotDefined.begin(), data.layersNotDefined.end(), id) == data.layersNotDefined.end())
+        return false;
+    const NcCmColor c = layer->color();
+    const bool asMade = c.isByACI() && c.colorIndex() == 7 && !layer->isLocked() && !layer->isOff() && !layer->isFrozen()
+                     && !layer->isHidden() && layer->linetypeObjectId().isNull() && layer->xDataItems().empty();
+    if (!asMade)
+        return false;
+    if (!m_layersDrawnOn) {   // the layers of the objects made after the reading
+        m_layersDrawnOn.emplace();
+        for (std::size_t i = m_db.objectCount(); i-- > 0;) {
+            const NcDbObject* o = m_db.objectAt(i);
+            if (o->objectId().handle() <= data.lastObjectRead)
+                break;
+            if (auto* ent = NcDbEntity::cast(o); ent && !ent->isErased())
+                m_layersDrawnOn->insert(ent->layerId().handle());
+        }
+    }
+    return !m_layersDrawnOn->count(id);
+}
+
 void Writer::tableStart(const char* name, std::int64_t handle, int count)
 {
     e.str(0, "TABLE");
@@ -75,8 +99,7 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
 
 void Writer::tables()
 {
-    e.str(0, "SECTION");
-    e.str(2, "TABLES");
+    sectionStart("TABLES");
 
     // Viewports.
     const auto vports = records<NcDbViewportTableRecord>(m_db.viewportTableId());
@@ -142,8 +165,10 @@ void Writer::tables()
     }
     e.str(0, "ENDTAB");
 
-    // Layers.
-    const auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());
+    // Layers, but those the file did not define while nobody needs them.
+    auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());
+    layers.erase(std::remove_if(layers.begin(), layers.end(), [&](const NcDbLayerTableRecord* layer) { return leftOutLayer(layer); }),
+                 layers.end());
     tableStart("LAYER", m_db.layerTableId().handle(), int(layers.size()));
     for (auto* layer : layers) {
         int flags = 0;
@@ -277,7 +302,7 @@ void Writer::tables()
     }
     e.str(0, "ENDTAB");
     if (m_r12) {   // R12 has no block records
-        e.str(0, "ENDSEC");
+        sectionEnd("TABLES");
         return;
     }
 
@@ -305,7 +330,7 @@ void Writer::tables()
         dynamicDefinitionXData(btr);
     }
     e.str(0, "ENDTAB");
-    e.str(0, "ENDSEC");
+    sectionEnd("TABLES");
 }
 
 } // namespace dxfwrite

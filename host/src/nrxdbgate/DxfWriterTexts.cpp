@@ -95,11 +95,13 @@ void Writer::mtextBody(const NcDbMText* m)
     const int fill = keptFlags(90, m->backgroundFillOn() ? (m->useBackgroundColorOn() ? 3 : 1) : 0, 3);
     if (fill || framed) {
         e.integer(90, fill);
-        e.real(45, m->backgroundScaleFactor());
+        if (!(leftOut(45) && m->backgroundScaleFactor() == 1.5))   // the reader's for none
+            e.real(45, m->backgroundScaleFactor());
     }
     if (m->backgroundFillOn()) {
         integerUnlessKept(63, 256);
-        integerUnlessKept(441, 0);
+        if (!leftOut(441))
+            integerUnlessKept(441, 0);
     }
 }
 

@@ -178,6 +178,10 @@ private:
     // Every kept group not yet written: the record's end, before its extended data.
     void restOfOthers();
 
+    // A layer the file's entities named and its table lacked (see layersNotDefined), left out of
+    // the table while it is as the reader made it and no object made since is on it.
+    bool leftOutLayer(const NcDbLayerTableRecord* layer);
+
     // The table records kept as read of one type.
     std::vector<const NcDbForeignObject*> keptRecords(const wchar_t* type) const;
     static bool sameName(const std::wstring& a, const std::wstring& b)
@@ -273,6 +277,28 @@ private:
 
     // The sections read that the host does not know, as read.
     void otherSections();
+
+    // A section's start and end, with the comments the file had before it, after its name and in
+    // it (see comments in the drawing's kept data), as written.
+    void sectionStart(const std::string& name)
+    {
+        comments("SECTION " + name);
+        e.str(0, "SECTION");
+        e.raw(2, name);
+        comments(name);
+    }
+    void sectionEnd(const std::string& name)
+    {
+        comments("ENDSEC " + name);
+        e.str(0, "ENDSEC");
+    }
+    void comments(const std::string& where)
+    {
+        const auto& all = m_db.foreignData().comments;
+        if (const auto it = all.empty() ? all.end() : all.find(where); it != all.end())
+            for (const std::string& text : it->second)
+                e.raw(999, text);
+    }
 
     // An object of this drawing that is written.
     bool kept(std::int64_t handle) const
@@ -463,6 +489,15 @@ private:
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
+    // The line type and colour the vertices of the polyline being written were read with (the
+    // polyline's groups under "AcDbVertex"); not asRead for a polyline the host made.
+    struct VertexCommon {
+        bool asRead = false;
+        const NcDbForeignPair* linetype = nullptr;
+        const NcDbForeignPair* colour = nullptr;
+    };
+    VertexCommon m_vertexCommon;
+    std::optional<std::set<std::int64_t>> m_layersDrawnOn;   // see leftOutLayer()
     bool m_newDrawing = true;   // made by the host, or read from a file of a later version without its header
     bool m_r12 = false;   // written as DXF R12 (see staysR12())
 };
