@@ -43,7 +43,7 @@ void Reader::dynamicDefinition(const XItems& items, NcDbBlockTableRecord* btr, i
                 if (close.text != L"}")
                     fail(line, QStringLiteral("неверные данные динамического блока"));
                 if (btr->addDynamicProperty(def) != Nc::eOk)
-                    fail(line, QStringLiteral("недопустимое свойство динамического блока «%1»").arg(QString::fromStdWString(def.name)));
+                    fail(line, QStringLiteral("недопустимое свойство динамического блока «%1»").arg(shown(def.name)));
             }
         } else {
             fail(line, QStringLiteral("неверные данные динамического блока"));
@@ -73,7 +73,7 @@ void Reader::blocks()
             addRecord(m_db.blockTableId(), btr, name, r.line);
         }
         if (m_blocksSeen.count(btr))
-            fail(r.line, QStringLiteral("блок «%1» определен дважды").arg(QString::fromStdWString(name)));
+            fail(r.line, QStringLiteral("блок «%1» определен дважды").arg(shown(name)));
         m_blocksSeen[btr] = true;
         const std::string key = std::to_string(btr->objectId().handle());
         keepRecordHandle(r, "BLOCK " + key);

@@ -8,7 +8,7 @@ NcDbObjectId Reader::addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* reco
 {
     if (record->setNameAsRead(name) != Nc::eOk) {
         discard(record);
-        fail(line, QStringLiteral("недопустимое имя «%1»").arg(QString::fromStdWString(name)));
+        fail(line, QStringLiteral("недопустимое имя «%1»").arg(shown(name)));
     }
     auto* t = table<NcDbSymbolTable>(tableId);
     NcDbObject::Internal::setWriteOpen(t, true);
@@ -17,7 +17,7 @@ NcDbObjectId Reader::addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* reco
     NcDbObject::Internal::resetOpens(t);
     if (es != Nc::eOk) {
         discard(record);
-        fail(line, QStringLiteral("имя «%1» повторяется").arg(QString::fromStdWString(name)));
+        fail(line, QStringLiteral("имя «%1» повторяется").arg(shown(name)));
     }
     adopted(record);
     NcDbObject::Internal::resetOpens(record);
@@ -165,13 +165,13 @@ void Reader::tableRecord(const Record& r)
     }
 }
 
-void Reader::ensureLayer(const std::wstring& name)
+void Reader::ensureLayer(const std::wstring& name, int line)
 {
     auto* layers = table<NcDbLayerTable>(m_db.layerTableId());
     if (layers->has(name.c_str()))
         return;
     auto* layer = make<NcDbLayerTableRecord>();
-    addRecord(m_db.layerTableId(), layer, name, 0);
+    addRecord(m_db.layerTableId(), layer, name, line);
 }
 
 void Reader::ensureStandardStyles()
