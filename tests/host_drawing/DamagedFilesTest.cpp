@@ -368,6 +368,8 @@ TEST_F(DamagedFiles, HostileButReadableFilesOpenAndSave)
         dxfSection("BLOCKS", "  0\nBLOCK\n  2\n*U2147483647\n 70\n1\n 10\n0.0\n 20\n0.0\n  0\nENDBLK\n"),
         dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1024\n")
             + dxfSection("ENTITIES", "  0\nMTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n0.0\n 40\n1.0\n" + chunks),
+        dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1009\n") + dxfSection("ENTITIES", "  0\nM\xA7\xA7\n  8\n0\n")
+            + dxfSection("\xE6\xE6", "  0\nX\n"),
     };
     for (const QByteArray& body : texts) {
         const QByteArray text = body + "  0\nEOF\n";
@@ -378,7 +380,7 @@ TEST_F(DamagedFiles, HostileButReadableFilesOpenAndSave)
         for (const NcDbObjectId& id : ms->entityIds()) {
             NcDbObjectPointer<NcDbEntity> e(id, NcDb::kForRead);
             NcDbExtents extents;
-            EXPECT_EQ(Nc::eOk, e->getGeomExtents(extents));
+            e->getGeomExtents(extents);   // one kept as read may have none
         }
         const QString saved = QDir(dir.path()).filePath(QStringLiteral("saved.dwg"));
         ASSERT_EQ(Nc::eOk, side.saveAs(saved.toStdWString().c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
@@ -405,6 +407,10 @@ TEST_F(DamagedFiles, HostileButReadableFilesOpenAndSave)
             ASSERT_EQ(Nc::eOk, text.openStatus());
             EXPECT_EQ(text->contents(), L"АБ \\U+zzzz В\\U+0");
             EXPECT_TRUE(bytes.contains(chunks)) << bytes.toStdString();
+        }
+        if (body.contains("\xA7")) {   // a record's type and a section's name that are no UTF-8 come back as read
+            EXPECT_TRUE(bytes.contains("\n  0\nM\xA7\xA7\n")) << bytes.toStdString();
+            EXPECT_TRUE(bytes.contains("\n  2\n\xE6\xE6\n")) << bytes.toStdString();
         }
         if (body.contains("\nENTITIES\n  0\nLINE\n  5\n30")) {
             EXPECT_EQ(2u, ms->entityIds().size());

@@ -317,6 +317,14 @@ inline std::int64_t toHandle(const Pair& p)
     return std::int64_t(v);   // all 64 bits: a handle with the highest bit set is as good as any
 }
 
+// A record's type or a section's name kept as read: its bytes, each as the character of its number,
+// so that the writer gives back the bytes read, whatever they are (as UTF-8, bytes that are none
+// became replacement characters, and a drawing saved read back as another).
+inline std::wstring recordName(std::string_view bytes)
+{
+    return QString::fromLatin1(bytes.data(), int(bytes.size())).toStdWString();
+}
+
 inline bool is(const Pair& p, int code, const char* value) { return p.code == code && p.value == value; }
 
 } // namespace dxfread
