@@ -370,6 +370,11 @@ TEST_F(DamagedFiles, HostileButReadableFilesOpenAndSave)
             + dxfSection("ENTITIES", "  0\nMTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n0.0\n 40\n1.0\n" + chunks),
         dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1009\n") + dxfSection("ENTITIES", "  0\nM\xA7\xA7\n  8\n0\n")
             + dxfSection("\xE6\xE6", "  0\nX\n"),
+        // Saved as R12: the table's head has no handle of its own there, the space's block R12's name.
+        dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1007\n")
+            + dxfSection("TABLES", "  0\nTABLE\n  2\nDIMSTYLE\n  5\nA\n 70\n1\n  5\nv27\n  0\nENDTAB\n"),
+        dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1010\n")
+            + dxfSection("BLOCKS", "  0\nBLOCK\n  2\n$Paper_Space\n 10\n0.0\n 20\n0.0\n  0\nENDBLK\n"),
     };
     for (const QByteArray& body : texts) {
         const QByteArray text = body + "  0\nEOF\n";

@@ -62,8 +62,12 @@ void Reader::blocks()
             fail(r.line, QStringLiteral("ожидалось «0 BLOCK» (начало блока)"));
         std::wstring name = str(r, 2);
         // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE"; in a later version these
-        // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space".
-        if (m_version.empty() || m_version <= "AC1009")
+        // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space". The versions
+        // before R13's ("AC1010", "AC1011") are R12's as the writer takes them, which saves such a
+        // drawing as R12 again.
+        const bool r12 = m_version.empty() || m_version <= "AC1009"
+                         || (m_version.size() == 6 && m_version.compare(0, 4, "AC10") == 0 && m_version < "AC1012");
+        if (r12)
             for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
                 if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0)
                     name = space;

@@ -67,8 +67,11 @@ NcDbForeignDrawingData::TableHead Reader::tableHead(const Record& r) const
     for (; i < r.xdataStart && head.count.empty(); ++i)
         if (r.pairs[i].code == 70)
             head.count = std::string(r.pairs[i].value);
+    // The table's handle is the writer's to give (R12 has none): one standing after the count
+    // would be the handle of the table read back from an R12 save.
     for (; i < r.xdataStart; ++i)
-        head.rest.push_back(keptPair(r.pairs[i]));
+        if (r.pairs[i].code != 5)
+            head.rest.push_back(keptPair(r.pairs[i]));
     return head;
 }
 
