@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool r12 = written.contains("\n$ACADVER\n  1\nAC1009\n");
     const QByteArray versionKey = "\n$ACADVER\n  1\n";
     const int version = written.indexOf(versionKey);
-    const bool guessed = version >= 0 && written.mid(version + versionKey.size(), 6) < "AC1021" && !written.contains("\n$DWGCODEPAGE\n  3\n");
+    const bool guessed = version >= 0 && written.mid(version + versionKey.size(), 6) < "AC1021"
+                         && !written.contains("\n$DWGCODEPAGE\n  3\n");
     if (entitiesByBlock(again, r12, guessed) != entitiesByBlock(db, r12, guessed))
         fail("writing and reading again moved or changed entities of a block");
     return 0;

@@ -77,7 +77,7 @@ inline QString shown(QString value)
 }
 inline QString shown(std::string_view value)
 {
-    return shown(QString::fromUtf8(value.data(), int(std::min<std::size_t>(value.size(), 41))));
+    return shown(QString::fromUtf8(value.data(), int(std::min<std::size_t>(value.size(), 41 * 4))));   // 41 characters
 }
 inline QString shown(const std::wstring& name)
 {

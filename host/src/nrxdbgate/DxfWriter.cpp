@@ -135,8 +135,8 @@ void Writer::startOthers(NcDbObjectId id)
 
 namespace {
 
-// The indices of the kept groups of a code under one of the markers (any, for none), up to the
-// first for which `found` returns false.
+// Gives `found` the index of each kept group of a code under one of the markers (any, for none), in
+// order, until it returns false.
 template <class Found>
 void forKeptOthers(const std::vector<NcDbForeignPair>& others, int code, std::initializer_list<const wchar_t*> markers, Found found)
 {
