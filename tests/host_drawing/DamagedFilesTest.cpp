@@ -269,3 +269,156 @@ TEST_F(DamagedFiles, SavingOnAFullDiskKeepsTheEarlierFile)
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{QStringLiteral(".filler"), QStringLiteral("d.dwg"), QStringLiteral("d.png")}));
 }
+
+namespace {
+
+QByteArray dxfSection(const char* name, const QByteArray& body)
+{
+    return QByteArray("  0\nSECTION\n  2\n") + name + "\n" + body + "  0\nENDSEC\n";
+}
+
+QByteArray dxfLine(const QByteArray& handle, const QByteArray& more = {})
+{
+    return "  0\nLINE\n  5\n" + handle + "\n  8\n0\n" + more + " 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n";
+}
+
+// "строка N: " for the line of the text where `at` starts.
+QString lineOf(const QByteArray& text, const QByteArray& at)
+{
+    const int index = text.indexOf(at);
+    EXPECT_GE(index, 0) << at.toStdString();
+    return QStringLiteral("строка %1: ").arg(text.left(index).count('\n') + 1);
+}
+
+} // namespace
+
+// Files made to break the reader or to cost it far more than their size (counts claiming a million
+// of what few groups follow, handles that leave new objects none, names of control characters or of
+// a hundred thousand letters) are refused with a message that names the line and shows the start of
+// a value, never the whole of it.
+TEST_F(DamagedFiles, HostileFilesAreRefusedNamingTheirLine)
+{
+    QByteArray table = "  0\nACAD_TABLE\n  5\n30\n  8\n0\n 10\n0.0\n 20\n0.0\n 91\n1000\n 92\n1000\n";
+    for (int k = 0; k < 1000; ++k)
+        table += "141\n1.0\n142\n1.0\n";
+    const QByteArray groups = "  0\nDICTIONARY\n  5\nC\n  3\nACAD_GROUP\n350\nD\n  0\nDICTIONARY\n  5\nD\n330\nC\n  3\nG\n350\nE\n"
+                              "  0\nGROUP\n  5\nE\n330\nD\n340\n30\n340\n30\n";
+    const QByteArray otherBlock = dxfSection("TABLES", "  0\nTABLE\n  2\nBLOCK_RECORD\n  0\nBLOCK_RECORD\n  5\n1F\n  2\nB\n  0\nENDTAB\n")
+                                  + dxfSection("BLOCKS", "  0\nBLOCK\n  2\nB\n 10\n0.0\n 20\n0.0\n" + dxfLine("31") + "  0\nENDBLK\n");
+    struct Case {
+        QByteArray text;
+        QByteArray at;   // the start of the line named
+        QString message;
+    };
+    const Case cases[] = {
+        {dxfSection("ENTITIES", dxfLine("7FFFFFFFFFFFFFFF")), "  5\n7FFF",
+         QStringLiteral("дескриптор «7FFFFFFFFFFFFFFF» (код группы 5) слишком велик: новым объектам чертежа не осталось бы дескрипторов")},
+        {dxfSection("HEADER", "  9\n$HANDSEED\n  5\n7FFFFFFFFFFFFF00\n"), "  5\n7FFF",
+         QStringLiteral("дескриптор «7FFFFFFFFFFFFF00» (код группы 5) слишком велик")},
+        {dxfSection("ENTITIES", "  0\nSPLINE\n  5\n30\n330\n7FFFFFFFFFFFFFF0\n  8\n0\n"), "330\n7FFF",
+         QStringLiteral("дескриптор «7FFFFFFFFFFFFFF0» (код группы 330) слишком велик")},
+        {dxfSection("ENTITIES", "  0\nACAD_TABLE\n  8\n0\n 10\n0.0\n 20\n0.0\n 91\n4294967296\n 92\n4294967296\n"), "  0\nACAD",
+         QStringLiteral("таблица из 4294967296 строк и 4294967296 столбцов")},
+        {dxfSection("ENTITIES", table), "  0\nACAD", QStringLiteral("таблица из 1000 строк и 1000 столбцов, а групп в её записи: 2006")},
+        {dxfSection("ENTITIES", "  0\nLINE\n  8\nA" + QByteArray(1, '\0') + "B\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n"), "  0\nLINE",
+         QStringLiteral("недопустимое имя «A\uFFFDB»")},
+        {dxfSection("BLOCKS", "  0\nBLOCK\n  2\n" + QByteArray(100000, 'X') + "\n 10\n0.0\n 20\n0.0\n  0\nENDBLK\n"), "  0\nBLOCK",
+         QStringLiteral("недопустимое имя «%1\u2026»").arg(QString(40, QLatin1Char('X')))},
+        {dxfSection("ENTITIES", "  0\nLINE\n  8\n0\n 10\nnan\n 20\n0.0\n 11\n1.0\n 21\n1.0\n"), " 10\nnan",
+         QStringLiteral("ожидалось число для кода группы 10, прочитано «nan»")},
+        {dxfSection("ENTITIES", "  0\nLINE\n  8\n0\n 10\n1e309\n 20\n0.0\n 11\n1.0\n 21\n1.0\n"), " 10\n1e309",
+         QStringLiteral("ожидалось число для кода группы 10, прочитано «1e309»")},
+        {dxfSection("ENTITIES", dxfLine("30")) + dxfSection("OBJECTS", groups), "  0\nGROUP",
+         QStringLiteral("группа «G» содержит объект дважды")},
+        {otherBlock + dxfSection("ENTITIES", dxfLine("30"))
+             + dxfSection("OBJECTS", "  0\nSORTENTSTABLE\n  5\n40\n100\nAcDbSortentsTable\n330\n1F\n331\n30\n"),
+         "  0\nSORTENTS", QStringLiteral("порядок прорисовки объекта другого блока")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = c.text + "  0\nEOF\n";
+        NcDbDatabase side(false, true);
+        EXPECT_EQ(Nc::eBadDwgFile, readBytes(text, side)) << c.message.toStdString();
+        const QString error = QString::fromStdWString(side.lastFileError());
+        EXPECT_TRUE(error.contains(lineOf(text, c.at) + c.message)) << error.toStdString();
+        EXPECT_LT(error.size(), 300) << c.message.toStdString();
+        expectEmpty(side);
+    }
+}
+
+// What other readers open opens here too, and is saved as a drawing that reads back: handles of all
+// 64 bits, numbers at the edge of a double in points, scales and angles, a section given twice,
+// blocks inserting each other, the highest anonymous number, a multi-line text of escapes.
+TEST_F(DamagedFiles, HostileButReadableFilesOpenAndSave)
+{
+    const QByteArray huge = "1.7976931348623157e308";
+    const QByteArray cycle = dxfSection("BLOCKS", "  0\nBLOCK\n  2\nA\n 10\n0.0\n 20\n0.0\n" + dxfLine("40")
+                                                      + "  0\nINSERT\n  8\n0\n  2\nB\n 10\n1.0\n 20\n0.0\n  0\nENDBLK\n"
+                                                      + "  0\nBLOCK\n  2\nB\n 10\n0.0\n 20\n0.0\n"
+                                                      + "  0\nINSERT\n  8\n0\n  2\nA\n 10\n2.0\n 20\n0.0\n  0\nENDBLK\n");
+    const QByteArray chunks = "  3\n\\U+0410\\U+04\n  3\n11 \\U+zzzz \\U+0\n  1\n412\\U+0\n";
+    const QByteArray texts[] = {
+        dxfSection("ENTITIES", dxfLine("FFFFFFFFFFFFFFFF") + dxfLine("8000000000000000", "330\nFFFFFFFFFFFFFFFF\n")),
+        dxfSection("ENTITIES", "  0\nCIRCLE\n  8\n0\n 10\n" + huge + "\n 20\n" + huge + "\n 30\n" + huge + "\n 40\n" + huge
+                                   + "\n210\n0.6\n220\n0.0\n230\n0.8\n"
+                                   "  0\nARC\n  8\n0\n 10\n0.0\n 20\n0.0\n 40\n1.0\n 50\n" + huge + "\n 51\n-" + huge + "\n"
+                                   "  0\nINSERT\n  8\n0\n  2\nA\n 10\n" + huge + "\n 20\n1.0\n 41\n" + huge + "\n 50\n" + huge + "\n")
+            + cycle,
+        dxfSection("ENTITIES", dxfLine("30")) + dxfSection("ENTITIES", dxfLine("31")),
+        cycle + dxfSection("ENTITIES", "  0\nINSERT\n  8\n0\n  2\nA\n 10\n0.0\n 20\n0.0\n"),
+        dxfSection("BLOCKS", "  0\nBLOCK\n  2\n*U2147483647\n 70\n1\n 10\n0.0\n 20\n0.0\n  0\nENDBLK\n"),
+        dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1024\n")
+            + dxfSection("ENTITIES", "  0\nMTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n0.0\n 40\n1.0\n" + chunks),
+        dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1009\n") + dxfSection("ENTITIES", "  0\nM\xA7\xA7\n  8\n0\n")
+            + dxfSection("\xE6\xE6", "  0\nX\n"),
+        // Saved as R12: the table's head has no handle of its own there, the space's block R12's name.
+        dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1007\n")
+            + dxfSection("TABLES", "  0\nTABLE\n  2\nDIMSTYLE\n  5\nA\n 70\n1\n  5\nv27\n  0\nENDTAB\n"),
+        dxfSection("HEADER", "  9\n$ACADVER\n  1\nAC1010\n")
+            + dxfSection("BLOCKS", "  0\nBLOCK\n  2\n$Paper_Space\n 10\n0.0\n 20\n0.0\n  0\nENDBLK\n"),
+    };
+    for (const QByteArray& body : texts) {
+        const QByteArray text = body + "  0\nEOF\n";
+        NcDbDatabase side(false, true);
+        ASSERT_EQ(Nc::eOk, readBytes(text, side)) << QString::fromStdWString(side.lastFileError()).toStdString();
+        NcDbObjectPointer<NcDbBlockTableRecord> ms(side.modelSpaceId(), NcDb::kForRead);
+        ASSERT_EQ(Nc::eOk, ms.openStatus());
+        for (const NcDbObjectId& id : ms->entityIds()) {
+            NcDbObjectPointer<NcDbEntity> e(id, NcDb::kForRead);
+            NcDbExtents extents;
+            e->getGeomExtents(extents);   // one kept as read may have none
+        }
+        const QString saved = QDir(dir.path()).filePath(QStringLiteral("saved.dwg"));
+        ASSERT_EQ(Nc::eOk, side.saveAs(saved.toStdWString().c_str())) << QString::fromStdWString(side.lastFileError()).toStdString();
+        NcDbDatabase again(false, true);
+        ASSERT_EQ(Nc::eOk, again.readDwgFile(saved.toStdWString().c_str())) << QString::fromStdWString(again.lastFileError()).toStdString();
+        EXPECT_EQ(again.objectCount(), side.objectCount());
+        QFile written(saved);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+
+        if (body.contains("FFFFFFFFFFFFFFFF")) {
+            EXPECT_TRUE(bytes.contains("\nLINE\n  5\nFFFFFFFFFFFFFFFF\n"));
+            EXPECT_TRUE(bytes.contains("\nLINE\n  5\n8000000000000000\n"));
+        }
+        if (body.contains("*U2147483647")) {   // the next anonymous block takes a name no block has
+            const std::wstring next = side.nextAnonymousBlockName();
+            NcDbObjectPointer<NcDbBlockTable> blocks(side.blockTableId(), NcDb::kForRead);
+            EXPECT_FALSE(blocks->has(next.c_str()));
+            EXPECT_EQ(next.rfind(L"*U", 0), 0u);
+            EXPECT_EQ(std::wstring::npos, next.find(L'-'));
+        }
+        if (body.contains("MTEXT")) {   // escapes replaced where whole, the rest as written; written back as read
+            NcDbObjectPointer<NcDbMText> text(ms->entityIds().front(), NcDb::kForRead);
+            ASSERT_EQ(Nc::eOk, text.openStatus());
+            EXPECT_EQ(text->contents(), L"АБ \\U+zzzz В\\U+0");
+            EXPECT_TRUE(bytes.contains(chunks)) << bytes.toStdString();
+        }
+        if (body.contains("\xA7")) {   // a record's type and a section's name that are no UTF-8 come back as read
+            EXPECT_TRUE(bytes.contains("\n  0\nM\xA7\xA7\n")) << bytes.toStdString();
+            EXPECT_TRUE(bytes.contains("\n  2\n\xE6\xE6\n")) << bytes.toStdString();
+        }
+        if (body.contains("\nENTITIES\n  0\nLINE\n  5\n30")) {
+            EXPECT_EQ(2u, ms->entityIds().size());
+        }
+    }
+}

@@ -76,6 +76,8 @@ public:
     std::wstring name() const;
 
     const std::vector<NcDbObjectId>& ids() const { return m_ids; }
+    // Internal: the file reader gives the members read at once, having refused any twice.
+    void setIdsInternal(std::vector<NcDbObjectId> ids) { m_ids = std::move(ids); }
 
 private:
     NcDbGroup(const NcDbGroup&) = default;

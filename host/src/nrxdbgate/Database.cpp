@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <limits>
+
 NcDbDatabase::NcDbDatabase(bool buildDefaultDrawing, bool)
     : m_summary(std::make_unique<NcDbDatabaseSummaryInfo>()), m_foreign(std::make_unique<NcDbForeignDrawingData>())
 {
@@ -190,9 +192,11 @@ std::wstring NcDbDatabase::nextAnonymousBlockName()
 {
     auto* table = NcDbBlockTable::cast(ncdbregistry::find(m_blockTable.handle()));
     std::wstring name;
-    do
-        name = L"*U" + std::to_wstring(++m_anonymousCounter);
-    while (table && table->has(name.c_str()));
+    // A file may hold the highest number already: the count then starts again, past the names taken.
+    do {
+        m_anonymousCounter = m_anonymousCounter == std::numeric_limits<int>::max() ? 1 : m_anonymousCounter + 1;
+        name = L"*U" + std::to_wstring(m_anonymousCounter);
+    } while (table && table->has(name.c_str()));
     return name;
 }
 

@@ -66,19 +66,27 @@ QByteArray likelyCodec(std::string_view sample)
 
 QString decoded(QTextCodec* codec, std::string_view bytes)
 {
-    QString s = codec ? codec->toUnicode(bytes.data(), int(bytes.size())) : QString::fromUtf8(bytes.data(), int(bytes.size()));
+    const QString s = codec ? codec->toUnicode(bytes.data(), int(bytes.size())) : QString::fromUtf8(bytes.data(), int(bytes.size()));
     int at = s.indexOf(QLatin1String("\\U+"));
+    if (at < 0)
+        return s;
+    // Copied once, the escapes replaced on the way: a replacement in place moves the rest of the
+    // text, and a long text of many escapes cost the square of its length.
+    QString out;
+    out.reserve(s.size());
+    int copied = 0;
     while (at >= 0) {
         bool ok = false;
-        const uint cp = s.mid(at + 3, 4).toUInt(&ok, 16);
+        const uint cp = s.midRef(at + 3, 4).toUInt(&ok, 16);
         if (ok && cp != 0 && s.size() >= at + 7) {
-            s.replace(at, 7, QChar(cp));
-            at = s.indexOf(QLatin1String("\\U+"), at + 1);
+            out.append(s.midRef(copied, at - copied)).append(QChar(cp));
+            copied = at + 7;
+            at = s.indexOf(QLatin1String("\\U+"), copied);
         } else {
             at = s.indexOf(QLatin1String("\\U+"), at + 3);
         }
     }
-    return s;
+    return out.append(s.midRef(copied));
 }
 
 } // namespace dxfcodepage

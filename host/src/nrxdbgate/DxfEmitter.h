@@ -183,12 +183,13 @@ public:
     }
     // A name the reader takes as its bytes, not as a text (a record's type, a section's), as read: a
     // lone carriage return in it, which str() drops, could make it a name of the file's structure.
+    // The reader holds each byte as the character of its number (see recordName()).
     void name(int c, const std::wstring& s)
     {
         if (dropped(c))
             return;
         code(c);
-        out.append(QString::fromStdWString(s).toUtf8());
+        out.append(QString::fromStdWString(s).toLatin1());
         out.append('\n');
     }
     // A value kept as read.

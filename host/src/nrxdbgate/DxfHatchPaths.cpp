@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace dxfread {
@@ -16,6 +17,11 @@ constexpr double kPathDegToRad = M_PI / 180.0;
 constexpr int kPointsPerTurn = 64;
 constexpr int kPointsPerSpan = 16;
 constexpr int kMostPointsPerEdge = 4096;
+// A spline's point costs steps by the square of its degree: past the cubic, an edge gets fewer
+// points, so that one of a high degree costs no more than a cubic one (a hatch of edges of degree
+// 30 took a hundred times as long to open as a drawing of lines of its size).
+constexpr int kMostSplineDegree = 30;
+constexpr int kMostSplineSteps = kMostPointsPerEdge * 16;
 
 class PathPairs {
 public:
@@ -134,7 +140,7 @@ NcGePoint2d splinePoint(int degree, const std::vector<double>& knots, const std:
     const int n = int(controls.size());
     const auto after = std::upper_bound(knots.begin() + degree + 1, knots.begin() + n, t);
     const int span = int(after - knots.begin()) - 1;
-    std::vector<double> x(std::size_t(degree + 1)), y(x.size()), w(x.size());
+    std::array<double, kMostSplineDegree + 1> x, y, w;
     for (int j = 0; j <= degree; ++j) {
         const std::size_t k = std::size_t(span - degree + j);
         const double weight = weights.empty() ? 1.0 : weights[k];
@@ -185,7 +191,7 @@ bool splineEdge(PathPairs& in, NcDbHatch::Loop& loop, bool lastEdge)
         if (in.next(13))
             in.point(13);
     }
-    if (degree < 1 || degree > 30 || controlCount <= degree || knotCount != controlCount + degree + 1)
+    if (degree < 1 || degree > kMostSplineDegree || controlCount <= degree || knotCount != controlCount + degree + 1)
         return false;
     for (std::size_t k = 1; k < knots.size(); ++k)
         if (!(knots[k] >= knots[k - 1]))
@@ -196,7 +202,8 @@ bool splineEdge(PathPairs& in, NcDbHatch::Loop& loop, bool lastEdge)
     const double from = knots[std::size_t(degree)], to = knots[std::size_t(controlCount)];
     if (!(to > from))
         return false;
-    const int n = std::clamp((controlCount - int(degree)) * kPointsPerSpan, 2, kMostPointsPerEdge);
+    const int most = std::min(kMostPointsPerEdge, kMostSplineSteps / int((degree + 1) * (degree + 1)));
+    const int n = std::clamp((controlCount - int(degree)) * kPointsPerSpan, 2, std::max(2, most));
     for (int k = 0; k < n; ++k)
         addPoint(loop, splinePoint(int(degree), knots, controls, weights, from + (to - from) * k / n));
     return true;

@@ -62,10 +62,26 @@ inline const char* findNewline(const char* p, const char* end)
     throw DxfError{(QStringLiteral("строка %1: ").arg(line) + what).toStdWString()};
 }
 
-// A value as the message shows it: the start of a long one.
+// A value or a name as a message shows it: the start of a long one (a name of a million characters
+// would make a message no window can show), control characters (a NUL would end the message) as
+// replacement characters.
+inline QString shown(QString value)
+{
+    constexpr int kMost = 40;
+    if (value.size() > kMost)
+        value = value.left(kMost) + QChar(0x2026);
+    for (QChar& c : value)
+        if (c.unicode() < 32)
+            c = QChar(QChar::ReplacementCharacter);
+    return value;
+}
 inline QString shown(std::string_view value)
 {
-    return QString::fromUtf8(value.data(), int(std::min<std::size_t>(value.size(), 40)));
+    return shown(QString::fromUtf8(value.data(), int(std::min<std::size_t>(value.size(), 41 * 4))));   // 41 characters
+}
+inline QString shown(const std::wstring& name)
+{
+    return shown(QString::fromWCharArray(name.data(), int(std::min<std::size_t>(name.size(), 41))));
 }
 
 class BackgroundDigest;
@@ -301,6 +317,17 @@ inline long long toInt(const Pair& p)
     return v;
 }
 
+// New objects take handles above every handle the file holds short of the highest bit (one with it
+// set is above them all): a handle this close below that bit would leave them none, and counting on
+// from it would overflow.
+inline void checkHandleRoom(const Pair& p, std::uint64_t handle)
+{
+    constexpr std::uint64_t kHighestBit = std::uint64_t(1) << 63, kRoom = std::uint64_t(1) << 32;
+    if (handle < kHighestBit && handle >= kHighestBit - kRoom)
+        fail(p.line, QStringLiteral("дескриптор «%1» (код группы %2) слишком велик: новым объектам чертежа не осталось бы дескрипторов")
+                         .arg(shown(p.value)).arg(p.code));
+}
+
 inline std::int64_t toHandle(const Pair& p)
 {
     const std::string_view s = trimmed(p.value);
@@ -308,7 +335,16 @@ inline std::int64_t toHandle(const Pair& p)
     auto res = std::from_chars(s.data(), s.data() + s.size(), v, 16);
     if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
         fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    checkHandleRoom(p, v);
     return std::int64_t(v);   // all 64 bits: a handle with the highest bit set is as good as any
+}
+
+// A record's type or a section's name kept as read: its bytes, each as the character of its number,
+// so that the writer gives back the bytes read, whatever they are (as UTF-8, bytes that are none
+// became replacement characters, and a drawing saved read back as another).
+inline std::wstring recordName(std::string_view bytes)
+{
+    return QString::fromLatin1(bytes.data(), int(bytes.size())).toStdWString();
 }
 
 inline bool is(const Pair& p, int code, const char* value) { return p.code == code && p.value == value; }

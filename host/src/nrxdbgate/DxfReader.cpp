@@ -193,7 +193,7 @@ void Reader::finish()
 {
     for (const auto& [btr, line] : m_awaitedBlocks)
         if (!m_blocksSeen.count(btr))
-            fail(line, QStringLiteral("вставка отсутствующего блока «%1»").arg(QString::fromStdWString(btr->getName())));
+            fail(line, QStringLiteral("вставка отсутствующего блока «%1»").arg(shown(btr->getName())));
     // The standard contents, when the file lacked them.
     ensureStandardLinetypes();
     auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
@@ -213,7 +213,7 @@ void Reader::finish()
     for (auto& [btr, name] : m_instances) {
         NcDbBlockTableRecord* def = blockNamed(name);
         if (!def || !def->isDynamicBlock())
-            throw DxfError{QStringLiteral("анонимный экземпляр отсутствующего динамического блока «%1»").arg(QString::fromStdWString(name)).toStdWString()};
+            throw DxfError{QStringLiteral("анонимный экземпляр отсутствующего динамического блока «%1»").arg(shown(name)).toStdWString()};
         btr->setDynamicBlockDefinitionId(def->objectId());
     }
     for (auto& [vp, handle] : m_viewportClips)

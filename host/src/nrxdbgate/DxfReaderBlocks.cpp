@@ -43,7 +43,7 @@ void Reader::dynamicDefinition(const XItems& items, NcDbBlockTableRecord* btr, i
                 if (close.text != L"}")
                     fail(line, QStringLiteral("неверные данные динамического блока"));
                 if (btr->addDynamicProperty(def) != Nc::eOk)
-                    fail(line, QStringLiteral("недопустимое свойство динамического блока «%1»").arg(QString::fromStdWString(def.name)));
+                    fail(line, QStringLiteral("недопустимое свойство динамического блока «%1»").arg(shown(def.name)));
             }
         } else {
             fail(line, QStringLiteral("неверные данные динамического блока"));
@@ -63,9 +63,13 @@ void Reader::blocks()
         std::wstring name = str(r, 2);
         // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE"; in a later version these
         // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space". A name
-        // written in another case ("$Model_Space") is kept as written.
+        // written in another case ("$Model_Space") is kept as written. The versions before R13's
+        // ("AC1010", "AC1011") are R12's as the writer takes them, which saves such a drawing as R12
+        // again.
         const Pair* r12Name = nullptr;
-        if (m_version.empty() || m_version <= "AC1009")
+        const bool r12Version = m_version.empty() || m_version <= "AC1009"
+                                || (m_version.size() == 6 && m_version.compare(0, 4, "AC10") == 0 && m_version < "AC1012");
+        if (r12Version)
             for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
                 if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0) {
                     if (name != r12)
@@ -78,7 +82,7 @@ void Reader::blocks()
             addRecord(m_db.blockTableId(), btr, name, r.line);
         }
         if (m_blocksSeen.count(btr))
-            fail(r.line, QStringLiteral("блок «%1» определен дважды").arg(QString::fromStdWString(name)));
+            fail(r.line, QStringLiteral("блок «%1» определен дважды").arg(shown(name)));
         m_blocksSeen[btr] = true;
         const std::string key = std::to_string(btr->objectId().handle());
         keepRecordHandle(r, "BLOCK " + key);

@@ -134,7 +134,7 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent)
         std::wstring layer = layerPair ? text(*layerPair) : std::wstring(L"0");
         if (layer.empty())
             layer = L"0";
-        ensureLayer(layer);
+        ensureLayer(layer, r.line);
         NcDbObjectId id;
         table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), id);
         known = m_layerIds.emplace(std::string(layerBytes), id).first;

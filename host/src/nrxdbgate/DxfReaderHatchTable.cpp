@@ -62,8 +62,13 @@ NcDbTable* Reader::table(const Record& r)
         || t->setNormal(vector(r, 210, NcGeVector3d::kZAxis)) != Nc::eOk)
         fail(r.line, QStringLiteral("таблица с нулевым направлением"));
     const long long rows = integer(r, 91), columns = integer(r, 92);
-    if (rows < 1 || columns < 1 || rows * columns > 1000000)
+    constexpr long long kMostCells = 1000000;
+    if (rows < 1 || columns < 1 || rows > kMostCells || columns > kMostCells || rows * columns > kMostCells)
         fail(r.line, QStringLiteral("таблица из %1 строк и %2 столбцов").arg(rows).arg(columns));
+    // A cell written has a group at least: a table is made no larger than its record, where one of a
+    // few groups claiming a million cells made a million (and was saved as 75 MB).
+    if (rows * columns > static_cast<long long>(r.pairs.size()))
+        fail(r.line, QStringLiteral("таблица из %1 строк и %2 столбцов, а групп в её записи: %3").arg(rows).arg(columns).arg(r.pairs.size()));
     t->setSize(int(rows), int(columns));
     int row = 0, column = 0, cell = -1;
     std::vector<std::pair<int, int>> spans;   // (columns, rows) of merge starts, per cell

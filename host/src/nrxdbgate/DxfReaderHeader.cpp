@@ -141,7 +141,7 @@ void Reader::settleCodec(std::string_view codePage, const std::string& headerTex
 void Reader::otherSection(std::string_view name)
 {
     NcDbForeignRecord section;
-    section.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
+    section.type = recordName(name);
     while (true) {
         const Pair p = m_in.take();
         if (is(p, 0, "ENDSEC"))

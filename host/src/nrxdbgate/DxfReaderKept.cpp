@@ -9,7 +9,7 @@ namespace dxfread {
 NcDbForeignRecord Reader::foreignRecord(const Record& r, bool tableRecord) const
 {
     NcDbForeignRecord f;
-    f.type = QString::fromUtf8(r.type.data(), int(r.type.size())).toStdWString();
+    f.type = recordName(r.type);
     f.pairs.reserve(r.pairs.size());
     const bool dimensionStyle = tableRecord && r.type == "DIMSTYLE";
     for (const Pair& p : r.pairs)

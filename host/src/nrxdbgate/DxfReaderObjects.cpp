@@ -113,21 +113,27 @@ void Reader::objects()
             const std::wstring key(entry.c_str());   // a name ends at its first NUL, as the dictionary takes it
             auto it = groups.find(h);
             if (it == groups.end())
-                fail(d.line, QStringLiteral("группа «%1» без объекта группы").arg(QString::fromStdWString(key)));
+                fail(d.line, QStringLiteral("группа «%1» без объекта группы").arg(shown(key)));
             if (key.empty() || dict->has(key.c_str()))
-                fail(it->second.line, QStringLiteral("повторяющееся или пустое имя группы «%1»").arg(QString::fromStdWString(key)));
+                fail(it->second.line, QStringLiteral("повторяющееся или пустое имя группы «%1»").arg(shown(key)));
             auto* group = make<NcDbGroup>(it->second.description.c_str(), it->second.selectable);
             NcDbObjectId groupId;
             dict->setAt(key.c_str(), group, groupId);
             adopted(group);
             noteHandle(h, group);
+            // Members are looked up in a set: a group of many entities appended one by one
+            // cost the square of their number.
+            std::vector<NcDbObjectId> members;
+            std::unordered_set<std::int64_t> seen;
             for (std::int64_t member : it->second.members) {
                 const NcDbObjectId id = mapped(member);
                 if (id.isNull() || !NcDbEntity::cast(ncdbregistry::find(id.handle())))
-                    fail(it->second.line, QStringLiteral("группа «%1» ссылается на отсутствующий объект").arg(QString::fromStdWString(key)));
-                if (group->append(id) != Nc::eOk)
-                    fail(it->second.line, QStringLiteral("группа «%1» содержит объект дважды").arg(QString::fromStdWString(key)));
+                    fail(it->second.line, QStringLiteral("группа «%1» ссылается на отсутствующий объект").arg(shown(key)));
+                if (!seen.insert(id.handle()).second)
+                    fail(it->second.line, QStringLiteral("группа «%1» содержит объект дважды").arg(shown(key)));
+                members.push_back(id);
             }
+            group->setIdsInternal(std::move(members));
         }
         break;
     }
@@ -140,7 +146,7 @@ void Reader::sortentsTable(const Record& r)
     std::int64_t block = 0;
     bool afterSubclass = false;
     std::vector<std::pair<std::int64_t, NcDbObjectId>> sorted;
-    std::vector<NcDbForeignPair> entries;   // as read, null ones too, for a save of the same order
+    std::vector<std::size_t> entries;   // the pairs of the entries, null ones too, kept as read when there are null ones
     bool nullEntry = false;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
@@ -149,12 +155,8 @@ void Reader::sortentsTable(const Record& r)
         else if (afterSubclass && p.code == 330 && block == 0)
             block = toHandle(p);
         else if (afterSubclass && p.code == 331) {
-            for (std::size_t k = i; k <= i + 1 && k < r.xdataStart && (k == i || r.pairs[k].code == 5); ++k) {
-                NcDbForeignPair kept;
-                kept.code = short(r.pairs[k].code);
-                kept.value = std::string(r.pairs[k].value);
-                entries.push_back(std::move(kept));
-            }
+            for (std::size_t k = i; k <= i + 1 && k < r.xdataStart && (k == i || r.pairs[k].code == 5); ++k)
+                entries.push_back(k);
             const std::int64_t handle = toHandle(p);
             if (handle == 0) {
                 nullEntry = true;
@@ -175,8 +177,14 @@ void Reader::sortentsTable(const Record& r)
     auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(mapped(block).handle()));
     if (!btr)
         fail(r.line, QStringLiteral("порядок прорисовки отсутствующего блока"));
+    const std::unordered_set<std::int64_t> inBlock = [&] {
+        std::unordered_set<std::int64_t> ids;
+        for (const NcDbObjectId& id : btr->entityIds())
+            ids.insert(id.handle());
+        return ids;
+    }();
     for (const NcDbObjectId& id : order)
-        if (std::find(btr->entityIds().begin(), btr->entityIds().end(), id) == btr->entityIds().end())
+        if (!inBlock.count(id.handle()))
             fail(r.line, QStringLiteral("порядок прорисовки объекта другого блока"));
     if (!btr->sortentsTableId().isNull())
         fail(r.line, QStringLiteral("второй порядок прорисовки одного блока"));
@@ -187,8 +195,15 @@ void Reader::sortentsTable(const Record& r)
     adopted(table);
     rememberHandle(r, table);
     btr->setSortentsTableIdInternal(id);
-    if (nullEntry)
-        m_db.foreignData().otherPairs[id.handle()] = std::move(entries);
+    if (nullEntry) {   // for a save of the same order
+        std::vector<NcDbForeignPair>& kept = m_db.foreignData().otherPairs[id.handle()];
+        for (std::size_t k : entries) {
+            NcDbForeignPair p;
+            p.code = short(r.pairs[k].code);
+            p.value = std::string(r.pairs[k].value);
+            kept.push_back(std::move(p));
+        }
+    }
 }
 
 } // namespace dxfread

@@ -8,7 +8,7 @@ NcDbObjectId Reader::addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* reco
 {
     if (record->setNameAsRead(name) != Nc::eOk) {
         discard(record);
-        fail(line, QStringLiteral("недопустимое имя «%1»").arg(QString::fromStdWString(name)));
+        fail(line, QStringLiteral("недопустимое имя «%1»").arg(shown(name)));
     }
     auto* t = table<NcDbSymbolTable>(tableId);
     NcDbObject::Internal::setWriteOpen(t, true);
@@ -17,7 +17,7 @@ NcDbObjectId Reader::addRecord(NcDbObjectId tableId, NcDbSymbolTableRecord* reco
     NcDbObject::Internal::resetOpens(t);
     if (es != Nc::eOk) {
         discard(record);
-        fail(line, QStringLiteral("имя «%1» повторяется").arg(QString::fromStdWString(name)));
+        fail(line, QStringLiteral("имя «%1» повторяется").arg(shown(name)));
     }
     adopted(record);
     NcDbObject::Internal::resetOpens(record);
@@ -67,8 +67,11 @@ NcDbForeignDrawingData::TableHead Reader::tableHead(const Record& r) const
     for (; i < r.xdataStart && head.count.empty(); ++i)
         if (r.pairs[i].code == 70)
             head.count = std::string(r.pairs[i].value);
+    // The table's handle is the writer's to give (R12 has none): one standing after the count
+    // would be the handle of the table read back from an R12 save.
     for (; i < r.xdataStart; ++i)
-        head.rest.push_back(keptPair(r.pairs[i]));
+        if (r.pairs[i].code != 5)
+            head.rest.push_back(keptPair(r.pairs[i]));
     return head;
 }
 
@@ -165,13 +168,13 @@ void Reader::tableRecord(const Record& r)
     }
 }
 
-void Reader::ensureLayer(const std::wstring& name)
+void Reader::ensureLayer(const std::wstring& name, int line)
 {
     auto* layers = table<NcDbLayerTable>(m_db.layerTableId());
     if (layers->has(name.c_str()))
         return;
     auto* layer = make<NcDbLayerTableRecord>();
-    const NcDbObjectId id = addRecord(m_db.layerTableId(), layer, name, 0);
+    const NcDbObjectId id = addRecord(m_db.layerTableId(), layer, name, line);
     // Saved only once needed (see layersNotDefined); "0", which every drawing has, always.
     if (name != L"0")
         m_db.foreignData().layersNotDefined.push_back(id.handle());

@@ -229,6 +229,7 @@ private:
         std::uint64_t handle = 0;
         const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
         if (handleCode && isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
+            checkHandleRoom(p, handle);
             fp.kind = NcDbForeignPair::Handle;
             fp.handle = std::int64_t(handle);
             fp.value = std::string(p.value);   // as written, for a handle that names nothing read
@@ -431,7 +432,7 @@ private:
     // Names are checked against this drawing, so the entity joins it first.
     void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner);
 
-    void ensureLayer(const std::wstring& name);
+    void ensureLayer(const std::wstring& name, int line = 0);
 
     NcDbPolyline* polyline(const Record& r);
 

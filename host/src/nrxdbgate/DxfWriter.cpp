@@ -133,13 +133,16 @@ void Writer::startOthers(NcDbObjectId id)
     m_othersWritten.assign(m_others ? m_others->size() : 0, false);
 }
 
-const NcDbForeignPair* Writer::keptOther(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
+namespace {
+
+// Gives `found` the index of each kept group of a code under one of the markers (any, for none), in
+// order, until it returns false.
+template <class Found>
+void forKeptOthers(const std::vector<NcDbForeignPair>& others, int code, std::initializer_list<const wchar_t*> markers, Found found)
 {
-    if (!m_others)
-        return nullptr;
     bool under = markers.size() == 0;
-    for (std::size_t i = 0; i < m_others->size(); ++i) {
-        const NcDbForeignPair& p = (*m_others)[i];
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const NcDbForeignPair& p = others[i];
         // The groups of an embedded object (a text's columns) are its own, not the record's.
         if (p.code == 101)
             break;
@@ -148,10 +151,38 @@ const NcDbForeignPair* Writer::keptOther(int code, std::initializer_list<const w
                  || std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
             continue;
         }
-        if (under && p.code == code && !(unwrittenOnly && m_othersWritten[i]))
-            return &p;
+        if (under && p.code == code && !found(i))
+            return;
     }
-    return nullptr;
+}
+
+} // namespace
+
+const NcDbForeignPair* Writer::keptOther(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
+{
+    const NcDbForeignPair* kept = nullptr;
+    if (m_others)
+        forKeptOthers(*m_others, code, markers, [&](std::size_t i) {
+            if (unwrittenOnly && m_othersWritten[i])
+                return true;
+            kept = &(*m_others)[i];
+            return false;
+        });
+    return kept;
+}
+
+std::vector<const NcDbForeignPair*> Writer::takeOthers(int code, std::initializer_list<const wchar_t*> markers)
+{
+    std::vector<const NcDbForeignPair*> taken;
+    if (m_others)
+        forKeptOthers(*m_others, code, markers, [&](std::size_t i) {
+            if (!m_othersWritten[i]) {
+                m_othersWritten[i] = true;
+                taken.push_back(&(*m_others)[i]);
+            }
+            return true;
+        });
+    return taken;
 }
 
 bool Writer::keepsMarker(const wchar_t* marker) const

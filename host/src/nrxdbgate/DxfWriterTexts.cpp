@@ -31,16 +31,13 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, c
     if (!marker)
         marker = multiLine ? L"AcDbMText" : L"AcDbText";
     std::vector<const NcDbForeignPair*> read;
-    std::string bytes;
     if (multiLine)
-        while (const NcDbForeignPair* chunk = takeOther(3, {marker})) {
-            read.push_back(chunk);
-            bytes += chunk->value;
-        }
-    if (const NcDbForeignPair* last = takeOther(code, {marker})) {
+        read = takeOthers(3, {marker});
+    if (const NcDbForeignPair* last = takeOther(code, {marker}))
         read.push_back(last);
-        bytes += last->value;
-    }
+    std::string bytes;
+    for (const NcDbForeignPair* p : read)
+        bytes += p->value;
     if (!read.empty() && read.back()->code == code && read.back()->kind == NcDbForeignPair::Value) {
         QString readText = dxfcodepage::decoded(e.codec, bytes);
         if (multiLine)
@@ -57,12 +54,11 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, c
     }
     QString contents = QString::fromStdWString(text);
     contents.replace(QLatin1String("\r\n"), QLatin1String("\\P")).replace(QLatin1Char('\n'), QLatin1String("\\P"));
-    std::wstring own = contents.toStdWString();
-    while (own.size() > 250) {
-        e.str(3, own.substr(0, 250));
-        own.erase(0, 250);
-    }
-    e.str(1, own);
+    const std::wstring own = contents.toStdWString();
+    std::size_t at = 0;
+    for (; own.size() - at > 250; at += 250)
+        e.str(3, own.substr(at, 250));
+    e.str(1, own.substr(at));
 }
 
 void Writer::extrusion(const NcGeVector3d& normal, bool always)

@@ -148,6 +148,8 @@ private:
             m_othersWritten[std::size_t(p - m_others->data())] = true;
         return p;
     }
+    // Every kept group of a code not yet written, in order (a multi-line text's chunks), in one pass.
+    std::vector<const NcDbForeignPair*> takeOthers(int code, std::initializer_list<const wchar_t*> markers);
     // Flags of a group the host gives the bits of hostBits of, the record as read the others.
     int keptFlags(int code, int flags, int hostBits)
     {
