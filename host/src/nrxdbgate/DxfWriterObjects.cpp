@@ -83,7 +83,8 @@ void Writer::handSeed()
 void Writer::otherSections()
 {
     for (const NcDbForeignRecord& section : m_db.foreignData().sections) {
-        const std::string name = QString::fromStdWString(section.type).toStdString();
+        // The name as its bytes were read (each held as the character of its number).
+        const std::string name = QString::fromStdWString(section.type).toLatin1().toStdString();
         sectionStart(name);
         for (const NcDbForeignPair& p : section.pairs)
             e.raw(p.code, p.value);
