@@ -378,7 +378,7 @@ TEST_F(DxfAsRead, ReadableFilesOpen)
             EXPECT_TRUE(saved->contains("\n  2\n$MODEL_SPACE\n") && saved->contains("\n  5\n30\n"));
         }
         if (saved && text.contains("\nHATCH\n")) {   // kept as read
-            EXPECT_TRUE(saved->contains("\n  5\n40\n100\nAcDbEntity\n") && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
+            EXPECT_TRUE(saved->contains("\n  5\n40\n330\n") && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
         }
     }
 
@@ -1155,24 +1155,48 @@ QByteArray libraryRecords()
     return section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n") + tables + blocks + entities + "  0\nEOF\n";
 }
 
+// An R12 drawing: its spaces' blocks named in another case, the model's with extended data, and
+// a dimension style without a handle.
+QByteArray r12Spaces()
+{
+    return section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
+           + section("TABLES", "  0\nTABLE\n  2\nAPPID\n 70\n1\n  0\nAPPID\n  2\nEZDXF\n 70\n0\n  0\nENDTAB\n"
+                               "  0\nTABLE\n  2\nDIMSTYLE\n 70\n2\n"
+                               "  0\nDIMSTYLE\n  5\n\n  2\nARCH\n 70\n0\n  3\n\n  4\n\n"
+                               "  0\nDIMSTYLE\n105\n2B\n  2\nStandard\n 70\n0\n  3\n\n  4\n\n  0\nENDTAB\n")
+           + section("BLOCKS", "  0\nBLOCK\n  5\n18\n  8\n0\n  2\n$Model_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                               "  3\n$Model_Space\n  1\n\n1001\nEZDXF\n1000\nCREATED_BY_EZDXF\n"
+                               "  0\nENDBLK\n  5\n19\n  8\n0\n"
+                               "  0\nBLOCK\n  5\n1C\n  8\n0\n  2\n$Paper_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                               "  3\n$Paper_Space\n  1\n\n  0\nENDBLK\n  5\n1D\n  8\n0\n")
+           + section("ENTITIES", "  0\nLINE\n  5\n40\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n")
+           + "  0\nEOF\n";
+}
+
 } // namespace
 
 // Records the host writes anew keep the groups they were read with: the owner of an attribute, of
 // a polyline's vertices and of their ends where that is not the entity (or none), the space flag
 // of an entity of a further layout's block, the layer of a block's end; in R12, the spaces' blocks
-// named in the case written and a dimension style without a handle. Saved again, the same bytes.
+// named in the case written, a dimension style without a handle and the extended data of a space's
+// block; a dimension style table as read though it lacks "Standard"; the owner given to an entity
+// kept as read after its handle. Saved again, the same bytes.
 TEST_F(DxfAsRead, RecordsWrittenAnewKeepTheGroupsTheyWereReadWith)
 {
-    const QByteArray r12 =
-        section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
-        + section("TABLES", "  0\nTABLE\n  2\nDIMSTYLE\n 70\n2\n"
-                            "  0\nDIMSTYLE\n  5\n\n  2\nARCH\n 70\n0\n  3\n\n  4\n\n"
-                            "  0\nDIMSTYLE\n105\n2B\n  2\nStandard\n 70\n0\n  3\n\n  4\n\n  0\nENDTAB\n")
-        + section("BLOCKS", "  0\nBLOCK\n  5\n18\n  8\n0\n  2\n$Model_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
-                            "  3\n$Model_Space\n  1\n\n  0\nENDBLK\n  5\n19\n  8\n0\n"
-                            "  0\nBLOCK\n  5\n1C\n  8\n0\n  2\n$Paper_Space\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
-                            "  3\n$Paper_Space\n  1\n\n  0\nENDBLK\n  5\n1D\n  8\n0\n")
-        + section("ENTITIES", "  0\nLINE\n  5\n40\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n")
+    // A dimension style table without "Standard" and an entity the host keeps as read, read without
+    // an owner.
+    const QByteArray withoutStandard =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n")
+        + section("TABLES", "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+                            "  0\nBLOCK_RECORD\n  5\n17\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+                            "  2\n*Model_Space\n  0\nENDTAB\n"
+                            "  0\nTABLE\n  2\nDIMSTYLE\n  5\nA\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n100\nAcDbDimStyleTable\n"
+                            "  0\nDIMSTYLE\n105\n27\n330\nA\n100\nAcDbSymbolTableRecord\n100\nAcDbDimStyleTableRecord\n"
+                            "  2\nISO-25\n 70\n0\n  0\nENDTAB\n")
+        + section("ENTITIES", "  0\nSPLINE\n  5\n80\n100\nAcDbEntity\n  8\n0\n100\nAcDbSpline\n 70\n8\n 71\n3\n 72\n8\n 73\n4\n 74\n0\n"
+                              " 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n"
+                              " 10\n0.0\n 20\n0.0\n 30\n0.0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
+                              " 10\n2.0\n 20\n0.0\n 30\n0.0\n 10\n3.0\n 20\n1.0\n 30\n0.0\n")
         + "  0\nEOF\n";
     struct Case {
         const char* what;
@@ -1191,11 +1215,16 @@ TEST_F(DxfAsRead, RecordsWrittenAnewKeepTheGroupsTheyWereReadWith)
           {"INSERT\n  5\n33\n", "\n100\nAcDbEntity\n 67\n1\n  8\n0\n"}},
          {}},
         {"a block's end on the block's layer", libraryRecords(), {{"ENDBLK\n  5\n22\n", "\n  8\nMARKS\n"}}, {}},
-        {"R12's spaces' blocks and dimension styles", r12,
+        {"R12's spaces' blocks and dimension styles", r12Spaces(),
          {{"BLOCK\n  5\n18\n", "\n  2\n$Model_Space\n"}, {"BLOCK\n  5\n18\n", "\n  3\n$Model_Space\n"},
           {"BLOCK\n  5\n1C\n", "\n  2\n$Paper_Space\n"}, {"DIMSTYLE\n  5\n\n", "\n  2\nARCH\n"},
-          {"DIMSTYLE\n105\n2B\n", "\n  2\nStandard\n"}},
-         {{"DIMSTYLE\n  5\n\n", "\n105\n"}}},
+          {"DIMSTYLE\n105\n2B\n", "\n  2\nStandard\n"}, {"BLOCK\n  5\n18\n", "\n1001\nEZDXF\n1000\nCREATED_BY_EZDXF"}},
+         {{"DIMSTYLE\n  5\n\n", "\n105\n"}, {"BLOCK\n  5\n1C\n", "\n1001\n"}}},
+        {"a dimension style table without the standard style", withoutStandard,
+         {{"TABLE\n  2\nDIMSTYLE\n", "\n 70\n1\n100\nAcDbDimStyleTable"}, {"DIMSTYLE\n105\n27\n", "\n  2\nISO-25\n"}},
+         {{"TABLE\n  2\nDIMSTYLE\n", "\n 71\n"}}},
+        {"an entity kept as read, read without an owner", withoutStandard,
+         {{"SPLINE\n  5\n80\n", "\n  5\n80\n330\n17\n100\nAcDbEntity\n"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1210,6 +1239,29 @@ TEST_F(DxfAsRead, RecordsWrittenAnewKeepTheGroupsTheyWereReadWith)
         }
         expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
     }
+}
+
+// Extended data the user gives an R12 space's block is written in place of that read.
+TEST_F(DxfAsRead, ExtendedDataGivenToAnR12SpacesBlockIsWritten)
+{
+    NcDbDatabase db(false, true);
+    ASSERT_TRUE(openAndSave(r12Spaces(), db));
+    NcDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(model, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+    std::wstring app = L"EZDXF", text = L"edited";
+    resbuf data{};
+    data.restype = 1000;
+    data.resval.rstring = text.data();
+    resbuf head{};
+    head.restype = 1001;
+    head.resval.rstring = app.data();
+    head.rbnext = &data;
+    ASSERT_EQ(model->setXData(&head), Nc::eOk);
+    model->close();
+    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray block = recordAt(readAll(path("edited.dxf")), "BLOCK\n  5\n18\n");
+    EXPECT_TRUE(block.contains("\n1001\nEZDXF\n1000\nedited")) << block.toStdString();
+    EXPECT_FALSE(block.contains("CREATED_BY_EZDXF")) << block.toStdString();
 }
 
 // What the user edits in such a drawing is written from the drawing: a polyline moved has its

@@ -96,8 +96,8 @@ TEST_F(OtherProgramsDrawings, OpenRefusesNoneAndSaveAsKeepsAllTheyHeld)
     }
 }
 
-// The "Standard" dimension style the host adds to a drawing that lacks it has its
-// handle in group 105, as every dimension style, and its table as owner; the text
+// The "Standard" dimension style the host adds to a drawing without a dimension style table has
+// its handle in group 105, as every dimension style, and its table as owner; the text
 // with an escaped NUL keeps what follows it.
 TEST_F(OtherProgramsDrawings, WhatTheHostAddsAndEscapesAreWrittenAsTheFormatSays)
 {

@@ -215,11 +215,15 @@ def external_reference(path):
 
 
 def no_standard_dimension_style(path):
-    """A drawing without the "Standard" dimension style, which the host then adds."""
+    """A drawing without a dimension style table, to which the host adds the "Standard" style (a table
+    read without it stays as read)."""
     doc = ezdxf.new("R2018")
     doc.modelspace().add_line((0, 0), (1, 1))
     doc.saveas(path)
-    text_replace(path, b"AcDbDimStyleTableRecord\n  2\nStandard\n", b"AcDbDimStyleTableRecord\n  2\nOwnStyle\n")
+    data = path.read_bytes()
+    table = re.search(rb"\n  0\nTABLE\n  2\nDIMSTYLE\n.*?\n  0\nENDTAB", data, re.S)
+    assert table, path
+    path.write_bytes(data[:table.start()] + data[table.end():])
 
 
 def text_with_nul(path):

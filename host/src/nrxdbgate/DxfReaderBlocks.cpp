@@ -94,6 +94,9 @@ void Reader::blocks()
         keepBlockEnd(r, btr, L"BLOCK");
         if (r12Name)
             keepAside(btr, L"BLOCK", {r12Name});
+        // R12 has no block records: a block's extended data is its start's.
+        if ((m_version.empty() || m_version <= "AC1009") && btr->xDataItems().empty())
+            takeOwnXData(r, btr);
         readRecord(r);
         while (r.type != "ENDBLK") {
             if (r.type == "ENDSEC" || r.type == "BLOCK")

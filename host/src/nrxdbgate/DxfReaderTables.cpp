@@ -217,7 +217,9 @@ void Reader::ensureStandardStyles()
                                  value(50, "0.0"), value(71, "0"), value(42, "2.5"), text(3, L"txt"), text(4, L"")}};
         m_db.foreignData().tableRecords.push_back(keepObject(std::move(style), 0));
     }
-    if (!has(L"DIMSTYLE")) {
+    // A dimension style table read without "Standard" stays without it (the host draws no
+    // dimension of its own).
+    if (!has(L"DIMSTYLE") && !m_db.foreignData().tableHeads.count("DIMSTYLE")) {
         NcDbForeignRecord dimension{L"DIMSTYLE", {text(100, L"AcDbSymbolTableRecord"), text(100, L"AcDbDimStyleTableRecord"),
                                                   text(2, L"Standard"), value(70, "0")}};
         m_db.foreignData().tableRecords.push_back(keepObject(std::move(dimension), 0));

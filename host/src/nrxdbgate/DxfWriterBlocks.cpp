@@ -102,6 +102,8 @@ void Writer::blocks()
             e.str(4, btr->comments());
         others({L"AcDbBlockBegin", L""});
         endOthers();
+        if (m_r12)   // R12 has no block records to hold it
+            xdata(btr);
         // Model space and the active paper space keep their entities in the ENTITIES
         // section; every other block, further layouts included, keeps them here.
         if (btr->objectId() != m_db.modelSpaceId() && !paper)

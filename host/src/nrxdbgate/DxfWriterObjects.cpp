@@ -107,8 +107,12 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
     // R12 gives a dimension style no handle (105): one read without it gets none.
     if (own && !hasHandle && !(m_r12 && ownCode == 105))
         e.handle(ownCode, own);
-    if (owner && !hasOwner)
+    // The owner given to a record read without one follows its handle, as every record's does.
+    bool ownerWritten = false;
+    if (owner && !hasOwner && !hasHandle) {
         e.handle(330, owner);
+        ownerWritten = true;
+    }
     // The flag is read before the extended data only; it goes after the entity subclass marker,
     // or where the extended data starts when there is none.
     const auto xdataStart = std::find_if(record.pairs.begin(), record.pairs.end(),
@@ -122,7 +126,7 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
             e.integer(67, 1);
         spaceWritten = true;
     };
-    bool inGroup = false, ownerWritten = false, ownWritten = false;
+    bool inGroup = false, ownWritten = false;
     for (auto it = record.pairs.begin(); it != record.pairs.end(); ++it) {
         const NcDbForeignPair& p = *it;
         if (space >= 0 && it == xdataStart)
@@ -147,6 +151,10 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
             if (p.code == ownCode && !ownWritten) {
                 e.handle(ownCode, own);
                 ownWritten = true;
+                if (owner && !hasOwner && !ownerWritten) {
+                    e.handle(330, owner);
+                    ownerWritten = true;
+                }
             } else if (p.code == 330 && !inGroup && !ownerWritten) {
                 // An object whose owner is gone is the root dictionary's; a table record keeps
                 // the owner it was read with while that is in the drawing.

@@ -266,10 +266,11 @@ void Writer::tables()
         recordStart("APPID", madeAsRead("APPID " + QString::fromStdWString(app).toStdString()), appTable, "AcDbRegAppTableRecord", app);
     e.str(0, "ENDTAB");
 
-    // Dimension styles: those read, or the standard one.
+    // Dimension styles: those read (a table read without "Standard" stays so), or the standard one.
     const auto dimStyles = keptRecords(L"DIMSTYLE");
-    const bool standardDimStyle = std::any_of(dimStyles.begin(), dimStyles.end(),
-                                              [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
+    const bool addStandard = !m_db.foreignData().tableHeads.count("DIMSTYLE")
+                             && std::none_of(dimStyles.begin(), dimStyles.end(),
+                                             [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
     const std::int64_t dimTable = tableHandle("TABLE DIMSTYLE");
     e.str(0, "TABLE");
     e.str(2, "DIMSTYLE");
@@ -277,7 +278,7 @@ void Writer::tables()
         e.handle(5, dimTable);
     e.handle(330, 0);
     e.str(100, "AcDbSymbolTable");
-    const int dimStyleCount = int(dimStyles.size()) + (standardDimStyle ? 0 : 1);
+    const int dimStyleCount = int(dimStyles.size()) + (addStandard ? 1 : 0);
     if (const auto* read = headAsRead("DIMSTYLE", dimStyleCount)) {
         e.raw(70, read->count);
         keptPairs(read->rest);
@@ -290,7 +291,7 @@ void Writer::tables()
     }
     for (const NcDbForeignObject* f : dimStyles)
         foreignRecord(f->record(), f->objectId().handle(), dimTable, nullptr, -1, 105);
-    if (!standardDimStyle) {
+    if (addStandard) {
         e.str(0, "DIMSTYLE");
         if (!m_r12)   // R12 gives a dimension style no handle
             e.handle(105, madeAsRead("DIMSTYLE Standard"));
