@@ -1108,6 +1108,50 @@ TEST_F(DxfAsRead, VerticesKeepTheirHeightAsWritten)
         EXPECT_TRUE(recordAt(raised, start).contains("\n 30\n7.0\n")) << raised.toStdString();
 }
 
+// The start and end widths of an R12 polyline and its vertices, as a converter of drawings writes
+// them: kept as read while the polyline has as many vertices; one with a vertex more is written
+// from the host's polyline, without widths. Records read without flags stay without.
+TEST_F(DxfAsRead, VerticesKeepTheirWidthsAsWritten)
+{
+    const QByteArray text =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
+        + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                              " 40\n0.5\n 41\n0.25\n"
+                              "  0\nVERTEX\n  5\n51\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n0.5\n 41\n1.5\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n52\n  8\n0\n 10\n4.0\n 20\n0.0\n 30\n0.0\n"
+                              "  0\nVERTEX\n  5\n53\n  8\n0\n 10\n4.0\n 20\n3.0\n 30\n0.0\n 40\n-0.0\n 41\n2.0\n"
+                              " 42\n0.5\n 70\n0\n"
+                              "  0\nSEQEND\n  5\n54\n  8\n0\n")
+        + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(recordAt(*saved, "POLYLINE\n  5\n50\n").endsWith("\n 40\n0.5\n 41\n0.25")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "VERTEX\n  5\n51\n").contains("\n 40\n0.5\n 41\n1.5\n")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "VERTEX\n  5\n52\n").contains("\n 40\n")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "VERTEX\n  5\n52\n").contains("\n 41\n")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "VERTEX\n  5\n52\n").contains("\n 70\n")) << saved->toStdString();
+    EXPECT_FALSE(recordAt(*saved, "POLYLINE\n  5\n50\n").contains("\n 70\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "VERTEX\n  5\n51\n").endsWith("\n 70\n0")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "VERTEX\n  5\n53\n").contains("\n 40\n-0.0\n 41\n2.0\n 42\n0.5\n")) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (NcDb2dPolyline::cast(db.objectAt(i))) {
+            NcDb2dPolyline* longer = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(longer, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+            longer->appendPlaneVertex(NcGePoint2d(0, 3), 0);
+            longer->close();
+        }
+    ASSERT_EQ(db.saveAs(path("longer.dxf").toStdWString().c_str()), Nc::eOk);
+    const QByteArray longer = readAll(path("longer.dxf"));
+    ASSERT_EQ(longer.count("\nVERTEX\n"), 4) << longer.toStdString();
+    for (const char* start : {"VERTEX\n  5\n51\n", "VERTEX\n  5\n53\n"}) {
+        EXPECT_FALSE(recordAt(longer, start).contains("\n 40\n")) << longer.toStdString();
+        EXPECT_FALSE(recordAt(longer, start).contains("\n 41\n")) << longer.toStdString();
+    }
+}
+
 namespace {
 
 // A drawing as a DXF library writes it: the owner of an attribute, of a polyline's vertices and of

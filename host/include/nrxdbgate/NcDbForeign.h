@@ -121,6 +121,10 @@ struct NcDbForeignDrawingData {
         std::vector<NcDbForeignPair> z;
     };
     std::unordered_map<std::int64_t, VertexHeights> vertexHeights;
+    // The start and end widths (groups 40 and 41) of a 2D polyline's vertices, which the host's
+    // polyline does not hold, as read, by the polyline's id and then by vertex: written back while
+    // the polyline has as many vertices.
+    std::unordered_map<std::int64_t, std::vector<std::vector<NcDbForeignPair>>> vertexWidths;
     // The file's comments (group 999), as written, by where they stood: "SECTION ENTITIES" before
     // a section, "ENTITIES" after its name, "ENDSEC ENTITIES" in it up to its end (one amid its
     // records stands there), "EOF" before the end of the file.

@@ -262,6 +262,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         if (flags & 1)
             pl->makeClosed();
         append(r, pl, owner);
+        keepLeftOut(r, pl, {70});
         keepOthers(r, pl, dxfgroups::polyline());
     } else {
         foreignEntity(r, owner);
@@ -271,6 +272,8 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     std::vector<std::int64_t> handles;
     NcDbForeignDrawingData::VertexHeights heights;
     bool otherHeight = false;
+    std::vector<std::vector<NcDbForeignPair>> widths;
+    bool anyWidth = false;
     // The vertices' owner, kept when they all name the same.
     std::optional<Pair> vertexOwner;
     bool oneOwner = true;
@@ -287,9 +290,16 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
             // In the polyline's plane, as read: through the world its last digits would change.
             pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
+            if (handles.back() && !r.find(70))
+                m_db.foreignData().groupsLeftOut[handles.back()].push_back(70);
             const Pair* z = r.find(30);
             heights.z.push_back(z ? keptPair(*z) : NcDbForeignPair());
             otherHeight = otherHeight || (z ? toReal(*z) : 0.0) != pl->elevation();
+            auto& vertexWidths = widths.emplace_back();
+            for (const Pair& p : r.pairs)
+                if (p.code == 40 || p.code == 41)
+                    vertexWidths.push_back(keptPair(p));
+            anyWidth = anyWidth || !vertexWidths.empty();
         }
         if (foreign)
             foreign->mutableRecords().push_back(foreignRecord(r));
@@ -310,6 +320,8 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         heights.elevation = pl->elevation();
         m_db.foreignData().vertexHeights[pl->objectId().handle()] = std::move(heights);
     }
+    if (anyWidth)
+        m_db.foreignData().vertexWidths[pl->objectId().handle()] = std::move(widths);
     readRecord(r);
 }
 

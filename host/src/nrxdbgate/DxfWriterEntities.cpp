@@ -336,7 +336,8 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
     e.str(100, "AcDb2dPolyline");
     e.integer(66, 1);
     e.point(10, NcGePoint3d(0, 0, pl->elevation()));
-    e.integer(70, pl->isClosed() ? 1 : 0);
+    if (pl->isClosed() || !leftOut(70))
+        e.integer(70, pl->isClosed() ? 1 : 0);
     if (!pl->normal().isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, pl->normal());
     const std::int64_t vertexOwner = sequenceOwner(L"VERTEX", pl->objectId().handle());
@@ -348,9 +349,14 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
     const auto read = allHeights.find(pl->objectId().handle());
     const bool heightsAsRead = read != allHeights.end() && read->second.elevation == pl->elevation()
                                && read->second.z.size() == vertices.size();
+    const auto& allWidths = m_db.foreignData().vertexWidths;
+    const auto widths = allWidths.find(pl->objectId().handle());
+    const bool widthsAsRead = widths != allWidths.end() && widths->second.size() == vertices.size();
     for (std::size_t k = 0; k < vertices.size(); ++k) {
         const auto& v = vertices[k];
-        common(pl, "VERTEX", NcDbObjectId(vertexOwner), paper, sequenceHandle(dxfkeys::vertex(pl->objectId().handle(), k)));
+        const std::string key = dxfkeys::vertex(pl->objectId().handle(), k);
+        common(pl, "VERTEX", NcDbObjectId(vertexOwner), paper, sequenceHandle(key));
+        leftOutOf(NcDbObjectId(m_db.foreignData().recordHandles.at(key)));   // a vertex read without flags
         e.str(100, "AcDbVertex");
         e.str(100, "AcDb2dVertex");
         if (heightsAsRead) {
@@ -361,9 +367,12 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
         } else {
             e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
         }
+        if (widthsAsRead)
+            keptPairs(widths->second[k]);
         if (v.bulge != 0)
             e.real(42, v.bulge);
-        e.integer(70, 0);
+        if (!leftOut(70))
+            e.integer(70, 0);
     }
     m_vertexCommon = {};
     seqend(pl, paper, endOwner);
