@@ -36,6 +36,16 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // Saves the drawing as the file named: the text saved, none when the save failed.
+    QByteArray saveAndRead(NcDbDatabase& db, const QString& name)
+    {
+        if (db.saveAs(path(name).toStdWString().c_str()) != Nc::eOk) {
+            ADD_FAILURE() << "not saved: " << QString::fromStdWString(db.lastFileError()).toStdString();
+            return QByteArray();
+        }
+        return readAll(path(name));
+    }
+
     // Opens the text as a file and saves it: the saved text, none when a step failed.
     std::optional<QByteArray> openAndSave(const QByteArray& text, NcDbDatabase& db, const QString& name = "drawing")
     {
@@ -236,8 +246,7 @@ TEST_F(DxfAsRead, AHatchOfEdgesKeepsThemUntilEdited)
     ASSERT_EQ(ncdbOpenNcDbObject(moved, curves->objectId(), NcDb::kForWrite), Nc::eOk);
     ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(100, 0, 0))), Nc::eOk);
     moved->close();
-    ASSERT_EQ(db.saveAs(path("moved.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray edited = readAll(path("moved.dxf"));
+    const QByteArray edited = saveAndRead(db, "moved.dxf");
     const int at = edited.indexOf("  5\n40\n");
     ASSERT_GE(at, 0);
     const QByteArray record = edited.mid(at, edited.indexOf("\n  0\n", at) - at + 1);
@@ -272,8 +281,7 @@ TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
     for (const char* record : {"\nVERTEX\n  5\n51\n", "\nVERTEX\n  5\n52\n", "\nSEQEND\n  5\n53\n", "\nSEQEND\n  5\n62\n"})
         EXPECT_TRUE(saved->contains(record)) << record;
     // Saved once more, the drawing as it is.
-    ASSERT_EQ(db.saveAs(path("again.dxf").toStdWString().c_str()), Nc::eOk);
-    EXPECT_EQ(readAll(path("again.dxf")), *saved);
+    EXPECT_EQ(saveAndRead(db, "again.dxf"), *saved);
 }
 
 // A curve- or spline-fit polyline is kept as read, frame and all, and the view draws it through its
@@ -704,8 +712,7 @@ TEST_F(DxfAsRead, EscapesInTextsStayAsWritten)
         else
             NcDbMText::cast(edited)->setContents(L"Мир");
         edited->close();
-        ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
-        const QByteArray again = readAll(path("edited.dxf"));
+        const QByteArray again = saveAndRead(db, "edited.dxf");
         EXPECT_TRUE(again.contains("\n  1\n\\U+041C\\U+0438\\U+0440\n")) << again.toStdString();
         EXPECT_FALSE(again.contains("\\U+041c")) << again.toStdString();
     }
@@ -730,8 +737,7 @@ TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
         ent->transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 0, 5)));
         ent->close();
     }
-    ASSERT_EQ(db.saveAs(path("moved.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray moved = readAll(path("moved.dxf"));
+    const QByteArray moved = saveAndRead(db, "moved.dxf");
     EXPECT_FALSE(moved.contains("\n 10\n2.5\n 20\n-2.5\n 30\n0.0\n")) << moved.toStdString();
     EXPECT_FALSE(moved.contains("\n 38\n0.0\n")) << moved.toStdString();
     EXPECT_TRUE(moved.contains("\n 38\n5")) << moved.toStdString();
@@ -801,8 +807,7 @@ TEST_F(DxfAsRead, GroupsLeftOutStayLeftOut)
             moved->setEndPoint(NcGePoint3d(2, 2, 2));
             moved->close();
         }
-    ASSERT_EQ(db.saveAs(path("moved.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray moved = recordAt(readAll(path("moved.dxf")), "LINE\n  5\n40\n");
+    const QByteArray moved = recordAt(saveAndRead(db, "moved.dxf"), "LINE\n  5\n40\n");
     EXPECT_TRUE(moved.contains("\n 10\n0.0\n 20\n0.0\n 11\n2.0\n 21\n2.0\n 31\n2.0")) << moved.toStdString();
 }
 
@@ -835,8 +840,7 @@ TEST_F(DxfAsRead, TableCountsStayAsReadUntilTheTableChanges)
     ASSERT_EQ(layers->add(id, added), Nc::eOk);
     added->close();
     layers->close();
-    ASSERT_EQ(db.saveAs(path("added.dxf").toStdWString().c_str()), Nc::eOk);
-    EXPECT_TRUE(readAll(path("added.dxf")).contains("\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"));
+    EXPECT_TRUE(saveAndRead(db, "added.dxf").contains("\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n2\n"));
 }
 
 // The start and end of the paper space's block keep the owner and the space flag they were read
@@ -869,8 +873,7 @@ TEST_F(DxfAsRead, PaperSpaceBlockKeepsItsOwnerAndSpaceFlag)
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
     NcDbDatabase made(true, true);
-    ASSERT_EQ(made.saveAs(path("new.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray written = readAll(path("new.dxf"));
+    const QByteArray written = saveAndRead(made, "new.dxf");
     const int at = written.indexOf("\n  2\n*Paper_Space\n", written.indexOf("\nBLOCKS\n"));
     ASSERT_GE(at, 0) << written.toStdString();
     const int start = written.lastIndexOf("\n  0\nBLOCK\n", at);
@@ -899,8 +902,7 @@ TEST_F(DxfAsRead, PromptEscapesStayAsWritten)
             edited->setPrompt(L"Имя");
             edited->close();
         }
-    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
-    EXPECT_TRUE(readAll(path("edited.dxf")).contains("\n  3\n\\U+0418\\U+043C\\U+044F\n  2\nNAME\n"))
+    EXPECT_TRUE(saveAndRead(db, "edited.dxf").contains("\n  3\n\\U+0418\\U+043C\\U+044F\n  2\nNAME\n"))
         << readAll(path("edited.dxf")).toStdString();
 }
 
@@ -998,8 +1000,7 @@ TEST_F(DxfAsRead, EditsOfADrawingWithoutAVersionAreSavedInItsVersion)
             line->close();
         }
     append(db, new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(3, 4, 0)));
-    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray edited = readAll(path("edited.dxf"));
+    const QByteArray edited = saveAndRead(db, "edited.dxf");
     EXPECT_EQ(variable(edited, "$ACADVER"), "AC1009");
     EXPECT_FALSE(edited.contains("\n100\nAcDb")) << edited.toStdString();
     EXPECT_EQ(edited.count("\nLINE\n"), 2);
@@ -1013,8 +1014,7 @@ TEST_F(DxfAsRead, EditsOfADrawingWithoutAVersionAreSavedInItsVersion)
     auto* mtext = new NcDbMText;
     mtext->setContents(L"строка");
     append(again, mtext);
-    ASSERT_EQ(again.saveAs(path("later.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray later = readAll(path("later.dxf"));
+    const QByteArray later = saveAndRead(again, "later.dxf");
     EXPECT_EQ(variable(later, "$ACADVER"), "AC1021");
     EXPECT_TRUE(later.contains("\nMTEXT\n"));
     EXPECT_EQ(later.count("\nLINE\n"), 2);
@@ -1043,8 +1043,7 @@ TEST_F(DxfAsRead, ACurrentLayerTheFileLacksIsWrittenAsRead)
     table->close();
     ASSERT_EQ(found, Nc::eOk);
     ASSERT_EQ(db.setClayer(walls), Nc::eOk);
-    ASSERT_EQ(db.saveAs(path("walls.dxf").toStdWString().c_str()), Nc::eOk);
-    EXPECT_EQ(variable(readAll(path("walls.dxf")), "$CLAYER"), "Walls");
+    EXPECT_EQ(variable(saveAndRead(db, "walls.dxf"), "$CLAYER"), "Walls");
 }
 
 // A file without a header reads as a drawing of the newest version; its attributes and attribute
@@ -1102,8 +1101,7 @@ TEST_F(DxfAsRead, VerticesKeepTheirHeightAsWritten)
             raised->setElevation(7);
             raised->close();
         }
-    ASSERT_EQ(db.saveAs(path("raised.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray raised = readAll(path("raised.dxf"));
+    const QByteArray raised = saveAndRead(db, "raised.dxf");
     for (const char* start : {"VERTEX\n  5\n51\n", "VERTEX\n  5\n52\n", "VERTEX\n  5\n53\n"})
         EXPECT_TRUE(recordAt(raised, start).contains("\n 30\n7.0\n")) << raised.toStdString();
 }
@@ -1143,8 +1141,7 @@ TEST_F(DxfAsRead, VerticesKeepTheirWidthsAsWritten)
             longer->appendPlaneVertex(NcGePoint2d(0, 3), 0);
             longer->close();
         }
-    ASSERT_EQ(db.saveAs(path("longer.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray longer = readAll(path("longer.dxf"));
+    const QByteArray longer = saveAndRead(db, "longer.dxf");
     ASSERT_EQ(longer.count("\nVERTEX\n"), 4) << longer.toStdString();
     for (const char* start : {"VERTEX\n  5\n51\n", "VERTEX\n  5\n53\n"}) {
         EXPECT_FALSE(recordAt(longer, start).contains("\n 40\n")) << longer.toStdString();
@@ -1302,8 +1299,7 @@ TEST_F(DxfAsRead, ExtendedDataGivenToAnR12SpacesBlockIsWritten)
     head.rbnext = &data;
     ASSERT_EQ(model->setXData(&head), Nc::eOk);
     model->close();
-    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray block = recordAt(readAll(path("edited.dxf")), "BLOCK\n  5\n18\n");
+    const QByteArray block = recordAt(saveAndRead(db, "edited.dxf"), "BLOCK\n  5\n18\n");
     EXPECT_TRUE(block.contains("\n1001\nEZDXF\n1000\nedited")) << block.toStdString();
     EXPECT_FALSE(block.contains("CREATED_BY_EZDXF")) << block.toStdString();
 }
@@ -1329,8 +1325,7 @@ TEST_F(DxfAsRead, EditsOfRecordsKeptAsReadAreWrittenFromTheDrawing)
             renamed->close();
         }
     }
-    ASSERT_EQ(db.saveAs(path("edited.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray edited = readAll(path("edited.dxf"));
+    const QByteArray edited = saveAndRead(db, "edited.dxf");
     EXPECT_TRUE(recordAt(edited, "VERTEX\n  5\n51\n").contains("\n330\n17\n")) << edited.toStdString();
     EXPECT_TRUE(recordAt(edited, "VERTEX\n  5\n51\n").contains("\n 10\n100.0\n 20\n0.0\n")) << edited.toStdString();
     EXPECT_TRUE(recordAt(edited, "VERTEX\n  5\n52\n").contains("\n 10\n105.0\n 20\n0.0\n")) << edited.toStdString();
@@ -1404,8 +1399,7 @@ TEST_F(DxfAsRead, GroupsOfRecordsNobodyEditedStayAsRead)
             edited->setLinetype(L"Continuous");
             edited->close();
         }
-    ASSERT_EQ(db.saveAs(path("recoloured.dxf").toStdWString().c_str()), Nc::eOk);
-    const QByteArray vertex = recordAt(readAll(path("recoloured.dxf")), "VERTEX\n  5\n51\n");
+    const QByteArray vertex = recordAt(saveAndRead(db, "recoloured.dxf"), "VERTEX\n  5\n51\n");
     EXPECT_TRUE(vertex.contains("\n  6\nContinuous\n")) << vertex.toStdString();
     EXPECT_FALSE(vertex.contains("\n 62\n")) << vertex.toStdString();
 }
@@ -1472,15 +1466,13 @@ TEST_F(DxfAsRead, ALayerTheFileDidNotDefineIsSavedOnceNeeded)
         EXPECT_EQ(added->setLayer(layerNamed(drawn, L"VIEWPORTS")), Nc::eOk);
         added->close();
         space->close();
-        ASSERT_EQ(drawn.saveAs(path("drawn.dxf").toStdWString().c_str()), Nc::eOk);
-        EXPECT_TRUE(readAll(path("drawn.dxf")).contains("\n  2\nVIEWPORTS\n"));
+        EXPECT_TRUE(saveAndRead(drawn, "drawn.dxf").contains("\n  2\nVIEWPORTS\n"));
     }
     {   // given a colour
         NcDbLayerTableRecord* layer = nullptr;
         ASSERT_EQ(ncdbOpenNcDbObject(layer, layerNamed(db, L"VIEWPORTS"), NcDb::kForWrite), Nc::eOk);
         layer->setColorIndex(3);
         layer->close();
-        ASSERT_EQ(db.saveAs(path("coloured.dxf").toStdWString().c_str()), Nc::eOk);
-        EXPECT_TRUE(readAll(path("coloured.dxf")).contains("\n  2\nVIEWPORTS\n 70\n0\n 62\n3\n"));
+        EXPECT_TRUE(saveAndRead(db, "coloured.dxf").contains("\n  2\nVIEWPORTS\n 70\n0\n 62\n3\n"));
     }
 }

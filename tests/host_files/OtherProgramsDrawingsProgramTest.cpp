@@ -75,6 +75,17 @@ protected:
         return runHostScript(dir.path(), script);
     }
     QString saved(const QString& name) const { return dir.filePath(QString(name).replace(".dxf", ".saved.dxf")); }
+    // Each saved drawing, opened and saved again by the host, gives the bytes of its first save.
+    void expectSecondSaveSame(const QStringList& saves)
+    {
+        QStringList script;
+        for (const QString& name : saves)
+            script << "OPEN" << "@file " + saved(name) << "SAVEAS" << "@file " + saved(name) + ".again.dxf";
+        const HostRun second = runHostScript(dir.path(), script);
+        ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
+        for (const QString& name : saves)
+            EXPECT_EQ(readAll(saved(name) + ".again.dxf").toStdString(), readAll(saved(name)).toStdString()) << name.toStdString();
+    }
 
     QTemporaryDir dir;
     QStringList names;
@@ -152,10 +163,7 @@ TEST_F(OtherProgramsDrawings, GroupsOfRecordsNobodyEditedStayAsRead)
     for (const auto& [type, code] : groups)
         EXPECT_EQ(valuesIn(written, type, code), valuesIn(original, type, code)) << type << " " << code;
 
-    const QString again = dir.filePath(QStringLiteral("library_groups.again.dxf"));
-    const HostRun second = runHostScript(dir.path(), {"OPEN", "@file " + saved(name), "SAVEAS", "@file " + again});
-    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
-    EXPECT_EQ(readAll(again).toStdString(), written.toStdString());
+    expectSecondSaveSame({name});
 }
 
 // Records the host writes anew, in drawings ezdxf made, keep the groups ezdxf wrote: the owner of
@@ -174,20 +182,17 @@ TEST_F(OtherProgramsDrawings, RecordsWrittenAnewKeepTheGroupsEzdxfWrote)
                   {"polyline_vertices_and_attributes.dxf", "ATTRIB", 330}, {"layout_blocks.dxf", "LINE", 67},
                   {"layout_blocks.dxf", "ENDBLK", 8},                      {"r12_saved_as_r12.dxf", "BLOCK", 2},
                   {"r12_dimension_style.dxf", "BLOCK", 2},                 {"r12_dimension_style.dxf", "DIMSTYLE", 105}};
-    QStringList script;
+    QStringList saves;
     for (const auto& g : groups) {
         const QString name = QString::fromLatin1(g.name);
         const QString original = readAll(dir.filePath(name)), written = readAll(saved(name));
         ASSERT_FALSE(written.isEmpty()) << g.name;
         EXPECT_EQ(valuesIn(written, g.type, g.code).join(' ').toStdString(), valuesIn(original, g.type, g.code).join(' ').toStdString())
             << g.name << " " << g.type << " " << g.code;
-        if (!script.contains("@file " + saved(name)))
-            script << "OPEN" << "@file " + saved(name) << "SAVEAS" << "@file " + saved(name) + ".again.dxf";
+        if (!saves.contains(name))
+            saves << name;
     }
-    const HostRun second = runHostScript(dir.path(), script);
-    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
-    for (const auto& g : groups)
-        EXPECT_EQ(readAll(saved(g.name) + ".again.dxf").toStdString(), readAll(saved(g.name)).toStdString()) << g.name;
+    expectSecondSaveSame(saves);
 }
 
 // A drawing as a DXF library writes it, saved without edits: its comments stay (before the first
@@ -216,8 +221,5 @@ TEST_F(OtherProgramsDrawings, WhatTheFileLackedStaysOut)
     for (const auto& [type, code] : groups)
         EXPECT_EQ(valuesIn(written, type, code), valuesIn(original, type, code)) << type << " " << code;
 
-    const QString again = dir.filePath(QStringLiteral("library_comments_and_lacks.again.dxf"));
-    const HostRun second = runHostScript(dir.path(), {"OPEN", "@file " + saved(name), "SAVEAS", "@file " + again});
-    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString();
-    EXPECT_EQ(readAll(again).toStdString(), written.toStdString());
+    expectSecondSaveSame({name});
 }

@@ -32,6 +32,16 @@ protected:
         ASSERT_TRUE(projectContext().loadCycles());
     }
     template <class T> T* child(QDialog& d, const char* name) { return d.findChild<T*>(QString::fromLatin1(name)); }
+    // The next message box is accepted, its text added to `texts`.
+    static void acceptNextBox(QStringList& texts)
+    {
+        HostDialogDriver::instance().answerNext([&texts](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            texts << box->text();
+            box->accept();
+        });
+    }
     // A measurement of ДМ.002 (element 12).
     void measure(int cycle, const char* date, double meas)
     {
@@ -182,14 +192,7 @@ TEST_F(PassportTest, ApplyChecksTheNameInThePositionAndKeepsTheDialogOpenOnFailu
     DMElementPassport passport;
     passport.loadElement(12);
     QStringList warnings;
-    const auto expectWarning = [&warnings] {
-        HostDialogDriver::instance().answerNext([&warnings](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_TRUE(box);
-            warnings << box->text();
-            box->accept();
-        });
-    };
+    const auto expectWarning = [&warnings] { acceptNextBox(warnings); };
     child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("ДМ.001"));  // same position
     expectWarning();
     EXPECT_FALSE(passport.applyChanges());
@@ -217,12 +220,7 @@ TEST_F(PassportTest, ANameOverTheLimitIsRefusedWithTheLimitNamed)
     DMElementPassport passport;
     passport.loadElement(12);
     QStringList warnings;
-    HostDialogDriver::instance().answerNext([&warnings](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_TRUE(box);
-        warnings << box->text();
-        box->accept();
-    });
+    acceptNextBox(warnings);
     child<QLineEdit>(passport, "ElementName")->setText(QString(101, QChar(0x0416)));
     EXPECT_FALSE(passport.applyChanges());
     ASSERT_EQ(warnings.size(), 1);
@@ -238,12 +236,7 @@ TEST_F(PassportTest, ApplyToAMarkDeletedMeanwhileSaysSoAndPrintsNoSuccess)
     passport.loadElement(12);
     db().exec("delete from dm_elements where element_id = 12");
     QStringList warnings;
-    HostDialogDriver::instance().answerNext([&warnings](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_TRUE(box);
-        warnings << box->text();
-        box->accept();
-    });
+    acceptNextBox(warnings);
     HostTranscript transcript;
     child<QLineEdit>(passport, "ElementName")->setText(QStringLiteral("ДМ.Z"));
     EXPECT_FALSE(passport.applyChanges());
