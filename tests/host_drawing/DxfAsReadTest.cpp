@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -1107,8 +1108,8 @@ TEST_F(DxfAsRead, VerticesKeepTheirHeightAsWritten)
 }
 
 // The start and end widths of an R12 polyline and its vertices, as a converter of drawings writes
-// them: kept as read while the polyline has as many vertices; one with a vertex more is written
-// from the host's polyline, without widths. Records read without flags stay without.
+// them: kept as read, also once a vertex is appended (which has none). Records read without flags
+// stay without.
 TEST_F(DxfAsRead, VerticesKeepTheirWidthsAsWritten)
 {
     const QByteArray text =
@@ -1143,9 +1144,78 @@ TEST_F(DxfAsRead, VerticesKeepTheirWidthsAsWritten)
         }
     const QByteArray longer = saveAndRead(db, "longer.dxf");
     ASSERT_EQ(longer.count("\nVERTEX\n"), 4) << longer.toStdString();
-    for (const char* start : {"VERTEX\n  5\n51\n", "VERTEX\n  5\n53\n"}) {
-        EXPECT_FALSE(recordAt(longer, start).contains("\n 40\n")) << longer.toStdString();
-        EXPECT_FALSE(recordAt(longer, start).contains("\n 41\n")) << longer.toStdString();
+    EXPECT_TRUE(recordAt(longer, "VERTEX\n  5\n51\n").contains("\n 40\n0.5\n 41\n1.5\n")) << longer.toStdString();
+    EXPECT_TRUE(recordAt(longer, "VERTEX\n  5\n53\n").contains("\n 40\n-0.0\n 41\n2.0\n")) << longer.toStdString();
+    const QByteArray appended = longer.mid(longer.lastIndexOf("\nVERTEX\n"));
+    EXPECT_FALSE(recordAt(appended, "VERTEX\n").contains("\n 40\n")) << longer.toStdString();
+}
+
+namespace {
+
+// The groups of each vertex a text holds from its point on, in the order written.
+std::vector<std::string> vertexGroups(const QByteArray& text)
+{
+    std::vector<std::string> vertices;
+    for (int at = text.indexOf("\nVERTEX\n"); at >= 0; at = text.indexOf("\nVERTEX\n", at + 1)) {
+        const QByteArray record = recordAt(text.mid(at), "\nVERTEX\n");
+        vertices.push_back(record.mid(record.indexOf("\n 10\n") + 1).toStdString());
+    }
+    return vertices;
+}
+
+} // namespace
+
+// The z and widths each vertex of an R12 polyline was read with stay with that vertex through the
+// edits the host's 2D polyline allows: moved with the polyline it keeps them, raised its z is the
+// new elevation, an appended vertex has none and the others keep theirs. The saved drawing saves
+// the same again.
+TEST_F(DxfAsRead, VerticesKeepWhatTheyWereReadWithThroughEdits)
+{
+    const QByteArray text =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
+        + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n2.0\n"
+                              " 40\n0.5\n 41\n0.25\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n51\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n5.0\n 40\n1.0\n 41\n1.5\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n52\n  8\n0\n 10\n4.0\n 20\n0.0\n 70\n0\n"
+                              "  0\nVERTEX\n  5\n53\n  8\n0\n 10\n4.0\n 20\n3.0\n 30\n-1.0\n 40\n2.0\n 41\n-0.0\n"
+                              " 42\n0.5\n 70\n0\n"
+                              "  0\nSEQEND\n  5\n54\n  8\n0\n")
+        + "  0\nEOF\n";
+    const std::vector<std::string> asRead{" 10\n0.0\n 20\n0.0\n 30\n5.0\n 40\n1.0\n 41\n1.5\n 70\n0",
+                                   " 10\n4.0\n 20\n0.0\n 70\n0",
+                                   " 10\n4.0\n 20\n3.0\n 30\n-1.0\n 40\n2.0\n 41\n-0.0\n 42\n0.5\n 70\n0"};
+    const struct {
+        const char* edit;
+        std::function<void(NcDb2dPolyline*)> apply;
+        std::vector<std::string> vertices;
+    } cases[] = {
+        {"none", [](NcDb2dPolyline*) {}, asRead},
+        {"closed", [](NcDb2dPolyline* pl) { pl->makeClosed(); }, asRead},
+        {"moved",
+         [](NcDb2dPolyline* pl) { pl->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 1, 0))); },
+         {" 10\n1.0\n 20\n1.0\n 30\n5.0\n 40\n1.0\n 41\n1.5\n 70\n0", " 10\n5.0\n 20\n1.0\n 70\n0",
+          " 10\n5.0\n 20\n4.0\n 30\n-1.0\n 40\n2.0\n 41\n-0.0\n 42\n0.5\n 70\n0"}},
+        {"raised", [](NcDb2dPolyline* pl) { pl->setElevation(7); },
+         {" 10\n0.0\n 20\n0.0\n 30\n7.0\n 40\n1.0\n 41\n1.5\n 70\n0", " 10\n4.0\n 20\n0.0\n 30\n7.0\n 70\n0",
+          " 10\n4.0\n 20\n3.0\n 30\n7.0\n 40\n2.0\n 41\n-0.0\n 42\n0.5\n 70\n0"}},
+        {"appended", [](NcDb2dPolyline* pl) { pl->appendPlaneVertex(NcGePoint2d(0, 3), 0); },
+         {asRead[0], asRead[1], asRead[2], " 10\n0.0\n 20\n3.0\n 30\n2.0\n 70\n0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        NcDbDatabase db(false, true);
+        ASSERT_TRUE(write(path("polyline.dxf"), text));
+        ASSERT_EQ(db.readDwgFile(path("polyline.dxf").toStdWString().c_str()), Nc::eOk);
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            if (NcDb2dPolyline::cast(db.objectAt(i))) {
+                NcDb2dPolyline* pl = nullptr;
+                ASSERT_EQ(ncdbOpenNcDbObject(pl, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+                c.apply(pl);
+                pl->close();
+            }
+        const QByteArray saved = saveAndRead(db, "edited.dxf");
+        EXPECT_EQ(vertexGroups(saved), c.vertices) << saved.toStdString();
+        expectSecondSaveSame(saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
     }
 }
 

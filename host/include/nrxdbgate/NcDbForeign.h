@@ -112,19 +112,22 @@ struct NcDbForeignDrawingData {
     // own (a point's z, a text's style "Standard", a block record's flags), by the record's handle
     // (a block's start and record by the block's): left out again while the value is the default.
     std::unordered_map<std::int64_t, std::vector<short>> groupsLeftOut;
-    // The z groups of a 2D polyline's vertices where the file wrote other than the polyline's
-    // elevation (the vertices lie at that elevation), by the polyline's id, with the elevation read:
-    // written back while the polyline has that elevation and as many vertices. A vertex read
-    // without one has a pair of code 0.
-    struct VertexHeights {
-        double elevation = 0;
-        std::vector<NcDbForeignPair> z;
+    // What the vertices of a 2D polyline were read with that the host's polyline does not hold, by
+    // the polyline's id and then by vertex. The host's 2D polyline neither drops nor inserts
+    // vertices (it appends them, and moves them all together), so the vertex at a place read is the
+    // one read there, moved or not; one appended has none of this.
+    struct KeptVertex {
+        NcDbForeignPair z;                      // as read, code 0 when read without one
+        std::vector<NcDbForeignPair> widths;    // the start and end widths (40, 41), as read
     };
-    std::unordered_map<std::int64_t, VertexHeights> vertexHeights;
-    // The start and end widths (groups 40 and 41) of a 2D polyline's vertices, which the host's
-    // polyline does not hold, as read, by the polyline's id and then by vertex: written back while
-    // the polyline has as many vertices.
-    std::unordered_map<std::int64_t, std::vector<std::vector<NcDbForeignPair>>> vertexWidths;
+    struct KeptVertices {
+        // The z groups are kept where the file wrote other than the polyline's elevation (the
+        // vertices lie at that elevation), and written back while the polyline has that elevation.
+        bool heights = false;
+        double elevation = 0;
+        std::vector<KeptVertex> vertices;
+    };
+    std::unordered_map<std::int64_t, KeptVertices> keptVertices;
     // The file's comments (group 999), as written, by where they stood: "SECTION ENTITIES" before
     // a section, "ENTITIES" after its name, "ENDSEC ENTITIES" in it up to its end (one amid its
     // records stands there), "EOF" before the end of the file.

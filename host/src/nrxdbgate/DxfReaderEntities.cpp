@@ -270,9 +270,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     }
     readRecord(r);
     std::vector<std::int64_t> handles;
-    NcDbForeignDrawingData::VertexHeights heights;
-    bool otherHeight = false;
-    std::vector<std::vector<NcDbForeignPair>> widths;
+    NcDbForeignDrawingData::KeptVertices readVertices;
     bool anyWidth = false;
     // The vertices' owner, kept when they all name the same.
     std::optional<Pair> vertexOwner;
@@ -292,14 +290,15 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
             handles.push_back(ownHandle(r));
             if (handles.back() && !r.find(70))
                 m_db.foreignData().groupsLeftOut[handles.back()].push_back(70);
+            auto& vertex = readVertices.vertices.emplace_back();
             const Pair* z = r.find(30);
-            heights.z.push_back(z ? keptPair(*z) : NcDbForeignPair());
-            otherHeight = otherHeight || (z ? toReal(*z) : 0.0) != pl->elevation();
-            auto& vertexWidths = widths.emplace_back();
+            if (z)
+                vertex.z = keptPair(*z);
+            readVertices.heights = readVertices.heights || (z ? toReal(*z) : 0.0) != pl->elevation();
             for (const Pair& p : r.pairs)
                 if (p.code == 40 || p.code == 41)
-                    vertexWidths.push_back(keptPair(p));
-            anyWidth = anyWidth || !vertexWidths.empty();
+                    vertex.widths.push_back(keptPair(p));
+            anyWidth = anyWidth || !vertex.widths.empty();
         }
         if (foreign)
             foreign->mutableRecords().push_back(foreignRecord(r));
@@ -316,12 +315,10 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         keepSequenceOwner(pl, L"SEQEND", ownerPair(r), pl);
         common.keep(pl, *this);
     }
-    if (otherHeight) {
-        heights.elevation = pl->elevation();
-        m_db.foreignData().vertexHeights[pl->objectId().handle()] = std::move(heights);
+    if (readVertices.heights || anyWidth) {
+        readVertices.elevation = pl->elevation();
+        m_db.foreignData().keptVertices[pl->objectId().handle()] = std::move(readVertices);
     }
-    if (anyWidth)
-        m_db.foreignData().vertexWidths[pl->objectId().handle()] = std::move(widths);
     readRecord(r);
 }
 

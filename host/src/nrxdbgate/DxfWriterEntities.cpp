@@ -345,30 +345,29 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
     m_vertexCommon = {keepsMarker(L"AcDbVertex"), takeOther(6, {L"AcDbVertex"}), takeOther(62, {L"AcDbVertex"})};
     xdata(pl);
     const auto& vertices = pl->shape().vertices();
-    const auto& allHeights = m_db.foreignData().vertexHeights;
-    const auto read = allHeights.find(pl->objectId().handle());
-    const bool heightsAsRead = read != allHeights.end() && read->second.elevation == pl->elevation()
-                               && read->second.z.size() == vertices.size();
-    const auto& allWidths = m_db.foreignData().vertexWidths;
-    const auto widths = allWidths.find(pl->objectId().handle());
-    const bool widthsAsRead = widths != allWidths.end() && widths->second.size() == vertices.size();
+    const auto& allKept = m_db.foreignData().keptVertices;
+    const auto found = allKept.find(pl->objectId().handle());
+    const auto* read = found != allKept.end() ? &found->second.vertices : nullptr;
+    const bool heightsAsRead = read && found->second.heights && found->second.elevation == pl->elevation();
     for (std::size_t k = 0; k < vertices.size(); ++k) {
         const auto& v = vertices[k];
+        // The vertex read at this place; none for one appended since.
+        const NcDbForeignDrawingData::KeptVertex* kept = read && k < read->size() ? &(*read)[k] : nullptr;
         const std::string key = dxfkeys::vertex(pl->objectId().handle(), k);
         common(pl, "VERTEX", NcDbObjectId(vertexOwner), paper, sequenceHandle(key));
         leftOutOf(NcDbObjectId(m_db.foreignData().recordHandles.at(key)));   // a vertex read without flags
         e.str(100, "AcDbVertex");
         e.str(100, "AcDb2dVertex");
-        if (heightsAsRead) {
+        if (kept && heightsAsRead) {
             e.real(10, v.point.x);
             e.real(20, v.point.y);
-            if (read->second.z[k].code == 30)
-                keptPairs({read->second.z[k]});
+            if (kept->z.code == 30)
+                keptPairs({kept->z});
         } else {
             e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
         }
-        if (widthsAsRead)
-            keptPairs(widths->second[k]);
+        if (kept)
+            keptPairs(kept->widths);
         if (v.bulge != 0)
             e.real(42, v.bulge);
         if (!leftOut(70))
