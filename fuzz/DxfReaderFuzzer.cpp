@@ -9,7 +9,6 @@
 
 #include <QList>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +26,9 @@ void fail(const char* what)
 }
 
 // The types of the entities of each block, by block name, in the blocks' order. R12 has no light
-// polylines: a drawing saved as R12 holds heavy ones in their place, which count as light ones. A
-// file before DXF 2007 that names no code page has its texts read in the one their bytes suggest, and
-// the same bytes written more often (a block's name) may suggest another: with `guessed`, names
-// beyond ASCII are told apart by their order only.
-std::map<std::wstring, std::vector<std::wstring>> entitiesByBlock(const NcDbDatabase& db, bool r12 = false, bool guessed = false)
+// polylines: a drawing saved as R12 holds heavy ones in their place, which count as light ones.
+std::map<std::wstring, std::vector<std::wstring>> entitiesByBlock(const NcDbDatabase& db, bool r12 = false)
 {
-    int beyondAscii = 0;
     std::map<std::wstring, std::vector<std::wstring>> blocks;
     NcDbObjectPointer<NcDbBlockTable> table(db.blockTableId(), NcDb::kForRead);
     if (table.openStatus() != Nc::eOk)
@@ -42,10 +37,7 @@ std::map<std::wstring, std::vector<std::wstring>> entitiesByBlock(const NcDbData
         NcDbObjectPointer<NcDbBlockTableRecord> block(blockId, NcDb::kForRead);
         if (block.openStatus() != Nc::eOk)
             fail("a block of a read drawing does not open");
-        std::wstring name = block->getName();
-        if (guessed && std::any_of(name.begin(), name.end(), [](wchar_t c) { return c > 127; }))
-            name = L"\x1" + std::to_wstring(beyondAscii++);
-        std::vector<std::wstring>& types = blocks[name];
+        std::vector<std::wstring>& types = blocks[block->getName()];
         for (const NcDbObjectId& id : block->entityIds()) {
             NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
             const std::wstring type = entity ? entity->isA()->name() : L"?";
@@ -124,11 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.objectCount() != db.objectCount())
         fail("writing and reading again changed the number of objects");
     const bool r12 = written.contains("\n$ACADVER\n  1\nAC1009\n");
-    const QByteArray versionKey = "\n$ACADVER\n  1\n";
-    const int version = written.indexOf(versionKey);
-    const bool guessed = version >= 0 && written.mid(version + versionKey.size(), 6) < "AC1021"
-                         && !written.contains("\n$DWGCODEPAGE\n  3\n");
-    if (entitiesByBlock(again, r12, guessed) != entitiesByBlock(db, r12, guessed))
+    if (entitiesByBlock(again, r12) != entitiesByBlock(db, r12))
         fail("writing and reading again moved or changed entities of a block");
     return 0;
 }

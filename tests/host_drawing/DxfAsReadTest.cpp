@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QRegExp>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -442,6 +444,116 @@ TEST_F(DxfAsRead, TextsAreReadAndWrittenInTheFilesCodePage)
         EXPECT_EQ(variable(*saved, "$CLAYER"), c.layer);
         EXPECT_TRUE(saved->contains("\nTEXT\n")) << saved->toStdString();
         EXPECT_EQ(saved->count("\n" + c.layer + "\n"), 4);   // $CLAYER, the layer, the text's layer and text
+    }
+}
+
+// A file that names no code page is read in the one its bytes suggest, and the save repeats its
+// names (a block's name in its record, its definition and again in its definition's own group,
+// a layer's in each record on it): the saved file suggests the same code page, its texts read as
+// they were and a second save gives the same bytes. The same for UTF-8, which a later version is
+// written in whatever its bytes suggest.
+TEST_F(DxfAsRead, TheCodePageOfTextsStaysAsGuessedFromSaveToSave)
+{
+    struct Case {
+        const char* what;
+        const char* codec;
+        QByteArray header;
+        QString layer, block, text;
+        int inserts;
+        bool textNamesARecord;   // the block holds a record of that type instead of a text
+    };
+    const QByteArray r2000 = "  9\n$ACADVER\n  1\nAC1015\n", r12 = "  9\n$ACADVER\n  1\nAC1009\n";
+    const Case cases[] = {
+        {"Windows-1251, a block of capitals", "Windows-1251", r2000, QStringLiteral("Слой"), QStringLiteral("УЗЕЛ"),
+         QStringLiteral("Текст"), 6, false},
+        {"Windows-1251, layers of capitals", "Windows-1251", r2000, QStringLiteral("СТЕНЫ"), QStringLiteral("Узел"),
+         QStringLiteral("Текст примечания"), 6, false},
+        {"Windows-1251 without a version", "Windows-1251", {}, QStringLiteral("Слой"), QStringLiteral("УЗЕЛ"),
+         QStringLiteral("Текст"), 6, false},
+        // Written with its name in its record and twice in its definition, a block named of
+        // Windows-1251's small letters outweighed the capitals of the text.
+        {"Windows-1252, a block of small letters", "Windows-1252", r2000, QStringLiteral("0"), QStringLiteral("àé"),
+         QStringLiteral("ÄÖ"), 0, false},
+        {"Windows-1252, a layer of capitals", "Windows-1252", r2000, QStringLiteral("ÄÖÜ"), QStringLiteral("àé"),
+         QStringLiteral("Grüße"), 6, false},
+        {"Windows-1252 among escapes", "Windows-1252", "  9\n$ACADVER\n  1\nAC1018\n", QStringLiteral("ΛΑΓΕΡÄÜÖ"),
+         QStringLiteral("ÄÜÖ"), QStringLiteral("Straße"), 6, false},
+        {"UTF-8 in R12", "UTF-8", r12, QStringLiteral("Слой"), QStringLiteral("УЗЕЛ"), QStringLiteral("Текст"), 6, false},
+        {"UTF-8 of a later version", "UTF-8", "  9\n$ACADVER\n  1\nAC1024\n", QStringLiteral("ÄÖÜ"), QStringLiteral("àé"),
+         QStringLiteral("Текст"), 6, false},
+        // An R12 block named of two bytes of Windows-1251's small letters, beside a record of a type
+        // named of two others: written with its name a second time, it made them more than half.
+        {"R12 block beside a record of no known type", "Windows-1252", r12, QStringLiteral("0"), QStringLiteral("ÿÿ"),
+         QStringLiteral("M§§"), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextCodec* codec = QTextCodec::codecForName(c.codec);
+        ASSERT_TRUE(codec);
+        // Characters outside the code page escaped, as the format has it.
+        auto bytes = [&](const QString& s) {
+            QByteArray out;
+            for (const QChar ch : s)
+                out += codec->canEncode(ch) ? codec->fromUnicode(ch) : QStringLiteral("\\U+%1").arg(ch.unicode(), 4, 16, QChar('0')).toUpper().toLatin1();
+            return out;
+        };
+        const QByteArray layer = bytes(c.layer), block = bytes(c.block), text = bytes(c.text);
+        const QByteArray textOnLayer = "  0\nTEXT\n  8\n" + layer + "\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n" + text + "\n";
+        QByteArray entities = c.textNamesARecord ? QByteArray() : textOnLayer;
+        for (int k = 0; k < c.inserts; ++k)
+            entities += "  0\nINSERT\n  8\n" + layer + "\n  2\n" + block + "\n 10\n" + QByteArray::number(k) + ".0\n 20\n0.0\n 30\n0.0\n";
+        const QByteArray drawing = (c.header.isEmpty() ? QByteArray() : section("HEADER", c.header))
+                                 + section("TABLES", "  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nLAYER\n  2\n" + layer
+                                                         + "\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n  0\nENDTAB\n")
+                                 + section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\n" + block + "\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                                         + (c.textNamesARecord ? "  0\n" + text + "\n" : textOnLayer)
+                                                         + "  0\nENDBLK\n  8\n0\n")
+                                 + section("ENTITIES", entities) + "  0\nEOF\n";
+        // The layers' and blocks' names, and the layer and the text or block of each entity.
+        auto names = [](NcDbDatabase& db) {
+            std::vector<std::wstring> all;
+            NcDbObjectPointer<NcDbLayerTable> layers(db.layerTableId(), NcDb::kForRead);
+            for (const NcDbObjectId& id : layers->recordIds())
+                all.push_back(NcDbObjectPointer<NcDbLayerTableRecord>(id, NcDb::kForRead)->getName());
+            NcDbObjectPointer<NcDbBlockTable> blocks(db.blockTableId(), NcDb::kForRead);
+            for (const NcDbObjectId& blockId : blocks->recordIds()) {
+                NcDbObjectPointer<NcDbBlockTableRecord> b(blockId, NcDb::kForRead);
+                all.push_back(b->getName());
+                for (const NcDbObjectId& id : b->entityIds()) {
+                    NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+                    if (const auto* t = NcDbText::cast(entity.object()))
+                        all.push_back(t->layer() + L" " + t->textString());
+                    else if (const auto* insert = NcDbBlockReference::cast(entity.object()))
+                        all.push_back(insert->layer() + L" "
+                                      + NcDbObjectPointer<NcDbBlockTableRecord>(insert->blockTableRecord(), NcDb::kForRead)->getName());
+                }
+            }
+            return all;
+        };
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(drawing, db);
+        if (!saved)
+            continue;
+        const std::vector<std::wstring> read = names(db);
+        QStringList expected = {c.layer, c.block};
+        if (!c.textNamesARecord)
+            expected << c.layer + " " + c.text;
+        if (c.inserts > 0)
+            expected << c.layer + " " + c.block;
+        for (const QString& name : expected)
+            EXPECT_NE(std::find(read.begin(), read.end(), name.toStdWString()), read.end()) << name.toStdString();
+        EXPECT_EQ(variable(*saved, "$DWGCODEPAGE"), QByteArray());
+        EXPECT_GT(saved->count("\n" + block + "\n"), c.inserts + 1) << saved->toStdString();   // the name repeated
+
+        NcDbDatabase again(false, true);
+        const auto second = openAndSave(*saved, again, "again");
+        if (!second)
+            continue;
+        EXPECT_EQ(names(again), read);
+        EXPECT_EQ(second->toStdString(), saved->toStdString());
+        NcDbDatabase third(false, true);
+        ASSERT_EQ(third.readDwgFile(path("again.saved.dxf").toStdWString().c_str()), Nc::eOk);
+        EXPECT_EQ(names(third), read);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <QTextCodec>
 
+#include <cstdint>
+#include <cstring>
+
 namespace dxfcodepage {
 
 QByteArray codecOf(std::string_view codePage)
@@ -12,56 +15,58 @@ QByteArray codecOf(std::string_view codePage)
     return "Windows-1252";
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at p, 0 when none starts there.
-std::size_t utf8Sequence(const unsigned char* p, const unsigned char* end)
+void LikelyCodec::add(std::string_view bytes)
 {
-    const unsigned b = *p;
-    const std::size_t n = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
-    if (n == 0 || std::size_t(end - p) < n)
-        return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((p[k] & 0xC0) != 0x80)
-            return 0;
-    return n;
-}
-
-} // namespace
-
-QByteArray likelyCodec(std::string_view sample)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
-    const auto* end = p + sample.size();
-    bool utf8 = true;
-    // Bytes beyond ASCII that stand next to another such byte (in a word of a script written
-    // wholly beyond ASCII), and those of them in the range of Cyrillic small letters in
-    // Windows-1251: Russian words are mostly small letters, where a run of accented Latin letters
-    // in Windows-1252 is rare and mostly capitals.
-    std::size_t inRuns = 0, small = 0;
-    bool beyondAscii = false;
-    for (const unsigned char* q = p; q != end; ++q) {
-        if (*q < 0x80)
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+        // Eight bytes of ASCII at a time, outside a UTF-8 sequence: most of a drawing.
+        std::uint64_t eight = 0;
+        if (m_continuations <= 0 && end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) {
+            m_last = 0;
+            p += 8;
             continue;
-        beyondAscii = true;
-        if (utf8) {
-            if (const std::size_t n = utf8Sequence(q, end)) {
-                q += n - 1;
-                continue;
-            }
-            utf8 = false;
         }
-        const bool run = (q != p && q[-1] >= 0x80) || (q + 1 != end && q[1] >= 0x80);
-        if (run) {
-            ++inRuns;
-            small += *q >= 0xE0 ? 1 : 0;
+        const auto b = static_cast<unsigned char>(*p++);
+        if (b < 0x80) {
+            m_utf8 = m_utf8 && m_continuations == 0;
+            m_continuations = 0;
+            m_last = b;
+            continue;
+        }
+        m_beyondAscii = true;
+        if (m_last >= 0x80)
+            m_pairs.set(std::size_t(m_last - 0x80) * 128 + (b - 0x80));
+        m_last = b;
+        if (!m_utf8)
+            continue;
+        if (m_continuations > 0) {
+            m_utf8 = (b & 0xC0) == 0x80;
+            --m_continuations;
+        } else {
+            m_continuations = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF5 ? 3 : -1;
+            m_utf8 = m_continuations > 0;
         }
     }
-    if (!beyondAscii)   // plain ASCII: the format's default, in which a text escapes what it lacks
+}
+
+QByteArray LikelyCodec::codec() const
+{
+    if (!m_beyondAscii)   // plain ASCII: the format's default, in which a text escapes what it lacks
         return "Windows-1252";
-    if (utf8)
+    if (m_utf8 && m_continuations == 0)
         return "UTF-8";
-    return inRuns > 0 && small * 2 > inRuns ? "Windows-1251" : "Windows-1252";
+    // The bytes of each pair, and those of them in the range of Cyrillic small letters in
+    // Windows-1251: Russian words are written wholly beyond ASCII and mostly in small letters, where
+    // accented Latin letters in Windows-1252 seldom stand side by side, and mostly as capitals then.
+    std::size_t bytes = 0, small = 0;
+    for (std::size_t first = 0; first < 128; ++first)
+        for (std::size_t second = 0; second < 128; ++second)
+            if (m_pairs.test(first * 128 + second)) {
+                bytes += 2;
+                small += (first >= 0x60 ? 1 : 0) + (second >= 0x60 ? 1 : 0);
+            }
+    return bytes > 0 && small * 2 > bytes ? "Windows-1251" : "Windows-1252";
 }
 
 QString decoded(QTextCodec* codec, std::string_view bytes)

@@ -71,7 +71,8 @@ PairStream::PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_s
     start();
 }
 
-PairStream::PairStream(QIODevice& device, QCryptographicHash* digest) : m_device(&device), m_digest(digest)
+PairStream::PairStream(QIODevice& device, QCryptographicHash* digest)
+    : m_device(&device), m_deviceStart(device.pos()), m_digest(digest)
 {
     refill();
     start();
@@ -98,8 +99,29 @@ void PairStream::start()
 {
     // A byte-order mark before the first group code is allowed.
     if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
-        m_pos = 3;
+        m_pos = m_textStart = 3;
     advance();
+}
+
+void PairStream::eachPiece(const std::function<void(std::string_view)>& take)
+{
+    if (!m_device) {
+        take(std::string_view(m_data + m_textStart, m_size - m_textStart));
+        return;
+    }
+    if (m_device->isSequential()) {   // only the rest at hand
+        take(std::string_view(m_data + m_pos, m_size - m_pos));
+        return;
+    }
+    const qint64 at = m_device->pos();
+    if (!m_device->seek(m_deviceStart + qint64(m_textStart)))
+        fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = m_device->read(piece.data(), kPiece)) > 0)
+        take(std::string_view(piece.constData(), std::size_t(got)));
+    if (got < 0 || !m_device->seek(at))
+        fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
 }
 
 QByteArray PairStream::freshPiece(int size)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,11 +104,9 @@ public:
     void finishDigest();
 
     bool atEnd() const { return !m_hasNext; }
-    // Up to `most` bytes of the text not yet read, as far as it is at hand.
-    std::string_view ahead(std::size_t most) const
-    {
-        return std::string_view(m_data + m_pos, std::min(most, m_size - m_pos));
-    }
+    // The whole text from its start, byte-order mark aside, given piece by piece, read or not: a
+    // device that can seek is read through once more, and left where it was.
+    void eachPiece(const std::function<void(std::string_view)>& take);
     const Pair& peek() const
     {
         if (!m_hasNext)
@@ -244,6 +243,8 @@ private:
     std::size_t m_size = 0;
     std::size_t m_pos = 0;
     QIODevice* m_device = nullptr;
+    qint64 m_deviceStart = 0;
+    std::size_t m_textStart = 0;   // after a byte-order mark
     QCryptographicHash* m_digest = nullptr;
     QByteArray m_piece;
     std::vector<QByteArray> m_retired, m_retiredEarlier, m_spare;

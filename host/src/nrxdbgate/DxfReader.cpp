@@ -44,7 +44,7 @@ void Reader::run()
         keepComments("SECTION " + section, name.line);
         keepComments(section, m_in.peek().line);
         if (name.value != "HEADER" && !m_codecSettled)
-            settleCodec({}, {});
+            settleCodec({});
         if (name.value != "HEADER" && name.value != "TABLES" && name.value != "BLOCKS" && name.value != "ENTITIES")
             m_onlyR12 = false;   // R12 has no other sections
         if (name.value == "HEADER")

@@ -42,18 +42,14 @@ void Reader::header()
         return nullptr;
     };
     std::string_view codePage;
-    std::string texts;   // the header's own texts, which tell the code page too
     for (const auto& [name, values] : variables) {
         if (name == "$ACADVER" && firstOf(values, 1))
             m_version = std::string(trimmed(firstOf(values, 1)->value));
         else if (name == "$DWGCODEPAGE" && firstOf(values, 3))
             codePage = trimmed(firstOf(values, 3)->value);
-        for (const Pair& v : values)
-            if (isTextCode(v.code))
-                texts.append(v.value).append("\n");
     }
     if (!m_codecSettled)
-        settleCodec(codePage, texts);
+        settleCodec(codePage);
     if (m_version.empty())
         for (const auto& variable : variables)
             for (const Pair& v : variable.second)
@@ -116,7 +112,7 @@ void Reader::header()
     }
 }
 
-void Reader::settleCodec(std::string_view codePage, const std::string& headerTexts)
+void Reader::settleCodec(std::string_view codePage)
 {
     m_codecSettled = true;
     if (m_version >= "AC1021") {
@@ -127,10 +123,10 @@ void Reader::settleCodec(std::string_view codePage, const std::string& headerTex
     if (!codePage.empty()) {
         name = dxfcodepage::codecOf(codePage);
     } else {
-        const std::string_view ahead = m_in.ahead(kCodePageSample);
-        std::string sample = headerTexts;
-        sample.append(ahead.data(), ahead.size());
-        name = dxfcodepage::likelyCodec(sample);
+        // The whole file, not a part of it: a save may move a text into or out of any part.
+        dxfcodepage::LikelyCodec likely;
+        m_in.eachPiece([&](std::string_view piece) { likely.add(piece); });
+        name = likely.codec();
     }
     QTextCodec* codec = name == "UTF-8" ? nullptr : QTextCodec::codecForName(name);
     setCodec(codec);

@@ -331,9 +331,8 @@ private:
     void header();
 
     // The code page of the texts: UTF-8 from DXF 2007 on; before, the one the header names, else
-    // the likely one of the texts of the header and of what follows it (as much as is at hand).
-    void settleCodec(std::string_view codePage, const std::string& headerTexts);
-    static constexpr std::size_t kCodePageSample = 4u << 20;
+    // the likely one of the bytes of the whole file.
+    void settleCodec(std::string_view codePage);
 
     // Names already decoded are decoded anew after a change of code page.
     void setCodec(QTextCodec* codec)
