@@ -35,7 +35,7 @@ inline bool realGroup(int code)
 
 // The numbers of a file as read, each telling one style or the other: a whole real (digits, with
 // a point and zeros after it or without), an integer (padded to its group's places, or not).
-// Other numbers tell neither. The file's style is the one of a clear majority (two of three);
+// Other numbers tell neither. The file's style is the one of a clear majority (over two in three);
 // else the writer's own, so that a drawing of the host and a file of mixed style stay as written.
 class StyleCount {
 public:
