@@ -729,9 +729,9 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
     const QByteArray arc = "  0\nARC\n  5\n4D\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7\n 20\n0\n 40\n8\n"
                            "100\nAcDbArc\n 50\n100.003831841\n 51\n129.97980548\n";
     // From nought degrees, and to a nought some program wrote with a sign.
-    const QByteArray noughts = "  0\nARC\n  5\n4E\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7\n 20\n0\n 40\n8\n"
+    const QByteArray noughts = "  0\nARC\n  5\n4E\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7.0\n 20\n0.0\n 40\n8.0\n"
                                "100\nAcDbArc\n 50\n0.0\n 51\n90.0\n"
-                               "  0\nARC\n  5\n4F\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7\n 20\n0\n 40\n8\n"
+                               "  0\nARC\n  5\n4F\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n7.0\n 20\n0.0\n 40\n8.0\n"
                                "100\nAcDbArc\n 50\n270.0\n 51\n-0.0\n";
     const std::pair<const char*, QByteArray> cases[] = {
         {"R12 without handles", section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n") + section("ENTITIES", polyline) + "  0\nEOF\n"},
@@ -1656,5 +1656,82 @@ TEST_F(DxfAsRead, ALayerTheFileDidNotDefineIsSavedOnceNeeded)
         layer->setColorIndex(3);
         layer->close();
         EXPECT_TRUE(saveAndRead(db, "coloured.dxf").contains("\n  2\nVIEWPORTS\n 70\n0\n 62\n3\n"));
+    }
+}
+
+// Numbers are written the way the file wrote them: whole reals without a point where the file
+// writes them so (as LibreCAD does), integers right-aligned in their places where the file pads
+// them (as AutoCAD does), in records kept and in records the host writes anew, edited ones too.
+// A file of no clear style, as the host's own drawings, keeps the host's.
+TEST_F(DxfAsRead, NumbersAreWrittenAsTheFileWritesThem)
+{
+    auto drawing = [](const QByteArray& whole, const QByteArray& zero, const QByteArray& one, const QByteArray& seven,
+                      const QByteArray& four) {
+        return section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$INSUNITS\n 70\n" + four + "\n")
+             + section("TABLES", "  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n" + one + "\n"
+                                 "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                                 "  2\n0\n 70\n" + zero + "\n 62\n" + seven + "\n  6\nContinuous\n370\n" + zero + "\n"
+                                 "  0\nENDTAB\n")
+             + section("ENTITIES",
+                       "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n 62\n" + one + "\n100\nAcDbLine\n"
+                       " 10\n" + whole + "\n 20\n-1.5\n 30\n0" + (whole.endsWith(".0") ? ".0" : "") + "\n"
+                       " 11\n0.1\n 21\n-" + whole + "\n 31\n0" + (whole.endsWith(".0") ? ".0" : "") + "\n"
+                       "  0\nLWPOLYLINE\n  5\n41\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n" + four
+                       + "\n 70\n" + one + "\n 10\n" + whole + "\n 20\n" + whole + "\n 10\n1e+3\n 20\n2.5\n"
+                       " 10\n" + whole + "\n 20\n0.25\n 10\n-" + whole + "\n 20\n-0.125\n")
+             + "  0\nEOF\n";
+    };
+    // Half the whole reals with a point, three integers of eight padded.
+    const QByteArray mixed = drawing("20", "     0", "1", "     7", "4")
+                                 .replace(" 10\n20\n 20\n20\n", " 10\n20.0\n 20\n20.0\n")
+                                 .replace(" 30\n0\n", " 30\n0.0\n")
+                                 .replace(" 31\n0\n", " 31\n0.0\n");
+    struct Case {
+        const char* what;
+        QByteArray text;
+        std::vector<QByteArray> held;     // in the drawing saved
+        std::vector<QByteArray> lacking;
+        QByteArray moved;                 // the line moved by 1 along x
+    };
+    const Case cases[] = {
+        {"whole reals without a point", drawing("20", "0", "1", "7", "4"),
+         {"\n 10\n20\n 20\n-1.5\n 30\n0\n 11\n0.1\n 21\n-20\n 31\n0\n", "\n 62\n1\n", "\n 10\n-20\n 20\n-0.125\n"},
+         {"20.0", "     "},
+         "\n 10\n21\n 20\n-1.5\n 30\n0\n 11\n1.1\n 21\n-20\n 31\n0"},
+        {"integers right-aligned", drawing("20.0", "     0", "     1", "     7", "        4"),
+         {"\n 62\n     1\n", "\n 70\n     0\n 62\n     7\n", "\n 90\n        4\n", "\n370\n     0\n", "\n 10\n20.0\n 20\n-1.5\n"},
+         {"\n 62\n1\n", "\n 90\n4\n"},
+         "\n 10\n21.0\n 20\n-1.5\n 30\n0.0\n 11\n1.1\n 21\n-20.0\n 31\n0.0"},
+        {"the host's own style", drawing("20.0", "0", "1", "7", "4"),
+         {"\n 10\n20.0\n 20\n-1.5\n 30\n0.0\n", "\n 62\n1\n", "\n 90\n4\n"},
+         {"     "},
+         "\n 10\n21.0\n"},
+        {"no clear style: the host's", mixed,
+         {"\n 10\n20.0\n 20\n-1.5\n 30\n0.0\n", "\n 62\n1\n", "\n 90\n4\n"},
+         {},
+         "\n 10\n21.0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(c.text, db);
+        ASSERT_TRUE(saved);
+        for (const QByteArray& held : c.held)
+            EXPECT_TRUE(saved->contains(held)) << held.toStdString() << "\n" << saved->toStdString();
+        for (const QByteArray& lacked : c.lacking)
+            EXPECT_FALSE(saved->contains(lacked)) << lacked.toStdString() << "\n" << saved->toStdString();
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            if (auto* l = NcDbLine::cast(db.objectAt(i))) {
+                EXPECT_TRUE(l->startPoint().x == 20 && l->startPoint().y == -1.5 && l->startPoint().z == 0);
+                EXPECT_TRUE(l->endPoint().x == 0.1 && l->endPoint().y == -20 && l->endPoint().z == 0);
+                NcDbLine* moved = nullptr;
+                ASSERT_EQ(ncdbOpenNcDbObject(moved, l->objectId(), NcDb::kForWrite), Nc::eOk);
+                ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 0, 0))), Nc::eOk);
+                moved->close();
+            }
+        const QByteArray moved = recordAt(saveAndRead(db, "moved.dxf"), "LINE\n  5\n40\n");
+        EXPECT_TRUE(moved.contains(c.moved)) << moved.toStdString();
     }
 }

@@ -2,6 +2,7 @@
 
 // What the DXF writer writes with: the handles of the file and the group code / value pairs.
 
+#include "DxfNumberStyle.h"
 #include "NcDbDatabase.h"
 #include "NcDbForeign.h"
 #include "NcGeMatrix3d.h"
@@ -104,6 +105,8 @@ public:
     bool sinkFailed = false;
     // Writing DXF R12: the groups the version lacks are left out (see laterThanR12()).
     bool r12 = false;
+    // The way the file read writes its numbers, which the whole drawing is written in.
+    dxfnumbers::Style numbers;
 
     static constexpr int kChunk = 1 << 20;
 
@@ -218,7 +221,8 @@ public:
             v = 0;
         char buf[64];
         char* end = std::to_chars(buf, buf + sizeof buf - 3, v).ptr;
-        if (std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
+        if (!numbers.realsWithoutPoint
+            && std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
             *end++ = '.';
             *end++ = '0';
         }
@@ -259,6 +263,9 @@ public:
         code(c);
         char buf[32];
         char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+        if (numbers.integersPadded)
+            if (const int width = dxfnumbers::paddedWidth(c); end - buf < width)
+                out.append("                  ", int(width - (end - buf)));
         *end++ = '\n';
         out.append(buf, int(end - buf));
     }

@@ -122,6 +122,7 @@ bool Reader::readRecord(Record& r)
     r.pairs.clear();
     while (m_in.peek().code != 0) {
         Pair p = m_in.take();
+        m_numbers.note(p.code, p.value);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         if (p.code == 5 && trimmed(p.value).empty() && r.type != "DIMSTYLE")
@@ -198,6 +199,11 @@ void Reader::finish()
     ensureStandardLinetypes();
     auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
     ensureLayer(L"0");
+    const dxfnumbers::Style numbers = m_numbers.style();
+    if (numbers.realsWithoutPoint)
+        m_db.foreignData().recordHandles[dxfkeys::realsWithoutPoint()] = 0;
+    if (numbers.integersPadded)
+        m_db.foreignData().recordHandles[dxfkeys::integersPadded()] = 0;
     if (!blockNamed(NCDB_MODEL_SPACE))
         ensureBlock(NCDB_MODEL_SPACE);
     if (!blockNamed(NCDB_PAPER_SPACE))

@@ -32,8 +32,10 @@ void Reader::header()
         if (p.code != 9)
             fail(p.line, QStringLiteral("ожидалась переменная заголовка (код группы 9)"));
         variables.emplace_back(trimmed(p.value), std::vector<Pair>());
-        while (m_in.peek().code != 9 && m_in.peek().code != 0)
+        while (m_in.peek().code != 9 && m_in.peek().code != 0) {
             variables.back().second.push_back(m_in.take());
+            m_numbers.note(variables.back().second.back().code, variables.back().second.back().value);
+        }
     }
     auto firstOf = [](const std::vector<Pair>& values, int code) -> const Pair* {
         for (const Pair& v : values)

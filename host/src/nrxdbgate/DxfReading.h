@@ -7,6 +7,7 @@
 #include "DxfCodePage.h"
 #include "DxfFileKeys.h"
 #include "DxfHatchPaths.h"
+#include "DxfNumberStyle.h"
 #include "DxfGroupRoles.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
@@ -559,6 +560,7 @@ private:
     // (see finish()).
     bool m_onlyR12 = true;
     bool m_codecSettled = false;
+    dxfnumbers::StyleCount m_numbers;   // the way the file writes its numbers
     std::wstring m_clayer = L"0";
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
