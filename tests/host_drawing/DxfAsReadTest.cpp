@@ -1060,6 +1060,10 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedInTheVersionOfItsRecords)
     const QByteArray light = "  0\nLWPOLYLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
                              " 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n1.0\n";
     const QByteArray weighted = "  0\nLINE\n  8\n0\n370\n50\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n";
+    // A paper space viewport, its view in R12's extended data.
+    const QByteArray viewport = " 67\n1\n  8\nVIEWPORTS\n 10\n5.0\n 20\n5.0\n 30\n0.0\n 40\n8.0\n 41\n6.0\n 68\n1\n 69\n2\n"
+                                "1001\nACAD\n1000\nMVIEW\n1002\n{\n1070\n16\n1010\n0.0\n1020\n0.0\n1030\n0.0\n"
+                                "1010\n0.0\n1020\n0.0\n1030\n1.0\n1040\n0.0\n1040\n12.0\n1040\n5.0\n1040\n5.0\n1002\n}\n";
     struct Case {
         const char* what;
         QByteArray text, version, kept;
@@ -1069,6 +1073,7 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedInTheVersionOfItsRecords)
         {"a header without the version, tables and blocks", withTables, "AC1009", "\n  9\n$INSUNITS\n 70\n4\n"},
         {"a light polyline", section("ENTITIES", r12 + light), "AC1021", "\nLWPOLYLINE\n"},
         {"a line weight", section("ENTITIES", r12 + weighted), "AC1021", "\n370\n50\n"},
+        {"a paper space viewport", section("ENTITIES", r12 + "  0\nVIEWPORT\n" + viewport), "AC1009", viewport},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1733,5 +1738,74 @@ TEST_F(DxfAsRead, NumbersAreWrittenAsTheFileWritesThem)
             }
         const QByteArray moved = recordAt(saveAndRead(db, "moved.dxf"), "LINE\n  5\n40\n");
         EXPECT_TRUE(moved.contains(c.moved)) << moved.toStdString();
+    }
+}
+
+// A multi-line text keeps its groups in the order its program wrote them (ezdxf: the fill's scale
+// before its flags, the defined height after the width; others the fill's colour before its scale);
+// one edited is written from the drawing.
+TEST_F(DxfAsRead, MultiLineTextsKeepTheirGroupOrder)
+{
+    const QByteArray start = "  0\nMTEXT\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n";
+    const QByteArray cases[] = {
+        start + " 41\n10.0\n 46\n7.5\n 71\n1\n 72\n5\n  1\nFill\n 45\n1.5\n 90\n1\n 63\n2\n",
+        start + " 71\n1\n  1\nFrame\n 73\n2\n 44\n1.5\n 90\n16\n 46\n0.0\n",
+        start + " 41\n0.0\n 46\n3.0\n 71\n1\n 72\n5\n  1\nCanvas\n 90\n3\n 63\n256\n 45\n2.0\n441\n0\n 73\n1\n",
+    };
+    for (const QByteArray& record : cases) {
+        SCOPED_TRACE(record.toStdString());
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1027\n") + section("ENTITIES", record) + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        const QByteArray own = "\n100\nAcDbMText\n";   // the groups after it; the host gives the record an owner
+        EXPECT_EQ(recordAt(*saved, own).toStdString(), record.mid(record.indexOf(own)).chopped(1).toStdString());
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+        // Without its fill it loses the fill's flags and scale.
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            if (NcDbMText::cast(db.objectAt(i))) {
+                NcDbMText* m = nullptr;
+                ASSERT_EQ(ncdbOpenNcDbObject(m, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
+                m->setBackgroundFill(false);
+                m->setUseBackgroundColor(false);
+                m->close();
+            }
+        const QByteArray edited = recordAt(saveAndRead(db, "edited.dxf"), "\n  0\nMTEXT\n");
+        EXPECT_FALSE(edited.contains("\n 45\n") || edited.contains("\n 90\n1\n") || edited.contains("\n 90\n3\n"))
+            << edited.toStdString();
+    }
+}
+
+// A current layer given twice (dxflib writes it so) is written twice as read; one the user makes
+// current is written in both places, whichever a reader takes.
+TEST_F(DxfAsRead, ACurrentLayerGivenTwiceStaysTwice)
+{
+    const QByteArray layers = section("TABLES", "  0\nTABLE\n  2\nLAYER\n 70\n2\n"
+                                                "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                                                "  2\n0\n 70\n0\n 62\n7\n"
+                                                "  0\nLAYER\n  5\n11\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                                                "  2\nWalls\n 70\n0\n 62\n7\n  0\nENDTAB\n");
+    for (const QByteArray current : {"0", "WALLS"}) {
+        SCOPED_TRACE(current.toStdString());
+        const QByteArray twice = "  9\n$CLAYER\n  8\n" + current + "\n  9\n$INSUNITS\n 70\n4\n  9\n$CLAYER\n  8\n" + current + "\n";
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n" + twice) + layers
+                                           + section("ENTITIES", line("40")) + "  0\nEOF\n",
+                                       db);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved->contains(twice)) << saved->toStdString();
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+        NcDbLayerTable* table = nullptr;
+        ASSERT_EQ(db.getLayerTable(table), Nc::eOk);
+        NcDbObjectId other;
+        const Nc::ErrorStatus found = table->getAt(current == "0" ? L"Walls" : L"0", other);
+        table->close();
+        ASSERT_EQ(found, Nc::eOk);
+        ASSERT_EQ(db.setClayer(other), Nc::eOk);
+        const QByteArray now = current == "0" ? "Walls" : "0";
+        const QByteArray edited = saveAndRead(db, "edited.dxf");
+        EXPECT_TRUE(edited.contains("  9\n$CLAYER\n  8\n" + now + "\n  9\n$INSUNITS\n 70\n4\n  9\n$CLAYER\n  8\n" + now + "\n"))
+            << edited.toStdString();
     }
 }

@@ -133,6 +133,10 @@ TEST_F(OtherProgramsDrawings, WhatTheHostAddsAndEscapesAreWrittenAsTheFormatSays
     EXPECT_TRUE(r12.contains("$ACADVER\n  1\nAC1009\n")) << r12.left(200).toStdString();
     for (const char* lacking : {"\n100\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n"})
         EXPECT_FALSE(r12.contains(lacking)) << lacking;
+    // So does one without a version holding a paper space viewport, the viewport in R12's form.
+    const QString viewport = readAll(saved("r12_paper_viewport.dxf"));
+    EXPECT_TRUE(viewport.contains("$ACADVER\n  1\nAC1009\n")) << viewport.left(200).toStdString();
+    EXPECT_TRUE(viewport.contains("\nVIEWPORT\n") && viewport.contains("\n1000\nMVIEW\n")) << viewport.toStdString();
 }
 
 // A refusal names the line and what was expected there, in the host's words.

@@ -505,6 +505,41 @@ def library_comments_and_lacks(path):
     path.write_bytes(b"999\ndxfrw 0.5.11\n" + data)
 
 
+def multiline_text_fills(path):
+    """Multi-line texts with a background fill of a colour, of the window's colour and a text frame,
+    with a line spacing: ezdxf writes the fill's scale before its flags."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    msp.add_mtext("filled", dxfattribs={"insert": (0, 0), "char_height": 2.5}).set_bg_color(2, scale=1.5)
+    msp.add_mtext("canvas", dxfattribs={"insert": (0, 10), "char_height": 2.5}).set_bg_color("canvas", scale=2)
+    msp.add_mtext("framed", dxfattribs={"insert": (0, 20), "char_height": 2.5}).set_bg_color(None, text_frame=True)
+    msp.add_mtext("spaced", dxfattribs={"insert": (0, 30), "char_height": 2.5, "line_spacing_factor": 1.5,
+                                        "line_spacing_style": 2})
+    doc.saveas(path)
+
+
+def current_layer_twice(path):
+    """As dxflib writes: the current layer given twice in the header."""
+    path.write_text(
+        pairs((999, "dxflib 2.2.0.0"), (0, "SECTION"), (2, "HEADER"), (9, "$ACADVER"), (1, "AC1015"),
+              (9, "$CLAYER"), (8, "WALLS"), (9, "$INSUNITS"), (70, 4), (9, "$CLAYER"), (8, "WALLS"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "TABLES"), (0, "TABLE"), (2, "LAYER"), (70, 1),
+              (0, "LAYER"), (2, "WALLS"), (70, 0), (62, 3), (6, "CONTINUOUS"), (0, "ENDTAB"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "ENTITIES"),
+              (0, "LINE"), (8, "WALLS"), (10, "0.0"), (20, "0.0"), (30, "0.0"), (11, "5.0"), (21, "0.0"), (31, "0.0"),
+              (0, "ENDSEC"), (0, "EOF")))
+
+
+def r12_paper_viewport(path):
+    """An R12 drawing with a viewport in paper space, its view in the extended data R12 gives it, the
+    version left out as small libraries do: saved as R12 again."""
+    doc = ezdxf.new("R12")
+    doc.modelspace().add_line((0, 0), (10, 10))
+    doc.layout("Layout1").add_viewport(center=(5, 5), size=(8, 6), view_center_point=(5, 5), view_height=12)
+    doc.saveas(path)
+    text_replace(path, b"  9\n$ACADVER\n  1\nAC1009\n", b"")
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -512,7 +547,7 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
          without_version_nor_handles, entities_without_version, library_groups, layout_blocks,
-         library_comments_and_lacks]
+         library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

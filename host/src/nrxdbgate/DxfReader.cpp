@@ -230,17 +230,9 @@ void Reader::finish()
     if (m_currentViewport)
         m_db.setCurrentViewportId(mapped(m_currentViewport));
     NcDbObjectId clayer;
+    // A layer the file does not define leaves the drawing's current "0"; a save writes the name read.
     if (table<NcDbLayerTable>(m_db.layerTableId())->getAt(m_clayer.c_str(), clayer) == Nc::eOk)
         m_db.setClayer(clayer);
-    else   // a layer the file does not define: the drawing's current stays "0", a save writes the name read
-        for (NcDbForeignRecord& v : m_db.foreignData().headerVariables)
-            if (v.type == L"$CLAYER") {
-                NcDbForeignPair name;
-                name.code = 8;
-                name.kind = NcDbForeignPair::Text;
-                name.text = m_clayer;
-                v.pairs = {name};
-            }
     if (!m_ucsX.isZeroLength() && !m_ucsY.isZeroLength())
         m_db.setUcs(m_ucsOrigin, m_ucsX, m_ucsY);
     // Anonymous names continue after the highest "*U" number read.

@@ -112,6 +112,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
                 keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
         } else if (NcDbMText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
+            keepGroupOrder(r, NcDbMText::cast(ent));
         }
         if (roles)
             keepOthers(r, ent, *roles);

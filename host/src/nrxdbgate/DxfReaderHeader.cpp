@@ -72,14 +72,16 @@ void Reader::header()
             "$EXTMIN", "$EXTMAX", "$HANDSEED"};
         NcDbForeignRecord kept;
         kept.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
-        if (!interpreted.count(name)) {
+        // $CLAYER with its groups too, each time it is given (dxflib writes it twice): the writer
+        // writes it back as read while the current layer is the one read.
+        if (!interpreted.count(name) || name == "$CLAYER")
             for (const Pair& v : values)
                 kept.pairs.push_back(keptPair(v));
-            m_db.foreignData().headerVariables.push_back(std::move(kept));
-            continue;
-        }
-        // Its place, where the writer puts the drawing's value (see headerVariables).
+        // An interpreted one without them: its place, where the writer puts the drawing's value (see
+        // headerVariables).
         m_db.foreignData().headerVariables.push_back(std::move(kept));
+        if (!interpreted.count(name))
+            continue;
         if (name == "$CLAYER" && first(8)) {
             m_clayer = text(*first(8));
         } else if (name == "$TILEMODE" && first(70)) {

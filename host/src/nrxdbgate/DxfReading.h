@@ -464,6 +464,8 @@ private:
     void textBody(const Record& r, NcDbText* t);
 
     void mtextBody(const Record& r, NcDbMText* m);
+    // The order of a multi-line text's own groups as read (see groupOrder).
+    void keepGroupOrder(const Record& r, const NcDbMText* m);
 
     void mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line);
 

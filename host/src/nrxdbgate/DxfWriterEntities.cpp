@@ -206,7 +206,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             e.integer(73, text->verticalMode());
     } else if (auto* mtext = NcDbMText::cast(ent)) {
         common(ent, "MTEXT", owner, paper);
-        mtextBody(mtext);
+        mtextInOrderRead(mtext);
         xdata(ent);
         if (!standardAttachment(mtext))
             mtextExtras(mtext, false);
@@ -214,6 +214,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
     } else if (auto* ref = NcDbBlockReference::cast(ent)) {
         insert(ref, owner, paper);
         return;
+    } else if (auto* vp = NcDbViewport::cast(ent); vp && m_r12) {
+        viewportOfR12(vp, owner, paper);
     } else if (auto* vp = NcDbViewport::cast(ent)) {
         viewport(vp, owner, paper);
     } else if (auto* h = NcDbHatch::cast(ent)) {

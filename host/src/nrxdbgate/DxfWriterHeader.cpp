@@ -14,11 +14,18 @@ void Writer::header()
     std::set<std::wstring> written;
     if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
         own(L"$ACADVER", written);
+    const bool layerAsRead = currentLayerAsRead();
     for (const NcDbForeignRecord& v : variables) {
-        // Kept with its groups, $CLAYER names a layer the file did not define (see the reader): as
-        // read while the current layer is still "0" the reader left.
-        const bool ownLayer = v.type == L"$CLAYER" && m_db.clayerName() != L"0";
-        if (v.pairs.empty() || ownLayer) {
+        if (v.type == L"$CLAYER" && !v.pairs.empty()) {
+            // Each time the file gave it (a reader may take the first or the last): as read while
+            // the current layer is the one read, else the drawing's.
+            written.insert(v.type);
+            e.str(9, "$CLAYER");
+            if (layerAsRead)
+                keptPairs(v.pairs);
+            else
+                e.str(8, m_db.clayerName());
+        } else if (v.pairs.empty()) {
             own(v.type, written);
         } else {
             e.str(9, v.type);
@@ -47,6 +54,25 @@ void Writer::header()
     if (!written.count(L"$HANDSEED"))
         m_handseedPos = e.out.size();
     sectionEnd("HEADER");
+}
+
+bool Writer::currentLayerAsRead() const
+{
+    // The reader took the last name given; the current layer stayed "0" for a name the file did
+    // not define.
+    std::wstring read;
+    for (const NcDbForeignRecord& v : m_db.foreignData().headerVariables)
+        if (v.type == L"$CLAYER")
+            for (const NcDbForeignPair& p : v.pairs)
+                if (p.code == 8 && p.kind == NcDbForeignPair::Text) {
+                    read = p.text;
+                    break;
+                }
+    const auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());
+    const bool defined = std::any_of(layers.begin(), layers.end(), [&](const NcDbLayerTableRecord* l) {
+        return sameName(l->getName(), read);
+    });
+    return sameName(defined ? read : L"0", m_db.clayerName());
 }
 
 void Writer::own(const std::wstring& name, std::set<std::wstring>& written)

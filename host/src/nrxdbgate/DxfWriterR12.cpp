@@ -18,8 +18,9 @@ bool Writer::staysR12() const
         if (o->isErased())
             continue;
         // Kinds the version lacks, and objects: R12 has neither groups nor draw orders.
-        if (NcDbMText::cast(o) || NcDbHatch::cast(o) || NcDbTable::cast(o) || NcDbViewport::cast(o) || NcDbGroup::cast(o)
-            || NcDbSortentsTable::cast(o))
+        if (NcDbMText::cast(o) || NcDbHatch::cast(o) || NcDbTable::cast(o) || NcDbGroup::cast(o) || NcDbSortentsTable::cast(o))
+            return false;
+        if (auto* vp = NcDbViewport::cast(o); vp && !hasR12View(vp))
             return false;
         if (auto* att = NcDbAttribute::cast(o); att && att->isMTextAttribute())
             return false;
@@ -29,6 +30,25 @@ bool Writer::staysR12() const
             return false;
     }
     return true;
+}
+
+bool Writer::hasR12View(const NcDbViewport* vp)
+{
+    const auto& items = vp->xDataItems();
+    for (std::size_t i = 0; i + 1 < items.size(); ++i)
+        if (items[i].code == 1001 && items[i].text == L"ACAD" && items[i + 1].code == 1000 && items[i + 1].text == L"MVIEW")
+            return true;
+    return false;
+}
+
+void Writer::viewportOfR12(const NcDbViewport* vp, NcDbObjectId owner, bool paper)
+{
+    common(vp, "VIEWPORT", owner, paper);
+    pointAsRead(10, vp->centerPoint());
+    e.real(40, vp->width());
+    e.real(41, vp->height());
+    integerUnlessKept(68, 1);
+    integerUnlessKept(69, 2);
 }
 
 std::wstring Writer::blockName(const NcDbBlockTableRecord* btr) const

@@ -84,6 +84,9 @@ private:
 
     void header();
 
+    // Whether the drawing's current layer is the one its file gave ($CLAYER, kept as read).
+    bool currentLayerAsRead() const;
+
     // One of the header variables the host writes from the drawing, once.
     void own(const std::wstring& name, std::set<std::wstring>& written);
 
@@ -404,6 +407,9 @@ private:
     void extrusion(const NcGeVector3d& normal, bool always = false);
 
     void mtextBody(const NcDbMText* m);
+    // A multi-line text's groups after its subclass marker, its kept ones among them, in the order
+    // read while they are the groups read (see groupOrder), else in the host's.
+    void mtextInOrderRead(const NcDbMText* m);
 
     // An attachment the format's group 71 holds (others, beyond 9, travel in the host's own data).
     static bool standardAttachment(const NcDbMText* m) { return m->attachment() >= 1 && m->attachment() <= 9; }
@@ -461,6 +467,11 @@ private:
     void polylineOfR12(const NcDbPolyline* pl, NcDbObjectId owner, bool paper);
 
     void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper);
+    // A viewport as R12 has it: its frame, status and number; its view in the extended data of the
+    // application "ACAD" ("MVIEW") it was read with, as read.
+    void viewportOfR12(const NcDbViewport* vp, NcDbObjectId owner, bool paper);
+    // Whether the viewport holds that view: one read from R12.
+    static bool hasR12View(const NcDbViewport* vp);
 
     // The classes of the tables and draw orders the drawing holds, as other programs expect them.
     void classes();
