@@ -112,6 +112,10 @@ struct NcDbForeignDrawingData {
     // own (a point's z, a text's style "Standard", a block record's flags), by the record's handle
     // (a block's start and record by the block's): left out again while the value is the default.
     std::unordered_map<std::int64_t, std::vector<short>> groupsLeftOut;
+    // The codes of a table record's groups in the order read, up to its extended data, a "{...}"
+    // group as one 102, by the record's id: a save writes the record's groups in this order, a
+    // group the record was read without after the one the host writes before it.
+    std::unordered_map<std::int64_t, std::vector<short>> groupOrder;
     // The z groups of a 2D polyline's vertices where the file wrote other than the polyline's
     // elevation (the vertices lie at that elevation), by the polyline's id, with the elevation read:
     // written back while the polyline has that elevation and as many vertices. A vertex read

@@ -102,6 +102,8 @@ public:
     // drawing never holds its whole text in memory.
     QIODevice* sink = nullptr;
     bool sinkFailed = false;
+    // Set while a record's text may still be rearranged: it stays in memory.
+    bool hold = false;
     // Writing DXF R12: the groups the version lacks are left out (see laterThanR12()).
     bool r12 = false;
 
@@ -118,7 +120,7 @@ public:
 
     void spillIfFull()
     {
-        if (sink && out.size() >= kChunk)
+        if (sink && !hold && out.size() >= kChunk)
             spill();
     }
     void spill()
