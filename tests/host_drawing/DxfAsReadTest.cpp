@@ -1809,3 +1809,59 @@ TEST_F(DxfAsRead, ACurrentLayerGivenTwiceStaysTwice)
             << edited.toStdString();
     }
 }
+
+// Table records keep their groups in the order the file wrote them: a viewport's coordinate system
+// after its render mode and default lighting (as LibreCAD writes it), a block record's layout before
+// its flags, a layer's colour before its flags. A layer given another colour keeps that order with
+// the new colour in its place; a layer the host makes has the host's order. Saved again, the same
+// bytes.
+TEST_F(DxfAsRead, TableRecordsKeepTheirGroupsInTheOrderRead)
+{
+    const QByteArray viewport =
+        "  0\nVPORT\n  5\n31\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n  2\n*ACTIVE\n 70\n0\n"
+        " 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n 12\n25.0\n 22\n20.0\n 13\n0.0\n 23\n0.0\n 14\n10.0\n 24\n10.0\n"
+        " 15\n10.0\n 25\n10.0\n 16\n0.0\n 26\n0.0\n 36\n1.0\n 17\n0.0\n 27\n0.0\n 37\n0.0\n 40\n50.0\n 41\n1.5\n"
+        " 42\n50.0\n 43\n0.0\n 44\n0.0\n 50\n0.0\n 51\n0.0\n 71\n0\n 72\n100\n 73\n1\n 74\n3\n 75\n0\n 76\n1\n 77\n0\n"
+        " 78\n0\n281\n0\n 65\n1\n110\n0.0\n120\n0.0\n130\n0.0\n111\n1.0\n121\n0.0\n131\n0.0\n112\n0.0\n122\n1.0\n"
+        "132\n0.0\n 79\n0\n146\n0.0\n 60\n7\n 61\n5\n";
+    const QByteArray blockRecord = "  0\nBLOCK_RECORD\n  5\n1F\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+                                   "  2\n*Model_Space\n340\n22\n 70\n0\n280\n1\n281\n0\n";
+    const QByteArray layer = "  0\nLAYER\n  5\n10\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n"
+                             " 62\n7\n 70\n0\n  6\nContinuous\n370\n-3\n";
+    const QByteArray text =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n")
+        + section("TABLES", "  0\nTABLE\n  2\nVPORT\n  5\n8\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n" + viewport
+                                + "  0\nENDTAB\n  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n" + layer
+                                + "  0\nENDTAB\n  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+                                + blockRecord + "  0\nENDTAB\n")
+        + section("ENTITIES", line("40"))
+        + section("OBJECTS", "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  3\nACAD_LAYOUT\n350\n1A\n"
+                             "  0\nDICTIONARY\n  5\n1A\n330\nC\n100\nAcDbDictionary\n  3\nModel\n350\n22\n"
+                             "  0\nLAYOUT\n  5\n22\n330\n1A\n100\nAcDbPlotSettings\n  1\n\n100\nAcDbLayout\n  1\nModel\n"
+                             " 70\n1\n 71\n0\n330\n1F\n")
+        + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    for (const QByteArray& record : {viewport, blockRecord, layer})
+        EXPECT_TRUE(saved->contains(record)) << record.toStdString() << "\n" << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    NcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(db.getLayerTable(layers, NcDb::kForWrite), Nc::eOk);
+    NcDbObjectId zero;
+    ASSERT_EQ(layers->getAt(L"0", zero), Nc::eOk);
+    auto* added = new NcDbLayerTableRecord;
+    ASSERT_EQ(added->setName(L"ADDED"), Nc::eOk);
+    NcDbObjectId id;
+    ASSERT_EQ(layers->add(id, added), Nc::eOk);
+    added->close();
+    layers->close();
+    NcDbLayerTableRecord* edited = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(edited, zero, NcDb::kForWrite), Nc::eOk);
+    edited->setColorIndex(3);
+    edited->close();
+    const QByteArray again = saveAndRead(db, "edited.dxf");
+    EXPECT_TRUE(again.contains("\n  2\n0\n 62\n3\n 70\n0\n  6\nContinuous\n370\n-3\n")) << again.toStdString();
+    EXPECT_TRUE(again.contains("\n  2\nADDED\n 70\n0\n 62\n7\n")) << again.toStdString();
+}

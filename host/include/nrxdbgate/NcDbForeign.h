@@ -112,10 +112,12 @@ struct NcDbForeignDrawingData {
     // own (a point's z, a text's style "Standard", a block record's flags), by the record's handle
     // (a block's start and record by the block's): left out again while the value is the default.
     std::unordered_map<std::int64_t, std::vector<short>> groupsLeftOut;
-    // The codes of a multi-line text's own groups (after its subclass marker, up to an embedded
-    // object or its extended data) in the order read, by its handle: a save that writes the same
-    // groups writes them in that order (programs order the fill and the defined height each their
-    // own way).
+    // The codes of a record's groups in the order read, by its handle: a table record's up to its
+    // extended data (a "{...}" group as one 102), a multi-line text's own (after its subclass
+    // marker, up to an embedded object or its extended data). A save writes a table record's groups
+    // in this order (a group the record was read without after the one the host writes before
+    // it), and a multi-line text's while it writes the same groups (programs order the fill and
+    // the defined height each their own way).
     std::unordered_map<std::int64_t, std::vector<short>> groupOrder;
     // What the vertices of a 2D polyline were read with that the host's polyline does not hold, by
     // the polyline's id and then by vertex. The host's 2D polyline neither drops nor inserts

@@ -103,6 +103,8 @@ public:
     // drawing never holds its whole text in memory.
     QIODevice* sink = nullptr;
     bool sinkFailed = false;
+    // Set while a record's text may still be rearranged: it stays in memory.
+    bool hold = false;
     // Writing DXF R12: the groups the version lacks are left out (see laterThanR12()).
     bool r12 = false;
     // The way the file read writes its numbers, which the whole drawing is written in.
@@ -121,7 +123,7 @@ public:
 
     void spillIfFull()
     {
-        if (sink && out.size() >= kChunk)
+        if (sink && !hold && out.size() >= kChunk)
             spill();
     }
     void spill()

@@ -193,6 +193,24 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
     }
 }
 
+void Reader::keepGroupOrder(const Record& r, const NcDbObject* o)
+{
+    std::vector<short> codes;
+    bool inGroup = false;
+    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+        const Pair& p = r.pairs[i];
+        if (p.code == 102) {
+            const bool opens = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+            if (opens)
+                codes.push_back(102);
+            inGroup = opens;
+        } else if (!inGroup) {
+            codes.push_back(short(p.code));
+        }
+    }
+    m_db.foreignData().groupOrder[o->objectId().handle()] = std::move(codes);
+}
+
 const Pair* Reader::ownerPair(const Record& r)
 {
     bool inGroup = false;

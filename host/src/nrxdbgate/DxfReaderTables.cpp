@@ -109,6 +109,7 @@ void Reader::tableRecord(const Record& r)
         // Its printing, line weight, plot style, material and the rest, as read.
         keepGroups(r, id);
         keepOthers(r, layer, dxfgroups::layer());
+        keepGroupOrder(r, layer);
     } else if (r.type == "LTYPE") {
         auto* lt = make<NcDbLinetypeTableRecord>();
         lt->setComments(str(r, 3).c_str());
@@ -120,6 +121,7 @@ void Reader::tableRecord(const Record& r)
         keepGroups(r, id);
         keepOthers(r, lt, dxfgroups::linetype());
         keepLeftOut(r, lt, {3, 72, 73, 40});
+        keepGroupOrder(r, lt);
     } else if (r.type == "UCS") {
         auto* ucs = make<NcDbUCSTableRecord>();
         ucs->setOrigin(point(r, 10));
@@ -129,6 +131,7 @@ void Reader::tableRecord(const Record& r)
         keepGroups(r, addRecord(m_db.UCSTableId(), ucs, name, r.line));
         rememberHandle(r, ucs);
         keepOthers(r, ucs, dxfgroups::ucs());
+        keepGroupOrder(r, ucs);
     } else if (r.type == "VPORT") {
         auto* t = table<NcDbViewportTable>(m_db.viewportTableId());
         if (t->has(name.c_str()))
@@ -149,6 +152,7 @@ void Reader::tableRecord(const Record& r)
         keepGroups(r, id);
         keepOthers(r, vp, dxfgroups::viewportRecord());
         keepLeftOut(r, vp, {110, 79, 146});
+        keepGroupOrder(r, vp);
     } else if (r.type == "BLOCK_RECORD") {
         auto* btr = make<NcDbBlockTableRecord>();
         const XItems own = takeOwnXData(r, btr);
@@ -159,6 +163,7 @@ void Reader::tableRecord(const Record& r)
         keepGroups(r, id);
         keepOthers(r, btr, dxfgroups::blockRecord());
         keepLeftOut(r, btr, {70});
+        keepGroupOrder(r, btr);
     } else if (r.type == "STYLE" || r.type == "DIMSTYLE" || r.type == "VIEW") {
         // Kept as read: dimension styles, table and leader styles point at text styles by handle.
         const Pair* own = r.find(r.type == "DIMSTYLE" ? 105 : 5);

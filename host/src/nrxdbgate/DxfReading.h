@@ -397,6 +397,9 @@ private:
     // points, and those of the codes given.
     void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {});
 
+    // The order of a table record's groups as read (see groupOrder).
+    void keepGroupOrder(const Record& r, const NcDbObject* o);
+
     // A text's horizontal alignment "left" written out (72 0), as other programs write it for
     // attributes: written back while the text is left aligned.
     void keepLeftAlignment(const Record& r, const NcDbObject* o)

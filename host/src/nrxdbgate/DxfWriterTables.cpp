@@ -66,6 +66,11 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
                  int flags, int hostBits, std::int64_t extensionDictionary)
 {
     e.str(0, type);
+    const auto& orders = m_db.foreignData().groupOrder;
+    const auto order = handle > 0 && !orders.empty() ? orders.find(handle) : orders.end();
+    m_orderRead = order != orders.end() ? &order->second : nullptr;
+    m_recordFrom = e.out.size();
+    e.hold = m_orderRead != nullptr;
     e.handle(5, handle);
     if (extensionDictionary) {
         e.str(102, "{ACAD_XDICTIONARY");
@@ -95,6 +100,61 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
     leftOutOf(NcDbObjectId(std::max<std::int64_t>(handle, 0)));   // a block record may have been read without flags
     integerAsRead(70, flags, 0);
     others({L"AcDbSymbolTableRecord"});
+}
+
+void Writer::inOrderRead()
+{
+    const std::vector<short>* read = m_orderRead;
+    m_orderRead = nullptr;
+    e.hold = false;
+    if (!read)
+        return;
+    // The groups written, a "{...}" group as one.
+    struct Unit {
+        short code;
+        int from, to;
+    };
+    QByteArray& out = e.out;
+    std::vector<Unit> units;
+    bool inGroup = false;
+    for (int at = m_recordFrom; at < out.size();) {
+        const int codeEnd = out.indexOf('\n', at);
+        const int valueEnd = codeEnd < 0 ? -1 : out.indexOf('\n', codeEnd + 1);
+        if (valueEnd < 0)
+            return;   // no pairs: left as written
+        const short code = short(out.mid(at, codeEnd - at).trimmed().toInt());
+        if (inGroup) {
+            units.back().to = valueEnd + 1;
+            inGroup = code != 102;
+        } else {
+            units.push_back({code, at, valueEnd + 1});
+            inGroup = code == 102 && out.at(codeEnd + 1) == '{';
+        }
+        at = valueEnd + 1;
+    }
+    // Each group takes the place of its code's occurrence as read; one of none follows the group
+    // written before it.
+    std::map<short, std::vector<int>> placesRead;
+    for (std::size_t i = 0; i < read->size(); ++i)
+        placesRead[(*read)[i]].push_back(int(i));
+    std::map<short, std::size_t> seen;
+    std::vector<std::pair<int, std::size_t>> order;
+    int place = -1;
+    for (std::size_t j = 0; j < units.size(); ++j) {
+        const auto it = placesRead.find(units[j].code);
+        const std::size_t k = seen[units[j].code]++;
+        if (it != placesRead.end() && k < it->second.size())
+            place = it->second[k];
+        order.emplace_back(place, j);
+    }
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    std::sort(order.begin(), order.end());
+    QByteArray rearranged;
+    rearranged.reserve(out.size() - m_recordFrom);
+    for (const auto& [where, j] : order)
+        rearranged.append(out.constData() + units[j].from, units[j].to - units[j].from);
+    out.replace(m_recordFrom, out.size() - m_recordFrom, rearranged);
 }
 
 void Writer::tables()
@@ -327,6 +387,7 @@ void Writer::tables()
         // is explodable and scaled alike, as the format's defaults say.
         others({L"AcDbBlockTableRecord"});
         endOthers();   // the rest are its start's (see blocks())
+        inOrderRead();
         xdata(btr);
         dynamicDefinitionXData(btr);
     }

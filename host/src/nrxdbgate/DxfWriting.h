@@ -216,8 +216,12 @@ private:
     void recordEnd(const NcDbObject* record)
     {
         restOfOthers();
+        inOrderRead();
         xdata(record);
     }
+    // The groups written since recordStart() rearranged into the order the record was read in
+    // (see groupOrder); a group it was read without stays after the one written before it.
+    void inOrderRead();
 
     void tables();
 
@@ -502,6 +506,8 @@ private:
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
+    const std::vector<short>* m_orderRead = nullptr;   // of the record being written, see inOrderRead()
+    int m_recordFrom = 0;   // where its groups start in the text
     // The line type and colour the vertices of the polyline being written were read with (the
     // polyline's groups under "AcDbVertex"); not asRead for a polyline the host made.
     struct VertexCommon {
