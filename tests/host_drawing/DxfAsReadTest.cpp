@@ -386,8 +386,9 @@ TEST_F(DxfAsRead, ReadableFilesOpen)
         if (saved && text.contains("$MODEL_SPACE")) {
             EXPECT_TRUE(saved->contains("\n  2\n$MODEL_SPACE\n") && saved->contains("\n  5\n30\n"));
         }
-        if (saved && text.contains("\nHATCH\n")) {   // kept as read
-            EXPECT_TRUE(saved->contains("\n  5\n40\n330\n") && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
+        if (saved && text.contains("\nHATCH\n")) {   // kept as read, without the owner it lacked
+            EXPECT_TRUE(saved->contains("\n  5\n40\n") && !saved->contains("\n  5\n40\n330\n")
+                        && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
         }
     }
 

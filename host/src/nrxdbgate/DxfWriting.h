@@ -442,6 +442,8 @@ private:
     // the block it was read in. A record made since, or one that lost its handle, gets its owner.
     void ownerUnlessLeftOut(std::int64_t record, std::int64_t owner)
     {
+        if (m_r12)   // no owners, and records such as tables have no handle to look at
+            return;
         const auto& all = m_db.foreignData().groupsLeftOut;
         const std::int64_t handle = all.empty() ? 0 : m_files.of(record);
         const auto it = handle > 0 ? all.find(-handle) : all.end();
