@@ -388,8 +388,9 @@ TEST_F(DxfAsRead, ReadableFilesOpen)
         if (saved && text.contains("$MODEL_SPACE")) {
             EXPECT_TRUE(saved->contains("\n  2\n$MODEL_SPACE\n") && saved->contains("\n  5\n30\n"));
         }
-        if (saved && text.contains("\nHATCH\n")) {   // kept as read
-            EXPECT_TRUE(saved->contains("\n  5\n40\n330\n") && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
+        if (saved && text.contains("\nHATCH\n")) {   // kept as read, without the owner it lacked
+            EXPECT_TRUE(saved->contains("\n  5\n40\n") && !saved->contains("\n  5\n40\n330\n")
+                        && saved->contains("\n 93\n1\n 10\n5.0\n 20\n5.0\n"));
         }
     }
 
@@ -1407,8 +1408,8 @@ QByteArray r12Spaces()
 // a polyline's vertices and of their ends where that is not the entity (or none), the space flag
 // of an entity of a further layout's block, the layer of a block's end; in R12, the spaces' blocks
 // named in the case written, a dimension style without a handle and the extended data of a space's
-// block; a dimension style table as read though it lacks "Standard"; the owner given to an entity
-// kept as read after its handle. Saved again, the same bytes.
+// block; a dimension style table as read though it lacks "Standard"; an entity kept as read
+// without an owner stays without. Saved again, the same bytes.
 TEST_F(DxfAsRead, RecordsWrittenAnewKeepTheGroupsTheyWereReadWith)
 {
     // A dimension style table without "Standard" and an entity the host keeps as read, read without
@@ -1452,7 +1453,7 @@ TEST_F(DxfAsRead, RecordsWrittenAnewKeepTheGroupsTheyWereReadWith)
          {{"TABLE\n  2\nDIMSTYLE\n", "\n 70\n1\n100\nAcDbDimStyleTable"}, {"DIMSTYLE\n105\n27\n", "\n  2\nISO-25\n"}},
          {{"TABLE\n  2\nDIMSTYLE\n", "\n 71\n"}}},
         {"an entity kept as read, read without an owner", withoutStandard,
-         {{"SPLINE\n  5\n80\n", "\n  5\n80\n330\n17\n100\nAcDbEntity\n"}}, {}},
+         {{"SPLINE\n  5\n80\n", "\n  5\n80\n100\nAcDbEntity\n"}}, {{"SPLINE\n  5\n80\n", "\n330\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1467,6 +1468,114 @@ TEST_F(DxfAsRead, RecordsWrittenAnewKeepTheGroupsTheyWereReadWith)
         }
         expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
     }
+}
+
+namespace {
+
+// A drawing as a DXF library writes it: no record has an owner (330) but a layer and a line that
+// name their table and block; a block "PART" holds a line.
+QByteArray withoutOwners()
+{
+    const QByteArray tables = section(
+        "TABLES", "  0\nTABLE\n  2\nVPORT\n  5\n8\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nVPORT\n  5\n30\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n  2\n*Active\n 70\n0\n"
+                  "  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nLTYPE\n  5\n5\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nLTYPE\n  5\n16\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n  2\nCONTINUOUS\n 70\n0\n"
+                  "  3\nSolid line\n 72\n65\n 73\n0\n 40\n0.0\n  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n2\n"
+                  "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n"
+                  "  6\nCONTINUOUS\n"
+                  "  0\nLAYER\n  5\n11\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\nGIVEN\n 70\n0\n"
+                  " 62\n7\n  6\nCONTINUOUS\n  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nSTYLE\n  5\n3\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nSTYLE\n  5\n12\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n  2\nStandard\n 70\n0\n"
+                  " 40\n0.0\n 41\n1.0\n 50\n0.0\n 71\n0\n 42\n2.5\n  3\ntxt\n  4\n\n  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nAPPID\n  5\n9\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nAPPID\n  5\n13\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n  2\nACAD\n 70\n0\n"
+                  "  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nDIMSTYLE\n  5\nA\n100\nAcDbSymbolTable\n 70\n1\n"
+                  "  0\nDIMSTYLE\n105\n27\n100\nAcDbSymbolTableRecord\n100\nAcDbDimStyleTableRecord\n  2\nStandard\n 70\n0\n"
+                  "  0\nENDTAB\n"
+                  "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n100\nAcDbSymbolTable\n 70\n3\n"
+                  "  0\nBLOCK_RECORD\n  5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+                  "  0\nBLOCK_RECORD\n  5\n1B\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
+                  "  0\nBLOCK_RECORD\n  5\n20\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\nPART\n"
+                  "  0\nENDTAB\n");
+    auto block = [](const QByteArray& start, const QByteArray& end, const QByteArray& name, const QByteArray& entities) {
+        return "  0\nBLOCK\n  5\n" + start + "\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n" + name
+               + "\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n" + name + "\n  1\n\n" + entities + "  0\nENDBLK\n  5\n" + end
+               + "\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n";
+    };
+    const QByteArray blocks = section("BLOCKS", block("21", "22", "*Model_Space", {}) + block("1C", "1D", "*Paper_Space", {})
+                                                    + block("23", "25", "PART", line("24")));
+    const QByteArray entities = section(
+        "ENTITIES", line("40") + line("42", "330\n1F\n")
+                        + "  0\nSPLINE\n  5\n41\n100\nAcDbEntity\n  8\n0\n100\nAcDbSpline\n 70\n8\n 71\n3\n 72\n8\n 73\n4\n"
+                          " 74\n0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n"
+                          " 10\n0.0\n 20\n0.0\n 30\n0.0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
+                          " 10\n2.0\n 20\n0.0\n 30\n0.0\n 10\n3.0\n 20\n1.0\n 30\n0.0\n");
+    return section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\nFFFF\n") + tables + blocks + entities + "  0\nEOF\n";
+}
+
+} // namespace
+
+// Records read without an owner (330) stay without it, whatever their kind: tables, their records,
+// a block's start and end, entities of the spaces and of blocks, an entity kept as read. An owner
+// the file gave stays. Saved again, the same bytes. An entity moved to another block since gets
+// its owner (after its handle, kept as read or not), and so does one the user drew.
+TEST_F(DxfAsRead, OwnersReadWithoutStayWithout)
+{
+    const QByteArray lacking[] = {
+        "TABLE\n  2\nVPORT\n", "VPORT\n  5\n30\n", "TABLE\n  2\nLTYPE\n", "LTYPE\n  5\n16\n", "TABLE\n  2\nLAYER\n",
+        "LAYER\n  5\n10\n", "TABLE\n  2\nSTYLE\n", "STYLE\n  5\n12\n", "TABLE\n  2\nAPPID\n", "APPID\n  5\n13\n",
+        "TABLE\n  2\nDIMSTYLE\n", "DIMSTYLE\n105\n27\n", "TABLE\n  2\nBLOCK_RECORD\n", "BLOCK_RECORD\n  5\n1F\n",
+        "BLOCK_RECORD\n  5\n20\n", "BLOCK\n  5\n21\n", "ENDBLK\n  5\n22\n", "BLOCK\n  5\n23\n", "LINE\n  5\n24\n",
+        "ENDBLK\n  5\n25\n", "LINE\n  5\n40\n", "SPLINE\n  5\n41\n"};
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(withoutOwners(), db);
+    ASSERT_TRUE(saved);
+    for (const QByteArray& start : lacking) {
+        const QByteArray record = recordAt(*saved, start);
+        EXPECT_FALSE(record.isEmpty() || record.contains("\n330\n")) << start.constData() << "\n" << saved->toStdString();
+    }
+    EXPECT_TRUE(recordAt(*saved, "LAYER\n  5\n11\n").contains("\n330\n2\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "LINE\n  5\n42\n").contains("\n330\n1F\n")) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    NcDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(model, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+    NcDbObjectId partId;
+    {
+        NcDbBlockTable* blocks = nullptr;
+        ASSERT_EQ(ncdbOpenNcDbObject(blocks, db.blockTableId(), NcDb::kForRead), Nc::eOk);
+        ASSERT_EQ(blocks->getAt(L"PART", partId), Nc::eOk);
+        blocks->close();
+    }
+    NcDbBlockTableRecord* part = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(part, partId, NcDb::kForWrite), Nc::eOk);
+    // Moved as a command moving them between blocks would: the same objects in another block.
+    auto& modelIds = model->mutableEntityIds();
+    for (std::size_t i = 0; i < db.objectCount(); ++i) {
+        const NcDbObject* o = db.objectAt(i);
+        const auto at = std::find(modelIds.begin(), modelIds.end(), o->objectId());
+        if ((NcDbLine::cast(o) || NcDbForeignEntity::cast(o)) && at != modelIds.end()) {
+            part->mutableEntityIds().push_back(*at);
+            modelIds.erase(at);
+        }
+    }
+    part->close();
+    NcDbObjectId drawn;
+    ASSERT_EQ(model->appendNcDbEntity(drawn, new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(2, 2, 0))), Nc::eOk);
+    model->close();
+    const QByteArray edited = saveAndRead(db, "edited.dxf");
+    EXPECT_TRUE(recordAt(edited, "LINE\n  5\n40\n").contains("\n  5\n40\n330\n20\n")) << edited.toStdString();
+    EXPECT_TRUE(recordAt(edited, "SPLINE\n  5\n41\n").contains("\n  5\n41\n330\n20\n")) << edited.toStdString();
+    EXPECT_FALSE(recordAt(edited, "LINE\n  5\n24\n").contains("\n330\n")) << edited.toStdString();
+    const int end = edited.indexOf("\n 11\n2.0\n 21\n2.0\n");
+    ASSERT_GE(end, 0) << edited.toStdString();
+    EXPECT_TRUE(edited.mid(edited.lastIndexOf("\nLINE\n", end), end - edited.lastIndexOf("\nLINE\n", end)).contains("\n330\n1F\n"))
+        << edited.toStdString();
 }
 
 // Extended data the user gives an R12 space's block is written in place of that read.

@@ -86,6 +86,7 @@ void Reader::blocks()
         m_blocksSeen[btr] = true;
         const std::string key = std::to_string(btr->objectId().handle());
         keepRecordHandle(r, "BLOCK " + key);
+        keepOwnerLeftOut(r);
         btr->setOrigin(point(r, 10));
         btr->setComments(str(r, 4).c_str());
         // An external reference's flags and path, as read.
@@ -104,6 +105,7 @@ void Reader::blocks()
             entity(r, btr);
         }
         keepRecordHandle(r, "ENDBLK " + key);
+        keepOwnerLeftOut(r);
         keepBlockEnd(r, btr, L"ENDBLK");
         readRecord(r);
     }

@@ -22,6 +22,7 @@ void Reader::entities()
 
 void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
 {
+    keepOwnerLeftOut(r);
     NcDbEntity* ent = nullptr;
     const dxfgroups::Roles* roles = nullptr;
     const std::string_view type = r.type;

@@ -224,6 +224,16 @@ const Pair* Reader::ownerPair(const Record& r)
     return nullptr;
 }
 
+void Reader::keepOwnerLeftOut(const Record& r, int ownCode)
+{
+    if (!m_version.empty() && m_version <= "AC1009")
+        return;
+    const Pair* own = r.find(ownCode);
+    const std::int64_t handle = own ? toHandle(*own) : 0;
+    if (handle > 0 && !ownerPair(r))   // a handle of the highest bit gets its owner
+        m_db.foreignData().groupsLeftOut[-handle].push_back(330);
+}
+
 void Reader::keepOwner(const Record& r, const NcDbObject* o)
 {
     if (const Pair* owner = ownerPair(r); owner && toHandle(*owner) != m_tableHandle)

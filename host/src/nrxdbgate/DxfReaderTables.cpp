@@ -40,6 +40,7 @@ void Reader::tables()
                                                             {"BLOCK_RECORD", m_db.blockTableId()}};
         const auto* table = std::find_if(std::begin(own), std::end(own), [&](const auto& t) { return name == t.first; });
         m_tableHandle = r.find(5) ? toHandle(*r.find(5)) : 0;
+        keepOwnerLeftOut(r);
         if (table != std::end(own)) {
             rememberHandle(r, ncdbregistry::find(table->second.handle()));
             keepGroups(r, table->second);   // its extension dictionary (the layers' states)
@@ -77,6 +78,7 @@ NcDbForeignDrawingData::TableHead Reader::tableHead(const Record& r) const
 
 void Reader::tableRecord(const Record& r)
 {
+    keepOwnerLeftOut(r, r.type == "DIMSTYLE" ? 105 : 5);
     const std::wstring name = str(r, 2);
     if (r.type == "LAYER") {
         auto* layer = make<NcDbLayerTableRecord>();

@@ -48,13 +48,13 @@ void Writer::dynamicDefinitionXData(const NcDbBlockTableRecord* btr)
     }
 }
 
-void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bool paper)
+void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bool paper, std::int64_t handle)
 {
     const bool read = keepsMarker(marker);
     if (const NcDbForeignPair* owner = takeOther(330, {marker}))
         keptPairs({*owner});
     else
-        e.handle(330, btr->objectId().handle());
+        ownerUnlessLeftOut(handle, btr->objectId().handle());
     e.str(100, "AcDbEntity");
     if (const NcDbForeignPair* space = takeOther(67, {marker}))
         keptPairs({*space});
@@ -74,9 +74,10 @@ void Writer::blocks()
     for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
         const bool paper = btr->objectId() == m_db.paperSpaceId();
         e.str(0, "BLOCK");
-        e.handle(5, madeAsRead("BLOCK", btr->objectId()));
+        const std::int64_t start = madeAsRead("BLOCK", btr->objectId());
+        e.handle(5, start);
         startOthers(btr->objectId());
-        blockEnd(btr, L"BLOCK", paper);
+        blockEnd(btr, L"BLOCK", paper, start);
         e.str(100, "AcDbBlockBegin");
         // R12's name of a space's block in the case it was read in ("$Model_Space").
         const NcDbForeignPair* r12Name = m_r12 ? takeOther(2, {L"BLOCK"}) : nullptr;
@@ -110,9 +111,10 @@ void Writer::blocks()
             for (const NcDbObjectId& id : btr->entityIds())
                 entity(object<NcDbEntity>(id), btr->objectId(), false);
         e.str(0, "ENDBLK");
-        e.handle(5, madeAsRead("ENDBLK", btr->objectId()));
+        const std::int64_t end = madeAsRead("ENDBLK", btr->objectId());
+        e.handle(5, end);
         startOthers(btr->objectId());
-        blockEnd(btr, L"ENDBLK", paper);
+        blockEnd(btr, L"ENDBLK", paper, end);
         endOthers();
         e.str(100, "AcDbBlockEnd");
     }

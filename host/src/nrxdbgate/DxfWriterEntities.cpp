@@ -47,7 +47,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         endOthers();
     // An attribute's owner as read; a vertex's or an end's is given (0: none, as read).
     if (const std::int64_t written = handle ? owner.handle() : sequenceOwner(L"ATTRIB", owner.handle()))
-        e.handle(330, written);
+        ownerUnlessLeftOut(handle ? handle : ent->objectId().handle(), written);
     e.str(100, "AcDbEntity");
     // The space flag of an entity of a block as read (see keepSpaceFlag).
     const NcDbForeignPair* space = handle ? nullptr : takeOther(67, {L"AcDbEntity"});

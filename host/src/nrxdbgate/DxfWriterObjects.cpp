@@ -152,7 +152,7 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
                 e.handle(ownCode, own);
                 ownWritten = true;
                 if (owner && !hasOwner && !ownerWritten) {
-                    e.handle(330, owner);
+                    ownerUnlessLeftOut(own, owner);
                     ownerWritten = true;
                 }
             } else if (p.code == 330 && !inGroup && !ownerWritten) {

@@ -45,7 +45,7 @@ void Writer::tableStart(const char* name, std::int64_t handle, int count)
         e.handle(5, handle);
     if (handle > 0)
         keptGroups(NcDbObjectId(handle));
-    e.handle(330, 0);
+    ownerUnlessLeftOut(handle, 0);
     e.str(100, "AcDbSymbolTable");
     if (const auto* read = headAsRead(name, count)) {
         e.raw(70, read->count);
@@ -85,7 +85,10 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
     }
     // The owner as read while it is in the drawing (some programs name another than the table).
     const NcDbForeignPair* readOwner = handle > 0 ? takeOther(330, {L"AcDbSymbolTableRecord"}) : nullptr;
-    e.handle(330, readOwner && readOwner->kind == NcDbForeignPair::Handle && kept(readOwner->handle) ? readOwner->handle : owner);
+    if (readOwner && readOwner->kind == NcDbForeignPair::Handle && kept(readOwner->handle))
+        e.handle(330, readOwner->handle);
+    else
+        ownerUnlessLeftOut(handle, owner);
     e.str(100, "AcDbSymbolTableRecord");
     e.str(100, subclass);
     e.str(2, name);
@@ -336,7 +339,7 @@ void Writer::tables()
     e.str(2, "DIMSTYLE");
     if (!m_r12)
         e.handle(5, dimTable);
-    e.handle(330, 0);
+    ownerUnlessLeftOut(dimTable, 0);
     e.str(100, "AcDbSymbolTable");
     const int dimStyleCount = int(dimStyles.size()) + (addStandard ? 1 : 0);
     if (const auto* read = headAsRead("DIMSTYLE", dimStyleCount)) {

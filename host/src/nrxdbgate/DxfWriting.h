@@ -231,8 +231,8 @@ private:
 
     void blocks();
     // The owner, subclass, space flag and layer of a block's start or end (BLOCK, ENDBLK: the
-    // marker they were kept under): as read for a block read, else the host's.
-    void blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bool paper);
+    // marker they were kept under; handle: the record's own): as read for a block read, else the host's.
+    void blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bool paper, std::int64_t handle);
 
     void entities();
 
@@ -445,6 +445,22 @@ private:
         if (handle == 0)
             handle = m_files.fresh();
         return m_files.literal(handle);
+    }
+
+    // A record's owner (330), both as the emitter takes them: left out while the record, by the
+    // handle it is written with, was read without one (see keepOwnerLeftOut) and, an entity, is in
+    // the block it was read in. A record made since, or one that lost its handle, gets its owner.
+    void ownerUnlessLeftOut(std::int64_t record, std::int64_t owner)
+    {
+        if (m_r12)   // no owners, and records such as tables have no handle to look at
+            return;
+        const auto& all = m_db.foreignData().groupsLeftOut;
+        const std::int64_t handle = all.empty() ? 0 : m_files.of(record);
+        const auto it = handle > 0 ? all.find(-handle) : all.end();
+        const auto* ent = record > 0 ? object<NcDbEntity>(NcDbObjectId(record)) : nullptr;
+        if (it == all.end() || std::find(it->second.begin(), it->second.end(), short(330)) == it->second.end()
+            || (ent && ent->ownerId().handle() != owner))
+            e.handle(330, owner);
     }
 
     // The owner a record after the entity being written was read with (see keepSequenceOwner): the
