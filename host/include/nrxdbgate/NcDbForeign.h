@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,10 @@ struct NcDbForeignDrawingData {
     // own (a point's z, a text's style "Standard", a block record's flags), by the record's handle
     // (a block's start and record by the block's): left out again while the value is the default.
     std::unordered_map<std::int64_t, std::vector<short>> groupsLeftOut;
+    // The handles, as the file gave them, of the records read without an owner (330) where their
+    // version gives every record one: tables, their records, a block's start and end, entities.
+    // Such a record is written without one while it keeps that handle and its owner.
+    std::unordered_set<std::int64_t> ownersLeftOut;
     // The codes of a record's groups in the order read, by its handle: a table record's up to its
     // extended data (a "{...}" group as one 102), a multi-line text's own (after its subclass
     // marker, up to an embedded object or its extended data). A save writes a table record's groups

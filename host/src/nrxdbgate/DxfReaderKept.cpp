@@ -231,7 +231,7 @@ void Reader::keepOwnerLeftOut(const Record& r, int ownCode)
     const Pair* own = r.find(ownCode);
     const std::int64_t handle = own ? toHandle(*own) : 0;
     if (handle > 0 && !ownerPair(r))   // a handle of the highest bit gets its owner
-        m_db.foreignData().groupsLeftOut[-handle].push_back(330);
+        m_db.foreignData().ownersLeftOut.insert(handle);
 }
 
 void Reader::keepOwner(const Record& r, const NcDbObject* o)

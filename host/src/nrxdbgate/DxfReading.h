@@ -412,9 +412,9 @@ private:
     void keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs);
 
     // A record read without an owner (330) where its version gives every record one, whatever its
-    // kind: noted among the groups it was read without (see groupsLeftOut) by the negative of its
-    // own handle (group ownCode), as records the host writes anew (a table, a block's start and
-    // end) are no objects and objects may lose the handle they were read with.
+    // kind: noted by its own handle (group ownCode) as the file gave it (see ownersLeftOut), as
+    // records the host writes anew (a table, a block's start and end) are no objects and objects
+    // may lose the handle they were read with.
     void keepOwnerLeftOut(const Record& r, int ownCode = 5);
     // A table record's owner as read, when that is not its table (some programs name another).
     void keepOwner(const Record& r, const NcDbObject* o);

@@ -454,12 +454,10 @@ private:
     {
         if (m_r12)   // no owners, and records such as tables have no handle to look at
             return;
-        const auto& all = m_db.foreignData().groupsLeftOut;
+        const auto& all = m_db.foreignData().ownersLeftOut;
         const std::int64_t handle = all.empty() ? 0 : m_files.of(record);
-        const auto it = handle > 0 ? all.find(-handle) : all.end();
         const auto* ent = record > 0 ? object<NcDbEntity>(NcDbObjectId(record)) : nullptr;
-        if (it == all.end() || std::find(it->second.begin(), it->second.end(), short(330)) == it->second.end()
-            || (ent && ent->ownerId().handle() != owner))
+        if (handle <= 0 || !all.count(handle) || (ent && ent->ownerId().handle() != owner))
             e.handle(330, owner);
     }
 
