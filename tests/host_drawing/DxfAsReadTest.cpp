@@ -1850,6 +1850,48 @@ TEST_F(DxfAsRead, NumbersAreWrittenAsTheFileWritesThem)
     }
 }
 
+// Group codes written flush left ("0", as LibreCAD writes them) stay so in every record, the
+// header's handle seed and a record the user edits included; saved again, the same bytes.
+TEST_F(DxfAsRead, GroupCodesStayFlushLeftWhereTheFileWritesThemSo)
+{
+    auto flushLeft = [](const QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        for (int i = 0; i < lines.size(); i += 2)
+            lines[i] = lines[i].trimmed();
+        return lines.join('\n');
+    };
+    auto codesFlushLeft = [](const QByteArray& text) {
+        const QList<QByteArray> lines = text.split('\n');
+        for (int i = 0; i + 1 < lines.size(); i += 2)
+            if (lines[i].startsWith(' '))
+                return false;
+        return true;
+    };
+    const QByteArray text = flushLeft(
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n50\n")
+        + section("ENTITIES", "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n"
+                              " 10\n1\n 20\n2\n 30\n0\n 11\n3\n 21\n4\n 31\n0\n")
+        + "  0\nEOF\n");
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(codesFlushLeft(*saved)) << saved->toStdString();
+    EXPECT_TRUE(saved->contains("\n0\nLINE\n5\n40\n330\n")) << saved->toStdString();
+    EXPECT_TRUE(saved->contains("\n100\nAcDbLine\n10\n1\n20\n2\n30\n0\n11\n3\n")) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (auto* l = NcDbLine::cast(db.objectAt(i))) {
+            NcDbLine* moved = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(moved, l->objectId(), NcDb::kForWrite), Nc::eOk);
+            ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 0, 0))), Nc::eOk);
+            moved->close();
+        }
+    const QByteArray edited = saveAndRead(db, "moved.dxf");
+    EXPECT_TRUE(codesFlushLeft(edited)) << edited.toStdString();
+    EXPECT_TRUE(edited.contains("\n10\n2\n20\n2\n")) << edited.toStdString();
+}
+
 // A multi-line text keeps its groups in the order its program wrote them (ezdxf: the fill's scale
 // before its flags, the defined height after the width; others the fill's colour before its scale);
 // one edited is written from the drawing.

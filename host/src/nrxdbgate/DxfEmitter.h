@@ -136,17 +136,13 @@ public:
     void code(int c)
     {
         spillIfFull();
-        // Group codes as the format writes them: right-aligned in three places.
-        static const std::vector<QByteArray> texts = [] {
-            std::vector<QByteArray> t;
-            for (int i = 0; i <= 1071; ++i)
-                t.push_back(QByteArray::number(i).rightJustified(3, ' ') + '\n');
-            return t;
-        }();
+        // Group codes as the format writes them: right-aligned in three places (or flush left, as
+        // the file read wrote them).
+        static const std::vector<QByteArray> aligned = codeTexts(3), flushLeft = codeTexts(0);
         if (c >= 0 && c <= 1071)
-            out.append(texts[std::size_t(c)]);
+            out.append((numbers.codesFlushLeft ? flushLeft : aligned)[std::size_t(c)]);
         else
-            out.append(QByteArray::number(c).rightJustified(3, ' ') + '\n');
+            out.append(QByteArray::number(c).rightJustified(numbers.codesFlushLeft ? 0 : 3, ' ') + '\n');
     }
     void str(int c, const std::wstring& s)
     {
@@ -301,6 +297,15 @@ public:
     }
 
 private:
+    // The lines of the group codes 0 to 1071, right-aligned in the places given.
+    static std::vector<QByteArray> codeTexts(int places)
+    {
+        std::vector<QByteArray> t;
+        for (int i = 0; i <= 1071; ++i)
+            t.push_back(QByteArray::number(i).rightJustified(places, ' ') + '\n');
+        return t;
+    }
+
     // False for what is no character (a surrogate half, a value beyond Unicode).
     static bool appendUtf8(std::string& t, wchar_t wide)
     {

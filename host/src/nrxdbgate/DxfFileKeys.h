@@ -42,5 +42,10 @@ inline const std::string& integersPadded()
     static const std::string key = "NUMBERS INTEGERS PADDED";
     return key;
 }
+inline const std::string& codesFlushLeft()
+{
+    static const std::string key = "NUMBERS CODES FLUSH LEFT";
+    return key;
+}
 
 } // namespace dxfkeys

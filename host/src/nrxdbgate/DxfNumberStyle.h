@@ -1,8 +1,9 @@
 #pragma once
 
 // How a file writes its numbers, which the writer follows for the drawing read from it: whether a
-// whole real has a decimal point ("20.0", or "20" as LibreCAD writes it) and whether an integer is
-// right-aligned in the places of its size ("     0", as AutoCAD writes it).
+// whole real has a decimal point ("20.0", or "20" as LibreCAD writes it), whether an integer is
+// right-aligned in the places of its size ("     0", as AutoCAD writes it) and whether the group
+// codes are (LibreCAD writes them flush left).
 
 #include <string_view>
 
@@ -11,6 +12,7 @@ namespace dxfnumbers {
 struct Style {
     bool realsWithoutPoint = false;
     bool integersPadded = false;
+    bool codesFlushLeft = false;   // group codes "0", not "  0"
 };
 
 // The places a padded integer of the group takes: six for 16-bit values, nine for 32-bit ones,

@@ -134,6 +134,10 @@ public:
         return taken;
     }
     int lastSectionEnd() const { return m_sectionEnd; }
+    // Whether the file writes its group codes flush left ("0", as LibreCAD does) rather than
+    // right-aligned in three places ("  0"): by a clear majority (over two in three) of the codes
+    // of one or two digits read so far.
+    bool codesFlushLeft() const { return m_codesFlushLeft > 2 * m_codesAligned; }
 
 private:
     static constexpr int kPiece = 1 << 20;
@@ -180,6 +184,7 @@ private:
         const char* end = m_data + m_size;
         while (p != end && *p == ' ')
             ++p;
+        const long spaces = p - (m_data + m_pos);
         int value = 0, digits = 0;
         while (p != end && unsigned(*p - '0') < 10 && digits < 5) {
             value = value * 10 + (*p - '0');
@@ -190,6 +195,10 @@ private:
             ++p;
         if (digits == 0 || digits == 5 || p == end || *p != '\n' || value > 1071)
             return false;
+        if (digits < 3) {
+            m_codesFlushLeft += spaces == 0;
+            m_codesAligned += spaces + digits == 3;
+        }
         m_pos = std::size_t(p + 1 - m_data);
         ++m_line;
         code = value;
@@ -254,6 +263,7 @@ private:
     bool m_atEof = false;   // the pair ahead is "0 EOF"
     std::vector<std::pair<std::string, int>> m_comments;   // with the line of the pair after them, 0 until read
     int m_sectionEnd = 0;
+    long long m_codesFlushLeft = 0, m_codesAligned = 0;   // see codesFlushLeft()
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 

@@ -204,6 +204,8 @@ void Reader::finish()
         m_db.foreignData().recordHandles[dxfkeys::realsWithoutPoint()] = 0;
     if (numbers.integersPadded)
         m_db.foreignData().recordHandles[dxfkeys::integersPadded()] = 0;
+    if (m_in.codesFlushLeft())
+        m_db.foreignData().recordHandles[dxfkeys::codesFlushLeft()] = 0;
     if (!blockNamed(NCDB_MODEL_SPACE))
         ensureBlock(NCDB_MODEL_SPACE);
     if (!blockNamed(NCDB_PAPER_SPACE))

@@ -75,6 +75,7 @@ void Writer::objects()
 void Writer::handSeed()
 {
     Emitter seed;
+    seed.numbers = e.numbers;
     seed.str(9, "$HANDSEED");
     seed.handle(5, m_files.seed());
     m_head.insert(m_handseedPos, seed.out);
