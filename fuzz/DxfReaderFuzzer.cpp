@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (again.objectCount() != db.objectCount())
         fail("writing and reading again changed the number of objects");
-    const bool r12 = written.contains("\n$ACADVER\n  1\nAC1009\n");
+    // Group codes right-aligned, or flush left as the file read wrote them.
+    const bool r12 = written.contains("\n$ACADVER\n  1\nAC1009\n") || written.contains("\n$ACADVER\n1\nAC1009\n");
     if (entitiesByBlock(again, r12) != entitiesByBlock(db, r12))
         fail("writing and reading again moved or changed entities of a block");
     return 0;
