@@ -875,6 +875,19 @@ void expectSecondSaveSame(const QByteArray& saved, const std::function<std::opti
     EXPECT_EQ(second->toStdString(), saved.toStdString());
 }
 
+// Opens each object of the kind (those the filter takes) for writing, edits it and closes it.
+template <class T>
+void editEach(NcDbDatabase& db, const std::function<void(T*)>& edit, const std::function<bool(const T*)>& which = {})
+{
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (const T* found = T::cast(db.objectAt(i)); found && (!which || which(found))) {
+            T* opened = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(opened, found->objectId(), NcDb::kForWrite), Nc::eOk);
+            edit(opened);
+            opened->close();
+        }
+}
+
 } // namespace
 
 // Points a file wrote without their z (10 and 20, no 30) are written so again while z is 0, and
@@ -914,13 +927,9 @@ TEST_F(DxfAsRead, GroupsLeftOutStayLeftOut)
         << viewport.toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        if (auto* l = NcDbLine::cast(db.objectAt(i)); l && l->endPoint().x == 2) {
-            NcDbLine* moved = nullptr;
-            ASSERT_EQ(ncdbOpenNcDbObject(moved, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
-            moved->setEndPoint(NcGePoint3d(2, 2, 2));
-            moved->close();
-        }
+    editEach<NcDbLine>(
+        db, [](NcDbLine* moved) { moved->setEndPoint(NcGePoint3d(2, 2, 2)); },
+        [](const NcDbLine* l) { return l->endPoint().x == 2; });
     const QByteArray moved = recordAt(saveAndRead(db, "moved.dxf"), "LINE\n  5\n40\n");
     EXPECT_TRUE(moved.contains("\n 10\n0.0\n 20\n0.0\n 11\n2.0\n 21\n2.0\n 31\n2.0")) << moved.toStdString();
 }
@@ -1009,13 +1018,7 @@ TEST_F(DxfAsRead, PromptEscapesStayAsWritten)
     EXPECT_TRUE(saved->contains("\n  3\n\\U+0418\\U+043c\\U+044f %%d\n  2\nNAME\n")) << saved->toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        if (NcDbAttributeDefinition::cast(db.objectAt(i))) {
-            NcDbAttributeDefinition* edited = nullptr;
-            ASSERT_EQ(ncdbOpenNcDbObject(edited, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
-            edited->setPrompt(L"Имя");
-            edited->close();
-        }
+    editEach<NcDbAttributeDefinition>(db, [](NcDbAttributeDefinition* edited) { edited->setPrompt(L"Имя"); });
     EXPECT_TRUE(saveAndRead(db, "edited.dxf").contains("\n  3\n\\U+0418\\U+043C\\U+044F\n  2\nNAME\n"))
         << readAll(path("edited.dxf")).toStdString();
 }
@@ -1111,13 +1114,7 @@ TEST_F(DxfAsRead, EditsOfADrawingWithoutAVersionAreSavedInItsVersion)
     };
     NcDbDatabase db(false, true);
     ASSERT_TRUE(openAndSave(text, db));
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        if (NcDbLine::cast(db.objectAt(i))) {
-            NcDbLine* line = nullptr;
-            ASSERT_EQ(ncdbOpenNcDbObject(line, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
-            line->transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 7, 0)));
-            line->close();
-        }
+    editEach<NcDbLine>(db, [](NcDbLine* line) { line->transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 7, 0))); });
     append(db, new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(3, 4, 0)));
     const QByteArray edited = saveAndRead(db, "edited.dxf");
     EXPECT_EQ(variable(edited, "$ACADVER"), "AC1009");
@@ -1213,13 +1210,7 @@ TEST_F(DxfAsRead, VerticesKeepTheirHeightAsWritten)
     EXPECT_TRUE(recordAt(*saved, "VERTEX\n  5\n53\n").contains("\n 20\n3.0\n 30\n5.0\n")) << saved->toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        if (NcDb2dPolyline::cast(db.objectAt(i))) {
-            NcDb2dPolyline* raised = nullptr;
-            ASSERT_EQ(ncdbOpenNcDbObject(raised, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
-            raised->setElevation(7);
-            raised->close();
-        }
+    editEach<NcDb2dPolyline>(db, [](NcDb2dPolyline* raised) { raised->setElevation(7); });
     const QByteArray raised = saveAndRead(db, "raised.dxf");
     for (const char* start : {"VERTEX\n  5\n51\n", "VERTEX\n  5\n52\n", "VERTEX\n  5\n53\n"})
         EXPECT_TRUE(recordAt(raised, start).contains("\n 30\n7.0\n")) << raised.toStdString();
@@ -1253,13 +1244,7 @@ TEST_F(DxfAsRead, VerticesKeepTheirWidthsAsWritten)
     EXPECT_TRUE(recordAt(*saved, "VERTEX\n  5\n53\n").contains("\n 40\n-0.0\n 41\n2.0\n 42\n0.5\n")) << saved->toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        if (NcDb2dPolyline::cast(db.objectAt(i))) {
-            NcDb2dPolyline* longer = nullptr;
-            ASSERT_EQ(ncdbOpenNcDbObject(longer, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
-            longer->appendPlaneVertex(NcGePoint2d(0, 3), 0);
-            longer->close();
-        }
+    editEach<NcDb2dPolyline>(db, [](NcDb2dPolyline* longer) { longer->appendPlaneVertex(NcGePoint2d(0, 3), 0); });
     const QByteArray longer = saveAndRead(db, "longer.dxf");
     ASSERT_EQ(longer.count("\nVERTEX\n"), 4) << longer.toStdString();
     EXPECT_TRUE(recordAt(longer, "VERTEX\n  5\n51\n").contains("\n 40\n0.5\n 41\n1.5\n")) << longer.toStdString();
@@ -1324,13 +1309,7 @@ TEST_F(DxfAsRead, VerticesKeepWhatTheyWereReadWithThroughEdits)
         NcDbDatabase db(false, true);
         ASSERT_TRUE(write(path("polyline.dxf"), text));
         ASSERT_EQ(db.readDwgFile(path("polyline.dxf").toStdWString().c_str()), Nc::eOk);
-        for (std::size_t i = 0; i < db.objectCount(); ++i)
-            if (NcDb2dPolyline::cast(db.objectAt(i))) {
-                NcDb2dPolyline* pl = nullptr;
-                ASSERT_EQ(ncdbOpenNcDbObject(pl, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
-                c.apply(pl);
-                pl->close();
-            }
+        editEach<NcDb2dPolyline>(db, [&](NcDb2dPolyline* pl) { c.apply(pl); });
         const QByteArray saved = saveAndRead(db, "edited.dxf");
         EXPECT_EQ(vertexGroups(saved), c.vertices) << saved.toStdString();
         expectSecondSaveSame(saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
@@ -1687,14 +1666,10 @@ TEST_F(DxfAsRead, GroupsOfRecordsNobodyEditedStayAsRead)
     // still without a colour (readers draw a polyline's vertices in its own).
     NcDbDatabase db(false, true);
     ASSERT_TRUE(openAndSave(r12 + section("ENTITIES", polyline) + "  0\nEOF\n", db, "edited"));
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        if (NcDb2dPolyline::cast(db.objectAt(i))) {
-            NcDb2dPolyline* edited = nullptr;
-            ASSERT_EQ(ncdbOpenNcDbObject(edited, db.objectAt(i)->objectId(), NcDb::kForWrite), Nc::eOk);
-            edited->setColorIndex(1);
-            edited->setLinetype(L"Continuous");
-            edited->close();
-        }
+    editEach<NcDb2dPolyline>(db, [](NcDb2dPolyline* edited) {
+        edited->setColorIndex(1);
+        edited->setLinetype(L"Continuous");
+    });
     const QByteArray vertex = recordAt(saveAndRead(db, "recoloured.dxf"), "VERTEX\n  5\n51\n");
     EXPECT_TRUE(vertex.contains("\n  6\nContinuous\n")) << vertex.toStdString();
     EXPECT_FALSE(vertex.contains("\n 62\n")) << vertex.toStdString();
@@ -1880,13 +1855,9 @@ TEST_F(DxfAsRead, GroupCodesStayFlushLeftWhereTheFileWritesThemSo)
     EXPECT_TRUE(saved->contains("\n100\nAcDbLine\n10\n1\n20\n2\n30\n0\n11\n3\n")) << saved->toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        if (auto* l = NcDbLine::cast(db.objectAt(i))) {
-            NcDbLine* moved = nullptr;
-            ASSERT_EQ(ncdbOpenNcDbObject(moved, l->objectId(), NcDb::kForWrite), Nc::eOk);
-            ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 0, 0))), Nc::eOk);
-            moved->close();
-        }
+    editEach<NcDbLine>(db, [](NcDbLine* moved) {
+        ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 0, 0))), Nc::eOk);
+    });
     const QByteArray edited = saveAndRead(db, "moved.dxf");
     EXPECT_TRUE(codesFlushLeft(edited)) << edited.toStdString();
     EXPECT_TRUE(edited.contains("\n10\n2\n20\n2\n")) << edited.toStdString();
