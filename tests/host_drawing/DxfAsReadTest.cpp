@@ -440,7 +440,7 @@ TEST_F(DxfAsRead, TextsAreReadAndWrittenInTheFilesCodePage)
         if (!saved)
             continue;
         EXPECT_EQ(db.clayerName(), c.name);
-        EXPECT_EQ(variable(*saved, "$ACADVER"), c.version.isEmpty() ? "AC1009" : c.version);   // R12's, as the format has it
+        EXPECT_EQ(variable(*saved, "$ACADVER"), c.version);   // none where none was read
         EXPECT_EQ(variable(*saved, "$DWGCODEPAGE"), c.codePage);
         EXPECT_EQ(variable(*saved, "$CLAYER"), c.layer);
         EXPECT_TRUE(saved->contains("\nTEXT\n")) << saved->toStdString();
@@ -644,6 +644,8 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
                                                          " 50\n0.0\n 70\n2\n 71\n2\n 44\n5.0\n 45\n4.0\n210\n0.0\n220\n0.0\n230\n1.0\n");
     const QByteArray blockOnLayer = section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                                                       "  3\nB\n  1\n \n  0\nENDBLK\n  8\nMARKS\n");
+    const QByteArray text = "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n18200\n 30\n0\n 40\n50\n"
+                            "  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n";
     auto reference = [](const char* groups) {
         return QByteArray("  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
                           " 10\n7.0\n 20\n6.5\n 30\n0.0\n") + groups;
@@ -655,9 +657,9 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {block + section("ENTITIES", "  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
                                      " 10\n7.0\n 20\n6.5\n 30\n0.0\n 50\n0\n"),
          "\n 50\n0\n"},
-        {section("ENTITIES", "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0\n 20\n18200\n 30\n0\n 40\n50\n"
-                             "  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"),
+        {section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("ENTITIES", text),
          "\n  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n100\nAcDbText\n"},
+        {section("ENTITIES", text), "\n  1\nV-BEDTABLE\n 50\n0\n 41\n1\n 51\n0\n  7\nStandard\n210\n0\n220\n0\n230\n1\n"},   // R12's, without a version
         {array,
          "\n 10\n10.0\n 20\n20.0\n 30\n30.0\n 41\n1.0\n 42\n1.0\n 43\n1.0\n 50\n0.0\n"},
         {array,
@@ -1041,13 +1043,12 @@ TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
     }
 }
 
-// A file without a version is of R12, as the format has it. While it holds only R12's records and
-// groups (entities alone, or with a header, tables and blocks, as small libraries write them) it
-// is saved as R12, its version written out and, of a new drawing's header, only the extents and
-// the handles' variables added. One holding a record or a group of a later version (a light
-// polyline, a line weight) is a later version's without its header, and is saved as the host's
-// new drawings are, losing nothing.
-TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedInTheVersionOfItsRecords)
+// A file without a version is of R12, as the format has it, and is saved so: without a version
+// again, of a new drawing's header only the handles' variables added. R12's records are written
+// in R12's form, without subclass markers or owners even where the file gave them; records of later
+// versions (a light polyline, a spline, an ellipse) and later groups of R12's records (a line
+// weight) as read, but for their owners (R12's records have no handles to point at).
+TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedWithoutOneItsRecordsAsRead)
 {
     const QByteArray r12 = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n"
                            "  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n1\n"
@@ -1061,23 +1062,37 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedInTheVersionOfItsRecords)
         + section("BLOCKS", "  0\nBLOCK\n  8\nMARKS\n  2\nMARK\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                             "  0\nCIRCLE\n  8\nMARKS\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n0.5\n  0\nENDBLK\n  8\nMARKS\n")
         + section("ENTITIES", r12 + "  0\nINSERT\n  8\nMARKS\n  2\nMARK\n 10\n2.0\n 20\n2.0\n 30\n0.0\n");
-    const QByteArray light = "  0\nLWPOLYLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+    const QByteArray light = "  0\nLWPOLYLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n128\n"
                              " 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n1.0\n";
-    const QByteArray weighted = "  0\nLINE\n  8\n0\n370\n50\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n";
+    const QByteArray weight = "370\n-2\n";
+    const QByteArray weighted = "  0\nARC\n  5\n41\n330\n1F\n100\nAcDbEntity\n  8\n0\n" + weight
+                              + "100\nAcDbCircle\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n100\nAcDbArc\n 50\n0.0\n 51\n90.0\n";
+    const QByteArray spline = "  0\nSPLINE\n  5\n42\n100\nAcDbEntity\n  8\n0\n100\nAcDbSpline\n 70\n8\n 71\n3\n 72\n8\n 73\n4\n 74\n0\n"
+                              " 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n"
+                              " 10\n0.0\n 20\n0.0\n 30\n0.0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
+                              " 10\n2.0\n 20\n2.0\n 30\n0.0\n 10\n3.0\n 20\n0.0\n 30\n0.0\n";
+    const QByteArray ellipse = "  0\nELLIPSE\n  5\n43\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbEllipse\n"
+                               " 10\n10.0\n 20\n10.0\n 30\n0.0\n 11\n2.0\n 21\n0.0\n 31\n0.0\n 40\n0.5\n 41\n0.0\n 42\n6.283185\n";
+    // A line as later versions write it, with subclass markers.
+    const QByteArray marked = "  0\nLINE\n  5\n44\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n"
+                              " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n";
     // A paper space viewport, its view in R12's extended data.
     const QByteArray viewport = " 67\n1\n  8\nVIEWPORTS\n 10\n5.0\n 20\n5.0\n 30\n0.0\n 40\n8.0\n 41\n6.0\n 68\n1\n 69\n2\n"
                                 "1001\nACAD\n1000\nMVIEW\n1002\n{\n1070\n16\n1010\n0.0\n1020\n0.0\n1030\n0.0\n"
                                 "1010\n0.0\n1020\n0.0\n1030\n1.0\n1040\n0.0\n1040\n12.0\n1040\n5.0\n1040\n5.0\n1002\n}\n";
     struct Case {
         const char* what;
-        QByteArray text, version, kept;
+        QByteArray text;
+        std::vector<QByteArray> kept;   // records as read, but for their owners
     };
     const Case cases[] = {
-        {"entities of R12 alone", section("ENTITIES", r12), "AC1009", "\nPOLYLINE\n"},
-        {"a header without the version, tables and blocks", withTables, "AC1009", "\n  9\n$INSUNITS\n 70\n4\n"},
-        {"a light polyline", section("ENTITIES", r12 + light), "AC1021", "\nLWPOLYLINE\n"},
-        {"a line weight", section("ENTITIES", r12 + weighted), "AC1021", "\n370\n50\n"},
-        {"a paper space viewport", section("ENTITIES", r12 + "  0\nVIEWPORT\n" + viewport), "AC1009", viewport},
+        {"entities of R12 alone", section("ENTITIES", r12), {}},
+        {"a header without the version, tables and blocks", withTables, {"\n  9\n$INSUNITS\n 70\n4\n"}},
+        {"a light polyline", section("ENTITIES", r12 + light), {light}},
+        {"a line weight", section("ENTITIES", r12 + weighted), {weight}},
+        {"a spline and an ellipse", section("ENTITIES", r12 + spline + ellipse), {spline, QByteArray(ellipse).replace("330\n1F\n", "")}},
+        {"subclass markers of R12's records", section("ENTITIES", marked + light), {light}},
+        {"a paper space viewport", section("ENTITIES", r12 + "  0\nVIEWPORT\n" + viewport), {viewport}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1085,21 +1100,49 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedInTheVersionOfItsRecords)
         const auto saved = openAndSave(c.text + "  0\nEOF\n", db);
         if (!saved)
             continue;
-        EXPECT_EQ(variable(*saved, "$ACADVER"), c.version);
-        EXPECT_TRUE(saved->contains(c.kept)) << saved->toStdString();
-        if (c.version == "AC1009") {
-            EXPECT_EQ(variable(*saved, "$HANDLING"), "1");
-            for (const char* lacking : {"\n100\nAcDb", "\nCLASSES\n", "\nOBJECTS\n", "\nLWPOLYLINE\n", "\n$DWGCODEPAGE\n",
-                                        "\n$INSBASE\n", "\n$TILEMODE\n", "\n$CVPORT\n", "\n$UCSORG\n"})
-                EXPECT_FALSE(saved->contains(lacking)) << lacking;
-        }
+        for (const QByteArray& kept : c.kept)
+            EXPECT_TRUE(saved->contains(kept)) << kept.toStdString() << "\n" << saved->toStdString();
+        EXPECT_EQ(variable(*saved, "$HANDLING"), "1");
+        for (const char* lacking : {"\n$ACADVER\n", "\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\n330\n", "\n$DWGCODEPAGE\n",
+                                    "\n$INSBASE\n", "\n$TILEMODE\n", "\n$CVPORT\n", "\n$UCSORG\n"})
+            EXPECT_FALSE(saved->contains(lacking)) << lacking;
+        for (const char* type : {"\nLINE\n", "\nPOLYLINE\n", "\nTEXT\n", "\nARC\n"})   // R12's own, in R12's form
+            EXPECT_FALSE(recordAt(*saved, type).contains("\n100\n")) << type << "\n" << saved->toStdString();
         expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
     }
 }
 
+// An entity on a layer named in another case than the layer's record keeps the name as written
+// (the record keeps its own), a kept one as an interpreted one; one moved to another layer is on
+// that layer's name.
+TEST_F(DxfAsRead, ALayerNamedInAnotherCaseStaysAsNamed)
+{
+    const QByteArray tables = section("TABLES", "  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n1\n"
+                                                "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                                                "  2\nAUXILIARY\n 70\n0\n 62\n7\n  6\nContinuous\n  0\nENDTAB\n");
+    const QByteArray ellipse = "  0\nELLIPSE\n  5\n41\n100\nAcDbEntity\n  8\nAuxiliary\n100\nAcDbEllipse\n"
+                               " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n2.0\n 21\n0.0\n 31\n0.0\n 40\n0.5\n 41\n0.0\n 42\n6.283185\n";
+    auto onLayer = [](const QByteArray& handle, const QByteArray& layer) { return line(handle).replace("  8\n0\n", "  8\n" + layer + "\n"); };
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + tables
+                          + section("ENTITIES", onLayer("40", "auxiliary") + ellipse + onLayer("42", "AUXILIARY")) + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("\n  2\nAUXILIARY\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "\nLINE\n  5\n40\n").contains("\n  8\nauxiliary\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "\nELLIPSE\n").contains("\n  8\nAuxiliary\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "\nLINE\n  5\n42\n").contains("\n  8\nAUXILIARY\n")) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    editEach<NcDbLine>(db, [](NcDbLine* line) { line->setLayer(L"0"); });
+    const QByteArray edited = saveAndRead(db, "edited.dxf");
+    EXPECT_TRUE(recordAt(edited, "\nLINE\n  5\n40\n").contains("\n  8\n0\n")) << edited.toStdString();
+    EXPECT_FALSE(edited.contains("\nauxiliary\n")) << edited.toStdString();
+}
+
 // A drawing read from a file without a version, edited: a line moved and one drawn are saved as
-// R12 with the rest, with the handles the first save gave them at the next; a multi-line text,
-// which R12 has no form for, makes it the later version.
+// R12 without a version with the rest, with the handles the first save gave them at the next; a
+// multi-line text, which R12 has no form for, makes it the later version, its version written.
 TEST_F(DxfAsRead, EditsOfADrawingWithoutAVersionAreSavedInItsVersion)
 {
     const QByteArray text = section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n")
@@ -1117,7 +1160,7 @@ TEST_F(DxfAsRead, EditsOfADrawingWithoutAVersionAreSavedInItsVersion)
     editEach<NcDbLine>(db, [](NcDbLine* line) { line->transformBy(NcGeMatrix3d::translation(NcGeVector3d(0, 7, 0))); });
     append(db, new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(3, 4, 0)));
     const QByteArray edited = saveAndRead(db, "edited.dxf");
-    EXPECT_EQ(variable(edited, "$ACADVER"), "AC1009");
+    EXPECT_FALSE(edited.contains("\n$ACADVER\n")) << edited.toStdString();
     EXPECT_FALSE(edited.contains("\n100\nAcDb")) << edited.toStdString();
     EXPECT_EQ(edited.count("\nLINE\n"), 2);
     EXPECT_TRUE(edited.contains("\n 11\n5.0\n 21\n7.0\n")) << edited.toStdString();

@@ -107,6 +107,9 @@ public:
     bool hold = false;
     // Writing DXF R12: the groups the version lacks are left out (see laterThanR12()).
     bool r12 = false;
+    // Set while an R12 file without a version gets a record as read in a later version's form:
+    // its groups stay, but for pointers, R12's records having no handles to point at.
+    bool laterForm = false;
     // The way the file read writes its numbers, which the whole drawing is written in.
     dxfnumbers::Style numbers;
 
@@ -119,7 +122,8 @@ public:
         return c == 100 || c == 102 || (c >= 90 && c <= 99) || (c >= 110 && c <= 139) || (c >= 160 && c <= 169)
             || (c >= 280 && c <= 481);
     }
-    bool dropped(int c) const { return r12 && laterThanR12(c); }
+    static bool pointer(int c) { return c == 102 || (c >= 330 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481; }
+    bool dropped(int c) const { return r12 && laterThanR12(c) && !(laterForm && !pointer(c)); }
 
     void spillIfFull()
     {

@@ -48,4 +48,13 @@ inline const std::string& codesFlushLeft()
     return key;
 }
 
+// recordHandles: a file that gave no version (the key, handle 0). One of R12's records only, or
+// of later ones too but of nothing that only a later version's file can hold, is saved as R12
+// without a version again, its records of later versions in their own form (see staysR12()).
+inline const std::string& versionless()
+{
+    static const std::string key = "NO VERSION";
+    return key;
+}
+
 } // namespace dxfkeys

@@ -285,10 +285,13 @@ void Reader::finish()
         resolvePairs(kept.otherPairs[handle], false);
     for (auto& entry : kept.tableHeads)
         resolvePairs(entry.second.rest, false);
-    // A file without a version is of R12, as the format has it, while all it holds is R12's: it is
-    // saved as R12 with its version written out. One holding records or groups of later versions
-    // is a later version's without its header, and is saved as the host's new drawings are.
+    // A file without a version is of R12, as the format has it, while all it holds is R12's. One
+    // holding records or groups of later versions is a later version's without its header: saved
+    // without a version again while it holds nothing only a later file can (see staysR12()), else
+    // as the host's new drawings are.
     kept.version = m_version.empty() && m_onlyR12 ? "AC1009" : m_version;
+    if (m_version.empty())
+        kept.recordHandles[dxfkeys::versionless()] = 0;
     ensureStandardStyles();
     for (NcDbObject* o : m_foreign) {
         if (auto* f = NcDbForeignEntity::cast(o)) {

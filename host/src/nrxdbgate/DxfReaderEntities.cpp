@@ -139,9 +139,13 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent)
         ensureLayer(layer, r.line);
         NcDbObjectId id;
         table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), id);
-        known = m_layerIds.emplace(std::string(layerBytes), id).first;
+        const auto* record = NcDbLayerTableRecord::cast(ncdbregistry::find(id.handle()));
+        known = m_layerIds.emplace(std::string(layerBytes), LayerRead{id, layerPair && record && record->getName() != layer}).first;
     }
-    ent->setLayer(known->second, false, true);
+    ent->setLayer(known->second.id, false, true);
+    // A layer named in another case than its record is kept as named.
+    if (known->second.otherCase && !NcDbForeignEntity::cast(ent))   // kept with its record
+        keepAside(ent, L"AcDbEntity", {layerPair});
     if (const Pair* c = r.find(62)) {
         const long long index = toInt(*c);
         if (index >= 0 && index <= 256)

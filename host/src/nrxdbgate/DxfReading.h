@@ -561,7 +561,11 @@ private:
     NcDbDatabase& m_db;
     QTextCodec* m_codec = nullptr;
     // The layer and the block of the entity read last, by the bytes of their names.
-    std::map<std::string, NcDbObjectId, std::less<>> m_layerIds;   // by the name's bytes as written
+    struct LayerRead {
+        NcDbObjectId id;
+        bool otherCase = false;   // named in another case than its record
+    };
+    std::map<std::string, LayerRead, std::less<>> m_layerIds;   // by the name's bytes as written
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
     std::wstring m_scratch;

@@ -20,10 +20,12 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
     e.files = &m_files;
     m_r12 = staysR12();
     e.r12 = m_r12;
+    m_versionless = m_r12 && db.foreignData().recordHandles.count(dxfkeys::versionless()) > 0;
+    m_laterForm = m_versionless && db.foreignData().version.empty();
     e.numbers.realsWithoutPoint = db.foreignData().recordHandles.count(dxfkeys::realsWithoutPoint()) > 0;
     e.numbers.integersPadded = db.foreignData().recordHandles.count(dxfkeys::integersPadded()) > 0;
     e.numbers.codesFlushLeft = db.foreignData().recordHandles.count(dxfkeys::codesFlushLeft()) > 0;
-    m_newDrawing = db.foreignData().headerVariables.empty() && db.foreignData().version.empty();
+    m_newDrawing = db.foreignData().headerVariables.empty() && db.foreignData().version.empty() && !m_versionless;
     if (version() < "AC1021")
         for (const auto& [key, handle] : db.foreignData().recordHandles)
             if (key.compare(0, dxfkeys::textCodecPrefix().size(), dxfkeys::textCodecPrefix()) == 0)
@@ -96,6 +98,7 @@ std::int64_t Writer::madeAsRead(const std::string& key)
 
 void Writer::keptPairs(const std::vector<NcDbForeignPair>& pairs)
 {
+    const LaterForm asRead(e, m_laterForm);
     for (const NcDbForeignPair& p : pairs)
         switch (p.kind) {
         case NcDbForeignPair::Text: e.str(p.code, p.text); break;

@@ -55,7 +55,12 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         e.integer(67, 1);
     else if (space)
         keptPairs({*space});
-    e.str(8, ent->layer().empty() ? std::wstring(L"0") : ent->layer());
+    // The layer as named while the record's name is the same but for case.
+    const std::wstring layer = ent->layer().empty() ? std::wstring(L"0") : ent->layer();
+    if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(named->text, layer))
+        keptPairs({*named});
+    else
+        e.str(8, layer);
     // The line type as written while it names the one the entity has (or one the tables lack). A
     // vertex read without one stays without.
     const bool vertexAsRead = handle && m_vertexCommon.asRead;
@@ -151,10 +156,11 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         common(ent, "POINT", owner, paper);
         e.str(100, "AcDbPoint");
         pointAsRead(10, point->position());
-    } else if (auto* pline = NcDbPolyline::cast(ent); pline && m_r12) {
+    } else if (auto* pline = NcDbPolyline::cast(ent); pline && m_r12 && !m_laterForm) {
         polylineOfR12(pline, owner, paper);
         return;
     } else if (auto* pline = NcDbPolyline::cast(ent)) {
+        const LaterForm light(e, m_laterForm);
         common(ent, "LWPOLYLINE", owner, paper);
         e.str(100, "AcDbPolyline");
         e.integer(90, pline->numVerts());

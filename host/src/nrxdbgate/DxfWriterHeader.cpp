@@ -12,7 +12,7 @@ void Writer::header()
     const auto& variables = m_db.foreignData().headerVariables;
     const bool asRead = !m_newDrawing;
     std::set<std::wstring> written;
-    if (std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
+    if (!m_versionless && std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
         own(L"$ACADVER", written);
     const bool layerAsRead = currentLayerAsRead();
     for (const NcDbForeignRecord& v : variables) {

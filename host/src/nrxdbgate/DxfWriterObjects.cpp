@@ -96,6 +96,7 @@ void Writer::otherSections()
 void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
                    int space, short ownCode)
 {
+    const LaterForm asRead(e, m_laterForm);
     e.name(0, record.type);
     // A record read without a handle gets its own, so that others may point at it, and the owner
     // given.
@@ -138,8 +139,8 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
         case NcDbForeignPair::Text:
             if (p.code == 102)
                 inGroup = !p.text.empty() && p.text.front() == L'{';
-            if (p.code == 8 && layer)
-                e.str(8, *layer);
+            if (p.code == 8 && layer)   // the layer as named while the same but for case
+                e.str(8, sameName(p.text, *layer) ? p.text : *layer);
             else
                 e.str(p.code, p.text);
             if (space >= 0 && marker && p.code == 100 && p.text == L"AcDbEntity")

@@ -9,7 +9,8 @@ bool Writer::staysR12() const
 {
     // A version of R12 or before ("AC1009"), not any text that sorts before R13's.
     const std::string& read = m_db.foreignData().version;
-    if (read.size() != 6 || read.compare(0, 4, "AC10") != 0 || read >= "AC1012")
+    const bool versionless = read.empty() && m_db.foreignData().recordHandles.count(dxfkeys::versionless());
+    if (!versionless && (read.size() != 6 || read.compare(0, 4, "AC10") != 0 || read >= "AC1012"))
         return false;
     const auto& tableRecords = m_db.foreignData().tableRecords;
     const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());

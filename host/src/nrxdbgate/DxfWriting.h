@@ -476,9 +476,23 @@ private:
     void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper);
 
     // ------------------------------------------------------------ DXF R12 (DxfWriterR12.cpp)
-    // Whether a drawing read from an R12 file is written as R12 again: when everything it holds
-    // has an R12 form; else it is written as the later versions are.
+    // Whether a drawing read from an R12 file (or from one without a version) is written as R12
+    // again: when everything it holds has an R12 form, or, read without a version, is kept in the
+    // later form it was read in; else it is written as the later versions are.
     bool staysR12() const;
+    // An R12 file without a version holding records of later versions: they keep their form (see
+    // Emitter::laterForm) while written as read, a light polyline too.
+    class LaterForm {
+    public:
+        LaterForm(Emitter& e, bool on) : m_e(e), m_was(e.laterForm) { e.laterForm = m_was || on; }
+        ~LaterForm() { m_e.laterForm = m_was; }
+        LaterForm(const LaterForm&) = delete;
+        LaterForm& operator=(const LaterForm&) = delete;
+
+    private:
+        Emitter& m_e;
+        bool m_was;
+    };
     // A block's name as the version names it (R12's "$MODEL_SPACE" for the model space).
     std::wstring blockName(const NcDbBlockTableRecord* btr) const;
     // A light polyline as R12 has it: a polyline with its vertices.
@@ -533,6 +547,8 @@ private:
     std::optional<std::set<std::int64_t>> m_layersDrawnOn;   // see leftOutLayer()
     bool m_newDrawing = true;   // made by the host, or read from a file of a later version without its header
     bool m_r12 = false;   // written as DXF R12 (see staysR12())
+    bool m_versionless = false;   // written without a version, as read (R12 then)
+    bool m_laterForm = false;   // ... with records of later versions in their form (see LaterForm)
 };
 
 } // namespace dxfwrite
