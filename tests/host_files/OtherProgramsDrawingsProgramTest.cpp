@@ -133,10 +133,20 @@ TEST_F(OtherProgramsDrawings, WhatTheHostAddsAndEscapesAreWrittenAsTheFormatSays
     EXPECT_TRUE(r12.contains("$ACADVER\n  1\nAC1009\n")) << r12.left(200).toStdString();
     for (const char* lacking : {"\n100\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n"})
         EXPECT_FALSE(r12.contains(lacking)) << lacking;
-    // So does one without a version holding a paper space viewport, the viewport in R12's form.
+    // So does one without a version holding a paper space viewport, the viewport in R12's form,
+    // still without a version.
     const QString viewport = readAll(saved("r12_paper_viewport.dxf"));
-    EXPECT_TRUE(viewport.contains("$ACADVER\n  1\nAC1009\n")) << viewport.left(200).toStdString();
+    EXPECT_FALSE(viewport.contains("$ACADVER")) << viewport.left(200).toStdString();
     EXPECT_TRUE(viewport.contains("\nVIEWPORT\n") && viewport.contains("\n1000\nMVIEW\n")) << viewport.toStdString();
+    // And one without a version holding later versions' records, which keep their form.
+    const QString later = readAll(saved("later_records_without_version.dxf"));
+    EXPECT_FALSE(later.contains("$ACADVER")) << later.left(200).toStdString();
+    for (const char* type : {"LWPOLYLINE", "SPLINE", "ELLIPSE"})
+        EXPECT_EQ(valuesIn(later, type, 100).size(), 2) << type;
+    EXPECT_EQ(valuesIn(later, "ARC", 370), QStringList{"-2"});
+    for (const char* type : {"ARC", "LINE", "INSERT", "BLOCK"})   // R12's own, in R12's form
+        EXPECT_EQ(valuesIn(later, type, 100), QStringList()) << type;
+    expectSecondSaveSame({"r12_paper_viewport.dxf", "later_records_without_version.dxf"});
 }
 
 // A refusal names the line and what was expected there, in the host's words.

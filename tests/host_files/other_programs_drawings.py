@@ -540,6 +540,50 @@ def r12_paper_viewport(path):
     text_replace(path, b"  9\n$ACADVER\n  1\nAC1009\n", b"")
 
 
+def later_records_without_version(path):
+    """As some exporters write: later versions' records without a header, which makes the file R12's
+    (a block and its reference, lines and an arc with subclass markers and owners, the arc with a
+    line weight; a light polyline with its linetype generation flag, a spline, an ellipse)."""
+    entity = ((100, "AcDbEntity"), (8, "0"))
+    path.write_text(
+        pairs((0, "SECTION"), (2, "BLOCKS"),
+              (0, "BLOCK"), (5, "44"), (100, "AcDbEntity"), (8, "0"), (100, "AcDbBlockBegin"), (2, "STAR"), (70, 0),
+              (10, "0.0"), (20, "0.0"), (30, "0.0"), (3, "STAR"), (1, ""),
+              (0, "LINE"), (5, "45"), *entity, (62, 256), (100, "AcDbLine"),
+              (10, "0.0"), (20, "1.0"), (30, "0.0"), (11, "1.0"), (21, "-1.0"), (31, "0.0"),
+              (0, "ENDBLK"), (5, "46"), *entity, (100, "AcDbBlockEnd"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "ENTITIES"),
+              (0, "INSERT"), (5, "47"), *entity, (100, "AcDbBlockReference"), (2, "STAR"),
+              (10, "5.0"), (20, "5.0"), (30, "0.0"),
+              (0, "ARC"), (5, "B484"), (330, "3706"), (100, "AcDbEntity"), (8, "Dims"), (6, "ByBlock"), (62, 0), (370, -2),
+              (100, "AcDbCircle"), (10, "6.5"), (20, "3.4"), (30, "0.0"), (40, "0.76"),
+              (210, "0.0"), (220, "0.0"), (230, "-1.0"), (100, "AcDbArc"), (50, "338.9"), (51, "355.1"),
+              (0, "LWPOLYLINE"), (5, "215"), (330, "1F"), *entity, (100, "AcDbPolyline"), (90, 3), (70, 129), (43, "0.5"),
+              (10, "0.0"), (20, "0.0"), (10, "4.0"), (20, "0.0"), (42, "0.26"), (10, "4.0"), (20, "3.0"),
+              (0, "SPLINE"), (5, "3D"), (330, "157"), *entity, (100, "AcDbSpline"), (210, "0.0"), (220, "0.0"), (230, "1.0"),
+              (70, 8), (71, 3), (72, 8), (73, 4), (74, 0), (42, "0.000000001"), (43, "0.0000000001"),
+              *[(40, k) for k in ("0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "1.0")],
+              (10, "0.0"), (20, "0.0"), (30, "0.0"), (10, "1.0"), (20, "2.0"), (30, "0.0"),
+              (10, "2.0"), (20, "2.0"), (30, "0.0"), (10, "3.0"), (20, "0.0"), (30, "0.0"),
+              (0, "ELLIPSE"), (5, "37c"), (330, "1F"), *entity, (6, "ByLayer"), (100, "AcDbEllipse"),
+              (10, "10.0"), (20, "10.0"), (30, "0.0"), (11, "2.0"), (21, "0.0"), (31, "0.0"),
+              (40, "0.5"), (41, "0.0"), (42, "6.283185"),
+              (0, "ENDSEC"), (0, "EOF")))
+
+
+def layer_in_another_case(path):
+    """An entity on a layer named in another case than the layer's record, as LibreCAD's files have it."""
+    doc = ezdxf.new("R2000")
+    doc.layers.new("AUXILIARY", dxfattribs={"color": 2})
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 5), dxfattribs={"layer": "AUXILIARY"})
+    msp.add_circle((2, 2), 1, dxfattribs={"layer": "AUXILIARY"})
+    doc.saveas(path)
+    data = path.read_bytes()
+    at = data.index(b"\nLINE\n")
+    path.write_bytes(data[:at] + data[at:].replace(b"  8\nAUXILIARY\n", b"  8\nauxiliary\n", 1))
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -547,7 +591,8 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          r12_later_blocks, cyrillic_without_code_page, latin_and_escapes_without_code_page, cyrillic_code_page,
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
          without_version_nor_handles, entities_without_version, library_groups, layout_blocks,
-         library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport]
+         library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
+         later_records_without_version, layer_in_another_case]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
