@@ -1047,7 +1047,8 @@ TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
 // again, of a new drawing's header only the handles' variables added. R12's records are written
 // in R12's form, without subclass markers or owners even where the file gave them; records of later
 // versions (a light polyline, a spline, an ellipse) and later groups of R12's records (a line
-// weight) as read, but for their owners (R12's records have no handles to point at).
+// weight) as read, but for their owners (R12's records have no handles to point at). One declaring
+// classes is a later version's.
 TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedWithoutOneItsRecordsAsRead)
 {
     const QByteArray r12 = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n"
@@ -1110,6 +1111,15 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedWithoutOneItsRecordsAsRead)
             EXPECT_FALSE(recordAt(*saved, type).contains("\n100\n")) << type << "\n" << saved->toStdString();
         expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
     }
+
+    // Classes, which R12 has no place for, make it a later version's, its version written.
+    const QByteArray classes = section("CLASSES", "  0\nCLASS\n  1\nXRECORD\n  2\nAcDbXrecord\n  3\nObjectDBX Classes\n"
+                                                  " 90\n0\n280\n0\n281\n0\n");
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(classes + section("ENTITIES", r12) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(variable(*saved, "$ACADVER"), "AC1021");
+    EXPECT_TRUE(saved->contains("\n  1\nXRECORD\n  2\nAcDbXrecord\n")) << saved->toStdString();
 }
 
 // An entity on a layer named in another case than the layer's record keeps the name as written

@@ -12,6 +12,9 @@ bool Writer::staysR12() const
     const bool versionless = read.empty() && m_db.foreignData().recordHandles.count(dxfkeys::versionless());
     if (!versionless && (read.size() != 6 || read.compare(0, 4, "AC10") != 0 || read >= "AC1012"))
         return false;
+    // Classes declared (R12 has none to hold them) make a file without a version a later one's.
+    if (versionless && !m_db.foreignData().classes.empty())
+        return false;
     const auto& tableRecords = m_db.foreignData().tableRecords;
     const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());
     for (std::size_t i = 0; i < m_db.objectCount(); ++i) {
