@@ -30,22 +30,4 @@ inline const std::string& textCodecPrefix()
     return prefix;
 }
 
-// recordHandles: the way the file writes its numbers (see DxfNumberStyle.h), where it is not the
-// writer's own (the key, handle 0).
-inline const std::string& realsWithoutPoint()
-{
-    static const std::string key = "NUMBERS REALS WITHOUT POINT";
-    return key;
-}
-inline const std::string& integersPadded()
-{
-    static const std::string key = "NUMBERS INTEGERS PADDED";
-    return key;
-}
-inline const std::string& codesFlushLeft()
-{
-    static const std::string key = "NUMBERS CODES FLUSH LEFT";
-    return key;
-}
-
 } // namespace dxfkeys

@@ -142,6 +142,8 @@ void Reader::tableRecord(const Record& r)
         vp->setCenterPoint(NcGePoint2d(real(r, 12), real(r, 22)));
         vp->setHeight(real(r, 40, 100));
         vp->setWidth(real(r, 41, 1) * vp->height());
+        if (const Pair* ratio = r.find(41))
+            m_viewRatios.emplace_back(trimmed(ratio->value));
         vp->setViewDirection(vector(r, 16, NcGeVector3d::kZAxis));
         vp->setTarget(point(r, 17));
         vp->setUcs(point(r, 110), vector(r, 111, NcGeVector3d::kXAxis), vector(r, 112, NcGeVector3d::kYAxis));

@@ -20,9 +20,9 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
     e.files = &m_files;
     m_r12 = staysR12();
     e.r12 = m_r12;
-    e.numbers.realsWithoutPoint = db.foreignData().recordHandles.count(dxfkeys::realsWithoutPoint()) > 0;
-    e.numbers.integersPadded = db.foreignData().recordHandles.count(dxfkeys::integersPadded()) > 0;
-    e.numbers.codesFlushLeft = db.foreignData().recordHandles.count(dxfkeys::codesFlushLeft()) > 0;
+    e.numbers = db.foreignData().numbers;
+    if (!db.foreignData().realTexts.empty())
+        e.realTexts = &db.foreignData().realTexts;
     m_newDrawing = db.foreignData().headerVariables.empty() && db.foreignData().version.empty();
     if (version() < "AC1021")
         for (const auto& [key, handle] : db.foreignData().recordHandles)
