@@ -287,7 +287,7 @@ private:
         if (s.empty() || read.ec != std::errc() || read.ptr != s.data() + s.size() || !std::isfinite(v))
             return;   // the reader refuses it
         char buf[kRealChars];
-        const char* end = shortest(buf, v);
+        char* end = shortest(buf, v);
         const std::string_view own(buf, std::size_t(end - buf));
         const bool exponent = own.find('e') != std::string_view::npos;
         if (s == own || (!exponent && s.size() == own.size() + 2 && s.substr(0, own.size()) == own && s.substr(own.size()) == ".0")) {
@@ -304,8 +304,10 @@ private:
         } else {
             ++m_notFixed;
         }
-        if (exponent && s == std::string_view(buf, std::size_t(threePlaceExponent(buf, const_cast<char*>(end)) - buf)))
+        if (exponent && s == std::string_view(buf, std::size_t(threePlaceExponent(buf, end) - buf)))
             ++m_threePlaces;
+        if (m_tooMany)
+            return;
         const std::uint64_t bits = bitsOf(v);
         if (maybeSeen(bits)) {
             m_twoForms.insert(bits);
@@ -314,11 +316,20 @@ private:
         const auto [it, added] = m_texts.emplace(bits, std::string(s));
         if (!added && it->second != s)
             m_twoForms.insert(bits);
+        // So many are no few texts of their own but a style the writer does not know: the
+        // writer's own then, as for a file of mixed style.
+        if (m_texts.size() > kFewTexts) {
+            m_tooMany = true;
+            m_texts = {};
+            m_twoForms = {};
+        }
     }
 
     long long m_withPoint = 0, m_withoutPoint = 0, m_padded = 0, m_plain = 0;
     static constexpr std::size_t kLongFraction = 10;
     static constexpr long long kFewFixed = 4096;
+    static constexpr std::size_t kFewTexts = 1 << 16;
+    bool m_tooMany = false;
     long long m_twoPlaces = 0, m_threePlaces = 0, m_fixed = 0, m_notFixed = 0;
     std::unordered_map<std::uint64_t, std::string> m_texts;
     std::unordered_set<std::uint64_t> m_twoForms;   // values read in two forms
