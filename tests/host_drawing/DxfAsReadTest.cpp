@@ -2040,3 +2040,84 @@ TEST_F(DxfAsRead, TableRecordsKeepTheirGroupsInTheOrderRead)
     EXPECT_TRUE(again.contains("\n  2\n0\n 62\n3\n 70\n0\n  6\nContinuous\n370\n-3\n")) << again.toStdString();
     EXPECT_TRUE(again.contains("\n  2\nADDED\n 70\n0\n 62\n7\n")) << again.toStdString();
 }
+
+// A real read comes back in its text as read while its value is the one read, whatever the form
+// (more digits than a double holds, as LibreCAD writes them; an exponent in three places; a form
+// of its own: ".5", "-1.50"), in a record edited too; a value the user changes is written in the
+// host's form in the file's style (LibreCAD's sixteen decimals, three-place exponents). A value the
+// file wrote in two forms is written in the host's.
+TEST_F(DxfAsRead, RealsComeBackAsTheFileWroteThem)
+{
+    struct Case {
+        const char* what;
+        QByteArray start[3], end[3];   // the line's points as written
+        NcGeVector3d move;
+        QByteArray movedStartX, movedEndX;
+        QByteArray written;            // the line's points in the first save, when not as read
+    };
+    const Case cases[] = {
+        {"LibreCAD's sixteen decimals", {"286.3055555555554861", "-82.5213477777777484", "0"},
+         {"0.0000000000000006", "-2.7999999999999998", "0.5"}, NcGeVector3d(1, 0, 0), "287.3055555555554861",
+         "1.0000000000000007", {}},
+        {"exponents in three places", {"7.85874178177e-007", "-1.5e-010", "0"}, {"2.5e-005", "-0.5", "-3.25e-012"},
+         NcGeVector3d(1e-6, 0, 0), "1.785874178177e-006", "2.6000000000000002e-005", {}},
+        {"forms of their own", {".5", "-1.50", "0.0"}, {"0.0000000000000006", "-2.5E-3", "-0.0"}, NcGeVector3d(1, 0, 0),
+         "1.5", "1.0000000000000007", {}},
+        {"a value in two forms", {"0.50", "0.5", "0.0"}, {"-0.250", "-0.25", "0.0"}, NcGeVector3d(1, 0, 0), "1.5", "0.75",
+         "\n 10\n0.5\n 20\n0.5\n 30\n0.0\n 11\n-0.25\n 21\n-0.25\n 31\n0.0\n"},
+    };
+    auto points = [](const QByteArray (&start)[3], const QByteArray (&end)[3]) {
+        return "\n 10\n" + start[0] + "\n 20\n" + start[1] + "\n 30\n" + start[2] + "\n 11\n" + end[0] + "\n 21\n" + end[1]
+             + "\n 31\n" + end[2] + "\n";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray text = section("ENTITIES", "  0\nLINE\n  5\n40\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine"
+                                                        + points(c.start, c.end).chopped(1) + "\n")
+                              + "  0\nEOF\n";
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(text, db);
+        ASSERT_TRUE(saved);
+        const QByteArray written = c.written.isEmpty() ? points(c.start, c.end) : c.written;
+        EXPECT_TRUE(saved->contains(written)) << written.toStdString() << "\n" << recordAt(*saved, "LINE").toStdString();
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+        editEach<NcDbLine>(db, [&](NcDbLine* l) { ASSERT_EQ(l->transformBy(NcGeMatrix3d::translation(c.move)), Nc::eOk); });
+        const QByteArray moved = recordAt(saveAndRead(db, "moved.dxf"), "LINE") + "\n";
+        QByteArray start[3] = {c.movedStartX, c.start[1], c.start[2]}, end[3] = {c.movedEndX, c.end[1], c.end[2]};
+        if (!c.written.isEmpty())
+            start[1] = "0.5", end[0] = "0.75", end[1] = "-0.25";
+        if (end[2] == "-0.0")   // moved, it is 0
+            end[2] = "0.0";
+        EXPECT_TRUE(moved.contains(points(start, end))) << points(start, end).toStdString() << "\n" << moved.toStdString();
+    }
+}
+
+// A view's ratio of width to height (VPORT 41) and the extents the file gave ($EXTMIN, $EXTMAX)
+// come back as read, while the view keeps its size and the drawing is as read; then they are
+// worked out anew.
+TEST_F(DxfAsRead, AViewsRatioAndTheExtentsStayAsReadUntilChanged)
+{
+    const QByteArray text =
+        section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$EXTMIN\n 10\n-5.0\n 20\n-0.5\n 30\n0.0\n"
+                          "  9\n$EXTMAX\n 10\n250.0\n 20\n125.5\n 30\n0.0\n")
+        + section("TABLES", "  0\nTABLE\n  2\nVPORT\n  5\n8\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+                            "  0\nVPORT\n  5\n31\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n"
+                            "  2\n*ACTIVE\n 70\n0\n 12\n41.7512497123\n 22\n26.9119501157\n 40\n181.0\n 41\n1.65331491713\n"
+                            "  0\nENDTAB\n")
+        + section("ENTITIES", line("40")) + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    for (const QByteArray held : {"\n$EXTMIN\n 10\n-5.0\n 20\n-0.5\n 30\n0.0\n", "\n$EXTMAX\n 10\n250.0\n 20\n125.5\n 30\n0.0\n",
+                                  "\n 40\n181.0\n 41\n1.65331491713\n"})
+        EXPECT_TRUE(saved->contains(held)) << held.toStdString() << "\n" << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    editEach<NcDbViewportTableRecord>(db, [](NcDbViewportTableRecord* vp) { vp->setHeight(200); });
+    editEach<NcDbLine>(db, [](NcDbLine* l) { ASSERT_EQ(l->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, -0.5, 0))), Nc::eOk); });
+    const QByteArray changed = saveAndRead(db, "changed.dxf");
+    EXPECT_TRUE(changed.contains("\n$EXTMIN\n 10\n1.0\n 20\n-0.5\n 30\n0.0\n")) << changed.toStdString();
+    EXPECT_TRUE(changed.contains("\n$EXTMAX\n 10\n2.0\n 20\n0.5\n 30\n0.0\n")) << changed.toStdString();
+    EXPECT_TRUE(changed.contains("\n 40\n200.0\n 41\n1.49625000000265\n")) << recordAt(changed, "VPORT\n  5\n31\n").toStdString();
+}

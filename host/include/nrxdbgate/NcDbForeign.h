@@ -149,4 +149,30 @@ struct NcDbForeignDrawingData {
     // or an object made after the reading is on it.
     std::vector<std::int64_t> layersNotDefined;
     std::int64_t lastObjectRead = 0;
+    // The drawing's count of edits when the reading ended (NcDbDatabase::editCount()): while it
+    // stays so, nothing was added, erased or changed, and the extents the file gave still hold.
+    std::uint64_t editsWhenRead = 0;
+    // The way the file writes its numbers, which a save follows: whether a whole real has a
+    // decimal point ("20.0", or "20" as LibreCAD writes it), whether an integer is right-aligned
+    // in the places of its size ("     0", as AutoCAD writes it), whether the group codes are
+    // flush left ("0", not "  0", LibreCAD), whether an exponent takes three places ("1e-007", as
+    // some older programs write it), and the decimals of reals written in fixed notation with
+    // their trailing zeros left out ("286.3055555555554861", LibreCAD's sixteen), 0 for the
+    // fewest digits that read back as the value.
+    struct NumberStyle {
+        bool realsWithoutPoint = false;
+        bool integersPadded = false;
+        bool codesFlushLeft = false;
+        bool exponentsOfThreeDigits = false;
+        int realDecimals = 0;
+    };
+    NumberStyle numbers;
+    // The texts of the reals read in another form than the file's style gives their value ("0.50",
+    // ".5"), by the bits of the value: a value written is written so. Only those, so few; a value
+    // the file wrote in two forms has none.
+    std::unordered_map<std::uint64_t, std::string> realTexts;
+    // The file gave no version. One of R12's records only, or of later ones too but of nothing
+    // that only a later version's file can hold, is saved as R12 without a version again, its
+    // records of later versions in their own form (see the R12 writer).
+    bool versionless = false;
 };

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace dxfwrite {
 
@@ -110,8 +111,10 @@ public:
     // Set while an R12 file without a version gets a record as read in a later version's form:
     // its groups stay, but for pointers, R12's records having no handles to point at.
     bool laterForm = false;
-    // The way the file read writes its numbers, which the whole drawing is written in.
+    // The way the file read writes its numbers, which the whole drawing is written in, and the
+    // reals it wrote otherwise, written so while they have the value read (null for none).
     dxfnumbers::Style numbers;
+    const std::unordered_map<std::uint64_t, std::string>* realTexts = nullptr;
 
     static constexpr int kChunk = 1 << 20;
 
@@ -221,42 +224,54 @@ public:
         code(c);
         if (!std::isfinite(v))
             v = 0;
-        char buf[64];
-        char* end = std::to_chars(buf, buf + sizeof buf - 3, v).ptr;
-        if (!numbers.realsWithoutPoint
-            && std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
-            *end++ = '.';
-            *end++ = '0';
+        if (const std::string* read = textRead(v)) {
+            out.append(read->data(), int(read->size()));
+            out.append('\n');
+            return;
         }
+        char buf[dxfnumbers::kRealChars];
+        char* end = dxfnumbers::text(buf, v, numbers);
         *end++ = '\n';
         out.append(buf, int(end - buf));
     }
     // An angle in degrees: of the numbers the reader turns back into these radians (degrees
-    // times kDegToRad), the one of fewest digits, so that a drawing saved, opened and saved again
-    // gives the same text, and an angle read is written as it was.
+    // times kDegToRad), the one read, else the one of fewest digits, so that a drawing saved,
+    // opened and saved again gives the same text, and an angle read is written as it was.
     void degrees(int c, double radians)
     {
         if (radians == 0) {   // the search below passes over +0, and would write 0 as "-0.0"
             real(c, radians);
             return;
         }
-        const double nearest = radians * kRadToDeg;
+        real(c, fewestDigits(radians * kRadToDeg, [&](double degrees) { return degrees * kDegToRad == radians; }));
+    }
+    // Of the numbers next to `nearest` that the reader makes the same value of (`same`), one the
+    // file wrote, else the one of fewest digits, the nearest of those (in a file of fixed decimals,
+    // where the value read has as many digits as the others, the nearest); `nearest` when none is.
+    template <class Same>
+    double fewestDigits(double nearest, Same same) const
+    {
         double best = nearest;
         std::size_t bestLength = SIZE_MAX;
+        int bestDistance = 0;
         double candidate = nearest;
         for (int k = 0; k < 4; ++k)
             candidate = std::nextafter(candidate, -HUGE_VAL);
         for (int k = 0; k < 9; ++k, candidate = std::nextafter(candidate, HUGE_VAL)) {
-            if (candidate * kDegToRad != radians)
+            if (!same(candidate))
                 continue;
-            char buf[64];
-            const std::size_t length = std::size_t(std::to_chars(buf, buf + sizeof buf, candidate).ptr - buf);
-            if (length < bestLength) {
+            if (textRead(candidate))
+                return candidate;
+            char buf[dxfnumbers::kRealChars];
+            const std::size_t length = numbers.realDecimals > 0 ? 0 : std::size_t(dxfnumbers::shortest(buf, candidate) - buf);
+            const int distance = std::abs(k - 4);
+            if (length < bestLength || (length == bestLength && distance < bestDistance)) {
                 best = candidate;
                 bestLength = length;
+                bestDistance = distance;
             }
         }
-        real(c, best);
+        return best;
     }
     void integer(int c, long long v)
     {
@@ -301,6 +316,14 @@ public:
     }
 
 private:
+    const std::string* textRead(double v) const
+    {
+        if (!realTexts)
+            return nullptr;
+        const auto it = realTexts->find(dxfnumbers::bitsOf(v));
+        return it == realTexts->end() ? nullptr : &it->second;
+    }
+
     // The lines of the group codes 0 to 1071, right-aligned in the places given.
     static std::vector<QByteArray> codeTexts(int places)
     {

@@ -30,31 +30,4 @@ inline const std::string& textCodecPrefix()
     return prefix;
 }
 
-// recordHandles: the way the file writes its numbers (see DxfNumberStyle.h), where it is not the
-// writer's own (the key, handle 0).
-inline const std::string& realsWithoutPoint()
-{
-    static const std::string key = "NUMBERS REALS WITHOUT POINT";
-    return key;
-}
-inline const std::string& integersPadded()
-{
-    static const std::string key = "NUMBERS INTEGERS PADDED";
-    return key;
-}
-inline const std::string& codesFlushLeft()
-{
-    static const std::string key = "NUMBERS CODES FLUSH LEFT";
-    return key;
-}
-
-// recordHandles: a file that gave no version (the key, handle 0). One of R12's records only, or
-// of later ones too but of nothing that only a later version's file can hold, is saved as R12
-// without a version again, its records of later versions in their own form (see staysR12()).
-inline const std::string& versionless()
-{
-    static const std::string key = "NO VERSION";
-    return key;
-}
-
 } // namespace dxfkeys

@@ -1,19 +1,28 @@
 #pragma once
 
-// How a file writes its numbers, which the writer follows for the drawing read from it: whether a
-// whole real has a decimal point ("20.0", or "20" as LibreCAD writes it), whether an integer is
-// right-aligned in the places of its size ("     0", as AutoCAD writes it) and whether the group
-// codes are (LibreCAD writes them flush left).
+// How a file writes its numbers, which the writer follows for the drawing read from it (see
+// NcDbForeignDrawingData::NumberStyle), and the texts of the reals it wrote in another form, which
+// the writer gives back while the value is the one read.
 
+#include "NcDbForeign.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace dxfnumbers {
 
-struct Style {
-    bool realsWithoutPoint = false;
-    bool integersPadded = false;
-    bool codesFlushLeft = false;   // group codes "0", not "  0"
-};
+using Style = NcDbForeignDrawingData::NumberStyle;
+
+// The decimals LibreCAD writes its reals with.
+constexpr int kLibreCadDecimals = 16;
 
 // The places a padded integer of the group takes: six for 16-bit values, nine for 32-bit ones,
 // eighteen for 64-bit ones; 0 for a group of no integer.
@@ -35,10 +44,72 @@ inline bool realGroup(int code)
         || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059);
 }
 
+inline std::uint64_t bitsOf(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// The room a real's text takes in the writer (see text()).
+constexpr int kRealChars = 64;
+
+// The fewest digits that read back as the value, as the host writes reals ("0.1", "1e-16").
+inline char* shortest(char* buf, double v) { return std::to_chars(buf, buf + kRealChars - 3, v).ptr; }
+
+// Fixed notation with the decimals given, its trailing zeros (and a point then last) left out;
+// null where that does not read back as the value (or would take too many places).
+inline char* fixedTrimmed(char* buf, double v, int decimals)
+{
+    if (!(std::fabs(v) < 1e17))
+        return nullptr;
+    char* end = std::to_chars(buf, buf + kRealChars - 3, v, std::chars_format::fixed, decimals).ptr;
+    if (std::find(buf, end, '.') != end) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    double back = 0;
+    const auto read = std::from_chars(buf, end, back);
+    return read.ec == std::errc() && back == v ? end : nullptr;
+}
+
+// An exponent in three places ("e-07" becomes "e-007").
+inline char* threePlaceExponent(char* buf, char* end)
+{
+    char* e = std::find(buf, end, 'e');
+    if (e == end || end - e != 4)
+        return end;
+    std::memmove(e + 3, e + 2, 2);
+    e[2] = '0';
+    return end + 1;
+}
+
+// A real's text in the style given (without its line's end): buf holds kRealChars.
+inline char* text(char* buf, double v, const Style& style)
+{
+    char* end = style.realDecimals > 0 ? fixedTrimmed(buf, v, style.realDecimals) : nullptr;
+    if (!end) {
+        end = shortest(buf, v);
+        if (style.exponentsOfThreeDigits)
+            end = threePlaceExponent(buf, end);
+    }
+    if (!style.realsWithoutPoint && std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return end;
+}
+
 // The numbers of a file as read, each telling one style or the other: a whole real (digits, with
-// a point and zeros after it or without), an integer (padded to its group's places, or not).
-// Other numbers tell neither. The file's style is the one of a clear majority (over two in three);
-// else the writer's own, so that a drawing of the host and a file of mixed style stay as written.
+// a point and zeros after it or without), an integer (padded to its group's places, or not), a
+// real of an exponent (in two places or three), a real of more digits than its value needs (in
+// fixed notation of LibreCAD's decimals, or not). Other numbers tell neither. The file's style is
+// the one of a clear majority (over two in three); else the writer's own, so that a drawing of
+// the host and a file of mixed style stay as written.
+// The texts of reals that the file's style does not give are kept aside, by value: a value read
+// in one form only, that form; one read in two, none.
 class StyleCount {
 public:
     void note(int code, std::string_view value)
@@ -53,13 +124,53 @@ public:
         }
     }
 
-    Style style() const { return {m_withoutPoint > 2 * m_withPoint, m_padded > 2 * m_plain}; }
+    Style style(bool codesFlushLeft) const
+    {
+        Style s;
+        s.realsWithoutPoint = m_withoutPoint > 2 * m_withPoint;
+        s.integersPadded = m_padded > 2 * m_plain;
+        s.codesFlushLeft = codesFlushLeft;
+        s.exponentsOfThreeDigits = m_threePlaces > 2 * m_twoPlaces;
+        s.realDecimals = m_fixed > 2 * m_notFixed ? kLibreCadDecimals : 0;
+        return s;
+    }
+
+    // The texts kept aside that the style does not give, taken.
+    std::unordered_map<std::uint64_t, std::string> takeTexts(const Style& style)
+    {
+        char buf[kRealChars];
+        for (auto it = m_texts.begin(); it != m_texts.end();) {
+            double v;
+            std::memcpy(&v, &it->first, sizeof v);
+            if (m_twoForms.count(it->first) || std::string_view(buf, std::size_t(text(buf, v, style) - buf)) == it->second)
+                it = m_texts.erase(it);
+            else
+                ++it;
+        }
+        m_twoForms.clear();
+        return std::move(m_texts);
+    }
 
 private:
+    static std::string_view trimmed(std::string_view s)
+    {
+        while (!s.empty() && s.front() == ' ')
+            s.remove_prefix(1);
+        while (!s.empty() && s.back() == ' ')
+            s.remove_suffix(1);
+        return s;
+    }
+
     void noteReal(std::string_view value)
     {
-        while (!value.empty() && value.front() == ' ')
-            value.remove_prefix(1);
+        value = trimmed(value);
+        notePoint(value);
+        if (!notePlain(value))
+            noteOther(value);
+    }
+
+    void notePoint(std::string_view value)
+    {
         if (!value.empty() && value.front() == '-')
             value.remove_prefix(1);
         std::size_t digits = 0;
@@ -77,7 +188,155 @@ private:
         }
     }
 
+    // A plain decimal ("1165.25", "-0.75", "20", "20.0") that is the writer's own text of its
+    // value, told without writing it: at most 15 digits (so that no fewer give the value), no
+    // zero at either end beyond "0" and ".0", and what the writer writes in fixed notation (not a
+    // whole number of over five places, nor a fraction of over two zeros after the point, which
+    // take fewer places with an exponent). False, having noted nothing, for any other text.
+    bool notePlain(std::string_view s)
+    {
+        static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = s.data();
+        const char* end = p + s.size();
+        const bool negative = p != end && *p == '-';
+        if (negative)
+            ++p;
+        const char* first = p;
+        std::uint64_t digits = 0;
+        while (p != end && unsigned(*p - '0') < 10)
+            digits = digits * 10 + unsigned(*p++ - '0');
+        const long whole = p - first;
+        if (whole == 0 || whole > 15 || (*first == '0' && whole > 1))
+            return false;
+        int fraction = 0;
+        if (p != end) {
+            if (*p != '.')
+                return false;
+            const char* point = ++p;
+            while (p != end && unsigned(*p - '0') < 10 && whole + fraction < 15) {
+                digits = digits * 10 + unsigned(*p++ - '0');
+                ++fraction;
+            }
+            if (p != end || fraction == 0)
+                return false;
+            if (fraction == 1 && *point == '0') {
+                fraction = 0;   // "20.0", a whole number
+                digits /= 10;
+            } else if (end[-1] == '0') {
+                return false;
+            } else if (*first == '0' && fraction >= 3 && point[0] == '0' && point[1] == '0' && point[2] == '0') {
+                return false;
+            }
+        }
+        if (fraction == 0 && whole > 5)
+            return false;
+        double v = double(digits) / kTens[fraction];
+        if (negative)
+            v = -v;
+        noteSeen(v);
+        // LibreCAD's decimals give this text where the value is within half their last place of it.
+        if (!(std::fabs(std::fma(v, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]))
+            ++m_notFixed;
+        return true;
+    }
+
+    // A text the writer writes for its value in its own style.
+    void noteShortest(std::string_view s, double v)
+    {
+        noteSeen(v);
+        if (!agreesWithFixed(s, v))
+            ++m_notFixed;
+    }
+
+    void noteSeen(double v)
+    {
+        const std::uint64_t bits = bitsOf(v);
+        const std::uint64_t h = seenHash(bits);
+        m_seen[std::size_t(h / 64)] |= std::uint64_t(1) << (h % 64);
+        if (!m_texts.empty() && m_texts.count(bits))
+            m_twoForms.insert(bits);
+    }
+    bool maybeSeen(std::uint64_t bits) const
+    {
+        const std::uint64_t h = seenHash(bits);
+        return m_seen[std::size_t(h / 64)] >> (h % 64) & 1;
+    }
+    static std::uint64_t seenHash(std::uint64_t bits)
+    {
+        // Mixed all through: the values of a drawing differ mostly in their high bits.
+        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+        bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
+        return (bits ^ (bits >> 31)) >> (64 - kSeenBits);
+    }
+
+    // Whether the text is the one LibreCAD's decimals give the value.
+    static bool agreesWithFixed(std::string_view s, double v)
+    {
+        char buf[kRealChars];
+        const char* end = fixedTrimmed(buf, v, kLibreCadDecimals);
+        if (!end)
+            return false;
+        const std::string_view fixed(buf, std::size_t(end - buf));
+        return s == fixed || (s.size() == fixed.size() + 2 && s.substr(0, fixed.size()) == fixed && s.substr(fixed.size()) == ".0");
+    }
+
+    void noteOther(std::string_view s)
+    {
+        double v = 0;
+        const auto read = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || read.ec != std::errc() || read.ptr != s.data() + s.size() || !std::isfinite(v))
+            return;   // the reader refuses it
+        char buf[kRealChars];
+        char* end = shortest(buf, v);
+        const std::string_view own(buf, std::size_t(end - buf));
+        const bool exponent = own.find('e') != std::string_view::npos;
+        if (s == own || (!exponent && s.size() == own.size() + 2 && s.substr(0, own.size()) == own && s.substr(own.size()) == ".0")) {
+            m_twoPlaces += exponent;
+            noteShortest(s, v);
+            return;
+        }
+        // A long fraction of LibreCAD's decimals tells that style (and is kept aside too while
+        // such are few: else the file is most likely of that style, which gives them all).
+        if (agreesWithFixed(s, v)) {
+            const std::size_t point = s.find('.');
+            if (point != std::string_view::npos && s.size() - point > kLongFraction && ++m_fixed > kFewFixed)
+                return;
+        } else {
+            ++m_notFixed;
+        }
+        if (exponent && s == std::string_view(buf, std::size_t(threePlaceExponent(buf, end) - buf)))
+            ++m_threePlaces;
+        if (m_tooMany)
+            return;
+        const std::uint64_t bits = bitsOf(v);
+        if (maybeSeen(bits)) {
+            m_twoForms.insert(bits);
+            return;
+        }
+        const auto [it, added] = m_texts.emplace(bits, std::string(s));
+        if (!added && it->second != s)
+            m_twoForms.insert(bits);
+        // So many are no few texts of their own but a style the writer does not know: the
+        // writer's own then, as for a file of mixed style.
+        if (m_texts.size() > kFewTexts) {
+            m_tooMany = true;
+            m_texts = {};
+            m_twoForms = {};
+        }
+    }
+
     long long m_withPoint = 0, m_withoutPoint = 0, m_padded = 0, m_plain = 0;
+    static constexpr std::size_t kLongFraction = 10;
+    static constexpr long long kFewFixed = 4096;
+    static constexpr std::size_t kFewTexts = 1 << 16;
+    bool m_tooMany = false;
+    long long m_twoPlaces = 0, m_threePlaces = 0, m_fixed = 0, m_notFixed = 0;
+    std::unordered_map<std::uint64_t, std::string> m_texts;
+    std::unordered_set<std::uint64_t> m_twoForms;   // values read in two forms
+    // The values read in the writer's own form, as a filter of 2^kSeenBits bits: a value taken for
+    // seen that was not only loses its text.
+    static constexpr int kSeenBits = 19;
+    std::vector<std::uint64_t> m_seen = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
 };
 
 } // namespace dxfnumbers

@@ -199,13 +199,19 @@ void Reader::finish()
     ensureStandardLinetypes();
     auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
     ensureLayer(L"0");
-    const dxfnumbers::Style numbers = m_numbers.style();
-    if (numbers.realsWithoutPoint)
-        m_db.foreignData().recordHandles[dxfkeys::realsWithoutPoint()] = 0;
-    if (numbers.integersPadded)
-        m_db.foreignData().recordHandles[dxfkeys::integersPadded()] = 0;
-    if (m_in.codesFlushLeft())
-        m_db.foreignData().recordHandles[dxfkeys::codesFlushLeft()] = 0;
+    m_db.foreignData().numbers = m_numbers.style(m_in.codesFlushLeft());
+    m_db.foreignData().realTexts = m_numbers.takeTexts(m_db.foreignData().numbers);
+    // A view's ratio is written as read while the view keeps its size: the ratio of its size may
+    // be another number of as many digits that gives the same width. Noted as a text read where
+    // the style gives it (a text of its own is noted already, unless the file wrote its value in
+    // two forms).
+    for (const std::string& ratio : m_viewRatios) {
+        double v = 0;
+        std::from_chars(ratio.data(), ratio.data() + ratio.size(), v);
+        char buf[dxfnumbers::kRealChars];
+        if (std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, m_db.foreignData().numbers) - buf)) == ratio)
+            m_db.foreignData().realTexts.emplace(dxfnumbers::bitsOf(v), ratio);
+    }
     if (!blockNamed(NCDB_MODEL_SPACE))
         ensureBlock(NCDB_MODEL_SPACE);
     if (!blockNamed(NCDB_PAPER_SPACE))
@@ -290,8 +296,7 @@ void Reader::finish()
     // without a version again while it holds nothing only a later file can (see staysR12()), else
     // as the host's new drawings are.
     kept.version = m_version.empty() && m_onlyR12 ? "AC1009" : m_version;
-    if (m_version.empty())
-        kept.recordHandles[dxfkeys::versionless()] = 0;
+    kept.versionless = m_version.empty();
     ensureStandardStyles();
     for (NcDbObject* o : m_foreign) {
         if (auto* f = NcDbForeignEntity::cast(o)) {
@@ -310,6 +315,7 @@ void Reader::finish()
     // Nothing read is left open.
     for (std::size_t k = 0; k < m_db.objectCount(); ++k)
         NcDbObject::Internal::resetOpens(m_db.objectAt(k));
+    kept.editsWhenRead = m_db.editCount();
 }
 
 } // namespace dxfread

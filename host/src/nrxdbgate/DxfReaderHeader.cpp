@@ -73,8 +73,9 @@ void Reader::header()
         NcDbForeignRecord kept;
         kept.type = QString::fromUtf8(name.data(), int(name.size())).toStdWString();
         // $CLAYER with its groups too, each time it is given (dxflib writes it twice): the writer
-        // writes it back as read while the current layer is the one read.
-        if (!interpreted.count(name) || name == "$CLAYER")
+        // writes it back as read while the current layer is the one read; so the extents, while
+        // the drawing is as read.
+        if (!interpreted.count(name) || name == "$CLAYER" || name == "$EXTMIN" || name == "$EXTMAX")
             for (const Pair& v : values)
                 kept.pairs.push_back(keptPair(v));
         // An interpreted one without them: its place, where the writer puts the drawing's value (see

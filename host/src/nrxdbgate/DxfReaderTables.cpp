@@ -142,6 +142,8 @@ void Reader::tableRecord(const Record& r)
         vp->setCenterPoint(NcGePoint2d(real(r, 12), real(r, 22)));
         vp->setHeight(real(r, 40, 100));
         vp->setWidth(real(r, 41, 1) * vp->height());
+        if (const Pair* ratio = r.find(41))
+            m_viewRatios.emplace_back(trimmed(ratio->value));
         vp->setViewDirection(vector(r, 16, NcGeVector3d::kZAxis));
         vp->setTarget(point(r, 17));
         vp->setUcs(point(r, 110), vector(r, 111, NcGeVector3d::kXAxis), vector(r, 112, NcGeVector3d::kYAxis));
@@ -217,11 +219,25 @@ void Reader::ensureStandardStyles()
         p.value = v;
         return p;
     };
+    // Its reals as the writer writes them in this drawing: a file of the same value in another
+    // form read back would take it for written in two.
+    auto real = [this](short code, double v) {
+        NcDbForeignPair p;
+        p.code = code;
+        const auto& texts = m_db.foreignData().realTexts;
+        if (const auto it = texts.find(dxfnumbers::bitsOf(v)); it != texts.end()) {
+            p.value = it->second;
+        } else {
+            char buf[dxfnumbers::kRealChars];
+            p.value.assign(buf, dxfnumbers::text(buf, v, m_db.foreignData().numbers));
+        }
+        return p;
+    };
     if (!has(L"STYLE")) {
         NcDbForeignRecord style{L"STYLE",
                                 {text(100, L"AcDbSymbolTableRecord"), text(100, L"AcDbTextStyleTableRecord"),
-                                 text(2, L"Standard"), value(70, "0"), value(40, "0.0"), value(41, "1.0"),
-                                 value(50, "0.0"), value(71, "0"), value(42, "2.5"), text(3, L"txt"), text(4, L"")}};
+                                 text(2, L"Standard"), value(70, "0"), real(40, 0), real(41, 1), real(50, 0),
+                                 value(71, "0"), real(42, 2.5), text(3, L"txt"), text(4, L"")}};
         m_db.foreignData().tableRecords.push_back(keepObject(std::move(style), 0));
     }
     // A dimension style table read without "Standard" stays without it (the host draws no

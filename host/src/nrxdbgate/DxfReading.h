@@ -575,6 +575,7 @@ private:
     bool m_onlyR12 = true;
     bool m_codecSettled = false;
     dxfnumbers::StyleCount m_numbers;   // the way the file writes its numbers
+    std::vector<std::string> m_viewRatios;   // the VPORT records' groups 41, as written
     std::wstring m_clayer = L"0";
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;

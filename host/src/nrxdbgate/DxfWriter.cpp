@@ -20,11 +20,11 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
     e.files = &m_files;
     m_r12 = staysR12();
     e.r12 = m_r12;
-    m_versionless = m_r12 && db.foreignData().recordHandles.count(dxfkeys::versionless()) > 0;
+    m_versionless = m_r12 && db.foreignData().versionless;
     m_laterForm = m_versionless && db.foreignData().version.empty();
-    e.numbers.realsWithoutPoint = db.foreignData().recordHandles.count(dxfkeys::realsWithoutPoint()) > 0;
-    e.numbers.integersPadded = db.foreignData().recordHandles.count(dxfkeys::integersPadded()) > 0;
-    e.numbers.codesFlushLeft = db.foreignData().recordHandles.count(dxfkeys::codesFlushLeft()) > 0;
+    e.numbers = db.foreignData().numbers;
+    if (!db.foreignData().realTexts.empty())
+        e.realTexts = &db.foreignData().realTexts;
     m_newDrawing = db.foreignData().headerVariables.empty() && db.foreignData().version.empty() && !m_versionless;
     if (version() < "AC1021")
         for (const auto& [key, handle] : db.foreignData().recordHandles)

@@ -25,7 +25,7 @@ void Writer::header()
                 keptPairs(v.pairs);
             else
                 e.str(8, m_db.clayerName());
-        } else if (v.pairs.empty()) {
+        } else if (v.pairs.empty() || ((v.type == L"$EXTMIN" || v.type == L"$EXTMAX") && !unchangedSinceReading())) {
             own(v.type, written);
         } else {
             e.str(9, v.type);

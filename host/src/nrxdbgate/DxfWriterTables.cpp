@@ -181,7 +181,9 @@ void Writer::tables()
         e.vector(16, vp->viewDirection());
         e.point(17, vp->target());
         e.real(40, vp->height());
-        e.real(41, vp->height() > 0 ? vp->width() / vp->height() : 1.0);
+        // The width as the ratio the reader makes it of (the one read while the view keeps its size).
+        const double height = vp->height(), width = vp->width();
+        e.real(41, height > 0 ? e.fewestDigits(width / height, [&](double ratio) { return ratio * height == width; }) : 1.0);
         realUnlessKept(42, 50);
         realUnlessKept(43, 0);
         realUnlessKept(44, 0);

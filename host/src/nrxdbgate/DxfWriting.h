@@ -86,6 +86,9 @@ private:
 
     // Whether the drawing's current layer is the one its file gave ($CLAYER, kept as read).
     bool currentLayerAsRead() const;
+    // Whether nothing of the drawing was added, erased or changed since it was read (the extents
+    // the file gave hold still).
+    bool unchangedSinceReading() const { return m_db.editCount() == m_db.foreignData().editsWhenRead; }
 
     // One of the header variables the host writes from the drawing, once.
     void own(const std::wstring& name, std::set<std::wstring>& written);
