@@ -113,8 +113,8 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
                 keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
         } else if (NcDbMText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
-            keepGroupOrder(r, NcDbMText::cast(ent));
         }
+        keepGroupOrder(r, ent, NcDbMText::cast(ent) != nullptr);
         if (roles)
             keepOthers(r, ent, *roles);
         else if (NcDbHatch::cast(ent)) {
@@ -266,6 +266,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         append(r, pl, owner);
         keepLeftOut(r, pl, {70});
         keepOthers(r, pl, dxfgroups::polyline());
+        keepGroupOrder(r, pl, false);
     } else {
         foreignEntity(r, owner);
         foreign = static_cast<NcDbForeignEntity*>(m_foreign.back());
@@ -391,6 +392,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
     keepLeftOut(r, ref);
+    keepGroupOrder(r, ref, false);
     readRecord(r);
     if (!hasAttributes)
         return;
@@ -416,6 +418,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
         keepLeftOut(r, att, {7, 73, 280});
+        keepGroupOrder(r, att, false);
         readRecord(r);
     }
     if (r.type != "SEQEND")

@@ -193,11 +193,13 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
     }
 }
 
-void Reader::keepGroupOrder(const Record& r, const NcDbObject* o)
+void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, bool always)
 {
+    if (!always && inHostOrder(r))
+        return;
     std::vector<short> codes;
     bool inGroup = false;
-    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
         const Pair& p = r.pairs[i];
         if (p.code == 102) {
             const bool opens = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
@@ -208,7 +210,47 @@ void Reader::keepGroupOrder(const Record& r, const NcDbObject* o)
             codes.push_back(short(p.code));
         }
     }
-    m_db.foreignData().groupOrder[o->objectId().handle()] = std::move(codes);
+    NcDbForeignDrawingData& data = m_db.foreignData();
+    const auto shared = m_groupOrders.emplace(std::move(codes), std::uint32_t(data.groupOrders.size()));
+    if (shared.second)
+        data.groupOrders.push_back(shared.first->first);
+    data.groupOrder[o->objectId().handle()] = shared.first->second;
+}
+
+bool Reader::inHostOrder(const Record& r)
+{
+    // The rank of each group in the host's order; the groups of one rank in any order.
+    bool entitySubclass = true;   // under "AcDbEntity", or before any marker (R12)
+    int last = 0;
+    bool inGroup = false;
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        if (inGroup) {
+            inGroup = p.code != 102;
+            continue;
+        }
+        int rank = 0;
+        switch (p.code) {
+        case 5: rank = 0; break;
+        case 102: rank = 1; inGroup = true; break;
+        case 330: rank = 2; break;
+        case 100:
+            entitySubclass = trimmed(p.value) == "AcDbEntity";
+            rank = entitySubclass ? 3 : 11;
+            break;
+        case 67: rank = 4; break;
+        case 8: rank = 5; break;
+        case 6: rank = 6; break;
+        case 62: rank = 7; break;
+        case 420: rank = 8; break;
+        case 60: rank = 9; break;
+        default: rank = entitySubclass ? 10 : 11;
+        }
+        if (rank < last)
+            return false;
+        last = rank;
+    }
+    return true;
 }
 
 const Pair* Reader::ownerPair(const Record& r)

@@ -397,8 +397,14 @@ private:
     // points, and those of the codes given.
     void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {});
 
-    // The order of a table record's groups as read (see groupOrder).
-    void keepGroupOrder(const Record& r, const NcDbObject* o);
+    // The order of a record's groups as read (see groupOrder): always, or only when it is not the
+    // order the host writes an entity's groups in (see inHostOrder()).
+    void keepGroupOrder(const Record& r, const NcDbObject* o, bool always = true);
+    // Whether an entity's groups stand as the host writes them: its handle, "{...}" groups and owner,
+    // then its entity subclass (space, layer, line type, colour, visibility, the subclass's other
+    // groups), then the rest. Within the rest the host's order is the format's, as most programs
+    // write it.
+    static bool inHostOrder(const Record& r);
 
     // A text's horizontal alignment "left" written out (72 0), as other programs write it for
     // attributes: written back while the text is left aligned.
@@ -472,8 +478,6 @@ private:
     void textBody(const Record& r, NcDbText* t);
 
     void mtextBody(const Record& r, NcDbMText* m);
-    // The order of a multi-line text's own groups as read (see groupOrder).
-    void keepGroupOrder(const Record& r, const NcDbMText* m);
 
     void mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line);
 
@@ -593,6 +597,7 @@ private:
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
     std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    std::map<std::vector<short>, std::uint32_t> m_groupOrders;   // the orders read, to share (see groupOrder)
     std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };

@@ -37,6 +37,7 @@ bool Writer::written(NcDbObjectId id) const
 void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle)
 {
     e.str(0, type);
+    holdInOrderRead(handle ? 0 : ent->objectId().handle());
     e.handle(5, handle ? handle : ent->objectId().handle());
     leftOutOf(handle ? NcDbObjectId() : ent->objectId());
     if (!handle)
@@ -104,6 +105,7 @@ void Writer::xdata(const NcDbObject* o)
 {
     if (m_others && m_othersOf == o->objectId())
         restOfOthers();
+    inOrderRead();
     for (const auto& item : o->xDataItems()) {
         if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1005)
             e.str(item.code, item.text);
@@ -206,7 +208,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             e.integer(73, text->verticalMode());
     } else if (auto* mtext = NcDbMText::cast(ent)) {
         common(ent, "MTEXT", owner, paper);
-        mtextInOrderRead(mtext);
+        mtextBody(mtext);
         xdata(ent);
         if (!standardAttachment(mtext))
             mtextExtras(mtext, false);

@@ -28,6 +28,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -213,14 +214,19 @@ private:
                      int flags = 0, int hostBits = 0, std::int64_t extensionDictionary = 0);
 
     // The end of a table record the host interprets: its other kept groups and its extended data.
-    void recordEnd(const NcDbObject* record)
+    void recordEnd(const NcDbObject* record) { xdata(record); }
+    // From here on, the groups of the record written with this handle stay in memory, to be put
+    // into the order it was read in (see groupOrder) by inOrderRead().
+    void holdInOrderRead(std::int64_t handle)
     {
-        restOfOthers();
-        inOrderRead();
-        xdata(record);
+        const auto& orders = m_db.foreignData().groupOrder;
+        const auto order = handle > 0 && !orders.empty() ? orders.find(handle) : orders.end();
+        m_orderRead = order != orders.end() ? &m_db.foreignData().groupOrders[order->second] : nullptr;
+        m_recordFrom = e.out.size();
+        e.hold = m_orderRead != nullptr;
     }
-    // The groups written since recordStart() rearranged into the order the record was read in
-    // (see groupOrder); a group it was read without stays after the one written before it.
+    // The groups written since holdInOrderRead() rearranged into the order the record was read in;
+    // a group it was read without stays after the one written before it.
     void inOrderRead();
 
     void tables();
@@ -384,7 +390,8 @@ private:
     // colour now.
     int trueColorIndex(const NcCmColor& c, const wchar_t* marker);
 
-    // The object's extended data, after its kept groups not yet written.
+    // The object's extended data, after its kept groups not yet written, its groups in the order
+    // read (see inOrderRead()).
     void xdata(const NcDbObject* o);
 
     void textBody(const NcDbText* t);
@@ -411,9 +418,6 @@ private:
     void extrusion(const NcGeVector3d& normal, bool always = false);
 
     void mtextBody(const NcDbMText* m);
-    // A multi-line text's groups after its subclass marker, its kept ones among them, in the order
-    // read while they are the groups read (see groupOrder), else in the host's.
-    void mtextInOrderRead(const NcDbMText* m);
 
     // An attachment the format's group 71 holds (others, beyond 9, travel in the host's own data).
     static bool standardAttachment(const NcDbMText* m) { return m->attachment() >= 1 && m->attachment() <= 9; }
@@ -520,7 +524,7 @@ private:
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
-    const std::vector<short>* m_orderRead = nullptr;   // of the record being written, see inOrderRead()
+    const std::vector<short>* m_orderRead = nullptr;   // of the record being written, see holdInOrderRead()
     int m_recordFrom = 0;   // where its groups start in the text
     // The line type and colour the vertices of the polyline being written were read with (the
     // polyline's groups under "AcDbVertex"); not asRead for a polyline the host made.
