@@ -2066,3 +2066,18 @@ TEST_F(DxfAsRead, EntitiesKeepTheirGroupsInTheOrderRead)
         << edited.toStdString();
     EXPECT_TRUE(edited.contains("\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n7.0\n")) << edited.toStdString();
 }
+
+// A file that gives a line's x before its y (all the x, then all the y) keeps the order of its
+// groups but for the coordinates of each point, which stay together as other readers need them.
+TEST_F(DxfAsRead, APointsCoordinatesStayTogether)
+{
+    const QByteArray record = "  0\nLINE\n  5\n40\n  8\n0\n  6\nCONTINUOUS\n 10\n1.5\n 11\n2.0\n 20\n3.0\n 21\n4.0\n 30\n0.0\n"
+                              " 31\n0.0\n 62\n5\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("ENTITIES", record) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("  0\nLINE\n  5\n40\n  8\n0\n  6\nCONTINUOUS\n 10\n1.5\n 20\n3.0\n 30\n0.0\n 11\n2.0\n 21\n4.0\n"
+                                " 31\n0.0\n 62\n5\n"))
+        << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+}

@@ -108,7 +108,8 @@ void Writer::inOrderRead()
     e.hold = false;
     if (!read)
         return;
-    // The groups written, a "{...}" group as one, an embedded object and all after it as one.
+    // The groups written, a "{...}" group as one, a point's coordinates as one (a file may give all
+    // the x before the y, which other readers refuse), an embedded object and all after it as one.
     struct Unit {
         short code;
         int from, to;
@@ -128,6 +129,8 @@ void Writer::inOrderRead()
         } else if (code == 101) {
             units.push_back({code, at, out.size()});
             break;
+        } else if (!units.empty() && isPointX(units.back().code) && (code == units.back().code + 10 || code == units.back().code + 20)) {
+            units.back().to = valueEnd + 1;
         } else {
             units.push_back({code, at, valueEnd + 1});
             inGroup = code == 102 && out.at(codeEnd + 1) == '{';

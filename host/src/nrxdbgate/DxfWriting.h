@@ -228,6 +228,8 @@ private:
     // The groups written since holdInOrderRead() rearranged into the order the record was read in;
     // a group it was read without stays after the one written before it.
     void inOrderRead();
+    // The code of a point's x, which its y and z follow (code + 10, code + 20).
+    static bool isPointX(int code) { return (code >= 10 && code <= 18) || (code >= 110 && code <= 112) || code == 210; }
 
     void tables();
 
