@@ -1493,14 +1493,22 @@ QByteArray withoutOwners()
                         + "  0\nSPLINE\n  5\n41\n100\nAcDbEntity\n  8\n0\n100\nAcDbSpline\n 70\n8\n 71\n3\n 72\n8\n 73\n4\n"
                           " 74\n0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n"
                           " 10\n0.0\n 20\n0.0\n 30\n0.0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
-                          " 10\n2.0\n 20\n0.0\n 30\n0.0\n 10\n3.0\n 20\n1.0\n 30\n0.0\n");
+                          " 10\n2.0\n 20\n0.0\n 30\n0.0\n 10\n3.0\n 20\n1.0\n 30\n0.0\n"
+                          "  0\nPOLYLINE\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDb2dPolyline\n 66\n1\n 10\n0.0\n 20\n0.0\n"
+                          " 30\n0.0\n 70\n0\n"
+                          "  0\nVERTEX\n  5\n44\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n 10\n0.0\n"
+                          " 20\n0.0\n 30\n0.0\n 70\n0\n"
+                          "  0\nVERTEX\n  5\n45\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n 10\n1.0\n"
+                          " 20\n1.0\n 30\n0.0\n 70\n0\n"
+                          "  0\nSEQEND\n  5\n46\n100\nAcDbEntity\n  8\n0\n");
     return section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\nFFFF\n") + tables + blocks + entities + "  0\nEOF\n";
 }
 
 } // namespace
 
 // Records read without an owner (330) stay without it, whatever their kind: tables, their records,
-// a block's start and end, entities of the spaces and of blocks, an entity kept as read. An owner
+// a block's start and end, entities of the spaces and of blocks, a polyline's vertices and their
+// end, an entity kept as read. An owner
 // the file gave stays. Saved again, the same bytes. An entity moved to another block since gets
 // its owner (after its handle, kept as read or not), and so does one the user drew.
 TEST_F(DxfAsRead, OwnersReadWithoutStayWithout)
@@ -1510,7 +1518,8 @@ TEST_F(DxfAsRead, OwnersReadWithoutStayWithout)
         "LAYER\n  5\n10\n", "TABLE\n  2\nSTYLE\n", "STYLE\n  5\n12\n", "TABLE\n  2\nAPPID\n", "APPID\n  5\n13\n",
         "TABLE\n  2\nDIMSTYLE\n", "DIMSTYLE\n105\n27\n", "TABLE\n  2\nBLOCK_RECORD\n", "BLOCK_RECORD\n  5\n1F\n",
         "BLOCK_RECORD\n  5\n20\n", "BLOCK\n  5\n21\n", "ENDBLK\n  5\n22\n", "BLOCK\n  5\n23\n", "LINE\n  5\n24\n",
-        "ENDBLK\n  5\n25\n", "LINE\n  5\n40\n", "SPLINE\n  5\n41\n"};
+        "ENDBLK\n  5\n25\n", "LINE\n  5\n40\n", "SPLINE\n  5\n41\n", "POLYLINE\n  5\n43\n", "VERTEX\n  5\n44\n",
+        "VERTEX\n  5\n45\n", "SEQEND\n  5\n46\n"};
     NcDbDatabase db(false, true);
     const auto saved = openAndSave(withoutOwners(), db);
     ASSERT_TRUE(saved);

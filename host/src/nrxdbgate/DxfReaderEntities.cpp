@@ -288,6 +288,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
                 vertexOwner = owner ? std::optional<Pair>(*owner) : std::nullopt;
             else if (owner ? !vertexOwner || toHandle(*owner) != toHandle(*vertexOwner) : bool(vertexOwner))
                 oneOwner = false;
+            keepOwnerLeftOut(r);
             // In the polyline's plane, as read: through the world its last digits would change.
             pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
@@ -313,8 +314,9 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         foreign->mutableRecords().push_back(foreignRecord(r));
     if (pl) {
         keepSequenceHandles(pl, handles, r);
-        if (oneOwner && !handles.empty())
-            keepSequenceOwner(pl, L"VERTEX", vertexOwner ? &*vertexOwner : nullptr, pl);
+        if (oneOwner && vertexOwner)
+            keepSequenceOwner(pl, L"VERTEX", &*vertexOwner, pl);
+        keepOwnerLeftOut(r);
         keepSequenceOwner(pl, L"SEQEND", ownerPair(r), pl);
         common.keep(pl, *this);
     }
@@ -410,6 +412,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         NcDbObject::Internal::resetOpens(ref);
         commonProperties(r, att);
         keepSpaceFlag(r, att, owner);
+        keepOwnerLeftOut(r);
         keepSequenceOwner(att, L"ATTRIB", ownerPair(r), ref);
         mtextExtras(takeOwnXData(r, att), nullptr, att, r.line);
         rememberHandle(r, att);
@@ -424,6 +427,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     if (r.type != "SEQEND")
         fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
     keepSequenceHandles(ref, {}, r);
+    keepOwnerLeftOut(r);
     keepSequenceOwner(ref, L"SEQEND", ownerPair(r), ref);
     readRecord(r);
 }

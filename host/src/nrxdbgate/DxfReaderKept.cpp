@@ -305,9 +305,7 @@ void Reader::keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const
 {
     if (!m_version.empty() && m_version <= "AC1009")
         return;
-    if (!owner)
-        keepAside(o, marker, {});
-    else if (toHandle(*owner) != NcDbObject::Internal::fileHandle(ent))
+    if (owner && toHandle(*owner) != NcDbObject::Internal::fileHandle(ent))
         keepAside(o, marker, {owner});
 }
 

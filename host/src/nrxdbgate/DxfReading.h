@@ -430,9 +430,9 @@ private:
     // that is not the block's record (some programs name another), under the marker even when none.
     void keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, const wchar_t* marker);
     // The owner of a record after an entity (an attribute, a vertex, their end) where that is not
-    // the entity (a library names the entity's block), or that it had none: kept with `o` under the
-    // marker ("ATTRIB" with the attribute, "VERTEX" and "SEQEND" with the entity). An R12 file's
-    // have none, and R12 writes none.
+    // the entity (a library names the entity's block): kept with `o` under the marker ("ATTRIB"
+    // with the attribute, "VERTEX" and "SEQEND" with the entity). One read without an owner is
+    // noted as any record is (see keepOwnerLeftOut). An R12 file's have none, and R12 writes none.
     void keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const Pair* owner, const NcDbEntity* ent);
     // The space flag (67) of an entity of a block other than the spaces' (a further layout's), which
     // the host reads only in the ENTITIES section.

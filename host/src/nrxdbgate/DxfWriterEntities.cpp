@@ -46,9 +46,8 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         startOthers(ent->objectId());
     else
         endOthers();
-    // An attribute's owner as read; a vertex's or an end's is given (0: none, as read).
-    if (const std::int64_t written = handle ? owner.handle() : sequenceOwner(L"ATTRIB", owner.handle()))
-        ownerUnlessLeftOut(handle ? handle : ent->objectId().handle(), written);
+    // An attribute's owner as read; a vertex's or an end's is given.
+    ownerUnlessLeftOut(handle ? handle : ent->objectId().handle(), handle ? owner.handle() : sequenceOwner(L"ATTRIB", owner.handle()));
     e.str(100, "AcDbEntity");
     // The space flag of an entity of a block as read (see keepSpaceFlag).
     const NcDbForeignPair* space = handle ? nullptr : takeOther(67, {L"AcDbEntity"});
@@ -325,9 +324,9 @@ void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d&
 void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner)
 {
     e.str(0, "SEQEND");
-    e.handle(5, sequenceHandle(dxfkeys::sequenceEnd(entity->objectId().handle())));
-    if (owner)
-        e.handle(330, owner);
+    const std::int64_t handle = sequenceHandle(dxfkeys::sequenceEnd(entity->objectId().handle()));
+    e.handle(5, handle);
+    ownerUnlessLeftOut(handle, owner);
     e.str(100, "AcDbEntity");
     if (paper)
         e.integer(67, 1);

@@ -468,12 +468,13 @@ private:
     }
 
     // The owner a record after the entity being written was read with (see keepSequenceOwner): the
-    // object named while it is in the drawing, 0 when read without one; else the entity.
+    // object named while it is in the drawing, else the entity. One read without an owner is
+    // written without (see ownerUnlessLeftOut()).
     std::int64_t sequenceOwner(const wchar_t* marker, std::int64_t entity)
     {
         if (const NcDbForeignPair* read = takeOther(330, {marker}))
             return read->kind == NcDbForeignPair::Handle && kept(read->handle) ? read->handle : entity;
-        return keepsMarker(marker) ? 0 : entity;
+        return entity;
     }
 
     // Ends the attributes of an insert or the vertices of a polyline; its owner as sequenceOwner() gave it.
