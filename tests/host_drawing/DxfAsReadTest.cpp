@@ -2015,7 +2015,8 @@ std::vector<std::string> codesOf(const QByteArray& record)
 
 // Entities keep their groups in the order the file wrote them (LibreCAD: the subclass marker before
 // the layer, the colour and line weight before the line type, a hatch's layer before its entity
-// marker; others the line weight before the true colour). Moved, an entity keeps that order with its
+// marker; others the line weight before the true colour; FreeCAD a text's generation flags before
+// its extrusion; a circle's thickness before its centre). Moved, an entity keeps that order with its
 // new points in place; a polyline's bulge given to another vertex goes with that vertex; an entity
 // the host draws has the host's order. Saved again, the same bytes.
 TEST_F(DxfAsRead, EntitiesKeepTheirGroupsInTheOrderRead)
@@ -2036,6 +2037,10 @@ TEST_F(DxfAsRead, EntitiesKeepTheirGroupsInTheOrderRead)
             + "100\nAcDbEntity\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n"
               " 70\n1\n 71\n0\n 91\n1\n 92\n1\n 93\n3\n 72\n1\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n0.0\n 72\n1\n 10\n1.0\n"
               " 20\n0.0\n 11\n1.0\n 21\n1.0\n 72\n1\n 10\n1.0\n 20\n1.0\n 11\n0.0\n 21\n0.0\n 97\n0\n 75\n0\n 76\n1\n 98\n0\n",
+        "  0\nTEXT\n  5\n47\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n  1\nA\n"
+        " 50\n0.0\n 41\n1.0\n 51\n0.0\n  7\nStandard\n 71\n0\n210\n0.0\n220\n0.0\n230\n1.0\n100\nAcDbText\n",
+        "  0\nCIRCLE\n  5\n48\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 39\n1.5\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n"
+        "210\n0.0\n220\n0.0\n230\n1.0\n",
     };
     QByteArray entities;
     for (const QByteArray& record : records)

@@ -114,7 +114,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         } else if (NcDbMText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
         }
-        keepGroupOrder(r, ent, NcDbMText::cast(ent) != nullptr);
+        keepGroupOrder(r, ent, roles, NcDbMText::cast(ent) != nullptr);
         if (roles)
             keepOthers(r, ent, *roles);
         else if (NcDbHatch::cast(ent)) {
@@ -266,7 +266,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         append(r, pl, owner);
         keepLeftOut(r, pl, {70});
         keepOthers(r, pl, dxfgroups::polyline());
-        keepGroupOrder(r, pl, false);
+        keepGroupOrder(r, pl, &dxfgroups::polyline(), false);
     } else {
         foreignEntity(r, owner);
         foreign = static_cast<NcDbForeignEntity*>(m_foreign.back());
@@ -394,7 +394,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
     keepLeftOut(r, ref);
-    keepGroupOrder(r, ref, false);
+    keepGroupOrder(r, ref, &dxfgroups::insert(), false);
     readRecord(r);
     if (!hasAttributes)
         return;
@@ -421,7 +421,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
         keepLeftOut(r, att, {7, 73, 280});
-        keepGroupOrder(r, att, false);
+        keepGroupOrder(r, att, &dxfgroups::attribute(), false);
         readRecord(r);
     }
     if (r.type != "SEQEND")

@@ -193,9 +193,9 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
     }
 }
 
-void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, bool always)
+void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroups::Roles* roles, bool always)
 {
-    if (!always && inHostOrder(r))
+    if (!always && inHostOrder(r, roles))
         return;
     std::vector<short> codes;
     bool inGroup = false;
@@ -217,11 +217,14 @@ void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, bool always)
     data.groupOrder[o->objectId().handle()] = shared.first->second;
 }
 
-bool Reader::inHostOrder(const Record& r)
+bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)
 {
-    // The rank of each group in the host's order; the groups of one rank in any order.
+    // The rank of each group in the host's order; the groups of one rank in any order. Each
+    // subclass after the entity's has two: the groups the writer writes in their place, then the
+    // other kept ones.
     bool entitySubclass = true;   // under "AcDbEntity", or before any marker (R12)
-    int last = 0;
+    bool anyMarker = false;
+    int subclass = 0, last = 0;
     bool inGroup = false;
     for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
         const Pair& p = r.pairs[i];
@@ -235,8 +238,9 @@ bool Reader::inHostOrder(const Record& r)
         case 102: rank = 1; inGroup = true; break;
         case 330: rank = 2; break;
         case 100:
+            anyMarker = true;
             entitySubclass = trimmed(p.value) == "AcDbEntity";
-            rank = entitySubclass ? 3 : 11;
+            rank = entitySubclass ? 3 : 11 + 2 * ++subclass;
             break;
         case 67: rank = 4; break;
         case 8: rank = 5; break;
@@ -244,7 +248,14 @@ bool Reader::inHostOrder(const Record& r)
         case 62: rank = 7; break;
         case 420: rank = 8; break;
         case 60: rank = 9; break;
-        default: rank = entitySubclass ? 10 : 11;
+        default: {
+            const dxfgroups::Role role = roles ? roles->of(p.code) : dxfgroups::Interpreted;
+            if (role == dxfgroups::EntityKept || (entitySubclass && (anyMarker || !roles)))
+                rank = 10;
+            else
+                rank = 11 + 2 * subclass
+                     + (role == dxfgroups::Interpreted || role == dxfgroups::Fixed || roles->inPlace[std::size_t(p.code)] ? 0 : 1);
+        }
         }
         if (rank < last)
             return false;

@@ -399,12 +399,13 @@ private:
 
     // The order of a record's groups as read (see groupOrder): always, or only when it is not the
     // order the host writes an entity's groups in (see inHostOrder()).
-    void keepGroupOrder(const Record& r, const NcDbObject* o, bool always = true);
+    void keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroups::Roles* roles = nullptr, bool always = true);
     // Whether an entity's groups stand as the host writes them: its handle, "{...}" groups and owner,
     // then its entity subclass (space, layer, line type, colour, visibility, the subclass's other
-    // groups), then the rest. Within the rest the host's order is the format's, as most programs
-    // write it.
-    static bool inHostOrder(const Record& r);
+    // groups), then each further subclass: the groups the writer writes in place in the format's
+    // order, as most programs write them, then the other kept ones (by the roles given; without,
+    // any order).
+    static bool inHostOrder(const Record& r, const dxfgroups::Roles* roles);
 
     // A text's horizontal alignment "left" written out (72 0), as other programs write it for
     // attributes: written back while the text is left aligned.
