@@ -1546,14 +1546,22 @@ QByteArray withoutOwners()
                         + "  0\nSPLINE\n  5\n41\n100\nAcDbEntity\n  8\n0\n100\nAcDbSpline\n 70\n8\n 71\n3\n 72\n8\n 73\n4\n"
                           " 74\n0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n0.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n 40\n1.0\n"
                           " 10\n0.0\n 20\n0.0\n 30\n0.0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
-                          " 10\n2.0\n 20\n0.0\n 30\n0.0\n 10\n3.0\n 20\n1.0\n 30\n0.0\n");
+                          " 10\n2.0\n 20\n0.0\n 30\n0.0\n 10\n3.0\n 20\n1.0\n 30\n0.0\n"
+                          "  0\nPOLYLINE\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDb2dPolyline\n 66\n1\n 10\n0.0\n 20\n0.0\n"
+                          " 30\n0.0\n 70\n0\n"
+                          "  0\nVERTEX\n  5\n44\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n 10\n0.0\n"
+                          " 20\n0.0\n 30\n0.0\n 70\n0\n"
+                          "  0\nVERTEX\n  5\n45\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n 10\n1.0\n"
+                          " 20\n1.0\n 30\n0.0\n 70\n0\n"
+                          "  0\nSEQEND\n  5\n46\n100\nAcDbEntity\n  8\n0\n");
     return section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\nFFFF\n") + tables + blocks + entities + "  0\nEOF\n";
 }
 
 } // namespace
 
 // Records read without an owner (330) stay without it, whatever their kind: tables, their records,
-// a block's start and end, entities of the spaces and of blocks, an entity kept as read. An owner
+// a block's start and end, entities of the spaces and of blocks, a polyline's vertices and their
+// end, an entity kept as read. An owner
 // the file gave stays. Saved again, the same bytes. An entity moved to another block since gets
 // its owner (after its handle, kept as read or not), and so does one the user drew.
 TEST_F(DxfAsRead, OwnersReadWithoutStayWithout)
@@ -1563,7 +1571,8 @@ TEST_F(DxfAsRead, OwnersReadWithoutStayWithout)
         "LAYER\n  5\n10\n", "TABLE\n  2\nSTYLE\n", "STYLE\n  5\n12\n", "TABLE\n  2\nAPPID\n", "APPID\n  5\n13\n",
         "TABLE\n  2\nDIMSTYLE\n", "DIMSTYLE\n105\n27\n", "TABLE\n  2\nBLOCK_RECORD\n", "BLOCK_RECORD\n  5\n1F\n",
         "BLOCK_RECORD\n  5\n20\n", "BLOCK\n  5\n21\n", "ENDBLK\n  5\n22\n", "BLOCK\n  5\n23\n", "LINE\n  5\n24\n",
-        "ENDBLK\n  5\n25\n", "LINE\n  5\n40\n", "SPLINE\n  5\n41\n"};
+        "ENDBLK\n  5\n25\n", "LINE\n  5\n40\n", "SPLINE\n  5\n41\n", "POLYLINE\n  5\n43\n", "VERTEX\n  5\n44\n",
+        "VERTEX\n  5\n45\n", "SEQEND\n  5\n46\n"};
     NcDbDatabase db(false, true);
     const auto saved = openAndSave(withoutOwners(), db);
     ASSERT_TRUE(saved);
@@ -2120,4 +2129,103 @@ TEST_F(DxfAsRead, AViewsRatioAndTheExtentsStayAsReadUntilChanged)
     EXPECT_TRUE(changed.contains("\n$EXTMIN\n 10\n1.0\n 20\n-0.5\n 30\n0.0\n")) << changed.toStdString();
     EXPECT_TRUE(changed.contains("\n$EXTMAX\n 10\n2.0\n 20\n0.5\n 30\n0.0\n")) << changed.toStdString();
     EXPECT_TRUE(changed.contains("\n 40\n200.0\n 41\n1.49625000000265\n")) << recordAt(changed, "VPORT\n  5\n31\n").toStdString();
+}
+
+namespace {
+
+// The group codes of a record in order, a subclass marker with its name.
+std::vector<std::string> codesOf(const QByteArray& record)
+{
+    std::vector<std::string> codes;
+    const QList<QByteArray> lines = record.mid(record.startsWith('\n') ? 1 : 0).split('\n');
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const QByteArray code = lines[i].trimmed();
+        codes.push_back((code == "100" ? code + "=" + lines[i + 1].trimmed() : code).toStdString());
+    }
+    return codes;
+}
+
+} // namespace
+
+// Entities keep their groups in the order the file wrote them (LibreCAD: the subclass marker before
+// the layer, the colour and line weight before the line type, a hatch's layer before its entity
+// marker; others the line weight before the true colour; FreeCAD a text's generation flags before
+// its extrusion; a circle's thickness before its centre). Moved, an entity keeps that order with its
+// new points in place; a polyline's bulge given to another vertex goes with that vertex; an entity
+// the host draws has the host's order. Saved again, the same bytes.
+TEST_F(DxfAsRead, EntitiesKeepTheirGroupsInTheOrderRead)
+{
+    const QByteArray dxflib = "  8\n0\n 62\n7\n370\n70\n  6\nCONTINUOUS\n";
+    const std::vector<QByteArray> records = {
+        "  0\nLINE\n  5\n40\n100\nAcDbEntity\n100\nAcDbLine\n" + dxflib
+            + " 10\n5.0\n 20\n3.0\n 30\n0.0\n 11\n5.0\n 21\n-3.0\n 31\n0.0\n",
+        "  0\nPOINT\n  5\n41\n100\nAcDbEntity\n100\nAcDbPoint\n" + dxflib + " 10\n1.0\n 20\n2.0\n 30\n0.0\n",
+        "  0\nCIRCLE\n  5\n42\n100\nAcDbEntity\n100\nAcDbCircle\n" + dxflib + " 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n",
+        "  0\nARC\n  5\n43\n100\nAcDbEntity\n" + dxflib
+            + "100\nAcDbCircle\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n100\nAcDbArc\n 50\n0.0\n 51\n90.0\n",
+        "  0\nLINE\n  5\n44\n100\nAcDbEntity\n  8\n0\n 62\n5\n370\n25\n420\n255\n100\nAcDbLine\n"
+        " 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n",
+        "  0\nLWPOLYLINE\n  5\n45\n100\nAcDbEntity\n100\nAcDbPolyline\n" + dxflib
+            + " 90\n3\n 70\n0\n 43\n0.0\n 10\n0.0\n 20\n0.0\n 10\n1.0\n 20\n0.0\n 42\n0.5\n 10\n1.0\n 20\n1.0\n",
+        "  0\nHATCH\n  5\n46\n" + dxflib
+            + "100\nAcDbEntity\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n"
+              " 70\n1\n 71\n0\n 91\n1\n 92\n1\n 93\n3\n 72\n1\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n0.0\n 72\n1\n 10\n1.0\n"
+              " 20\n0.0\n 11\n1.0\n 21\n1.0\n 72\n1\n 10\n1.0\n 20\n1.0\n 11\n0.0\n 21\n0.0\n 97\n0\n 75\n0\n 76\n1\n 98\n0\n",
+        "  0\nTEXT\n  5\n47\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n  1\nA\n"
+        " 50\n0.0\n 41\n1.0\n 51\n0.0\n  7\nStandard\n 71\n0\n210\n0.0\n220\n0.0\n230\n1.0\n100\nAcDbText\n",
+        "  0\nCIRCLE\n  5\n48\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 39\n1.5\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n"
+        "210\n0.0\n220\n0.0\n230\n1.0\n",
+    };
+    QByteArray entities;
+    for (const QByteArray& record : records)
+        entities += record;
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("ENTITIES", entities) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    for (const QByteArray& record : records)
+        EXPECT_TRUE(saved->contains(record)) << record.toStdString() << "\n" << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    editEach<NcDbEntity>(db, [](NcDbEntity* moved) {
+        ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 0, 0))), Nc::eOk);
+    });
+    editEach<NcDbPolyline>(db, [](NcDbPolyline* pl) {
+        ASSERT_EQ(pl->setBulgeAt(0, 0.25), Nc::eOk);
+        ASSERT_EQ(pl->setBulgeAt(1, 0), Nc::eOk);
+    });
+    NcDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(model, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+    NcDbObjectId drawn;
+    ASSERT_EQ(model->appendNcDbEntity(drawn, new NcDbLine(NcGePoint3d(7, 7, 0), NcGePoint3d(8, 8, 0))), Nc::eOk);
+    model->close();
+    const QByteArray edited = saveAndRead(db, "edited.dxf");
+    for (const QByteArray& record : records) {
+        const QByteArray typeAndHandle = record.split('\n').mid(0, 4).join('\n') + '\n';
+        std::vector<std::string> read = codesOf(record), written = codesOf(recordAt(edited, typeAndHandle));
+        // Up to its points for a polyline and a hatch, whose vertices and paths the edit changed.
+        if ((record.startsWith("  0\nLWPOLYLINE") || record.startsWith("  0\nHATCH")) && written.size() > 9) {
+            read.resize(9);
+            written.resize(9);
+        }
+        EXPECT_EQ(written, read) << typeAndHandle.toStdString() << "\n" << edited.toStdString();
+    }
+    EXPECT_TRUE(recordAt(edited, "LINE\n  5\n40\n").contains("\n 10\n6.0\n 20\n3.0\n")) << edited.toStdString();
+    EXPECT_TRUE(recordAt(edited, "LWPOLYLINE\n  5\n45\n").contains("\n 10\n1.0\n 20\n0.0\n 42\n0.25\n 10\n2.0\n 20\n0.0\n 10\n2.0\n"))
+        << edited.toStdString();
+    EXPECT_TRUE(edited.contains("\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n7.0\n")) << edited.toStdString();
+}
+
+// A file that gives a line's x before its y (all the x, then all the y) keeps the order of its
+// groups but for the coordinates of each point, which stay together as other readers need them.
+TEST_F(DxfAsRead, APointsCoordinatesStayTogether)
+{
+    const QByteArray record = "  0\nLINE\n  5\n40\n  8\n0\n  6\nCONTINUOUS\n 10\n1.5\n 11\n2.0\n 20\n3.0\n 21\n4.0\n 30\n0.0\n"
+                              " 31\n0.0\n 62\n5\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("ENTITIES", record) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("  0\nLINE\n  5\n40\n  8\n0\n  6\nCONTINUOUS\n 10\n1.5\n 20\n3.0\n 30\n0.0\n 11\n2.0\n 21\n4.0\n"
+                                " 31\n0.0\n 62\n5\n"))
+        << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 }

@@ -117,13 +117,15 @@ struct NcDbForeignDrawingData {
     // version gives every record one: tables, their records, a block's start and end, entities.
     // Such a record is written without one while it keeps that handle and its owner.
     std::unordered_set<std::int64_t> ownersLeftOut;
-    // The codes of a record's groups in the order read, by its handle: a table record's up to its
-    // extended data (a "{...}" group as one 102), a multi-line text's own (after its subclass
-    // marker, up to an embedded object or its extended data). A save writes a table record's groups
-    // in this order (a group the record was read without after the one the host writes before
-    // it), and a multi-line text's while it writes the same groups (programs order the fill and
-    // the defined height each their own way).
-    std::unordered_map<std::int64_t, std::vector<short>> groupOrder;
+    // The codes of a record's groups in the order read, up to its extended data or an embedded
+    // object (a "{...}" group as one 102), by its handle: of a table record, a multi-line text (programs
+    // order the fill and the defined height each their own way) and an entity read in another order
+    // than the host writes (LibreCAD writes the subclass marker before the layer). A save writes the
+    // record's groups in this order, the new values in their places, a group the record was read
+    // without after the one the host writes before it. Records read in the same order share one
+    // sequence (groupOrders, by the index here): a drawing's lines are written alike.
+    std::unordered_map<std::int64_t, std::uint32_t> groupOrder;
+    std::vector<std::vector<short>> groupOrders;
     // What the vertices of a 2D polyline were read with that the host's polyline does not hold, by
     // the polyline's id and then by vertex. The host's 2D polyline neither drops nor inserts
     // vertices (it appends them, and moves them all together), so the vertex at a place read is the

@@ -24,6 +24,14 @@ Roles base(std::initializer_list<int> interpreted, std::vector<std::pair<int, st
     return r;
 }
 
+// The roles with the kept groups the writer writes in place.
+Roles writtenInPlace(Roles r, std::initializer_list<int> codes)
+{
+    for (int code : codes)
+        r.inPlace[std::size_t(code)] = true;
+    return r;
+}
+
 } // namespace
 
 bool Roles::isHostValue(int code, std::string_view value) const
@@ -69,29 +77,32 @@ Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<
 
 // The thickness and extrusion are kept as read, written back while the line has the ones read:
 // programs write the defaults out.
-DXF_ROLES(line, entityRoles({10, 20, 30, 11, 21, 31}))
+DXF_ROLES(line, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31}), {39, 210, 220, 230}))
 // The centre and extrusion are kept as read, written back while the drawing has the ones read (see
 // planePoint): programs write the default extrusion out.
-DXF_ROLES(circle, entityRoles({40}))
-DXF_ROLES(arc, entityRoles({40, 50, 51}))
+DXF_ROLES(circle, writtenInPlace(entityRoles({40}), {10, 20, 30, 210, 220, 230}))
+DXF_ROLES(arc, writtenInPlace(entityRoles({40, 50, 51}), {10, 20, 30, 210, 220, 230}))
 DXF_ROLES(point, entityRoles({10, 20, 30}))
 // The elevation and thickness are kept as read, written back while the polyline has the ones read.
-DXF_ROLES(lwPolyline, entityRoles({90, 43, 10, 20, 40, 41, 42, 210, 220, 230}, {{70, "0"}, {70, "1"}}))
+DXF_ROLES(lwPolyline, writtenInPlace(entityRoles({90, 43, 10, 20, 40, 41, 42, 210, 220, 230}, {{70, "0"}, {70, "1"}}), {70, 38, 39}))
 DXF_ROLES(polyline, entityRoles({66, 10, 20, 30, 70, 210, 220, 230}))
 // A text's rotation, width factor, oblique angle and extrusion are kept as read, written back while
 // the text has the values read: programs write the defaults out.
-DXF_ROLES(text, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 73}))
+DXF_ROLES(text, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 73}), {50, 41, 51, 210, 220, 230}))
 // The extrusion is kept as read, written back while the text has the one read: programs write the
 // default out.
 DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
-DXF_ROLES(attributeDefinition, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 3, 70, 73, 74}))
-DXF_ROLES(attribute, entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 73, 74}))
+DXF_ROLES(attributeDefinition, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 3, 70, 73, 74}),
+                                               {50, 41, 51, 210, 220, 230, 280}))
+DXF_ROLES(attribute, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 73, 74}),
+                                     {50, 41, 51, 210, 220, 230, 280}))
 // The insertion point, scales, rotation and extrusion are kept as read, written back while the
 // reference has the ones read (the defaults written out, a turn of 360° or -135°).
-DXF_ROLES(insert, entityRoles({66, 2}))
-DXF_ROLES(viewport, entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120, 130, 111, 121,
-                                 131, 112, 122, 132}))
+DXF_ROLES(insert, writtenInPlace(entityRoles({66, 2}), {10, 20, 30, 41, 42, 43, 50, 210, 220, 230}))
+DXF_ROLES(viewport, writtenInPlace(entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 26, 36, 17, 27, 37, 45, 51, 340, 110, 120,
+                                                130, 111, 121, 131, 112, 122, 132}),
+                                   {68, 69, 13, 23, 14, 24, 15, 25, 42, 43, 44, 50, 72, 90, 281, 71, 74, 79, 146}))
 // The extrusion is kept as read, written back while the hatch has the one read.
 DXF_ROLES(hatch, entityRoles({10, 20, 30, 2, 70, 71, 91}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))

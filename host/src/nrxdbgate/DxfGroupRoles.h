@@ -27,6 +27,9 @@ struct Roles {
     std::array<Role, 1072> role{};
     std::vector<std::pair<int, std::string_view>> fixed;   // the values of Fixed groups the host writes, as it writes them
     bool entity = false;
+    // The kept groups the writer writes in their place among the interpreted ones (a line's
+    // thickness, a text's rotation, the extrusion); other kept groups it writes after them.
+    std::array<bool, 1072> inPlace{};
 
     Role of(int code) const { return unsigned(code) < 1072u ? role[std::size_t(code)] : Kept; }
     // True when a Fixed group holds one of the host's own values.

@@ -113,8 +113,8 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
                 keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
         } else if (NcDbMText::cast(ent)) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
-            keepGroupOrder(r, NcDbMText::cast(ent));
         }
+        keepGroupOrder(r, ent, roles, NcDbMText::cast(ent) != nullptr);
         if (roles)
             keepOthers(r, ent, *roles);
         else if (NcDbHatch::cast(ent)) {
@@ -270,6 +270,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         append(r, pl, owner);
         keepLeftOut(r, pl, {70});
         keepOthers(r, pl, dxfgroups::polyline());
+        keepGroupOrder(r, pl, &dxfgroups::polyline(), false);
     } else {
         foreignEntity(r, owner);
         foreign = static_cast<NcDbForeignEntity*>(m_foreign.back());
@@ -291,6 +292,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
                 vertexOwner = owner ? std::optional<Pair>(*owner) : std::nullopt;
             else if (owner ? !vertexOwner || toHandle(*owner) != toHandle(*vertexOwner) : bool(vertexOwner))
                 oneOwner = false;
+            keepOwnerLeftOut(r);
             // In the polyline's plane, as read: through the world its last digits would change.
             pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
@@ -316,8 +318,9 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         foreign->mutableRecords().push_back(foreignRecord(r));
     if (pl) {
         keepSequenceHandles(pl, handles, r);
-        if (oneOwner && !handles.empty())
-            keepSequenceOwner(pl, L"VERTEX", vertexOwner ? &*vertexOwner : nullptr, pl);
+        if (oneOwner && vertexOwner)
+            keepSequenceOwner(pl, L"VERTEX", &*vertexOwner, pl);
+        keepOwnerLeftOut(r);
         keepSequenceOwner(pl, L"SEQEND", ownerPair(r), pl);
         common.keep(pl, *this);
     }
@@ -395,6 +398,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
     keepLeftOut(r, ref);
+    keepGroupOrder(r, ref, &dxfgroups::insert(), false);
     readRecord(r);
     if (!hasAttributes)
         return;
@@ -412,6 +416,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         NcDbObject::Internal::resetOpens(ref);
         commonProperties(r, att);
         keepSpaceFlag(r, att, owner);
+        keepOwnerLeftOut(r);
         keepSequenceOwner(att, L"ATTRIB", ownerPair(r), ref);
         mtextExtras(takeOwnXData(r, att), nullptr, att, r.line);
         rememberHandle(r, att);
@@ -420,11 +425,13 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
         keepLeftOut(r, att, {7, 73, 280});
+        keepGroupOrder(r, att, &dxfgroups::attribute(), false);
         readRecord(r);
     }
     if (r.type != "SEQEND")
         fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
     keepSequenceHandles(ref, {}, r);
+    keepOwnerLeftOut(r);
     keepSequenceOwner(ref, L"SEQEND", ownerPair(r), ref);
     readRecord(r);
 }

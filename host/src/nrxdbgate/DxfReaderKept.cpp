@@ -193,11 +193,13 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
     }
 }
 
-void Reader::keepGroupOrder(const Record& r, const NcDbObject* o)
+void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroups::Roles* roles, bool always)
 {
+    if (!always && inHostOrder(r, roles))
+        return;
     std::vector<short> codes;
     bool inGroup = false;
-    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
         const Pair& p = r.pairs[i];
         if (p.code == 102) {
             const bool opens = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
@@ -208,7 +210,58 @@ void Reader::keepGroupOrder(const Record& r, const NcDbObject* o)
             codes.push_back(short(p.code));
         }
     }
-    m_db.foreignData().groupOrder[o->objectId().handle()] = std::move(codes);
+    NcDbForeignDrawingData& data = m_db.foreignData();
+    const auto shared = m_groupOrders.emplace(std::move(codes), std::uint32_t(data.groupOrders.size()));
+    if (shared.second)
+        data.groupOrders.push_back(shared.first->first);
+    data.groupOrder[o->objectId().handle()] = shared.first->second;
+}
+
+bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)
+{
+    // The rank of each group in the host's order; the groups of one rank in any order. Each
+    // subclass after the entity's has two: the groups the writer writes in their place, then the
+    // other kept ones.
+    bool entitySubclass = true;   // under "AcDbEntity", or before any marker (R12)
+    bool anyMarker = false;
+    int subclass = 0, last = 0;
+    bool inGroup = false;
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        if (inGroup) {
+            inGroup = p.code != 102;
+            continue;
+        }
+        int rank = 0;
+        switch (p.code) {
+        case 5: rank = 0; break;
+        case 102: rank = 1; inGroup = true; break;
+        case 330: rank = 2; break;
+        case 100:
+            anyMarker = true;
+            entitySubclass = trimmed(p.value) == "AcDbEntity";
+            rank = entitySubclass ? 3 : 11 + 2 * ++subclass;
+            break;
+        case 67: rank = 4; break;
+        case 8: rank = 5; break;
+        case 6: rank = 6; break;
+        case 62: rank = 7; break;
+        case 420: rank = 8; break;
+        case 60: rank = 9; break;
+        default: {
+            const dxfgroups::Role role = roles ? roles->of(p.code) : dxfgroups::Interpreted;
+            if (role == dxfgroups::EntityKept || (entitySubclass && (anyMarker || !roles)))
+                rank = 10;
+            else
+                rank = 11 + 2 * subclass
+                     + (role == dxfgroups::Interpreted || role == dxfgroups::Fixed || roles->inPlace[std::size_t(p.code)] ? 0 : 1);
+        }
+        }
+        if (rank < last)
+            return false;
+        last = rank;
+    }
+    return true;
 }
 
 const Pair* Reader::ownerPair(const Record& r)
@@ -263,9 +316,7 @@ void Reader::keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const
 {
     if (!m_version.empty() && m_version <= "AC1009")
         return;
-    if (!owner)
-        keepAside(o, marker, {});
-    else if (toHandle(*owner) != NcDbObject::Internal::fileHandle(ent))
+    if (owner && toHandle(*owner) != NcDbObject::Internal::fileHandle(ent))
         keepAside(o, marker, {owner});
 }
 

@@ -49,19 +49,6 @@ void Reader::mtextBody(const Record& r, NcDbMText* m)
         m->setBackgroundScaleFactor(scale);
 }
 
-void Reader::keepGroupOrder(const Record& r, const NcDbMText* m)
-{
-    std::size_t i = 0;
-    while (i < r.xdataStart && !(r.pairs[i].code == 100 && trimmed(r.pairs[i].value) == "AcDbMText"))
-        ++i;
-    if (i == r.xdataStart)
-        return;
-    std::vector<short> codes;
-    for (++i; i < r.xdataStart && r.pairs[i].code != 101 && r.pairs[i].code != 100; ++i)
-        codes.push_back(short(r.pairs[i].code));
-    m_db.foreignData().groupOrder[m->objectId().handle()] = std::move(codes);
-}
-
 void Reader::mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line)
 {
     std::size_t i = 0;

@@ -397,8 +397,15 @@ private:
     // points, and those of the codes given.
     void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {});
 
-    // The order of a table record's groups as read (see groupOrder).
-    void keepGroupOrder(const Record& r, const NcDbObject* o);
+    // The order of a record's groups as read (see groupOrder): always, or only when it is not the
+    // order the host writes an entity's groups in (see inHostOrder()).
+    void keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroups::Roles* roles = nullptr, bool always = true);
+    // Whether an entity's groups stand as the host writes them: its handle, "{...}" groups and owner,
+    // then its entity subclass (space, layer, line type, colour, visibility, the subclass's other
+    // groups), then each further subclass: the groups the writer writes in place in the format's
+    // order, as most programs write them, then the other kept ones (by the roles given; without,
+    // any order).
+    static bool inHostOrder(const Record& r, const dxfgroups::Roles* roles);
 
     // A text's horizontal alignment "left" written out (72 0), as other programs write it for
     // attributes: written back while the text is left aligned.
@@ -424,9 +431,9 @@ private:
     // that is not the block's record (some programs name another), under the marker even when none.
     void keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, const wchar_t* marker);
     // The owner of a record after an entity (an attribute, a vertex, their end) where that is not
-    // the entity (a library names the entity's block), or that it had none: kept with `o` under the
-    // marker ("ATTRIB" with the attribute, "VERTEX" and "SEQEND" with the entity). An R12 file's
-    // have none, and R12 writes none.
+    // the entity (a library names the entity's block): kept with `o` under the marker ("ATTRIB"
+    // with the attribute, "VERTEX" and "SEQEND" with the entity). One read without an owner is
+    // noted as any record is (see keepOwnerLeftOut). An R12 file's have none, and R12 writes none.
     void keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const Pair* owner, const NcDbEntity* ent);
     // The space flag (67) of an entity of a block other than the spaces' (a further layout's), which
     // the host reads only in the ENTITIES section.
@@ -472,8 +479,6 @@ private:
     void textBody(const Record& r, NcDbText* t);
 
     void mtextBody(const Record& r, NcDbMText* m);
-    // The order of a multi-line text's own groups as read (see groupOrder).
-    void keepGroupOrder(const Record& r, const NcDbMText* m);
 
     void mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line);
 
@@ -598,6 +603,7 @@ private:
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
     std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    std::map<std::vector<short>, std::uint32_t> m_groupOrders;   // the orders read, to share (see groupOrder)
     std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };

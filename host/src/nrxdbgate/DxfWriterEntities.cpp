@@ -37,6 +37,7 @@ bool Writer::written(NcDbObjectId id) const
 void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle)
 {
     e.str(0, type);
+    holdInOrderRead(handle ? 0 : ent->objectId().handle());
     e.handle(5, handle ? handle : ent->objectId().handle());
     leftOutOf(handle ? NcDbObjectId() : ent->objectId());
     if (!handle)
@@ -45,9 +46,8 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         startOthers(ent->objectId());
     else
         endOthers();
-    // An attribute's owner as read; a vertex's or an end's is given (0: none, as read).
-    if (const std::int64_t written = handle ? owner.handle() : sequenceOwner(L"ATTRIB", owner.handle()))
-        ownerUnlessLeftOut(handle ? handle : ent->objectId().handle(), written);
+    // An attribute's owner as read; a vertex's or an end's is given.
+    ownerUnlessLeftOut(handle ? handle : ent->objectId().handle(), handle ? owner.handle() : sequenceOwner(L"ATTRIB", owner.handle()));
     e.str(100, "AcDbEntity");
     // The space flag of an entity of a block as read (see keepSpaceFlag).
     const NcDbForeignPair* space = handle ? nullptr : takeOther(67, {L"AcDbEntity"});
@@ -109,6 +109,7 @@ void Writer::xdata(const NcDbObject* o)
 {
     if (m_others && m_othersOf == o->objectId())
         restOfOthers();
+    inOrderRead();
     for (const auto& item : o->xDataItems()) {
         if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1005)
             e.str(item.code, item.text);
@@ -212,7 +213,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             e.integer(73, text->verticalMode());
     } else if (auto* mtext = NcDbMText::cast(ent)) {
         common(ent, "MTEXT", owner, paper);
-        mtextInOrderRead(mtext);
+        mtextBody(mtext);
         xdata(ent);
         if (!standardAttachment(mtext))
             mtextExtras(mtext, false);
@@ -329,9 +330,9 @@ void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d&
 void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner)
 {
     e.str(0, "SEQEND");
-    e.handle(5, sequenceHandle(dxfkeys::sequenceEnd(entity->objectId().handle())));
-    if (owner)
-        e.handle(330, owner);
+    const std::int64_t handle = sequenceHandle(dxfkeys::sequenceEnd(entity->objectId().handle()));
+    e.handle(5, handle);
+    ownerUnlessLeftOut(handle, owner);
     e.str(100, "AcDbEntity");
     if (paper)
         e.integer(67, 1);

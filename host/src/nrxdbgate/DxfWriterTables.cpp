@@ -66,11 +66,7 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
                  int flags, int hostBits, std::int64_t extensionDictionary)
 {
     e.str(0, type);
-    const auto& orders = m_db.foreignData().groupOrder;
-    const auto order = handle > 0 && !orders.empty() ? orders.find(handle) : orders.end();
-    m_orderRead = order != orders.end() ? &order->second : nullptr;
-    m_recordFrom = e.out.size();
-    e.hold = m_orderRead != nullptr;
+    holdInOrderRead(handle);
     e.handle(5, handle);
     if (extensionDictionary) {
         e.str(102, "{ACAD_XDICTIONARY");
@@ -112,7 +108,8 @@ void Writer::inOrderRead()
     e.hold = false;
     if (!read)
         return;
-    // The groups written, a "{...}" group as one.
+    // The groups written, a "{...}" group as one, a point's coordinates as one (a file may give all
+    // the x before the y, which other readers refuse), an embedded object and all after it as one.
     struct Unit {
         short code;
         int from, to;
@@ -129,25 +126,67 @@ void Writer::inOrderRead()
         if (inGroup) {
             units.back().to = valueEnd + 1;
             inGroup = code != 102;
+        } else if (code == 101) {
+            units.push_back({code, at, out.size()});
+            break;
+        } else if (!units.empty() && isPointX(units.back().code) && (code == units.back().code + 10 || code == units.back().code + 20)) {
+            units.back().to = valueEnd + 1;
         } else {
             units.push_back({code, at, valueEnd + 1});
             inGroup = code == 102 && out.at(codeEnd + 1) == '{';
         }
         at = valueEnd + 1;
     }
-    // Each group takes the place of its code's occurrence as read; one of none follows the group
-    // written before it.
+    // A run of groups whose codes repeat (a polyline's vertices, a hatch's paths, a text's chunks)
+    // is written as the host writes it, as one, where the run read began: matched code by code, a
+    // bulge given to another vertex would land at the vertex read with one. Any other group takes
+    // the place its code had as read where that place is its own beyond doubt (its code's only
+    // group read and written, or a marker or "{...}" group written as often as read); the rest (a
+    // group the record was read without) follows the group written before it.
     std::map<short, std::vector<int>> placesRead;
     for (std::size_t i = 0; i < read->size(); ++i)
         placesRead[(*read)[i]].push_back(int(i));
+    std::map<short, std::size_t> written;
+    for (const Unit& u : units)
+        ++written[u.code];
+    auto timesRead = [&](short code) {
+        const auto it = placesRead.find(code);
+        return it == placesRead.end() ? std::size_t(0) : it->second.size();
+    };
+    auto repeats = [&](short code) { return code != 100 && code != 102 && (timesRead(code) > 1 || written[code] > 1); };
+    int runRead = -1, runReadEnd = -1;
+    for (std::size_t i = 0; i < read->size(); ++i)
+        if (repeats((*read)[i])) {
+            runReadEnd = int(i);
+            if (runRead < 0)
+                runRead = int(i);
+        }
+    std::ptrdiff_t run = -1, runEnd = -1;
+    for (std::size_t j = 0; j < units.size(); ++j)
+        if (repeats(units[j].code)) {
+            runEnd = std::ptrdiff_t(j);
+            if (run < 0)
+                run = std::ptrdiff_t(j);
+        }
     std::map<short, std::size_t> seen;
     std::vector<std::pair<int, std::size_t>> order;
     int place = -1;
     for (std::size_t j = 0; j < units.size(); ++j) {
-        const auto it = placesRead.find(units[j].code);
-        const std::size_t k = seen[units[j].code]++;
-        if (it != placesRead.end() && k < it->second.size())
-            place = it->second[k];
+        const short code = units[j].code;
+        const std::size_t k = seen[code]++, times = timesRead(code);
+        if (code == 101) {
+            place = std::numeric_limits<int>::max();
+        } else if (std::ptrdiff_t(j) >= run && std::ptrdiff_t(j) <= runEnd) {
+            if (runRead >= 0)
+                place = runRead;
+        } else if (code == 100 || code == 102) {
+            if (times == written[code])
+                place = placesRead[code][k];
+        } else if (times == 1 && written[code] == 1) {
+            const int at = placesRead[code][0];
+            if (at < runRead || at > runReadEnd)
+                place = at;
+        }
         order.emplace_back(place, j);
     }
     if (std::is_sorted(order.begin(), order.end()))

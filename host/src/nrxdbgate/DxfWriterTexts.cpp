@@ -2,8 +2,6 @@
 
 #include "DxfWriting.h"
 
-#include <utility>
-
 namespace dxfwrite {
 
 void Writer::textBody(const NcDbText* t)
@@ -101,55 +99,6 @@ void Writer::mtextBody(const NcDbMText* m)
         if (!leftOut(441))
             integerUnlessKept(441, 0);
     }
-}
-
-void Writer::mtextInOrderRead(const NcDbMText* m)
-{
-    const auto& orders = m_db.foreignData().groupOrder;
-    const auto order = orders.empty() ? orders.end() : orders.find(m->objectId().handle());
-    if (order == orders.end()) {
-        mtextBody(m);
-        return;
-    }
-    // The record stays in memory until it is in order.
-    QIODevice* const sink = std::exchange(e.sink, nullptr);
-    const int start = e.out.size();
-    mtextBody(m);
-    if (m_others && m_othersOf == m->objectId())
-        restOfOthers();
-    e.sink = sink;
-    // The pairs written after the subclass marker, up to an embedded object: each a code line and a
-    // value line.
-    std::vector<std::pair<short, QByteArray>> written;
-    int at = e.out.indexOf('\n', e.out.indexOf('\n', start) + 1) + 1;
-    const int from = at;
-    while (at < e.out.size()) {
-        const int codeEnd = e.out.indexOf('\n', at);
-        const int valueEnd = codeEnd < 0 ? -1 : e.out.indexOf('\n', codeEnd + 1);
-        if (valueEnd < 0)
-            return;
-        const short code = short(e.out.mid(at, codeEnd - at).trimmed().toInt());
-        if (code == 101 || code == 100)
-            break;
-        written.emplace_back(code, e.out.mid(at, valueEnd + 1 - at));
-        at = valueEnd + 1;
-    }
-    const std::vector<short>& read = order->second;
-    if (read.size() != written.size())
-        return;
-    std::map<short, std::vector<std::size_t>> byCode;   // the pairs written of each code, in order
-    for (std::size_t i = written.size(); i-- > 0;)
-        byCode[written[i].first].push_back(i);
-    QByteArray ordered;
-    ordered.reserve(at - from);
-    for (const short code : read) {
-        auto it = byCode.find(code);
-        if (it == byCode.end() || it->second.empty())
-            return;   // other groups than those read: the host's order
-        ordered.append(written[it->second.back()].second);
-        it->second.pop_back();
-    }
-    e.out.replace(from, at - from, ordered);
 }
 
 bool Writer::writesOwnData() const

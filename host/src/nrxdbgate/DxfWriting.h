@@ -28,6 +28,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -216,15 +217,22 @@ private:
                      int flags = 0, int hostBits = 0, std::int64_t extensionDictionary = 0);
 
     // The end of a table record the host interprets: its other kept groups and its extended data.
-    void recordEnd(const NcDbObject* record)
+    void recordEnd(const NcDbObject* record) { xdata(record); }
+    // From here on, the groups of the record written with this handle stay in memory, to be put
+    // into the order it was read in (see groupOrder) by inOrderRead().
+    void holdInOrderRead(std::int64_t handle)
     {
-        restOfOthers();
-        inOrderRead();
-        xdata(record);
+        const auto& orders = m_db.foreignData().groupOrder;
+        const auto order = handle > 0 && !orders.empty() ? orders.find(handle) : orders.end();
+        m_orderRead = order != orders.end() ? &m_db.foreignData().groupOrders[order->second] : nullptr;
+        m_recordFrom = e.out.size();
+        e.hold = m_orderRead != nullptr;
     }
-    // The groups written since recordStart() rearranged into the order the record was read in
-    // (see groupOrder); a group it was read without stays after the one written before it.
+    // The groups written since holdInOrderRead() rearranged into the order the record was read in;
+    // a group it was read without stays after the one written before it.
     void inOrderRead();
+    // The code of a point's x, which its y and z follow (code + 10, code + 20).
+    static bool isPointX(int code) { return (code >= 10 && code <= 18) || (code >= 110 && code <= 112) || code == 210; }
 
     void tables();
 
@@ -387,7 +395,8 @@ private:
     // colour now.
     int trueColorIndex(const NcCmColor& c, const wchar_t* marker);
 
-    // The object's extended data, after its kept groups not yet written.
+    // The object's extended data, after its kept groups not yet written, its groups in the order
+    // read (see inOrderRead()).
     void xdata(const NcDbObject* o);
 
     void textBody(const NcDbText* t);
@@ -414,9 +423,6 @@ private:
     void extrusion(const NcGeVector3d& normal, bool always = false);
 
     void mtextBody(const NcDbMText* m);
-    // A multi-line text's groups after its subclass marker, its kept ones among them, in the order
-    // read while they are the groups read (see groupOrder), else in the host's.
-    void mtextInOrderRead(const NcDbMText* m);
 
     // An attachment the format's group 71 holds (others, beyond 9, travel in the host's own data).
     static bool standardAttachment(const NcDbMText* m) { return m->attachment() >= 1 && m->attachment() <= 9; }
@@ -465,12 +471,13 @@ private:
     }
 
     // The owner a record after the entity being written was read with (see keepSequenceOwner): the
-    // object named while it is in the drawing, 0 when read without one; else the entity.
+    // object named while it is in the drawing, else the entity. One read without an owner is
+    // written without (see ownerUnlessLeftOut()).
     std::int64_t sequenceOwner(const wchar_t* marker, std::int64_t entity)
     {
         if (const NcDbForeignPair* read = takeOther(330, {marker}))
             return read->kind == NcDbForeignPair::Handle && kept(read->handle) ? read->handle : entity;
-        return keepsMarker(marker) ? 0 : entity;
+        return entity;
     }
 
     // Ends the attributes of an insert or the vertices of a polyline; its owner as sequenceOwner() gave it.
@@ -537,7 +544,7 @@ private:
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
-    const std::vector<short>* m_orderRead = nullptr;   // of the record being written, see inOrderRead()
+    const std::vector<short>* m_orderRead = nullptr;   // of the record being written, see holdInOrderRead()
     int m_recordFrom = 0;   // where its groups start in the text
     // The line type and colour the vertices of the polyline being written were read with (the
     // polyline's groups under "AcDbVertex"); not asRead for a polyline the host made.
