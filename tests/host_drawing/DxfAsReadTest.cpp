@@ -1925,6 +1925,34 @@ TEST_F(DxfAsRead, GroupCodesStayFlushLeftWhereTheFileWritesThemSo)
     EXPECT_TRUE(edited.contains("\n10\n2\n20\n2\n")) << edited.toStdString();
 }
 
+// A file whose lines end in CR LF (written on Windows) is saved so, every line, an edited record's
+// too; one ending them in LF alone stays so.
+TEST_F(DxfAsRead, LinesEndAsTheFileEndsThem)
+{
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n50\n")
+        + section("ENTITIES", "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n"
+                              " 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n")
+        + "  0\nEOF\n";
+    QByteArray windows = text;
+    windows.replace("\n", "\r\n");
+    for (const QByteArray& original : {text, windows}) {
+        const bool crLf = original.contains('\r');
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(original, db);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->count("\r\n"), crLf ? saved->count('\n') : 0) << saved->toStdString();
+        EXPECT_TRUE(saved->contains(crLf ? "\r\n  0\r\nLINE\r\n  5\r\n40\r\n" : "\n  0\nLINE\n  5\n40\n")) << saved->toStdString();
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+        editEach<NcDbLine>(db, [](NcDbLine* moved) {
+            ASSERT_EQ(moved->transformBy(NcGeMatrix3d::translation(NcGeVector3d(1, 0, 0))), Nc::eOk);
+        });
+        const QByteArray edited = saveAndRead(db, "moved.dxf");
+        EXPECT_EQ(edited.count("\r\n"), crLf ? edited.count('\n') : 0) << edited.toStdString();
+        EXPECT_TRUE(edited.contains(crLf ? "\r\n 10\r\n2.0\r\n" : "\n 10\n2.0\n")) << edited.toStdString();
+    }
+}
+
 // A multi-line text keeps its groups in the order its program wrote them (ezdxf: the fill's scale
 // before its flags, the defined height after the width; others the fill's colour before its scale);
 // one edited is written from the drawing.

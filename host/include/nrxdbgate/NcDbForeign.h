@@ -157,7 +157,8 @@ struct NcDbForeignDrawingData {
     // The way the file writes its numbers, which a save follows: whether a whole real has a
     // decimal point ("20.0", or "20" as LibreCAD writes it), whether an integer is right-aligned
     // in the places of its size ("     0", as AutoCAD writes it), whether the group codes are
-    // flush left ("0", not "  0", LibreCAD), whether an exponent takes three places ("1e-007", as
+    // flush left ("0", not "  0", LibreCAD), whether its lines end in CR LF (as written on
+    // Windows), whether an exponent takes three places ("1e-007", as
     // some older programs write it), and the decimals of reals written in fixed notation with
     // their trailing zeros left out ("286.3055555555554861", LibreCAD's sixteen), 0 for the
     // fewest digits that read back as the value.
@@ -165,6 +166,7 @@ struct NcDbForeignDrawingData {
         bool realsWithoutPoint = false;
         bool integersPadded = false;
         bool codesFlushLeft = false;
+        bool linesEndInCrLf = false;
         bool exponentsOfThreeDigits = false;
         int realDecimals = 0;
     };

@@ -43,6 +43,15 @@ inline bool writeAll(QIODevice& out, const QByteArray& bytes)
     return true;
 }
 
+// The text written with its lines ended as the file read ended them: CR LF, as written on Windows,
+// where it did so (the writer ends them in LF alone; no value holds a line's end).
+inline QByteArray withLineEnds(QByteArray text, bool crLf)
+{
+    if (crLf)
+        text.replace('\n', "\r\n");
+    return text;
+}
+
 // The handles a drawing has in its file: an object keeps the one it was read with, and one that has
 // none (made since, or read without one) gets a new one above every handle the file held, which it
 // then keeps for later saves. The writer names objects by their ids; the records it makes up itself

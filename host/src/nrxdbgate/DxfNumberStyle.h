@@ -124,12 +124,13 @@ public:
         }
     }
 
-    Style style(bool codesFlushLeft) const
+    Style style(bool codesFlushLeft, bool linesEndInCrLf) const
     {
         Style s;
         s.realsWithoutPoint = m_withoutPoint > 2 * m_withPoint;
         s.integersPadded = m_padded > 2 * m_plain;
         s.codesFlushLeft = codesFlushLeft;
+        s.linesEndInCrLf = linesEndInCrLf;
         s.exponentsOfThreeDigits = m_threePlaces > 2 * m_twoPlaces;
         s.realDecimals = m_fixed > 2 * m_notFixed ? kLibreCadDecimals : 0;
         return s;

@@ -138,6 +138,8 @@ public:
     // right-aligned in three places ("  0"): by a clear majority (over two in three) of the codes
     // of one or two digits read so far.
     bool codesFlushLeft() const { return m_codesFlushLeft > 2 * m_codesAligned; }
+    // Whether the file's lines end in CR LF, by the same majority of its group code lines.
+    bool linesEndInCrLf() const { return m_codeLinesCrLf > 2 * m_codeLinesLf; }
 
 private:
     static constexpr int kPiece = 1 << 20;
@@ -191,10 +193,13 @@ private:
             ++p;
             ++digits;
         }
+        const char* digitsEnd = p;
         while (p != end && *p == '\r')
             ++p;
         if (digits == 0 || digits == 5 || p == end || *p != '\n' || value > 1071)
             return false;
+        m_codeLinesCrLf += p != digitsEnd;
+        m_codeLinesLf += p == digitsEnd;
         if (digits < 3) {
             m_codesFlushLeft += spaces == 0;
             m_codesAligned += spaces + digits == 3;
@@ -264,6 +269,7 @@ private:
     std::vector<std::pair<std::string, int>> m_comments;   // with the line of the pair after them, 0 until read
     int m_sectionEnd = 0;
     long long m_codesFlushLeft = 0, m_codesAligned = 0;   // see codesFlushLeft()
+    long long m_codeLinesCrLf = 0, m_codeLinesLf = 0;   // see linesEndInCrLf()
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 

@@ -234,7 +234,10 @@ void Writer::restOfOthers()
 
 } // namespace dxfwrite
 
-QByteArray NcDbDxfWriter::write(const NcDbDatabase& db) { return dxfwrite::Writer(db, nullptr).run(); }
+QByteArray NcDbDxfWriter::write(const NcDbDatabase& db)
+{
+    return dxfwrite::withLineEnds(dxfwrite::Writer(db, nullptr).run(), db.foreignData().numbers.linesEndInCrLf);
+}
 
 namespace {
 
@@ -284,11 +287,12 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file);
-    bool written = dxfwrite::writeAll(file, writer.head());
+    const bool crLf = db.foreignData().numbers.linesEndInCrLf;
+    bool written = dxfwrite::writeAll(file, dxfwrite::withLineEnds(writer.head(), crLf));
     QByteArray chunk;
     while (written && !body.atEnd()) {
         chunk = body.read(dxfwrite::Emitter::kChunk);
-        written = !chunk.isEmpty() && dxfwrite::writeAll(file, chunk);
+        written = !chunk.isEmpty() && dxfwrite::writeAll(file, dxfwrite::withLineEnds(chunk, crLf));
     }
     if (!written) {
         fail(chunk.isEmpty() && body.error() != QFileDevice::NoError ? static_cast<const QFileDevice&>(body) : file);
