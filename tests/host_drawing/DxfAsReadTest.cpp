@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -713,13 +714,22 @@ TEST_F(DxfAsRead, TableRecordsKeepTheGroupsTheyLacked)
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->contains("\n  2\nDOT\n 70\n0\n  0\n")) << saved->toStdString();
     EXPECT_TRUE(saved->contains("\n  2\n*Model_Space\n  0\n")) << saved->toStdString();
-    EXPECT_TRUE(QRegExp("\n  2\nByLayer\n 70\n0\n  3\n\n 72\n65\n 73\n0\n 40\n0.0\n").indexIn(QString::fromLatin1(*saved)) >= 0)
-        << saved->toStdString();
+    EXPECT_FALSE(saved->contains("\n  2\nByBlock\n")) << saved->toStdString();   // added once a line names it
 
     NcDbDatabase again(false, true);
     const auto savedAgain = openAndSave(*saved, again, "again");
     ASSERT_TRUE(savedAgain);
     EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
+
+    NcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(space, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+    auto* drawn = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(5, 5, 0));
+    space->appendNcDbEntity(drawn);
+    EXPECT_EQ(drawn->setLinetype(L"ByBlock"), Nc::eOk);
+    drawn->close();
+    space->close();
+    const QByteArray added = saveAndRead(db, "added.dxf");
+    EXPECT_TRUE(added.contains("\n  2\nByBlock\n 70\n0\n  3\n\n 72\n65\n 73\n0\n 40\n0.0\n")) << added.toStdString();
 }
 
 // OPEN, SAVEAS, OPEN, SAVEAS: the second save gives the bytes of the first.
@@ -2175,6 +2185,29 @@ std::vector<std::string> codesOf(const QByteArray& record)
 
 } // namespace
 
+namespace {
+
+// Each record of a saved drawing has a handle of its own, below the seed its header gives.
+void expectHandlesBelowSeed(const QByteArray& saved)
+{
+    const QList<QByteArray> lines = saved.split('\n');
+    std::int64_t seed = 0;
+    std::set<std::int64_t> handles;
+    for (int i = 0; i + 3 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        if (code == 9 && lines[i + 1] == "$HANDSEED") {
+            seed = lines[i + 3].toLongLong(nullptr, 16);
+            i += 2;
+        } else if (code == 5 || code == 105) {   // a dimension style's own handle is a 105
+            EXPECT_TRUE(handles.insert(lines[i + 1].toLongLong(nullptr, 16)).second) << lines[i + 1].toStdString();
+        }
+    }
+    ASSERT_FALSE(handles.empty());
+    EXPECT_LT(*handles.rbegin(), seed) << saved.toStdString();
+}
+
+} // namespace
+
 // Entities keep their groups in the order the file wrote them (LibreCAD: the subclass marker before
 // the layer, the colour and line weight before the line type, a hatch's layer before its entity
 // marker; others the line weight before the true colour; FreeCAD a text's generation flags before
@@ -2255,5 +2288,95 @@ TEST_F(DxfAsRead, APointsCoordinatesStayTogether)
     EXPECT_TRUE(saved->contains("  0\nLINE\n  5\n40\n  8\n0\n  6\nCONTINUOUS\n 10\n1.5\n 20\n3.0\n 30\n0.0\n 11\n2.0\n 21\n4.0\n"
                                 " 31\n0.0\n 62\n5\n"))
         << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+}
+
+// The records the host gives every drawing (layer "0", the line types "ByBlock", "ByLayer" and
+// "Continuous", the text and dimension style "Standard") and tables a file lacked stay out of its
+// save, a TABLES section with them; each is saved once something made after the reading names it,
+// with a handle no other record has, below the seed. Saved again, the same bytes: the records left
+// out take no handle.
+TEST_F(DxfAsRead, RecordsTheHostAddsAreSavedOnceNeeded)
+{
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("ENTITIES", line("40")) + "  0\nEOF\n";
+    const struct {
+        const char* name;
+        std::function<NcDbEntity*()> drawn;   // none: saved without an edit
+        const wchar_t* linetype;              // set once drawn
+        std::vector<QByteArray> saved, notSaved;
+    } cases[] = {
+        {"unedited", nullptr, nullptr, {}, {"\n  2\nVPORT\n", "\n  2\nLTYPE\n", "\n  2\nLAYER\n", "\n  2\n0\n", "\nByBlock\n", "\nByLayer\n", "\nContinuous\n", "\nStandard\n"}},
+        {"line",
+         [] { return new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(5, 5, 0)); },
+         nullptr,
+         {"\n  0\nLAYER\n", "\n  2\n0\n", "\n  2\nContinuous\n"},
+         {"\nByBlock\n", "\nByLayer\n", "\nStandard\n", "\n  2\nVIEW\n", "\n  2\nUCS\n", "\n  2\nDIMSTYLE\n"}},
+        {"line by block",
+         [] { return new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(5, 5, 0)); },
+         L"ByBlock",
+         {"\n  2\nByBlock\n", "\n  6\nByBlock\n"},
+         {"\nByLayer\n", "\nStandard\n"}},
+        {"text", [] { return new NcDbText(NcGePoint3d(1, 1, 0), L"new"); }, nullptr, {"\n  2\nStandard\n", "\n  2\n0\n"},
+         {"\n  2\nDIMSTYLE\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NcDbDatabase db(false, true);
+        auto saved = openAndSave(text, db, c.name);
+        ASSERT_TRUE(saved);
+        if (c.drawn) {
+            NcDbBlockTableRecord* space = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(space, db.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+            NcDbEntity* added = c.drawn();
+            space->appendNcDbEntity(added);
+            if (c.linetype) {
+                EXPECT_EQ(added->setLinetype(c.linetype), Nc::eOk);
+            }
+            added->close();
+            space->close();
+            saved = saveAndRead(db, QString(c.name) + ".edited.dxf");
+        }
+        expectHandlesBelowSeed(*saved);
+        EXPECT_EQ(saveAndRead(db, QString(c.name) + ".twice.dxf").toStdString(), saved->toStdString());
+        for (const QByteArray& s : c.saved)
+            EXPECT_TRUE(saved->contains(s)) << s.toStdString() << "\n" << saved->toStdString();
+        for (const QByteArray& s : c.notSaved)
+            EXPECT_FALSE(saved->contains(s)) << s.toStdString() << "\n" << saved->toStdString();
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, QString(c.name) + ".again"); });
+    }
+}
+
+// A file with tables but not every one keeps those it had, the records the host adds left out and
+// the others it had kept with their handles; an R12 file without tables is saved without them.
+TEST_F(DxfAsRead, TablesAFileLackedStayOut)
+{
+    {
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n") + "  0\nEOF\n",
+                                       db, "r12");
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved->contains("\n  2\nENTITIES\n")) << saved->toStdString();
+        EXPECT_FALSE(saved->contains("\n  2\nTABLES\n")) << saved->toStdString();
+        expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "r12.again"); });
+    }
+    const QByteArray tables = section("TABLES", "  0\nTABLE\n  2\nLTYPE\n  5\n5\n100\nAcDbSymbolTable\n 70\n1\n"
+                                                "  0\nLTYPE\n  5\n14\n100\nAcDbSymbolTableRecord\n100\nAcDbLinetypeTableRecord\n"
+                                                "  2\nByLayer\n 70\n0\n  3\n\n 72\n65\n 73\n0\n 40\n0.0\n"
+                                                "  0\nENDTAB\n"
+                                                "  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n1\n"
+                                                "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n"
+                                                "100\nAcDbLayerTableRecord\n  2\nWALLS\n 70\n0\n 62\n7\n  6\nContinuous\n"
+                                                "  0\nENDTAB\n");
+    const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + tables
+                          + section("ENTITIES", line("41").replace("  8\n0\n", "  8\nWALLS\n")) + "  0\nEOF\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(recordAt(*saved, "TABLE\n  2\nLTYPE\n").endsWith("\n 70\n1")) << saved->toStdString();
+    EXPECT_TRUE(saved->contains("\n  0\nLTYPE\n  5\n14\n")) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "TABLE\n  2\nLAYER\n").endsWith("\n 70\n1")) << saved->toStdString();
+    for (const char* lacked : {"\n  2\nVIEW\n", "\n  2\nUCS\n", "\n  2\nSTYLE\n", "\n  2\nDIMSTYLE\n", "\n  2\nByBlock\n",
+                               "\n  2\nContinuous\n", "\n  2\n0\n"})
+        EXPECT_FALSE(saved->contains(lacked)) << lacked << "\n" << saved->toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 }

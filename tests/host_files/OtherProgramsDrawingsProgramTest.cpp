@@ -107,24 +107,16 @@ TEST_F(OtherProgramsDrawings, OpenRefusesNoneAndSaveAsKeepsAllTheyHeld)
     }
 }
 
-// The "Standard" dimension style the host adds to a drawing without a dimension style table has
-// its handle in group 105, as every dimension style, and its table as owner; the text
-// with an escaped NUL keeps what follows it.
+// A drawing without a dimension style table is saved without one (the host draws no dimension);
+// the text with an escaped NUL keeps what follows it.
 TEST_F(OtherProgramsDrawings, WhatTheHostAddsAndEscapesAreWrittenAsTheFormatSays)
 {
     const HostRun r = openAndSaveAll();
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     const QString dimensions = readAll(saved("no_standard_dimension_style.dxf"));
     ASSERT_FALSE(dimensions.isEmpty());
-    const QStringList names = valuesIn(dimensions, "DIMSTYLE", 2);
-    ASSERT_TRUE(names.contains("Standard")) << names.join(' ').toStdString();
-    EXPECT_EQ(valuesIn(dimensions, "DIMSTYLE", 5), QStringList());
-    EXPECT_EQ(valuesIn(dimensions, "DIMSTYLE", 105).size(), names.size());
-    const QStringList tables = valuesIn(dimensions, "TABLE", 5);
-    const QStringList owners = valuesIn(dimensions, "DIMSTYLE", 330);
-    ASSERT_EQ(owners.size(), names.size());
-    for (const QString& owner : owners)
-        EXPECT_TRUE(tables.contains(owner)) << owner.toStdString();
+    EXPECT_FALSE(dimensions.contains("\n  2\nDIMSTYLE\n")) << dimensions.toStdString();
+    EXPECT_EQ(valuesIn(dimensions, "DIMSTYLE", 2), QStringList());
 
     EXPECT_EQ(valuesIn(readAll(saved("text_with_nul.dxf")), "TEXT", 1), QStringList{"before\\U+0000after"});
 

@@ -215,8 +215,7 @@ def external_reference(path):
 
 
 def no_standard_dimension_style(path):
-    """A drawing without a dimension style table, to which the host adds the "Standard" style (a table
-    read without it stays as read)."""
+    """A drawing without a dimension style table, saved without one (the host draws no dimension)."""
     doc = ezdxf.new("R2018")
     doc.modelspace().add_line((0, 0), (1, 1))
     doc.saveas(path)

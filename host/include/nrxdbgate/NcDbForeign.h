@@ -103,6 +103,8 @@ struct NcDbForeignDrawingData {
     // Each table's head as read, by the table's name ("LAYER"): its count (group 70) as written,
     // the groups after it (a dimension style table's), and the number of records the table held.
     // Written back so while the table holds as many records: the count is the file's, right or not.
+    // Every table the file had is here (its count empty where it gave none); one it lacked is saved
+    // only while it holds records.
     struct TableHead {
         std::string count;
         std::vector<NcDbForeignPair> rest;
@@ -146,10 +148,12 @@ struct NcDbForeignDrawingData {
     // a section, "ENTITIES" after its name, "ENDSEC ENTITIES" in it up to its end (one amid its
     // records stands there), "EOF" before the end of the file.
     std::unordered_map<std::string, std::vector<std::string>> comments;
-    // The layers the file's entities named and its layer table lacked, made as the file was read
-    // (by id), and the id of the last object read: such a layer is saved only once it is changed
-    // or an object made after the reading is on it.
-    std::vector<std::int64_t> layersNotDefined;
+    // The records the file lacked and the reading made (by id): the layers its entities named, the
+    // records every drawing has (layer "0", the line types "ByBlock", "ByLayer" and "Continuous",
+    // the text and dimension style "Standard", the view "*Active"); and the id of the last object
+    // read. Such a record is saved only once it is changed or an object made after the reading
+    // names it.
+    std::vector<std::int64_t> recordsNotDefined;
     std::int64_t lastObjectRead = 0;
     // The drawing's count of edits when the reading ended (NcDbDatabase::editCount()): while it
     // stays so, nothing was added, erased or changed, and the extents the file gave still hold.

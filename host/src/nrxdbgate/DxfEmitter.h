@@ -115,6 +115,8 @@ public:
     bool sinkFailed = false;
     // Set while a record's text may still be rearranged: it stays in memory.
     bool hold = false;
+    // Set while a TABLES section the file lacked may yet be taken back: it stays in memory.
+    bool held = false;
     // Writing DXF R12: the groups the version lacks are left out (see laterThanR12()).
     bool r12 = false;
     // Set while an R12 file without a version gets a record as read in a later version's form:
@@ -139,7 +141,7 @@ public:
 
     void spillIfFull()
     {
-        if (sink && !hold && out.size() >= kChunk)
+        if (sink && !hold && !held && out.size() >= kChunk)
             spill();
     }
     void spill()

@@ -217,7 +217,8 @@ void Reader::finish()
     if (!blockNamed(NCDB_PAPER_SPACE))
         ensureBlock(NCDB_PAPER_SPACE);
     if (!table<NcDbViewportTable>(m_db.viewportTableId())->has(L"*ACTIVE"))
-        addRecord(m_db.viewportTableId(), make<NcDbViewportTableRecord>(), L"*Active", 0);
+        m_db.foreignData().recordsNotDefined.push_back(
+            addRecord(m_db.viewportTableId(), make<NcDbViewportTableRecord>(), L"*Active", 0).handle());
 
     for (auto& [layer, linetype] : m_layerLinetypes) {
         NcDbObjectId id;

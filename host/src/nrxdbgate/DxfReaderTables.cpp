@@ -56,8 +56,7 @@ void Reader::tables()
             tableRecord(r);
             ++head.records;
         }
-        if (!head.count.empty())
-            m_db.foreignData().tableHeads[name] = std::move(head);
+        m_db.foreignData().tableHeads[name] = std::move(head);
     }
 }
 
@@ -184,9 +183,7 @@ void Reader::ensureLayer(const std::wstring& name, int line)
         return;
     auto* layer = make<NcDbLayerTableRecord>();
     const NcDbObjectId id = addRecord(m_db.layerTableId(), layer, name, line);
-    // Saved only once needed (see layersNotDefined); "0", which every drawing has, always.
-    if (name != L"0")
-        m_db.foreignData().layersNotDefined.push_back(id.handle());
+    m_db.foreignData().recordsNotDefined.push_back(id.handle());   // saved only once needed
 }
 
 void Reader::ensureStandardStyles()
@@ -238,14 +235,18 @@ void Reader::ensureStandardStyles()
                                 {text(100, L"AcDbSymbolTableRecord"), text(100, L"AcDbTextStyleTableRecord"),
                                  text(2, L"Standard"), value(70, "0"), real(40, 0), real(41, 1), real(50, 0),
                                  value(71, "0"), real(42, 2.5), text(3, L"txt"), text(4, L"")}};
-        m_db.foreignData().tableRecords.push_back(keepObject(std::move(style), 0));
+        const NcDbObjectId id = keepObject(std::move(style), 0);
+        m_db.foreignData().tableRecords.push_back(id);
+        m_db.foreignData().recordsNotDefined.push_back(id.handle());
     }
     // A dimension style table read without "Standard" stays without it (the host draws no
     // dimension of its own).
     if (!has(L"DIMSTYLE") && !m_db.foreignData().tableHeads.count("DIMSTYLE")) {
         NcDbForeignRecord dimension{L"DIMSTYLE", {text(100, L"AcDbSymbolTableRecord"), text(100, L"AcDbDimStyleTableRecord"),
                                                   text(2, L"Standard"), value(70, "0")}};
-        m_db.foreignData().tableRecords.push_back(keepObject(std::move(dimension), 0));
+        const NcDbObjectId id = keepObject(std::move(dimension), 0);
+        m_db.foreignData().tableRecords.push_back(id);
+        m_db.foreignData().recordsNotDefined.push_back(id.handle());
     }
 }
 

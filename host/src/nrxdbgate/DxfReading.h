@@ -547,17 +547,19 @@ private:
     // kept with an entity). New handles start above every handle kept and the file's own seed.
     void settleHandles();
 
-    // The text and dimension style "Standard" that every drawing has, when the file lacked them,
-    // so that the drawing written holds the same records as the one read.
+    // The text and dimension style "Standard" that every drawing has, when the file lacked them
+    // (saved only once needed: see recordsNotDefined).
     void ensureStandardStyles();
 
-    // The line types every drawing has, which entities name without the file's table defining them.
+    // The line types every drawing has, which entities name without the file's table defining them
+    // (saved only once needed: see recordsNotDefined).
     void ensureStandardLinetypes()
     {
         auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
         for (const wchar_t* name : {L"ByBlock", L"ByLayer", L"Continuous"})
             if (!lts->has(name))
-                addRecord(m_db.linetypeTableId(), make<NcDbLinetypeTableRecord>(), name, 0);
+                m_db.foreignData().recordsNotDefined.push_back(
+                    addRecord(m_db.linetypeTableId(), make<NcDbLinetypeTableRecord>(), name, 0).handle());
     }
 
     void finish();

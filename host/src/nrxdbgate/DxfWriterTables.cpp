@@ -13,32 +13,87 @@ std::vector<const NcDbForeignObject*> Writer::keptRecords(const wchar_t* type) c
     return found;
 }
 
-bool Writer::leftOutLayer(const NcDbLayerTableRecord* layer)
+bool Writer::leftOutRecord(const NcDbObject* record)
 {
-    const NcDbForeignDrawingData& data = m_db.foreignData();
-    const std::int64_t id = layer->objectId().handle();
-    if (std::find(data.layersNotDefined.begin(), data.layersNotDefined.end(), id) == data.layersNotDefined.end())
+    const auto& made = m_db.foreignData().recordsNotDefined;
+    const std::int64_t id = record->objectId().handle();
+    if (m_newDrawing || std::find(made.begin(), made.end(), id) == made.end())
         return false;
+    const NamedSinceReading& named = namedSinceReading();
+    if (auto* layer = NcDbLayerTableRecord::cast(record))
+        return layerAsMade(layer) && !named.layers.count(id);
+    if (auto* lt = NcDbLinetypeTableRecord::cast(record))
+        return !named.linetypes.count(QString::fromStdWString(lt->getName()).toLower());
+    if (auto* vp = NcDbViewportTableRecord::cast(record)) {   // the view "*Active", while nobody set it
+        const NcDbViewportTableRecord made;
+        NcGePoint3d o, madeO;
+        NcGeVector3d x, y, madeX, madeY;
+        vp->getUcs(o, x, y);
+        made.getUcs(madeO, madeX, madeY);
+        return vp->centerPoint() == made.centerPoint() && vp->height() == made.height() && vp->width() == made.width()
+            && vp->viewDirection() == made.viewDirection() && vp->target() == made.target() && vp->ucsName().isNull() && o == madeO
+            && x == madeX && y == madeY && vp->xDataItems().empty();
+    }
+    // The text style "Standard"; the dimension style, as the host draws no dimension.
+    auto* f = NcDbForeignObject::cast(record);
+    return !(f && f->record().type == L"STYLE" && named.standardStyle);
+}
+
+bool Writer::layerAsMade(const NcDbLayerTableRecord* layer) const
+{
     const NcCmColor c = layer->color();
-    const bool asMade = c.isByACI() && c.colorIndex() == 7 && !layer->isLocked() && !layer->isOff() && !layer->isFrozen()
-                     && !layer->isHidden() && layer->linetypeObjectId().isNull() && layer->xDataItems().empty();
-    if (!asMade)
-        return false;
-    if (!m_layersDrawnOn) {   // the layers of the objects made after the reading
-        m_layersDrawnOn.emplace();
-        for (std::size_t i = m_db.objectCount(); i-- > 0;) {
-            const NcDbObject* o = m_db.objectAt(i);
-            if (o->objectId().handle() <= data.lastObjectRead)
-                break;
-            if (auto* ent = NcDbEntity::cast(o); ent && !ent->isErased())
-                m_layersDrawnOn->insert(ent->layerId().handle());
+    return c.isByACI() && c.colorIndex() == 7 && !layer->isLocked() && !layer->isOff() && !layer->isFrozen() && !layer->isHidden()
+        && layer->linetypeObjectId().isNull() && layer->xDataItems().empty();
+}
+
+const NamedSinceReading& Writer::namedSinceReading()
+{
+    if (m_namedSinceReading)
+        return *m_namedSinceReading;
+    NamedSinceReading& named = m_namedSinceReading.emplace();
+    const NcDbForeignDrawingData& data = m_db.foreignData();
+    auto linetypeOf = [this](const NcDbLayerTableRecord* layer) {
+        auto* lt = object<NcDbLinetypeTableRecord>(layer->linetypeObjectId());
+        return (lt ? QString::fromStdWString(lt->getName()) : QStringLiteral("Continuous")).toLower();
+    };
+    for (std::size_t i = m_db.objectCount(); i-- > 0;) {
+        const NcDbObject* o = m_db.objectAt(i);
+        if (o->objectId().handle() <= data.lastObjectRead)
+            break;
+        if (o->isErased())
+            continue;
+        if (auto* ent = NcDbEntity::cast(o)) {
+            named.layers.insert(ent->layerId().handle());
+            if (ent->linetype() != L"ByLayer")   // written without a line type
+                named.linetypes.insert(QString::fromStdWString(ent->linetype()).toLower());
+            auto* text = NcDbText::cast(o);
+            auto* multiLine = NcDbMText::cast(o);
+            if ((text && sameName(text->textStyleName(), L"Standard")) || (multiLine && sameName(multiLine->textStyleName(), L"Standard"))
+                || NcDbTable::cast(o))   // a table's cells are written in "Standard"
+                named.standardStyle = true;
+        } else if (auto* layer = NcDbLayerTableRecord::cast(o)) {
+            named.linetypes.insert(linetypeOf(layer));
         }
     }
-    return !m_layersDrawnOn->count(id);
+    // The layers the reading made that are saved name their line types too.
+    for (std::int64_t id : data.recordsNotDefined)
+        if (auto* layer = object<NcDbLayerTableRecord>(NcDbObjectId(id));
+            layer && !layer->isErased() && (!layerAsMade(layer) || named.layers.count(id)))
+            named.linetypes.insert(linetypeOf(layer));
+    return named;
+}
+
+bool Writer::leavesOutTable(const char* name, int count) const
+{
+    return !m_newDrawing && count == 0 && !m_db.foreignData().tableHeads.count(name);
 }
 
 void Writer::tableStart(const char* name, std::int64_t handle, int count)
 {
+    if (leavesOutTable(name, count)) {   // nothing written, no handle given
+        m_tableLeftOut = true;
+        return;
+    }
     e.str(0, "TABLE");
     e.str(2, name);
     if (!m_r12)   // an R12 table has no handle
@@ -59,7 +114,15 @@ const NcDbForeignDrawingData::TableHead* Writer::headAsRead(const char* name, in
 {
     const auto& heads = m_db.foreignData().tableHeads;
     const auto it = heads.find(name);
-    return it != heads.end() && it->second.records == count ? &it->second : nullptr;
+    return it != heads.end() && !it->second.count.empty() && it->second.records == count ? &it->second : nullptr;
+}
+
+void Writer::tableEnd()
+{
+    if (std::exchange(m_tableLeftOut, false))
+        return;
+    e.str(0, "ENDTAB");
+    ++m_tablesWritten;
 }
 
 void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t owner, const char* subclass, const std::wstring& name,
@@ -201,10 +264,20 @@ void Writer::inOrderRead()
 
 void Writer::tables()
 {
+    // A file without tables: none but those the drawing now needs.
+    const int sectionFrom = e.out.size();
+    m_tablesHeld = e.held = !m_newDrawing && m_db.foreignData().tableHeads.empty();
+    auto sectionDone = [&] {
+        sectionEnd("TABLES");
+        if (m_tablesHeld && m_tablesWritten == 0)
+            e.out.resize(sectionFrom);
+        m_tablesHeld = e.held = false;
+    };
     sectionStart("TABLES");
 
     // Viewports.
-    const auto vports = records<NcDbViewportTableRecord>(m_db.viewportTableId());
+    auto vports = records<NcDbViewportTableRecord>(m_db.viewportTableId());
+    vports.erase(std::remove_if(vports.begin(), vports.end(), [&](const NcDbObject* vp) { return leftOutRecord(vp); }), vports.end());
     tableStart("VPORT", m_db.viewportTableId().handle(), int(vports.size()));
     for (auto* vp : vports) {
         recordStart("VPORT", vp->objectId().handle(), m_db.viewportTableId().handle(), "AcDbViewportTableRecord",
@@ -249,10 +322,11 @@ void Writer::tables()
             e.handle(345, vp->ucsName().handle());
         recordEnd(vp);
     }
-    e.str(0, "ENDTAB");
+    tableEnd();
 
-    // Line types.
-    const auto ltypes = records<NcDbLinetypeTableRecord>(m_db.linetypeTableId());
+    // Line types, but those the file did not define while nobody needs them.
+    auto ltypes = records<NcDbLinetypeTableRecord>(m_db.linetypeTableId());
+    ltypes.erase(std::remove_if(ltypes.begin(), ltypes.end(), [&](const NcDbObject* lt) { return leftOutRecord(lt); }), ltypes.end());
     tableStart("LTYPE", m_db.linetypeTableId().handle(), int(ltypes.size()));
     for (auto* lt : ltypes) {
         recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
@@ -267,11 +341,11 @@ void Writer::tables()
             realUnlessKept(40, 0);
         recordEnd(lt);
     }
-    e.str(0, "ENDTAB");
+    tableEnd();
 
     // Layers, but those the file did not define while nobody needs them.
     auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());
-    layers.erase(std::remove_if(layers.begin(), layers.end(), [&](const NcDbLayerTableRecord* layer) { return leftOutLayer(layer); }),
+    layers.erase(std::remove_if(layers.begin(), layers.end(), [&](const NcDbObject* layer) { return leftOutRecord(layer); }),
                  layers.end());
     tableStart("LAYER", m_db.layerTableId().handle(), int(layers.size()));
     for (auto* layer : layers) {
@@ -306,14 +380,16 @@ void Writer::tables()
             e.str(1000, "HIDDEN");
         }
     }
-    e.str(0, "ENDTAB");
+    tableEnd();
 
-    // Text styles: those read, or the standard one.
-    const auto styles = keptRecords(L"STYLE");
+    // Text styles: those read, or the standard one; one the file lacked while nobody needs it, none.
+    auto styles = keptRecords(L"STYLE");
     const bool standardStyle = std::any_of(styles.begin(), styles.end(),
                                            [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-    const std::int64_t styleTable = tableHandle("TABLE STYLE");
-    tableStart("STYLE", styleTable, int(styles.size()) + (standardStyle ? 0 : 1));
+    styles.erase(std::remove_if(styles.begin(), styles.end(), [&](const NcDbObject* f) { return leftOutRecord(f); }), styles.end());
+    const int styleCount = int(styles.size()) + (standardStyle ? 0 : 1);
+    const std::int64_t styleTable = leavesOutTable("STYLE", styleCount) ? 0 : tableHandle("TABLE STYLE");   // none given to a table left out
+    tableStart("STYLE", styleTable, styleCount);
     for (const NcDbForeignObject* f : styles)
         foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
     if (!standardStyle) {
@@ -326,14 +402,14 @@ void Writer::tables()
         e.str(3, "txt");
         e.str(4, "");
     }
-    e.str(0, "ENDTAB");
+    tableEnd();
 
     const auto views = keptRecords(L"VIEW");
-    const std::int64_t viewTable = tableHandle("TABLE VIEW");
+    const std::int64_t viewTable = leavesOutTable("VIEW", int(views.size())) ? 0 : tableHandle("TABLE VIEW");
     tableStart("VIEW", viewTable, int(views.size()));
     for (const NcDbForeignObject* f : views)
         foreignRecord(f->record(), f->objectId().handle(), viewTable, nullptr);
-    e.str(0, "ENDTAB");
+    tableEnd();
 
     // Named coordinate systems.
     const auto ucss = records<NcDbUCSTableRecord>(m_db.UCSTableId());
@@ -349,7 +425,7 @@ void Writer::tables()
         }
         recordEnd(ucs);
     }
-    e.str(0, "ENDTAB");
+    tableEnd();
 
     // Applications: those read, and those the extended data names besides.
     const auto& readApps = m_db.foreignData().applications;
@@ -362,35 +438,42 @@ void Writer::tables()
         it = std::any_of(readApps.begin(), readApps.end(), [&](const NcDbForeignRecord& r) { return named(r, *it); })
                  ? apps.erase(it)
                  : std::next(it);
-    const std::int64_t appTable = tableHandle("TABLE APPID");
-    tableStart("APPID", appTable, int(readApps.size() + apps.size()));
+    const int appCount = int(readApps.size() + apps.size());
+    const std::int64_t appTable = leavesOutTable("APPID", appCount) ? 0 : tableHandle("TABLE APPID");
+    tableStart("APPID", appTable, appCount);
     for (const NcDbForeignRecord& app : readApps)
         foreignRecord(app, ownAsRead(app), appTable, nullptr);
     for (const std::wstring& app : apps)
         recordStart("APPID", madeAsRead("APPID " + QString::fromStdWString(app).toStdString()), appTable, "AcDbRegAppTableRecord", app);
-    e.str(0, "ENDTAB");
+    tableEnd();
 
-    // Dimension styles: those read (a table read without "Standard" stays so), or the standard one.
-    const auto dimStyles = keptRecords(L"DIMSTYLE");
+    // Dimension styles: those read (a table read without "Standard" stays so), or the standard one
+    // (see leftOutRecord()).
+    auto dimStyles = keptRecords(L"DIMSTYLE");
     const bool addStandard = !m_db.foreignData().tableHeads.count("DIMSTYLE")
                              && std::none_of(dimStyles.begin(), dimStyles.end(),
                                              [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-    const std::int64_t dimTable = tableHandle("TABLE DIMSTYLE");
-    e.str(0, "TABLE");
-    e.str(2, "DIMSTYLE");
-    if (!m_r12)
-        e.handle(5, dimTable);
-    ownerUnlessLeftOut(dimTable, 0);
-    e.str(100, "AcDbSymbolTable");
+    dimStyles.erase(std::remove_if(dimStyles.begin(), dimStyles.end(), [&](const NcDbObject* f) { return leftOutRecord(f); }),
+                    dimStyles.end());
     const int dimStyleCount = int(dimStyles.size()) + (addStandard ? 1 : 0);
-    if (const auto* read = headAsRead("DIMSTYLE", dimStyleCount)) {
-        e.raw(70, read->count);
-        keptPairs(read->rest);
-    } else {
-        e.integer(70, dimStyleCount);
-        if (!m_r12) {
-            e.str(100, "AcDbDimStyleTable");
-            e.integer(71, 0);
+    m_tableLeftOut = leavesOutTable("DIMSTYLE", dimStyleCount);
+    const std::int64_t dimTable = m_tableLeftOut ? 0 : tableHandle("TABLE DIMSTYLE");
+    if (!m_tableLeftOut) {
+        e.str(0, "TABLE");
+        e.str(2, "DIMSTYLE");
+        if (!m_r12)
+            e.handle(5, dimTable);
+        ownerUnlessLeftOut(dimTable, 0);
+        e.str(100, "AcDbSymbolTable");
+        if (const auto* read = headAsRead("DIMSTYLE", dimStyleCount)) {
+            e.raw(70, read->count);
+            keptPairs(read->rest);
+        } else {
+            e.integer(70, dimStyleCount);
+            if (!m_r12) {
+                e.str(100, "AcDbDimStyleTable");
+                e.integer(71, 0);
+            }
         }
     }
     for (const NcDbForeignObject* f : dimStyles)
@@ -405,9 +488,9 @@ void Writer::tables()
         e.str(2, "Standard");
         e.integer(70, 0);
     }
-    e.str(0, "ENDTAB");
+    tableEnd();
     if (m_r12) {   // R12 has no block records
-        sectionEnd("TABLES");
+        sectionDone();
         return;
     }
 
@@ -435,8 +518,8 @@ void Writer::tables()
         xdata(btr);
         dynamicDefinitionXData(btr);
     }
-    e.str(0, "ENDTAB");
-    sectionEnd("TABLES");
+    tableEnd();
+    sectionDone();
 }
 
 } // namespace dxfwrite

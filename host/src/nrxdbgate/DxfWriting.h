@@ -36,6 +36,13 @@
 
 namespace dxfwrite {
 
+// What the objects made after the reading name (see Writer::leftOutRecord()).
+struct NamedSinceReading {
+    std::set<std::int64_t> layers;
+    std::set<QString> linetypes;   // in lower case
+    bool standardStyle = false;
+};
+
 class Writer {
 public:
     // With a sink, everything after the header goes there as it is written; the header stays in
@@ -187,9 +194,12 @@ private:
     // Every kept group not yet written: the record's end, before its extended data.
     void restOfOthers();
 
-    // A layer the file's entities named and its table lacked (see layersNotDefined), left out of
-    // the table while it is as the reader made it and no object made since is on it.
-    bool leftOutLayer(const NcDbLayerTableRecord* layer);
+    // A record the file lacked and the reading made (see recordsNotDefined), left out of its table
+    // while it is as the reader made it and no object made since names it.
+    bool leftOutRecord(const NcDbObject* record);
+    // What the objects made after the reading name.
+    const NamedSinceReading& namedSinceReading();
+    bool layerAsMade(const NcDbLayerTableRecord* layer) const;
 
     // The table records kept as read of one type.
     std::vector<const NcDbForeignObject*> keptRecords(const wchar_t* type) const;
@@ -207,7 +217,10 @@ private:
 
     // A table's head: its count and the groups after it as read while the table holds as many
     // records as read (a count other programs wrote, even a wrong one, is theirs), else the host's.
+    // A table the file lacked is left out while it holds no records: nothing of it written.
     void tableStart(const char* name, std::int64_t handle, int count);
+    void tableEnd();
+    bool leavesOutTable(const char* name, int count) const;
     const NcDbForeignDrawingData::TableHead* headAsRead(const char* name, int count) const;
 
     // The start of a table record the host interprets: its kept "{...}" groups after its handle, and
@@ -554,7 +567,10 @@ private:
         const NcDbForeignPair* colour = nullptr;
     };
     VertexCommon m_vertexCommon;
-    std::optional<std::set<std::int64_t>> m_layersDrawnOn;   // see leftOutLayer()
+    std::optional<NamedSinceReading> m_namedSinceReading;   // see leftOutRecord()
+    bool m_tableLeftOut = false;   // the table being written is left out (see tableStart())
+    bool m_tablesHeld = false;   // a TABLES section the file lacked, left out while it holds no table
+    int m_tablesWritten = 0;
     bool m_newDrawing = true;   // made by the host, or read from a file of a later version without its header
     bool m_r12 = false;   // written as DXF R12 (see staysR12())
     bool m_versionless = false;   // written without a version, as read (R12 then)
