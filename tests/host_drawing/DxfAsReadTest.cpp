@@ -2376,7 +2376,15 @@ TEST_F(DxfAsRead, TablesAFileLackedStayOut)
     EXPECT_TRUE(saved->contains("\n  0\nLTYPE\n  5\n14\n")) << saved->toStdString();
     EXPECT_TRUE(recordAt(*saved, "TABLE\n  2\nLAYER\n").endsWith("\n 70\n1")) << saved->toStdString();
     for (const char* lacked : {"\n  2\nVIEW\n", "\n  2\nUCS\n", "\n  2\nSTYLE\n", "\n  2\nDIMSTYLE\n", "\n  2\nByBlock\n",
-                               "\n  2\nContinuous\n", "\n  2\n0\n"})
+                               "\n  2\nContinuous\n", "\n  2\n0\n", "\n  2\nCLASSES\n"})
         EXPECT_FALSE(saved->contains(lacked)) << lacked << "\n" << saved->toStdString();
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+
+    // An empty section of classes the file had stays.
+    NcDbDatabase withClasses(false, true);
+    const auto kept = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("CLASSES", "") + tables
+                                      + section("ENTITIES", line("41").replace("  8\n0\n", "  8\nWALLS\n")) + "  0\nEOF\n",
+                                  withClasses, "classes");
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->contains("\n  2\nCLASSES\n  0\nENDSEC\n")) << kept->toStdString();
 }

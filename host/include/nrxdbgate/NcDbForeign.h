@@ -81,6 +81,9 @@ private:
 struct NcDbForeignDrawingData {
     std::vector<std::pair<std::wstring, NcDbObjectId>> namedObjects;
     std::vector<NcDbForeignRecord> classes;
+    // The file had a CLASSES section (a drawing read without one is saved without one while it
+    // declares nothing).
+    bool classesSection = false;
     // $ACADVER as read ("AC1009" for a file without one that holds only R12's records), empty for a
     // new drawing.
     std::string version;

@@ -7,6 +7,7 @@ namespace dxfread {
 
 void Reader::classes()
 {
+    m_db.foreignData().classesSection = true;
     Record r;
     readRecord(r);
     while (r.type != "ENDSEC") {

@@ -67,9 +67,14 @@ QByteArray Writer::run()
     e.out.resize(0);
     e.sink = m_sink;
     if (!m_r12) {
+        const int sectionFrom = e.out.size();
         sectionStart("CLASSES");
+        const int declarationsFrom = e.out.size();
         classes();
+        const bool declared = e.out.size() > declarationsFrom;
         sectionEnd("CLASSES");
+        if (!declared && !m_newDrawing && !m_db.foreignData().classesSection)
+            e.out.resize(sectionFrom);
     }
     tables();
     blocks();
