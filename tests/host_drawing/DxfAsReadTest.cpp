@@ -1963,6 +1963,25 @@ TEST_F(DxfAsRead, LinesEndAsTheFileEndsThem)
     }
 }
 
+// Objects kept as read keep the order read, dictionaries among the others (LibreCAD writes a
+// dictionary before the style it holds, the layouts' dictionary before the layouts).
+TEST_F(DxfAsRead, ObjectsKeepTheOrderRead)
+{
+    const QByteArray objects =
+        "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n  3\nACAD_GROUP\n350\nD\n  3\nSTYLES\n350\n17\n"
+        "  3\nNOTES\n350\n19\n"
+        "  0\nDICTIONARY\n  5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n"
+        "  0\nDICTIONARY\n  5\n17\n330\nC\n100\nAcDbDictionary\n281\n1\n  3\nStandard\n350\n18\n"
+        "  0\nXRECORD\n  5\n18\n330\n17\n100\nAcDbXrecord\n  1\nstyle\n"
+        "  0\nDICTIONARY\n  5\n19\n330\nC\n100\nAcDbDictionary\n281\n1\n  3\nFIRST\n350\n1A\n"
+        "  0\nXRECORD\n  5\n1A\n330\n19\n100\nAcDbXrecord\n  1\nnote\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("OBJECTS", objects) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains(objects)) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+}
+
 // A multi-line text keeps its groups in the order its program wrote them (ezdxf: the fill's scale
 // before its flags, the defined height after the width; others the fill's colour before its scale);
 // one edited is written from the drawing.

@@ -2,12 +2,17 @@
 
 #include "DxfReading.h"
 
+#include <tuple>
+
 namespace dxfread {
 
 void Reader::objects()
 {
     std::vector<DictionaryRecord> dictionaries;
     std::unordered_map<std::int64_t, GroupRecord> groups;
+    // The objects kept as read, by the line they were read at: which dictionaries are kept is
+    // known only at the section's end, and all are kept then, in the order read.
+    std::vector<std::tuple<int, NcDbForeignRecord, std::int64_t>> keptAsRead;
     Record r;
     readRecord(r);
     while (r.type != "ENDSEC") {
@@ -47,7 +52,7 @@ void Reader::objects()
         } else if (r.type == "SORTENTSTABLE") {
             sortentsTable(r);
         } else if (!isStructural(r.type)) {
-            keepObject(foreignRecord(r), handle);   // kept as read
+            keptAsRead.emplace_back(r.line, foreignRecord(r), handle);
         }
         readRecord(r);
     }
@@ -90,8 +95,12 @@ void Reader::objects()
             m_highestHandle = std::max(m_highestHandle, d->handle);
         }
         if (d != root && (d->handle != groupDictionary || groupDictionary == 0) && (!sortents || more))
-            keepObject(std::move(d->record), d->handle);
+            keptAsRead.emplace_back(d->line, std::move(d->record), d->handle);
     }
+    std::stable_sort(keptAsRead.begin(), keptAsRead.end(),
+                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    for (auto& [line, record, handle] : keptAsRead)
+        keepObject(std::move(record), handle);
     if (root != dictionaries.end())
         for (const auto& [key, h] : root->entries) {
             const NcDbObjectId id = key == L"ACAD_GROUP" ? NcDbObjectId() : mapped(h);
