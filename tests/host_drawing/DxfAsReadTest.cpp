@@ -1982,6 +1982,31 @@ TEST_F(DxfAsRead, ObjectsKeepTheOrderRead)
     expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 }
 
+// A handle the file gives a text style and a line alike: the dimension style that points at it
+// still points at the style, whichever handle each is saved with.
+TEST_F(DxfAsRead, ATableRecordsPointerToARepeatedHandleKeepsToTheTableRecord)
+{
+    const QByteArray tables =
+        "  0\nTABLE\n  2\nSTYLE\n  5\n3\n100\nAcDbSymbolTable\n 70\n1\n"
+        "  0\nSTYLE\n  5\n18\n330\n3\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n  2\nNOTES\n 70\n0\n"
+        " 40\n0.0\n 41\n1.0\n 50\n0.0\n 71\n0\n 42\n2.5\n  3\ntxt\n  4\n\n"
+        "  0\nENDTAB\n"
+        "  0\nTABLE\n  2\nDIMSTYLE\n  5\nA\n100\nAcDbSymbolTable\n 70\n1\n100\nAcDbDimStyleTable\n 71\n0\n"
+        "  0\nDIMSTYLE\n105\n1D\n330\nA\n100\nAcDbSymbolTableRecord\n100\nAcDbDimStyleTableRecord\n  2\nNOTES\n 70\n0\n"
+        "340\n18\n"
+        "  0\nENDTAB\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("TABLES", tables)
+                                       + section("ENTITIES", line("18")) + "  0\nEOF\n",
+                                   db);
+    ASSERT_TRUE(saved);
+    const QByteArray style = recordAt(*saved, "  0\nSTYLE\n  5\n");
+    const QByteArray styleHandle = style.mid(style.indexOf("\n  5\n") + 5).split('\n').value(0);
+    ASSERT_FALSE(styleHandle.isEmpty()) << saved->toStdString();
+    EXPECT_TRUE(recordAt(*saved, "DIMSTYLE\n105\n").contains("\n340\n" + styleHandle)) << saved->toStdString();
+    expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
+}
+
 // A multi-line text keeps its groups in the order its program wrote them (ezdxf: the fill's scale
 // before its flags, the defined height after the width; others the fill's colour before its scale);
 // one edited is written from the drawing.

@@ -252,7 +252,7 @@ void Reader::finish()
             m_db.noteAnonymousNumber(QString::fromStdWString(name.substr(2)).toInt());
     }
     // Handles kept as read now name the objects read with them.
-    auto resolvePairs = [this](std::vector<NcDbForeignPair>& pairs, bool ownFirst) {
+    auto resolvePairs = [this](std::vector<NcDbForeignPair>& pairs, bool ownFirst, bool fromTableRecord = false) {
         bool own = ownFirst;   // the first 5 is the record's own handle
         for (NcDbForeignPair& p : pairs) {
             if (p.kind == NcDbForeignPair::Handle && p.code == 5 && own) {
@@ -263,7 +263,7 @@ void Reader::finish()
                 continue;
             p.root = p.handle == m_rootHandle;
             const std::int64_t read = p.handle;
-            p.handle = p.root ? 0 : mapped(read).handle();
+            p.handle = p.root ? 0 : mapped(read, fromTableRecord).handle();
             // A handle that names no record of the file (another program's placeholder, a
             // dictionary entry of an object it left out) stays as written, and no new object
             // takes it; an owner of none is the root dictionary's (see the writer).
@@ -304,7 +304,7 @@ void Reader::finish()
             for (NcDbForeignRecord& record : f->mutableRecords())
                 resolve(record);
         } else if (auto* f = NcDbForeignObject::cast(o)) {
-            resolve(f->mutableRecord());
+            resolvePairs(f->mutableRecord().pairs, true, isTableRecord(f));
         }
     }
     // Every class declared, as other programs' objects may need theirs.

@@ -531,12 +531,29 @@ private:
         }
     }
 
-    // The object read with this handle (the last one, should the file repeat a handle).
-    NcDbObjectId mapped(std::int64_t handle)
+    // The object read with this handle (the last one, should the file repeat a handle; for a
+    // pointer of a table record, a table record read with it, where there is one).
+    NcDbObjectId mapped(std::int64_t handle, bool fromTableRecord = false)
     {
         sortHandles();
-        auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
-        return it == m_handles.begin() || std::prev(it)->first != handle ? NcDbObjectId() : std::prev(it)->second->objectId();
+        const auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
+        if (it == m_handles.begin() || std::prev(it)->first != handle)
+            return NcDbObjectId();
+        if (fromTableRecord)
+            for (auto r = std::prev(it); r->first == handle; --r) {
+                if (isTableRecord(r->second))
+                    return r->second->objectId();
+                if (r == m_handles.begin())
+                    break;
+            }
+        return std::prev(it)->second->objectId();
+    }
+    static bool isTableRecord(const NcDbObject* o)
+    {
+        if (NcDbSymbolTableRecord::cast(o))
+            return true;
+        const auto* f = NcDbForeignObject::cast(o);
+        return f && (f->record().type == L"STYLE" || f->record().type == L"DIMSTYLE" || f->record().type == L"VIEW");
     }
 
     // Every record written has a handle of its own. A handle the file gives more than one record
