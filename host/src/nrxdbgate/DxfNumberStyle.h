@@ -4,6 +4,7 @@
 // NcDbForeignDrawingData::NumberStyle), and the texts of the reals it wrote in another form, which
 // the writer gives back while the value is the one read.
 
+#include "DxfPlainDecimal.h"
 #include "NcDbForeign.h"
 
 #include <algorithm>
@@ -196,43 +197,28 @@ private:
     // take fewer places with an exponent). False, having noted nothing, for any other text.
     bool notePlain(std::string_view s)
     {
-        static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const char* p = s.data();
-        const char* end = p + s.size();
-        const bool negative = p != end && *p == '-';
-        if (negative)
-            ++p;
-        const char* first = p;
-        std::uint64_t digits = 0;
-        while (p != end && unsigned(*p - '0') < 10)
-            digits = digits * 10 + unsigned(*p++ - '0');
-        const long whole = p - first;
-        if (whole == 0 || whole > 15 || (*first == '0' && whole > 1))
+        PlainDecimal d;
+        if (!plainDecimal(s, d) || (s[d.negative] == '0' && d.whole > 1))
             return false;
-        int fraction = 0;
-        if (p != end) {
-            if (*p != '.')
-                return false;
-            const char* point = ++p;
-            while (p != end && unsigned(*p - '0') < 10 && whole + fraction < 15) {
-                digits = digits * 10 + unsigned(*p++ - '0');
-                ++fraction;
-            }
-            if (p != end || fraction == 0)
+        std::uint64_t digits = d.digits;
+        int fraction = d.fraction;
+        if (d.point) {
+            const char* point = s.data() + int(d.negative) + d.whole + 1;
+            if (fraction == 0)
                 return false;
             if (fraction == 1 && *point == '0') {
                 fraction = 0;   // "20.0", a whole number
                 digits /= 10;
-            } else if (end[-1] == '0') {
+            } else if (s.back() == '0') {
                 return false;
-            } else if (*first == '0' && fraction >= 3 && point[0] == '0' && point[1] == '0' && point[2] == '0') {
+            } else if (s[d.negative] == '0' && fraction >= 3 && point[0] == '0' && point[1] == '0' && point[2] == '0') {
                 return false;
             }
         }
-        if (fraction == 0 && whole > 5)
+        if (fraction == 0 && d.whole > 5)
             return false;
         double v = double(digits) / kTens[fraction];
-        if (negative)
+        if (d.negative)
             v = -v;
         noteSeen(v);
         // LibreCAD's decimals give this text where the value is within half their last place of it.

@@ -2,6 +2,8 @@
 
 // The group code / value pairs of a DXF text and the numbers in their values, as the reader takes them.
 
+#include "DxfPlainDecimal.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -273,40 +275,15 @@ private:
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 
-// A plain decimal ("1165.0", "-0.75") of at most 15 digits, as writers write coordinates: its
-// digits and the power of ten are exact doubles, so one division gives the correctly rounded
-// value, the one from_chars gives. False for anything else.
+// A plain decimal ("1165.0", "-0.75") of at most 15 digits, as writers write coordinates, read
+// to the value from_chars gives. False for anything else.
 inline bool quickReal(std::string_view s, double& out)
 {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* p = s.data();
-    const char* end = p + s.size();
-    const bool negative = p != end && *p == '-';
-    if (negative)
-        ++p;
-    std::uint64_t digits = 0;
-    int count = 0, fraction = 0;
-    const char* first = p;
-    while (p != end && unsigned(*p - '0') < 10) {
-        digits = digits * 10 + unsigned(*p - '0');
-        ++p;
-        ++count;
-    }
-    if (p == first || count > 15)
+    dxfnumbers::PlainDecimal d;
+    if (!dxfnumbers::plainDecimal(s, d))
         return false;
-    if (p != end && *p == '.') {
-        ++p;
-        while (p != end && unsigned(*p - '0') < 10 && count < 15) {
-            digits = digits * 10 + unsigned(*p - '0');
-            ++p;
-            ++count;
-            ++fraction;
-        }
-    }
-    if (p != end)
-        return false;
-    const double v = double(digits) / kTens[fraction];
-    out = negative ? -v : v;
+    const double v = double(d.digits) / dxfnumbers::kTens[d.fraction];
+    out = d.negative ? -v : v;
     return true;
 }
 
