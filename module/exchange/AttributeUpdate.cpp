@@ -344,6 +344,8 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
         writes[size_t(i)] = std::move(write);
     }
     for (auto t = statementsByTable.constBegin(); t != statementsByTable.constEnd(); ++t) {
+        // Each statement is sent while the one before is made.
+        ElementRowsBatch batch(conn, t.value().first().first()->record.kind);
         for (const QVector<ElementWrite*>& statement : t.value()) {
             // Once the server is gone every further row would fail for that
             // one reason: the run says so once and stops.
@@ -351,8 +353,9 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                 hostPrint(importLostConnectionText(sql::connectionError(conn)));
                 return false;
             }
-            ElementRowsBatch(conn, statement.first()->record.kind).write(statement);
+            batch.send(statement);
         }
+        batch.finish();
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         hostPrint(importLostConnectionText(sql::connectionError(conn)));

@@ -30,6 +30,13 @@ private:
 
 QString nameOf(const ElementRecord& r) { return r.attributes.value(QStringLiteral("name")); }
 
+// The update joins lists the server knows nothing of (the values sent, the
+// rows compared): guessing a handful of rows where there are thousands, it
+// would read one of them again for every row of the other (11 s for 5,000
+// rows instead of 0.2 s). Without nested loops it reads each list once.
+const QString kNestedLoopsOff = QStringLiteral("SET LOCAL enable_nestloop = off");
+const QString kNestedLoopsBack = QStringLiteral("RESET enable_nestloop");
+
 } // namespace
 
 ElementRowsBatch::ElementRowsBatch(PGconn* conn, int kind)
@@ -46,22 +53,29 @@ void ElementRowsBatch::write(const QVector<ElementWrite*>& writes)
 
 void ElementRowsBatch::send(const QVector<ElementWrite*>& writes)
 {
-    finish();
+    QVector<ElementWrite*> alone, inserts, updates;
     for (ElementWrite* w : writes) {
         w->written = false;
         w->error.clear();
         if (w->alone || m_table.isEmpty() || (w->elementId != -1 && w->record.positionId == -1))
-            writeAlone(*w);
+            alone << w;
         else
-            (w->elementId == -1 ? m_inserts : m_updates) << w;
+            (w->elementId == -1 ? inserts : updates) << w;
     }
     // The writes touch distinct elements and names: their order does not
     // change what the server accepts. The new rows go first, while the
     // caller goes on; the updates (rarely in the same batch) once they are in.
-    if (!m_inserts.isEmpty())
-        start(insertStatement(m_inserts), true);
-    else if (!m_updates.isEmpty())
-        start(updateStatement(m_updates), false);
+    // The statement is made while the server still works on the one before.
+    const Statement statement = !inserts.isEmpty()   ? insertStatement(inserts)
+                                : !updates.isEmpty() ? updateStatement(updates)
+                                                     : Statement();
+    finish();
+    for (ElementWrite* w : qAsConst(alone))
+        writeAlone(*w);
+    m_inserts = inserts;
+    m_updates = updates;
+    if (!statement.text.isEmpty())
+        start(statement, !inserts.isEmpty());
 }
 
 void ElementRowsBatch::start(const Statement& statement, bool inserts)
@@ -71,12 +85,15 @@ void ElementRowsBatch::start(const Statement& statement, bool inserts)
     // Outside a transaction there is no savepoint to fall back to: the
     // statement runs in one of its own, and at once.
     if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
-        m_synchronous = underSavepoint(statement.text, statement.params, &m_result);
+        m_synchronous = underSavepoint(statement, &m_result);
         return;
     }
     m_synchronous = false;
+    m_plannerChanged = statement.withoutNestedLoops;
     ++m_statements;
-    if (!sql::exec(m_conn, QStringLiteral("SAVEPOINT velka_batch")).commandOk())
+    if (!sql::exec(m_conn, QStringLiteral("SAVEPOINT velka_batch") +
+                               (m_plannerChanged ? QStringLiteral("; ") + kNestedLoopsOff : QString()))
+             .commandOk())
         return;
     std::vector<QByteArray> texts;
     texts.reserve(size_t(statement.params.size()));
@@ -109,7 +126,9 @@ bool ElementRowsBatch::takeResult()
     }
     m_statements += 1;
     if (ok)
-        ok = sql::exec(m_conn, QStringLiteral("RELEASE SAVEPOINT velka_batch")).commandOk();
+        ok = sql::exec(m_conn, (m_plannerChanged ? kNestedLoopsBack + QStringLiteral("; ") : QString()) +
+                                   QStringLiteral("RELEASE SAVEPOINT velka_batch"))
+                 .commandOk();
     else
         sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_batch; RELEASE SAVEPOINT velka_batch"));
     return ok;
@@ -133,7 +152,7 @@ void ElementRowsBatch::finish()
     if (inserts && !m_updates.isEmpty()) {
         sql::Result updated;
         const Statement statement = updateStatement(m_updates);
-        if (underSavepoint(statement.text, statement.params, &updated))
+        if (underSavepoint(statement, &updated))
             applyUpdates(m_updates, updated);
         else
             for (ElementWrite* w : qAsConst(m_updates))
@@ -142,14 +161,15 @@ void ElementRowsBatch::finish()
     }
 }
 
-bool ElementRowsBatch::underSavepoint(const QString& statement, const QVector<QVariant>& params, sql::Result* result)
+bool ElementRowsBatch::underSavepoint(const Statement& statement, sql::Result* result)
 {
     const long long before = sql::statementsSent();
     SqlTransaction unit(m_conn);
-    bool ok = unit.isOpen();
+    bool ok = unit.isOpen() && (!statement.withoutNestedLoops || sql::exec(m_conn, kNestedLoopsOff).commandOk());
     if (ok) {
-        *result = sql::execParams(m_conn, statement, params);
-        ok = result->tuplesOk() && unit.commit();
+        *result = sql::execParams(m_conn, statement.text, statement.params);
+        ok = result->tuplesOk() && (!statement.withoutNestedLoops || sql::exec(m_conn, kNestedLoopsBack).commandOk()) &&
+             unit.commit();
     }
     if (!ok)
         unit.rollback();
@@ -244,8 +264,9 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
     const QString columns = QStringLiteral("type_id, element_name, position_id, x, y, z, h%1, block_rotation, "
                                            "marker_rotation, scale")
                                 .arg(tsgColumns);
-    const QString stored = QStringLiteral("t.") + columns.split(QStringLiteral(", ")).join(QStringLiteral(", t."));
-    const QString written = QStringLiteral("v.") + columns.split(QStringLiteral(", ")).join(QStringLiteral(", v."));
+    auto of = [&](const QString& alias) {
+        return alias + QLatin1Char('.') + columns.split(QStringLiteral(", ")).join(QStringLiteral(", ") + alias + QLatin1Char('.'));
+    };
     // Only while the row is as the record read it: a row another user
     // changed since stays theirs, and its write is tried alone for the reason
     // (the version is asked again of the row as it is when written or held).
@@ -259,6 +280,8 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
     // table meets one list on one key: joined to the values and to that list
     // apart, the server (guessing a handful of rows held) compared every row
     // of the statement with every other, a cost growing with its square.
+    // The rows written take their values from the rows compared, so that the
+    // values are joined once.
     const QString statement =
         QStringLiteral(
             "WITH v AS MATERIALIZED (SELECT * FROM unnest($1::integer[], $2::bigint[], $3::text[], $4::text[], "
@@ -266,12 +289,12 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             "$9::double precision[], $10::double precision[], $11::integer[], $12::double precision[], "
             "$13::double precision[], $14::double precision[], $15::text[]) AS v(element_id, version, type_id, "
             "element_name, position_id, x, y, z, h, e, catalog_id, block_rotation, marker_rotation, scale, props)), "
-            "s AS MATERIALIZED (SELECT v.element_id, v.version, v.props, (%3) IS NOT DISTINCT FROM (%4) AS same "
+            "s AS MATERIALIZED (SELECT v.*, (%3) IS NOT DISTINCT FROM (%4) AS same "
             "FROM v JOIN %1 t ON t.element_id = v.element_id WHERE t.element_id = ANY ($1::integer[])), "
-            "u AS (UPDATE %1 t SET (%5) = (%4) FROM v JOIN s ON s.element_id = v.element_id "
-            "WHERE t.element_id = v.element_id AND t.element_id = ANY ($1::integer[]) AND NOT s.same "
-            "AND (v.version < 0 OR t.row_version = v.version) "
-            "RETURNING t.element_id, t.row_version, v.props), "
+            "u AS (UPDATE %1 t SET (%5) = (%6) FROM s "
+            "WHERE t.element_id = s.element_id AND t.element_id = ANY ($1::integer[]) AND NOT s.same "
+            "AND (s.version < 0 OR t.row_version = s.version) "
+            "RETURNING t.element_id, t.row_version, s.props), "
             "k AS (SELECT t.element_id, t.row_version, s.props FROM %1 t JOIN s ON s.element_id = t.element_id "
             "WHERE t.element_id = ANY ($1::integer[]) AND s.same AND (s.version < 0 OR t.row_version = s.version) "
             "FOR UPDATE OF t), "
@@ -280,11 +303,13 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             "WHERE d.element_id = w.element_id AND d.element_id = ANY ($1::integer[]) "
             "AND d.props IS DISTINCT FROM w.props) "
             "SELECT element_id, row_version FROM w")
-            .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), stored, written, columns);
+            .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), of(QStringLiteral("t")),
+                 of(QStringLiteral("v")), columns, of(QStringLiteral("s")));
     return {statement,
             {sql::integerArray(ids), sql::integerArray(versions), sql::textArray(types), sql::textArray(names),
              sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
-             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), sql::textArray(props)}};
+             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), sql::textArray(props)},
+            true};
 }
 
 void ElementRowsBatch::applyUpdates(const QVector<ElementWrite*>& writes, const sql::Result& r)

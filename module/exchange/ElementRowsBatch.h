@@ -56,6 +56,7 @@ private:
     struct Statement {
         QString text;
         QVector<QVariant> params;
+        bool withoutNestedLoops = false;  // planned without them, see kNestedLoopsOff
     };
     enum Flying { Nothing, FlyingInserts, FlyingUpdates };
 
@@ -69,7 +70,7 @@ private:
     bool takeResult();
     void writeAlone(ElementWrite& w);
     // Runs one statement under a savepoint: undone when refused.
-    bool underSavepoint(const QString& statement, const QVector<QVariant>& params, sql::Result* result);
+    bool underSavepoint(const Statement& statement, sql::Result* result);
 
     PGconn* m_conn;
     int m_kind;
@@ -81,5 +82,6 @@ private:
     Flying m_flying = Nothing;
     bool m_synchronous = false;
     bool m_sentOk = false;
+    bool m_plannerChanged = false;  // the statement in flight set the planner apart
     sql::Result m_result;
 };

@@ -791,8 +791,9 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
         SCOPED_TRACE(i);
         EXPECT_EQ(out[i].cells[0].text, ids[i]);
         EXPECT_EQ(out[i].listed, i != 2);
-        if (!xs[i].isEmpty())
+        if (!xs[i].isEmpty()) {
             EXPECT_EQ(out[i].cells[3].text, xs[i]);
+        }
     }
     EXPECT_EQ(out[2].cells.last().text, QStringLiteral("Имя не найдено"));
     EXPECT_EQ(out[1].record.kind, kindIndexOfCode(QStringLiteral("ts")));
