@@ -45,12 +45,6 @@ ElementRowsBatch::ElementRowsBatch(PGconn* conn, int kind)
 {
 }
 
-void ElementRowsBatch::write(const QVector<ElementWrite*>& writes)
-{
-    send(writes);
-    finish();
-}
-
 void ElementRowsBatch::send(const QVector<ElementWrite*>& writes)
 {
     QVector<ElementWrite*> alone, inserts, updates;

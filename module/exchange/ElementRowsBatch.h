@@ -41,11 +41,10 @@ class ElementRowsBatch
 public:
     ElementRowsBatch(PGconn* conn, int kind);
 
-    void write(const QVector<ElementWrite*>& writes);
-    // The same in two halves: send() hands the writes to the server and
-    // returns while it works on them; finish() waits for its answer and does
-    // the rest. Until finish() the connection is the server's: the writes
-    // and the connection are left alone. send() finishes the writes before.
+    // send() hands the writes to the server and returns while it works on
+    // them; finish() waits for its answer and does the rest. Until finish()
+    // the connection is the server's: the writes and the connection are left
+    // alone. send() makes its statement, then finishes the writes before.
     void send(const QVector<ElementWrite*>& writes);
     void finish();
     bool busy() const { return m_flying != Nothing; }
