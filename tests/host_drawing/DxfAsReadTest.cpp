@@ -83,6 +83,11 @@ QByteArray line(const QByteArray& handle, const QByteArray& more = {})
          + "100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n";
 }
 
+QByteArray lineOnLayer(const QByteArray& handle, const QByteArray& layer)
+{
+    return line(handle).replace("  8\n0\n", "  8\n" + layer + "\n");
+}
+
 // The value of a header variable's first group in a written text, empty when the variable is not there.
 QByteArray variable(const QByteArray& text, const QByteArray& name)
 {
@@ -1142,9 +1147,8 @@ TEST_F(DxfAsRead, ALayerNamedInAnotherCaseStaysAsNamed)
                                                 "  2\nAUXILIARY\n 70\n0\n 62\n7\n  6\nContinuous\n  0\nENDTAB\n");
     const QByteArray ellipse = "  0\nELLIPSE\n  5\n41\n100\nAcDbEntity\n  8\nAuxiliary\n100\nAcDbEllipse\n"
                                " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n2.0\n 21\n0.0\n 31\n0.0\n 40\n0.5\n 41\n0.0\n 42\n6.283185\n";
-    auto onLayer = [](const QByteArray& handle, const QByteArray& layer) { return line(handle).replace("  8\n0\n", "  8\n" + layer + "\n"); };
     const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + tables
-                          + section("ENTITIES", onLayer("40", "auxiliary") + ellipse + onLayer("42", "AUXILIARY")) + "  0\nEOF\n";
+                          + section("ENTITIES", lineOnLayer("40", "auxiliary") + ellipse + lineOnLayer("42", "AUXILIARY")) + "  0\nEOF\n";
     NcDbDatabase db(false, true);
     const auto saved = openAndSave(text, db);
     ASSERT_TRUE(saved);
@@ -1779,8 +1783,7 @@ TEST_F(DxfAsRead, ALayerTheFileDidNotDefineIsSavedOnceNeeded)
                                                 "100\nAcDbLayerTableRecord\n  2\nWALLS\n 70\n0\n 62\n7\n  6\nContinuous\n"
                                                 "  0\nENDTAB\n");
     const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + layers
-                          + section("ENTITIES", line("40", "").replace("  8\n0\n", "  8\nVIEWPORTS\n")
-                                                    + line("41").replace("  8\n0\n", "  8\nWALLS\n"))
+                          + section("ENTITIES", lineOnLayer("40", "VIEWPORTS") + lineOnLayer("41", "WALLS"))
                           + "  0\nEOF\n";
     NcDbDatabase db(false, true);
     const auto saved = openAndSave(text, db);
@@ -2412,7 +2415,7 @@ TEST_F(DxfAsRead, TablesAFileLackedStayOut)
                                                 "100\nAcDbLayerTableRecord\n  2\nWALLS\n 70\n0\n 62\n7\n  6\nContinuous\n"
                                                 "  0\nENDTAB\n");
     const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + tables
-                          + section("ENTITIES", line("41").replace("  8\n0\n", "  8\nWALLS\n")) + "  0\nEOF\n";
+                          + section("ENTITIES", lineOnLayer("41", "WALLS")) + "  0\nEOF\n";
     NcDbDatabase db(false, true);
     const auto saved = openAndSave(text, db);
     ASSERT_TRUE(saved);
@@ -2427,7 +2430,7 @@ TEST_F(DxfAsRead, TablesAFileLackedStayOut)
     // An empty section of classes the file had stays.
     NcDbDatabase withClasses(false, true);
     const auto kept = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("CLASSES", "") + tables
-                                      + section("ENTITIES", line("41").replace("  8\n0\n", "  8\nWALLS\n")) + "  0\nEOF\n",
+                                      + section("ENTITIES", lineOnLayer("41", "WALLS")) + "  0\nEOF\n",
                                   withClasses, "classes");
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->contains("\n  2\nCLASSES\n  0\nENDSEC\n")) << kept->toStdString();
