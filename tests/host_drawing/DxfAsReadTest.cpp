@@ -297,7 +297,7 @@ TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
 // vertices but the frame's control points; closed when its flags say so; ZOOM E takes it in.
 TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)
 {
-    for (const QByteArray flags : {QByteArray("4"), QByteArray("3")}) {
+    for (const QByteArray& flags : {QByteArray("4"), QByteArray("3")}) {
         const QByteArray text =
             section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n")
             + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n2.0\n 70\n" + flags + "\n"
@@ -790,15 +790,17 @@ TEST_F(DxfAsRead, ASavedDrawingSavedAgainGivesTheSameBytes)
         const auto saved = openAndSave(text, first, "first");
         if (!saved)
             continue;
-        if (text.contains(arc))
+        if (text.contains(arc)) {
             EXPECT_TRUE(saved->contains(" 50\n100.003831841\n 51\n129.97980548\n")) << saved->toStdString();
+        }
         if (text.contains(noughts)) {
             EXPECT_TRUE(saved->contains(" 50\n0.0\n 51\n90.0\n")) << saved->toStdString();
             EXPECT_TRUE(saved->contains(" 50\n270.0\n 51\n-0.0\n")) << saved->toStdString();
         }
         const auto again = openAndSave(*saved, second, "second");
-        if (again)
+        if (again) {
             EXPECT_EQ(again->toStdString(), saved->toStdString());
+        }
         if (text.contains("\nHATCH\n")) {   // the extrusion as the file wrote it
             EXPECT_TRUE(saved->contains("\n210\n0.8660254037844389\n220\n0.0\n230\n-0.4999999999999999\n"));
         }
