@@ -276,8 +276,7 @@ void Writer::tables()
     sectionStart("TABLES");
 
     // Viewports.
-    auto vports = records<NcDbViewportTableRecord>(m_db.viewportTableId());
-    vports.erase(std::remove_if(vports.begin(), vports.end(), [&](const NcDbObject* vp) { return leftOutRecord(vp); }), vports.end());
+    const auto vports = withoutLeftOut(records<NcDbViewportTableRecord>(m_db.viewportTableId()));
     tableStart("VPORT", m_db.viewportTableId().handle(), int(vports.size()));
     for (auto* vp : vports) {
         recordStart("VPORT", vp->objectId().handle(), m_db.viewportTableId().handle(), "AcDbViewportTableRecord",
@@ -325,8 +324,7 @@ void Writer::tables()
     tableEnd();
 
     // Line types, but those the file did not define while nobody needs them.
-    auto ltypes = records<NcDbLinetypeTableRecord>(m_db.linetypeTableId());
-    ltypes.erase(std::remove_if(ltypes.begin(), ltypes.end(), [&](const NcDbObject* lt) { return leftOutRecord(lt); }), ltypes.end());
+    const auto ltypes = withoutLeftOut(records<NcDbLinetypeTableRecord>(m_db.linetypeTableId()));
     tableStart("LTYPE", m_db.linetypeTableId().handle(), int(ltypes.size()));
     for (auto* lt : ltypes) {
         recordStart("LTYPE", lt->objectId().handle(), m_db.linetypeTableId().handle(), "AcDbLinetypeTableRecord",
@@ -344,9 +342,7 @@ void Writer::tables()
     tableEnd();
 
     // Layers, but those the file did not define while nobody needs them.
-    auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());
-    layers.erase(std::remove_if(layers.begin(), layers.end(), [&](const NcDbObject* layer) { return leftOutRecord(layer); }),
-                 layers.end());
+    const auto layers = withoutLeftOut(records<NcDbLayerTableRecord>(m_db.layerTableId()));
     tableStart("LAYER", m_db.layerTableId().handle(), int(layers.size()));
     for (auto* layer : layers) {
         int flags = 0;
@@ -383,12 +379,12 @@ void Writer::tables()
     tableEnd();
 
     // Text styles: those read, or the standard one; one the file lacked while nobody needs it, none.
-    auto styles = keptRecords(L"STYLE");
-    const bool standardStyle = std::any_of(styles.begin(), styles.end(),
+    const auto readStyles = keptRecords(L"STYLE");
+    const bool standardStyle = std::any_of(readStyles.begin(), readStyles.end(),
                                            [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-    styles.erase(std::remove_if(styles.begin(), styles.end(), [&](const NcDbObject* f) { return leftOutRecord(f); }), styles.end());
+    const auto styles = withoutLeftOut(readStyles);
     const int styleCount = int(styles.size()) + (standardStyle ? 0 : 1);
-    const std::int64_t styleTable = leavesOutTable("STYLE", styleCount) ? 0 : tableHandle("TABLE STYLE");   // none given to a table left out
+    const std::int64_t styleTable = tableHandleUnlessLeftOut("STYLE", styleCount);
     tableStart("STYLE", styleTable, styleCount);
     for (const NcDbForeignObject* f : styles)
         foreignRecord(f->record(), f->objectId().handle(), styleTable, nullptr);
@@ -405,7 +401,7 @@ void Writer::tables()
     tableEnd();
 
     const auto views = keptRecords(L"VIEW");
-    const std::int64_t viewTable = leavesOutTable("VIEW", int(views.size())) ? 0 : tableHandle("TABLE VIEW");
+    const std::int64_t viewTable = tableHandleUnlessLeftOut("VIEW", int(views.size()));
     tableStart("VIEW", viewTable, int(views.size()));
     for (const NcDbForeignObject* f : views)
         foreignRecord(f->record(), f->objectId().handle(), viewTable, nullptr);
@@ -439,7 +435,7 @@ void Writer::tables()
                  ? apps.erase(it)
                  : std::next(it);
     const int appCount = int(readApps.size() + apps.size());
-    const std::int64_t appTable = leavesOutTable("APPID", appCount) ? 0 : tableHandle("TABLE APPID");
+    const std::int64_t appTable = tableHandleUnlessLeftOut("APPID", appCount);
     tableStart("APPID", appTable, appCount);
     for (const NcDbForeignRecord& app : readApps)
         foreignRecord(app, ownAsRead(app), appTable, nullptr);
@@ -449,15 +445,14 @@ void Writer::tables()
 
     // Dimension styles: those read (a table read without "Standard" stays so), or the standard one
     // (see leftOutRecord()).
-    auto dimStyles = keptRecords(L"DIMSTYLE");
+    const auto readDimStyles = keptRecords(L"DIMSTYLE");
     const bool addStandard = !m_db.foreignData().tableHeads.count("DIMSTYLE")
-                             && std::none_of(dimStyles.begin(), dimStyles.end(),
+                             && std::none_of(readDimStyles.begin(), readDimStyles.end(),
                                              [](const NcDbForeignObject* f) { return named(f->record(), L"Standard"); });
-    dimStyles.erase(std::remove_if(dimStyles.begin(), dimStyles.end(), [&](const NcDbObject* f) { return leftOutRecord(f); }),
-                    dimStyles.end());
+    const auto dimStyles = withoutLeftOut(readDimStyles);
     const int dimStyleCount = int(dimStyles.size()) + (addStandard ? 1 : 0);
     m_tableLeftOut = leavesOutTable("DIMSTYLE", dimStyleCount);
-    const std::int64_t dimTable = m_tableLeftOut ? 0 : tableHandle("TABLE DIMSTYLE");
+    const std::int64_t dimTable = tableHandleUnlessLeftOut("DIMSTYLE", dimStyleCount);
     if (!m_tableLeftOut) {
         e.str(0, "TABLE");
         e.str(2, "DIMSTYLE");

@@ -197,6 +197,14 @@ private:
     // A record the file lacked and the reading made (see recordsNotDefined), left out of its table
     // while it is as the reader made it and no object made since names it.
     bool leftOutRecord(const NcDbObject* record);
+    // A table's records but those left out.
+    template <class Record>
+    std::vector<Record*> withoutLeftOut(std::vector<Record*> records)
+    {
+        records.erase(std::remove_if(records.begin(), records.end(), [this](const NcDbObject* r) { return leftOutRecord(r); }),
+                      records.end());
+        return records;
+    }
     // What the objects made after the reading name.
     const NamedSinceReading& namedSinceReading();
     bool layerAsMade(const NcDbLayerTableRecord* layer) const;
@@ -211,7 +219,7 @@ private:
     {
         for (const NcDbForeignPair& p : record.pairs)
             if (p.code == 2 && p.kind == NcDbForeignPair::Text)
-                return QString::fromStdWString(p.text).compare(QString::fromStdWString(name), Qt::CaseInsensitive) == 0;
+                return sameName(p.text, name);
         return false;
     }
 
@@ -221,6 +229,11 @@ private:
     void tableStart(const char* name, std::int64_t handle, int count);
     void tableEnd();
     bool leavesOutTable(const char* name, int count) const;
+    // The handle of a table the host writes anew (see tableHandle()), none for one left out.
+    std::int64_t tableHandleUnlessLeftOut(const char* name, int count)
+    {
+        return leavesOutTable(name, count) ? 0 : tableHandle(("TABLE " + std::string(name)).c_str());
+    }
     const NcDbForeignDrawingData::TableHead* headAsRead(const char* name, int count) const;
 
     // The start of a table record the host interprets: its kept "{...}" groups after its handle, and
