@@ -125,7 +125,7 @@ public:
     // The way the file read writes its numbers, which the whole drawing is written in, and the
     // reals it wrote otherwise, written so while they have the value read (null for none).
     dxfnumbers::Style numbers;
-    const std::unordered_map<std::uint64_t, std::string>* realTexts = nullptr;
+    const dxfnumbers::RealTexts* realTexts = nullptr;
 
     static constexpr int kChunk = 1 << 20;
 
@@ -235,15 +235,10 @@ public:
         code(c);
         if (!std::isfinite(v))
             v = 0;
-        if (const std::string* read = textRead(v)) {
-            out.append(read->data(), int(read->size()));
-            out.append('\n');
-            return;
-        }
         char buf[dxfnumbers::kRealChars];
-        char* end = dxfnumbers::text(buf, v, numbers);
-        *end++ = '\n';
-        out.append(buf, int(end - buf));
+        const std::string_view text = dxfnumbers::written(buf, v, numbers, realTexts);
+        out.append(text.data(), int(text.size()));
+        out.append('\n');
     }
     // An angle in degrees: of the numbers the reader turns back into these radians (degrees
     // times kDegToRad), the one read, else the one of fewest digits, so that a drawing saved,
@@ -271,7 +266,7 @@ public:
         for (int k = 0; k < 9; ++k, candidate = std::nextafter(candidate, HUGE_VAL)) {
             if (!same(candidate))
                 continue;
-            if (textRead(candidate))
+            if (dxfnumbers::textRead(realTexts, candidate))
                 return candidate;
             char buf[dxfnumbers::kRealChars];
             const std::size_t length = numbers.realDecimals > 0 ? 0 : std::size_t(dxfnumbers::shortest(buf, candidate) - buf);
@@ -327,14 +322,6 @@ public:
     }
 
 private:
-    const std::string* textRead(double v) const
-    {
-        if (!realTexts)
-            return nullptr;
-        const auto it = realTexts->find(dxfnumbers::bitsOf(v));
-        return it == realTexts->end() ? nullptr : &it->second;
-    }
-
     // The lines of the group codes 0 to 1071, right-aligned in the places given.
     static std::vector<QByteArray> codeTexts(int places)
     {

@@ -103,6 +103,27 @@ inline char* text(char* buf, double v, const Style& style)
     return end;
 }
 
+// The texts of the reals a file wrote in another form than its style gives, by the bits of the
+// value (see NcDbForeignDrawingData::realTexts).
+using RealTexts = std::unordered_map<std::uint64_t, std::string>;
+
+// The text a real was read with in another form; null for none.
+inline const std::string* textRead(const RealTexts* texts, double v)
+{
+    if (!texts)
+        return nullptr;
+    const auto it = texts->find(bitsOf(v));
+    return it == texts->end() ? nullptr : &it->second;
+}
+
+// A real's text as a save writes it: the one read, else the style's (buf holds kRealChars).
+inline std::string_view written(char* buf, double v, const Style& style, const RealTexts* texts)
+{
+    if (const std::string* read = textRead(texts, v))
+        return *read;
+    return {buf, std::size_t(text(buf, v, style) - buf)};
+}
+
 // The numbers of a file as read, each telling one style or the other: a whole real (digits, with
 // a point and zeros after it or without), an integer (padded to its group's places, or not), a
 // real of an exponent (in two places or three), a real of more digits than its value needs (in

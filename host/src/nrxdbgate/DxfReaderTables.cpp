@@ -221,13 +221,8 @@ void Reader::ensureStandardStyles()
     auto real = [this](short code, double v) {
         NcDbForeignPair p;
         p.code = code;
-        const auto& texts = m_db.foreignData().realTexts;
-        if (const auto it = texts.find(dxfnumbers::bitsOf(v)); it != texts.end()) {
-            p.value = it->second;
-        } else {
-            char buf[dxfnumbers::kRealChars];
-            p.value.assign(buf, dxfnumbers::text(buf, v, m_db.foreignData().numbers));
-        }
+        char buf[dxfnumbers::kRealChars];
+        p.value = std::string(dxfnumbers::written(buf, v, m_db.foreignData().numbers, &m_db.foreignData().realTexts));
         return p;
     };
     if (!has(L"STYLE")) {
