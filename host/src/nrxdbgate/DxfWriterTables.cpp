@@ -266,12 +266,12 @@ void Writer::tables()
 {
     // A file without tables: none but those the drawing now needs.
     const int sectionFrom = e.out.size();
-    m_tablesHeld = e.held = !m_newDrawing && m_db.foreignData().tableHeads.empty();
+    e.held = !m_newDrawing && m_db.foreignData().tableHeads.empty();
     auto sectionDone = [&] {
         sectionEnd("TABLES");
-        if (m_tablesHeld && m_tablesWritten == 0)
+        if (e.held && m_tablesWritten == 0)
             e.out.resize(sectionFrom);
-        m_tablesHeld = e.held = false;
+        e.held = false;
     };
     sectionStart("TABLES");
 

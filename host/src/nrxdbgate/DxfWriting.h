@@ -582,7 +582,6 @@ private:
     VertexCommon m_vertexCommon;
     std::optional<NamedSinceReading> m_namedSinceReading;   // see leftOutRecord()
     bool m_tableLeftOut = false;   // the table being written is left out (see tableStart())
-    bool m_tablesHeld = false;   // a TABLES section the file lacked, left out while it holds no table
     int m_tablesWritten = 0;
     bool m_newDrawing = true;   // made by the host, or read from a file of a later version without its header
     bool m_r12 = false;   // written as DXF R12 (see staysR12())
