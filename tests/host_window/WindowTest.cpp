@@ -536,3 +536,47 @@ TEST_F(HostWindow, APaletteDockedUnderAnotherOpensAtAUsableHeight)
     list.reset();
     explorer.reset();
 }
+
+// Marks spread across the drawing are all painted while a palette is docked
+// beside the view, on any side: the view does not start at the window's corner
+// then, and what is culled as off the screen is the view's own rectangle.
+TEST_F(HostWindow, EveryEntityIsPaintedWhileAPaletteIsDockedOnAnySide)
+{
+    window->setGeometry(hostMainWindowGeometry(QRect(0, 0, 1280, 800), 30));
+    QVector<NcGePoint2d> centres;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 5; ++col)
+            centres.append(NcGePoint2d(col * 250.0, row * 150.0));
+    for (const NcGePoint2d& c : centres)
+        addPolyline(doc.db, {NcGePoint2d(c.x - 6, c.y - 6), NcGePoint2d(c.x + 6, c.y - 6), NcGePoint2d(c.x + 6, c.y + 6),
+                             NcGePoint2d(c.x - 6, c.y + 6), NcGePoint2d(c.x - 6, c.y - 6)});
+    // The number of marks the window shows: a mark is painted where the view's pixels around
+    // its centre are not all the background.
+    const auto paintedMarks = [&] {
+        QTest::qWait(20);
+        view()->zoomExtents();
+        const QImage shot = window->grab().toImage();
+        const QPoint origin = view()->mapTo(window.get(), QPoint(0, 0));
+        const QColor background = view()->grab().toImage().pixelColor(1, 1);
+        int painted = 0;
+        for (const NcGePoint2d& c : centres) {
+            const QPoint at = screenAt(c.x, c.y) + origin;
+            bool ink = false;
+            for (int dy = -8; dy <= 8 && !ink; ++dy)
+                for (int dx = -8; dx <= 8 && !ink; ++dx)
+                    ink = shot.valid(at.x() + dx, at.y() + dy) && shot.pixelColor(at.x() + dx, at.y() + dy) != background;
+            painted += ink;
+        }
+        return painted;
+    };
+    ASSERT_EQ(paintedMarks(), centres.size());
+
+    for (const Qt::DockWidgetArea side :
+         {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
+        auto palette = paletteOf(window.get(), L"Обозреватель для проверки");
+        window->addDockWidget(side, palette->dockWidget());
+        ASSERT_EQ(window->dockWidgetArea(palette->dockWidget()), side);
+        EXPECT_EQ(paintedMarks(), centres.size()) << "docked at " << side;
+        palette.reset();
+    }
+}

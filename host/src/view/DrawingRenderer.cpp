@@ -228,7 +228,10 @@ private:
         if (!device || !m_p.paintEngine() || m_p.paintEngine()->type() != QPaintEngine::Raster)
             return false;
         bool invertible = false;
-        const QTransform fromDevice = m_p.deviceTransform().inverted(&invertible);
+        // The painter's own transform, not the device's: a widget painted into its window's
+        // backing store (a view right of a docked palette) has the device start at the window's
+        // corner, and the device transform adds the widget's offset in it.
+        const QTransform fromDevice = m_p.combinedTransform().inverted(&invertible);
         if (!invertible)
             return false;
         // Device pixels or points, whichever is more: a view too large is no fault.
