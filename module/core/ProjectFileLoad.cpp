@@ -52,21 +52,26 @@ struct FolderCheck
     QString* folder;  // the pending value
 };
 
+bool existsHere(const FolderCheck& check) { return !check.folder->isEmpty() && QFileInfo::exists(*check.folder); }
+
 // A folder to ask for: missing here, and not one to make where the file says.
 // A missing temporary folder is made without asking when it lies beside the
-// project file (named relative to it, or below the file's folder) or its
-// parent exists (an emptied temporary area); one whose parent is missing too
-// names another computer's folders and is asked for, never made there.
-bool isMissingHere(const FolderCheck& check, const QString& stored, const QString& projectFile)
+// project file (named relative to it, or below the file's folder), or when the
+// project's other folders are here and its parent exists (an emptied temporary
+// area). One whose parent is missing too, or named by a file whose work or
+// templates folder is missing (a file brought from another computer or
+// folder), names another computer's folders and is asked for with them,
+// never made there.
+bool isMissingHere(const FolderCheck& check, const QString& stored, const QString& projectFile, bool carried)
 {
-    if (!check.folder->isEmpty() && QFileInfo::exists(*check.folder))
+    if (existsHere(check))
         return false;
     if (check.role != projectfolders::Role::Temp)
         return true;
     if (check.folder->isEmpty() || projectfolders::isBesideFile(stored)
         || projectfolders::isBesideFile(projectfolders::storedForm(projectFile, *check.folder)))
         return false;
-    return !QFileInfo(QFileInfo(*check.folder).absolutePath()).isDir();
+    return carried || !QFileInfo(QFileInfo(*check.folder).absolutePath()).isDir();
 }
 
 // The temporary folder is made when missing, without asking.
@@ -109,12 +114,13 @@ FolderAnswer checkFolders(const QString& path, const QString& moduleDir, QWidget
          QStringLiteral("TemplateDir"), pending->templateDir, &pending->templateDir},
     };
     const QString storedTexts[] = {stored.workDir, stored.tempDir, stored.templateDir};
+    const bool carried = !existsHere(checks[0]) || !existsHere(checks[2]);
     QVector<FolderCheck*> missing;
     QVector<MissingProjectFolder> questions;
     for (int i = 0; i < 3; ++i) {
         FolderCheck& check = checks[i];
         hostPrint(check.label);
-        if (isMissingHere(check, storedTexts[i], path)) {
+        if (isMissingHere(check, storedTexts[i], path, carried)) {
             hostPrint(QStringLiteral("  Отсутствует\n"));
             missing << &check;
             questions << MissingProjectFolder{check.field, check.caption, check.named,

@@ -521,6 +521,37 @@ TEST_F(ProjectLoad, ACarriedProjectFindsItsFoldersHereAndMakesNoneAtTheOldPaths)
     EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
 }
 
+// The same when the old temporary folder's parent happens to exist here (a
+// temporary area both computers have): the project's other folders are
+// missing, so the temporary folder is asked for with them, not made there.
+TEST_F(ProjectLoad, ACarriedProjectAsksForItsTemporaryFolderWhoseParentIsHereToo)
+{
+    VELKA_REQUIRE_DB();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("carried"));
+    file = dir.filePath("carried/p.velka");
+    ProjectFileData d = data();
+    ASSERT_TRUE(pgpass::store(db.srv().host, db.srv().port, db.name(), db.srv().user, db.srv().password));
+    d.workDir = dir.filePath("other-computer/anna/project");
+    d.tempDir = dir.filePath("velka-anna");
+    d.templateDir = dir.filePath("other-computer/anna/project/templates");
+    writeFile(d);
+    ProjectContext ctx;
+    ctx.ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
+    QStringList shown;
+    answerFolders({}, false, &shown);
+    HostTranscript out;
+    ctx.loadProjectFile(file);
+    const QString here = dir.filePath("carried/p");
+    EXPECT_EQ(shown, (QStringList{"WorkDir=" + here, "TempDir=" + here + "/temp", "TemplateDir=" + here + "/templates"}));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Временная папка проекта :   Отсутствует\n")))
+        << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains(QStringLiteral("Пытаюсь создать"))) << out.text().toStdString();
+    EXPECT_EQ(ctx.TempDir, here + "/temp");
+    EXPECT_TRUE(ctx.PositionDrawingPath.startsWith(here + "/temp/")) << ctx.PositionDrawingPath.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("velka-anna")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("other-computer")));
+}
+
 TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)
 {
     VELKA_REQUIRE_DB();
