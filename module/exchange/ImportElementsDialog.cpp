@@ -7,6 +7,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "exchange/AttributeUpdate.h"
+#include "exchange/ElementImportHeader.h"
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -25,8 +27,6 @@
 namespace {
 
 const char* const kTypeTables[] = {"dm_types", "ts_types", "tss_types", "rp_types", "ggs_types", "tsg_types", "igs_types"};
-
-const char* const kRawHeaders[RoleCount] = {"Имя", "X", "Y", "Абс. отм.", "Отм. Земли", "Заглубление", "Высота", "Позиция", "Поворот маркера"};
 
 // The roles in the order a loaded table tests them.
 const ImportRole kHeaderOrder[] = {RoleName, RoleX, RoleY, RoleElevation, RoleGround, RoleBurial, RolePosition, RoleRotation, RoleHeight};
@@ -90,6 +90,11 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
     m_rawModel = new QStandardItemModel(this);
     ui->RawInput->setModel(m_rawModel);
     ui->RawInput->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Which column is which, said before anything is written.
+    m_columnsHint = new QLabel(this);
+    m_columnsHint->setObjectName(QStringLiteral("ColumnsHint"));
+    m_columnsHint->setWordWrap(true);
+    ui->gridLayout->addWidget(m_columnsHint, 6, 1, 1, 5);
 
     const QString captions[RoleCount] = {QStringLiteral("Имя"), QStringLiteral("Координата X"), QStringLiteral("Координата Y"),
                                          QStringLiteral("Абсолютная отметка"), QStringLiteral("Отметка земли"),
@@ -274,6 +279,14 @@ QVector<ImportLine> ImportElementsDialog::readLines(const QString& path) const
     return readImportLines(path, ui->EncodingCP1251->isChecked());
 }
 
+QVector<ImportLine> ImportElementsDialog::dataLines(const QString& path) const
+{
+    QVector<ImportLine> lines = readLines(path);
+    if (m_headerLine && !lines.isEmpty())
+        lines.removeFirst();
+    return lines;
+}
+
 void ImportElementsDialog::loadRawTable(const QString& path)
 {
     m_rawModel->clear();
@@ -284,12 +297,22 @@ void ImportElementsDialog::loadRawTable(const QString& path)
         cells.append(splitImportLine(line.text, m_separator));
         columns = std::max(columns, int(cells.last().size()));
     }
+    // A header line naming the columns assigns them, once for each header read:
+    // a role the user gives a column afterwards stays while the file is reloaded.
+    ImportColumns named{};
+    m_headerLine = !cells.isEmpty() && readImportHeader(cells.first(), &named);
+    if (m_headerLine && cells.first() != m_appliedHeader) {
+        m_columns = named;
+        m_appliedHeader = cells.first();
+        for (QAction* action : m_roleActions)
+            action->setEnabled(true);
+    }
     m_rawModel->setColumnCount(columns);
     for (int c = 0; c < columns; ++c) {
         m_rawModel->setHeaderData(c, Qt::Horizontal, QString::number(c + 1));
         for (const ImportRole role : kHeaderOrder) {
             if (m_columns[role] == c) {
-                m_rawModel->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(kRawHeaders[role]));
+                m_rawModel->setHeaderData(c, Qt::Horizontal, importRoleCaption(role));
                 m_rawModel->setHeaderData(c, Qt::Horizontal, int(role), Qt::UserRole);
                 m_roleActions[role]->setEnabled(false);
                 break;
@@ -297,7 +320,22 @@ void ImportElementsDialog::loadRawTable(const QString& path)
         }
     }
     appendTextRows(m_rawModel, cells);
+    m_columnCount = columns;
     refreshPreview(path);
+}
+
+void ImportElementsDialog::showColumnsHint()
+{
+    if (m_fileName.isEmpty()) {
+        m_columnsHint->clear();
+        return;
+    }
+    const QString columns = importColumnsSummary(m_columns, m_columnCount);
+    m_columnsHint->setText(
+        m_headerLine ? QStringLiteral("Столбцы назначены по строке заголовка (она не импортируется): %1").arg(columns)
+                     : QStringLiteral("Строки заголовка в файле нет; столбцы: %1 (назначить столбец — правой кнопкой "
+                                      "мыши по его заголовку в таблице выше)")
+                           .arg(columns));
 }
 
 void ImportElementsDialog::refreshPreview(const QString& path)
@@ -306,6 +344,7 @@ void ImportElementsDialog::refreshPreview(const QString& path)
         refreshAttributePreview(path);
         return;
     }
+    showColumnsHint();
     const QStringList headers = importPreviewHeaders(m_tsgMode);
     ui->ImportPrewiew->setColumnCount(headers.size());
     ui->ImportPrewiew->setHorizontalHeaderLabels(headers);
@@ -313,7 +352,7 @@ void ImportElementsDialog::refreshPreview(const QString& path)
         return;
     m_rows.clear();
     m_records.clear();
-    const QVector<ImportLine> lines = readLines(path);
+    const QVector<ImportLine> lines = dataLines(path);
     ui->ImportPrewiew->clearContents();
     ui->ImportPrewiew->setRowCount(lines.size());
     ImportPreviewSettings settings;
@@ -338,6 +377,7 @@ void ImportElementsDialog::refreshPreview(const QString& path)
 
 void ImportElementsDialog::refreshAttributePreview(const QString& path)
 {
+    showColumnsHint();
     const QStringList headers = attributePreviewHeaders(m_tsgMode);
     ui->ImportPrewiew->setRowCount(0);
     ui->ImportPrewiew->setColumnCount(headers.size());
@@ -346,7 +386,7 @@ void ImportElementsDialog::refreshAttributePreview(const QString& path)
         return;
     m_rows.clear();
     m_records.clear();
-    const QVector<ImportLine> lines = readLines(path);
+    const QVector<ImportLine> lines = dataLines(path);
     ui->ImportPrewiew->setRowCount(lines.size());
     AttributePreviewSettings settings;
     settings.columns = m_columns;
@@ -413,7 +453,7 @@ void ImportElementsDialog::assignRole(ImportRole role)
         return;
     const int column = current.column();
     releaseColumn(column);
-    m_rawModel->setHeaderData(column, Qt::Horizontal, QString::fromUtf8(kRawHeaders[role]));
+    m_rawModel->setHeaderData(column, Qt::Horizontal, importRoleCaption(role));
     m_rawModel->setHeaderData(column, Qt::Horizontal, int(role), Qt::UserRole);
     m_columns[role] = column;
     m_roleActions[role]->setEnabled(false);

@@ -11,6 +11,7 @@
 
 class ImportEncodingChoice;
 class QAction;
+class QLabel;
 class QStandardItemModel;
 namespace Ui {
 class ImportElementsDialogClass;
@@ -65,6 +66,9 @@ private:
     void loadCatalog();
     void fillCatalog(int catalogId);
     QVector<ImportLine> readLines(const QString& path) const;
+    // The lines that are elements: without the header line.
+    QVector<ImportLine> dataLines(const QString& path) const;
+    void showColumnsHint();
     void loadRawTable(const QString& path);
     void refreshPreview(const QString& path);
     void refreshAttributePreview(const QString& path);
@@ -88,6 +92,10 @@ private:
     QAction* m_roleActions[RoleCount] = {};
     QAction* m_removeAction = nullptr;
     ImportColumns m_columns{};
+    bool m_headerLine = false;    // the file's first line names its columns
+    QStringList m_appliedHeader;  // the header whose roles were taken last
+    int m_columnCount = 0;
+    QLabel* m_columnsHint = nullptr;
     double m_defaultElevation = 0, m_defaultHeight = 0, m_defaultGround = 0;
     bool m_tsgMode = false;
     QVector<ImportRow> m_rows;

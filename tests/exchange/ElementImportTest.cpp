@@ -3,6 +3,7 @@
 #include "core/Sql.h"
 #include "core/SqlStatementCount.h"
 #include "exchange/AttributeUpdate.h"
+#include "exchange/ElementImportHeader.h"
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/ImportElementsDialog.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QHeaderView>
+#include <QLabel>
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -383,6 +385,94 @@ TEST_F(ExchangeDbTest, AWindows1251FileIsImportedWholeInEitherOrder)
         EXPECT_EQ(db().rows("select element_name, x, y from dm_elements where element_name like 'Марка%' order by element_name"),
                   imported);
     }
+}
+
+// A first line naming the columns, in Russian or Latin words, assigns them;
+// a line with a number, a repeated role or without name, X and Y is no header.
+TEST(ElementImportHeader, AHeaderNamingTheColumnsAssignsThem)
+{
+    const struct {
+        const char* line;
+        bool header;
+        ImportColumns columns;
+    } cases[] = {
+        {"Имя;X;Y;Отметка", true, columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}, {RoleElevation, 3}})},
+        {"Имя;Y;X", true, columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}})},
+        {"name;x;y;z;rotation", true, columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}, {RoleElevation, 3}, {RoleRotation, 4}})},
+        {"\"Наименование\";Х, м;У, м;Абс. отм. (м);Отм. земли;Высота;Позиция;Примечание", true,
+         columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}, {RoleElevation, 3}, {RoleGround, 4}, {RoleHeight, 5}, {RolePosition, 6}})},
+        {"Point;Easting;Northing;Elevation", true, columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}, {RoleElevation, 3}})},
+        {"ДМ.1;6000100;500100", false, {}},
+        {"Имя;X;Y;Отметка 2024", false, {}},  // a cell with a number: a data line
+        {"Имя;X;X", false, {}},
+        {"Имя;Отметка", false, {}},
+    };
+    for (const auto& c : cases) {
+        ImportColumns columns;
+        columns.fill(7);
+        EXPECT_EQ(readImportHeader(QString::fromUtf8(c.line).split(';'), &columns), c.header) << c.line;
+        if (c.header)
+            EXPECT_EQ(columns, c.columns) << c.line;
+    }
+    EXPECT_EQ(importColumnsSummary(columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}}), 4), QStringLiteral("1 — Имя, 2 — Y, 3 — X"));
+    EXPECT_EQ(importColumnsSummary(columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}}), 2),
+              QStringLiteral("1 — Имя, 2 — Y; нет столбца: X"));
+}
+
+// The file the engineer wrote: "Имя;X;Y;Отметка". The header assigns the
+// columns (X to X, the elevation too) and is not taken for an element; a file
+// without one says which column is which before the import.
+TEST_F(ExchangeDbTest, AHeaderLineAssignsTheColumnsAndAFileWithoutOneIsToldItsColumns)
+{
+    const ImportColumns fresh = columnsOf({{RoleName, 0}, {RoleY, 1}, {RoleX, 2}});
+    std::copy(fresh.begin(), fresh.end(), projectContext().ImportColumns.begin());
+    const QString file = writeBytes(QStringLiteral("Имя;X;Y;Отметка\nДМ.20;500100;6000100;101,5\nДМ.21;500200;6000200;102\n").toUtf8(),
+                                    "header.csv");
+    ImportElementsDialog d;
+    HostFileAnswers::instance().push(file);
+    d.openFile();
+    EXPECT_EQ(d.columns(), columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}, {RoleElevation, 3}}));
+    EXPECT_EQ(d.rawModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("X"));
+    EXPECT_EQ(d.rawModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Абс. отм."));
+    auto* hint = d.findChild<QLabel*>("ColumnsHint");
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text(), QStringLiteral("Столбцы назначены по строке заголовка (она не импортируется): 1 — Имя, "
+                                           "2 — X, 3 — Y, 4 — Абс. отм."));
+    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
+    ASSERT_EQ(preview->rowCount(), 2);
+    EXPECT_EQ(preview->item(0, 0)->text(), QStringLiteral("ДМ.20"));
+    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("OK"));
+    EXPECT_EQ(preview->item(0, 3)->text(), QStringLiteral("101.500"));
+    auto* type = d.findChild<QComboBox*>("ElTypeCombo");
+    type->setCurrentIndex(type->findData(QStringLiteral("dm")));
+    // A role given by hand holds while the file is read again.
+    auto* raw = d.findChild<QTableView*>("RawInput");
+    raw->setCurrentIndex(d.rawModel()->index(0, 3));
+    HostDialogDriver::instance().answerNextMenu([](QMenu* menu) { HostDialogActions::triggerMenuItem(menu, QStringLiteral("Убрать")); });
+    d.showColumnMenu(QPoint(1, 1));
+    d.findChild<QRadioButton*>("EncodingCP1251")->click();
+    d.findChild<QRadioButton*>("EncodingUTF8")->click();
+    EXPECT_EQ(d.columns()[RoleElevation], -1);
+    raw->setCurrentIndex(d.rawModel()->index(0, 3));
+    HostDialogDriver::instance().answerNextMenu([](QMenu* menu) {
+        HostDialogActions::triggerMenuItem(menu, QStringLiteral("Абсолютная отметка"));
+    });
+    d.showColumnMenu(QPoint(1, 1));
+    d.findChild<QPushButton*>("ImportBtn")->click();
+    EXPECT_EQ(db().rows("select element_name, x, y, z from dm_elements where element_name like 'ДМ.2_' order by element_name"),
+              (QStringList{"ДМ.20|500100|6000100|101.5", "ДМ.21|500200|6000200|102"}));
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_name = 'Имя'"), QStringLiteral("0"));
+
+    // Without a header: the columns as remembered, said in words with the way to change them.
+    const QString bare = writeBytes(QStringLiteral("ДМ.30;6000100;500100;99\n").toUtf8(), "bare.csv");
+    std::copy(fresh.begin(), fresh.end(), projectContext().ImportColumns.begin());
+    ImportElementsDialog again;
+    HostFileAnswers::instance().push(bare);
+    again.openFile();
+    EXPECT_EQ(again.findChild<QLabel*>("ColumnsHint")->text(),
+              QStringLiteral("Строки заголовка в файле нет; столбцы: 1 — Имя, 2 — Y, 3 — X (назначить столбец — "
+                             "правой кнопкой мыши по его заголовку в таблице выше)"));
+    EXPECT_EQ(again.findChild<QTableWidget*>("ImportPrewiew")->rowCount(), 1);
 }
 
 TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)
