@@ -1,8 +1,7 @@
 #include "core/AuditLogViewerForm.h"
 
 #include "core/AuditLogViewerProxyModel.h"
-#include "core/CalendarStyle.h"
-#include "core/DateSectionClick.h"
+#include "core/DateTypedWhole.h"
 #include "core/WholeItemsWidth.h"
 #include "core/JsonFieldModel.h"
 #include "core/ProjectContext.h"
@@ -68,10 +67,8 @@ AuditLogViewerForm::AuditLogViewerForm(QWidget* parent)
     const QDateTime now = QDateTime::currentDateTime();
     ui->DateTimeEnd->setDateTime(now);
     ui->DateTimeBegin->setDateTime(now.addDays(-1));
-    styleCalendarPopup(ui->DateTimeBegin);
-    styleCalendarPopup(ui->DateTimeEnd);
-    selectSectionOnClick(ui->DateTimeBegin);
-    selectSectionOnClick(ui->DateTimeEnd);
+    setUpDateEditor(ui->DateTimeBegin);
+    setUpDateEditor(ui->DateTimeEnd);
     setWindowTitle(QStringLiteral("Аудит событий"));
 
     eventsModel = new QStandardItemModel(ui->EventsView);

@@ -1,7 +1,6 @@
 #include "measures/CycleForm.h"
 
-#include "core/CalendarStyle.h"
-#include "core/DateSectionClick.h"
+#include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
 #include "elements/SqlTransaction.h"
 #include "measures/CatalogStorage.h"
@@ -21,10 +20,8 @@ CycleForm::CycleForm(QWidget* parent)
     for (auto it = m_statusCaptions.cbegin(); it != m_statusCaptions.cend(); ++it)
         ui->CycleStatus->addItem(it.value(), it.key());
     ui->CycleStatus->setCurrentIndex(0);
-    styleCalendarPopup(ui->DateBegin);
-    styleCalendarPopup(ui->DateEnd);
-    selectSectionOnClick(ui->DateBegin);
-    selectSectionOnClick(ui->DateEnd);
+    setUpDateEditor(ui->DateBegin);
+    setUpDateEditor(ui->DateEnd);
     connectButtons(ui->SaveBtn, ui->CancelBtn);
 }
 

@@ -1,5 +1,6 @@
 #include "measures/MeasureEditDialog.h"
 
+#include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/CatalogDialogs.h"
@@ -29,6 +30,7 @@ void MeasureEditDialog::setupEdit(const MeasureEditWidgets& widgets, const QStri
     fillEditCyclesCombo(w.CycleCombo, &m_cycles);
     fillEditPerformersCombo(w.PerformerCombo, &m_performers);
     fillEditDevicesCombo(w.ToolCombo, &m_devices);
+    setUpDateEditor(w.dateTimeEdit);
     for (QDoubleSpinBox* box : w.values) {
         box->setEnabled(false);
         if (m_rules.formValueBoxes)

@@ -1,5 +1,6 @@
 #include "kinds/dm/DMPredictionForm.h"
 
+#include "core/DateTypedWhole.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/SaveFileName.h"
@@ -98,6 +99,7 @@ DMPredictionForm::DMPredictionForm(QWidget* parent) : QDialog(parent), ui(new Ui
     ui->ElementsView->setSortingEnabled(true);
 
     ui->PredictionDate->setDate(QDate::currentDate());
+    setUpDateEditor(ui->PredictionDate);
     ui->PredictionName->setText(
         QStringLiteral("Прогноз на дату %1").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))));
     calculate();

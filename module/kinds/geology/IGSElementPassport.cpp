@@ -1,5 +1,6 @@
 #include "kinds/geology/IGSElementPassport.h"
 
+#include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
@@ -50,6 +51,7 @@ IGSElementPassport::IGSElementPassport(QWidget* parent) : QDialog(parent), ui(ne
     connect(ui->LayerEditorBtn, &QPushButton::clicked, this, &IGSElementPassport::editLayers);
     connect(ui->ScaleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &IGSElementPassport::onScaleChanged);
+    setUpDateEditor(ui->DrillingDate);
     connect(ui->DrillingDate, &QDateEdit::dateChanged, this, [this] { m_dateTouched = true; });
     m_model = new QStandardItemModel(this);
     QTableView* table = ui->LayersTable;
