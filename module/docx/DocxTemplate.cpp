@@ -3,6 +3,7 @@
 #include "core/StoredPicture.h"
 #include "core/WholeFile.h"
 
+#include "docx/DocxPackageCheck.h"
 #include "docx/DocxXml.h"
 #include "docx/DocxZip.h"
 
@@ -166,6 +167,11 @@ bool DocxTemplate::open(const QString& path)
         m_error = QStringLiteral("файл не открывается как документ DOCX");
         return fail(QStringLiteral("Failed to open DOCX package: %1").arg(path));
     }
+    const QString refused = DocxPackageCheck::refusal(*m_zip);
+    if (!refused.isEmpty()) {
+        m_error = refused;
+        return fail(QStringLiteral("Template package refused: %1").arg(path));
+    }
     const QStringList entries = m_zip->getFileNameList();
     m_part_names = QSet<QString>(entries.begin(), entries.end());
 
@@ -175,7 +181,14 @@ bool DocxTemplate::open(const QString& path)
     for (const QDomElement& sdt : DocxXml::descendants(m_document.documentElement(), QStringLiteral("w:sdt"))) {
         const QDomElement sdtPr = sdt.firstChildElement(QStringLiteral("w:sdtPr"));
         const QDomElement content = sdt.firstChildElement(QStringLiteral("w:sdtContent"));
-        const QString tag = sdtPr.firstChildElement(QStringLiteral("w:tag")).attribute(QStringLiteral("w:val"));
+        const QString alias = sdtPr.firstChildElement(QStringLiteral("w:alias")).attribute(QStringLiteral("w:val"));
+        QString tag = sdtPr.firstChildElement(QStringLiteral("w:tag")).attribute(QStringLiteral("w:val"));
+        // A template saved by LibreOffice keeps each field's title and drops its tag: the
+        // field is then found by its title.
+        if (tag.isEmpty() && !alias.isEmpty()) {
+            tag = alias;
+            m_alias_keys.insert(tag);
+        }
         const ContentControlKind kind = kindOf(sdtPr);
         m_tag_kinds[tag] = kind;
         if (kind == TextControl) {
@@ -191,7 +204,7 @@ bool DocxTemplate::open(const QString& path)
             if (!blip.isNull())
                 m_tag_values[tag] = blip.attribute(QStringLiteral("r:embed"));
         }
-        m_tag_aliases[tag] = sdtPr.firstChildElement(QStringLiteral("w:alias")).attribute(QStringLiteral("w:val"));
+        m_tag_aliases[tag] = alias;
         m_tag_elements[tag] = sdt;
         m_tag_controls[tag].append(sdt);
     }
@@ -542,6 +555,7 @@ void DocxTemplate::close()
     }
     m_tag_kinds.clear();
     m_tag_aliases.clear();
+    m_alias_keys.clear();
     m_tag_values.clear();
     m_tag_elements.clear();
     m_tag_controls.clear();

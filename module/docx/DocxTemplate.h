@@ -49,6 +49,9 @@ public:
     QString error() const { return m_error; }
     ContentControlKind kind(const QString& tag) const;
     QString alias(const QString& tag) const { return m_tag_aliases.value(tag); }
+    // The keys that are a field's title because the field has no tag (a
+    // template saved by LibreOffice).
+    QSet<QString> keysFromTitles() const { return m_alias_keys; }
 
     // The parsed "word/document.xml"; table writers change it in place.
     QDomDocument m_document;
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<QuaZip> m_zip;
     QMap<QString, ContentControlKind> m_tag_kinds;
     QMap<QString, QString> m_tag_aliases;
+    QSet<QString> m_alias_keys;
     QMap<QString, QDomElement> m_tag_elements;
     // Every control of a tag in document order: a tag used twice fills both.
     QMap<QString, QList<QDomElement>> m_tag_controls;

@@ -153,10 +153,8 @@ void ExportTemplateClass::exportTo(const QString& outputPath)
     m_export_written = false;
     setLastExportError(QString());
     auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(m_docx_path)) {
-        setLastExportError(templateError(m_docx_path, *document));
+    if (!openTemplate(*document))
         return;
-    }
     fill(document.get());
     m_export_written = document->save(outputPath, &m_export_error);
     document->close();
@@ -166,6 +164,44 @@ QString ExportTemplateClass::templateError(const QString& path, const DocxTempla
 {
     return document.error().isEmpty() ? QString()
                                       : QStringLiteral("шаблон %1 не прочитан: %2").arg(path, document.error());
+}
+
+bool ExportTemplateClass::openTemplate(DocxTemplate& document)
+{
+    if (!document.open(m_docx_path)) {
+        setLastExportError(templateError(m_docx_path, document));
+        return false;
+    }
+    const QString fieldless = fieldlessReason(document);
+    if (fieldless.isEmpty())
+        return true;
+    document.close();
+    setLastExportError(QStringLiteral("шаблон %1 не принят: %2").arg(m_docx_path, fieldless));
+    return false;
+}
+
+QString ExportTemplateClass::fieldlessReason(const DocxTemplate& document) const
+{
+    QSet<QString> described = m_substituted_tags;
+    for (auto it = m_tag_variables.cbegin(); it != m_tag_variables.cend(); ++it)
+        described.insert(it.key());
+    for (auto it = m_tag_texts.cbegin(); it != m_tag_texts.cend(); ++it)
+        described.insert(it.key());
+    QStringList fields = document.tags();
+    fields.removeAll(QString());
+    for (const QString& field : fields) {
+        if (described.isEmpty() || described.contains(field))
+            return QString();
+    }
+    if (fields.isEmpty())
+        return QStringLiteral("в нем нет ни одного поля (элемента управления содержимым с тегом), отчет заполнять нечем");
+    const QString listed = QStringLiteral("«%1»").arg(fields.mid(0, 5).join(QStringLiteral("», «")))
+        + (fields.size() > 5 ? QStringLiteral(" и другие") : QString());
+    if (!document.keysFromTitles().isEmpty())
+        return QStringLiteral("у его полей (%1) нет тегов, по которым отчет их заполняет, — так сохраняет шаблон "
+                              "LibreOffice. Сохраните шаблон в Word или назначьте полям переменные в редакторе шаблонов")
+            .arg(listed);
+    return QStringLiteral("ни одно его поле (%1) не названо в описании шаблона %2").arg(listed, m_description_path);
 }
 
 QString ExportTemplateClass::tagOfVariable(const QString& key) const

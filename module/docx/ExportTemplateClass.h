@@ -76,6 +76,13 @@ public:
     // Why a template could not be opened, for setLastExportError: a part
     // too large or nested too deep named; empty for other failures.
     static QString templateError(const QString& path, const DocxTemplate& document);
+    // Opens the template of this description for a report: false, with the
+    // reason as the last export error, when it cannot be read or holds no
+    // field the description fills (a template whose fields lost their tags).
+    bool openTemplate(DocxTemplate& document);
+    // Why the opened document gives this description's report nothing to
+    // fill; empty when it holds a field of it.
+    QString fieldlessReason(const DocxTemplate& document) const;
     void setLastExportError(const QString& reason, bool queryFailed = false)
     {
         m_export_error = reason;

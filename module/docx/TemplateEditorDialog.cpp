@@ -7,6 +7,7 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "ui_TemplateEditorDialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -138,12 +139,18 @@ void TemplateEditorDialog::loadDocx(const QString& path)
 {
     if (!m_template)
         return;
-    m_docx_path = QFileInfo(path).absoluteFilePath();
+    const QString chosen = QFileInfo(path).absoluteFilePath();
+    DocxTemplate document;
+    // A file that is no template (a damaged or hostile package, one without
+    // fields) is refused with the reason and changes nothing here.
+    if (!document.open(chosen)) {
+        warn(QStringLiteral("Файл '%1' не принят как шаблон: %2.").arg(QDir::toNativeSeparators(chosen), document.error()));
+        return;
+    }
+    m_docx_path = chosen;
     ui->TemplateName->setText(QFileInfo(path).fileName().remove(QStringLiteral(".docx")));
     ui->DocxFileName->setText(m_docx_path);
     m_model->removeRows(0, m_model->rowCount());
-    DocxTemplate document;
-    document.open(m_docx_path);
     const QMap<QString, QString> values = document.m_tag_values;
     for (const QString& tag : document.tags())
         appendRow(tag, QString(), values.value(tag));

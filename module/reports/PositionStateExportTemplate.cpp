@@ -108,10 +108,8 @@ void PositionStateExportTemplate::exportPosition(const QString& path, const sql:
     if (!currentPosition)
         return;
     DocxTemplate document;
-    if (!document.open(m_docx_path)) {
-        setLastExportError(templateError(m_docx_path, document));
+    if (!openTemplate(document))
         return;
-    }
     ReportDocumentExport::fillTaggedTables(
         *this, document,
         {{m_key_norm_table, [this](DocxTable& table) { fillNormTable(table); }},

@@ -116,10 +116,8 @@ bool exportDocument(ExportTemplateClass& kind, const QString& outputPath,
 {
     kind.setLastExportError(QString());
     auto document = std::make_unique<DocxTemplate>();
-    if (!document->open(kind.m_docx_path)) {
-        kind.setLastExportError(ExportTemplateClass::templateError(kind.m_docx_path, *document));
+    if (!kind.openTemplate(*document))
         return false;
-    }
     // A read that failed would leave its tables empty: such a document is
     // not saved, and the server's message says why.
     const sql::FailureWatch queries;

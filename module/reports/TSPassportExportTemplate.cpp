@@ -364,10 +364,8 @@ void TSPassportExportTemplate::exportWell(const QString& path, const sql::Failur
         return;
     const TSPassportWellData& well = *currentWell;
     DocxTemplate document;
-    if (!document.open(m_docx_path)) {
-        setLastExportError(templateError(m_docx_path, document));
+    if (!openTemplate(document))
         return;
-    }
     ReportDocumentExport::fillTaggedTables(
         *this, document,
         {{QStringLiteral("22_ts_htbl_meas"), [this](DocxTable& table) { fillHorizontalTable(table); }},

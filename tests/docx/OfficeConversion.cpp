@@ -52,3 +52,15 @@ QMap<QString, QString> officeTexts(const QStringList& documents, const QString& 
     }
     return texts;
 }
+
+QString officeConverted(const QString& document, const QString& format, const QString& workFolder)
+{
+    const QString out = workFolder + QStringLiteral("/converted");
+    QProcess convert;
+    convert.start(officeProgram(), {"-env:UserInstallation=file://" + workFolder + "/profile", QStringLiteral("--headless"),
+                                    QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out, document});
+    if (!convert.waitForFinished(180000))
+        return QString();
+    const QString converted = out + QLatin1Char('/') + QFileInfo(document).completeBaseName() + QLatin1Char('.') + format;
+    return QFileInfo::exists(converted) ? converted : QString();
+}

@@ -18,3 +18,7 @@ QString officeText(const QString& document, const QString& workFolder);
 // workFolder/pdf (their base names must differ); a document that does not
 // convert has no entry.
 QMap<QString, QString> officeTexts(const QStringList& documents, const QString& workFolder);
+
+// The document as LibreOffice saves it in another format ("docx", "odt"),
+// written into workFolder/converted; empty when the conversion fails.
+QString officeConverted(const QString& document, const QString& format, const QString& workFolder);

@@ -338,10 +338,14 @@ TEST_F(TemplateEditorDialogTest, UnreadableFilesLeaveTheTableAsTheyMust)
     EXPECT_EQ(child<QLineEdit>(d, "TemplateName")->text(), "Good");
     EXPECT_EQ(column(d, 0), (QStringList{"A", "B", "P"}));
 
-    // A file that is not a .docx gives an empty table.
+    // A file that is not a template is refused with the reason; the template shown stays.
+    MessageBoxAnswer ok(QMessageBox::Ok);
     d.loadDocx(inFolder("broken.xml"));
-    EXPECT_EQ(d.model()->rowCount(), 0);
-    EXPECT_EQ(child<QLineEdit>(d, "TemplateName")->text(), "broken.xml");
+    EXPECT_EQ(ok.texts, QStringList{QStringLiteral("Внимание|Файл '%1' не принят как шаблон: файл не открывается как "
+                                                   "документ DOCX.")
+                                        .arg(inFolder("broken.xml"))});
+    EXPECT_EQ(column(d, 0), (QStringList{"A", "B", "P"}));
+    EXPECT_EQ(child<QLineEdit>(d, "TemplateName")->text(), "Good");
 }
 
 } // namespace

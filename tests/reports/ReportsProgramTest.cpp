@@ -191,7 +191,9 @@ TEST_F(ReportsProgram, ARefusedTemplateIsNamedAndNothingIsGeneratedFromIt)
         fixture::minimalPackage(body, QStringLiteral("<Relationship Id=\"rId9\" Type=\"%1\" Target=\"file:///etc/passwd\" "
                                                      "TargetMode=\"External\"/>")
                                           .arg(QLatin1String(DocxXml::ImageRelationshipType)))));
-    fixture::Parts parts = fixture::minimalPackage(body, fixture::imageRelationship("rId9", "media/cut.png"));
+    // A field of the title page's description: a template without one gives no report.
+    const QString titleBody = body + fixture::paragraph(fixture::textControl("project_name", {"[Проект]"}));
+    fixture::Parts parts = fixture::minimalPackage(titleBody, fixture::imageRelationship("rId9", "media/cut.png"));
     parts.append({QStringLiteral("word/media/cut.png"), fixture::pngBytes(64, 64).left(60)});
     ASSERT_TRUE(fixture::writePackage(dir.filePath("templates/title_page.docx"), parts));
 
