@@ -30,6 +30,7 @@ public:
         return true;
     }
     bool byte(uchar* b) { return read(reinterpret_cast<char*>(b), 1); }
+    bool atEnd() { return !fill(); }
     bool skip(qint64 count)
     {
         while (count > 0) {
@@ -246,6 +247,10 @@ QString pngFault(QIODevice* device, PictureCheck check)
         if (std::memcmp(type, "IEND", 4) == 0)
             break;
     }
+    // Bytes after the end are no part of the picture: a file joined to
+    // another, or written over, is not what it claims to be.
+    if (!in.atEnd())
+        return QStringLiteral("после конца изображения PNG (блока IEND) в файле есть лишние данные");
     if (!dataSeen)
         return QStringLiteral("в файле нет данных изображения");
     // A header that claims more rows or pixels than the data holds.
@@ -306,6 +311,62 @@ QString jpegFault(QIODevice* device)
     }
 }
 
+quint32 littleEndian32(const uchar* b)
+{
+    return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
+}
+
+quint16 littleEndian16(const uchar* b)
+{
+    return quint16(b[0] | (b[1] << 8));
+}
+
+// A BMP's headers and, for uncompressed pixels, that the rows its header
+// claims are in the file after the pixel offset. Rows stored top-down (a
+// negative height) are as good as bottom-up ones.
+QString bmpFault(QIODevice* device)
+{
+    const qint64 fileSize = device->size() - device->pos();
+    PictureBytesIn in(device);
+    uchar head[14 + 40] = {};
+    if (!in.read(reinterpret_cast<char*>(head), 14 + 4) || head[0] != 'B' || head[1] != 'M')
+        return QStringLiteral("файл BMP обрывается в заголовке");
+    const quint32 offset = littleEndian32(head + 10);
+    const quint32 infoSize = littleEndian32(head + 14);
+    if (infoSize < 12 || infoSize > 4096)
+        return QStringLiteral("неверный заголовок BMP");
+    const int readInfo = int(qMin<quint32>(infoSize, 40)) - 4;
+    if (!in.read(reinterpret_cast<char*>(head + 18), readInfo))
+        return QStringLiteral("файл BMP обрывается в заголовке");
+    if (offset < 14 + infoSize || qint64(offset) > fileSize)
+        return QStringLiteral("смещение данных изображения BMP (%1 байт) за пределами файла в %2 байт").arg(offset).arg(fileSize);
+    qint64 width = 0, height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    if (infoSize == 12) {
+        width = littleEndian16(head + 18);
+        height = littleEndian16(head + 20);
+        bits = littleEndian16(head + 24);
+    } else {
+        width = qint32(littleEndian32(head + 18));
+        height = qint32(littleEndian32(head + 22));
+        bits = littleEndian16(head + 28);
+        compression = littleEndian32(head + 30);
+    }
+    height = qAbs(height);
+    if (width <= 0 || height == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return QStringLiteral("неверный заголовок BMP");
+    // Uncompressed rows (with or without colour masks) have a known length;
+    // compressed ones are left to the decoder.
+    if (compression != 0 && compression != 3 && compression != 6)
+        return QString();
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    const qint64 rowsThere = (fileSize - offset) / stride;
+    if (rowsThere < height)
+        return QStringLiteral("файл BMP обрывается: в нем %1 строк изображения из %2").arg(rowsThere).arg(height);
+    return QString();
+}
+
 } // namespace
 
 QString pictureDataFault(QIODevice* device, const QByteArray& format, PictureCheck check)
@@ -315,5 +376,7 @@ QString pictureDataFault(QIODevice* device, const QByteArray& format, PictureChe
         return pngFault(device, check);
     if (f == "jpeg" || f == "jpg")
         return jpegFault(device);
+    if (f == "bmp")
+        return bmpFault(device);
     return QString();
 }

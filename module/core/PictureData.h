@@ -5,7 +5,7 @@
 
 class QIODevice;
 
-// Whether a PNG or a JPEG is whole, found by walking its structure before a
+// Whether a PNG, a JPEG or a BMP is whole, found by walking its structure before a
 // decoder is asked: a decoder given a cut or false picture prints its own
 // English complaint ("libpng error: Not enough image data", "Invalid JPEG
 // file structure: missing SOS marker") on the program's output before it
@@ -21,7 +21,8 @@ enum class PictureCheck
     Data,
 };
 
-// Reads the device from its current position; other formats than PNG and
-// JPEG are not looked at. Returns "" when the picture is whole, else what is
+// Reads the device from its current position; other formats than PNG, JPEG
+// and BMP are not looked at. A BMP is checked for its headers, a pixel
+// offset inside the file and, uncompressed, all the rows its header claims. Returns "" when the picture is whole, else what is
 // wrong, in the user's words.
 QString pictureDataFault(QIODevice* device, const QByteArray& format, PictureCheck check);

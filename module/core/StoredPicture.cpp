@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QStringList>
 
 namespace StoredPicture {
 
@@ -35,6 +36,77 @@ QString damagedText(const QString& fault)
     return QStringLiteral("изображение повреждено (%1)").arg(fault);
 }
 
+// The name of a picture format Qt may not read here, told by its first bytes.
+QString formatNamedByItsBytes(QIODevice* device)
+{
+    const QByteArray head = device->peek(32);
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return QStringLiteral("WebP");
+    if (head.startsWith("II*") || head.startsWith(QByteArray("MM\0*", 4)))
+        return QStringLiteral("TIFF");
+    if (head.startsWith("GIF8"))
+        return QStringLiteral("GIF");
+    if (head.mid(4, 4) == "ftyp" && (head.mid(8, 4) == "heic" || head.mid(8, 4) == "heix" || head.mid(8, 4) == "mif1"))
+        return QStringLiteral("HEIC");
+    if (head.mid(4, 4) == "ftyp" && head.mid(8, 4) == "avif")
+        return QStringLiteral("AVIF");
+    const QByteArray text = head.trimmed().toLower();
+    if (text.startsWith("<svg") || text.startsWith("<?xml"))
+        return QStringLiteral("SVG");
+    return QString();
+}
+
+QString refusedFormatText(const QString& name)
+{
+    return QStringLiteral("формат изображения «%1» не принимается: изображения хранятся в форматах JPEG, PNG и BMP")
+        .arg(name);
+}
+
+// The messages an image decoder prints while it decodes on this thread, kept
+// instead of printed: a decoder that meets damaged data complains on the
+// program's output in its own English and may still give a picture.
+thread_local QStringList* t_decoderMessages = nullptr;
+QtMessageHandler g_outerHandler = nullptr;
+
+void keepDecoderMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (t_decoderMessages && type != QtDebugMsg && type != QtInfoMsg) {
+        t_decoderMessages->append(message);
+        return;
+    }
+    if (g_outerHandler)
+        g_outerHandler(type, context, message);
+}
+
+class DecoderMessages
+{
+public:
+    DecoderMessages()
+    {
+        m_outer = qInstallMessageHandler(keepDecoderMessage);
+        if (m_outer != keepDecoderMessage)
+            g_outerHandler = m_outer;
+        m_kept = t_decoderMessages;
+        t_decoderMessages = &texts;
+    }
+    ~DecoderMessages()
+    {
+        t_decoderMessages = m_kept;
+        if (m_outer != keepDecoderMessage)
+            qInstallMessageHandler(m_outer);
+    }
+    DecoderMessages(const DecoderMessages&) = delete;
+    DecoderMessages& operator=(const DecoderMessages&) = delete;
+
+    QStringList texts;
+
+private:
+    QtMessageHandler m_outer = nullptr;
+    QStringList* m_kept = nullptr;
+};
+
+const QString kDecoderFault = QStringLiteral("данные изображения не читаются без ошибок");
+
 Header headerOf(QIODevice* device)
 {
     Header header;
@@ -49,9 +121,8 @@ Header headerOf(QIODevice* device)
     // more (an SVG would load the files it names, from the disk of whoever
     // shows it, and draw at any size it likes).
     if (!header.format.isEmpty() && !isPictureFormat(header.format)) {
-        header.problem = QStringLiteral("формат изображения «%1» не принимается: изображения хранятся в форматах "
-                                        "JPEG, PNG и BMP")
-                             .arg(QString::fromLatin1(header.format));
+        const QString named = formatNamedByItsBytes(device);
+        header.problem = refusedFormatText(named.isEmpty() ? QString::fromLatin1(header.format) : named);
         return header;
     }
     // A cut picture is named before its reader looks at the header: the
@@ -65,8 +136,19 @@ Header headerOf(QIODevice* device)
         }
         device->seek(at);
     }
-    header.size = reader.size();
-    if (header.format.isEmpty() || !header.size.isValid() || header.size.isEmpty()) {
+    if (header.format.isEmpty()) {
+        const QString named = formatNamedByItsBytes(device);
+        header.problem = named.isEmpty() ? QStringLiteral("формат изображения не распознан") : refusedFormatText(named);
+        return header;
+    }
+    {
+        const DecoderMessages quiet;
+        header.size = reader.size();
+    }
+    // Qt gives a BMP stored top-down (a valid one) a negative height.
+    if (header.format == "bmp" && header.size.height() < 0)
+        header.size.setHeight(-header.size.height());
+    if (!header.size.isValid() || header.size.isEmpty()) {
         header.problem = QStringLiteral("формат изображения не распознан");
         return header;
     }
@@ -105,10 +187,16 @@ QImage decode(QIODevice* device, const QSize& bound, QString* problem)
     const QSize target = fitted(header.size, bound, false);
     if (target != header.size)
         reader.setScaledSize(target);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    QImage image;
+    QStringList complaints;
+    {
+        const DecoderMessages kept;
+        image = reader.read();
+        complaints = kept.texts;
+    }
+    if (image.isNull() || !complaints.isEmpty()) {
         if (problem)
-            *problem = damagedText(reader.errorString());
+            *problem = damagedText(image.isNull() && complaints.isEmpty() ? reader.errorString() : kDecoderFault);
         return QImage();
     }
     // A reader that turned the picture by its header scales it before the turn.
@@ -120,6 +208,33 @@ QImage decode(QIODevice* device, const QSize& bound, QString* problem)
 }
 
 } // namespace
+
+Header check(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Header header = headerOf(&buffer);
+    if (!header.readable)
+        return header;
+    buffer.seek(0);
+    QString fault = pictureDataFault(&buffer, header.format, PictureCheck::Data);
+    // A JPEG's coded data is only known whole by decoding it; a small decode
+    // reads all of it.
+    if (fault.isEmpty() && (header.format == "jpeg" || header.format == "jpg")) {
+        buffer.seek(0);
+        QImageReader reader(&buffer, header.format);
+        reader.setScaledSize(fitted(header.size, QSize(64, 64), false));
+        const DecoderMessages kept;
+        if (reader.read().isNull() || !kept.texts.isEmpty())
+            fault = kDecoderFault;
+    }
+    if (!fault.isEmpty()) {
+        header.readable = false;
+        header.problem = damagedText(fault);
+    }
+    return header;
+}
 
 Header readHeader(const QByteArray& bytes)
 {

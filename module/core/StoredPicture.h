@@ -33,6 +33,12 @@ struct Header
 // format than isPictureFormat accepts, or one of more than PixelLimit pixels.
 Header readHeader(const QByteArray& bytes);
 
+// The header read, and the picture's data checked whole as a picture is
+// taken in (an exchange file's photograph, a file chosen): a PNG's image data
+// and nothing after its end, a BMP's rows, a JPEG's coded data decoded small.
+// problem says what is damaged; a format not kept is named ("WebP", "TIFF").
+Header check(const QByteArray& bytes);
+
 // The picture decoded at most `bound` large, its proportions kept (a smaller
 // picture keeps its own size); an empty bound means its own size. A null
 // image when it cannot be decoded or is too large, problem (when given) then

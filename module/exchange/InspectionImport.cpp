@@ -88,7 +88,7 @@ QString photoFault(const InspectionRecordPlan& plan)
     // A small file may hold a picture of gigapixels; its header says so
     // before anything is decoded or stored. Bytes that are no picture of a
     // kept format are not stored either.
-    const StoredPicture::Header picture = StoredPicture::readHeader(plan.photoBytes);
+    const StoredPicture::Header picture = StoredPicture::check(plan.photoBytes);
     return picture.readable ? QString() : QStringLiteral("фото не принимается: %1").arg(picture.problem);
 }
 

@@ -196,3 +196,111 @@ TEST(StoredPicture, ACutOrFalsePictureIsNamedWithoutADecodersComplaint)
         }
     }
 }
+
+namespace {
+
+// A BMP of 24 bits a pixel, width × height, its rows stored top-down
+// (a negative height) or bottom-up.
+QByteArray bmp24(int width, int height, bool topDown)
+{
+    const int stride = (width * 24 + 31) / 32 * 4;
+    QByteArray bytes(14 + 40 + stride * height, '\0');
+    const auto put32 = [&bytes](int at, qint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((quint32(v) >> (8 * i)) & 0xff);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, bytes.size());
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, topDown ? -height : height);
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int i = 54; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    return bytes;
+}
+
+// Bytes of a fixed seed that are never 0xFF (so that they make no JPEG marker).
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = char((seed >> 16) % 255);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A picture taken in (an exchange file's photograph) is checked whole, as a
+// report will read it: damaged ones are refused with what is wrong and no
+// decoder's own words on the output; a top-down BMP is taken; a format not
+// kept is named.
+TEST(StoredPicture, APictureTakenInIsCheckedWhole)
+{
+    const QByteArray png = pictureBytes(64, 64, "PNG");
+    const QByteArray jpeg = pictureBytes(64, 64, "JPG");
+    const QByteArray bmp = pictureBytes(64, 64, "BMP");
+    QByteArray farOffset = bmp;
+    farOffset.replace(10, 4, QByteArray::fromHex("ffffff7f"));
+    QByteArray jpegGarbage = jpeg;
+    const int sos = jpeg.indexOf(QByteArray::fromHex("ffda"));
+    const int scan = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+    jpegGarbage.replace(scan + 4, jpeg.size() - 2 - scan - 8, noise(jpeg.size() - 2 - scan - 8, 7));
+    QByteArray randomData = png;
+    const int idat = png.indexOf("IDAT") - 4;
+    const quint32 idatLength = (quint32(uchar(png[idat])) << 24) | (uchar(png[idat + 1]) << 16) | (uchar(png[idat + 2]) << 8)
+        | uchar(png[idat + 3]);
+    randomData.replace(idat, int(idatLength) + 12, pngChunk("IDAT", noise(int(idatLength), 11)));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* problem;  // "" when taken
+    } cases[] = {
+        {"whole png", png, ""},
+        {"whole jpeg", jpeg, ""},
+        {"whole bmp", bmp, ""},
+        {"top-down bmp", bmp24(5, 3, true), ""},
+        {"bottom-up bmp", bmp24(5, 3, false), ""},
+        {"cut bmp", bmp.left(bmp.size() - 300), "файл BMP обрывается: в нем"},
+        {"cut top-down bmp", bmp24(5, 3, true).left(54 + 16 * 2), "файл BMP обрывается: в нем 2 строк изображения из 3"},
+        {"bmp offset past its end", farOffset, "смещение данных изображения BMP (2147483647 байт) за пределами файла"},
+        {"png with data after its end", png + "and more", "после конца изображения PNG (блока IEND) в файле есть лишние данные"},
+        {"png of random data", randomData, "данных изображения"},
+        {"png a row short", greyPng(5, 3, false, 2 * 6), "данных изображения меньше, чем у изображения 5×3 его заголовка"},
+        {"jpeg with garbage in its scan", jpegGarbage, "данные изображения не читаются без ошибок"},
+        {"webp", QByteArray("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + QByteArray(24, '\0'), "формат изображения «WebP» не принимается"},
+        {"tiff", QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(64, '\0'), "формат изображения «TIFF» не принимается"},
+        {"big-endian tiff", QByteArray("MM\0*\0\0\0\x08", 8) + QByteArray(64, '\0'), "формат изображения «TIFF» не принимается"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredPicture::Header checked;
+        QString problem;
+        QImage image;
+        EXPECT_EQ(standardErrorOf([&] {
+                      checked = StoredPicture::check(c.bytes);
+                      image = StoredPicture::read(c.bytes, QSize(), &problem);
+                  }),
+                  QByteArray());
+        if (*c.problem == '\0') {
+            EXPECT_TRUE(checked.readable) << checked.problem.toStdString();
+            EXPECT_FALSE(image.isNull()) << problem.toStdString();
+        } else {
+            EXPECT_FALSE(checked.readable);
+            EXPECT_TRUE(checked.problem.contains(QString::fromUtf8(c.problem))) << checked.problem.toStdString();
+            // A report reading it later refuses it the same way.
+            EXPECT_TRUE(image.isNull());
+            EXPECT_FALSE(problem.isEmpty());
+        }
+    }
+    // The top-down picture is read the right way up: its first stored row on top.
+    const QImage topDown = StoredPicture::read(bmp24(5, 3, true), QSize());
+    const QImage bottomUp = StoredPicture::read(bmp24(5, 3, false), QSize());
+    EXPECT_EQ(topDown.mirrored(false, true), bottomUp);
+}

@@ -2,6 +2,7 @@
 
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionExport.h"
+#include "support/PictureBytes.h"
 #include "exchange/InspectionImport.h"
 #include "exchange/InspectionImportPlan.h"
 
@@ -247,7 +248,10 @@ TEST_F(ExchangeDbTest, PhotographsThatAreNoRasterPictureAreRefused)
     const QByteArray huge = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" "
                             "height=\"20000\"><rect width=\"20000\" height=\"20000\" fill=\"red\"/></svg>";
     const QByteArray notAPicture = "это не фотография";
-    for (const QByteArray& bytes : {svg, huge, notAPicture}) {
+    // Damaged pictures are refused as they come in, not dropped by a report later.
+    const QByteArray cutBmp = pictureBytes(64, 64, "BMP").left(400);
+    const QByteArray pngWithATail = png(7) + "и еще";
+    for (const QByteArray& bytes : {svg, huge, notAPicture, cutBmp, pngWithATail}) {
         db().exec("delete from dm_inspection");
         HostTranscript out;
         const QJsonObject root{{"dm", QJsonArray{QJsonObject{{"element_id", 11}, {"note", "фото"},
@@ -265,7 +269,7 @@ TEST_F(ExchangeDbTest, PhotographsThatAreNoRasterPictureAreRefused)
     // One stored before is not drawn into a report either.
     QString problem;
     EXPECT_TRUE(StoredPicture::read(svg, QSize(400, 400), &problem).isNull());
-    EXPECT_TRUE(problem.contains("«svg» не принимается")) << problem.toStdString();
+    EXPECT_TRUE(problem.contains("«SVG» не принимается")) << problem.toStdString();
     EXPECT_FALSE(StoredPicture::read(png(7), QSize(400, 400), &problem).isNull()) << problem.toStdString();
 }
 
