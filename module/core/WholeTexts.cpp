@@ -71,8 +71,25 @@ void fitHeader(QHeaderView* header)
     if (auto* table = qobject_cast<QTableView*>(view))
         rows = table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0;
     needed += rows + 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    if (view->minimumWidth() < needed)
-        view->setMinimumWidth(needed);
+    if (view->minimumWidth() >= needed)
+        return;
+    // A window on the screen keeps its width when its table's columns grow (a
+    // long text read into them): the table scrolls instead, its stretched
+    // sections taking their titles' widths. Widened, the window would run off
+    // the screen it opened on.
+    if (view->isVisible() && needed > view->width()) {
+        for (int i = 0; i < header->count(); ++i) {
+            const bool last = header->stretchLastSection() && i == header->count() - 1;
+            if (header->isSectionHidden(i) || (header->sectionResizeMode(i) != QHeaderView::Stretch && !last))
+                continue;
+            header->setSectionResizeMode(i, QHeaderView::Interactive);
+            if (last)
+                header->setStretchLastSection(false);
+            header->resizeSection(i, std::max(titleWidth(header, i), header->sectionSize(i)));
+        }
+        return;
+    }
+    view->setMinimumWidth(needed);
 }
 
 

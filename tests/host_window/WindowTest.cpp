@@ -343,6 +343,23 @@ TEST(HostApplication, LongTextsAreElidedSoDialogsStayOnTheScreen)
     EXPECT_EQ(text->text(), sentence);
 }
 
+// A dialog that grows while shown (a longer text read into it) is moved back
+// onto its screen rather than left running past its edge.
+TEST(HostApplication, ADialogThatGrowsStaysOnItsScreen)
+{
+    std::unique_ptr<QObject> fitting(installWindowFitting(*qApp));
+    QDialog dialog;
+    dialog.resize(300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect area = dialog.screen()->availableGeometry();
+    dialog.move(area.right() - 320, area.bottom() - 220);
+    QTest::qWait(10);
+    dialog.resize(area.width() / 2 + 200, 300);
+    QTest::qWait(10);
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+}
+
 namespace {
 QStringList g_messages;
 } // namespace

@@ -16,17 +16,43 @@
 
 namespace {
 
+// Moves a window whose frame runs past its screen's free area back onto it,
+// its left and top edges first.
+void keepWindowOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (area.contains(frame))
+        return;
+    QPoint to = frame.topLeft();
+    if (frame.right() > area.right())
+        to.setX(area.right() - frame.width() + 1);
+    if (frame.bottom() > area.bottom())
+        to.setY(area.bottom() - frame.height() + 1);
+    to.setX(std::max(to.x(), area.left()));
+    to.setY(std::max(to.y(), area.top()));
+    if (to != frame.topLeft())
+        window->move(to);
+}
+
 // Fits every window that is shown.
 class WindowFitter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow())
-                fitWindowToScreen(widget);
-        }
+        if (!watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget->isWindow())
+            fitWindowToScreen(widget);
+        // A window that grows while shown (a dialog given a wider text) stays on its screen.
+        if (event->type() == QEvent::Resize && widget->isWindow() && widget->isVisible()
+            && (widget->windowType() == Qt::Dialog || widget->windowType() == Qt::Window))
+            keepWindowOnScreen(widget);
         return QObject::eventFilter(watched, event);
     }
 };

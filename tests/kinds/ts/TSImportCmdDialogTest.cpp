@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 #include <QTextCodec>
 #include <QToolButton>
 
@@ -433,4 +436,37 @@ TEST_F(TsDbTest, DataViewerShowsTheRowsMeasurement)
     EXPECT_EQ(none.findChild<QLabel*>(QStringLiteral("Diagramm"))->text(), QStringLiteral("Нет данных для отображения"));
     none.showMeasure(nullptr);
     EXPECT_EQ(none.windowTitle(), QStringLiteral("Просмотр данных измерения: TS-0"));
+}
+
+// At 1280 × 800 a file whose serial number is unknown (its row says so at
+// length) does not widen the window off the screen: the preview scrolls, its
+// titles whole, and the buttons stay where they can be clicked.
+TEST_F(TsDbTest, AnUnknownSerialNumberKeepsTheWindowOnA1280Screen)
+{
+    TSImportCmdDialog d;
+    d.resize(d.size().boundedTo(QSize(1280, 800)));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const int width = d.width();
+    ASSERT_LE(width, 1280);
+    const QByteArray unknown =
+        "Отчёт логгера\n" + kHeader2 + "TS-1;SN-404-НЕИЗВЕСТНЫЙ-ПРИБОР-С-ДЛИННЫМ-НОМЕРОМ;05.03.23;07:05;-12.5;-1,2;-1.3;-0.9;-0.5\n";
+    openThrough(d, writeBytes(unknown));
+    QTest::qWait(20);
+    EXPECT_TRUE(cell(d, 0, 0).contains(QStringLiteral("не найдено"))) << cell(d, 0, 0).toStdString();
+    EXPECT_EQ(d.width(), width);
+    EXPECT_LE(d.minimumSizeHint().width(), 1280);
+    for (const char* name : {"ImportBtn", "CloseBtn", "OpenFileBtn"}) {
+        const QWidget* button = d.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(d.rect().contains(QRect(button->mapTo(&d, QPoint(0, 0)), button->size()))) << name;
+    }
+    auto* view = d.findChild<QTableView*>(QStringLiteral("measuresView"));
+    ASSERT_TRUE(view);
+    QHeaderView* header = view->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i) {
+        const QString title = d.previewModel()->headerData(i, Qt::Horizontal).toString();
+        for (const QString& line : title.split('\n'))
+            EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(line)) << title.toStdString();
+    }
 }
