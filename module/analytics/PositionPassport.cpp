@@ -64,16 +64,19 @@ QString cycleHeader(const QMap<int, QStringList>& texts, int cycleId)
 }
 
 // Colours a temperature cell against Th and Tbf; each check that applies
-// overrides what an earlier one set, and t = Tbf gets nothing.
+// overrides what an earlier one set, and t = Tbf gets nothing. A check whose
+// limit the position does not set colours nothing: below no limit is not
+// "within" one.
 void colorByTemperature(QStandardItem* item, double t, double th, double tbf)
 {
-    if (t < th)
+    const bool hasTh = std::isfinite(th), hasTbf = std::isfinite(tbf);
+    if (hasTh && t < th)
         item->setForeground(QColor(0, 255, 0));
-    if (th <= t && t < tbf) {
+    if (hasTh && hasTbf && th <= t && t < tbf) {
         item->setBackground(QBrush(QColor(200, 200, 100), Qt::SolidPattern));
         item->setForeground(QColor(255, 0, 0));
     }
-    if (t > tbf) {
+    if (hasTbf && t > tbf) {
         item->setBackground(QBrush(QColor(200, 150, 140), Qt::SolidPattern));
         item->setForeground(QColor(255, 0, 0));
     }

@@ -28,5 +28,5 @@ void cmdHelp()
     }
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
-    openWrittenDocument(&wrapper, url.toLocalFile(), QStringLiteral("страниц HTML (браузера)"));
+    openShippedDocument(&wrapper, url.toLocalFile(), QStringLiteral("страниц HTML (браузера)"));
 }

@@ -10,6 +10,7 @@
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 
+#include <QStandardItem>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -161,6 +162,30 @@ TEST_F(PositionPassportTest, PositionWithoutAttributesOrDrawing)
     EXPECT_EQ(db().rows("select averagediff, relativediff from positions_attributes where position_id = 2"),
               QStringList{QStringLiteral("5|Infinity")});
     EXPECT_EQ(text(p, "AverageDiff"), QStringLiteral("5.00"));
+}
+
+// A temperature is coloured against the limits the position sets: without
+// Th and Tbf no value is shown as within them.
+TEST_F(PositionPassportTest, TemperaturesAreColouredOnlyAgainstLimitsThatAreSet)
+{
+    PositionPassport p;
+    ASSERT_TRUE(p.positionFound());
+    QStandardItem below(QStringLiteral("-3.00"));
+    p.colorTemperatureCell(&below, -3);
+    EXPECT_EQ(below.foreground().color(), QColor(0, 255, 0));  // Th -0.5
+    QStandardItem above(QStringLiteral("0.50"));
+    p.colorTemperatureCell(&above, 0.5);
+    EXPECT_EQ(above.foreground().color(), QColor(255, 0, 0));  // Tbf -0.1
+
+    db().exec("update positions_attributes set temperature_h = null, temperature_bf = null");
+    PositionPassport unlimited;
+    ASSERT_TRUE(unlimited.positionFound());
+    for (const double t : {-30.0, -0.3, 0.0, 5.0}) {
+        QStandardItem item(QString::number(t));
+        unlimited.colorTemperatureCell(&item, t);
+        EXPECT_EQ(item.foreground().style(), Qt::NoBrush) << t;
+        EXPECT_EQ(item.background().style(), Qt::NoBrush) << t;
+    }
 }
 
 TEST_F(PositionPassportTest, NormIsAppliedAtOnceFirstAndAfterAQuestionOnceSet)

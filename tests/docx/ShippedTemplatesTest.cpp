@@ -86,6 +86,30 @@ TEST_F(ShippedTemplatesTest, TitlePageIsFilledWithTheProject)
     EXPECT_TRUE(all.filter("[").isEmpty()) << all.join('|').toStdString();
 }
 
+// The project's organisation and description are printed under the words the
+// project wizard asks them with ("Организация", "Описание"), not as the client
+// or the location of the project.
+TEST_F(ShippedTemplatesTest, TheProjectsOrganisationAndDescriptionKeepTheWizardsWords)
+{
+    const QStringList packages = QDir(ShippedFolder).entryList({"*.docx"}, QDir::Files);
+    ASSERT_FALSE(packages.isEmpty());
+    for (const QString& name : packages) {
+        SCOPED_TRACE(name.toStdString());
+        DocxTemplate docx;
+        ASSERT_TRUE(docx.open(QDir(ShippedFolder).filePath(name)));
+        const QString shown = texts(docx.m_document.documentElement()).join('|');
+        for (const char* misleading : {"Заказчик", "Местоположение"})
+            EXPECT_FALSE(shown.contains(QString::fromUtf8(misleading))) << misleading;
+        for (const QString& tag : docx.tags()) {
+            if (tag.endsWith(QLatin1String("project_owner")))
+                EXPECT_EQ(docx.alias(tag), QStringLiteral("Организация"));
+            if (tag.endsWith(QLatin1String("project_location")))
+                EXPECT_TRUE(docx.alias(tag).startsWith(QStringLiteral("Описание"))) << docx.alias(tag).toStdString();
+        }
+        EXPECT_TRUE(!docx.tags().filter("project_owner").isEmpty() == shown.contains(QStringLiteral("Организация")));
+    }
+}
+
 TEST_F(ShippedTemplatesTest, LibreOfficeShowsTheFilledTitlePage)
 {
     if (officeProgram().isEmpty())

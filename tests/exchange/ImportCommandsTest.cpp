@@ -67,8 +67,9 @@ TEST_F(ExchangeDbTest, WithoutAConnectionTheImportsOpenNothingAndHelpStillOpensT
         setHostOpenUrlRefused(true);
         handlerOf("VELKA_HELP")();
         setHostOpenUrlRefused(false);
-        EXPECT_TRUE(said.startsWith(QStringLiteral("Документ записан, но открыть его не удалось: на компьютере нет "
-                                                   "программы для страниц HTML (браузера).\n\nФайл: %1\n")
+        // The manual is shipped, not written now: the box does not say it was.
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Открыть документ не удалось: на компьютере нет программы для страниц "
+                                                   "HTML (браузера).\n\nФайл: %1\n")
                                         .arg(userManualUrl().toLocalFile())))
             << said.toStdString();
     }

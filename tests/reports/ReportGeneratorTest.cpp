@@ -155,6 +155,22 @@ TEST_F(ReportGeneratorTest, ADocumentNoProgramOpensIsNamedWithItsPath)
                         .arg(path, QFileInfo(path).absolutePath()));
     // The folder was asked for after the document.
     EXPECT_EQ(hostOpenedUrls().last(), QUrl::fromLocalFile(QFileInfo(path).absolutePath()).toString());
+
+    // Without the opener itself (xdg-open), that is what is named.
+    const QString second = out("unopened-2.docx");
+    HostFileAnswers::instance().push(second);
+    setHostOpenerMissing(true);
+    HostDialogDriver::instance().answerNext([&](QWidget* box) {
+        text = static_cast<QMessageBox*>(box)->text();
+        HostDialogActions::click(box, QStringLiteral("Закрыть"));
+    });
+    form.generateReport();
+    setHostOpenerMissing(false);
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Документ записан, но открыть его не удалось: на компьютере нет программы "
+                                               "xdg-open, которой открываются документы (пакет xdg-utils).\n\nФайл: %1\n")
+                                    .arg(second)))
+        << text.toStdString();
 }
 
 TEST_F(ReportGeneratorTest, ListReportIsWrittenReportedAndOpened)

@@ -15,6 +15,8 @@ struct OpenedUrls {
     QString file;
     bool recordOnly = false;
     bool refused = false;
+    bool openerMissing = false;
+    HostOpenFailure failure = HostOpenFailure::None;
 };
 
 OpenedUrls& state()
@@ -79,14 +81,33 @@ bool hostOpenUrl(const QUrl& url)
         if (out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             out.write(text.toUtf8() + '\n');
     }
-    if (state().refused)
+    state().failure = HostOpenFailure::None;
+    if (state().openerMissing) {
+        state().failure = HostOpenFailure::NoOpener;
         return false;
+    }
+    if (state().refused) {
+        state().failure = HostOpenFailure::NoProgram;
+        return false;
+    }
     if (startsNothing())
         return true;
     bool opened = false;
-    if (openWithXdgOpen(url, &opened))
+    if (openWithXdgOpen(url, &opened)) {
+        if (!opened)
+            state().failure = HostOpenFailure::NoProgram;
         return opened;
-    return QDesktopServices::openUrl(url);
+    }
+    // Without xdg-open Qt tries the desktop's other openers; none of them took it.
+    if (QDesktopServices::openUrl(url))
+        return true;
+    state().failure = HostOpenFailure::NoOpener;
+    return false;
+}
+
+HostOpenFailure hostLastOpenFailure()
+{
+    return state().failure;
 }
 
 QStringList hostOpenedUrls()
@@ -112,4 +133,9 @@ void setHostOpenUrlRecordOnly(bool recordOnly)
 void setHostOpenUrlRefused(bool refused)
 {
     state().refused = refused;
+}
+
+void setHostOpenerMissing(bool missing)
+{
+    state().openerMissing = missing;
 }

@@ -50,9 +50,13 @@ QString valueOrDashes(double v, int decimals)
     return std::isinf(v) ? QStringLiteral("--") : QString::number(v, 'f', decimals);
 }
 
-void colourItem(QStandardItem* item, bool beyondNorm)
+// Red beyond the position's limit, green within it; a value without a limit
+// to compare with keeps the table's colour: green would say it is within one.
+void colourAgainstLimit(QStandardItem* item, double value, double limit)
 {
-    item->setForeground(QBrush(beyondNorm ? QColor(255, 0, 0) : QColor(0, 255, 0), Qt::SolidPattern));
+    if (std::isinf(limit))
+        return;
+    item->setForeground(QBrush(value > limit ? QColor(255, 0, 0) : QColor(0, 255, 0), Qt::SolidPattern));
 }
 
 QString cycleHeader(const QMap<int, QStringList>& cycles, int cycleId)
@@ -101,10 +105,13 @@ NcDbText* centredText(const QString& value, const NcGePoint3d& at, const std::ws
 QString DeformationProfileClass::colourNote(Position* position) const
 {
     const ProfileLimits limits = profileLimits(position, position_id);
+    if (std::isinf(limits.settlement) && std::isinf(limits.relative))
+        return QStringLiteral("Допустимые осадка и относительная разность осадок для позиции не заданы: значения не "
+                              "окрашены.");
     const QString settlement = std::isinf(limits.settlement)
-                                   ? QStringLiteral("не задана")
+                                   ? QStringLiteral("не задана — не окрашиваются")
                                    : QStringLiteral("%1 мм").arg(QString::number(limits.settlement * 1000, 'f', 2));
-    const QString relative = std::isinf(limits.relative) ? QStringLiteral("не задана")
+    const QString relative = std::isinf(limits.relative) ? QStringLiteral("не задана — не окрашивается")
                                                          : QString::number(limits.relative, 'g', 6);
     return QStringLiteral("Красный — больше допустимого для позиции, зеленый — в пределах: осадка и разность осадок "
                           "сравниваются с допустимой осадкой (%1), относительная разность — с допустимой (%2).")
@@ -143,7 +150,7 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
         model->setItem(i, 2, readOnlyItem(valueOrDashes(p.meas_current, 4)));
         QStandardItem* settlement = readOnlyItem(valueOrDashes(p.delta * 1000, 2));
         if (!std::isinf(p.delta))
-            colourItem(settlement, std::fabs(p.delta) > limits.settlement);
+            colourAgainstLimit(settlement, std::fabs(p.delta), limits.settlement);
         model->setItem(i, 3, settlement);
     }
 
@@ -161,7 +168,7 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
         if (view)
             view->setSpan(n + k, 0, 1, 3);
         QStandardItem* value = readOnlyItem(QString::number(summaryValues[k] * 1000, 'f', 2));
-        colourItem(value, summaryValues[k] > limits.settlement);
+        colourAgainstLimit(value, summaryValues[k], limits.settlement);
         model->setItem(n + k, 3, value);
         if (view)
             view->setRowHeight(n + k, int(view->verticalHeader()->sectionSize(n + k) * 1.5));
@@ -179,11 +186,11 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
         const double distance = planeDistance(a, b);
         const double r = relativeSettlementDiff(a, b);
         QStandardItem* diff = readOnlyItem(QString::number(d * 1000, 'f', 2));
-        colourItem(diff, std::fabs(d) > limits.settlement);
+        colourAgainstLimit(diff, std::fabs(d), limits.settlement);
         model->setItem(i, 4, diff);
         model->setItem(i, 5, readOnlyItem(QString::number(distance, 'f', 2)));
         QStandardItem* relative = readOnlyItem(QString::number(r, 'f', 6));
-        colourItem(relative, r > limits.relative);
+        colourAgainstLimit(relative, r, limits.relative);
         model->setItem(i, 6, relative);
         maxSettlementDiff = std::max(maxSettlementDiff, d);
         minSettlementDiff = std::min(minSettlementDiff, d);

@@ -130,6 +130,19 @@ TEST_F(ProfileOutput, TableShowsValuesDashesAndNorms)
                        "сравниваются с допустимой осадкой (30.00 мм), относительная разность — с допустимой (")))
         << profile.colourNote(&position).toStdString();
 
+    // A position without limits: nothing is compared, so nothing is coloured, and the note says why.
+    fixture->db.exec("update positions_attributes set averagediff = null, relativediff = null");
+    profile.usePrediction = false;
+    profile.setCycles(1, 2);
+    Position unlimited(1000);
+    profile.fillTable(&model, &view, &unlimited);
+    for (int row = 0; row < model.rowCount(); ++row)
+        for (int column = 3; column < 7; ++column)
+            if (model.item(row, column))
+                EXPECT_EQ(model.item(row, column)->foreground().style(), Qt::NoBrush) << row << "," << column;
+    EXPECT_EQ(profile.colourNote(&unlimited), QStringLiteral("Допустимые осадка и относительная разность осадок для "
+                                                             "позиции не заданы: значения не окрашены."));
+
     // No points: only the two summary rows, with 0.00.
     DeformationProfileClass empty;
     empty.position_id = 1001;
