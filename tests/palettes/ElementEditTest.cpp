@@ -5,9 +5,11 @@
 #include "palettes/ElementList.h"
 #include "palettes/ElementListChanger.h"
 #include "palettes/ElementOperations.h"
+#include "palettes/ProjectExplorer.h"
 #include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
 
+#include "app/ModuleEntry.h"
 #include "cadhost/DrawingView.h"
 #include "core/NameLimits.h"
 #include "core/PositionDocuments.h"
@@ -31,6 +33,9 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QStyleOptionViewItem>
+
+#include <QDir>
+#include <QDockWidget>
 
 #include <memory>
 
@@ -178,6 +183,56 @@ TEST_F(ElementEditTest, ARenameIsDrawnInTheWindowWithoutRegen)
 
     EXPECT_NE(before, renamed);
     EXPECT_EQ(renamed, regenerated);
+}
+
+// Marks inserted across the view of a 1280 × 800 window with the project
+// explorer docked on its left are all painted: the window shows the view as
+// the view alone draws itself, not a part of it.
+TEST_F(ElementEditTest, EveryMarkIsPaintedWhileTheExplorerIsDockedOnTheLeft)
+{
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) "
+              "overriding system value values (14, 'dm', 'ДМ20', 'exist', 1, 200, 20, 1, 0), "
+              "(15, 'dm', 'ДМ21', 'exist', 1, 400, 150, 1, 0), (16, 'dm', 'ДМ22', 'exist', 1, 600, 20, 1, 0)");
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    const QString path = folder.filePath(QStringLiteral("positionID1.dwg"));
+    auto owned = std::make_unique<NcDbDatabase>();
+    addAllKindBlockDefs(owned.get());
+    NcApDocument* drawing = ncDocManagerPtr()->addDocument(std::move(owned), path.toStdWString().c_str());
+    ASSERT_NE(drawing, nullptr);
+    ProjectContext& ctx = projectContext();
+    const QString pathBefore = ctx.PositionDrawingPath;
+    const auto restore = qScopeGuard([&] {
+        ctx.PositionDrawingPath = pathBefore;
+        ncDocManagerPtr()->closeDocument(drawing);
+    });
+    ctx.PositionDrawingPath = currentDocumentFileName();
+    syncDbToDrawing(1, 3, SyncDM);
+
+    auto window = std::make_unique<HostMainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    cmdProjectExplorer();
+    QTest::qWait(50);
+    bool docked = false;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+        docked = docked || (dock->isVisible() && dock != window->commandLineDock()
+                            && window->dockWidgetArea(dock) == Qt::LeftDockWidgetArea && !dock->isFloating());
+    ASSERT_TRUE(docked);
+    DrawingView* view = window->drawingView();
+    ASSERT_GT(view->mapTo(window.get(), QPoint(0, 0)).x(), 200);
+    view->zoomExtents();
+    QTest::qWait(400);
+    const QImage alone = view->grab().toImage();
+    const QImage shot = window->grab().toImage();
+    const QImage inWindow = shot.copy(QRect(view->mapTo(window.get(), QPoint(0, 0)), view->size()));
+    const QString screenshots = qEnvironmentVariable("VELKA_SCREENSHOTS");
+    if (!screenshots.isEmpty())
+        shot.save(QDir(screenshots).filePath(QStringLiteral("explorer-docked-marks-1280x800.png")));
+    unloadModule();
+    window.reset();
+    EXPECT_EQ(inWindow.convertToFormat(QImage::Format_RGB32), alone.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
