@@ -10,6 +10,7 @@
 #include "exchange/PositionNames.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "support/CutTexts.h"
 #include "support/NoConnectionText.h"
 
 #include <QCheckBox>
@@ -438,6 +439,7 @@ TEST_F(ExchangeDbTest, AHeaderLineAssignsTheColumnsAndAFileWithoutOneIsToldItsCo
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->text(), QStringLiteral("Столбцы назначены по строке заголовка (она не импортируется): 1 — Имя, "
                                            "2 — X, 3 — Y, 4 — Абс. отм."));
+    saveScreenshot(&d, QStringLiteral("ImportElementsDialog-header"), QSize(1280, 800));
     auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
     ASSERT_EQ(preview->rowCount(), 2);
     EXPECT_EQ(preview->item(0, 0)->text(), QStringLiteral("ДМ.20"));
@@ -473,6 +475,7 @@ TEST_F(ExchangeDbTest, AHeaderLineAssignsTheColumnsAndAFileWithoutOneIsToldItsCo
               QStringLiteral("Строки заголовка в файле нет; столбцы: 1 — Имя, 2 — Y, 3 — X (назначить столбец — "
                              "правой кнопкой мыши по его заголовку в таблице выше)"));
     EXPECT_EQ(again.findChild<QTableWidget*>("ImportPrewiew")->rowCount(), 1);
+    saveScreenshot(&again, QStringLiteral("ImportElementsDialog-no-header"), QSize(1280, 800));
 }
 
 TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)

@@ -6,6 +6,7 @@
 #include "kinds/ts/TSMeasure.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "support/CutTexts.h"
 #include "support/HostTranscript.h"
 
 #include <QAbstractButton>
@@ -454,6 +455,7 @@ TEST_F(TsDbTest, AnUnknownSerialNumberKeepsTheWindowOnA1280Screen)
     openThrough(d, writeBytes(unknown));
     QTest::qWait(20);
     EXPECT_TRUE(cell(d, 0, 0).contains(QStringLiteral("не найдено"))) << cell(d, 0, 0).toStdString();
+    saveScreenshot(&d, QStringLiteral("TSImportCmdDialog-unknown-serial"), QSize(1280, 800));
     EXPECT_EQ(d.width(), width);
     EXPECT_LE(d.minimumSizeHint().width(), 1280);
     for (const char* name : {"ImportBtn", "CloseBtn", "OpenFileBtn"}) {
