@@ -325,7 +325,8 @@ TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
 // order whatever Qt's hash seed, so no seed is fixed here. (The reference
 // point's two results of cycle 2 give its later one since the rule of readings
 // is one for marks and reference points; ДМ.3's readings to 0.01 mm print and
-// move as measured.)
+// move as measured. The project's organisation and description are
+// captioned "Организация" and "Описание", as the project wizard asks them.)
 TEST_F(DeformationReportTest, DocumentBytesArePinned)
 {
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
@@ -339,9 +340,9 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         QList<int> cycles;
         const char* digest;
     } cases[] = {
-        {{1, 2, 3}, "53f743d4a21176ff8723ee3a6a77bec91f645c20e9e163d6b7c36f6097b38253"},
-        {{1, 3}, "06ee3fadb9a40ad3c59165f1f296c3e2f4401f1cc7d422e22f7de5a0f420bf64"},
-        {{2}, "42d32f23dcf78c41d0e85e0b29e4680e8d12b175594fa30da2575b473e373a28"},
+        {{1, 2, 3}, "646b364eb8a7a716de3f53e0d7952a63c41bdf3351565ae162586b9b82e8031f"},
+        {{1, 3}, "06ea4f71c75f93ee51c42c737f3ec672ca166df2f3b67df56f10c143e1b4d687"},
+        {{2}, "0dc803ea335f071d728023f0e9979bf9cb00c3139ec07b7c2b11aa495af8ec98"},
     };
     for (const auto& c : cases) {
         const QString path = write(c.cycles);

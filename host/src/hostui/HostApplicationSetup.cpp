@@ -14,6 +14,8 @@
 #include <QTextDocument>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace {
 
 // Moves a window whose frame runs past its screen's free area back onto it,
@@ -118,19 +120,25 @@ void fitWindowToScreen(QWidget* window)
     if (window->minimumSizeHint().width() <= screenWidth && window->width() <= screenWidth)
         return;
     const int textWidth = screenWidth / 2;
+    // The labels elided, with their whole texts.
+    QList<QPair<QLabel*, QString>> elided;
+    const auto elide = [](QLabel* label, const QString& text, int width) {
+        QString fitted;
+        for (const QString& line : text.split('\n'))
+            fitted += (fitted.isEmpty() ? QString() : QStringLiteral("\n"))
+                    + label->fontMetrics().elidedText(line, Qt::ElideMiddle, width);
+        label->setText(fitted);
+    };
     for (QLabel* label : window->findChildren<QLabel*>()) {
         const QString text = label->text();
         if (text.isEmpty() || Qt::mightBeRichText(text) || !tooWide(label, textWidth))
             continue;
-        QString fitted;
-        for (const QString& line : text.split('\n'))
-            fitted += (fitted.isEmpty() ? QString() : QStringLiteral("\n"))
-                    + label->fontMetrics().elidedText(line, Qt::ElideMiddle, textWidth);
-        if (fitted == text)
+        elide(label, text, textWidth);
+        if (label->text() == text)
             continue;
         if (label->toolTip().isEmpty())
             label->setToolTip(text);
-        label->setText(fitted);
+        elided.append({label, text});
     }
     // A combo box shows its text elided; its list still shows the items in full.
     for (QComboBox* combo : window->findChildren<QComboBox*>())
@@ -142,6 +150,18 @@ void fitWindowToScreen(QWidget* window)
         layout->activate();
     }
     window->adjustSize();
+    // Still wider than the screen (a window wide for other reasons): the texts
+    // elided give back what they add beyond it, down to a short start and end.
+    if (window->width() > screenWidth && !elided.isEmpty()) {
+        const int narrower = std::max(120, textWidth - (window->width() - screenWidth));
+        for (const auto& label : elided)
+            elide(label.first, label.second, narrower);
+        if (QLayout* layout = window->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        window->adjustSize();
+    }
     if (window->width() > screenWidth)
         window->resize(screenWidth, window->height());
 }
