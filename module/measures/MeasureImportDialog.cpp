@@ -349,6 +349,11 @@ void MeasureImportDialog::readFile()
         const QStringList cells = splitLine(line);
         if (reader->isHeader(cells)) {
             headerSeen = true;
+            const QString headerFault = reader->headerFault();
+            if (!headerFault.isEmpty()) {
+                m_unreadable = QStringLiteral("%1 (строка %2)").arg(headerFault).arg(i + 1);
+                break;
+            }
             continue;
         }
         if (!headerSeen)
@@ -477,7 +482,7 @@ int MeasureImportDialog::valueColumns(const KindMeasure* record) const
 
 bool MeasureImportDialog::rowHasData(const KindMeasure* record) const
 {
-    return m_kind.hasData ? m_kind.hasData(record) : record->hasValues();
+    return m_kind.hasData ? m_kind.hasData(record) : record->hasRequiredValues();
 }
 
 bool MeasureImportDialog::verdictOf(KindMeasure*, bool, Verdict*)
@@ -492,7 +497,7 @@ void MeasureImportDialog::appendKindCells(KindMeasure*, QList<QStandardItem*>&)
 void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QString& text)
 {
     // A cell edited to one number (or to none) no longer refuses its line.
-    const measurenumber::Cell cell = measurenumber::readCell(text);
+    const measurenumber::Cell cell = measurenumber::readCell(text, record->valueUnit(index));
     record->setValue(index, cell.kind == measurenumber::Cell::Number ? cell.value
                                                                      : std::numeric_limits<double>::infinity());
     record->valueFault = cell.kind == measurenumber::Cell::Refused ? QStringLiteral("Неверное число %1.").arg(cell.reason)
@@ -501,7 +506,9 @@ void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QS
 
 bool MeasureImportDialog::writesRow(KindMeasure* record) const
 {
-    return record->isValid();
+    // A row without the values it needs is left out as "Нет данных", counted
+    // in the summary; it never reaches the server.
+    return record->isValid() && rowHasData(record);
 }
 
 void MeasureImportDialog::addMeasureRow(KindMeasure* record)
