@@ -22,6 +22,11 @@ struct TemperatureWellRow
     QDateTime date;
     double airTemperature = std::numeric_limits<double>::infinity();
     double temperatureH = std::numeric_limits<double>::infinity();
+    // The depths the mean is taken between: the position's interval, which
+    // the state analytics judge, or 3-4 m when the position has none.
+    double meanFrom = 3.0;
+    double meanTo = 4.0;
+    bool positionInterval = false;
     QString deviceSerial;
 };
 
@@ -29,8 +34,9 @@ struct TemperatureWellRow
 // reports read them.
 namespace TemperatureWells {
 
-// The wells of the part; with `withTemperatureH` the position's temperature_h
-// as a fourth column. Empty for a part level that is no table.
+// The wells of the part with the position's interval of the mean
+// (temperature_deep_min, temperature_deep_max) and, with `withTemperatureH`,
+// its temperature_h. Empty for a part level that is no table.
 QString elementsQuery(const QString& partTable, int partId, bool withTemperatureH);
 // Runs the query; the rows in natural name order within each position run.
 QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatureH);

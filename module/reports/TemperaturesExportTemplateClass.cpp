@@ -69,10 +69,14 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
             writeMissingCell(table, row, firstDepth + k);
     }
     const int last = table.columnCount() - 1;
-    double mean = 0;
-    if (weightedMeanDepthRange(well.series, 3.0, 4.0, mean))
-        writeScaledCell(table, row, last, signedValueText(mean, decimals), colorScale,
-                        measured::temperature(mean, decimals).toDouble());
+    // The mean the state analytics judge: over the position's interval,
+    // computed exactly and rounded once to the places of the readings.
+    ExactRatio mean;
+    const DecimalValue judged = weightedMeanDepthRange(well.series, well.meanFrom, well.meanTo, mean)
+                                    ? mean.rounded(decimals)
+                                    : DecimalValue();
+    if (judged.valid)
+        writeScaledCell(table, row, last, judged.signedText(decimals), colorScale, judged.toDouble());
     else
         writeNoMeanCell(table, row, last);
 }
@@ -94,8 +98,11 @@ void TemperaturesExportTemplateClass::writeWell(DocxTable& table, int r, const W
     if (!byPosition)
         return;
     const int h = table.columnCount() - 2;
-    if (std::isfinite(well.temperatureH))
-        writeScaledCell(table, r, h, decimal::fixed(well.temperatureH, 1), colorScale, well.temperatureH);
+    // The norm as entered, and only beside the mean it is judged against: a
+    // position without an interval of its own has its mean at 3-4 m, which
+    // nothing judges.
+    if (std::isfinite(well.temperatureH) && well.positionInterval)
+        writeScaledCell(table, r, h, normText(well.temperatureH), colorScale, well.temperatureH);
     else
         writeNoMeanCell(table, r, h);
 }
