@@ -118,7 +118,7 @@ bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double
 
 QString normText(double value)
 {
-    return DecimalValue::of(value).text(1);
+    return decimal::entered(value, 1);
 }
 
 int progressStep(int wells)
