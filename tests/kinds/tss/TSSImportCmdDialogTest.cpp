@@ -130,4 +130,15 @@ TEST_F(TssImportTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
         return importcells::Outcome{db().scalar("select coalesce(meas_density::text, 'NULL') from tss_meas"),
                                     transcript.text()};
     });
+    // The height is in metres: a height in centimetres or millimetres is converted.
+    importcells::expectEveryCase(&importcells::Case::metre, true, [this](const QString& text) {
+        db().exec("delete from tss_meas");
+        TSSImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("T.1;10.03.24;0,27;%1;SN1").arg(text)));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        dialog.importMeasures();
+        return importcells::Outcome{db().scalar("select coalesce(meas_heigth::text, 'NULL') from tss_meas"),
+                                    transcript.text()};
+    });
 }
