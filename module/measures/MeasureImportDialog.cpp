@@ -1,6 +1,7 @@
 #include "measures/ImportEncodingChoice.h"
 #include "measures/MeasureImportDialog.h"
 
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "core/NameLimits.h"
 #include "core/ProjectContext.h"
@@ -64,7 +65,8 @@ MeasureImportKind validatingImportKind()
     kind.kindCaptions = QStringList{QStringLiteral("Валидность")};
     kind.validationSeparator = QStringLiteral("\n");
     kind.formCaptions = true;
-    kind.valueText = [](double value) { return QString::number(value, 'g', 6); };
+    // A value as the file gave it, never cut to fewer digits.
+    kind.valueText = [](double value) { return decimal::entered(value, 0); };
     kind.redrawsRows = false;
     kind.datesFromCycles = true;
     kind.emptyImportSaysSo = false;
