@@ -332,6 +332,7 @@ void MeasureImportDialog::readFile()
     m_unreadable = m_fileFault;
     m_readFaults.clear();
     QMap<int, QString> lineFaults;  // of the lines that give no row, by index
+    QString refusedHeader;          // why a header refuses the whole file
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         // A blank line says nothing; lines before the header are the file's preamble.
@@ -353,7 +354,7 @@ void MeasureImportDialog::readFile()
             headerSeen = true;
             const QString headerFault = reader->headerFault();
             if (!headerFault.isEmpty()) {
-                m_unreadable = QStringLiteral("%1 (строка %2)").arg(headerFault).arg(i + 1);
+                refusedHeader = QStringLiteral("%1 (строка %2)").arg(headerFault).arg(i + 1);
                 break;
             }
             continue;
@@ -395,6 +396,12 @@ void MeasureImportDialog::readFile()
     }
     w.ReadProgress->setValue(lines.size());
     fill.finish();
+    // A header that refuses the file leaves no row of it, not even those of earlier blocks.
+    if (!refusedHeader.isEmpty()) {
+        clearMeasures();
+        lineFaults.clear();
+        m_unreadable = refusedHeader;
+    }
     if (!headerSeen && m_unreadable.isEmpty() && !lines.isEmpty()) {
         lineFaults.clear();
         m_unreadable = QStringLiteral("в файле нет строки заголовка шаблона «%1»")

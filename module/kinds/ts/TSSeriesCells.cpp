@@ -22,13 +22,13 @@ Cells refsOf(const QStringList& list)
     return cells;
 }
 
-// A cell that is nothing but a number ("3", "-1.25", "0,5") has it as its
-// pattern's first match: it is read without the pattern.
-bool plainNumber(const QStringRef& cell, bool signed_, double& out)
+// A cell that is nothing but a plain number ("3", "-1.25", "0,5") is read
+// without the one rule's pattern: the common cell of a large file.
+bool plainNumber(const QStringRef& cell, double& out)
 {
     int i = 0;
     const int n = cell.size();
-    if (signed_ && i < n && (cell.at(i) == QLatin1Char('+') || cell.at(i) == QLatin1Char('-')))
+    if (i < n && (cell.at(i) == QLatin1Char('+') || cell.at(i) == QLatin1Char('-')))
         ++i;
     const auto digits = [&cell, n](int& at) {
         const int from = at;
@@ -57,7 +57,7 @@ bool plainNumber(const QStringRef& cell, bool signed_, double& out)
 measurenumber::Cell cellNumber(const QStringRef& cell, measurenumber::Unit unit)
 {
     measurenumber::Cell read;
-    if (plainNumber(cell, true, read.value)) {
+    if (plainNumber(cell, read.value)) {
         read.kind = measurenumber::Cell::Number;
         return read;
     }

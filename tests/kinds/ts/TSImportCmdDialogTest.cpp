@@ -474,13 +474,16 @@ TEST_F(TsDbTest, AHeaderDepthThatIsNoOneNumberRefusesTheFile)
     for (const char* depth : {"1.2.3", "5-7", "10\u00b3"}) {
         SCOPED_TRACE(depth);
         TSImportCmdDialog d;
-        openThrough(d, writeBytes(QStringLiteral("Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;%1;2\n"
+        // A good block before it is no more imported than the rest of the file.
+        openThrough(d, writeBytes(QStringLiteral("Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;1\n"
+                                                 "TS-2;SN-7;05.03.23;07:05;-12.5;-1;-2\n"
+                                                 "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;%1;2\n"
                                                  "TS-1;SN-7;05.03.23;07:05;-12.5;-1;-2;-3\n")
                                       .arg(QString::fromUtf8(depth))
                                       .toUtf8()));
         EXPECT_TRUE(d.records().isEmpty());
         EXPECT_TRUE(statistics(d).contains(QStringLiteral("Файл не прочитан: глубина в заголовке, столбец 7: «%1» — не "
-                                                          "одно число (строка 1)")
+                                                          "одно число (строка 3)")
                                                .arg(QString::fromUtf8(depth))))
             << statistics(d).toStdString();
     }
