@@ -98,8 +98,8 @@ void TempDiffExportTemplateClass::computeDifferences(const QList<double>& depths
         // The change of the mean: both means exact, their difference rounded once.
         ExactRatio baseMean;
         ExactRatio currentMean;
-        if (weightedMeanDepthRange(well.baseSeries, 3.0, 4.0, baseMean)
-            && weightedMeanDepthRange(well.currentSeries, 3.0, 4.0, currentMean)) {
+        if (weightedMeanDepthRange(well.baseSeries, kMeanFrom, kMeanTo, baseMean)
+            && weightedMeanDepthRange(well.currentSeries, kMeanFrom, kMeanTo, currentMean)) {
             const DecimalValue change = currentMean.minus(baseMean).rounded(well.decimals);
             if (change.valid)
                 well.meanDifference = change.toDouble();

@@ -42,11 +42,7 @@ QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatu
         row.positionName = r.text(i, 2);
         double from = 0;
         double to = 0;
-        if (number(i, 3, from) && number(i, 4, to)) {
-            row.meanFrom = from;
-            row.meanTo = to;
-            row.positionInterval = true;
-        }
+        row.meanIsJudged = number(i, 3, from) && number(i, 4, to) && from == kMeanFrom && to == kMeanTo;
         if (withTemperatureH)
             number(i, 5, row.temperatureH);
         wells << row;

@@ -12,6 +12,11 @@
 
 #include <limits>
 
+// The depths the temperature reports' mean is taken between (their heading
+// says "Среднее 3-4 м").
+constexpr double kMeanFrom = 3.0;
+constexpr double kMeanTo = 4.0;
+
 // One thermometric well of a temperature report and its measurement in a cycle.
 struct TemperatureWellRow
 {
@@ -22,11 +27,9 @@ struct TemperatureWellRow
     QDateTime date;
     double airTemperature = std::numeric_limits<double>::infinity();
     double temperatureH = std::numeric_limits<double>::infinity();
-    // The depths the mean is taken between: the position's interval, which
-    // the state analytics judge, or 3-4 m when the position has none.
-    double meanFrom = 3.0;
-    double meanTo = 4.0;
-    bool positionInterval = false;
+    // Whether the reports' mean (3-4 m, as their heading says) is the one
+    // the state analytics judge against the norm: the position's interval is 3-4 m.
+    bool meanIsJudged = false;
     QString deviceSerial;
 };
 

@@ -69,10 +69,9 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
             writeMissingCell(table, row, firstDepth + k);
     }
     const int last = table.columnCount() - 1;
-    // The mean the state analytics judge: over the position's interval,
-    // computed exactly and rounded once to the places of the readings.
+    // The mean computed exactly and rounded once to the places of the readings.
     ExactRatio mean;
-    const DecimalValue judged = weightedMeanDepthRange(well.series, well.meanFrom, well.meanTo, mean)
+    const DecimalValue judged = weightedMeanDepthRange(well.series, kMeanFrom, kMeanTo, mean)
                                     ? mean.rounded(decimals)
                                     : DecimalValue();
     if (judged.valid)
@@ -98,10 +97,10 @@ void TemperaturesExportTemplateClass::writeWell(DocxTable& table, int r, const W
     if (!byPosition)
         return;
     const int h = table.columnCount() - 2;
-    // The norm as entered, and only beside the mean it is judged against: a
-    // position without an interval of its own has its mean at 3-4 m, which
-    // nothing judges.
-    if (std::isfinite(well.temperatureH) && well.positionInterval)
+    // The norm as entered, and only beside the mean it is judged against: for
+    // a position whose interval is not 3-4 m the mean printed is not the one
+    // its state is judged on.
+    if (std::isfinite(well.temperatureH) && well.meanIsJudged)
         writeScaledCell(table, r, h, normText(well.temperatureH), colorScale, well.temperatureH);
     else
         writeNoMeanCell(table, r, h);

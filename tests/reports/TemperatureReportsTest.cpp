@@ -156,22 +156,26 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
 
 
 // A mean exactly on a half is computed on the readings' decimals and rounded
-// once, half away from zero, over the position's interval (3-6 m here, the
-// series clipped at 4 m): -1.715 prints -1.72, beside the norm as entered.
+// once, half away from zero: -1.715 prints -1.72, beside the norm as entered.
+// The heading says 3-4 m: for a position whose interval is another, the mean
+// printed is not the judged one, and no norm stands beside it.
 TEST_F(TemperatureReportsTest, TheMeanIsTheJudgedOneAndTheNormPrintsAsEntered)
 {
-    db().exec("update positions_attributes set temperature_h = -1.72, temperature_bf = -0.455, temperature_deep_max = 6"
-              " where position_id = 1;"
-              "update ts_meas set meas = '3:-1.38|3.5:-1.84|4:-1.8' where element_id = 41 and cycle_id = 2;"
-              "update ts_meas set meas = '0.5:-1|3:-2|4:-2|6:-2.6' where element_id = 42 and cycle_id = 2;");
+    db().exec("update positions_attributes set temperature_h = -1.72, temperature_bf = -0.455 where position_id = 1;"
+              "update ts_meas set meas = '3:-1.38|3.5:-1.84|4:-1.8' where element_id = 41 and cycle_id = 2;");
     ASSERT_TRUE(writeTemperatures());
-    const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
+    QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
     ASSERT_GE(byPosition.size(), 6) << byPosition.join("\n").toStdString();
-    // ТС.10: (-1.38 - 1.84) / 4 + (-1.84 - 1.8) / 4 = -1.715; ТС.2 over 3-6 m: -2.2.
+    // ТС.10: (-1.38 - 1.84) / 4 + (-1.84 - 1.8) / 4 = -1.715.
     EXPECT_TRUE(byPosition.at(5).endsWith(QStringLiteral("|-1.72|-1.72"))) << byPosition.at(5).toStdString();
-    EXPECT_TRUE(byPosition.at(4).endsWith(QStringLiteral("|-1.72|-2.2"))) << byPosition.at(4).toStdString();
+    EXPECT_TRUE(byPosition.at(4).endsWith(QStringLiteral("|-1.72|-2.3"))) << byPosition.at(4).toStdString();
     const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
     EXPECT_TRUE(plain.at(3).endsWith(QStringLiteral("|-1.72"))) << plain.at(3).toStdString();
+
+    db().exec("update positions_attributes set temperature_deep_max = 6 where position_id = 1");
+    ASSERT_TRUE(writeTemperatures());
+    byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
+    EXPECT_TRUE(byPosition.at(5).endsWith(QStringLiteral("|--|-1.72"))) << byPosition.at(5).toStdString();
 }
 
 TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)
