@@ -719,16 +719,16 @@ void PositionPassport::fillTSModel()
             colorDepthCell(cell, d, value.value());
             m_tsModel->setItem(row, k + 2, cell);
         }
-        double mean = 0;
-        if (weightedMeanDepthProfile(mean, profile, from, to)) {
-            const DecimalValue judged = measured::temperature(mean, decimals);
+        ExactRatio mean;
+        if (weightedMeanDepthProfileExact(mean, profile, from, to)) {
+            const DecimalValue judged = mean.rounded(decimals);
             QStandardItem* cell = makeTableItem(judged.text(decimals));
             colorTemperatureCell(cell, judged.toDouble());
             m_tsModel->setItem(row, n + 2, cell);
         }
-        double atBase = 0;
-        if (interpolateDepthProfile(profile, base, atBase)) {
-            const DecimalValue judged = measured::temperature(atBase, decimals);
+        ExactRatio atBase;
+        if (interpolateDepthProfileExact(profile, base, atBase)) {
+            const DecimalValue judged = atBase.rounded(decimals);
             QStandardItem* cell = makeTableItem(judged.text(decimals));
             colorTemperatureCell(cell, judged.toDouble());
             m_tsModel->setItem(row, n + 3, cell);

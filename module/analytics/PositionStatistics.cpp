@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,6 +68,54 @@ void appendElementCounts(QDomDocument& document, QDomElement& root, const Positi
         appendElement(document, elements, QLatin1String(kind.tag)).setAttribute(QStringLiteral("Count"), kind.list.size());
 }
 
+// The ids of a class; the class of elements without a verdict (NoMeasures)
+// lists those without a norm as well, so that none vanishes.
+QList<int> classIds(const QMap<int, QList<ElementPoint>>& byState, int state)
+{
+    QList<int> ids = elementIdsOfPoints(byState.value(state));
+    if (state == NoMeasures)
+        ids += elementIdsOfPoints(byState.value(NoNorms));
+    return ids;
+}
+
+// The rank of an attribute name in the written document: the same order in
+// every process (a DOM element keeps its attributes in a hash).
+int attributeRank(const QString& name)
+{
+    static const QStringList order{QStringLiteral("ID"), QStringLiteral("Exist"), QStringLiteral("Value"),
+                                   QStringLiteral("PositionState"), QStringLiteral("Count")};
+    const int rank = order.indexOf(name);
+    return rank < 0 ? order.size() : rank;
+}
+
+// The element as the document is stored: no declaration, no indentation,
+// attributes in double quotes in the fixed order, an element without
+// children in the short form.
+void writeElement(const QDomElement& element, QString& out)
+{
+    out += QLatin1Char('<') + element.tagName();
+    const QDomNamedNodeMap attributes = element.attributes();
+    QList<QDomAttr> sorted;
+    for (int i = 0; i < attributes.count(); ++i)
+        sorted << attributes.item(i).toAttr();
+    std::sort(sorted.begin(), sorted.end(), [](const QDomAttr& a, const QDomAttr& b) {
+        const int ra = attributeRank(a.name());
+        const int rb = attributeRank(b.name());
+        return ra != rb ? ra < rb : a.name() < b.name();
+    });
+    for (const QDomAttr& attribute : qAsConst(sorted))
+        out += QLatin1Char(' ') + attribute.name() + QStringLiteral("=\"") + attribute.value().toHtmlEscaped() + QLatin1Char('"');
+    QDomElement child = element.firstChildElement();
+    if (child.isNull()) {
+        out += QStringLiteral("/>");
+        return;
+    }
+    out += QLatin1Char('>');
+    for (; !child.isNull(); child = child.nextSiblingElement())
+        writeElement(child, out);
+    out += QStringLiteral("</") + element.tagName() + QLatin1Char('>');
+}
+
 } // namespace
 
 bool statisticsTableExists()
@@ -86,7 +135,8 @@ void appendAttributeElements(QDomDocument& document, QDomElement& attribute, con
     appendValue(document, attribute, QStringLiteral("TemperatureDeepMax"), a.temperature_deep_max);
     appendValue(document, attribute, QStringLiteral("Temperature"), a.temperature_h);
     appendValue(document, attribute, QStringLiteral("AverageDiff"), a.averageDiffText());
-    appendValue(document, attribute, QStringLiteral("AverageDiff"), a.relativeDiffText());
+    // One tag per quantity: the relative settlement norm has its own.
+    appendValue(document, attribute, QStringLiteral("RelativeDiff"), a.relativeDiffText());
     appendValue(document, attribute, QStringLiteral("Roll"), a.rollText());
     appendValue(document, attribute, QStringLiteral("ConstructionHeigth"), a.constrHeightText());
     appendValue(document, attribute, QStringLiteral("NormativeID"), a.norm_id);
@@ -131,8 +181,7 @@ QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, co
             QDomElement thermalStates = appendElement(document, root, QStringLiteral("ThermalStates"));
             thermalStates.setAttribute(QStringLiteral("PositionState"), stateName(wells.positionState()));
             for (int s : {NoMeasures, Normal, Limited, LimitedII, Fail})
-                appendClass(document, thermalStates, s, elementIdsOfPoints(wells.wellsByState.value(s)),
-                            QStringLiteral("TSElement"));
+                appendClass(document, thermalStates, s, classIds(wells.wellsByState, s), QStringLiteral("TSElement"));
 
             DMPositionAnalytics deformation(&position);
             deformation.cycleMap = cycleMap;
@@ -143,21 +192,27 @@ QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, co
             QDomElement deformationStates = appendElement(document, root, QStringLiteral("DeformationStates"));
             deformationStates.setAttribute(QStringLiteral("PositionState"), stateName(marks.positionState()));
             for (int s : {NoMeasures, Normal, Limited, Fail})
-                appendClass(document, deformationStates, s, elementIdsOfPoints(marks.marksByState.value(s)),
-                            QStringLiteral("DMElement"));
+                appendClass(document, deformationStates, s, classIds(marks.marksByState, s), QStringLiteral("DMElement"));
 
             const DMProfileAnalytics profiles = deformation.makeProfileAnalytics(base, current, cycleMap);
             QDomElement relative = appendElement(document, root, QStringLiteral("RelativeDeformationStates"));
             relative.setAttribute(QStringLiteral("PositionState"), stateName(profiles.state));
             relative.setAttribute(QStringLiteral("Count"), position.deformationProfiles.size());
-            appendClass(document, relative, NoMeasures, profiles.noMeasuresProfileIds(), QStringLiteral("DeformationProfile"));
+            // Without the norm no profile has a verdict: every one is listed as such.
+            QList<int> unjudged = profiles.noMeasuresProfileIds();
+            if (profiles.state == NoNorms)
+                for (const DeformationProfileClass* profile : position.deformationProfiles)
+                    unjudged << profile->profile_id;
+            appendClass(document, relative, NoMeasures, unjudged, QStringLiteral("DeformationProfile"));
             appendClass(document, relative, Normal, profiles.normalProfileIds(), QStringLiteral("DeformationProfile"));
             appendClass(document, relative, Limited, profiles.limitedProfileIds(), QStringLiteral("DeformationProfile"));
             appendClass(document, relative, LimitedII, profiles.limitedIIProfileIds(), QStringLiteral("DeformationProfile"));
             appendClass(document, relative, Fail, profiles.failProfileIds(), QStringLiteral("DeformationProfile"));
         }
     }
-    return document.toString(-1);
+    QString text;
+    writeElement(root, text);
+    return text;
 }
 
 bool findStatisticsId(int positionId, int baseCycleId, int currentCycleId, int& statId)

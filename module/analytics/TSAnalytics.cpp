@@ -87,22 +87,22 @@ void TSCycleAnalytics::classify(const QMap<int, DepthProfile>& series)
     for (const ElementPoint& well : position->ts_points) {
         int state = NoMeasures;
         const auto s = series.constFind(well.element_id);
-        double j = 0;
-        double m = 0;
+        ExactRatio j;
+        ExactRatio m;
         // The mean is taken over the interval as stored, not over depthFrom..depthTo.
         if (s != series.constEnd() && !norms) {
             state = NoNorms;
         } else if (s != series.constEnd()
-                   && weightedMeanDepthProfile(j, *s, a->temperature_deep_min, a->temperature_deep_max)
-                   && interpolateDepthProfile(*s, baseDepth, m)) {
-            // Judged as printed: rounded once to the places of the readings.
+                   && weightedMeanDepthProfileExact(j, *s, a->temperature_deep_min, a->temperature_deep_max)
+                   && interpolateDepthProfileExact(*s, baseDepth, m)) {
+            // Judged as printed: computed exactly on the readings' decimals
+            // and rounded once, half away from zero, to their places.
             const int decimals = measured::temperatureDecimals(*s);
-            const DecimalValue mean = measured::temperature(j, decimals);
+            const DecimalValue mean = j.rounded(decimals);
             meanDecimals = std::max(meanDecimals, decimals);
             minMean = std::min(minMean, mean.toDouble());
             maxMean = std::max(maxMean, mean.toDouble());
-            state = normbands::groundState(mean, measured::temperature(m, decimals), a->temperature_h,
-                                           a->temperature_bf);
+            state = normbands::groundState(mean, m.rounded(decimals), a->temperature_h, a->temperature_bf);
         }
         wellsByState[state].append(well);
     }

@@ -1,5 +1,7 @@
 #include "contours/MapLegendForm.h"
 
+#include "core/DecimalValue.h"
+
 #include "contours/ColorMapWidget.h"
 #include "contours/LabelLayout.h"
 #include "core/HostOutput.h"
@@ -33,7 +35,8 @@ const QString kTemperatureLegendTitle = QStringLiteral("Температура, 
 
 QString legendBoundText(double value)
 {
-    const QString text = QString::number(value, 'f', 1);
+    // A level as the user entered it (-0.35, never "-0.3"), at least one place.
+    const QString text = decimal::entered(value, 1);
     return value > 0 ? QLatin1Char('+') + text : text;
 }
 

@@ -40,7 +40,8 @@ private:
 enum class LegendKind { Unknown = -1, Temperature = 0, Deformation = 1 };
 LegendKind legendKindOfPalette(int paletteId);
 
-// A bound as the legend writes it: one decimal, "+" before values above 0.
+// A bound as the legend writes it: as entered, at least one decimal ("-0.35",
+// "+2.0"), "+" before values above 0.
 QString legendBoundText(double value);
 
 // The legend's titles: the deformation maps' and the temperature maps'.

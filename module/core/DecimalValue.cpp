@@ -281,6 +281,13 @@ QString fixed(double value, int decimals)
     return d.valid ? d.text(decimals) : QString::number(value, 'f', decimals);
 }
 
+QString entered(double value, int minDecimals)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    return DecimalValue::of(value).text(std::max(0, minDecimals));
+}
+
 double rounded(double value, int decimals)
 {
     const DecimalValue d = DecimalValue::rounded(value, std::max(0, decimals));

@@ -73,6 +73,12 @@ namespace decimal {
 // them ("nan", "inf", "-inf"); callers print their own mark for a missing value.
 QString fixed(double value, int decimals);
 
+// A limit or a level as the user entered it, never rounded: the decimal of
+// its shortest text with at least `minDecimals` places (-0.35 at 1 prints
+// "-0.35", 2 prints "2.0"); "-" before a negative value, none before zero.
+// NaN and infinities as fixed() prints them.
+QString entered(double value, int minDecimals);
+
 // The value as fixed() prints it, read back: what a reader sees, and so what
 // a colour or a verdict shown beside the text must agree with.
 double rounded(double value, int decimals);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DecimalValue.h"
+
 #include <QString>
 
 class QLineEdit;
@@ -7,8 +9,8 @@ class QWidget;
 
 // A number field of an inspector page or passport. A field left as shown
 // writes the stored value unrounded (it was only shown rounded); a typed
-// field is read like a file value (a decimal comma accepted) and written
-// with the decimals of its statement.
+// field is read like a file value (a decimal comma accepted) and written as
+// typed, with at least the decimals of its statement: never rounded.
 struct FieldNumber
 {
     double value = 0;
@@ -17,7 +19,7 @@ struct FieldNumber
     // The value as it goes into a statement.
     QString sql(int decimals = 4) const
     {
-        return typed ? QString::number(value, 'f', decimals) : QString::number(value, 'g', 17);
+        return typed ? DecimalValue::shortest(value).text(decimals) : QString::number(value, 'g', 17);
     }
 };
 

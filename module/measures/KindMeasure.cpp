@@ -66,6 +66,19 @@ bool KindMeasure::hasValues() const
     return true;
 }
 
+bool KindMeasure::hasRequiredValues() const
+{
+    const int required = m_spec->requiredValues < 0 ? valueCount() : m_spec->requiredValues;
+    bool any = false;
+    for (int i = 0; i < valueCount(); ++i) {
+        const bool set = std::isfinite(value(i));
+        if (!set && i < required)
+            return false;
+        any = any || set;
+    }
+    return any || valueCount() == 0;
+}
+
 int KindMeasure::load(int measId)
 {
     const sql::Result r = sql::exec(projectContext().connection(), m_spec->loadQuery.arg(measId));
@@ -141,7 +154,8 @@ QString KindMeasure::valuesText(bool unsetAsNull) const
     appendDateText(text, date.date());
     text += QLatin1String("',");
     for (int i = 0; i < valueCount(); ++i) {
-        if (unsetAsNull && !std::isfinite(value(i)))
+        // A missing value is no value: never a text such as "inf".
+        if (!std::isfinite(value(i)))
             text += QLatin1String("NULL");
         else
             text += valueText(i);
@@ -180,7 +194,8 @@ QString KindMeasure::updateKeepingNullsSql(int measId) const
 
 QString KindMeasure::updateStatement(int measId, bool unsetAsNull) const
 {
-    if (!hasWritableValues())
+    // An edit dialog's row keeps a missing value missing; an import's row needs its values.
+    if (!unsetAsNull && !hasWritableValues())
         return QString();
     return QStringLiteral("UPDATE ") + m_spec->measTable + QStringLiteral(" SET (") + rowColumns() +
            QStringLiteral(") = (") + valuesText(unsetAsNull) + QStringLiteral(") WHERE ") + m_spec->idColumn +

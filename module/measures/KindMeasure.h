@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measures/BaseMeasure.h"
+#include "measures/MeasureNumber.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,12 @@ struct MeasureTableSpec
     QStringList valueColumns;
     // "select element_id, cycle_id,device_id, date , <values>, performer_id from … where …=%1"
     QString loadQuery;
+    // The unit of each value's file column (measures/MeasureNumber.h); a
+    // value without one is read as written.
+    QVector<measurenumber::Unit> valueUnits = {};
+    // How many leading values a row must have to be written; the others may
+    // be missing (stored as NULL) while at least one is there. -1: all.
+    int requiredValues = -1;
 };
 
 // A measurement record whose statements are built from its table spec: the
@@ -57,6 +64,16 @@ public:
     virtual void setValueText(int index, const QString& text) { setValue(index, text.toDouble()); }
     // True when every value is set (finite).
     bool hasValues() const;
+    // True when the values a row must have are set (see requiredValues) and
+    // at least one is: a row that may be written, its missing values as NULL.
+    bool hasRequiredValues() const;
+    // By default hasRequiredValues: a row without them is never sent.
+    bool hasWritableValues() const override { return hasRequiredValues(); }
+    // The unit of a value's file column.
+    measurenumber::Unit valueUnit(int index) const
+    {
+        return m_spec->valueUnits.value(index, measurenumber::Unit::AsWritten);
+    }
 
     const MeasureTableSpec& spec() const { return *m_spec; }
 

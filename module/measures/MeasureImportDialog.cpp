@@ -1,6 +1,7 @@
 #include "measures/ImportEncodingChoice.h"
 #include "measures/MeasureImportDialog.h"
 
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "core/NameLimits.h"
 #include "core/ProjectContext.h"
@@ -64,7 +65,8 @@ MeasureImportKind validatingImportKind()
     kind.kindCaptions = QStringList{QStringLiteral("Валидность")};
     kind.validationSeparator = QStringLiteral("\n");
     kind.formCaptions = true;
-    kind.valueText = [](double value) { return QString::number(value, 'g', 6); };
+    // A value as the file gave it, never cut to fewer digits.
+    kind.valueText = [](double value) { return decimal::entered(value, 0); };
     kind.redrawsRows = false;
     kind.datesFromCycles = true;
     kind.emptyImportSaysSo = false;
@@ -330,6 +332,7 @@ void MeasureImportDialog::readFile()
     m_unreadable = m_fileFault;
     m_readFaults.clear();
     QMap<int, QString> lineFaults;  // of the lines that give no row, by index
+    QString refusedHeader;          // why a header refuses the whole file
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         // A blank line says nothing; lines before the header are the file's preamble.
@@ -349,6 +352,11 @@ void MeasureImportDialog::readFile()
         const QStringList cells = splitLine(line);
         if (reader->isHeader(cells)) {
             headerSeen = true;
+            const QString headerFault = reader->headerFault();
+            if (!headerFault.isEmpty()) {
+                refusedHeader = QStringLiteral("%1 (строка %2)").arg(headerFault).arg(i + 1);
+                break;
+            }
             continue;
         }
         if (!headerSeen)
@@ -388,6 +396,12 @@ void MeasureImportDialog::readFile()
     }
     w.ReadProgress->setValue(lines.size());
     fill.finish();
+    // A header that refuses the file leaves no row of it, not even those of earlier blocks.
+    if (!refusedHeader.isEmpty()) {
+        clearMeasures();
+        lineFaults.clear();
+        m_unreadable = refusedHeader;
+    }
     if (!headerSeen && m_unreadable.isEmpty() && !lines.isEmpty()) {
         lineFaults.clear();
         m_unreadable = QStringLiteral("в файле нет строки заголовка шаблона «%1»")
@@ -477,7 +491,7 @@ int MeasureImportDialog::valueColumns(const KindMeasure* record) const
 
 bool MeasureImportDialog::rowHasData(const KindMeasure* record) const
 {
-    return m_kind.hasData ? m_kind.hasData(record) : record->hasValues();
+    return m_kind.hasData ? m_kind.hasData(record) : record->hasRequiredValues();
 }
 
 bool MeasureImportDialog::verdictOf(KindMeasure*, bool, Verdict*)
@@ -492,7 +506,7 @@ void MeasureImportDialog::appendKindCells(KindMeasure*, QList<QStandardItem*>&)
 void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QString& text)
 {
     // A cell edited to one number (or to none) no longer refuses its line.
-    const measurenumber::Cell cell = measurenumber::readCell(text);
+    const measurenumber::Cell cell = measurenumber::readCell(text, record->valueUnit(index));
     record->setValue(index, cell.kind == measurenumber::Cell::Number ? cell.value
                                                                      : std::numeric_limits<double>::infinity());
     record->valueFault = cell.kind == measurenumber::Cell::Refused ? QStringLiteral("Неверное число %1.").arg(cell.reason)
@@ -501,7 +515,9 @@ void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QS
 
 bool MeasureImportDialog::writesRow(KindMeasure* record) const
 {
-    return record->isValid();
+    // A row without the values it needs is left out as "Нет данных", counted
+    // in the summary; it never reaches the server.
+    return record->isValid() && rowHasData(record);
 }
 
 void MeasureImportDialog::addMeasureRow(KindMeasure* record)

@@ -183,8 +183,10 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         QStringList overwriteNames;
         for (BaseMeasure* record : records) {
             // A line with a cell that is no one whole number is refused whole.
-            if (!record->valueFault.isEmpty())
+            if (!record->valueFault.isEmpty()) {
+                m_passedOver << record;
                 continue;
+            }
             if (!record->hasWritableValues()) {
                 chosen << record;
                 continue;

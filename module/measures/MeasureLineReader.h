@@ -26,6 +26,9 @@ public:
     }
 
     virtual bool isHeader(const QStringList& cells) const = 0;
+    // Why the header line found last refuses the whole file (a depth that is
+    // no one number, its column named); empty when it does not.
+    virtual QString headerFault() const { return QString(); }
     // False (a line that gives no row) when the line has too few cells.
     virtual bool readLine(const QStringList& cells) = 0;
 
@@ -51,7 +54,7 @@ public:
     {
         const QStringList values = lineValues();
         for (int v = 0; v < record.valueCount(); ++v) {
-            const measurenumber::Cell cell = measurenumber::readCell(values.value(v));
+            const measurenumber::Cell cell = measurenumber::readCell(values.value(v), record.valueUnit(v));
             record.setValue(v, cell.kind == measurenumber::Cell::Number ? cell.value
                                                                         : std::numeric_limits<double>::infinity());
             if (cell.kind == measurenumber::Cell::Refused && record.valueFault.isEmpty())

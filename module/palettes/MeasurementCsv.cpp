@@ -1,15 +1,17 @@
 #include "palettes/MeasurementCsv.h"
 
 #include "core/CsvText.h"
+#include "core/DecimalValue.h"
 #include "core/WholeFile.h"
 
 #include <QStringList>
 
 namespace {
 
+// A reading with at least `decimals` places, never rounded off.
 QString fixed(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals);
+    return decimal::entered(value, decimals);
 }
 
 QString dateText(const QDate& date)

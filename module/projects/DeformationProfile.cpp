@@ -1,5 +1,8 @@
 #include "projects/DeformationProfile.h"
 
+#include "core/DecimalValue.h"
+#include "core/ExactRatio.h"
+
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/ProfileCandidates.h"
@@ -62,10 +65,50 @@ double planeDistance(const DeformationProfilePoint& a, const DeformationProfileP
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
+namespace {
+
+// A mark's settlement as the exact difference of its two readings.
+DecimalValue exactDelta(const DeformationProfilePoint& p)
+{
+    if (std::isfinite(p.meas_base) && std::isfinite(p.meas_current))
+        return DecimalValue::of(p.meas_current).minus(DecimalValue::of(p.meas_base));
+    return DecimalValue::of(p.delta);
+}
+
+} // namespace
+
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b)
 {
     const double distance = planeDistance(a, b);
-    return distance == 0 ? 0.0 : std::fabs(b.delta - a.delta) / distance;
+    if (distance == 0)
+        return 0.0;
+    const double approximate = std::fabs(b.delta - a.delta) / distance;
+    // The ratio |Δs| / √(Δx² + Δy²) rounded half away from zero at its printed
+    // places, decided exactly on the decimals of the readings and the
+    // coordinates: r ≥ t exactly when Δs² ≥ t² (Δx² + Δy²).
+    const ExactRatio settlement = ExactRatio::of(exactDelta(b).minus(exactDelta(a))).abs();
+    const ExactRatio dx = ExactRatio::of(b.x).minus(ExactRatio::of(a.x));
+    const ExactRatio dy = ExactRatio::of(b.y).minus(ExactRatio::of(a.y));
+    const ExactRatio squared = dx.times(dx).plus(dy.times(dy));
+    const ExactRatio settlementSquared = settlement.times(settlement);
+    if (!settlementSquared.valid() || !squared.valid() || !std::isfinite(approximate) || approximate > 1e6)
+        return approximate;
+    const qint64 scale = 1000000;  // kRelativeSettlementDecimals places
+    const auto atLeastHalfAbove = [&](qint64 units) {  // r >= (units + 1/2) / scale
+        const ExactRatio t = ExactRatio::whole(2 * units + 1).dividedBy(ExactRatio::whole(2 * scale));
+        const ExactRatio difference = settlementSquared.minus(t.times(t).times(squared));
+        return difference.valid() && difference.sign() >= 0;
+    };
+    qint64 units = std::llround(approximate * double(scale));
+    while (units > 0 && !atLeastHalfAbove(units - 1))
+        --units;
+    while (atLeastHalfAbove(units))
+        ++units;
+    DecimalValue rounded;
+    rounded.units = units;
+    rounded.scale = kRelativeSettlementDecimals;
+    rounded.valid = true;
+    return rounded.text(kRelativeSettlementDecimals).toDouble();
 }
 
 QString marksWithSettlementsStatement(int baseCycle, int current, bool prediction)

@@ -96,6 +96,11 @@ void sortMarksByParam(QVector<DeformationProfilePoint>& points);
 void collectSettlementMarks(const sql::Result& r, const ProfileLine& line, double corridor,
                             QVector<DeformationProfilePoint>& points);
 
-// The relative settlement difference of two marks: |difference| / plane distance, 0 at distance 0.
+// The places a relative settlement difference is judged and printed with.
+constexpr int kRelativeSettlementDecimals = 6;
+// The relative settlement difference of two marks, |Δs| / plane distance,
+// rounded once half away from zero at kRelativeSettlementDecimals places,
+// decided exactly on the readings' and coordinates' decimals (0.0020005 is
+// 0.002001); 0 for two marks at one place.
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b);
 double planeDistance(const DeformationProfilePoint& a, const DeformationProfilePoint& b);

@@ -173,7 +173,7 @@ QString PositionStateExportTemplate::meanTemperatureCaption(const PositionAttrib
         || !std::isfinite(attributes->temperature_deep_max))
         return QStringLiteral("Средняя температура");
     return QStringLiteral("Средняя температура %1-%2 м")
-        .arg(QString::number(attributes->temperature_deep_min), QString::number(attributes->temperature_deep_max));
+        .arg(decimal::entered(attributes->temperature_deep_min, 0), decimal::entered(attributes->temperature_deep_max, 0));
 }
 
 void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)

@@ -63,8 +63,8 @@ bool writeLevelRows(DocxTable& table, const LevelMap& scale)
         QDomElement lower = values[0].cloneNode(true).toElement();
         QDomElement upper = values[1].cloneNode(true).toElement();
         QDomElement colour = values[2].cloneNode(true).toElement();
-        DocxTable::setNodeText(lower, decimal::fixed(level.min, 1));
-        DocxTable::setNodeText(upper, decimal::fixed(level.max, 1));
+        DocxTable::setNodeText(lower, decimal::entered(level.min, 1));
+        DocxTable::setNodeText(upper, decimal::entered(level.max, 1));
         DocxTable::setNodeShading(colour,
                                   DocxTable::colourText(level.color.red(), level.color.green(), level.color.blue()));
         row.appendChild(lower);
@@ -91,8 +91,8 @@ void writeLegend(DocxTable& table, const LevelMap& scale)
     }
     for (int j = 1; j <= count; ++j) {
         const LevelEntry& level = scale.entries.at(j - 1);
-        table.setCellText(0, j, decimal::fixed(level.min, 1));
-        table.setCellText(1, j, decimal::fixed(level.max, 1));
+        table.setCellText(0, j, decimal::entered(level.min, 1));
+        table.setCellText(1, j, decimal::entered(level.max, 1));
         table.setCellShading(2, j, level.color.red(), level.color.green(), level.color.blue());
     }
 }

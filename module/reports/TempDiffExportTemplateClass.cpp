@@ -95,11 +95,15 @@ void TempDiffExportTemplateClass::computeDifferences(const QList<double>& depths
             if (!std::isinf(base) && !std::isinf(current))
                 well.differenceSeries[depth] = measured::temperatureChange(base, current, well.decimals).toDouble();
         }
-        double baseMean = 0;
-        double currentMean = 0;
-        if (weightedMeanDepthRange(well.baseSeries, 3.0, 4.0, baseMean)
-            && weightedMeanDepthRange(well.currentSeries, 3.0, 4.0, currentMean))
-            well.meanDifference = measured::temperatureChange(baseMean, currentMean, well.decimals).toDouble();
+        // The change of the mean: both means exact, their difference rounded once.
+        ExactRatio baseMean;
+        ExactRatio currentMean;
+        if (weightedMeanDepthRange(well.baseSeries, kMeanFrom, kMeanTo, baseMean)
+            && weightedMeanDepthRange(well.currentSeries, kMeanFrom, kMeanTo, currentMean)) {
+            const DecimalValue change = currentMean.minus(baseMean).rounded(well.decimals);
+            if (change.valid)
+                well.meanDifference = change.toDouble();
+        }
     }
 }
 

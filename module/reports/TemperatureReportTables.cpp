@@ -18,7 +18,13 @@ QString signedValueText(double value, int decimals)
     return measured::temperature(value, decimals).signedText(decimals);
 }
 
-bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean)
+namespace {
+
+// The mean between two depths over any number type: a double, or an exact
+// ratio of the readings' decimals.
+template <typename Number, typename Of, typename Interpolate>
+bool weightedMean(const DepthProfile& series, double fromDepth, double toDepth, Number& mean, Of of,
+                  Interpolate interpolate)
 {
     if (series.isEmpty())
         return false;
@@ -32,16 +38,16 @@ bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double
     for (int i = 0; i + 1 < m; ++i) {
         // Both ends inside one reading step: the mean of the two ends.
         if (k[i] < b && b < e && e < k[i + 1]) {
-            double vb = 0;
-            double ve = 0;
-            if (!interpolateDepthProfileStrict(series, b, vb) || !interpolateDepthProfileStrict(series, e, ve))
+            Number vb{};
+            Number ve{};
+            if (!interpolate(series, b, vb) || !interpolate(series, e, ve))
                 return false;
-            mean = (vb + ve) / 2;
+            mean = (vb + ve) / of(2);
             return true;
         }
     }
-    double total = 0;
-    double length = 0;
+    Number total = of(0);
+    Number length = of(0);
     int first = 0;
     int last = 0;
     for (int i = 0; i + 1 < m; ++i) {
@@ -50,32 +56,69 @@ bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double
         if (k[i + 1] == e)
             last = i + 1;
         if (k[i] < b && b < k[i + 1]) {
-            double vb = 0;
-            if (!interpolateDepthProfileStrict(series, b, vb))
+            Number vb{};
+            if (!interpolate(series, b, vb))
                 return false;
-            total += (s[i + 1] + vb) / 2 * (k[i + 1] - b);
-            length += k[i + 1] - b;
+            total = total + (of(s[i + 1]) + vb) / of(2) * (of(k[i + 1]) - of(b));
+            length = length + (of(k[i + 1]) - of(b));
             first = i + 1;
         }
         if (k[i] < e && e < k[i + 1]) {
-            double ve = 0;
-            if (!interpolateDepthProfileStrict(series, e, ve))
+            Number ve{};
+            if (!interpolate(series, e, ve))
                 return false;
-            total += (s[i] + ve) / 2 * (e - k[i]);
-            length += e - k[i];
+            total = total + (of(s[i]) + ve) / of(2) * (of(e) - of(k[i]));
+            length = length + (of(e) - of(k[i]));
             last = i;
         }
     }
     for (int i = first; i < last; ++i) {
         if (std::isfinite(s[i]) && std::isfinite(s[i + 1])) {
-            total += (s[i] + s[i + 1]) / 2 * (k[i + 1] - k[i]);
-            length += k[i + 1] - k[i];
+            total = total + (of(s[i]) + of(s[i + 1])) / of(2) * (of(k[i + 1]) - of(k[i]));
+            length = length + (of(k[i + 1]) - of(k[i]));
         }
     }
-    if (length == 0)
+    if (length == of(0))
         return false;
     mean = total / length;
     return true;
+}
+
+// ExactRatio with the operators the template above uses.
+struct Exact
+{
+    ExactRatio r;
+    Exact operator+(const Exact& o) const { return {r.plus(o.r)}; }
+    Exact operator-(const Exact& o) const { return {r.minus(o.r)}; }
+    Exact operator*(const Exact& o) const { return {r.times(o.r)}; }
+    Exact operator/(const Exact& o) const { return {r.dividedBy(o.r)}; }
+    bool operator==(const Exact& o) const { return r.valid() && o.r.valid() && r.minus(o.r).sign() == 0; }
+};
+
+} // namespace
+
+bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean)
+{
+    return weightedMean(
+        series, fromDepth, toDepth, mean, [](double v) { return v; },
+        [](const DepthProfile& p, double depth, double& v) { return interpolateDepthProfileStrict(p, depth, v); });
+}
+
+bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, ExactRatio& mean)
+{
+    Exact exact;
+    const bool has = weightedMean(
+        series, fromDepth, toDepth, exact, [](double v) { return Exact{ExactRatio::of(v)}; },
+        [](const DepthProfile& p, double depth, Exact& v) { return interpolateDepthProfileStrictExact(p, depth, v.r); });
+    if (!has || !exact.r.valid())
+        return false;
+    mean = exact.r;
+    return true;
+}
+
+QString normText(double value)
+{
+    return decimal::entered(value, 1);
 }
 
 int progressStep(int wells)

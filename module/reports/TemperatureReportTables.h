@@ -23,6 +23,13 @@ QString signedValueText(double value, int decimals);
 // inside one reading step is the mean of its two interpolated ends. False
 // when there is no mean (empty series, ends that meet, nothing to weigh).
 bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean);
+// The same mean computed exactly on the readings' decimals, to be rounded
+// once where it is printed (a mean of -1.715 prints -1.72 at 2 places).
+bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, ExactRatio& mean);
+
+// A position's norm temperature as entered, with at least one place
+// ("-1.72", "-2.0").
+QString normText(double value);
 
 // Wells / 10 when that is more than 10, else 10.
 int progressStep(int wells);

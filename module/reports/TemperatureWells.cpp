@@ -7,15 +7,16 @@
 #include "measures/LookupItem.h"
 #include "reports/ReportTables.h"
 
+#include <cmath>
+
 
 namespace TemperatureWells {
 
 QString elementsQuery(const QString& partTable, int partId, bool withTemperatureH)
 {
-    const QString columns = withTemperatureH ? QStringLiteral("element_id,element_name, position,temperature_h")
-                                             : QStringLiteral("element_id,element_name, position");
-    const QString attributes =
-        withTemperatureH ? QStringLiteral(" left join positions_attributes using (position_id)") : QString();
+    const QString columns = QStringLiteral("element_id,element_name, position,temperature_deep_min,temperature_deep_max")
+                            + (withTemperatureH ? QStringLiteral(",temperature_h") : QString());
+    const QString attributes = QStringLiteral(" left join positions_attributes using (position_id)");
     const QString part = ReportTables::partSelection(partTable, QString::number(partId));
     if (part.isEmpty())
         return QString();
@@ -27,15 +28,23 @@ QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatu
 {
     QList<TemperatureWellRow> wells;
     const sql::Result r = sql::exec(projectContext().connection(), statement);
+    const auto number = [&r](int row, int column, double& value) {
+        bool ok = false;
+        const double v = r.isNull(row, column) ? 0.0 : r.text(row, column).toDouble(&ok);
+        if (ok && std::isfinite(v))
+            value = v;
+        return ok && std::isfinite(v);
+    };
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
         TemperatureWellRow row;
         row.elementId = r.text(i, 0).toInt();
         row.name = r.text(i, 1);
         row.positionName = r.text(i, 2);
-        bool ok = false;
-        const double h = withTemperatureH ? r.text(i, 3).toDouble(&ok) : 0.0;
-        if (ok)
-            row.temperatureH = h;
+        double from = 0;
+        double to = 0;
+        row.meanIsJudged = number(i, 3, from) && number(i, 4, to) && from == kMeanFrom && to == kMeanTo;
+        if (withTemperatureH)
+            number(i, 5, row.temperatureH);
         wells << row;
     }
     ReportTables::sortRunsByName(

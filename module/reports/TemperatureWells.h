@@ -12,6 +12,11 @@
 
 #include <limits>
 
+// The depths the temperature reports' mean is taken between (their heading
+// says "Среднее 3-4 м").
+constexpr double kMeanFrom = 3.0;
+constexpr double kMeanTo = 4.0;
+
 // One thermometric well of a temperature report and its measurement in a cycle.
 struct TemperatureWellRow
 {
@@ -22,6 +27,9 @@ struct TemperatureWellRow
     QDateTime date;
     double airTemperature = std::numeric_limits<double>::infinity();
     double temperatureH = std::numeric_limits<double>::infinity();
+    // Whether the reports' mean (3-4 m, as their heading says) is the one
+    // the state analytics judge against the norm: the position's interval is 3-4 m.
+    bool meanIsJudged = false;
     QString deviceSerial;
 };
 
@@ -29,8 +37,9 @@ struct TemperatureWellRow
 // reports read them.
 namespace TemperatureWells {
 
-// The wells of the part; with `withTemperatureH` the position's temperature_h
-// as a fourth column. Empty for a part level that is no table.
+// The wells of the part with the position's interval of the mean
+// (temperature_deep_min, temperature_deep_max) and, with `withTemperatureH`,
+// its temperature_h. Empty for a part level that is no table.
 QString elementsQuery(const QString& partTable, int partId, bool withTemperatureH);
 // Runs the query; the rows in natural name order within each position run.
 QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatureH);

@@ -69,10 +69,13 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
             writeMissingCell(table, row, firstDepth + k);
     }
     const int last = table.columnCount() - 1;
-    double mean = 0;
-    if (weightedMeanDepthRange(well.series, 3.0, 4.0, mean))
-        writeScaledCell(table, row, last, signedValueText(mean, decimals), colorScale,
-                        measured::temperature(mean, decimals).toDouble());
+    // The mean computed exactly and rounded once to the places of the readings.
+    ExactRatio mean;
+    const DecimalValue judged = weightedMeanDepthRange(well.series, kMeanFrom, kMeanTo, mean)
+                                    ? mean.rounded(decimals)
+                                    : DecimalValue();
+    if (judged.valid)
+        writeScaledCell(table, row, last, judged.signedText(decimals), colorScale, judged.toDouble());
     else
         writeNoMeanCell(table, row, last);
 }
@@ -94,8 +97,11 @@ void TemperaturesExportTemplateClass::writeWell(DocxTable& table, int r, const W
     if (!byPosition)
         return;
     const int h = table.columnCount() - 2;
-    if (std::isfinite(well.temperatureH))
-        writeScaledCell(table, r, h, decimal::fixed(well.temperatureH, 1), colorScale, well.temperatureH);
+    // The norm as entered, and only beside the mean it is judged against: for
+    // a position whose interval is not 3-4 m the mean printed is not the one
+    // its state is judged on.
+    if (std::isfinite(well.temperatureH) && well.meanIsJudged)
+        writeScaledCell(table, r, h, normText(well.temperatureH), colorScale, well.temperatureH);
     else
         writeNoMeanCell(table, r, h);
 }

@@ -1,6 +1,8 @@
 #include "analytics/AnalyticsState.h"
 #include "analytics/MeasuredValues.h"
 #include "analytics/NormBands.h"
+#include "core/DecimalValue.h"
+#include "projects/DeformationProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +116,40 @@ TEST(NormBands, AMeanIsRoundedOnceToThePlacesOfItsReadings)
                   {-0.045, 2, "-0.05"}, {1.0005, 3, "1.001"}, {-1.0005, 3, "-1.001"}};
     for (const auto& h : halves)
         EXPECT_EQ(measured::temperature(h.value, h.decimals).text(h.decimals), h.text) << h.value;
+}
+
+// The relative settlement difference of two marks is rounded once, on the
+// decimals of their readings and coordinates: 20.005 mm over 10 m is
+// 0.0020005, which is 0.002001 and beyond a norm of 0.002 (in doubles the
+// ratio is 0.00200049999… and was judged within it).
+TEST(NormBands, RelativeSettlementOfTwoMarksIsDecidedOnTheirDecimals)
+{
+    const auto mark = [](double x, double y, double base, double current) {
+        DeformationProfilePoint p;
+        p.x = x;
+        p.y = y;
+        p.meas_base = base;
+        p.meas_current = current;
+        p.delta = current - base;
+        p.hasValue = true;
+        return p;
+    };
+    const struct
+    {
+        DeformationProfilePoint a, b;
+        const char* text;
+        int state;
+    } cases[] = {
+        {mark(0, 0, 100, 100), mark(10, 0, 100, 99.979995), "0.002001", Fail},
+        {mark(0, 0, 100, 100), mark(10, 0, 100, 99.980005), "0.002000", LimitedII},
+        {mark(0, 0, -0.5, -0.5), mark(0, 10, -0.5, -0.479995), "0.002001", Fail},
+        {mark(3, 4, 1, 1), mark(0, 0, 1, 1.0000025), "0.000001", Normal},  // 5 m: exactly on a half
+        {mark(0, 0, 1, 1), mark(1, 1, 1, 1.01), "0.007071", Fail},       // √2 m
+        {mark(5, 5, 1, 1), mark(5, 5, 1, 2), "0.000000", Normal},        // one place
+    };
+    for (const auto& c : cases) {
+        const double r = relativeSettlementDiff(c.a, c.b);
+        EXPECT_EQ(decimal::fixed(r, kRelativeSettlementDecimals), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(normbands::relativeSettlementState(r, 0.002), c.state) << c.text;
+    }
 }

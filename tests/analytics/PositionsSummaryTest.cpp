@@ -215,7 +215,7 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     QString expected = QStringLiteral(
         "<Position ID=\"1000\"><Attribute Exist=\"1\"><PositionID Value=\"1000\"/><AttributeID Value=\"%1\"/>"
         "<TemperatureDeepMin Value=\"1\"/><TemperatureDeepMax Value=\"10\"/><Temperature Value=\"-0.5\"/>"
-        "<AverageDiff Value=\"2.00\"/><AverageDiff Value=\"0.0020004\"/><Roll Value=\"\"/><ConstructionHeigth Value=\"\"/>"
+        "<AverageDiff Value=\"2.00\"/><RelativeDiff Value=\"0.0020004\"/><Roll Value=\"\"/><ConstructionHeigth Value=\"\"/>"
         "<NormativeID Value=\"-1\"/><TemperatureH Value=\"-0.5\"/><TemperatureBF Value=\"-0.1\"/><BaseDepth Value=\"10\"/>"
         "</Attribute><Elements Count=\"6\"><DMElements Count=\"4\"/><GGSElements Count=\"0\"/><RPElements Count=\"0\"/>"
         "<TSElements Count=\"2\"/><TSGElements Count=\"0\"/><TSSElements Count=\"0\"/></Elements>"
@@ -225,12 +225,17 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
         "<DeformationStates PositionState=\"isLimitedII\"><NoMeasures Count=\"0\"/>"
         "<Normal Count=\"2\"><DMElement ID=\"1\"/><DMElement ID=\"2\"/></Normal><Limited Count=\"1\"><DMElement ID=\"3\"/></Limited>"
         "<Fail Count=\"1\"><DMElement ID=\"4\"/></Fail></DeformationStates>"
-        "<RelativeDeformationStates %2><NoMeasures Count=\"0\"/><Normal Count=\"0\"/><Limited Count=\"0\"/>"
-        "<LimitedII Count=\"0\"/><Fail Count=\"0\"/></RelativeDeformationStates></Position>").arg(attrId);
-    // The order of two attributes of one element is not part of the format.
-    const QString a = expected.arg(QStringLiteral("PositionState=\"noMeas\" Count=\"0\""));
-    const QString b = expected.arg(QStringLiteral("Count=\"0\" PositionState=\"noMeas\""));
-    EXPECT_TRUE(doc == a || doc == b) << doc.toStdString();
+        "<RelativeDeformationStates PositionState=\"noMeas\" Count=\"0\"><NoMeasures Count=\"0\"/><Normal Count=\"0\"/>"
+        "<Limited Count=\"0\"/><LimitedII Count=\"0\"/><Fail Count=\"0\"/></RelativeDeformationStates></Position>")
+                                   .arg(attrId);
+    EXPECT_EQ(doc, expected);
+    // The same data gives the same bytes whatever the process's hash seed
+    // (the order of a DOM element's attributes follows it).
+    for (int run = 0; run < 8; ++run) {
+        qSetGlobalQHashSeed(run == 0 ? 0 : -1);
+        EXPECT_EQ(positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles()), expected) << run;
+    }
+    qSetGlobalQHashSeed(-1);
 
     EXPECT_EQ(positionStatisticsXml(1001, {1, 3}, f.ctx.cycles()),
               QStringLiteral("<Position ID=\"1001\"><Attribute Exist=\"0\"/></Position>"));
@@ -240,7 +245,12 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     f.db.exec("update positions_attributes set temperature_bf = null, averagediff = null where position_id = 1000");
     const QString unset = positionStatisticsXml(1000, {1, 3}, f.ctx.cycles());
     EXPECT_TRUE(unset.contains("<TemperatureBF Value=\"inf\"/>")) << unset.toStdString();
-    EXPECT_TRUE(unset.contains("<AverageDiff Value=\"\"/><AverageDiff Value=\"0.0020004\"/>")) << unset.toStdString();
+    EXPECT_TRUE(unset.contains("<AverageDiff Value=\"\"/><RelativeDiff Value=\"0.0020004\"/>")) << unset.toStdString();
+    // Without its norms no well and no mark has a verdict: each is listed as one without ("НИ"), none vanishes.
+    EXPECT_TRUE(unset.contains("<ThermalStates PositionState=\"noAttr\"><NoMeasures Count=\"2\"><TSElement ID=\"11\"/>"
+                               "<TSElement ID=\"12\"/></NoMeasures><Normal Count=\"0\"/>"))
+        << unset.toStdString();
+    EXPECT_TRUE(unset.contains("<DeformationStates PositionState=\"noAttr\"><NoMeasures Count=\"4\">")) << unset.toStdString();
 
     // Every norm as entered: never rounded to fewer places, never binary noise.
     const struct
@@ -251,7 +261,7 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     } entered[] = {
         {"averagediff", "2.005", "<AverageDiff Value=\"2.005\"/>"},
         {"averagediff", "0.001", "<AverageDiff Value=\"0.001\"/>"},
-        {"relativediff", "0.0000015", "<AverageDiff Value=\"0.0000015\"/>"},
+        {"relativediff", "0.0000015", "<RelativeDiff Value=\"0.0000015\"/>"},
         {"temperature_bf", "-0.45", "<TemperatureBF Value=\"-0.45\"/>"},
         {"temperature_h", "-0.05", "<TemperatureH Value=\"-0.05\"/>"},
         {"temperature_deep_max", "3.25", "<TemperatureDeepMax Value=\"3.25\"/>"},

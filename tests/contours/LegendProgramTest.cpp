@@ -1,6 +1,7 @@
 // The legend command in the real host program: a project loaded, a palette stored from the dialog,
 // the legend drawn into the position drawing, saved, read back and shown.
 
+#include "contours/MapLegendForm.h"
 #include "support/HostProject.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
@@ -82,6 +83,18 @@ TEST(LegendProgram, AStoredPaletteAndItsLegendInThePositionDrawing)
         for (int x = 0; x < image.width(); ++x)
             filled += image.pixel(x, y) == qRgb(130, 100, 180);
     EXPECT_GT(filled, 20);   // the first level's colour cell
+}
+
+// The text of a legend's bound cell in the drawing: a level as entered.
+TEST(LegendProgram, ABoundPrintsAsEntered)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {{-0.35, "-0.35"}, {0.35, "+0.35"}, {-100, "-100.0"}, {0.5, "+0.5"}, {0, "0.0"}, {2.005, "+2.005"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(legendBoundText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
 } // namespace

@@ -41,3 +41,17 @@ TEST(DecimalText, ScaledUnitsAreTheRoundedDigits)
     EXPECT_FALSE(decimal::scaled(std::numeric_limits<double>::quiet_NaN(), 2, units));
     EXPECT_FALSE(decimal::scaled(1e300, 2, units));
 }
+
+// A limit or a level prints as entered: never rounded, at least the places asked.
+TEST(DecimalText, EnteredValuesKeepTheirDecimals)
+{
+    const struct
+    {
+        double value;
+        int places;
+        const char* text;
+    } cases[] = {{-0.35, 1, "-0.35"}, {0.35, 1, "0.35"}, {2, 1, "2.0"},       {-1.72, 1, "-1.72"}, {-1.7, 1, "-1.7"},
+                 {0.0020005, 1, "0.0020005"}, {-0.0, 1, "0.0"}, {100, 0, "100"}, {1e-7, 1, "0.0000001"}, {-2.005, 2, "-2.005"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(decimal::entered(c.value, c.places), QString::fromLatin1(c.text)) << c.value;
+}

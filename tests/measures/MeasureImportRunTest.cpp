@@ -101,9 +101,9 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
                              batch);
         run.setPrinter([&](const QString& text) { printed << text; });
         EXPECT_EQ(run.run(records), lines);
-        // One question before anything is written: ДМ.002's second row of
-        // cycle 2 is asked about too, its first row's failure not known yet.
-        EXPECT_EQ(asked, (QStringList{"ДМ.001,ДМ.001,ДМ.002,ДМ.001"}));
+        // One question before anything is written; ДМ.002's first row of
+        // cycle 2 has no value and is never sent, so its second row is new.
+        EXPECT_EQ(asked, (QStringList{"ДМ.001,ДМ.001,ДМ.001"}));
         EXPECT_EQ(printed.join(QString()), lines.join(QString()));
         if (batch == 1000) {
             // Every question comes before the writing: before the first repeated pair, the rest, the summary.

@@ -39,7 +39,9 @@ protected:
             return;
         db().exec("insert into devices (device_id, name, serial, description) overriding system value values "
                   " (1, 'Логгер', '1234', '');"
-                  "insert into positions_attributes (position_id, temperature_h) values (1, 2.5), (2, null);"
+                  // Position 2 has a norm but no interval of its own: its mean is not the judged one.
+                  "insert into positions_attributes (position_id, temperature_h, temperature_deep_min, temperature_deep_max)"
+                  " values (1, 2.5, 3, 4), (2, -1, null, null);"
                   "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) "
                   " overriding system value values (41, 'ts', 'ТС.10', 'exist', 1), (42, 'ts', 'ТС.2', 'exist', 1), "
                   " (43, 'ts', 'ТС.1', 'exist', 2), (44, 'ts', 'ТС.5', 'exist', 2);"
@@ -145,10 +147,35 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
                                               "4|ТС.5|1234|12.06.2024|1.0|-|-|-1.0|-1.0|-|--|-1.0"}));
     const QString document = fixture::texts(fixture::readXml(out("t.docx"), "word/document.xml").documentElement()).join("");
     EXPECT_TRUE(document.contains(QStringLiteral("Цикл 2 (01.06.24 - 30.06.24)")));
+
     EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("\nГенерация карты градиентов завершена"
                                                             "\nОбработка элементов  завершена"
                                                             "\nНачата обработка измерений"
                                                             "\n Обработка измерений: элемент 0 из 4")));
+}
+
+
+// A mean exactly on a half is computed on the readings' decimals and rounded
+// once, half away from zero: -1.715 prints -1.72, beside the norm as entered.
+// The heading says 3-4 m: for a position whose interval is another, the mean
+// printed is not the judged one, and no norm stands beside it.
+TEST_F(TemperatureReportsTest, TheMeanIsTheJudgedOneAndTheNormPrintsAsEntered)
+{
+    db().exec("update positions_attributes set temperature_h = -1.72, temperature_bf = -0.455 where position_id = 1;"
+              "update ts_meas set meas = '3:-1.38|3.5:-1.84|4:-1.8' where element_id = 41 and cycle_id = 2;");
+    ASSERT_TRUE(writeTemperatures());
+    QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
+    ASSERT_GE(byPosition.size(), 6) << byPosition.join("\n").toStdString();
+    // ТС.10: (-1.38 - 1.84) / 4 + (-1.84 - 1.8) / 4 = -1.715.
+    EXPECT_TRUE(byPosition.at(5).endsWith(QStringLiteral("|-1.72|-1.72"))) << byPosition.at(5).toStdString();
+    EXPECT_TRUE(byPosition.at(4).endsWith(QStringLiteral("|-1.72|-2.3"))) << byPosition.at(4).toStdString();
+    const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
+    EXPECT_TRUE(plain.at(3).endsWith(QStringLiteral("|-1.72"))) << plain.at(3).toStdString();
+
+    db().exec("update positions_attributes set temperature_deep_max = 6 where position_id = 1");
+    ASSERT_TRUE(writeTemperatures());
+    byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
+    EXPECT_TRUE(byPosition.at(5).endsWith(QStringLiteral("|--|-1.72"))) << byPosition.at(5).toStdString();
 }
 
 TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)

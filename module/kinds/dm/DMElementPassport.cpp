@@ -5,6 +5,7 @@
 #include "kinds/dm/DMDeformationChartJK.h"
 #include "kinds/dm/DMElementInspector.h"
 #include "kinds/dm/PolynomialTrend.h"
+#include "measures/KindMeasure.h"
 #include "measures/PassportPieces.h"
 #include "ui_DMElementPassport.h"
 
@@ -88,7 +89,7 @@ QPixmap DMElementPassport::chartImage(const QList<KindMeasure*>& measures, const
 
 QString DMElementPassport::valueText(int, double value) const
 {
-    return std::isfinite(value) ? QString::number(value, 'f', 4) : QString();
+    return std::isfinite(value) ? measureValueText(value) : QString();  // as measured, never rounded
 }
 
 QPixmap DMElementPassport::scaledPicture(const QPixmap& picture, const QSize&) const

@@ -7,7 +7,8 @@ namespace {
 
 const MeasureTableSpec kSpec{
     QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"), QStringLiteral("dm_elements"), {QStringLiteral("meas")},
-    QStringLiteral("select element_id, cycle_id,device_id, date ,  meas, performer_id from dm_meas where meas_dm_id=%1")};
+    QStringLiteral("select element_id, cycle_id,device_id, date ,  meas, performer_id from dm_meas where meas_dm_id=%1"),
+    {measurenumber::Unit::Metre}};
 constexpr double kNoValue = std::numeric_limits<double>::infinity();
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kinds/ggs/GGSInspectionRecord.h"
 
+#include "core/DecimalValue.h"
 #include "measures/PassportPieces.h"
 
 const InspectionTableSpec& GGSInspectionRecord::tableSpec()
@@ -32,6 +33,6 @@ GGSInspectionRecord::GGSInspectionRecord()
 QStringList GGSInspectionRecord::passportCells() const
 {
     return {yesNoText(namemarked), yesNoText(protectcase), yesNoText(casecover), yesNoText(ttcover), yesNoText(insulation),
-            yesNoText(iceinpipe), yesNoText(waterinpipe), yesNoText(inspectresult), QString::number(meas, 'f', 2),
-            QString::number(h, 'f', 2)};
+            yesNoText(iceinpipe), yesNoText(waterinpipe), yesNoText(inspectresult), decimal::entered(meas, 2),
+            decimal::entered(h, 2)};  // as typed, never rounded
 }

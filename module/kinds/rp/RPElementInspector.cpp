@@ -1,6 +1,5 @@
 #include "kinds/rp/RPElementInspector.h"
 
-#include "measures/FieldNumber.h"
 #include "ui_RPElementInspector.h"
 
 namespace {
@@ -29,12 +28,3 @@ RPElementInspector::RPElementInspector(QWidget* parent)
 
 RPElementInspector::~RPElementInspector() = default;
 
-bool RPElementInspector::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
-{
-    if (!ElementInspectorPage::readNumber(field, shown, stored, value))
-        return false;
-    // A typed value is stored with four decimals, and the block goes where the row says.
-    if (value.typed)
-        value.value = QString::number(value.value, 'f', 4).toDouble();
-    return true;
-}

@@ -25,9 +25,6 @@ public slots:
     // True when the row was written (and the block changed).
     bool apply() { return applyChanges(); }
 
-protected:
-    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value) override;
-
 private:
     std::unique_ptr<Ui::RPElementInspectorClass> ui;
 };

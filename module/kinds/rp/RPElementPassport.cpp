@@ -1,5 +1,6 @@
 #include "kinds/rp/RPElementPassport.h"
 
+#include "core/DecimalValue.h"
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
@@ -91,8 +92,8 @@ void RPElementPassport::showNoChart()
 
 QString RPElementPassport::valueText(int index, double value) const
 {
-    // The precision has six decimals.
-    return index == 1 ? QString::number(value, 'f', 6) : ElementPassportDialog::valueText(index, value);
+    // The precision has at least six decimals, never fewer than measured.
+    return index == 1 ? decimal::entered(value, 6) : ElementPassportDialog::valueText(index, value);
 }
 
 QPixmap RPElementPassport::scaledPicture(const QPixmap& picture, const QSize& size) const

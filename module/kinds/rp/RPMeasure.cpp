@@ -9,7 +9,9 @@ const MeasureTableSpec kSpec{
     QStringLiteral("rp_meas"), QStringLiteral("meas_rp_id"), QStringLiteral("rp_elements"),
     {QStringLiteral("meas"), QStringLiteral("precis")},
     QStringLiteral("select element_id, cycle_id,device_id, date ,  meas, precis, performer_id from rp_meas "
-                   "where meas_rp_id=%1")};
+                   "where meas_rp_id=%1"),
+    {measurenumber::Unit::Metre, measurenumber::Unit::Metre},
+    1};
 constexpr double kNoValue = std::numeric_limits<double>::infinity();
 
 } // namespace
@@ -31,12 +33,8 @@ RPMeasure::RPMeasure(const MeasureLookupSet& lookups)
 {
 }
 
-QString RPMeasure::valueText(int index) const
-{
-    return index == 0 ? KindMeasure::valueText(0) : QString::number(precis, 'f', 6);
-}
-
 bool RPMeasure::hasWritableValues() const
 {
-    return std::isfinite(meas) && std::isfinite(precis) && date.date().isValid();
+    // The elevation is the row's datum; a missing precision is stored as NULL.
+    return hasRequiredValues() && date.date().isValid();
 }

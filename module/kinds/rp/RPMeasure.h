@@ -22,10 +22,9 @@ public:
     // (valid false) while an id is missing, and empty as well while a value is
     // missing or the date is unset, so that neither "inf" nor an empty date
     // ever reaches the server.
-    // True when both values are finite and the date is set: the statements can be built.
+    // True when the elevation is finite and the date is set: the statements
+    // can be built (a missing precision is written as NULL).
     bool hasWritableValues() const override;
-    // The precision keeps six decimals, the elevation four.
-    QString valueText(int index) const override;
 
     // 0 the elevation, 1 the precision.
     double value(int index) const override { return index == 0 ? meas : precis; }

@@ -37,7 +37,82 @@ bool interpolate(const DepthProfile& profile, double depth, double& value, bool 
     return false;
 }
 
+ExactRatio lerpExact(DepthProfile::const_iterator lo, DepthProfile::const_iterator hi, double depth)
+{
+    const ExactRatio d0 = ExactRatio::of(lo.key()), t0 = ExactRatio::of(lo.value());
+    const ExactRatio d1 = ExactRatio::of(hi.key()), t1 = ExactRatio::of(hi.value());
+    return t1.minus(t0).times(ExactRatio::of(depth).minus(d0)).dividedBy(d1.minus(d0)).plus(t0);
+}
+
+bool interpolateExact(const DepthProfile& profile, double depth, ExactRatio& value, bool strict)
+{
+    if (profile.size() < 2 || !std::isfinite(depth))
+        return false;
+    if (depth < profile.firstKey() || depth > profile.lastKey())
+        return false;
+    auto lo = profile.constBegin();
+    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
+        const bool inside = strict ? (lo.key() <= depth && depth < hi.key())
+                                   : (lo.key() <= depth && depth <= hi.key());
+        if (!inside)
+            continue;
+        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
+            return false;
+        const ExactRatio v = depth == lo.key()   ? ExactRatio::of(lo.value())
+                             : depth == hi.key() ? ExactRatio::of(hi.value())
+                                                 : lerpExact(lo, hi, depth);
+        if (!v.valid())
+            return false;
+        value = v;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool interpolateDepthProfileExact(const DepthProfile& profile, double depth, ExactRatio& value)
+{
+    return interpolateExact(profile, depth, value, false);
+}
+
+bool interpolateDepthProfileStrictExact(const DepthProfile& profile, double depth, ExactRatio& value)
+{
+    return interpolateExact(profile, depth, value, true);
+}
+
+bool weightedMeanDepthProfileExact(ExactRatio& mean, const DepthProfile& profile, double from, double to)
+{
+    if (std::isnan(from) || std::isnan(to))
+        return false;
+    if (from == to)
+        return interpolateDepthProfileExact(profile, from, mean);
+    if (profile.isEmpty())
+        return false;
+    const double a = std::max(from, profile.firstKey());
+    const double b = std::min(to, profile.lastKey());
+    if (!(a < b))
+        return false;
+    ExactRatio sum = ExactRatio::whole(0);
+    auto lo = profile.constBegin();
+    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
+        const double top = std::max(a, lo.key());
+        const double bottom = std::min(b, hi.key());
+        if (!(top < bottom))
+            continue;
+        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
+            return false;
+        const ExactRatio vTop = top == lo.key() ? ExactRatio::of(lo.value()) : lerpExact(lo, hi, top);
+        const ExactRatio vBottom = bottom == hi.key() ? ExactRatio::of(hi.value()) : lerpExact(lo, hi, bottom);
+        sum = sum.plus(vTop.plus(vBottom).times(ExactRatio::of(bottom).minus(ExactRatio::of(top))));
+    }
+    // Each trapezoid's half is taken once, with the width.
+    const ExactRatio m = sum.dividedBy(ExactRatio::whole(2).times(ExactRatio::of(b).minus(ExactRatio::of(a))));
+    if (!m.valid())
+        return false;
+    mean = m;
+    return true;
+}
 
 bool parseDepthProfile(DepthProfile& profile, const QString& text)
 {

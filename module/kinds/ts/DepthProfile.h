@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ExactRatio.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,6 +35,15 @@ bool interpolateDepthProfileStrict(const DepthProfile& profile, double depth, do
 // collapses or is reversed after clipping, a depth that is not a number, or a
 // non-finite value at an end of any step the interval overlaps.
 bool weightedMeanDepthProfile(double& mean, const DepthProfile& profile, double from, double to);
+
+// The interpolations and the weighted mean above computed exactly on the
+// decimals of the readings and depths (core/ExactRatio.h), for a value that
+// is judged or printed: it is rounded once, where it is printed. The same
+// rules and the same failures; also false where the exact value leaves the
+// range held.
+bool interpolateDepthProfileExact(const DepthProfile& profile, double depth, ExactRatio& value);
+bool interpolateDepthProfileStrictExact(const DepthProfile& profile, double depth, ExactRatio& value);
+bool weightedMeanDepthProfileExact(ExactRatio& mean, const DepthProfile& profile, double from, double to);
 
 // Removes the entries whose value is infinite or not a number.
 void dropNonFiniteDepthValues(DepthProfile& profile);

@@ -1,5 +1,6 @@
 #include "kinds/ts/TSDataViewer.h"
 
+#include "core/DecimalValue.h"
 #include "kinds/ts/TSDataChartJK.h"
 #include "kinds/ts/TSMeasure.h"
 #include "ui_TSDataViewer.h"
@@ -32,8 +33,8 @@ void TSDataViewer::showMeasure(TSMeasure* m)
     model->removeRows(0, model->rowCount());
     const DepthProfile series = m->seriesMap();
     for (auto it = series.constBegin(); it != series.constEnd(); ++it) {
-        auto* depth = new QStandardItem(QString::number(it.key(), 'f', 2));
-        auto* temperature = new QStandardItem(QString::number(it.value(), 'f', 2));
+        auto* depth = new QStandardItem(decimal::entered(it.key(), 2));
+        auto* temperature = new QStandardItem(decimal::entered(it.value(), 2));
         depth->setEditable(false);
         temperature->setEditable(false);
         model->appendRow({depth, temperature});

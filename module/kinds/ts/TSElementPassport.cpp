@@ -1,5 +1,6 @@
 #include "kinds/ts/TSElementPassport.h"
 
+#include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
@@ -307,11 +308,12 @@ void TSElementPassport::loadMeasures()
         for (double d : qAsConst(m_depthRows)) {
             const auto it = m_depthMaps[c].constFind(d);
             auto* cell =
-                makeReadOnlyItem(it == m_depthMaps[c].constEnd() ? QStringLiteral("--") : QString::number(*it, 'f', 1));
+                makeReadOnlyItem(it == m_depthMaps[c].constEnd() ? QStringLiteral("--") : decimal::entered(*it, 1));
             cell->setTextAlignment(Qt::AlignCenter);
             column << cell;
         }
-        column << makeReadOnlyItem(QString::number(m->airTemperature, 'f', 1))
+        // Readings as measured, never shown coarser.
+        column << makeReadOnlyItem(decimal::entered(m->airTemperature, 1))
                << makeReadOnlyItem(m->date.date().toString(QStringLiteral("dd.MM.yyyy")))
                << makeReadOnlyItem(m_performers.value(m->performerId).value(1))
                << makeReadOnlyItem(m_devices.value(m->deviceId).value(1));

@@ -141,19 +141,30 @@ bool TSImportTemplate::isHeader(const QStringList&) const
         return false;
     m_headerLine = m_line;
     m_depths.clear();
+    m_depthFault.clear();
     m_depthCode = tsseries::readDepths(m_headerLine.trimmed(), seriesSeparator(m_separator), firstDepthColumn,
-                                      trailingColumns, &m_depths);
+                                      trailingColumns, &m_depths, &m_depthFault);
     return true;
 }
 
 void TSImportTemplate::fillValues(KindMeasure& record) const
 {
-    double air = 0;
-    record.setValue(0, measurenumber::read(airTemperatureText, air) ? air : 0);
+    // An empty air temperature cell (or a layout without one) gives 0, which
+    // the user may set for all rows; a cell that is no one number refuses the row.
+    const measurenumber::Cell air = measurenumber::readCell(airTemperatureText, record.valueUnit(0));
+    record.setValue(0, air.kind == measurenumber::Cell::Number ? air.value : 0);
+    if (air.kind == measurenumber::Cell::Refused)
+        record.valueFault = QStringLiteral("Неверное число %1").arg(air.reason);
     // The header's depths are read once, with the header.
     auto& measure = static_cast<TSMeasure&>(record);
     measure.points.reserve(m_depths.size());
+    QString reason;
     if (tsseries::read(m_depths, m_depthCode, QStringRef(&m_line).trimmed(), seriesSeparator(m_separator),
-                       firstDepthColumn, trailingColumns, &measure.points) != 0)
+                       firstDepthColumn, trailingColumns, &measure.points, &reason) != 0) {
         measure.points.clear();
+        // A row is never kept with its good readings dropped silently: a
+        // cell that is no one number refuses it, with the cell and why.
+        if (!reason.isEmpty() && record.valueFault.isEmpty())
+            record.valueFault = QStringLiteral("Неверное число, %1").arg(reason);
+    }
 }

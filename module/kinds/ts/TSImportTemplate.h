@@ -50,6 +50,7 @@ public:
     QStringList lineValues() const override { return {airTemperatureText}; }
     // A series that does not read leaves the record without data.
     void fillValues(KindMeasure& record) const override;
+    QString headerFault() const override { return m_depthFault; }
 
     const QString& name() const { return nameText; }
     const QString& serial() const { return serialText; }
@@ -74,6 +75,7 @@ private:
     mutable QString m_headerLine;
     mutable QVector<double> m_depths;
     mutable int m_depthCode = -1;
+    mutable QString m_depthFault;
     static QString cell(const QStringList& cells, const Slot& slot);
     // The character the series cells are split at.
     static QChar seriesSeparator(const QString& separator);

@@ -155,9 +155,16 @@ int TSImportValidator::validate(TSMeasure* measure)
         } else {
             weightedMeanDepthProfile(m.currentMean, series, minimum, maximum);
             weightedMeanDepthProfile(m.previousMean, previousSeries, minimum, maximum);
+            // The change is judged exactly on the readings' decimals.
+            ExactRatio current;
+            ExactRatio previousMean;
             if (std::isinf(m.currentMean) || std::isinf(m.previousMean))
                 m.validity |= NoComparisonData;
-            else if (std::fabs(m.currentMean - m.previousMean) > meanChangeLimit)
+            else if (weightedMeanDepthProfileExact(current, series, minimum, maximum)
+                             && weightedMeanDepthProfileExact(previousMean, previousSeries, minimum, maximum)
+                             && std::isfinite(meanChangeLimit)
+                         ? current.minus(previousMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
+                         : std::fabs(m.currentMean - m.previousMean) > meanChangeLimit)
                 m.validity |= MeanChangeExceeded;
         }
 

@@ -1,5 +1,6 @@
 #include "kinds/ts/TSInspectionForm.h"
 
+#include "core/DecimalValue.h"
 #include "core/QLabelClickable.h"
 #include "measures/MeasureNumber.h"
 #include "ui_TSInspectionForm.h"
@@ -40,8 +41,9 @@ TSInspectionForm::~TSInspectionForm() = default;
 
 void TSInspectionForm::showKindFields()
 {
-    ui->Depth->setText(QString::number(record.depth, 'f', 2));
-    ui->Heigth->setText(QString::number(record.h, 'f', 2));
+    // As stored: a form saved unchanged writes the same values.
+    ui->Depth->setText(decimal::entered(record.depth, 2));
+    ui->Heigth->setText(decimal::entered(record.h, 2));
 }
 
 bool TSInspectionForm::fillKindFields()

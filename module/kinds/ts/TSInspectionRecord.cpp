@@ -1,13 +1,19 @@
 #include "kinds/ts/TSInspectionRecord.h"
 
+#include "core/DecimalValue.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 
+#include <cmath>
+
 namespace {
 
-QString twoDecimals(double v)
+// A depth or a height as typed, never rounded.
+QString quotedNumber(double v)
 {
-    return QLatin1Char('\'') + QString::number(v, 'f', 2) + QLatin1Char('\'');
+    if (!std::isfinite(v))
+        return QStringLiteral("NULL");
+    return QLatin1Char('\'') + DecimalValue::shortest(v).text(2) + QLatin1Char('\'');
 }
 
 const InspectionTableSpec& tsTableSpec()
@@ -39,5 +45,5 @@ QStringList TSInspectionRecord::statementValues() const
 {
     return QStringList{QString::number(elementId), QString::number(cycleId)} +
            intValues({namemarked, protectcase, casecover, ttcover, insulation, iceinpipe, waterinpipe, inspectresult}, true) +
-           QStringList{textLiteral(note), textLiteral(state_id), twoDecimals(depth), twoDecimals(h)};
+           QStringList{textLiteral(note), textLiteral(state_id), quotedNumber(depth), quotedNumber(h)};
 }

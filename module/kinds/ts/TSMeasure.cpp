@@ -1,5 +1,6 @@
 #include "kinds/ts/TSMeasure.h"
 
+#include "core/DecimalValue.h"
 #include "core/TextNumbers.h"
 
 #include <cmath>
@@ -11,12 +12,17 @@ const MeasureTableSpec kSpec{
     QStringLiteral("ts_meas"), QStringLiteral("meas_ts_id"), QStringLiteral("ts_elements"),
     {QStringLiteral("t_vozd"), QStringLiteral("meas")},
     QStringLiteral("select element_id, cycle_id, device_id, date, t_vozd, meas, performer_id from ts_meas "
-                   "where meas_ts_id = %1")};
+                   "where meas_ts_id = %1"),
+    {measurenumber::Unit::Celsius},
+    0};
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-QString twoDecimals(double v)
+// A depth or a temperature of the stored series: the decimal it was read as,
+// never rounded, with at least two places ("3.50:-0.125"); a value that is
+// no number as Qt writes it ("inf").
+QString seriesNumber(double v)
 {
-    return QString::number(v, 'f', 2);
+    return std::isfinite(v) ? DecimalValue::shortest(v).text(2) : QString::number(v, 'f', 2);
 }
 
 } // namespace
@@ -62,7 +68,7 @@ QString TSMeasure::valueText(int index) const
 {
     if (index == 1)
         return QLatin1Char('\'') + seriesText() + QLatin1Char('\'');
-    return std::isfinite(airTemperature) ? twoDecimals(airTemperature) : QStringLiteral("NULL");
+    return std::isfinite(airTemperature) ? seriesNumber(airTemperature) : QStringLiteral("NULL");
 }
 
 void TSMeasure::setValueText(int index, const QString& text)
@@ -80,9 +86,9 @@ QString TSMeasure::seriesText() const
     for (int i = 0; i < points.size(); ++i) {
         if (i > 0)
             text += QLatin1Char('|');
-        text += twoDecimals(points[i].first);
+        text += seriesNumber(points[i].first);
         text += QLatin1Char(':');
-        text += twoDecimals(points[i].second);
+        text += seriesNumber(points[i].second);
     }
     return text;
 }

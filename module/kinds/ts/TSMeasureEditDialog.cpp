@@ -1,5 +1,6 @@
 #include "kinds/ts/TSMeasureEditDialog.h"
 
+#include "core/DecimalValue.h"
 #include "measures/SaveFailure.h"
 #include "ui_TSMeasureEditDialog.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 QStandardItem* numberCell(double value)
 {
-    auto* item = new QStandardItem(QString::number(value, 'f', 1));
+    // A reading as measured, never shown coarser.
+    auto* item = new QStandardItem(decimal::entered(value, 1));
     item->setTextAlignment(Qt::AlignCenter);
     item->setEditable(false);
     return item;

@@ -2,8 +2,6 @@
 
 #include "measures/MeasureNumber.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <limits>
 
@@ -12,12 +10,6 @@ namespace tsseries {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-const QRegularExpression& depthPattern()
-{
-    static const QRegularExpression re(QStringLiteral("((\\d*[\\.\\,])?\\d+)"));
-    return re;
-}
 
 using Cells = QVector<QStringRef>;
 
@@ -30,13 +22,13 @@ Cells refsOf(const QStringList& list)
     return cells;
 }
 
-// A cell that is nothing but a number ("3", "-1.25", "0,5") has it as its
-// pattern's first match: it is read without the pattern.
-bool plainNumber(const QStringRef& cell, bool signed_, double& out)
+// A cell that is nothing but a plain number ("3", "-1.25", "0,5") is read
+// without the one rule's pattern: the common cell of a large file.
+bool plainNumber(const QStringRef& cell, double& out)
 {
     int i = 0;
     const int n = cell.size();
-    if (signed_ && i < n && (cell.at(i) == QLatin1Char('+') || cell.at(i) == QLatin1Char('-')))
+    if (i < n && (cell.at(i) == QLatin1Char('+') || cell.at(i) == QLatin1Char('-')))
         ++i;
     const auto digits = [&cell, n](int& at) {
         const int from = at;
@@ -59,19 +51,17 @@ bool plainNumber(const QStringRef& cell, bool signed_, double& out)
     return true;
 }
 
-// The first number of a cell: a temperature as the measurement files' one
-// number rule reads it (measures/MeasureNumber.h), a depth without a sign.
-bool firstNumber(bool signed_, const QStringRef& cell, double& out)
+// A depth or a temperature cell as the measurement files' one number rule
+// reads it (measures/MeasureNumber.h): Number, None (blank, "-", "нет") or
+// Refused with the reason.
+measurenumber::Cell cellNumber(const QStringRef& cell, measurenumber::Unit unit)
 {
-    if (plainNumber(cell, signed_, out))
-        return true;
-    if (signed_)
-        return measurenumber::read(cell.toString(), out);
-    const QRegularExpressionMatch m = depthPattern().match(cell.toString());
-    if (!m.hasMatch())
-        return false;
-    out = m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-    return true;
+    measurenumber::Cell read;
+    if (plainNumber(cell, read.value)) {
+        read.kind = measurenumber::Cell::Number;
+        return read;
+    }
+    return measurenumber::readCell(cell.toString(), unit);
 }
 
 void dropTrailingEmpty(Cells& cells)
@@ -103,41 +93,59 @@ bool seriesCells(const QStringRef& line, QChar separator, int first, int trailin
     return true;
 }
 
-// Appends each depth cell's number; 0, or 3 at a non-empty cell without one.
-int readDepthCells(Cells cells, QVector<double>* depths)
+// Appends each depth cell's number; 0, or 3 at a non-empty cell that is no
+// one number (its column, counted from 1 with `first` the first cell's
+// index, named in `reason`).
+int readDepthCells(Cells cells, int first, QVector<double>* depths, QString* reason)
 {
     dropTrailingEmpty(cells);
-    for (const QStringRef& cell : qAsConst(cells)) {
-        double depth = 0;
-        if (firstNumber(false, cell, depth)) {
-            depths->append(depth);
+    for (int i = 0; i < cells.size(); ++i) {
+        const QStringRef& cell = cells.at(i);
+        const measurenumber::Cell depth = cellNumber(cell, measurenumber::Unit::Metre);
+        if (depth.kind == measurenumber::Cell::Number) {
+            depths->append(depth.value);
             continue;
         }
-        if (!cell.isEmpty())
+        if (!cell.isEmpty()) {
+            if (reason)
+                *reason = QStringLiteral("глубина в заголовке, столбец %1: %2")
+                              .arg(first + i + 1)
+                              .arg(depth.kind == measurenumber::Cell::Refused
+                                       ? depth.reason
+                                       : QStringLiteral("«%1» — не число").arg(cell.trimmed().toString()));
             return 3;
+        }
     }
     return 0;
 }
 
-// Fills the temperatures of the pairs in order; 0, 3 or 4 (see read).
-int readTemperatureCells(Cells cells, QVector<Point>* points)
+// Fills the temperatures of the pairs in order; 0, 3 or 4 (see read). A
+// cell that holds a digit yet no one number gives 3 with its column in
+// `reason`; a blank, "-" or "нет" is a depth without a reading.
+int readTemperatureCells(Cells cells, int first, QVector<Point>* points, QString* reason)
 {
     if (cells.isEmpty())
         return 3;
     dropTrailingEmpty(cells);
     if (cells.isEmpty())
         return 3;
-    if (cells.size() > points->size())
+    if (cells.size() > points->size()) {
+        if (reason)
+            *reason = QStringLiteral("температур в строке %1, глубин в заголовке %2").arg(cells.size()).arg(points->size());
         return 4;
+    }
     for (int i = 0; i < cells.size(); ++i) {
-        double t = 0;
         const QStringRef& cell = cells.at(i);
-        if (firstNumber(true, cell, t)) {
-            (*points)[i].second = t;
+        const measurenumber::Cell t = cellNumber(cell, measurenumber::Unit::Celsius);
+        if (t.kind == measurenumber::Cell::Number) {
+            (*points)[i].second = t.value;
             continue;
         }
-        if (!cell.isEmpty() && !cell.contains(QLatin1Char('\r')) && !cell.contains(QLatin1Char('\n')))
+        if (t.kind == measurenumber::Cell::Refused) {
+            if (reason)
+                *reason = QStringLiteral("столбец %1: %2").arg(first + i + 1).arg(t.reason);
             return 3;
+        }
     }
     return 0;
 }
@@ -154,23 +162,25 @@ void dropNonFiniteTemperatures(QVector<Point>* points)
 
 } // namespace
 
-int read(const QString& header, const QString& data, QChar separator, int first, int trailing, QVector<Point>* points)
+int read(const QString& header, const QString& data, QChar separator, int first, int trailing, QVector<Point>* points,
+         QString* reason)
 {
     QVector<double> depths;
-    const int depthCode = readDepths(header, separator, first, trailing, &depths);
-    return read(depths, depthCode, QStringRef(&data), separator, first, trailing, points);
+    const int depthCode = readDepths(header, separator, first, trailing, &depths, reason);
+    return read(depths, depthCode, QStringRef(&data), separator, first, trailing, points, reason);
 }
 
-int readDepths(const QString& header, QChar separator, int first, int trailing, QVector<double>* depths)
+int readDepths(const QString& header, QChar separator, int first, int trailing, QVector<double>* depths,
+               QString* reason)
 {
     Cells cells;
     if (!seriesCells(QStringRef(&header), separator, first, trailing, cells))
         return -1;
-    return readDepthCells(cells, depths);
+    return readDepthCells(cells, first, depths, reason);
 }
 
 int read(const QVector<double>& depths, int depthCode, const QStringRef& data, QChar separator, int first,
-         int trailing, QVector<Point>* points)
+         int trailing, QVector<Point>* points, QString* reason)
 {
     Cells temperatureCells;
     if (depthCode < 0 || !seriesCells(data, separator, first, trailing, temperatureCells))
@@ -179,7 +189,7 @@ int read(const QVector<double>& depths, int depthCode, const QStringRef& data, Q
         points->append(Point(depth, kInf));
     if (depthCode != 0)
         return depthCode;
-    const int code = readTemperatureCells(temperatureCells, points);
+    const int code = readTemperatureCells(temperatureCells, first, points, reason);
     dropNonFiniteTemperatures(points);
     return code;
 }
@@ -187,7 +197,7 @@ int read(const QVector<double>& depths, int depthCode, const QStringRef& data, Q
 int appendDepths(const QStringList& cells, QVector<Point>* points)
 {
     QVector<double> depths;
-    const int code = readDepthCells(refsOf(cells), &depths);
+    const int code = readDepthCells(refsOf(cells), 0, &depths, nullptr);
     for (double depth : qAsConst(depths))
         points->append(Point(depth, kInf));
     return code;
@@ -195,7 +205,7 @@ int appendDepths(const QStringList& cells, QVector<Point>* points)
 
 int readTemperatures(const QStringList& cells, QVector<Point>* points)
 {
-    return readTemperatureCells(refsOf(cells), points);
+    return readTemperatureCells(refsOf(cells), 0, points, nullptr);
 }
 
 } // namespace tsseries

@@ -1,6 +1,8 @@
 #include "kinds/tsg/TSGHeatExchangeCsv.h"
 
+#include "core/DecimalValue.h"
 #include "core/WholeFile.h"
+#include "measures/MeasureNumber.h"
 
 #include <QList>
 #include <QStringList>
@@ -20,7 +22,7 @@ QByteArray exportBytes(const QVector<QPair<double, double>>& pairs)
 {
     QStringList lines{QStringLiteral("Скорость ветра м/с") + QLatin1Char(';') + QStringLiteral(" a конд.")};
     for (const auto& p : pairs)
-        lines << QStringLiteral("%1;%2").arg(QString::number(p.first, 'f', 2), QString::number(p.second, 'f', 2));
+        lines << QStringLiteral("%1;%2").arg(decimal::entered(p.first, 2), decimal::entered(p.second, 2));
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(lines.join(QLatin1Char('\n')));
 }
 
@@ -36,11 +38,11 @@ QMap<double, double> parse(const QByteArray& bytes)
         const QList<QByteArray> fields = line.split(';');
         if (fields.size() < 2)
             continue;
-        bool speedOk = false, coefOk = false;
-        const double speed = QString::fromLatin1(fields[0]).toDouble(&speedOk);
-        const double coef = QString::fromLatin1(fields[1]).toDouble(&coefOk);
-        if (speedOk && coefOk)
-            pairs.insert(speed, coef);
+        // Each cell by the files' one number rule (a decimal comma too).
+        const measurenumber::Cell speed = measurenumber::readCell(QString::fromLatin1(fields[0]), measurenumber::Unit::Plain);
+        const measurenumber::Cell coef = measurenumber::readCell(QString::fromLatin1(fields[1]), measurenumber::Unit::Plain);
+        if (speed.kind == measurenumber::Cell::Number && coef.kind == measurenumber::Cell::Number)
+            pairs.insert(speed.value, coef.value);
     }
     return pairs;
 }

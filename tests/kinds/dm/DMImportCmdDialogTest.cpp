@@ -5,6 +5,7 @@
 #include "hostui/HostApplicationSetup.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/ImportCellTexts.h"
 #include "support/CutTexts.h"
 #include "support/StatementCounter.h"
 #include "core/ProjectContext.h"
@@ -216,6 +217,25 @@ TEST_F(DmDbTest, AnImportStoresEachElevationAsWritten)
     EXPECT_EQ(changes, (QStringList{"-0.02005", "-0.02005", "+0.00005", "-0.00005", "+0.12345"}));
     EXPECT_EQ(states[0], states[1]);
     EXPECT_EQ(states[0], normbands::settlementState(DecimalValue::of(-0.02005), 2.005));
+}
+
+// Every cell text of the shared table, through the real import: the elevation
+// stored as written (a unit converted to metres), or the line left out and
+// counted with its reason.
+TEST_F(DmDbTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
+{
+    db().exec("update positions_attributes set averagediff = 100000 where position_id = 1");  // no question asked
+    importcells::expectEveryCase(&importcells::Case::metre, false, [this](const QString& text) {
+        db().exec("delete from dm_meas where cycle_id = 2");
+        DMImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("ДМ.001;15.03.2024;%1;1234").arg(text)));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        dialog.ImportBtn_clicked();
+        return importcells::Outcome{
+            db().scalar("select coalesce(meas::text, 'NULL') from dm_meas where element_id = 11 and cycle_id = 2"),
+            transcript.text()};
+    });
 }
 
 TEST_F(DmDbTest, SummaryBeforeAndAfterThePerformer)

@@ -1,5 +1,6 @@
 #include "kinds/dm/DMImportTemplate.h"
 #include "measures/MeasureNumber.h"
+#include "support/ImportCellTexts.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -83,6 +84,33 @@ TEST(DMImportTemplate, LinesOfAFile)
     }
 }
 
+// The shared table of cell texts, read for a column of each unit: what each
+// import stores comes from here.
+TEST(MeasureNumber, TheSharedCellTextsInAColumnOfEachUnit)
+{
+    using measurenumber::Cell;
+    using measurenumber::Unit;
+    const struct { QString importcells::Case::*column; Unit unit; } columns[] = {
+        {&importcells::Case::metre, Unit::Metre}, {&importcells::Case::celsius, Unit::Celsius},
+        {&importcells::Case::plain, Unit::Plain}};
+    for (const importcells::Case& c : importcells::cases()) {
+        for (const auto& column : columns) {
+            const QString expected = c.*column.column;
+            const Cell cell = measurenumber::readCell(c.text, column.unit);
+            SCOPED_TRACE(QStringLiteral("«%1» → %2").arg(c.text, expected).toStdString());
+            if (expected == importcells::kRefused) {
+                EXPECT_EQ(cell.kind, Cell::Refused);
+                EXPECT_FALSE(cell.reason.isEmpty());
+            } else if (expected == importcells::kNoData) {
+                EXPECT_EQ(cell.kind, Cell::None);
+            } else {
+                ASSERT_EQ(cell.kind, Cell::Number) << cell.reason.toStdString();
+                EXPECT_EQ(cell.value, expected.toDouble());
+            }
+        }
+    }
+}
+
 // A cell is read as one whole number, its exponent and a unit after it
 // included, or refused with its reason when it holds a digit yet no one
 // number; a cell without any digit is no data.
@@ -112,6 +140,10 @@ TEST(MeasureNumber, OneWholeNumberOfACell)
         EXPECT_DOUBLE_EQ(v, c.kind == Cell::Number ? c.value : -42) << c.text;
     }
     EXPECT_EQ(measurenumber::readCell(QStringLiteral("1.234.5")).reason, QStringLiteral("«1.234.5» — не одно число"));
+    EXPECT_EQ(measurenumber::readCell(QStringLiteral("100,5 km"), measurenumber::Unit::Metre).reason,
+              QStringLiteral("«100,5 km» — единица «km» не подходит (допустимо: м, m, см, cm, мм, mm)"));
+    EXPECT_EQ(measurenumber::readCell(QStringLiteral("5 мм"), measurenumber::Unit::Plain).reason,
+              QStringLiteral("«5 мм» — после числа не может стоять «мм»"));
     EXPECT_EQ(measurenumber::readCell(QStringLiteral("1e309")).reason,
               QStringLiteral("«1e309» — число вне допустимого диапазона"));
 }

@@ -293,3 +293,31 @@ TEST(DMProgram, AnImportThatWritesNothingSaysWhy)
         EXPECT_LT(r.out.size(), 100000);
     }
 }
+
+// What a user gets in the host: a file whose elevations carry units and
+// digits of other scripts stores each as the number it writes, converted to
+// metres, or leaves its line out with the reason; every line is counted.
+TEST(DMProgram, CellsWithUnitsAndOtherDigitsAreStoredAsWrittenOrRefused)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    buildMarks(db);
+    db.exec("update positions_attributes set averagediff = null;"
+            "insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+            " values (23, 'dm', 'DM-003', 'exist', 1), (24, 'dm', 'DM-004', 'exist', 1), (25, 'dm', 'DM-005', 'exist', 1);");
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1);
+    const QByteArray csv = kHeader + QStringLiteral("DM-001;15.03.24;100500 мм;1234\n"
+                                                    "DM-002;15.03.24;1\u0663;1234\n"
+                                                    "DM-003;15.03.24;10\u00b3;1234\n"
+                                                    "DM-004;15.03.24;1\uff10\uff10;1234\n"
+                                                    "DM-005;15.03.24;нет;1234\n")
+                                         .toUtf8();
+    const HostRun r = runHostScript(dir.path(), importScript(project, writeFile(dir, "cells.csv", csv)));
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select element_id, meas from dm_meas order by element_id"),
+              (QStringList{"21|100.5", "22|13", "24|100"}));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("В базе данных создано (обновлено) измерений - 3 \nНе импортировано строк "
+                                              "файла: 2 (Неверное число — 1 строка; Нет данных — 1 строка)")))
+        << r.out.toStdString();
+}

@@ -5,6 +5,7 @@
 #include "kinds/ggs/GGSMeasure.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/ImportCellTexts.h"
 #include "support/NoConnectionText.h"
 
 #include <QAbstractButton>
@@ -262,7 +263,7 @@ TEST_F(GgsDbTest, WritingNewRowsAndTheOverwriteAnswers)
 TEST_F(GgsDbTest, TwoLinesOfOneWellAndARowWithoutLevel)
 {
     // The second line of G1 meets the first; "Да для всех" updates it. ГГС.2 has no level:
-    // the server refuses it, it is reported, and the others are written.
+    // it never reaches the server, the summary counts it as without data, and the others are written.
     HostTranscript transcript;
     GGSImportCmdDialog d;
     d.openFile(writeFile(kHeader + "G1;05.03.24;1;SN1\nГГС.2;06.03.24;нет;SN1\nG1;07.03.24;2;SN1"));
@@ -273,9 +274,9 @@ TEST_F(GgsDbTest, TwoLinesOfOneWellAndARowWithoutLevel)
     EXPECT_EQ(asked, QStringList{kOverwrite});
     EXPECT_EQ(db().rows("select element_id, date, meas from ggs_meas where cycle_id = 2"), QStringList{"21|2024-03-07|2"});
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для гидрогеологической скважины G1 завершен"
-                                                "\nОшибка импорта измерений для гидрогеологической скважины ГГС.2"
                                                 "\nИмпорт измерений для гидрогеологической скважины G1 завершен"
-                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 "));
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 "
+                                                "\nНе импортировано строк файла: 1 (Нет данных — 1 строка)"));
 }
 
 TEST_F(GgsDbTest, ARowWithoutDateIsWrittenAtItsCyclesMiddleAndAFailedCommitWritesNothing)
@@ -327,4 +328,20 @@ TEST_F(GgsDbTest, TheCommandWithoutConnection)
     ASSERT_TRUE(entry && entry->handler);
     entry->handler();
     EXPECT_EQ(withoutNoConnectionAdvice(transcript.text()), QStringLiteral("\n Не установлено соединение с базой данных"));
+}
+
+// Every cell text of the shared table, through the real import: the level as
+// written (a unit converted to metres), or its line left out with the reason.
+TEST_F(GgsDbTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
+{
+    importcells::expectEveryCase(&importcells::Case::metre, false, [this](const QString& text) {
+        db().exec("delete from ggs_meas where cycle_id = 2");
+        GGSImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("G1;05.03.24;%1;SN1").arg(text)));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        dialog.importMeasures();
+        return importcells::Outcome{db().scalar("select coalesce(meas::text, 'NULL') from ggs_meas where cycle_id = 2"),
+                                    transcript.text()};
+    });
 }

@@ -4,6 +4,7 @@
 #include "kinds/rp/RPMeasure.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
+#include "support/ImportCellTexts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -121,11 +122,11 @@ TEST_F(RpDbTest, ImportDialogWritesAndAsksBeforeOverwriting)
         givePerformerToAll(dialog);
         clickImport(dialog);
     }
+    // The line without an elevation never reaches the server: it is counted as without data.
     EXPECT_EQ(transcript.text(), joined(QStringList{"\nИмпорт измерений для репера RP1 завершен",
                                                "\nИмпорт измерений для репера RP2 завершен",
-                                               "\nОшибка импорта измерений для репера RP1",
                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 ",
-                                               "\nНе импортировано строк файла: 1 (Имя не найдено — 1 строка)"}));
+                                               "\nНе импортировано строк файла: 2 (Имя не найдено — 1 строка; Нет данных — 1 строка)"}));
     EXPECT_EQ(db().rows("select element_id, cycle_id, device_id, performer_id, date, meas, precis from rp_meas order by element_id"),
               (QStringList{"21|1|1|1|2024-05-17|12.345|0.002", "22|1|1|1|2024-05-18|13.1|0.003"}));
 
@@ -140,8 +141,8 @@ TEST_F(RpDbTest, ImportDialogWritesAndAsksBeforeOverwriting)
     clickImport(dialog);
     EXPECT_EQ(asked, QStringList{"Внимание|Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла).\n"
                                  " Перезаписать данные измерений? "});
-    EXPECT_EQ(transcript.text(), joined(QStringList{"\nОшибка импорта измерений для репера RP1",
-                                               "Импорт измерений завершен. Ничего не изменилось", "\nНе импортировано строк файла: 1 (Имя не найдено — 1 строка)"}));
+    EXPECT_EQ(transcript.text(), joined(QStringList{"Импорт измерений завершен. Ничего не изменилось",
+                                               "\nНе импортировано строк файла: 2 (Имя не найдено — 1 строка; Нет данных — 1 строка)"}));
     answerBox(QStringLiteral("Да для всех"), nullptr);
     clickImport(dialog);
     EXPECT_EQ(db().rows("select element_id, meas from rp_meas order by element_id"), (QStringList{"21|12.35", "22|13.1"}));
@@ -249,4 +250,28 @@ TEST_F(RpDbTest, ImportDialogCountsByElevationAndTakesAnEmptySeparator)
     dialog.findChild<QRadioButton*>(QStringLiteral("SeparatorCustom"))->click();
     EXPECT_EQ(dialog.records().size(), 0);
     EXPECT_EQ(dialog.rawModel()->columnCount(), 1);
+}
+
+// Every cell text of the shared table, through the real import, in both value
+// columns: the elevation as written (a unit converted to metres) or its line
+// left out with the reason; a missing precision stored as NULL.
+TEST_F(RpDbTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
+{
+    const auto importLine = [this](const QString& line, const char* column) {
+        db().exec("delete from rp_meas");
+        RPImportCmdDialog dialog;
+        dialog.openFile(writeFile(QStringLiteral("Имя;Дата;Отметка;Точность;SN прибора\n") + line));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        clickImport(dialog);
+        return importcells::Outcome{
+            db().scalar(QStringLiteral("select coalesce(%1::text, 'NULL') from rp_meas").arg(QLatin1String(column))),
+            transcript.text()};
+    };
+    importcells::expectEveryCase(&importcells::Case::metre, false, [&](const QString& text) {
+        return importLine(QStringLiteral("RP1;17.05.24;%1;0.002;SN1").arg(text), "meas");
+    });
+    importcells::expectEveryCase(&importcells::Case::metre, true, [&](const QString& text) {
+        return importLine(QStringLiteral("RP1;17.05.24;12.3;%1;SN1").arg(text), "precis");
+    });
 }

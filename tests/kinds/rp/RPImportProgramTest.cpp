@@ -83,14 +83,12 @@ TEST(RpImportProgram, ThreeImportsOfTheSameMeasurements)
               (QStringList{"21|1|1|1|2024-05-17|12.35|0.002", "22|1|1|1|2024-05-18|13.1|0.003"}));
     const QString written = QStringLiteral("\nИмпорт измерений для репера RP1 завершен"
                                            "\nИмпорт измерений для репера RP2 завершен"
-                                           "\nОшибка импорта измерений для репера RP1"
                                            "\nИмпорт измерений завершен. В базе данных создано (обновлено) измерений - 2 ");
     const int first = r.out.indexOf(written);
     ASSERT_GE(first, 0) << r.out.toStdString();
     const int second = r.out.indexOf(written, first + written.size());
     ASSERT_GT(second, first) << r.out.toStdString();
-    const QString nothing = QStringLiteral("\nОшибка импорта измерений для репера RP1"
-                                           "\nИмпорт измерений завершен. Ничего не изменилось");
+    const QString nothing = QStringLiteral("\nИмпорт измерений завершен. Ничего не изменилось");
     EXPECT_GT(r.out.indexOf(nothing, second + written.size()), second) << r.out.toStdString();
     EXPECT_EQ(r.out.count(QStringLiteral("Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла).")), 2)
         << r.out.toStdString();

@@ -124,9 +124,11 @@ TEST_F(RpDbTest, ImportRefusesAMissingValueAndKeepsTheOtherRows)
     r.add(21, 1, kMay17, 12.345, std::numeric_limits<double>::infinity());
     Answers a;
     RPMeasureImport run(projectContext().connection(), a.question());
-    EXPECT_EQ(run.run(r.list), (QStringList{kError.arg("RP1"), kDone.arg("RP2"), kError.arg("RP1"), summary(1)}));
+    // A missing elevation is never sent; a missing precision is stored as no value.
+    EXPECT_EQ(run.run(r.list), (QStringList{kError.arg("RP1"), kDone.arg("RP2"), kDone.arg("RP1"), summary(2)}));
     EXPECT_EQ(r.list[1]->date, QDateTime(QDate(2024, 5, 16), QTime(12, 0)));
-    EXPECT_EQ(db().rows("select element_id, cycle_id, date from rp_meas"), QStringList{"22|1|2024-05-16"});
+    EXPECT_EQ(db().rows("select element_id, cycle_id, date, coalesce(precis::text, 'NULL') from rp_meas order by element_id"),
+              (QStringList{"21|1|2024-05-17|NULL", "22|1|2024-05-16|0.002"}));
 }
 
 TEST_F(RpDbTest, ImportOfARowTheServerRefusesWritesTheOthers)

@@ -48,9 +48,9 @@ TEST(RPMeasure, Statements)
 {
     struct Case { double meas; double precis; QString values; };
     const Case cases[] = {
-        {12.3, 0.002, "5,7,3,'2024-05-17',12.3000,0.002000,2"},
-        {-0.5, 0.002, "5,7,3,'2024-05-17',-0.5000,0.002000,2"},
-        {1234.56789, 0.0000004, "5,7,3,'2024-05-17',1234.56789,0.000000,2"},
+        {12.3, 0.002, "5,7,3,'2024-05-17',12.3000,0.0020,2"},
+        {-0.5, 0.002, "5,7,3,'2024-05-17',-0.5000,0.0020,2"},
+        {1234.56789, 0.0000004, "5,7,3,'2024-05-17',1234.56789,0.0000004,2"},  // a precision is never rounded off
     };
     for (const Case& c : cases) {
         RPMeasure m = complete();
@@ -65,7 +65,7 @@ TEST(RPMeasure, Statements)
     noPerformer.setPerformerById(-1);
     EXPECT_TRUE(noPerformer.insertSql().isEmpty());
     EXPECT_FALSE(noPerformer.valid);
-    EXPECT_EQ(noPerformer.updateSql(42), kUpdateHead + "5,7,3,'2024-05-17',12.3000,0.002000,-1) WHERE meas_rp_id=42");
+    EXPECT_EQ(noPerformer.updateSql(42), kUpdateHead + "5,7,3,'2024-05-17',12.3000,0.0020,-1) WHERE meas_rp_id=42");
 }
 
 TEST(RPMeasure, NoStatementCarriesAMissingValueOrDate)
@@ -73,7 +73,6 @@ TEST(RPMeasure, NoStatementCarriesAMissingValueOrDate)
     struct Case { double meas; double precis; QDateTime date; };
     const Case cases[] = {
         {kInf, 0.002, QDateTime(QDate(2024, 5, 17), QTime(0, 0))},
-        {12.3, kInf, QDateTime(QDate(2024, 5, 17), QTime(0, 0))},
         {std::nan(""), 0.002, QDateTime(QDate(2024, 5, 17), QTime(0, 0))},
         {12.3, 0.002, QDateTime()},
     };
@@ -86,6 +85,11 @@ TEST(RPMeasure, NoStatementCarriesAMissingValueOrDate)
         EXPECT_TRUE(m.valid);  // the ids are complete: the row is there to be reported
         EXPECT_TRUE(m.updateSql(42).isEmpty());
     }
+    // A missing precision is no value: written as NULL, never as a text such as "inf".
+    RPMeasure m = complete();
+    m.meas = 12.3;
+    m.precis = kInf;
+    EXPECT_EQ(m.insertSql(), kInsertHead + "5,7,3,'2024-05-17',12.3000,NULL,2) RETURNING meas_rp_id");
 }
 
 TEST_F(RpDbTest, LoadReadsTheRowAndAMissingIdChangesNothing)

@@ -142,3 +142,30 @@ TEST(DepthProfile, DropNonFiniteAndUnionOfDepths)
     EXPECT_EQ(zeros[0], -1);
     EXPECT_EQ(zeros[1], 0);
 }
+
+// The exact mean and interpolation round the way the decimals say: a mean of
+// -1.715 is -1.7149999… summed in doubles, yet -1.72 at two places; a value
+// interpolated half way between -0.125 and -0.13 is -0.1275, -0.128 at three.
+TEST(DepthProfile, ExactMeanAndInterpolationRoundOnTheirDecimals)
+{
+    const DepthProfile series{{3.0, -1.38}, {3.5, -1.84}, {4.0, -1.8}};
+    double inDoubles = 0;
+    ASSERT_TRUE(weightedMeanDepthProfile(inDoubles, series, 3.0, 4.0));
+    EXPECT_NE(inDoubles, -1.715);  // the fault the exact mean removes
+    ExactRatio mean;
+    ASSERT_TRUE(weightedMeanDepthProfileExact(mean, series, 3.0, 4.0));
+    EXPECT_EQ(mean.rounded(2).text(2), QStringLiteral("-1.72"));
+    EXPECT_EQ(mean.rounded(3).text(3), QStringLiteral("-1.715"));
+    ASSERT_TRUE(weightedMeanDepthProfileExact(mean, series, 3.25, 3.25));
+    EXPECT_EQ(mean.rounded(2).text(2), QStringLiteral("-1.61"));
+    EXPECT_FALSE(weightedMeanDepthProfileExact(mean, series, 4.0, 3.0));
+
+    const DepthProfile half{{1.0, -0.125}, {2.0, -0.13}};
+    ExactRatio at;
+    ASSERT_TRUE(interpolateDepthProfileExact(half, 1.5, at));
+    EXPECT_EQ(at.rounded(3).text(3), QStringLiteral("-0.128"));
+    ASSERT_TRUE(interpolateDepthProfileStrictExact(half, 1.0, at));
+    EXPECT_EQ(at.rounded(3).text(3), QStringLiteral("-0.125"));
+    EXPECT_FALSE(interpolateDepthProfileStrictExact(half, 2.0, at));
+    EXPECT_FALSE(interpolateDepthProfileExact(half, 2.5, at));
+}

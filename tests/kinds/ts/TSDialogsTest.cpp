@@ -83,9 +83,9 @@ TEST_F(TsDialogTest, MeasureEditDialog)
     auto* model = qobject_cast<QStandardItemModel*>(child<QTableView>(d, "DataView")->model());
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(model->item(0, 0)->text(), QStringLiteral("0.5"));
-    EXPECT_EQ(model->item(0, 1)->text(), QStringLiteral("-1.2"));
+    EXPECT_EQ(model->item(0, 1)->text(), QStringLiteral("-1.24"));  // a reading as measured, never coarser
     EXPECT_EQ(model->item(1, 0)->text(), QStringLiteral("1.0"));
-    EXPECT_EQ(model->item(1, 1)->text(), QStringLiteral("-1.3"));
+    EXPECT_EQ(model->item(1, 1)->text(), QStringLiteral("-1.31"));
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Температура, °C "));
 
     // cycle 2 holds measurement 42: warning, nothing written

@@ -111,7 +111,7 @@ TEST_F(TsInspectorTest, ApplyWritesRowAndBlockTogether)
     EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("TS-1'б"));
     edit("Depth")->setText(QStringLiteral("8.123"));
     ASSERT_TRUE(page->applyChanges());
-    EXPECT_TRUE(row().endsWith(QStringLiteral("|10|8.12")));
+    EXPECT_TRUE(row().endsWith(QStringLiteral("|10|8.123")));  // stored as typed, never rounded
     // a typed depth is read like a file value; a text without a number is refused
     edit("Depth")->setText(QStringLiteral("7,25"));
     ASSERT_TRUE(page->applyChanges());

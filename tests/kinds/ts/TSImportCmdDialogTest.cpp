@@ -8,6 +8,7 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/CutTexts.h"
 #include "support/HostTranscript.h"
+#include "support/ImportCellTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -273,7 +274,7 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
                             "TS-1;SN-7;05.03.23;07:05;1;1\n" +  // before the first header: nothing
                             kHeader2 +
                             "\n"
-                            "TS-1;SN-7;05.03.23;07:05;-1;n/a;2\n"   // a temperature that is no number
+                            "TS-1;SN-7;05.03.23;07:05;-1;1.234.5;2\n"  // a temperature that is no one number
                             "TS-2;SN-7;05.03.23;07:05;-1;1;2;3;4;5\n"  // more temperatures than depths
                             ";SN-7;05.03.23;07:05;-1;1\n"           // no name
                             "TS-9;SN-0;05.03.23;07:05;-1;1\n"       // unknown well and device
@@ -296,8 +297,11 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 0") + noRow);
 
     givePerformerToAll(d);
-    EXPECT_EQ(cell(d, 0, 0), QStringLiteral("Нет данных"));
-    EXPECT_TRUE(checked(d, 0));  // the air temperature is there: the rule checks it
+    // A cell that is no one number refuses its row, naming the cell: its good readings are never
+    // written as an empty series.
+    EXPECT_TRUE(cell(d, 0, 0).startsWith(QStringLiteral("Неверное число, столбец 6: «1.234.5» — не одно число (строка ")))
+        << cell(d, 0, 0).toStdString();
+    EXPECT_FALSE(checked(d, 0));
     EXPECT_FALSE(checked(d, 2));
     EXPECT_FALSE(d.previewModel()->item(2, 0)->isEnabled());
     EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1 (валидных 0, с вопросом "
@@ -471,4 +475,59 @@ TEST_F(TsDbTest, AnUnknownSerialNumberKeepsTheWindowOnA1280Screen)
         for (const QString& line : title.split('\n'))
             EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(line)) << title.toStdString();
     }
+}
+
+// Every cell text of the shared table as a logger's temperature, through the
+// real import: the reading stored in the series as written (-0,125 stays
+// -0.125), a cell without data leaves its depth out, and a cell that is no
+// one number refuses the row with the cell named: never an empty series
+// counted as written.
+TEST_F(TsDbTest, EveryCellTextIsStoredAsWrittenOrItsRowRefused)
+{
+    importcells::expectEveryCase(&importcells::Case::celsius, true, [this](const QString& text) {
+        db().exec("delete from ts_meas");
+        TSImportCmdDialog d;
+        openThrough(d, writeBytes(kHeader2 + QStringLiteral("TS-1;SN-7;05.03.23;07:05;-12.5;%1;-1.3\n").arg(text).toUtf8()));
+        givePerformerToAll(d);
+        HostTranscript transcript;
+        answerBox(QStringLiteral("Да для всех"));  // rows without a criterion are asked about
+        childNamed<QPushButton>(d, "ImportBtn")->click();
+        HostDialogDriver::instance().clearAnswers();
+        const QStringList rows = db().rows("select meas from ts_meas");
+        QString stored;
+        if (rows.size() == 1) {
+            const QStringList first = rows[0].split(QLatin1Char('|')).value(0).split(QLatin1Char(':'));
+            stored = first.value(0) == QLatin1String("0.50")
+                         ? QString::number(first.value(1).toDouble(), 'g', QLocale::FloatingPointShortest)
+                         : QStringLiteral("NULL");
+        }
+        return importcells::Outcome{stored, transcript.text()};
+    });
+}
+
+// A header depth is one whole number ("1.2.3", "5-7" are not; "-1" keeps its
+// sign): a header that holds another text refuses the file, naming the column.
+TEST_F(TsDbTest, AHeaderDepthThatIsNoOneNumberRefusesTheFile)
+{
+    for (const char* depth : {"1.2.3", "5-7", "10\u00b3"}) {
+        SCOPED_TRACE(depth);
+        TSImportCmdDialog d;
+        // A good block before it is no more imported than the rest of the file.
+        openThrough(d, writeBytes(QStringLiteral("Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;1\n"
+                                                 "TS-2;SN-7;05.03.23;07:05;-12.5;-1;-2\n"
+                                                 "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;%1;2\n"
+                                                 "TS-1;SN-7;05.03.23;07:05;-12.5;-1;-2;-3\n")
+                                      .arg(QString::fromUtf8(depth))
+                                      .toUtf8()));
+        EXPECT_TRUE(d.records().isEmpty());
+        EXPECT_TRUE(statistics(d).contains(QStringLiteral("Файл не прочитан: глубина в заголовке, столбец 7: «%1» — не "
+                                                          "одно число (строка 3)")
+                                               .arg(QString::fromUtf8(depth))))
+            << statistics(d).toStdString();
+    }
+    TSImportCmdDialog d;
+    openThrough(d, writeBytes("Имя;Серийный номер;Дата замера;Время замера;Темп.возд;-1;0,5\n"
+                              "TS-1;SN-7;05.03.23;07:05;-12.5;-0,125;-0,004\n"));
+    ASSERT_EQ(d.records().size(), 1);
+    EXPECT_EQ(d.records()[0]->points, (QVector<TSPoint>{{-1, -0.125}, {0.5, -0.004}}));
 }

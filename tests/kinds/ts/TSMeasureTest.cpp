@@ -95,13 +95,17 @@ TEST(TSMeasure, ParseSeriesCodes)
     const Case cases[] = {
         {";;;;;0.5;1;2;", ";;;;;-1,2;-1.3;;", 5, 0, 0, pts({{0.5, -1.2}, {1, -1.3}})},
         {"a;b;0.5;1.0;2.0", "x;y;+1;-2,5;3", 2, 0, 0, pts({{0.5, 1}, {1, -2.5}, {2, 3}})},
-        {"a;b;-1.5;2", "x;y;1;2", 2, 0, 0, pts({{1.5, 1}, {2, 2}})},   // no sign on a depth
+        {"a;b;-1.5;2", "x;y;1;2", 2, 0, 0, pts({{-1.5, 1}, {2, 2}})},  // a depth keeps its sign
         {"a;b;0.5;1;x;y", "x;y;1;2;t;u", 2, 2, 0, pts({{0.5, 1}, {1, 2}})},
         {"a;b;0.5;abc", "x;y;1;2", 2, 0, 3, pts({{0.5, kInf}})},  // depths read so far stay
         {"a;b;0.5;;2", "x;y;-1;-2;-3", 2, 0, 4, pts({})},
         {"a;b", "x;y;1", 3, 0, 3, pts({})},
         {"a;b;c;1", "x;y", 3, 0, 3, pts({})},
-        {"a;b;0.5;1", "x;y;n/a;2", 2, 0, 3, pts({})},
+        {"a;b;0.5;1", "x;y;n/a;2", 2, 0, 0, pts({{1, 2}})},  // no digit: no reading at that depth
+        {"a;b;0.5;1", "x;y;1.234.5;2", 2, 0, 3, pts({})},    // no one number: the row is refused
+        {"a;b;0.5;1", "x;y;-0,125;-0,004", 2, 0, 0, pts({{0.5, -0.125}, {1, -0.004}})},
+        {"a;b;1.2.3;1", "x;y;1;2", 2, 0, 3, pts({})},        // a header depth is one whole number
+        {"a;b;5-7;1", "x;y;1;2", 2, 0, 3, pts({})},
         {"a;b;0.5;1", "x;y;-1;\r", 2, 0, 0, pts({{0.5, -1}})},
         {"a;b;0.5;1", "x;y;\u22121,2;\u22120.4 °C", 2, 0, 0, pts({{0.5, -1.2}, {1, -0.4}})},  // U+2212 minus
         {"a;b;0.5;1", "x;y;;", 2, 0, 3, pts({})},
@@ -166,7 +170,7 @@ TEST(TSMeasure, MetaTypeIsRegistered)
     EXPECT_EQ(QMetaType::type("TSMeasure*"), qMetaTypeId<TSMeasure*>());
 }
 
-TEST_F(TsDbTest, WrittenRecordReadsBackWithTwoDecimals)
+TEST_F(TsDbTest, WrittenRecordReadsBackAsWritten)
 {
     TSMeasure m;
     ASSERT_EQ(m.setElementByName(QStringLiteral("TS-2")), 0);
@@ -180,7 +184,7 @@ TEST_F(TsDbTest, WrittenRecordReadsBackWithTwoDecimals)
     ASSERT_FALSE(insert.isEmpty());
     const int id = db().scalar(insert).toInt();
     EXPECT_EQ(db().scalar(QStringLiteral("select meas from ts_meas where meas_ts_id = %1").arg(id)),
-              QStringLiteral("2.00:-0.90|1.00:-1.30|1.00:-1.25|0.50:1.23"));
+              QStringLiteral("2.00:-0.90|1.00:-1.30|1.00:-1.25|0.50:1.234"));
     EXPECT_EQ(db().scalar(QStringLiteral("select t_vozd::text from ts_meas where meas_ts_id = %1").arg(id)),
               QStringLiteral("-12.5"));
 
@@ -193,7 +197,7 @@ TEST_F(TsDbTest, WrittenRecordReadsBackWithTwoDecimals)
     EXPECT_EQ(back.performerId, 1);
     EXPECT_EQ(back.date, QDateTime(QDate(2023, 3, 7), QTime(0, 0)));
     EXPECT_EQ(back.airTemperature, -12.5);
-    EXPECT_EQ(back.series(), pts({{2, -0.9}, {1, -1.3}, {1, -1.25}, {0.5, 1.23}}));
+    EXPECT_EQ(back.series(), pts({{2, -0.9}, {1, -1.3}, {1, -1.25}, {0.5, 1.234}}));
 
     // a non-finite air temperature is stored as NULL and reads back as 0
     back.airTemperature = kInf;

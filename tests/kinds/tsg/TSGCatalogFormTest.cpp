@@ -240,14 +240,15 @@ TEST_F(TsgDbTest, HeatExchangeCsvExportAndImport)
     EXPECT_EQ(heatCells(form), (QStringList{"0.00:12.50", "5.00:20.00"}));
     EXPECT_EQ(db().scalar("select heat_exchange_params from tsg_catalog"), "");  // written only by Save
 
-    // Decimal commas, blank lines and headers are skipped; later speeds win.
+    // Cells are read by the files' one number rule, a decimal comma too; blank lines and headers are
+    // skipped; later speeds win.
     QFile mixed(dirPath("mixed.csv"));
     ASSERT_TRUE(mixed.open(QIODevice::WriteOnly));
     mixed.write("speed;a\r\n1;2;extra\r\n\r\n2,5;3\r\n 1 ; 4 \r\n");
     mixed.close();
     files.push(mixed.fileName());
     form.importHeatExchangeCsv();
-    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{1, 4}}));
+    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{1, 4}, {2.5, 3}}));
 
     QFile commas(dirPath("commas.csv"));
     ASSERT_TRUE(commas.open(QIODevice::WriteOnly));
@@ -255,7 +256,7 @@ TEST_F(TsgDbTest, HeatExchangeCsvExportAndImport)
     commas.close();
     files.push(commas.fileName());
     form.importHeatExchangeCsv();
-    EXPECT_TRUE(form.currentRecord()->heatExchange.isEmpty());
+    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{0, 12.5}, {5, 20}}));
 
     // A file that cannot be opened changes nothing; a cancelled dialog neither.
     files.push(path);

@@ -3,6 +3,7 @@
 #include "kinds/tsg/TSGImportCmdDialog.h"
 #include "kinds/tsg/TSGMeasure.h"
 #include "support/HostTranscript.h"
+#include "support/ImportCellTexts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -74,13 +75,15 @@ TEST_F(TsgImportTest, HeadersValuesAndVerifiedRows)
     EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<TSGMeasure*>(), r0);
     // The line of four fields is counted with its reason.
     const QString noRow = QStringLiteral(" | Строк без измерения: 1 (В строке нет всех столбцов шаблона — 1 строка)");
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 0") + noRow);
+    // A row with one of its two temperatures is a row with data: the other is stored as NULL.
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 0") + noRow);
     givePerformerToAll(d);
-    // Verified needs both temperatures; the row without one is still checked (its ids are set).
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 2") + noRow);
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3") + noRow);
     d.previewModel()->item(2, 6)->setText("-4");
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3") + noRow);
     d.previewModel()->item(2, 5)->setText("нет");
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3") + noRow);
+    d.previewModel()->item(2, 6)->setText("-");
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 2") + noRow);
 }
 
@@ -110,4 +113,21 @@ TEST_F(TsgImportTest, WritingAndTheOverwriteQuestion)
     EXPECT_EQ(asked, QStringLiteral("Термостабилизационный элемент ТСГ.100 уже содержит измерения для заданного цикла.\n"
                                     " Перезаписать данные измерений? "));
     EXPECT_EQ(db().rows("select env_temp, exchanger_temp from tsg_meas"), QStringList{"-20|-18.25"});
+}
+
+// Every cell text of the shared table, through the real import: the air
+// temperature as written, stored as NULL where the line gives none beside an
+// exchanger temperature, or the line left out with the reason.
+TEST_F(TsgImportTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
+{
+    importcells::expectEveryCase(&importcells::Case::celsius, true, [this](const QString& text) {
+        db().exec("delete from tsg_meas");
+        TSGImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("ТСГ.100;05.03.24;%1;7;SN1").arg(text)));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        dialog.importMeasures();
+        return importcells::Outcome{db().scalar("select coalesce(env_temp::text, 'NULL') from tsg_meas"),
+                                    transcript.text()};
+    });
 }

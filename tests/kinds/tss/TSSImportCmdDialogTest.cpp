@@ -3,6 +3,7 @@
 #include "kinds/tss/TSSImportCmdDialog.h"
 #include "kinds/tss/TSSMeasure.h"
 #include "support/HostTranscript.h"
+#include "support/ImportCellTexts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -79,9 +80,10 @@ TEST_F(TssImportTest, HeadersFourFieldLinesAndOneLineReasons)
     EXPECT_EQ(d.previewModel()->item(2, 0)->text(), QStringLiteral("Устройство SN  не найдено. Не определен исполнитель. "));
     EXPECT_EQ(d.previewModel()->item(3, 0)->text(),
               QStringLiteral("Имя X не найдено. Устройство SN Y не найдено. Не определен цикл.  Не определен исполнитель. "));
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
+    // A row with one of its two values is a row with data: the other is stored as NULL.
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 0 | Верифицированных: 0"));
     givePerformerToAll(d);
-    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 1"));
+    EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 0 | Верифицированных: 2"));
 }
 
 TEST_F(TssImportTest, WritingAndTheOverwriteQuestion)
@@ -111,4 +113,32 @@ TEST_F(TssImportTest, WritingAndTheOverwriteQuestion)
     EXPECT_EQ(asked, QStringLiteral("Точка снегомерной съемки T.1 уже содержит измерения для заданного цикла.\n"
                                     " Перезаписать данные измерений? "));
     EXPECT_EQ(db().rows("select meas_density, meas_heigth from tss_meas"), QStringList{"0.3|0.45"});
+}
+
+// Every cell text of the shared table, through the real import: the density
+// as written, stored as NULL where the line gives none beside a height, or
+// the line left out with the reason (a density takes no unit).
+TEST_F(TssImportTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
+{
+    importcells::expectEveryCase(&importcells::Case::plain, true, [this](const QString& text) {
+        db().exec("delete from tss_meas");
+        TSSImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("T.1;10.03.24;%1;0,45;SN1").arg(text)));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        dialog.importMeasures();
+        return importcells::Outcome{db().scalar("select coalesce(meas_density::text, 'NULL') from tss_meas"),
+                                    transcript.text()};
+    });
+    // The height is in metres: a height in centimetres or millimetres is converted.
+    importcells::expectEveryCase(&importcells::Case::metre, true, [this](const QString& text) {
+        db().exec("delete from tss_meas");
+        TSSImportCmdDialog dialog;
+        dialog.openFile(writeFile(kHeader + QStringLiteral("T.1;10.03.24;0,27;%1;SN1").arg(text)));
+        givePerformerToAll(dialog);
+        HostTranscript transcript;
+        dialog.importMeasures();
+        return importcells::Outcome{db().scalar("select coalesce(meas_heigth::text, 'NULL') from tss_meas"),
+                                    transcript.text()};
+    });
 }
