@@ -167,11 +167,17 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
                                              ";2;без кода\r\n"
                                              "B-2;;Песок 'мелкий';;-0,2\n"
                                              "B-3;abc;Плохое\n"
-                                             "B-2;3\n").toUtf8());
+                                             "B-2;3\n"
+                                             "B-4;nan;Нет числа\n"
+                                             "B-5;1e309;Вне чисел\n").toUtf8());
     EGECatalogForm form;
     seen = import(form, path("in.csv"));
+    // A number cell holding no number refuses its line, named; nothing like "nan" is stored.
     EXPECT_EQ(seen, QStringList(QStringLiteral("Импорт завершен с ошибками: Создано новых: 1\nОбновлено существующих: 2\n"
-                                               "Строк с ошибками: 1")));
+                                               "Строк с ошибками: 3\n"
+                                               "Строка 6, столбец hatch_scale: «abc» — не число\n"
+                                               "Строка 8, столбец hatch_scale: «nan» — не число\n"
+                                               "Строка 9, столбец hatch_scale: «1e309» — число вне допустимого диапазона")));
     EXPECT_EQ(catalogue(), QStringLiteral("A-1|it's %1|1.5|<null>|<null>|") + QString::number(other)
                                + QStringLiteral(" / B-2|Песок 'мелкий'|3|<null>|-0.2|") + QString::number(m_project));
     ASSERT_EQ(form.entries().size(), 2);

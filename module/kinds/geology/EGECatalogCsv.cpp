@@ -4,8 +4,9 @@
 #include "core/Sql.h"
 #include "core/WholeFile.h"
 #include "kinds/geology/EGEColumns.h"
+#include "measures/MeasureNumber.h"
 
-#include <QDebug>
+#include <QLocale>
 #include <QMap>
 #include <QStringList>
 #include <QTextCodec>
@@ -88,17 +89,35 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         }
         QStringList names;
         QVector<QVariant> values;
-        for (auto it = mapped.constBegin(); it != mapped.constEnd(); ++it) {
+        QString fault;
+        for (auto it = mapped.constBegin(); it != mapped.constEnd() && fault.isEmpty(); ++it) {
             if (it.key() >= cells.size())
                 continue;
             const QString cell = cells[it.key()].trimmed();
             names << sql::identifier(conn, it.value().name);
-            if (cell.isEmpty())
+            if (cell.isEmpty()) {
                 values << QVariant();
-            else if (isTextColumnType(it.value().dataType))
+            } else if (isTextColumnType(it.value().dataType)) {
                 values << cell;
-            else
+            } else if (isNumberColumnType(it.value().dataType)) {
+                // Read as every file's number cell is: "nan" or "inf" is no value to store.
+                const measurenumber::Cell number = measurenumber::readCell(cell);
+                if (number.kind == measurenumber::Cell::Number)
+                    values << QString::number(number.value, 'g', QLocale::FloatingPointShortest);
+                else
+                    fault = QStringLiteral("Строка %1, столбец %2: %3")
+                                .arg(QString::number(n + 1), it.value().name,
+                                     number.kind == measurenumber::Cell::Refused
+                                         ? number.reason
+                                         : QStringLiteral("«%1» — не число").arg(cell));
+            } else {
                 values << QString(cell).replace(QLatin1Char(','), QLatin1Char('.'));
+            }
+        }
+        if (!fault.isEmpty()) {
+            result.faults << fault;
+            ++result.failed;
+            continue;
         }
         QString statement;
         if (match > 0) {
@@ -120,8 +139,8 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         }
         const sql::Result r = sql::execParams(conn, statement, values);
         if (!r.commandOk()) {
-            qDebug().noquote() << "Import SQL Error:" << r.error();
-            qDebug().noquote() << "Query:" << statement;
+            result.faults << QStringLiteral("Строка %1: сервер базы данных отказал: %2")
+                                 .arg(QString::number(n + 1), r.error().trimmed());
             ++result.failed;
             continue;
         }
