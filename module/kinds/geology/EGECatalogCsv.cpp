@@ -6,6 +6,7 @@
 #include "kinds/geology/EGEColumns.h"
 #include "measures/MeasureNumber.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QMap>
 #include <QStringList>
@@ -71,6 +72,14 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         result.status = EgeCsvImport::NoCodeColumn;
         return result;
     }
+    // The lines of each code: a code given twice is refused on every line,
+    // never written by one line and overwritten by the next.
+    QHash<QString, QStringList> linesOfCode;
+    for (int n = 1; n < lines.size(); ++n) {
+        const QString code = csvtext::fromSpreadsheetText(lines[n].split(QLatin1Char(';')).value(codeCell)).trimmed();
+        if (!lines[n].trimmed().isEmpty() && !code.isEmpty())
+            linesOfCode[code] << QString::number(n + 1);
+    }
     for (int n = 1; n < lines.size(); ++n) {
         if (lines[n].trimmed().isEmpty())
             continue;
@@ -80,6 +89,14 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         if (codeCell >= cells.size() || cells[codeCell].trimmed().isEmpty())
             continue;
         const QString code = cells[codeCell].trimmed();
+        const QStringList same = linesOfCode.value(code);
+        if (same.size() > 1) {
+            result.faults << QStringLiteral("Строка %1: код %2 указан в файле %3 раза (строки %4)")
+                                 .arg(QString::number(n + 1), code, QString::number(same.size()),
+                                      same.join(QStringLiteral(", ")));
+            ++result.failed;
+            continue;
+        }
         int match = -1;
         {
             const sql::Result r = sql::execParams(
