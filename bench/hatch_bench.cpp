@@ -1,7 +1,9 @@
 // Hatch previews: every shipped pattern at the sizes and scales the views use
 // (goal: 0.3 ms per preview), a hostile family that the work caps stop
-// (goal: 100 ms), and the EGE catalogue opening on 300 entries, one query and
-// one preview per entry (goal: 1 s).
+// (goal: 100 ms), patterns of 200 and 2,000 dense families, solid or dashed,
+// that the preview's bound stops (goal: 50 ms each, whatever the count), and
+// the EGE catalogue opening on 300 entries, one query and one preview per
+// entry (goal: 1 s).
 // Run by hand; the catalogue case needs the test cluster (see scripts/test):
 //   scripts/bench hatch_bench
 #include "core/ProjectContext.h"
@@ -11,6 +13,7 @@
 #include "support/TestDatabase.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -54,6 +57,28 @@ void BM_HostileFamily(benchmark::State& state)
         benchmark::DoNotOptimize(renderPatternPixmap(p, 100, 50, 1.0, Qt::white, Qt::black));
 }
 BENCHMARK(BM_HostileFamily)->Unit(benchmark::kMillisecond);
+
+// range(0) families a pixel apart or closer, each at its own angle; range(1)
+// 1 for dashes of a few pixels, 0 for solid lines.
+void BM_ManyDenseFamilies(benchmark::State& state)
+{
+    HatchPattern p;
+    p.name = QStringLiteral("DENSE");
+    p.valid = true;
+    for (int i = 0; i < state.range(0); ++i) {
+        HatchLineFamily f;
+        f.angle = std::fmod(i * 7.3, 180.0);
+        f.originX = i * 0.013;
+        f.deltaY = 0.004 + (i % 5) * 0.002;
+        if (state.range(1))
+            f.dashes = {0.03, -0.02, 0, -0.02};
+        p.families << f;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(renderPatternPixmap(p, 100, 50, 1.0, Qt::white, Qt::black));
+}
+BENCHMARK(BM_ManyDenseFamilies)->Args({200, 0})->Args({2000, 0})->Args({200, 1})->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CatalogFormOpens(benchmark::State& state)
 {

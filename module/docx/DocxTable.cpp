@@ -403,12 +403,19 @@ bool DocxTable::clearNodeText(QDomElement cell)
     if (paragraphs.isEmpty())
         paragraphs.append(appendNew(cell, P));
     for (QDomElement p : paragraphs) {
+        // The text written into the cleared cell keeps the look of the
+        // text it replaces (its size above all), as text written into a
+        // cell that is not cleared does.
+        const QDomElement look = p.firstChildElement(R).firstChildElement(QStringLiteral("w:rPr"));
+        const QDomNode kept = look.isNull() ? QDomNode() : look.cloneNode(true);
         for (QDomElement r = p.firstChildElement(R); !r.isNull();) {
             const QDomElement next = r.nextSiblingElement(R);
             p.removeChild(r);
             r = next;
         }
         QDomElement r = appendNew(p, R);
+        if (!kept.isNull())
+            r.appendChild(kept);
         appendNew(r, T).appendChild(cell.ownerDocument().createTextNode(QString()));
     }
     return true;

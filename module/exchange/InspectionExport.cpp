@@ -6,6 +6,7 @@
 #include "core/Sql.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeValues.h"
+#include "exchange/InspectionImportPlan.h"
 #include "exchange/InspectionsBulkExportDialog.h"
 
 #include <QComboBox>
@@ -93,6 +94,11 @@ QHash<QString, QJsonArray> sheetsOfKind(PGconn* conn, const QString& kind, int p
         const QString elementId = sheet.value(QStringLiteral("element_id")).toString();
         const QJsonArray files = queryToJsonArray(conn, filesStatement, {elementId});
         if (!files.isEmpty()) {
+            // Readers take "photos" as the element's files whenever it is
+            // an array: the sheet's own photograph goes beside them.
+            const auto own = sheet.constFind(QStringLiteral("photos"));
+            if (own != sheet.constEnd())
+                sheet.insert(kSheetPhotoMember, own.value());
             QJsonArray photos;
             for (const QJsonValue& file : files)
                 photos.append(file.toObject().value(QStringLiteral("photo")));

@@ -10,6 +10,7 @@
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionImportPlan.h"
 #include "exchange/InspectionsBulkImportDialog.h"
+#include "palettes/ManagerKinds.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -92,13 +93,36 @@ QString photoFault(const InspectionRecordPlan& plan)
     return picture.readable ? QString() : QStringLiteral("фото не принимается: %1").arg(picture.problem);
 }
 
+// Where a written record landed: the kind and the name of the element its
+// element_id gives in this database, which is the element meant only when
+// the file came from this database.
+QString landingText(const ManagerKind* kind, const InspectionRecordPlan& plan, const QString& name)
+{
+    if (!kind)
+        return QStringLiteral("element_id %1").arg(plan.elementId);
+    return QStringLiteral("%1 «%2» (element_id: %3)").arg(kind->elementNoun, name, QString::number(plan.elementId));
+}
+
 // A record goes in whole (its sheet, a TS well's values, its photograph) or
 // not at all: everything runs under one savepoint.
 void importRecord(PGconn* conn, const QString& group, int number, const QJsonObject& record, int cycleId,
-                  const InspectionColumnTypes& types, InspectionImportResult& result)
+                  const InspectionColumnTypes& types, WrittenRecords& written, InspectionImportResult& result)
 {
     const InspectionRecordPlan plan = planInspectionRecord(group, record, cycleId, &types);
-    const QString fault = plan.valid ? photoFault(plan) : plan.refusal;
+    // A record of the same element as one written before it from this
+    // group would overwrite it: both would count, one be lost.
+    const RecordRepeat repeat = plan.valid ? written.check(plan.elementId, record) : RecordRepeat();
+    if (repeat.kind == RecordRepeat::RepeatsEarlier) {
+        print(QStringLiteral(" Запись %1 группы %2 (element_id: %3) пропущена: повторяет запись %4.\n")
+                  .arg(QString::number(number), group, plan.elementText, QString::number(repeat.earlier)));
+        ++result.repeated;
+        return;
+    }
+    QString fault = plan.valid ? photoFault(plan) : plan.refusal;
+    if (fault.isEmpty() && repeat.kind == RecordRepeat::Conflicting)
+        fault = QStringLiteral("поле %1: значение %2, а запись %3 этого файла уже записала для этого элемента %4")
+                    .arg(repeat.field, fileValueText(record.value(repeat.field)), QString::number(repeat.earlier),
+                         fileValueText(repeat.earlierValue));
     if (!fault.isEmpty()) {
         printRefusal(group, number, plan, fault);
         ++result.failed;
@@ -106,13 +130,24 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
     }
     SqlTransaction unit(conn);
     sql::Result refused;
-    const int sheetId = existingSheet(conn, plan, cycleId);
+    const ManagerKind* kind = managerKind(group);
+    QString elementName;
+    if (kind) {
+        sql::Result r = sql::execParams(
+            conn, QStringLiteral("SELECT element_name FROM public.%1 WHERE element_id = $1").arg(kind->elementTable),
+            {plan.elementId});
+        if (r.tuplesOk() && r.rows() > 0)
+            elementName = r.text(0, 0);
+        else if (!r.tuplesOk())
+            refused = std::move(r);
+    }
+    const int sheetId = refused.get() ? -1 : existingSheet(conn, plan, cycleId);
     int writtenId = sheetId;
     const QString statement = sheetId >= 0 ? updateSheetStatement(conn, plan, sheetId) : insertSheetStatement(conn, plan);
     // Nothing but the photograph for a sheet there is: the record is written when the photograph is.
-    if (statement.isEmpty() && plan.photo == InspectionRecordPlan::NoPhoto)
+    if (!refused.get() && statement.isEmpty() && plan.photo == InspectionRecordPlan::NoPhoto)
         return;
-    if (!statement.isEmpty()) {
+    if (!refused.get() && !statement.isEmpty()) {
         sql::Result r = sql::exec(conn, statement);
         if (!r.tuplesOk())
             refused = std::move(r);
@@ -134,6 +169,12 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
     }
     if (!refused.get() && unit.commit()) {
         ++result.written;
+        written.add(plan.elementId, number, record);
+        print(QStringLiteral(" Запись %1 группы %2 записана: %3\n")
+                  .arg(QString::number(number), group, landingText(kind, plan, elementName)));
+        if (!plan.unplacedPhotos.isEmpty())
+            print(QStringLiteral(" Запись %1 группы %2 (element_id: %3): не сохранено: %4.\n")
+                      .arg(QString::number(number), group, plan.elementText, plan.unplacedPhotos));
         return;
     }
     unit.rollback();
@@ -147,14 +188,20 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
 
 QString inspectionImportOutcome(const InspectionImportResult& result)
 {
+    // A repeat of a record already written is no record of its own.
+    const QString repeats = result.repeated == 0
+        ? QString()
+        : QStringLiteral("Повторов пропущено: %1\n").arg(result.repeated);
     if (result.failed == 0 && result.written == 0)
-        return QStringLiteral("\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n");
+        return QStringLiteral("\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n") + repeats;
     if (result.failed == 0)
-        return QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: 0\n").arg(result.written);
+        return QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: %1, Ошибок: 0\n").arg(result.written) + repeats;
     if (result.written == 0)
-        return QStringLiteral("\nИмпорт не выполнен: ни одна запись не записана, ошибок: %1 (причины выше)\n").arg(result.failed);
+        return QStringLiteral("\nИмпорт не выполнен: ни одна запись не записана, ошибок: %1 (причины выше)\n").arg(result.failed)
+            + repeats;
     return QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: %1, не записано: %2 (причины выше)\n")
-        .arg(QString::number(result.written), QString::number(result.failed));
+               .arg(QString::number(result.written), QString::number(result.failed))
+        + repeats;
 }
 
 InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId)
@@ -174,6 +221,7 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
             result.failed += records.size();
             continue;
         }
+        WrittenRecords written;
         int number = 0;
         for (const QJsonValue& record : records) {
             ++number;
@@ -184,7 +232,7 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
                 return InspectionImportResult{};
             }
             if (record.isObject())
-                importRecord(conn, group.key(), number, record.toObject(), cycleId, types, result);
+                importRecord(conn, group.key(), number, record.toObject(), cycleId, types, written, result);
         }
     }
     if (!transaction.commit()) {

@@ -7,6 +7,7 @@
 struct InspectionImportResult {
     int written = 0;
     int failed = 0;
+    int repeated = 0;  // records that repeat one written before them, passed over
     bool committed = false;
 };
 

@@ -148,6 +148,47 @@ bool holdsNul(const QString& name, const QJsonValue& value)
     return false;
 }
 
+// The sheet's photograph of a record: "sheet_photo" when the record has
+// one, else "photos" when it is one base64 text. The element's files (an
+// array in "photos") and a photograph for a table without the column are
+// no sheet's photograph: the plan names them.
+void planPhotos(const QJsonObject& record, const InspectionColumnTypes* columnTypes, InspectionRecordPlan& plan)
+{
+    const QJsonValue photos = record.value(kPhotos);
+    const QJsonValue own = record.value(kSheetPhotoMember);
+    QStringList unplaced;
+    if (photos.isArray() && !photos.toArray().isEmpty())
+        unplaced << QStringLiteral("файлы элемента в поле photos (%1) — импорт хранит только фото листа")
+                        .arg(photos.toArray().size());
+    else if (!photos.isUndefined() && !photos.isNull() && !photos.isString() && !photos.isArray())
+        unplaced << QStringLiteral("поле photos: значение %1 — не фото").arg(fileValueText(photos));
+    if (!own.isUndefined() && !own.isNull() && !own.isString())
+        unplaced << QStringLiteral("поле %1: значение %2 — не фото").arg(kSheetPhotoMember, fileValueText(own));
+    QString text;
+    if (own.isString() && !own.toString().isEmpty())
+        text = own.toString();
+    else if (photos.isString())
+        text = photos.toString();
+    if (!text.isEmpty() && columnTypes && !columnTypes->contains(kPhotos)) {
+        unplaced << QStringLiteral("фото листа — в таблице %1_inspection нет столбца photos").arg(plan.group);
+        text.clear();
+    }
+    plan.unplacedPhotos = unplaced.join(QStringLiteral("; "));
+    if (text.isEmpty())
+        return;
+    // Base64 may come broken into lines (RFC 2045); white space is no part of it.
+    QByteArray bytes = text.toLatin1();
+    bytes.replace(' ', QByteArray()).replace('\t', QByteArray()).replace('\r', QByteArray()).replace('\n', QByteArray());
+    const auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
+    // Characters outside Latin-1 become '?', which is no base64 either.
+    if (decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok && !decoded.decoded.isEmpty()) {
+        plan.photo = InspectionRecordPlan::PhotoBytes;
+        plan.photoBytes = decoded.decoded;
+    } else {
+        plan.photo = InspectionRecordPlan::PhotoUndecodable;
+    }
+}
+
 } // namespace
 
 QString fileValueText(const QJsonValue& value)
@@ -200,7 +241,7 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
     }
     const bool ts = group == QLatin1String("ts");
     for (auto it = record.constBegin(); it != record.constEnd() && columnTypes; ++it) {
-        if (it.key() == kPhotos || (ts && it.key() == QLatin1String("depth_proj")))
+        if (it.key() == kPhotos || it.key() == kSheetPhotoMember || (ts && it.key() == QLatin1String("depth_proj")))
             continue;
         const QString fault = columnFault(group + QLatin1String("_inspection"), it.key(), it.value(), *columnTypes);
         if (!fault.isEmpty()) {
@@ -210,7 +251,7 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
         }
     }
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-        if (it.key() == kPhotos || (ts && it.key() == QLatin1String("depth_proj")))
+        if (it.key() == kPhotos || it.key() == kSheetPhotoMember || (ts && it.key() == QLatin1String("depth_proj")))
             continue;
         PlannedValue value = plannedValue(it.value());
         if (value.text.size() > kImportTextLimit) {
@@ -231,20 +272,7 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
             }
         }
     }
-    const QJsonValue photos = record.value(kPhotos);
-    if (photos.isString() && !photos.toString().isEmpty()) {
-        // Base64 may come broken into lines (RFC 2045); white space is no part of it.
-        QByteArray text = photos.toString().toLatin1();
-        text.replace(' ', QByteArray()).replace('\t', QByteArray()).replace('\r', QByteArray()).replace('\n', QByteArray());
-        const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-        // Characters outside Latin-1 become '?', which is no base64 either.
-        if (decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok && !decoded.decoded.isEmpty()) {
-            plan.photo = InspectionRecordPlan::PhotoBytes;
-            plan.photoBytes = decoded.decoded;
-        } else {
-            plan.photo = InspectionRecordPlan::PhotoUndecodable;
-        }
-    }
+    planPhotos(record, columnTypes, plan);
     return plan;
 }
 
@@ -317,4 +345,53 @@ QString photoStatement(PGconn* conn, const InspectionRecordPlan& plan)
 {
     return QStringLiteral("UPDATE %1 SET photos = $1::bytea WHERE inspect_id = $2::integer")
         .arg(inspectionTableName(conn, plan.group));
+}
+
+namespace {
+
+bool isCompared(const QString& member)
+{
+    return member != kElementId && member != kCycleId && member != QLatin1String("inspect_id");
+}
+
+} // namespace
+
+RecordRepeat WrittenRecords::check(int elementId, const QJsonObject& record) const
+{
+    RecordRepeat out;
+    const auto written = m_written.constFind(elementId);
+    if (written == m_written.constEnd())
+        return out;
+    bool adds = false;
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+        if (!isCompared(it.key()))
+            continue;
+        const auto before = written->members.constFind(it.key());
+        if (before == written->members.constEnd()) {
+            adds = true;
+        } else if (before.value() != it.value()) {
+            out.kind = RecordRepeat::Conflicting;
+            out.earlier = written->numbers.value(it.key());
+            out.field = it.key();
+            out.earlierValue = before.value();
+            return out;
+        }
+    }
+    if (!adds) {
+        out.kind = RecordRepeat::RepeatsEarlier;
+        out.earlier = written->first;
+    }
+    return out;
+}
+
+void WrittenRecords::add(int elementId, int number, const QJsonObject& record)
+{
+    Written& written = m_written[elementId];
+    if (written.first == 0)
+        written.first = number;
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+        if (isCompared(it.key()) && !written.members.contains(it.key())) {
+            written.members.insert(it.key(), it.value());
+            written.numbers.insert(it.key(), number);
+        }
 }

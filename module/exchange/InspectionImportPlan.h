@@ -16,6 +16,10 @@ struct PlannedValue {
     QString text;
 };
 
+// The member of an exchange record that carries the sheet's own photograph
+// (base64) when "photos" carries the element's files.
+inline const QString kSheetPhotoMember = QStringLiteral("sheet_photo");
+
 // The longest text one field of an import record may hold (a note, a
 // description): far above any sheet's note, far below what costs the import
 // and the reports that print it seconds and gigabytes.
@@ -44,6 +48,10 @@ struct InspectionRecordPlan {
     enum Photo { NoPhoto, PhotoBytes, PhotoUndecodable };
     Photo photo = NoPhoto;
     QByteArray photoBytes;
+    // A picture the record carries that no column of the sheet can take
+    // (the element's files, a photograph for a table without one): what it
+    // is, for the import to name; empty when there is none.
+    QString unplacedPhotos;
 };
 
 
@@ -74,3 +82,32 @@ QString insertSheetStatement(PGconn* conn, const InspectionRecordPlan& plan);
 QString wellUpdateStatement(const InspectionRecordPlan& plan);
 // $1 the photograph's bytes, $2 the sheet id.
 QString photoStatement(PGconn* conn, const InspectionRecordPlan& plan);
+
+// How a record stands to the records of its element that the import wrote
+// before it from the same group: the first, a repeat (every member it has
+// holds the value already written), or one that would change what an
+// earlier record wrote. "element_id", "cycle_id" and "inspect_id" are not
+// compared; a record that only adds members is the first as well.
+struct RecordRepeat {
+    enum Kind { First, RepeatsEarlier, Conflicting };
+    Kind kind = First;
+    int earlier = 0;  // the number (from 1) of the earlier record
+    QString field;    // Conflicting: the member that differs
+    QJsonValue earlierValue;
+};
+
+// The records of one group written so far, by element.
+class WrittenRecords
+{
+public:
+    RecordRepeat check(int elementId, const QJsonObject& record) const;
+    void add(int elementId, int number, const QJsonObject& record);
+
+private:
+    struct Written {
+        QJsonObject members;
+        QHash<QString, int> numbers;  // the record that wrote each member
+        int first = 0;
+    };
+    QHash<int, Written> m_written;
+};

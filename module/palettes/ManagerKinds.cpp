@@ -13,7 +13,8 @@ ManagerKind kindOf(const char* prefix, const char* selectorText, const char* mea
             QString::fromLatin1(measIdColumn),
             p + QStringLiteral("_inspection"),
             QString::fromUtf8(elementNoun)
-                + QStringLiteral(" %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?")};
+                + QStringLiteral(" %1 уже содержит ведомость обследования для цикла '%2' \n Заменить её?"),
+            QString::fromUtf8(elementNoun)};
 }
 
 } // namespace

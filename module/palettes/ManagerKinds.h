@@ -16,6 +16,7 @@ struct ManagerKind
     // The question of the inspection manager when an element already has a
     // sheet in the cycle: %1 the element name, %2 the cycle caption.
     QString replaceSheetQuestion;
+    QString elementNoun;       // "Деформационная марка"
 };
 
 // The six kinds in the selectors' order: dm, ts, rp, tss, ggs, tsg.

@@ -53,10 +53,11 @@ std::unique_ptr<InspectionRecord> readSheet(int inspectId, QStringList& cells, Q
 std::unique_ptr<InspectionRecord> readRp(int inspectId, QStringList& cells)
 {
     return readSheet<RPInspectionRecord>(inspectId, cells, [](const RPInspectionRecord& r) {
-        const char* ok = "удовл.";
-        return QStringList{flag(r.fence, "-", ok),       flag(r.protectPit, "-", ok),
-                           flag(r.protectPitCover, "-", ok), flag(r.protectPipe, "-", ok),
-                           flag(r.sealing, "-", ok),     flag(r.mark, "-", ok),
+        // A finding is "+" or "-" in every table of the report, as the DM
+        // and TS tables print it; "удовл." is the result's word alone.
+        return QStringList{flag(r.fence, "-", "+"),       flag(r.protectPit, "-", "+"),
+                           flag(r.protectPitCover, "-", "+"), flag(r.protectPipe, "-", "+"),
+                           flag(r.sealing, "-", "+"),     flag(r.mark, "-", "+"),
                            flag(r.inspectResult, "неудовл.", "удовл."), r.note};
     });
 }

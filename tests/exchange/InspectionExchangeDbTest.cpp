@@ -418,17 +418,152 @@ TEST_F(ExchangeDbTest, AnImportOnALostServerSaysSoOnce)
 // A committed import says how many records it wrote and how many it did not, never success when none was.
 TEST(InspectionImportOutcome, SaysWhatWasWritten)
 {
-    const struct { int written; int failed; const char* line; } cases[] = {
-        {0, 0, "\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n"},
-        {3, 0, "\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 0\n"},
-        {3, 5, "\nИмпорт завершен с ошибками. Записано записей: 3, не записано: 5 (причины выше)\n"},
-        {0, 4, "\nИмпорт не выполнен: ни одна запись не записана, ошибок: 4 (причины выше)\n"},
+    const struct { int written; int failed; int repeated; const char* line; } cases[] = {
+        {0, 0, 0, "\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\n"},
+        {3, 0, 0, "\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 0\n"},
+        {3, 5, 0, "\nИмпорт завершен с ошибками. Записано записей: 3, не записано: 5 (причины выше)\n"},
+        {0, 4, 0, "\nИмпорт не выполнен: ни одна запись не записана, ошибок: 4 (причины выше)\n"},
+        {3, 0, 1, "\nИмпорт завершен. Успешно вставлено записей: 3, Ошибок: 0\nПовторов пропущено: 1\n"},
+        {0, 0, 2, "\nИмпорт завершен. Ничего не изменилось: в файле нет записей для импорта\nПовторов пропущено: 2\n"},
     };
     for (const auto& c : cases) {
         InspectionImportResult result;
         result.written = c.written;
         result.failed = c.failed;
+        result.repeated = c.repeated;
         result.committed = true;
         EXPECT_EQ(inspectionImportOutcome(result), QString::fromUtf8(c.line)) << c.line;
     }
+}
+
+namespace {
+
+// The import document a field program makes of an export: every sheet of
+// the tree as a flat record of its kind, "element_id" a number.
+QJsonObject importDocumentOf(const QJsonObject& exported)
+{
+    QHash<QString, QJsonArray> groups;
+    for (const QJsonValue& object : exported.value("project").toObject().value("objects").toArray())
+        for (const QJsonValue& subobject : object.toObject().value("subobjects").toArray())
+            for (const QJsonValue& position : subobject.toObject().value("positions").toArray())
+                for (const QString& kind : {"dm", "ts", "rp", "ggs"})
+                    for (const QJsonValue& element : position.toObject().value(kind).toArray())
+                        for (const QJsonValue& sheet : element.toObject().value("inspections").toArray()) {
+                            QJsonObject record = sheet.toObject();
+                            record.insert("element_id", record.value("element_id").toString().toInt());
+                            record.remove("state_id");
+                            groups[kind].append(record);
+                        }
+    QJsonObject root;
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
+        root.insert(it.key(), it.value());
+    return root;
+}
+
+} // namespace
+
+// The sheet's own photograph travels beside the element's files and is
+// stored again from the re-imported file; the files, which no sheet column
+// takes, are named; every record written names the element it landed on.
+TEST_F(ExchangeDbTest, ASheetPhotographTravelsBesideTheElementsFilesAndTheImportNamesWhereEachRecordLanded)
+{
+    const QByteArray photo = png(3);
+    db().exec(QStringLiteral("insert into dm_inspection (element_id, cycle_id, note, photos) values "
+                             "(11, 2, 'с фото', '\\x%1'), (12, 2, 'без фото', null)").arg(QString::fromLatin1(photo.toHex())));
+    db().exec("insert into dm_files (element_id, file_type, content) values (11, 'photo', '\\xffee'), (11, 'abris', '\\x00')");
+    const QString path = dir() + QStringLiteral("/out.json");
+    {
+        HostTranscript quiet;
+        ASSERT_TRUE(exportInspections(conn(), 1, 2, false, path));
+    }
+    const ExchangeRead read = readExchangeFile(path + QStringLiteral(".gz"));
+    ASSERT_EQ(read.status, ExchangeRead::Ok);
+    const QJsonObject exported = QJsonDocument::fromJson(read.data).object();
+    const QJsonObject document = importDocumentOf(exported);
+    const QJsonArray dm = document.value("dm").toArray();
+    ASSERT_EQ(dm.size(), 2);
+    const QJsonObject sheet11 = dm[0].toObject().value("element_id").toInt() == 11 ? dm[0].toObject() : dm[1].toObject();
+    const QJsonObject sheet12 = dm[0].toObject().value("element_id").toInt() == 11 ? dm[1].toObject() : dm[0].toObject();
+    // "photos" keeps the element's files as readers take them; the sheet's photograph is beside them.
+    EXPECT_EQ(sheet11.value("photos").toArray().size(), 2);
+    EXPECT_EQ(sheet11.value("sheet_photo"), QJsonValue(QString::fromLatin1(photo.toBase64())));
+    EXPECT_TRUE(sheet12.value("photos").isNull());
+    EXPECT_FALSE(sheet12.contains("sheet_photo"));
+
+    // Fed back into another cycle, the photograph lands on its sheet byte for byte.
+    HostTranscript out;
+    const InspectionImportResult result = importInspectionDocument(conn(), document, 1);
+    EXPECT_EQ(result.written, 2);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(db().scalar("select encode(photos, 'hex') from dm_inspection where element_id = 11 and cycle_id = 1"),
+              QString::fromLatin1(photo.toHex()));
+    EXPECT_EQ(db().scalar("select count(*) from dm_inspection where element_id = 12 and cycle_id = 1 and photos is null"),
+              QStringLiteral("1"));
+    const QString text = out.text();
+    const int at11 = dm[0].toObject().value("element_id").toInt() == 11 ? 1 : 2;
+    for (const QString& line :
+         {QStringLiteral(" Запись %1 группы dm записана: Деформационная марка «ДМ.1» (element_id: 11)\n").arg(at11),
+          QStringLiteral(" Запись %1 группы dm записана: Деформационная марка «ДМ.2» (element_id: 12)\n").arg(3 - at11),
+          QStringLiteral(" Запись %1 группы dm (element_id: 11): не сохранено: файлы элемента в поле photos (2) — "
+                         "импорт хранит только фото листа.\n").arg(at11)})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nИмпорт завершен. Успешно вставлено записей: 2, Ошибок: 0\n"))) << text.toStdString();
+}
+
+// What no sheet column can take is named, never dropped without a word.
+TEST(InspectionImportPlan, PhotographsTheSheetCannotTakeAreNamed)
+{
+    const QString b64 = QString::fromLatin1(png(1).toBase64());
+    InspectionColumnTypes dm{{"element_id", "integer"}, {"cycle_id", "integer"}, {"note", "text"}, {"photos", "bytea"}};
+    InspectionColumnTypes tss{{"element_id", "integer"}, {"cycle_id", "integer"}, {"note", "text"}};
+    const struct { const char* group; QJsonObject record; bool photo; const char* unplaced; } cases[] = {
+        {"dm", {{"element_id", 1}, {"photos", b64}}, true, ""},
+        {"dm", {{"element_id", 1}, {"photos", QJsonArray{b64}}, {"sheet_photo", b64}}, true,
+         "файлы элемента в поле photos (1) — импорт хранит только фото листа"},
+        {"dm", {{"element_id", 1}, {"photos", QJsonArray{b64, b64}}}, false,
+         "файлы элемента в поле photos (2) — импорт хранит только фото листа"},
+        {"dm", {{"element_id", 1}, {"photos", QJsonArray{}}}, false, ""},
+        {"dm", {{"element_id", 1}, {"photos", ""}}, false, ""},
+        {"dm", {{"element_id", 1}, {"photos", QJsonValue()}, {"sheet_photo", QJsonValue()}}, false, ""},
+        {"dm", {{"element_id", 1}, {"photos", 5}}, false, "поле photos: значение 5 — не фото"},
+        {"tss", {{"element_id", 1}, {"photos", b64}}, false, "фото листа — в таблице tss_inspection нет столбца photos"},
+    };
+    for (const auto& c : cases) {
+        const InspectionRecordPlan plan =
+            planInspectionRecord(c.group, c.record, 1, QLatin1String(c.group) == "dm" ? &dm : &tss);
+        const QByteArray json = QJsonDocument(c.record).toJson(QJsonDocument::Compact);
+        EXPECT_TRUE(plan.valid) << json.constData() << plan.refusal.toStdString();
+        EXPECT_EQ(plan.photo == InspectionRecordPlan::PhotoBytes, c.photo) << json.constData();
+        EXPECT_EQ(plan.unplacedPhotos, QString::fromUtf8(c.unplaced)) << json.constData();
+        EXPECT_FALSE(plan.columns.contains("sheet_photo"));
+    }
+}
+
+// A record of an element written before it from the same document is no
+// second sheet: a repeat is passed over and not counted, one that would
+// overwrite what the earlier wrote is refused; both are named.
+TEST_F(ExchangeDbTest, ARecordRepeatedInOneDocumentIsNamedAndNotCountedTwice)
+{
+    const QJsonObject root = object(QByteArray(R"({"dm": [
+        {"element_id": 11, "note": "а", "marknumber": 1},
+        {"element_id": 12, "note": "б"},
+        {"element_id": 11, "cycle_id": 9, "note": "а", "marknumber": 1},
+        {"element_id": 13, "note": "в"},
+        {"element_id": 12, "note": "другое"},
+        {"element_id": 12, "markmark": 1}]})"));
+    HostTranscript out;
+    const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
+    EXPECT_EQ(result.written, 4);  // 11, 12, 13 and the mark added to 12's sheet
+    EXPECT_EQ(result.repeated, 1);
+    EXPECT_EQ(result.failed, 1);
+    const QString text = out.text();
+    for (const QString& line :
+         {QStringLiteral(" Запись 3 группы dm (element_id: 11) пропущена: повторяет запись 1.\n"),
+          QStringLiteral(" Ошибка в группе dm, запись 5 (element_id: 12): поле note: значение «другое», а запись 2 этого "
+                         "файла уже записала для этого элемента «б». Запись не импортирована, ничего из нее не записано.\n"),
+          QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: 4, не записано: 1 (причины выше)\n"
+                         "Повторов пропущено: 1\n")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(db().rows("select element_id, note, coalesce(markmark::text, '-') from dm_inspection order by element_id"),
+              (QStringList{"11|а|-", "12|б|1", "13|в|-"}));
 }

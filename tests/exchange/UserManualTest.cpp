@@ -147,7 +147,8 @@ TEST(UserManualProgram, TheExampleFilesImportWithoutErrors)
             "insert into tsg_elements (type_id, element_name, state_id, position_id) values"
             " ('tsg', 'ТСГ.100', 'exist', 1), ('tsg', 'ТСГ.101', 'exist', 1);"
             "insert into tss_elements (type_id, element_name, state_id, position_id) values"
-            " ('tss_p', 'ТCС.100', 'exist', 1), ('tss_p', 'ТCС.101', 'exist', 1);");
+            " ('tss_p', 'ТCС.100', 'exist', 1), ('tss_p', 'ТCС.101', 'exist', 1);"
+            "insert into igs_elements (element_name, position_id, z) values ('ИГС.100', 1, 90), ('ИГС.101', 1, 90);");
     QTemporaryDir dir;
     const QString project = writeHostProject(db, dir.path(), 1, 1, 2);
     ASSERT_FALSE(project.isEmpty());
@@ -170,6 +171,11 @@ TEST(UserManualProgram, TheExampleFilesImportWithoutErrors)
            << importRun("VELKA_IMPORT_TS_MEASURE", "ts-termostatika.csv", {"@dialog choose ImportTemplate #0"}, {yesToAll})
            << importRun("VELKA_IMPORT_RP_MEASURE", "rp.csv") << importRun("VELKA_IMPORT_GGS_MEASURE", "ggs.csv")
            << importRun("VELKA_IMPORT_TSG_MEASURE", "tsg.csv") << importRun("VELKA_IMPORT_TSS_MEASURE", "tss.csv");
+    // The EGE catalogue first, then the geology its codes name.
+    script << QStringList{"VELKA_EGE", "@dialog click ImportCsvBtn", "@file " + kManual + "examples/ege.csv",
+                          "@dialog accept", "@dialog click CloseBtn",
+                          "VELKA_IMPORT_GEOLOGY", "@dialog click OpenFileBtn", "@file " + kManual + "examples/geology.csv",
+                          "@dialog click ImportBtn"};
     const HostRun r = runHostScript(dir.path(), script);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Ошибка"))) << r.out.toStdString();
@@ -193,4 +199,15 @@ TEST(UserManualProgram, TheExampleFilesImportWithoutErrors)
               (QStringList{QStringLiteral("ТС.102|0|0.50:-1.40|1.00:-1.60|2.00:-1.20|3.00:-0.90"),
                            QStringLiteral("ТС.103|-11.5|0.50:-1.30|1.00:-1.50|2.00:-1.00|3.00:-0.70")}))
         << r.out.toStdString();
+    // The geology example holds thicknesses: each layer starts where the one above ends.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Импорт геологии завершен. Импортировано скважин: 2"))) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select code, name, hatch_pattern_name, hatch_scale, color_hex, rho, t_bf from geology_ege_catalog order by code"),
+              (QStringList{QStringLiteral("ИГЭ-1|Суглинок тугопластичный|LOAM|1|#C8B48C|1.95|-0.2"),
+                           QStringLiteral("ИГЭ-2|Песок мелкий|SAND|1.5|#F0E68C|1.82|-0.1"),
+                           QStringLiteral("ИГЭ-3|Глина|CLAY|1|#A0785A|2.01|-0.3")}));
+    EXPECT_EQ(db.rows("select e.element_name, c.code, l.depth_from, l.depth_to from igs_geology_layers l"
+                      " join igs_elements e using (element_id) join geology_ege_catalog c using (ege_id) order by 1, 3"),
+              (QStringList{QStringLiteral("ИГС.100|ИГЭ-1|0|0.8"), QStringLiteral("ИГС.100|ИГЭ-2|0.8|3.3"),
+                           QStringLiteral("ИГС.100|ИГЭ-3|3.3|7.3"), QStringLiteral("ИГС.101|ИГЭ-1|0|1.2"),
+                           QStringLiteral("ИГС.101|ИГЭ-3|1.2|6.7")}));
 }

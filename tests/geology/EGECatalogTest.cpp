@@ -147,6 +147,25 @@ TEST_F(EGECatalog, DeleteRefusedWhileUsed)
     EXPECT_EQ(db().scalar("SELECT string_agg(code, ',') FROM geology_ege_catalog"), QStringLiteral("ИГЭ-3"));
 }
 
+// A code given on two lines of one file is no entry written twice: both
+// lines are refused and named, the catalogue keeps what it had.
+TEST_F(EGECatalog, ACodeGivenTwiceInOneFileIsRefusedOnBothLines)
+{
+    addEge("B-2", "Старое");
+    writeFile(path("twice.csv"), QStringLiteral("code;hatch_scale;name\n"
+                                                "B-2;1;Песок\n"
+                                                "C-1;2;Глина\n"
+                                                " B-2 ;3;Супесь\n").toUtf8());
+    EGECatalogForm form;
+    const QStringList seen = import(form, path("twice.csv"));
+    EXPECT_EQ(seen, QStringList(QStringLiteral("Импорт завершен с ошибками: Создано новых: 1\nОбновлено существующих: 0\n"
+                                               "Строк с ошибками: 2\n"
+                                               "Строка 2: код B-2 указан в файле 2 раза (строки 2, 4)\n"
+                                               "Строка 4: код B-2 указан в файле 2 раза (строки 2, 4)")));
+    EXPECT_EQ(db().rows("SELECT code, name, coalesce(hatch_scale::text, '-') FROM geology_ege_catalog ORDER BY code"),
+              (QStringList{"B-2|Старое|1", "C-1|Глина|2"}));
+}
+
 TEST_F(EGECatalog, ExportAndImportRoundTrip)
 {
     EGECatalogForm empty;
@@ -167,13 +186,18 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
                                              ";2;без кода\r\n"
                                              "B-2;;Песок 'мелкий';;-0,2\n"
                                              "B-3;abc;Плохое\n"
-                                             "B-2;3\n").toUtf8());
+                                             "B-4;nan;Нет числа\n"
+                                             "B-5;1e309;Вне чисел\n").toUtf8());
     EGECatalogForm form;
     seen = import(form, path("in.csv"));
-    EXPECT_EQ(seen, QStringList(QStringLiteral("Импорт завершен с ошибками: Создано новых: 1\nОбновлено существующих: 2\n"
-                                               "Строк с ошибками: 1")));
+    // A number cell holding no number refuses its line, named; nothing like "nan" is stored.
+    EXPECT_EQ(seen, QStringList(QStringLiteral("Импорт завершен с ошибками: Создано новых: 1\nОбновлено существующих: 1\n"
+                                               "Строк с ошибками: 3\n"
+                                               "Строка 6, столбец hatch_scale: «abc» — не число\n"
+                                               "Строка 7, столбец hatch_scale: «nan» — не число\n"
+                                               "Строка 8, столбец hatch_scale: «1e309» — число вне допустимого диапазона")));
     EXPECT_EQ(catalogue(), QStringLiteral("A-1|it's %1|1.5|<null>|<null>|") + QString::number(other)
-                               + QStringLiteral(" / B-2|Песок 'мелкий'|3|<null>|-0.2|") + QString::number(m_project));
+                               + QStringLiteral(" / B-2|Песок 'мелкий'|<null>|<null>|-0.2|") + QString::number(m_project));
     ASSERT_EQ(form.entries().size(), 2);
     // A text a spreadsheet would compute goes out as text and comes back as it was.
     db().exec("UPDATE geology_ege_catalog SET description = '=2+3' WHERE trim(code) = 'B-2'");

@@ -28,16 +28,30 @@ QString layersOf(const GeologyImportWell& w)
 
 TEST(GeologyImportParsing, Lines)
 {
-    struct Case { const char* line; bool taken; const char* name; const char* date; const char* z; const char* layers; };
+    struct Case { const char* line; bool taken; const char* name; const char* date; const char* z; const char* layers; const char* fault; };
     const Case cases[] = {
-        {"C-12;05.04.21;120.3;ИГЭ-1;1,5;ИГЭ-2;2.25", true, "C-12", "1921-04-05", "120.3", "ИГЭ-1:0-1.5 ИГЭ-2:1.5-3.75"},
-        {" C-1 ;12.07.2022; 101,25 ;ИГЭ-1; 2,5 ;ИГЭ-2;1.75", true, "C-1", "2022-07-12", "101.25", "ИГЭ-1:0-2.5 ИГЭ-2:2.5-4.25"},
-        {"C-2;13.07.2022;99.8;ИГЭ-5;3;ИГЭ-6", true, "C-2", "2022-07-13", "99.8", "ИГЭ-5:0-3"},
-        {"C-3;31.02.2022;abc;;1;ИГЭ-1;x;ИГЭ-2;-1", true, "C-3", "", "", "ИГЭ-2:0--1"},
-        {"C-4;01.01.2020;100;ИГЭ-1;0", true, "C-4", "2020-01-01", "100", "ИГЭ-1:0-0"},
-        {"C-5;01.01.2020;100;ИГЭ-1", false, "C-5", "2020-01-01", "100", ""},
-        {"C-6;01.01.2020;100", false, "", "", "", ""},
-        {"C-7;01.01.2020;100;ИГЭ-1;a", false, "C-7", "2020-01-01", "100", ""},
+        {"C-12;05.04.21;120.3;ИГЭ-1;1,5;ИГЭ-2;2.25", true, "C-12", "1921-04-05", "120.3", "ИГЭ-1:0-1.5 ИГЭ-2:1.5-3.75", ""},
+        {" C-1 ;12.07.2022; 101,25 ;ИГЭ-1; 2,5 ;ИГЭ-2;1.75", true, "C-1", "2022-07-12", "101.25", "ИГЭ-1:0-2.5 ИГЭ-2:2.5-4.25", ""},
+        {"C-2;13.07.2022;99.8;ИГЭ-5;3;ИГЭ-6", true, "C-2", "2022-07-13", "99.8", "ИГЭ-5:0-3", ""},
+        // Depths are the exact sums of the thicknesses; a unit after a number is no fault.
+        {"C-8;13.07.2022;;ИГЭ-1;0.1;ИГЭ-2;0.2 м;ИГЭ-3;1e-1;;", true, "C-8", "2022-07-13", "", "ИГЭ-1:0-0.1 ИГЭ-2:0.1-0.3 ИГЭ-3:0.3-0.4", ""},
+        // A layer of no thickness, upside down or of no number refuses its line, naming the cell.
+        {"C-3;31.02.2022;abc;;1;ИГЭ-1;x;ИГЭ-2;-1", true, "C-3", "", "", "", "Ячейка 5: толщина «1» без кода ИГЭ в ячейке 4"},
+        {"C-4;01.01.2020;100;ИГЭ-1;0", true, "C-4", "2020-01-01", "100", "", "Ячейка 5: толщина слоя ИГЭ-1 «0» должна быть больше нуля"},
+        {"С-2;05.04.2021;99.5;ИГЭ-1;-1;ИГЭ-2;3", true, "С-2", "2021-04-05", "99.5", "", "Ячейка 5: толщина слоя ИГЭ-1 «-1» должна быть больше нуля"},
+        {"C-4;01.01.2020;100;ИГЭ-1;2;ИГЭ-2;−0,5", true, "C-4", "2020-01-01", "100", "ИГЭ-1:0-2", "Ячейка 7: толщина слоя ИГЭ-2 «−0,5» должна быть больше нуля"},
+        {"C-7;01.01.2020;100;ИГЭ-1;a", true, "C-7", "2020-01-01", "100", "", "Ячейка 5: толщина слоя ИГЭ-1 «a» — не число"},
+        {"C-7;01.01.2020;100;ИГЭ-1;nan", true, "C-7", "2020-01-01", "100", "", "Ячейка 5: толщина слоя ИГЭ-1 «nan» — не число"},
+        {"C-7;01.01.2020;100;ИГЭ-1;inf", true, "C-7", "2020-01-01", "100", "", "Ячейка 5: толщина слоя ИГЭ-1 «inf» — не число"},
+        {"C-7;01.01.2020;100;ИГЭ-1;", true, "C-7", "2020-01-01", "100", "", "Ячейка 5: нет толщины слоя ИГЭ-1"},
+        {"C-7;01.01.2020;100;ИГЭ-1;1.2.3", true, "C-7", "2020-01-01", "100", "", "Ячейка 5: толщина слоя ИГЭ-1: «1.2.3» — не одно число"},
+        {"C-7;01.01.2020;100;ИГЭ-1;1e309", true, "C-7", "2020-01-01", "100", "", "Ячейка 5: толщина слоя ИГЭ-1: «1e309» — число вне допустимого диапазона"},
+        {"C-7;01.01.2020;100;ИГЭ-1;1e308", true, "C-7", "2020-01-01", "100", "", "Ячейка 5: толщина слоя ИГЭ-1 «1e308» — подошва слоя глубже 10000 м"},
+        {"C-7;01.01.2020;100;ИГЭ-1;9999;ИГЭ-2;1.5", true, "C-7", "2020-01-01", "100", "ИГЭ-1:0-9999", "Ячейка 7: толщина слоя ИГЭ-2 «1.5» — подошва слоя глубже 10000 м"},
+        {"C-7;01.01.2020;1.2.3;ИГЭ-1;1", true, "C-7", "2020-01-01", "", "", "Ячейка 3: отметка «1.2.3» — не одно число"},
+        {"C-5;01.01.2020;100;ИГЭ-1", false, "C-5", "2020-01-01", "100", "", ""},
+        {"C-6;01.01.2020;100", false, "", "", "", "", ""},
+        {"C-9;01.01.2020;nan;;", false, "C-9", "2020-01-01", "", "", ""},
     };
     for (const Case& c : cases) {
         GeologyImportWell w;
@@ -46,6 +60,7 @@ TEST(GeologyImportParsing, Lines)
         EXPECT_EQ(w.drillingDate.date().toString("yyyy-MM-dd"), QString::fromUtf8(c.date)) << c.line;
         EXPECT_EQ(w.hasElevation ? QString::number(w.elevation) : QString(), QString::fromUtf8(c.z)) << c.line;
         EXPECT_EQ(layersOf(w), QString::fromUtf8(c.layers)) << c.line;
+        EXPECT_EQ(w.fault, QString::fromUtf8(c.fault)) << c.line;
     }
     struct Header { const char* line; bool header; };
     const Header headers[] = {
@@ -138,7 +153,7 @@ TEST_F(GeologyImportDialogTest, StatusTreeAndWrite)
     HostTranscript transcript;
     IGSGeologyImportDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Импорт геологии скважин"));
-    EXPECT_EQ(transcript.text(), QStringLiteral("\n [DEBUG] Загружено имен скважин: 4"));
+    EXPECT_EQ(transcript.text(), QString());  // nothing of the module's own workings
     const QString file = write(QStringLiteral("Имя скважины;Дата бурения;Отметка;ИГЭ;Мощность;ИГЭ;Мощность\r\n"
                                               "C-1;12.07.2022;101,25;ИГЭ-1;2,5;ИГЭ-2;1.75\r\n"
                                               "c-2 ;13.07.2022;;ИГЭ-5;3\r\n"
@@ -177,7 +192,7 @@ TEST_F(GeologyImportDialogTest, StatusTreeAndWrite)
     EXPECT_EQ(m->item(0, 0)->child(1, 3)->text(), QStringLiteral("1.75 м"));
     EXPECT_EQ(m->item(0, 0)->child(1, 4)->text(), QStringLiteral("От 2.50 до 4.25"));
     EXPECT_EQ(m->item(3, 0)->child(0, 1)->toolTip(), QStringLiteral("Код ИГЭ не найден в справочнике"));
-    EXPECT_TRUE(transcript.text().contains(QStringLiteral("\n [DEBUG] Не найден element_id для скважины: C-9")));
+    EXPECT_FALSE(transcript.text().contains(QStringLiteral("[DEBUG]")));
 
     // "По всей базе" finds C-9 of the other position.
     d.findChild<QCheckBox*>("AllDatabase")->click();
@@ -191,7 +206,9 @@ TEST_F(GeologyImportDialogTest, StatusTreeAndWrite)
     d.ImportBtn_clicked();
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     const QString out = transcript.text();
-    EXPECT_TRUE(out.startsWith(QStringLiteral("\n [Ошибка SQL] "))) << out.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("\n Строка 4 (C-9) не импортирована: скважина не найдена в базе данных"
+                                              "\n Строка 6 (C-3) не импортирована: код ИГЭ «ИГЭ-7» не найден в справочнике"
+                                              "\n [Ошибка SQL] "))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\n [Запрос] DELETE FROM igs_geology_elements WHERE element_id = %1;").arg(c4)));
     EXPECT_TRUE(out.endsWith(QStringLiteral("\n Импорт геологии завершен с ошибками. Импортировано скважин: 2 из 3, ошибки выше")))
         << out.toStdString();

@@ -95,7 +95,8 @@ TEST(GeologyProgram, CatalogueAndWellImportFromAScript)
     });
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Невозможно удалить ИГЭ. Он используется в 3 слоях."))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("\n [DEBUG] Не найден element_id для скважины: C-9")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n Строка 4 (C-9) не импортирована: скважина не найдена в базе данных")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("[DEBUG]")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("\n Импорт геологии завершен. Импортировано скважин: 2")))
         << run.out.toStdString();
 
@@ -129,4 +130,58 @@ TEST(GeologyProgram, CatalogueAndWellImportFromAScript)
                            QStringLiteral("2|ИГЭ-5|0|3|-"), QStringLiteral("3|ИГЭ-3|0|5|-")}));
     EXPECT_EQ(db.rows("select element_id, z from igs_elements order by element_id"),
               (QStringList{"1|101.25", "2|99.8", "3|92"}));
+}
+
+// A well file as an engineer may get it wrong: a negative thickness, the same
+// well twice in two letter cases, thicknesses of "nan" and 1e308. No line
+// stores an upside-down layer, the doubled well is neither written twice nor
+// counted twice, and every line left out is named with its reason.
+TEST(GeologyProgram, AFileWithFaultyLinesStoresNoneOfThem)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+            "insert into objects (object_id, project_id, object) overriding system value values (1, 1, 'Объект');"
+            "insert into subobjects (subobject_id, object_id, subobject) overriding system value values (1, 1, 'Подобъект');"
+            "insert into positions (position_id, subobject_id, position) overriding system value values (1, 1, 'Позиция 1');"
+            "insert into igs_elements (element_id, element_name, position_id, z) overriding system value "
+            " values (1, 'С-1', 1, 90), (2, 'С-2', 1, 91), (3, 'С-3', 1, 92), (4, 'С-4', 1, 93), (5, 'С-5', 1, 94);"
+            "insert into geology_ege_catalog (ege_id, project_id, code, name) overriding system value "
+            " values (1, 1, 'ИГЭ-1', 'Суглинок'), (2, 1, 'ИГЭ-2', 'Песок'), (3, 1, 'ИГЭ-3', 'Глина');"
+            "insert into igs_geology_layers (element_id, ege_id, depth_from, depth_to) values (1, 3, 0, 7), (2, 3, 0, 8);");
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1);
+    ASSERT_FALSE(project.isEmpty());
+    const QString wells = dir.filePath("wells.csv");
+    writeFile(wells, QStringLiteral("Имя скважины;Дата бурения;Отметка;ИГЭ;Мощность;ИГЭ;Мощность\n"
+                                    "С-1;05.04.2021;100;ИГЭ-1;1.5;ИГЭ-2;2\n"
+                                    "С-2;05.04.2021;99.5;ИГЭ-1;-1;ИГЭ-2;3\n"
+                                    "с-1 ;06.04.2021;101;ИГЭ-3;4\n"
+                                    "С-3;05.04.2021;99;ИГЭ-1;nan\n"
+                                    "С-4;05.04.2021;98;ИГЭ-1;1e308\n"
+                                    "С-5;05.04.2021;97;ИГЭ-1;0,1;ИГЭ-2;0,2\n").toUtf8());
+    const HostRun run = runHostScript(dir.path(), {
+        "VELKA_LOADPROJECT", "@file " + project,
+        "VELKA_IMPORT_GEOLOGY",
+        "@dialog click OpenFileBtn",
+        "@file " + wells,
+        "@dialog click ImportBtn",
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
+    for (const QString& line : {
+             QStringLiteral("\n Строка 2 (С-1) не импортирована: Скважина С-1 указана в файле 2 раза (строки 2, 4): оставьте одну строку"),
+             QStringLiteral("\n Строка 3 (С-2) не импортирована: Ячейка 5: толщина слоя ИГЭ-1 «-1» должна быть больше нуля"),
+             QStringLiteral("\n Строка 4 (с-1) не импортирована: Скважина с-1 указана в файле 2 раза (строки 2, 4): оставьте одну строку"),
+             QStringLiteral("\n Строка 5 (С-3) не импортирована: Ячейка 5: толщина слоя ИГЭ-1 «nan» — не число"),
+             QStringLiteral("\n Строка 6 (С-4) не импортирована: Ячейка 5: толщина слоя ИГЭ-1 «1e308» — подошва слоя глубже 10000 м"),
+             QStringLiteral("\n Импорт геологии завершен. Импортировано скважин: 1")})
+        EXPECT_TRUE(run.out.contains(line)) << line.toStdString() << "\n" << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("[DEBUG]")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Ошибка SQL")));
+    // Only С-5 is written, its depths the exact sums; the others keep what they had.
+    EXPECT_EQ(db.rows("select element_id, ege_id, depth_from, depth_to from igs_geology_layers order by element_id, depth_from"),
+              (QStringList{"1|3|0|7", "2|3|0|8", "5|1|0|0.1", "5|2|0.1|0.3"}));
+    EXPECT_EQ(db.rows("select element_id, z from igs_elements order by element_id"),
+              (QStringList{"1|90", "2|91", "3|92", "4|93", "5|97"}));
+    EXPECT_EQ(db.scalar("select count(*) from igs_geology_layers where depth_to <= depth_from"), QStringLiteral("0"));
 }

@@ -245,7 +245,10 @@ TEST(HatchDrawing, PixelsAndPlaceholder)
 TEST(HatchDrawing, CapsKeepPreviewsPrompt)
 {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(recordFamily(family(0, 1e-8)).size(), kHatchMaxLinesPerFamily);
+    // Lines closer than a pixel are drawn a pixel apart: one a pixel row of the 50 px preview.
+    const QVector<QLineF> dense = recordFamily(family(0, 1e-8));
+    EXPECT_GE(dense.size(), 50);
+    EXPECT_LE(dense.size(), 52);
     EXPECT_LE(recordFamily(family(30, 0.5, {1e-7, -1e-7})).size(), kHatchMaxDashStepsPerFamily);
     EXPECT_TRUE(recordFamily(family(0, 1e300, {}, 1e300)).size() <= 1);
     EXPECT_TRUE(recordFamily(family(0, 0.1, {1e308, -1e308})).size() <= 6);
@@ -263,4 +266,80 @@ TEST(HatchDrawing, FarOffOriginEndsPromptly)
             EXPECT_LE(recordFamily(far).size(), kHatchMaxDashStepsPerFamily) << angle;
         }
     }
+}
+
+namespace {
+
+double inkOf(const QVector<QLineF>& lines)
+{
+    double ink = 0;
+    for (const QLineF& l : lines)
+        ink += l.length();
+    return ink;
+}
+
+} // namespace
+
+// A preview draws at most what its pixels can show, whatever its pattern:
+// many dense families, dashes shorter than a pixel or not.
+TEST(HatchDrawing, APreviewDrawsNoMoreThanItsPixelsShow)
+{
+    struct Case { const char* what; QVector<HatchLineFamily> families; };
+    QVector<HatchLineFamily> manyDense, manyDashed, manyFine;
+    for (int i = 0; i < 2000; ++i) {
+        manyDense << family(i * 0.18, 0.001);
+        manyDashed << family(i * 0.18, 0.05, {0.02, -0.01});
+        manyFine << family(i * 0.18, 1e-6, {1e-6, -1e-6, 0, -1e-6});
+    }
+    const Case cases[] = {{"2000 dense families", manyDense},
+                          {"2000 dashed families", manyDashed},
+                          {"2000 families of sub-pixel dashes", manyFine}};
+    for (const Case& c : cases) {
+        LineRecorder device;
+        QPainter painter(&device);
+        HatchPreviewBudget budget(100, 50);
+        for (const HatchLineFamily& f : c.families)
+            drawHatchLineFamily(painter, f, QRect(0, 0, 100, 50), 1.0, Qt::black, &budget);
+        painter.end();
+        // The budget's ink and at most one line past it.
+        EXPECT_LE(inkOf(device.lines()), kHatchInkCoverage * 100 * 50 + 2.5 * 100 * 2) << c.what;
+        EXPECT_LE(device.lines().size(), kHatchStepsPerPixel * 100 * 50) << c.what;
+        EXPECT_TRUE(budget.spent()) << c.what;
+    }
+    // Such a preview is inked all over: every pixel darkened.
+    HatchPattern pattern;
+    pattern.valid = true;
+    pattern.families = manyDense;
+    const QImage image = renderPatternPixmap(pattern, 100, 50, 1.0, Qt::white, Qt::black).toImage();
+    int light = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            light += qGray(image.pixel(x, y)) > 128;
+    EXPECT_EQ(light, 0);
+    // Gaps alone draw nothing, however fine.
+    EXPECT_TRUE(recordFamily(family(0, 0.1, {-1e-6})).isEmpty());
+}
+
+// The shipped patterns are drawn whole at the sizes and scales the views
+// use: the bound never cuts a real pattern short.
+TEST(HatchDrawing, ShippedPatternsStayWithinThePreviewBound)
+{
+    LibraryReset reset;
+    clearHatchPatterns();
+    loadHatchPatterns(kShipped);
+    ASSERT_FALSE(hatchPatternLibrary().isEmpty());
+    const struct { int w; int h; double scale; } sizes[] = {{120, 50, 1}, {120, 50, 0.25}, {100, 100, 1}, {100, 100, 0.25},
+                                                           {100, 50, 1}};
+    for (const HatchPattern& p : hatchPatternLibrary())
+        for (const auto& size : sizes) {
+            HatchPreviewBudget budget(size.w, size.h);
+            LineRecorder device;
+            QPainter painter(&device);
+            for (const HatchLineFamily& f : p.families) {
+                EXPECT_GE(std::fabs(f.deltaY) * 100 * size.scale, 1.0) << p.name.toStdString();
+                drawHatchLineFamily(painter, f, QRect(0, 0, size.w, size.h), size.scale, Qt::black, &budget);
+            }
+            painter.end();
+            EXPECT_FALSE(budget.spent()) << p.name.toStdString() << " " << size.w << "x" << size.h << " " << size.scale;
+        }
 }

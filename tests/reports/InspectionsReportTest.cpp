@@ -69,8 +69,8 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
     EXPECT_EQ(packageProblems(path), QStringList());
     const QStringList rp = tableRows(path, "Ведомость обследования реперов");
     EXPECT_EQ(rp.mid(2), QStringList({"Позиция 1",
-                                      "1|Рп.1|удовл.|-|удовл.|-|удовл.|-|удовл.|в порядке|",
-                                      "2|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|" + kUnreadable,
+                                      "1|Рп.1|+|-|+|-|+|-|удовл.|в порядке|",
+                                      "2|Рп.2|-|-|-|-|-|+|неудовл.|нет крышки|" + kUnreadable,
                                       "3|Рп.10|не обследован||||||||"}));
     const QStringList ts = tableRows(path, "Ведомость обследования термометрических скважин");
     EXPECT_EQ(ts.mid(2), QStringList({"Позиция 2", "1|ТС.1|+|-|+|-|+|да|нет|удовл.|1.50|0.00|ок|"}));
@@ -88,6 +88,15 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
     EXPECT_EQ(extent.attribute("cx"), "1428750");
     EXPECT_EQ(extent.attribute("cy"), "714375");
     EXPECT_TRUE(DocxXml::firstDescendant(DocxXml::descendants(rows.value(4), "w:tc").value(10), "w:drawing").isNull());
+    // "не обследован" and the dashes beside it are set in the size of every other finding.
+    const auto sizes = [](const QDomElement& row) {
+        QStringList out;
+        for (const QDomElement& cell : DocxXml::descendants(row, "w:tc"))
+            out << DocxXml::firstDescendant(cell, "w:sz").attribute("w:val");
+        return out.join(' ');
+    };
+    EXPECT_EQ(sizes(rows.value(5)), sizes(rows.value(3)));
+    EXPECT_EQ(sizes(rows.value(5)), QString("18 ").repeated(11).trimmed());
     bool media = false;
     for (const QString& name : fixture::entryNames(path))
         media = media || name.startsWith("word/media/image_auto_");
@@ -162,7 +171,7 @@ TEST_F(InspectionsReportTest, DefectsOnlyListsTheUnsatisfactorySheetsAndNotTheUn
 {
     const QString path = write(true);
     EXPECT_EQ(tableRows(path, "Ведомость обследования реперов").mid(2),
-              QStringList({"Позиция 1", "1|Рп.2|-|-|-|-|-|удовл.|неудовл.|нет крышки|" + kUnreadable}));
+              QStringList({"Позиция 1", "1|Рп.2|-|-|-|-|-|+|неудовл.|нет крышки|" + kUnreadable}));
     EXPECT_EQ(tableRows(path, "Ведомость обследования деформационных марок").mid(3),
               QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|"}));
     // No defective well: the template's rows stay.

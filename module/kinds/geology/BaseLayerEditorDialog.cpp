@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "kinds/geology/HatchPreview.h"
 #include "kinds/geology/IGSLayerEGEDelegate.h"
+#include "measures/MeasureNumber.h"
 #include "ui_BaseLayerEditorDialog.h"
 
 #include <QAction>
@@ -22,11 +23,8 @@ QString twoDecimals(double v)
 // A number typed into a cell; a comma reads as the decimal point.
 bool cellNumber(const QVariant& value, double* out)
 {
-    bool ok = false;
-    const double v = value.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (ok)
-        *out = v;
-    return ok;
+    // Read as a file's cell is: "nan", "inf" or "1.2.3" are no depth.
+    return measurenumber::read(value.toString(), *out);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "core/Sql.h"
 #include "core/WholeFile.h"
 #include "kinds/geology/EGEColumns.h"
+#include "measures/MeasureNumber.h"
 
-#include <QDebug>
+#include <QHash>
+#include <QLocale>
 #include <QMap>
 #include <QStringList>
 #include <QTextCodec>
@@ -70,6 +72,14 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         result.status = EgeCsvImport::NoCodeColumn;
         return result;
     }
+    // The lines of each code: a code given twice is refused on every line,
+    // never written by one line and overwritten by the next.
+    QHash<QString, QStringList> linesOfCode;
+    for (int n = 1; n < lines.size(); ++n) {
+        const QString code = csvtext::fromSpreadsheetText(lines[n].split(QLatin1Char(';')).value(codeCell)).trimmed();
+        if (!lines[n].trimmed().isEmpty() && !code.isEmpty())
+            linesOfCode[code] << QString::number(n + 1);
+    }
     for (int n = 1; n < lines.size(); ++n) {
         if (lines[n].trimmed().isEmpty())
             continue;
@@ -79,6 +89,14 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         if (codeCell >= cells.size() || cells[codeCell].trimmed().isEmpty())
             continue;
         const QString code = cells[codeCell].trimmed();
+        const QStringList same = linesOfCode.value(code);
+        if (same.size() > 1) {
+            result.faults << QStringLiteral("Строка %1: код %2 указан в файле %3 раза (строки %4)")
+                                 .arg(QString::number(n + 1), code, QString::number(same.size()),
+                                      same.join(QStringLiteral(", ")));
+            ++result.failed;
+            continue;
+        }
         int match = -1;
         {
             const sql::Result r = sql::execParams(
@@ -88,17 +106,35 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         }
         QStringList names;
         QVector<QVariant> values;
-        for (auto it = mapped.constBegin(); it != mapped.constEnd(); ++it) {
+        QString fault;
+        for (auto it = mapped.constBegin(); it != mapped.constEnd() && fault.isEmpty(); ++it) {
             if (it.key() >= cells.size())
                 continue;
             const QString cell = cells[it.key()].trimmed();
             names << sql::identifier(conn, it.value().name);
-            if (cell.isEmpty())
+            if (cell.isEmpty()) {
                 values << QVariant();
-            else if (isTextColumnType(it.value().dataType))
+            } else if (isTextColumnType(it.value().dataType)) {
                 values << cell;
-            else
+            } else if (isNumberColumnType(it.value().dataType)) {
+                // Read as every file's number cell is: "nan" or "inf" is no value to store.
+                const measurenumber::Cell number = measurenumber::readCell(cell);
+                if (number.kind == measurenumber::Cell::Number)
+                    values << QString::number(number.value, 'g', QLocale::FloatingPointShortest);
+                else
+                    fault = QStringLiteral("Строка %1, столбец %2: %3")
+                                .arg(QString::number(n + 1), it.value().name,
+                                     number.kind == measurenumber::Cell::Refused
+                                         ? number.reason
+                                         : QStringLiteral("«%1» — не число").arg(cell));
+            } else {
                 values << QString(cell).replace(QLatin1Char(','), QLatin1Char('.'));
+            }
+        }
+        if (!fault.isEmpty()) {
+            result.faults << fault;
+            ++result.failed;
+            continue;
         }
         QString statement;
         if (match > 0) {
@@ -120,8 +156,8 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         }
         const sql::Result r = sql::execParams(conn, statement, values);
         if (!r.commandOk()) {
-            qDebug().noquote() << "Import SQL Error:" << r.error();
-            qDebug().noquote() << "Query:" << statement;
+            result.faults << QStringLiteral("Строка %1: сервер базы данных отказал: %2")
+                                 .arg(QString::number(n + 1), r.error().trimmed());
             ++result.failed;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <libpq-fe.h>
 
@@ -14,7 +15,8 @@ struct EgeCsvImport
     Status status = Done;
     int inserted = 0;
     int updated = 0;
-    int failed = 0;  // lines whose statement the server refused
+    int failed = 0;  // lines refused, by a cell or by the server
+    QStringList faults;  // why, one a line: "Строка 3, столбец rho: «nan» — не число"
 };
 
 // Updates the entry of each line's code (both sides trimmed) or inserts a new

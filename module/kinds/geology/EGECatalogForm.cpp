@@ -269,7 +269,7 @@ void EGECatalogForm::importCsv()
                           .arg(result.inserted)
                           .arg(result.updated);
     if (result.failed > 0)
-        message += QStringLiteral("\nСтрок с ошибками: %1").arg(result.failed);
+        message += QStringLiteral("\nСтрок с ошибками: %1\n").arg(result.failed) + result.faults.join(QLatin1Char('\n'));
     // Never "завершен" alone when a line was refused: the title says how it ended.
     const QString title = result.failed == 0                           ? QStringLiteral("Импорт завершен")
                           : result.inserted + result.updated == 0 ? QStringLiteral("Импорт не выполнен")

@@ -1,15 +1,11 @@
 #include "kinds/geology/GeologyImport.h"
 
-#include "measures/MeasureImportWriter.h"
+#include "core/DecimalValue.h"
+#include "core/Sql.h"
+#include "elements/SqlTransaction.h"
+#include "measures/MeasureNumber.h"
 
-bool readGeologyNumber(const QString& cell, double* value)
-{
-    bool ok = false;
-    const double v = cell.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (ok)
-        *value = v;
-    return ok;
-}
+#include <QHash>
 
 bool isGeologyHeaderLine(const QString& line, const QString& separator)
 {
@@ -21,11 +17,48 @@ void GeologyImportWell::addLayer(const QString& code, double thickness)
 {
     GeologyImportLayer layer;
     layer.depth_from = layers.isEmpty() ? 0.0 : layers.last().depth_to;
-    layer.depth_to = layer.depth_from + thickness;
+    // The depths are the exact sums of the thicknesses as written (0.1 and
+    // 0.2 end at 0.3, not at 0.30000000000000004).
+    const DecimalValue bottom = DecimalValue::of(layer.depth_from).plus(DecimalValue::of(thickness));
+    layer.depth_to = bottom.valid ? bottom.toDouble() : layer.depth_from + thickness;
     layer.thickness = thickness;
     layer.code = code;
     layers.append(layer);
 }
+
+namespace {
+
+QString cellName(int index)
+{
+    return QStringLiteral("Ячейка %1").arg(index + 1);
+}
+
+// Why the pair of cells `index` (the code) and `index` + 1 (its thickness)
+// gives no layer below `top`; empty when it gives one, `thickness` then.
+QString layerCellsFault(const QString& code, const QString& text, int index, double top, double* thickness)
+{
+    const QString cell = cellName(index + 1);
+    if (code.isEmpty())
+        return QStringLiteral("%1: толщина «%2» без кода ИГЭ в ячейке %3").arg(cell, text).arg(index + 1);
+    const measurenumber::Cell number = measurenumber::readCell(text);
+    if (number.kind == measurenumber::Cell::Refused)
+        return QStringLiteral("%1: толщина слоя %2: %3").arg(cell, code, number.reason);
+    if (number.kind == measurenumber::Cell::None)
+        return text.isEmpty() ? QStringLiteral("%1: нет толщины слоя %2").arg(cell, code)
+                              : QStringLiteral("%1: толщина слоя %2 «%3» — не число").arg(cell, code, text);
+    // A layer of no thickness or one turned upside down is no layer: the
+    // layers below it would start at the wrong depth.
+    if (!(number.value > 0))
+        return QStringLiteral("%1: толщина слоя %2 «%3» должна быть больше нуля").arg(cell, code, text);
+    const DecimalValue bottom = DecimalValue::of(top).plus(DecimalValue::of(number.value));
+    if (!bottom.valid || bottom.toDouble() > kMaxGeologyDepth)
+        return QStringLiteral("%1: толщина слоя %2 «%3» — подошва слоя глубже %4 м")
+            .arg(cell, code, text, QString::number(kMaxGeologyDepth));
+    *thickness = number.value;
+    return QString();
+}
+
+} // namespace
 
 bool GeologyImportWell::parseRow(const QString& line, const QString& separator)
 {
@@ -39,18 +72,25 @@ bool GeologyImportWell::parseRow(const QString& line, const QString& separator)
         day = QDate::fromString(date, QStringLiteral("dd.MM.yy"));
     if (day.isValid())
         drillingDate = QDateTime(day, QTime(0, 0));
-    double z = 0;
-    if (readGeologyNumber(cells[2], &z)) {
-        elevation = z;
+    // An elevation cell without a number keeps the well's stored elevation.
+    const measurenumber::Cell z = measurenumber::readCell(cells[2]);
+    if (z.kind == measurenumber::Cell::Number) {
+        elevation = z.value;
         hasElevation = true;
+    } else if (z.kind == measurenumber::Cell::Refused) {
+        fault = QStringLiteral("%1: отметка %2").arg(cellName(2), z.reason);
     }
-    for (int i = 3; i + 1 < cells.size(); i += 2) {
+    for (int i = 3; fault.isEmpty() && i + 1 < cells.size(); i += 2) {
         const QString code = cells[i].trimmed();
+        const QString text = cells[i + 1].trimmed();
+        if (code.isEmpty() && text.isEmpty())
+            continue;
         double thickness = 0;
-        if (!code.isEmpty() && readGeologyNumber(cells[i + 1], &thickness))
+        fault = layerCellsFault(code, text, i, layers.isEmpty() ? 0.0 : layers.last().depth_to, &thickness);
+        if (fault.isEmpty())
             addLayer(code, thickness);
     }
-    return !layers.isEmpty();
+    return !layers.isEmpty() || !fault.isEmpty();
 }
 
 bool GeologyImportWell::resolveIds()
@@ -63,7 +103,7 @@ bool GeologyImportWell::resolveIds()
 
 bool GeologyImportWell::isValid() const
 {
-    if (element_id == -1)
+    if (element_id == -1 || !fault.isEmpty())
         return false;
     for (const GeologyImportLayer& layer : layers)
         if (layer.ege_id == -1)
@@ -71,24 +111,90 @@ bool GeologyImportWell::isValid() const
     return true;
 }
 
+QString GeologyImportWell::refusal() const
+{
+    if (!fault.isEmpty())
+        return fault;
+    if (element_id == -1)
+        return QStringLiteral("скважина не найдена в базе данных");
+    for (const GeologyImportLayer& layer : layers)
+        if (layer.ege_id == -1)
+            return QStringLiteral("код ИГЭ «%1» не найден в справочнике").arg(layer.code);
+    return QString();
+}
+
+QVector<GeologyImportWell::Statement> GeologyImportWell::statements() const
+{
+    const QVariant id(element_id);
+    QVector<Statement> out;
+    out.append({QStringLiteral("DELETE FROM igs_geology_elements WHERE element_id = $1;"), {id}});
+    out.append({QStringLiteral("INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES ($1, $2);"),
+                {id, drillingDate.isValid() ? QVariant(drillingDate.date().toString(QStringLiteral("yyyy-MM-dd")))
+                                            : QVariant()}});
+    out.append({QStringLiteral("DELETE FROM igs_geology_layers WHERE element_id = $1;"), {id}});
+    for (const GeologyImportLayer& l : layers)
+        out.append({QStringLiteral("INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) "
+                                   "VALUES ($1, $2, $3, $4);"),
+                    {id, QVariant(l.ege_id), QVariant(l.depth_from), QVariant(l.depth_to)}});
+    if (hasElevation)
+        out.append({QStringLiteral("UPDATE igs_elements SET z = $1 WHERE element_id = $2;"), {QVariant(elevation), id}});
+    return out;
+}
+
+namespace {
+
+// A parameter as the transcript shows it in its statement.
+QString shownParam(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    if (value.type() == QVariant::Double)
+        return DecimalValue::of(value.toDouble()).text(3);
+    if (value.type() == QVariant::String)
+        return QStringLiteral("'%1'").arg(value.toString());
+    return value.toString();
+}
+
+} // namespace
+
 QString GeologyImportWell::buildSql() const
 {
-    const QString id = QString::number(element_id);
-    QString sql = QStringLiteral("DELETE FROM igs_geology_elements WHERE element_id = %1;\n").arg(id);
-    const QString date = drillingDate.isValid()
-        ? QStringLiteral("'%1'").arg(drillingDate.date().toString(QStringLiteral("yyyy-MM-dd")))
-        : QStringLiteral("NULL");
-    sql += QStringLiteral("INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES (%1, %2);\n").arg(id, date);
-    sql += QStringLiteral("DELETE FROM igs_geology_layers WHERE element_id = %1;\n").arg(id);
-    for (const GeologyImportLayer& l : layers)
-        sql += QStringLiteral("INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) "
-                              "VALUES (%1, %2, %3, %4);\n")
-                   .arg(id, QString::number(l.ege_id), QString::number(l.depth_from, 'f', 3),
-                        QString::number(l.depth_to, 'f', 3));
-    if (hasElevation)
-        sql += QStringLiteral("UPDATE igs_elements SET z = %1 WHERE element_id = %2;\n")
-                   .arg(QString::number(elevation, 'f', 3), id);
+    QString sql;
+    for (const Statement& s : statements()) {
+        QStringList shown;
+        for (const QVariant& p : s.params)
+            shown << shownParam(p);
+        QString text = s.text;
+        for (int i = shown.size(); i >= 1; --i)
+            text.replace(QStringLiteral("$%1").arg(i), shown[i - 1]);
+        sql += text + QLatin1Char('\n');
+    }
     return sql;
+}
+
+void refuseRepeatedWells(const std::vector<GeologyImportWell*>& wells)
+{
+    // The lines of each well, by the name as the database matches it.
+    QHash<QString, QVector<GeologyImportWell*>> lines;
+    QStringList order;
+    for (GeologyImportWell* w : wells) {
+        const QString key = GeologyImportLookups::key(w->name);
+        if (!lines.contains(key))
+            order << key;
+        lines[key].append(w);
+    }
+    for (const QString& key : order) {
+        const QVector<GeologyImportWell*>& same = lines[key];
+        if (same.size() < 2)
+            continue;
+        QStringList numbers;
+        for (const GeologyImportWell* w : same)
+            numbers << QString::number(w->lineNumber);
+        for (GeologyImportWell* w : same)
+            if (w->fault.isEmpty())
+                w->fault = QStringLiteral("Скважина %1 указана в файле %2 раза (строки %3): оставьте одну строку")
+                               .arg(w->name, QString::number(same.size()), numbers.join(QStringLiteral(", ")));
+    }
 }
 
 int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wells,
@@ -96,19 +202,33 @@ int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wel
 {
     if (wells.isEmpty())
         return 0;
-    MeasureImportWriter writer(conn);
+    // One transaction; each well under a savepoint of its own, so a well the
+    // server refuses is left as it was and the others still land.
+    SqlTransaction all(conn);
+    if (!all.isOpen()) {
+        failures->append({sql::connectionError(conn), QStringLiteral("COMMIT")});
+        return 0;
+    }
     int written = 0;
     for (const GeologyImportWell* well : wells) {
-        const QString statements = well->buildSql();
+        SqlTransaction unit(conn);
         QString error;
-        if (writer.writeRow(statements, &error))
+        for (const GeologyImportWell::Statement& s : well->statements()) {
+            const sql::Result r = sql::execParams(conn, s.text, s.params);
+            if (!r.ok()) {
+                error = r.error();
+                break;
+            }
+        }
+        if (error.isEmpty() && unit.commit()) {
             ++written;
-        else
-            failures->append({error, statements});
+            continue;
+        }
+        unit.rollback();
+        failures->append({error.isEmpty() ? sql::connectionError(conn) : error, well->buildSql()});
     }
-    QString error;
-    if (!writer.commit(&error)) {
-        failures->append({error, QStringLiteral("COMMIT")});
+    if (!all.commit()) {
+        failures->append({sql::connectionError(conn), QStringLiteral("COMMIT")});
         return 0;
     }
     return written;

@@ -4,8 +4,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <libpq-fe.h>
+#include <vector>
 
 // Logs of geology wells from a CSV file, one well per line:
 // name; drilling date; elevation; code; thickness; code; thickness; ...
@@ -42,8 +44,19 @@ public:
     // (the caller reports it).
     bool resolveIds();
     bool isValid() const;
-    // The statements replacing the well's geology; only numbers, ids and a
-    // formatted date, never a file's text.
+    // Why the line cannot be imported (its fault, the well or a code not
+    // found); empty for a valid line.
+    QString refusal() const;
+    // The statements replacing the well's geology, each with its values as
+    // parameters: nothing of the file reaches the server as SQL text.
+    struct Statement
+    {
+        QString text;
+        QVector<QVariant> params;
+    };
+    QVector<Statement> statements() const;
+    // The same statements with their values written in, for the transcript
+    // of a well the server refused.
     QString buildSql() const;
 
     QString name;
@@ -52,6 +65,10 @@ public:
     bool hasElevation = false;
     QDateTime drillingDate;
     QVector<GeologyImportLayer> layers;
+    // Why the line cannot be imported, naming its cell; empty when it can.
+    QString fault;
+    // The line's number in the file (1 for the first), 0 when unknown.
+    int lineNumber = 0;
 
 private:
     GeologyImportLookups m_lookups;
@@ -59,8 +76,13 @@ private:
 
 bool isGeologyHeaderLine(const QString& line, const QString& separator);
 
-// A number of a geology file: trimmed, a comma read as the decimal point.
-bool readGeologyNumber(const QString& cell, double* value);
+// The deepest a well's layers may reach, metres: a file claiming more holds
+// an error, not a well.
+constexpr double kMaxGeologyDepth = 10000;
+
+// Refuses every line of a well the file names more than once (in any letter
+// case): which of them is meant only the file's author can tell.
+void refuseRepeatedWells(const std::vector<GeologyImportWell*>& wells);
 
 struct GeologyImportFailure
 {

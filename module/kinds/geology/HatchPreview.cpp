@@ -47,11 +47,15 @@ bool clipSegment(double x0, double y0, double dx, double dy, double w, double h,
 } // namespace
 
 void drawHatchLineFamily(QPainter& painter, const HatchLineFamily& family, const QRect& target, double scale,
-                         const QColor& lineColor)
+                         const QColor& lineColor, HatchPreviewBudget* budget)
 {
-    painter.setPen(QPen(lineColor, 1.0, Qt::SolidLine));
     const double W = target.right() - target.left() + 1;
     const double H = target.bottom() - target.top() + 1;
+    HatchPreviewBudget own{int(W), int(H)};
+    HatchPreviewBudget& left = budget ? *budget : own;
+    if (left.spent())
+        return;
+    painter.setPen(QPen(lineColor, 1.0, Qt::SolidLine));
     const double k = 100.0 * scale;
     const double theta = family.angle * M_PI / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
@@ -80,20 +84,41 @@ void drawHatchLineFamily(QPainter& painter, const HatchLineFamily& family, const
     // Checked in double before anything becomes an integer.
     if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(o) || !std::isfinite(du))
         return;
+    // Lines closer than a pixel: every stride-th, a pixel apart.
+    const double stride = std::fabs(dv) >= kEpsilon && std::fabs(dv) < 1 ? std::ceil(1 / std::fabs(dv)) : 1;
     // Counted in integers: far from the origin a double line index no longer steps by one.
-    const int lineCount = int(std::min(last - first + 1, double(kHatchMaxLinesPerFamily)));
+    const int lineCount = int(std::min(std::floor((last - first) / stride) + 1, double(kHatchMaxLinesPerFamily)));
 
-    bool dashed = false;
-    double period = 0;
+    bool dashed = false, dots = false;
+    double period = 0, ink = 0;
     for (double d : dashes) {
         if (d <= 0)
             dashed = true;
+        dots = dots || d == 0;
         period += std::fabs(d);
+        ink += std::max(d, 0.0);
+    }
+    // Dashes shorter than a pixel show as a line of their share of ink (dots
+    // as a faint one); gaps alone show nothing.
+    if (dashed && period > 0 && period < 1) {
+        const double share = ink > 0 ? ink / period : dots ? 0.2 : 0.0;
+        if (share <= 0)
+            return;
+        QColor toned = lineColor;
+        toned.setAlphaF(lineColor.alphaF() * std::min(share, 1.0));
+        painter.setPen(QPen(toned, 1.0, Qt::SolidLine));
+        dashed = false;
     }
     long dashSteps = 0;
     const double phase0 = oy * s + ox * c;
+    const auto draw = [&](const QPointF& a, const QPointF& b) {
+        painter.drawLine(a, b);
+        left.ink -= std::hypot(b.x() - a.x(), b.y() - a.y());
+    };
     for (int n = 0; n < lineCount; ++n) {
-        const double i = first + n;
+        if (--left.steps < 0 || left.ink <= 0)
+            return;
+        const double i = first + n * stride;
         const double vi = i * dv + o;
         const double fx = -s * vi, fy = c * vi;
         const double ui = i * du + phase0;
@@ -102,7 +127,7 @@ void drawHatchLineFamily(QPainter& painter, const HatchLineFamily& family, const
         if (!clipSegment(sx, sy, 2 * L * c, 2 * L * s, W, H, &seg))
             continue;
         if (!dashed) {
-            painter.drawLine(QPointF(seg.ax, H - seg.ay), QPointF(seg.bx, H - seg.by));
+            draw(QPointF(seg.ax, H - seg.ay), QPointF(seg.bx, H - seg.by));
             continue;
         }
         if (!(period > 0) || !std::isfinite(period))
@@ -116,14 +141,14 @@ void drawHatchLineFamily(QPainter& painter, const HatchLineFamily& family, const
             continue;
         int j = 0;
         while (u < umax) {
-            if (++dashSteps > kHatchMaxDashStepsPerFamily)
+            if (++dashSteps > kHatchMaxDashStepsPerFamily || --left.steps < 0 || left.ink <= 0)
                 return;
             const double d = dashes[j];
             const double next = u + std::fabs(d);
             if (next > umin && d > 0) {
                 const double s0 = std::max(u, umin), s1 = std::min(next, umax);
                 if (s1 > s0)
-                    painter.drawLine(QPointF(fx + s0 * c, H - (fy + s0 * s)), QPointF(fx + s1 * c, H - (fy + s1 * s)));
+                    draw(QPointF(fx + s0 * c, H - (fy + s0 * s)), QPointF(fx + s1 * c, H - (fy + s1 * s)));
             }
             u = next;
             j = (j + 1) % dashes.size();
@@ -160,8 +185,12 @@ QPixmap renderPatternPixmap(const HatchPattern& pattern, int width, int height, 
         return noPatternPixmap(width, height);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const HatchLineFamily& family : pattern.families)
-        drawHatchLineFamily(painter, family, QRect(0, 0, width, height), scale, lineColor);
+    HatchPreviewBudget budget(width, height);
+    for (const HatchLineFamily& family : pattern.families) {
+        if (budget.spent())
+            break;
+        drawHatchLineFamily(painter, family, QRect(0, 0, width, height), scale, lineColor, &budget);
+    }
     return pixmap;
 }
 

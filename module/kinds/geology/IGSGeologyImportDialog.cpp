@@ -84,13 +84,9 @@ void IGSGeologyImportDialog::loadWellNames()
         params << projectContext().currentPositionId();
     }
     const sql::Result r = sql::execParams(conn, statement, params);
-    int count = 0;
-    if (r.tuplesOk()) {
-        count = r.rows();
+    if (r.tuplesOk())
         for (int row = 0; row < r.rows(); ++row)
             m_lookups.addWell(r.text(row, 0), r.toInt(row, 1));
-    }
-    hostPrint(QStringLiteral("\n [DEBUG] Загружено имен скважин: %1").arg(count));
 }
 
 void IGSGeologyImportDialog::loadEgeCodes()
@@ -192,17 +188,24 @@ void IGSGeologyImportDialog::resetStatusTable()
 void IGSGeologyImportDialog::parseFile(const QString& fileName)
 {
     resetStatusTable();
+    int number = 0;
     for (const QString& line : fileLines(fileName)) {
+        ++number;
         if (isGeologyHeaderLine(line, m_separator))
             continue;
         auto well = std::make_unique<GeologyImportWell>(m_lookups);
+        well->lineNumber = number;
         if (!well->parseRow(line, m_separator))
             continue;
-        if (!well->resolveIds())
-            hostPrint(QStringLiteral("\n [DEBUG] Не найден element_id для скважины: %1").arg(well->name));
-        appendStatusRow(*well);
+        well->resolveIds();
         m_wells.push_back(std::move(well));
     }
+    std::vector<GeologyImportWell*> lines;
+    for (const auto& well : m_wells)
+        lines.push_back(well.get());
+    refuseRepeatedWells(lines);
+    for (const auto& well : m_wells)
+        appendStatusRow(*well);
 }
 
 void IGSGeologyImportDialog::appendStatusRow(const GeologyImportWell& well)
@@ -212,7 +215,8 @@ void IGSGeologyImportDialog::appendStatusRow(const GeologyImportWell& well)
     status->setCheckable(true);
     status->setCheckState(valid ? Qt::Checked : Qt::Unchecked);
     if (!valid) {
-        redItem(status, QStringLiteral("Данные не валидны (скважина или ИГЭ не найдены)"));
+        redItem(status, well.fault.isEmpty() ? QStringLiteral("Данные не валидны (скважина или ИГЭ не найдены)")
+                                             : well.fault);
         status->setEnabled(false);
     }
     auto* name = new QStandardItem(well.name);
@@ -238,9 +242,14 @@ void IGSGeologyImportDialog::appendStatusRow(const GeologyImportWell& well)
 void IGSGeologyImportDialog::ImportBtn_clicked()
 {
     QVector<const GeologyImportWell*> ticked;
-    for (int row = 0; row < m_status->rowCount() && row < int(m_wells.size()); ++row)
+    for (int row = 0; row < m_status->rowCount() && row < int(m_wells.size()); ++row) {
+        const GeologyImportWell& well = *m_wells[size_t(row)];
         if (m_status->item(row, 0)->checkState() == Qt::Checked)
-            ticked << m_wells[size_t(row)].get();
+            ticked << &well;
+        else if (!well.isValid())
+            hostPrint(QStringLiteral("\n Строка %1 (%2) не импортирована: %3")
+                          .arg(QString::number(well.lineNumber), well.name, well.refusal()));
+    }
     QVector<GeologyImportFailure> failures;
     const int written = writeGeologyWells(projectContext().connection(), ticked, &failures);
     for (const GeologyImportFailure& f : failures) {
