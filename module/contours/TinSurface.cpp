@@ -4,6 +4,8 @@
 #include "contours/PointHash.h"
 #include "contours/SegmentChains.h"
 #include "core/OutlineIndex.h"
+#include "core/PointInPolygon.h"
+#include "core/PolylineOutline.h"
 
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
@@ -142,12 +144,12 @@ bool TinSurface::loadBoundaryFromLayer(const QString& layer)
         NcDbPolyline* pl = nullptr;
         if (ncdbOpenNcDbObject(pl, id, NcDb::kForRead) != Nc::eOk)
             continue;
-        for (unsigned i = 0; i < pl->numVerts(); ++i) {
-            NcGePoint3d p;
-            pl->getPointAt(i, p);
-            boundary.append(p);
-        }
+        const PolylineOutline outline = polylineOutline(*pl);
         pl->close();
+        if (!outline.refusal.isEmpty())
+            return false;
+        boundary = outline.points;
+        movePointsOntoBoundary();
         if (!points.isEmpty())
             addBoundarySamples();
         triangulated = false;
@@ -293,14 +295,13 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     std::vector<unsigned> index(wanted);
     std::vector<double> distance(wanted);
     const bool bounded = boundary.length() >= 3;
-    const OutlineIndex outline(bounded ? boundary : NcGePoint3dArray());
-    const double onEdge = McGeContext::gTol.equalPoint();
+    const PolygonSelection inside(bounded ? boundary : NcGePoint3dArray());
     const double columns = std::floor(w / step) + 2, rows = std::floor(h / step) + 2;
     if (columns * rows < 1e8)
         grid = NcGePoint3dArray(int(columns * rows));
     for (double x = xmin; x <= xmax; x += step)
         for (double y = ymin; y <= ymax; y += step) {
-            if (bounded && !outline.insideOrOn(x, y, std::max(onEdge, kTol)))
+            if (bounded && !inside.contains(x, y))
                 continue;
             const double query[2] = {x, y};
             const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());

@@ -27,7 +27,9 @@ public:
     void setPoints(const NcGePoint3dArray& points);
     bool loadPointsFromLayer(const QString& layer);
     bool loadBoundaryFromLayer(const QString& layer);
+    // Takes the boundary; points outside it but within the stored precision of it move onto it.
     void setBoundary(const NcGePoint3dArray& boundary, bool nearestValueSamples);
+    void movePointsOntoBoundary();
     bool prepareVertices();
     bool buildTriangulation();
     bool pointBounds(NcGePoint3d& minimum, NcGePoint3d& maximum) const;
@@ -85,4 +87,5 @@ public:
     bool prepareVerticesByHash();
 };
 
+// Inside the polygon or within the stored precision of it: isPointInPolygon.
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon);

@@ -3,6 +3,7 @@
 #include "contours/PlanKdTree.h"
 #include "contours/PlanRegion.h"
 #include "core/OutlineIndex.h"
+#include "core/PointInPolygon.h"
 
 #include "NcGeLinear2d.h"
 
@@ -154,11 +155,31 @@ bool TinSurface::addBoundarySamples()
     return true;
 }
 
+void TinSurface::movePointsOntoBoundary()
+{
+    // A point outside the boundary but within the stored precision of it (a wall mark on a wall drawn
+    // through the marks) belongs to the map: it moves onto the boundary, which the surface then
+    // reaches with the point's value.
+    if (boundary.length() < 3)
+        return;
+    const OutlineIndex outline(boundary);
+    for (NcGePoint3d& p : points) {
+        if (outline.crosses(p.x, p.y))
+            continue;
+        const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
+        if (onto.distance > 0 && onto.distance <= kStoredPrecision) {
+            p.x = onto.x;
+            p.y = onto.y;
+        }
+    }
+}
+
 void TinSurface::setBoundary(const NcGePoint3dArray& given, bool nearestValueSamples)
 {
     boundary = given;
     // Samples of an earlier boundary are dropped: the new ones start from the loaded points.
     points = loadedPoints;
+    movePointsOntoBoundary();
     if (!nearestValueSamples) {
         addBoundarySamples();
         triangulated = false;
@@ -197,33 +218,5 @@ void TinSurface::setBoundary(const NcGePoint3dArray& given, bool nearestValueSam
 
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon)
 {
-    // A position at a vertex or on an edge is inside. Otherwise the edges a ray from the position
-    // crosses are counted, a vertex on the ray by the edges that leave it upwards only: a ray through
-    // a vertex counted both edges that meet there and turned the answer over.
-    const int n = polygon.length();
-    if (n == 0)
-        return false;
-    const double x = location.x, y = location.y;
-    const double onEdge = McGeContext::gTol.equalPoint();
-    bool odd = false;
-    for (int i = 0; i < n; ++i) {
-        const NcGePoint3d &a = polygon[i], &b = polygon[(i + 1) % n];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        if (dx == 0 && dy == 0)
-            continue;
-        // Only a position within the tolerance of the edge's box can lie at its ends or on it.
-        if (x >= std::min(a.x, b.x) - kTol && x <= std::max(a.x, b.x) + kTol && y >= std::min(a.y, b.y) - kTol
-            && y <= std::max(a.y, b.y) + kTol) {
-            const double ax = x - a.x, ay = y - a.y, bx = x - b.x, by = y - b.y;
-            if (ax * ax + ay * ay < kTol * kTol || bx * bx + by * by < kTol * kTol)
-                return true;
-            const double t = std::clamp((ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-            const double ex = ax - t * dx, ey = ay - t * dy;
-            if (ex * ex + ey * ey <= onEdge * onEdge)
-                return true;
-        }
-        if ((a.y > y) != (b.y > y) && x < dx * (y - a.y) / dy + a.x)
-            odd = !odd;
-    }
-    return odd;
+    return isPointInPolygon(location, polygon);
 }

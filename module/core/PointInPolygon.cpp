@@ -1,7 +1,5 @@
 #include "core/PointInPolygon.h"
 
-#include "mcgel/NcGeTol.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -38,15 +36,14 @@ bool isPointInPolygon(const NcGePoint3d& point, const NcGePoint3dArray& polygon)
     const int n = polygon.length();
     if (n < 1)
         return false;
-    const double tolerance = NcGeContext::gTol.equalPoint();
+    const double tolerance = kStoredPrecision;
     int crossings = 0;
     for (int i = 0; i < n; ++i) {
         const NcGePoint3d& a = polygon[i];
         const NcGePoint3d& b = polygon[(i + 1) % n];
         if (a.x == b.x && a.y == b.y)
             continue;
-        if (planDistance(point.x, point.y, a.x, a.y) < 1e-6 || planDistance(point.x, point.y, b.x, b.y) < 1e-6 ||
-            onSegment(point.x, point.y, a.x, a.y, b.x, b.y, tolerance))
+        if (onSegment(point.x, point.y, a.x, a.y, b.x, b.y, tolerance))
             return true;
         if (rayCrosses(point.x, point.y, a.x, a.y, b.x, b.y))
             ++crossings;
@@ -58,5 +55,10 @@ PolygonSelection::PolygonSelection(const NcGePoint3dArray& polygon) : m_index(po
 
 bool PolygonSelection::contains(double x, double y) const
 {
-    return m_index.insideOrOn(x, y, NcGeContext::gTol.equalPoint());
+    return m_index.insideOrOn(x, y, kStoredPrecision);
+}
+
+double PolygonSelection::distanceToOutline(double x, double y) const
+{
+    return m_index.nearest(x, y).distance;
 }

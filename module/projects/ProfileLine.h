@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StoredPrecision.h"
+
 #include <QString>
 #include <limits>
 #include <memory>
@@ -11,11 +13,8 @@ class NcDbPolyline;
 class ProfileLine
 {
 public:
-    // "Точно": a point is on the line when it lies closer than 0.15 mm to it. Coordinates are stored
-    // to 0.1 mm, so a point's stored place, and each vertex of a line drawn through points, may lie
-    // 0.05 mm off the true place along each axis: on a turned line a point may sit up to
-    // 0.1 mm × √2 off the drawn line.
-    static constexpr double exactCorridor = 1.5e-4;
+    // "Точно": a point is on the line when it lies closer than the stored precision to it.
+    static constexpr double exactCorridor = kStoredPrecision;
 
     ProfileLine();
     ~ProfileLine();

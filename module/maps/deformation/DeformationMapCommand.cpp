@@ -151,9 +151,9 @@ void deformationMapCommand()
     if (!built)
         return;
     placePlanMapLegend(form.boundaryLoaded() ? form.boundary() : points, used, kDeformationLegendTitle);
-    const QString note = form.stateFilterNote();
-    if (!note.isEmpty())
-        hostPrint(QLatin1Char('\n') + note);
+    for (const QString& note : {form.outsideNote(), form.stateFilterNote()})
+        if (!note.isEmpty())
+            hostPrint(QLatin1Char('\n') + note);
 
     if (form.textOutput()) {
         QStringList elevations, displacements;

@@ -4,7 +4,6 @@
 #include "core/CsvText.h"
 #include "core/CycleComboStart.h"
 #include "core/MapDrawing.h"
-#include "core/PointInPolygon.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementListProxyFilterModel.h"
@@ -213,8 +212,10 @@ void DeformationMapForm::loadSamples()
     m_leftOutNames.clear();
     const QString condition = stateCondition();
     const sql::Result r = sql::exec(ctx.connection(), statement + condition);
-    if (r.tuplesOk())
-        m_samples = marksInside(r);
+    if (r.tuplesOk()) {
+        m_outside.clear();
+        m_samples = marksInside(r, &m_outside);
+    }
 
     // The elevations of the base cycle and of the current cycle or the prediction.
     auto baseAndCurrent = [this](const QList<DMSample>& marks) {
@@ -266,20 +267,22 @@ QList<DMSample> DeformationMapForm::marksOutsideFilter(const QString& statement,
     return r.tuplesOk() ? marksInside(r) : QList<DMSample>();
 }
 
-QList<DMSample> DeformationMapForm::marksInside(const sql::Result& r) const
+QList<DMSample> DeformationMapForm::marksInside(const sql::Result& r, QVector<OutlineMarkSelection::Outside>* outside) const
 {
     QList<DMSample> marks;
-    const PolygonSelection inside(m_boundary.points);
+    OutlineMarkSelection inside(m_boundary);
     for (int i = 0; i < r.rows(); ++i) {
         DMSample s;
         s.element_id = r.toInt(i, 0, -1);
         s.name = r.text(i, 1);
         s.x = r.toDouble(i, 2);
         s.y = r.toDouble(i, 3);
-        if (m_boundary.loaded && !inside.contains(s.x, s.y))
+        if (!inside.take(s.name, s.x, s.y))
             continue;
         marks.append(s);
     }
+    if (outside)
+        *outside += inside.outside();
     return marks;
 }
 

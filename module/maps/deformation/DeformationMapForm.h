@@ -58,6 +58,8 @@ public:
     // What the command line says of the marks with a displacement that the state filter keeps off
     // the map: their count, the states let through and the first few names; "" when there are none.
     QString stateFilterNote() const;
+    // What the command line says of the marks the outline left out (outsideOutlineNote); "" for none.
+    QString outsideNote() const { return outsideOutlineNote(m_outside, QStringLiteral("Марок")); }
     // The text the clipboard and the CSV file get: separator between cells,
     // quoted where needed (core/CsvText.h).
     QString exportText(const QString& separator) const;
@@ -75,8 +77,9 @@ private:
     void fillPointData();
     // The marks of the area (the statement) that the state condition turns away.
     QList<DMSample> marksOutsideFilter(const QString& statement, const QString& condition) const;
-    // The marks of the rows (element_id, element_name, x, y) inside the boundary, when one is loaded.
-    QList<DMSample> marksInside(const sql::Result& rows) const;
+    // The marks of the rows (element_id, element_name, x, y) inside the boundary, when one is loaded;
+    // those outside it are added to outside when given.
+    QList<DMSample> marksInside(const sql::Result& rows, QVector<OutlineMarkSelection::Outside>* outside = nullptr) const;
     QMap<int, double> elevations(const QString& table, const QString& key, int keyId, const QVector<int>& ids) const;
     void refreshUsedMarks();
 
@@ -90,6 +93,7 @@ private:
     QList<DMSample> m_samples;
     QList<int> m_usedIds;
     QStringList m_leftOutNames;
+    QVector<OutlineMarkSelection::Outside> m_outside;
     // Marks the user unticked: a reload keeps them out until the user ticks them again.
     QSet<int> m_untickedByUser;
     QList<int> m_degenerateIds;

@@ -2,7 +2,6 @@
 
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
-#include "core/PointInPolygon.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
 #include "core/Sql.h"
@@ -110,11 +109,11 @@ void TemperatureDiffMapForm::selectWells()
         m_depths.clear();
         m_elevations.clear();
         m_wells.reserve(r.rows());
-        const PolygonSelection inside(boundary());
+        WellSelection inside(*this);
         for (int i = 0; i < r.rows(); ++i) {
             TemperatureDiffWell well;
             readElementPlace(r, i, &well);
-            if (boundaryLoaded() && !inside.contains(well.x, well.y))
+            if (!inside.take(well.name, well.x, well.y))
                 continue;
             m_wells.append(well);
         }

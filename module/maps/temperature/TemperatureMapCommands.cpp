@@ -75,6 +75,9 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
     if (!built)
         return;
     placePlanMapLegend(form->boundaryLoaded() ? form->boundary() : points, used, kTemperatureLegendTitle);
+    const QString outside = form->outsideNote();
+    if (!outside.isEmpty())
+        hostPrint(QLatin1Char('\n') + outside);
     if (form->labelsOutEnabled())
         form->drawLabels();
 }

@@ -1,7 +1,6 @@
 #include "maps/temperature/TemperatureMapForm.h"
 
 #include "core/HostOutput.h"
-#include "core/PointInPolygon.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "maps/deformation/DeformationMapForm.h"
@@ -94,13 +93,13 @@ void TemperatureMapForm::selectWells()
         const bool byElevationMode = mode() == TemperatureMode::Elevation;
         double highestElevation = -std::numeric_limits<double>::infinity();
         m_wells.reserve(r.rows());
-        const PolygonSelection inside(boundary());
+        WellSelection inside(*this);
         for (int i = 0; i < r.rows(); ++i) {
             TemperatureWell well;
             well.name = r.text(i, 0);
             well.x = r.toDouble(i, 1);
             well.y = r.toDouble(i, 2);
-            if (boundaryLoaded() && !inside.contains(well.x, well.y))
+            if (!inside.take(well.name, well.x, well.y))
                 continue;
             const double z = r.toDouble(i, 3);
             const double h = r.toDouble(i, 4);

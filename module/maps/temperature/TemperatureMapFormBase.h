@@ -50,6 +50,8 @@ public:
     const NcGePoint3dArray& boundary() const { return m_boundary.points; }
     // The text BoundLayer shows.
     QString boundaryLayerText() const;
+    // What the command line says of the wells of the last selection the outline left out; "" for none.
+    QString outsideNote() const { return outsideOutlineNote(m_outsideWells, QStringLiteral("Скважин")); }
     bool labelsOutEnabled() const;
     QComboBox* contourList() const;
     // The stored contour of the position with that id, or null.
@@ -84,6 +86,18 @@ protected:
     // The condition on x and y of the whole-database selection, the box of the
     // boundary rounded outwards to two decimals.
     QString boxCondition() const { return m_boundary.boxCondition(); }
+    // The selection of wells by the outline; the wells it leaves out are kept for outsideNote.
+    class WellSelection
+    {
+    public:
+        explicit WellSelection(TemperatureMapFormBase& form) : m_form(form), m_selection(form.m_boundary) {}
+        ~WellSelection() { m_form.m_outsideWells = m_selection.outside(); }
+        bool take(const QString& name, double x, double y) { return m_selection.take(name, x, y); }
+
+    private:
+        TemperatureMapFormBase& m_form;
+        OutlineMarkSelection m_selection;
+    };
     bool byPosition() const { return m_byPosition; }
     // The points (x and y of columns 1 and 2, the value of valueColumn) of the
     // result rows checked in useColumn with a finite value, in the model's
@@ -117,6 +131,7 @@ private:
     void onOk();
 
     MapBoundary m_boundary;
+    QVector<OutlineMarkSelection::Outside> m_outsideWells;
     bool m_byPosition = true;
     double m_rememberedDepth = 0;
     double m_rememberedElevation = 0;

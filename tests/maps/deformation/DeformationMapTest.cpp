@@ -4,6 +4,7 @@
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
 #include "contours/LabelLayout.h"
+#include "contours/TinSurface.h"
 #include "maps/MapBoundary.h"
 #include "core/PointInPolygon.h"
 #include "maps/deformation/DeformationMapForm.h"
@@ -80,8 +81,13 @@ TEST(PointInPolygon, VerticesEdgesAndRepeatedVertices)
     const NcGePoint3dArray square = polygon({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 5}, {0, 10, 0}});
     const struct { NcGePoint3d p; bool inside; } cases[] = {
         {{5, 5, 0}, true},      {{0, 0, 0}, true},        {{10, 10, 0}, true}, {{5, 0, 0}, true},
-        {{0, 5, 0}, true},      {{10.0000001, 5, 0}, false}, {{-1, -1, 0}, false}, {{15, 5, 0}, false},
+        {{0, 5, 0}, true},      {{-1, -1, 0}, false}, {{15, 5, 0}, false},
         {{5, 11, 0}, false},    {{9.9999999, 10, 0}, true},
+        // Outside within the stored precision (0.15 mm) of an edge or a corner: on the outline.
+        {{10.0000001, 5, 0}, true}, {{10.00014, 5, 0}, true}, {{5, -0.00014, 0}, true},
+        {{10.0001, 10.0001, 0}, true}, {{-0.0001, 10.0001, 0}, true},
+        // Farther out: outside.
+        {{10.00016, 5, 0}, false}, {{5, -0.00016, 0}, false}, {{10.00011, 10.00011, 0}, false},
         // The ray (1, 1) through the corner (10, 10): the centre and the diagonal are inside.
         {{2, 2, 0}, true},      {{-2, -2, 0}, false},
     };
@@ -92,6 +98,62 @@ TEST(PointInPolygon, VerticesEdgesAndRepeatedVertices)
     }
     EXPECT_FALSE(isPointInPolygon({0, 0, 0}, NcGePoint3dArray()));
     EXPECT_FALSE(PolygonSelection(NcGePoint3dArray()).contains(0, 0));
+}
+
+// Every door that decides whether a mark lies in a map's outline gives the same answer: a mark on a
+// wall of a 48 × 30 m building turned 17°, up to the stored precision (0.15 mm) outside it, belongs to
+// the map; one farther out does not, and the selection of the map's marks names it with its distance.
+TEST(PointInPolygon, EveryDoorTakesAMarkWithinTheStoredPrecisionOfTheWall)
+{
+    const double turn = 17 * M_PI / 180, c = std::cos(turn), s = std::sin(turn);
+    auto at = [&](double u, double v) { return NcGePoint3d(1000 + u * c - v * s, 2000 + u * s + v * c, 0); };
+    MapBoundary boundary;
+    boundary.points = polygon({at(0, 0), at(48, 0), at(48, 30), at(0, 30)});
+    boundary.loaded = true;
+    const PolygonSelection selection(boundary.points);
+    OutlineMarkSelection marks(boundary);
+    // Offsets outward from the middle of the long lower wall (v < 0 is outside), of the right-hand
+    // wall and of a corner (along its diagonal).
+    const struct {
+        const char* place;
+        double u, v, du, dv;
+    } walls[] = {{"long wall", 24, 0, 0, -1}, {"short wall", 48, 15, 1, 0}, {"corner", 48, 30, M_SQRT1_2, M_SQRT1_2}};
+    const struct {
+        double out;
+        bool inside;
+    } offsets[] = {{-0.001, true}, {0, true}, {0.00005, true}, {0.000149, true}, {0.000151, false}, {0.001, false}, {1, false}};
+    int expectedOutside = 0;
+    for (const auto& w : walls)
+        for (const auto& o : offsets) {
+            const NcGePoint3d p = at(w.u + o.out * w.du, w.v + o.out * w.dv);
+            SCOPED_TRACE(testing::Message() << w.place << ", " << o.out * 1000 << " mm out");
+            EXPECT_EQ(o.inside, isPointInPolygon(p, boundary.points));
+            EXPECT_EQ(o.inside, selection.contains(p.x, p.y));
+            EXPECT_EQ(o.inside, isInsideBoundary(p, boundary.points));
+            const QString name = QStringLiteral("%1 %2").arg(QString::fromLatin1(w.place)).arg(o.out * 1000);
+            EXPECT_EQ(o.inside, marks.take(name, p.x, p.y));
+            if (!o.inside) {
+                ++expectedOutside;
+                ASSERT_FALSE(marks.outside().isEmpty());
+                EXPECT_EQ(name, marks.outside().back().name);
+                EXPECT_NEAR(o.out, marks.outside().back().distance, 1e-7);
+            }
+        }
+    EXPECT_EQ(expectedOutside, marks.outside().size());
+    // The command's words: the count, then the names nearest first with how far out each lies.
+    OutlineMarkSelection three(boundary);
+    for (const auto& [name, out] : {std::pair{"М3", 2.5}, std::pair{"М1", 0.00016}, std::pair{"М2", 0.003}}) {
+        const NcGePoint3d p = at(24, -out);
+        EXPECT_FALSE(three.take(QString::fromUtf8(name), p.x, p.y));
+    }
+    EXPECT_EQ(QStringLiteral("Марок вне границы карты (на карту не нанесены): 3 — М1 (0.2 мм), М2 (3.0 мм), М3 (2.50 м)"),
+              outsideOutlineNote(three.outside(), QStringLiteral("Марок")));
+    EXPECT_EQ(QStringLiteral("Марок вне границы карты (на карту не нанесены): 3 — М1 (0.2 мм), …"),
+              outsideOutlineNote(three.outside(), QStringLiteral("Марок"), 1));
+    EXPECT_TRUE(outsideOutlineNote({}, QStringLiteral("Марок")).isEmpty());
+    // Without a loaded boundary every mark is taken.
+    OutlineMarkSelection unbounded{MapBoundary()};
+    EXPECT_TRUE(unbounded.take(QStringLiteral("far"), 1e6, 1e6));
 }
 
 // The selection of many marks by one outline, indexed once, takes the marks the plain test takes:
