@@ -51,8 +51,8 @@ double planArea(const NcGePoint3dArray& line)
 
 // ---------------------------------------------------------------- cardinal spline
 
-CardinalSpline::CardinalSpline(const NcGePoint3dArray& line, double s, int n)
-    : tension(s), segments(n)
+CardinalSpline::CardinalSpline(const NcGePoint3dArray& line, double s, int n, double step)
+    : tension(s), segments(n), spacing(step)
 {
     for (const NcGePoint3d& p : line)
         points.append(NcGePoint3d(p.x, p.y, 0));
@@ -72,7 +72,10 @@ NcGePoint3dArray CardinalSpline::span(const NcGePoint3d& p0, const NcGePoint3d& 
         r = d12 / d01;
     const double s = r < 1 ? tension * r : tension;
     NcGePoint3dArray out;
-    const double step = 1.0 / segments;
+    int pieces = segments;
+    if (spacing > 0 && d12 < pieces * spacing)
+        pieces = std::max(1, int(std::ceil(d12 / spacing)));
+    const double step = 1.0 / pieces;
     for (double t = 0; t < 1; t += step) {
         const double t2 = t * t, t3 = t2 * t;
         const double h00 = 2 * t3 - 3 * t2 + 1, h01 = 3 * t2 - 2 * t3, h10 = t3 - 2 * t2 + t, h11 = t3 - t2;
@@ -200,9 +203,25 @@ bool ContourSet::refineLines(double maxLength, int parts)
 bool ContourSet::smoothLines(double tension, int segmentsPerSpan)
 {
     smoothedLines.clear();
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    auto extend = [&](const NcGePoint3dArray& points) {
+        for (const NcGePoint3d& p : points) {
+            xmin = std::min(xmin, p.x);
+            xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
+        }
+    };
+    if (boundary.length() >= 3)
+        extend(boundary);
+    else
+        for (const NcGePoint3dArray& line : lines)
+            extend(line);
+    const double side = std::max(xmax - xmin, ymax - ymin);
+    const double spacing = side > 0 ? side / kSmoothingPointsAcross : 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         NcGePoint3dArray out;
-        if (!CardinalSpline(lines[i], tension, segmentsPerSpan).compute(out))
+        if (!CardinalSpline(lines[i], tension, segmentsPerSpan, spacing).compute(out))
             out = lines[i];
         smoothedLines.push_back(out);
         if (i < lineVersions.size())

@@ -22,7 +22,9 @@ struct ContourEvent {
 class CardinalSpline
 {
 public:
-    CardinalSpline(const NcGePoint3dArray& line, double tension, int segmentsPerSpan);
+    // A span gets segmentsPerSpan pieces, or fewer where the span is shorter than that many times
+    // the spacing (0: no such limit): the points added follow the line's length, not its vertices.
+    CardinalSpline(const NcGePoint3dArray& line, double tension, int segmentsPerSpan, double spacing = 0);
     // False (out untouched) for a line of 3 points or fewer.
     bool compute(NcGePoint3dArray& out) const;
     NcGePoint3dArray span(const NcGePoint3d& p0, const NcGePoint3d& p1, const NcGePoint3d& p2, const NcGePoint3d& p3) const;
@@ -32,6 +34,7 @@ public:
     bool closed = false;
     double tension = 0.5;
     int segments = 10;
+    double spacing = 0;
 };
 
 class ContourSet
@@ -46,7 +49,11 @@ public:
     std::vector<double> probeValues() const;
     bool filterLines(double distance);
     bool refineLines(double maxLength, int parts);
+    // Smooths the lines with at most segmentsPerSpan pieces a span, and pieces no shorter than the
+    // map's larger side over kSmoothingPointsAcross: finer than a screen or a plot shows, so the
+    // picture stops changing there and the cost follows the lines' length whatever the form asks.
     bool smoothLines(double tension, int segmentsPerSpan);
+    static constexpr double kSmoothingPointsAcross = 10000;
     bool applySmoothing();
     // Moves every point of lines that lies outside the boundary onto its nearest point of the
     // boundary, so that the lines and the outlines made of them stay inside the map.

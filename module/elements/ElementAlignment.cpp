@@ -219,9 +219,9 @@ int getViewportBoundary(const NcDbObjectId& viewportId, NcGePoint3dArray& bounda
     return 0;
 }
 
-// The same test as the maps' outlines: a vertex within 1e-6 or an edge within
-// the geometry library's tolerance is inside; a ray through a vertex crosses
-// the boundary there once, not once per edge.
+// The same test as the maps' outlines: a point within the stored precision of
+// an edge is inside; a ray through a vertex crosses the boundary there once,
+// not once per edge.
 bool isPointInBoundary(const NcGePoint3d& point, const NcGePoint3dArray& boundary)
 {
     return isPointInPolygon(point, boundary);

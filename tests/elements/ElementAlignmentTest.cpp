@@ -106,7 +106,8 @@ TEST(ElementAlignment, PointInBoundary)
         {&square, {10, 10, 0}, true},     // a vertex
         {&square, {10, 4, 0}, true},      // an edge
         {&square, {5, 0, 0}, true},
-        {&square, {10.0000001, 4, 0}, false},
+        {&square, {10.0000001, 4, 0}, true},   // within the stored precision (0.15 mm) of an edge
+        {&square, {10.00016, 4, 0}, false},
         {&repeated, {5, 3, 0}, true},
         {&repeated, {11, 3, 0}, false},
         {&repeated, {10, 0, 0}, true},
