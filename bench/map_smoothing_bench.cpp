@@ -2,8 +2,8 @@
 // 1,000, its maximum), on the maps where it used to cost minutes and gigabytes: 1,000 marks along a
 // curved road 1.6 km long and 20 m wide, a rectangle of 110 × 80 m with 150 marks, and 2,000 marks
 // over 300 × 200 m. Each case reports the whole build (surface, lines, smoothing, bands, hatches)
-// with its seconds, its peak resident memory above what the process held before it, and the
-// vertices of the hatches drawn. Goal: under 10 s and 200 MB at every value.
+// and the save of the drawing, with its seconds, its peak resident memory above what the process held
+// before it, the vertices of the hatches drawn and the size of the saved drawing. Goal: under 10 s and 200 MB at every value.
 
 #include "common/ProcStatus.h"
 #include "context/ContextFixture.h"
@@ -16,6 +16,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -56,7 +59,7 @@ Site road()
     return s;
 }
 
-// A rectangle with marks at pseudo-random places (a fixed sequence) over a bowl and a tilt.
+// A rectangle with marks at pseudo-random places (a fixed sequence) over a bowl and a tilt, with noise.
 Site rectangle(double w, double h, int marks)
 {
     Site s;
@@ -68,7 +71,9 @@ Site rectangle(double w, double h, int marks)
     };
     for (int i = 0; i < marks; ++i) {
         const double u = next() * w, v = next() * h;
-        const double z = -15 + 30 * u / w - 12 * std::exp(-(std::pow(u - 0.6 * w, 2) + std::pow(v - 0.4 * h, 2)) / (2 * std::pow(0.15 * w, 2)));
+        // Measured settlements scatter: a few millimetres of noise over the field.
+        const double z = -15 + 30 * u / w - 12 * std::exp(-(std::pow(u - 0.6 * w, 2) + std::pow(v - 0.4 * h, 2)) / (2 * std::pow(0.15 * w, 2)))
+                         + 8 * (next() - 0.5);
         s.marks.append(NcGePoint3d(100 + u, 100 + v, z));
     }
     return s;
@@ -89,7 +94,7 @@ void BM_SmoothedMap(benchmark::State& state, Site (*make)())
     drawing.addLayer(L"MAP");
     const Site site = make();
     const int perSpan = int(state.range(0));
-    double seconds = 0, peakMb = 0, vertices = 0;
+    double seconds = 0, peakMb = 0, vertices = 0, fileMb = 0;
     for (auto _ : state) {
         const long before = resetPeak();
         const auto t0 = std::chrono::steady_clock::now();
@@ -104,6 +109,11 @@ void BM_SmoothedMap(benchmark::State& state, Site (*make)())
                 fixMapBoundary(dialog, QStringLiteral("0"), planArray(site.outline));
             },
             [&](IsoContoursCmdDialog& dialog) {
+                // The drawing as the host saves it.
+                const QString saved = QDir(QDir::tempPath()).filePath(QStringLiteral("map_smoothing_bench.dxf"));
+                ncdbHostApplicationServices()->workingDatabase()->saveAs(saved.toStdWString().c_str());
+                fileMb = QFileInfo(saved).size() / 1048576.0;
+                QFile::remove(saved);
                 for (const MapHatch& h : readMapHatches(dialog.hatchIds, dialog.levelMap))
                     for (const PlanLoop& loop : h.loops)
                         drawn += loop.size();
@@ -120,6 +130,7 @@ void BM_SmoothedMap(benchmark::State& state, Site (*make)())
     state.counters["seconds"] = seconds / double(state.iterations());
     state.counters["peak_MB"] = peakMb;
     state.counters["hatch_vertices"] = vertices;
+    state.counters["drawing_MB"] = fileMb;
 }
 
 Site roadSite() { return road(); }
