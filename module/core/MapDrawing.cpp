@@ -138,3 +138,40 @@ EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline)
         hostPrint(QStringLiteral("\nВыбранный объект не является полилинией: укажите полилинию."));
     return EntityPick::Picked;
 }
+
+EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* outline)
+{
+    outline->reset();
+    ads_name entity = {0, 0};
+    ads_point picked = {0, 0, 0};
+    if (ncedEntSel(prompt, entity, picked) != RTNORM)
+        return EntityPick::Escaped;
+    NcDbObjectId id;
+    if (ncdbGetObjectId(id, entity) != Nc::eOk)
+        return EntityPick::Unnamed;
+    std::wstring layer;
+    if (NcDbObjectPointer<NcDbPolyline> light(id, NcDb::kForRead); light.openStatus() == Nc::eOk) {
+        outline->reset(static_cast<NcDbPolyline*>(light->clone()));
+        layer = light->layer();
+    } else if (NcDbObjectPointer<NcDb2dPolyline> heavy(id, NcDb::kForRead); heavy.openStatus() == Nc::eOk) {
+        outline->reset(static_cast<NcDbPolyline*>(heavy->shape().clone()));
+        layer = heavy->layer();
+    } else if (NcDbObjectPointer<NcDbCircle> circle(id, NcDb::kForRead);
+               circle.openStatus() == Nc::eOk && std::fabs(circle->normal().x) < 1e-12 && std::fabs(circle->normal().y) < 1e-12) {
+        const NcGePoint3d c = circle->center();
+        const double r = circle->radius();
+        auto* round = new NcDbPolyline(2);
+        round->addVertexAt(0, NcGePoint2d(c.x - r, c.y), 1);
+        round->addVertexAt(1, NcGePoint2d(c.x + r, c.y), 1);
+        round->setClosed(true);
+        round->setElevation(c.z);
+        outline->reset(round);
+        layer = circle->layer();
+    } else {
+        hostPrint(QStringLiteral("\nВыбранный объект не является полилинией или окружностью: укажите полилинию "
+                                 "(из отрезков и дуг) или окружность."));
+        return EntityPick::Picked;
+    }
+    (*outline)->setLayer(layer.c_str());
+    return EntityPick::Picked;
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // Output layers of maps and profiles are chosen among the layers of the
 // drawing and never created: true when the working drawing has the layer,
 // which is then unlocked for drawing.
@@ -49,6 +51,11 @@ enum class EntityPick {
 // Asks for an entity with the prompt; when it is a lightweight polyline,
 // *polyline is that polyline open for read (the caller closes it), else null.
 EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline);
+// Asks for a map's outline with the prompt: a light or a heavy 2D polyline,
+// its arcs kept, or a circle (made a closed polyline of two half circles).
+// *outline gets a copy, on the picked entity's layer; the command line says
+// why another entity is not taken, and *outline is then empty.
+EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* outline);
 
 // Asks for the insertion point of a profile ("Точка вставки профиля:") and gives
 // it in world coordinates (as entered when the conversion fails); false, with

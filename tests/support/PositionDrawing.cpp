@@ -73,6 +73,11 @@ bool dumpSavedDrawing(const QString& path, QString* entities)
 
 QString dxfPolylineHandle(const QString& path, const QString& layer)
 {
+    return dxfEntityHandle(path, QStringLiteral("LWPOLYLINE"), layer);
+}
+
+QString dxfEntityHandle(const QString& path, const QString& type, const QString& layer)
+{
     const QStringList lines = QString::fromUtf8(readFileBytes(path)).split(QRegularExpression("\r?\n"));
     QString entity, handle;
     for (int i = 0; i + 1 < lines.size(); i += 2) {
@@ -81,9 +86,9 @@ QString dxfPolylineHandle(const QString& path, const QString& layer)
             entity = value;
             handle.clear();
         }
-        if (code == "5" && entity == "LWPOLYLINE")
+        if (code == "5" && entity == type)
             handle = value;
-        if (code == "8" && entity == "LWPOLYLINE" && (layer.isEmpty() || value == layer) && !handle.isEmpty())
+        if (code == "8" && entity == type && (layer.isEmpty() || value == layer) && !handle.isEmpty())
             return handle;
     }
     return QString();

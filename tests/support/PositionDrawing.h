@@ -32,3 +32,6 @@ bool dumpSavedDrawing(const QString& path, QString* entities);
 // The handle of the first light polyline in a saved DXF file, on the layer
 // when one is given.
 QString dxfPolylineHandle(const QString& path, const QString& layer = QString());
+// The handle of the first entity of the type ("CIRCLE", "POLYLINE") in a saved
+// DXF file, on the layer when one is given.
+QString dxfEntityHandle(const QString& path, const QString& type, const QString& layer = QString());

@@ -113,12 +113,11 @@ void deformationMapCommand()
     DeformationMapForm form(&wrapper);
     Ui::DeformationMapFormClass* ui = form.ui();
 
-    NcDbPolyline* polyline = nullptr;
-    if (pickPolyline(L"Укажите линию границы (ESC список в позиции)", &polyline) != EntityPick::Escaped) {
-        if (polyline) {
-            form.setBoundary(polyline);
+    std::unique_ptr<NcDbPolyline> outline;
+    if (pickOutline(L"Укажите линию границы (ESC список в позиции)", &outline) != EntityPick::Escaped) {
+        if (outline) {
+            form.setBoundary(outline.get());
             ui->PositionContourList->setEnabled(false);
-            polyline->close();
             form.loadSamples();
         }
     } else {

@@ -27,13 +27,12 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
     const std::unique_ptr<TemperatureMapFormBase> form = makeForm(&wrapper);
     QComboBox* contours = form->contourList();
 
-    NcDbPolyline* polyline = nullptr;
-    if (pickPolyline(L"Укажите линию границы (ESC список в позиции)", &polyline) != EntityPick::Escaped) {
-        // Anything but a lightweight polyline leaves the form without boundary.
-        if (polyline) {
-            form->setBoundary(polyline);
+    std::unique_ptr<NcDbPolyline> outline;
+    if (pickOutline(L"Укажите линию границы (ESC список в позиции)", &outline) != EntityPick::Escaped) {
+        // Anything but a polyline or a circle leaves the form without boundary.
+        if (outline) {
+            form->setBoundary(outline.get());
             contours->setEnabled(false);
-            polyline->close();
             form->selectWells();
         }
     } else {

@@ -78,10 +78,33 @@ protected:
             // The tank's outline: four quarter circles (bulge tan(22.5°)), counter-clockwise.
             const NcDbObjectId id = addPolyline(drawing, {toPoint2d(tankRim(0)), toPoint2d(tankRim(90)), toPoint2d(tankRim(180)), toPoint2d(tankRim(270))},
                                                 QStringLiteral("TANK"), true);
-            NcDbObjectPointer<NcDbPolyline> tank(id, NcDb::kForWrite);
-            ASSERT_EQ(tank.openStatus(), Nc::eOk);
-            for (unsigned k = 0; k < 4; ++k)
-                tank->setBulgeAt(k, std::tan(M_PI / 8));
+            {
+                NcDbObjectPointer<NcDbPolyline> tank(id, NcDb::kForWrite);
+                ASSERT_EQ(tank.openStatus(), Nc::eOk);
+                for (unsigned k = 0; k < 4; ++k)
+                    tank->setBulgeAt(k, std::tan(M_PI / 8));
+            }
+            // The same tank as another program writes it: a heavy 2D polyline of two half circles,
+            // and a circle.
+            NcDbBlockTableRecord* space = nullptr;
+            ASSERT_EQ(ncdbOpenNcDbObject(space, drawing->modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+            addLayer(drawing, QStringLiteral("TANK2"));
+            addLayer(drawing, QStringLiteral("TANK3"));
+            auto* heavy = new NcDb2dPolyline;
+            for (double degrees : {45.0, 225.0}) {
+                const PlanPoint p = tankRim(degrees);
+                heavy->appendVertex(NcGePoint3d(p.x, p.y, 0), 1);
+            }
+            heavy->makeClosed();
+            heavy->setLayer(L"TANK2");
+            auto* circle = new NcDbCircle(NcGePoint3d(kTankCentre.x, kTankCentre.y, 0), NcGeVector3d::kZAxis, kTankRadius);
+            circle->setLayer(L"TANK3");
+            for (NcDbEntity* e : std::initializer_list<NcDbEntity*>{heavy, circle}) {
+                NcDbObjectId added;
+                EXPECT_EQ(space->appendNcDbEntity(added, e), Nc::eOk);
+                e->close();
+            }
+            space->close();
         }));
         projectFile = writeHostProject(*db, dir.path(), position, 1, 2);
         ASSERT_FALSE(projectFile.isEmpty());
@@ -122,6 +145,22 @@ protected:
         delete it;
         space->close();
         return readMapHatches(ids, LevelMap(LevelMap::Deformation));
+    }
+
+    // Every rim mark (just inside the rim) lies under one hatch, and the hatches within the tank's
+    // circle cover at least 99 % of it.
+    static void expectTankHatched(const std::vector<MapHatch>& hatches)
+    {
+        for (int k = 0; k < 16; ++k) {
+            const PlanPoint p = tankRim(22.5 * k, kTankRadius - 0.0001);
+            EXPECT_EQ(1u, bandsAt(hatches, p.x, p.y).size()) << "rim mark " << k + 1;
+        }
+        double tank = 0;
+        for (const MapHatch& h : hatches)
+            if (!h.loops.empty() && std::hypot(h.loops.front().front().x - kTankCentre.x, h.loops.front().front().y - kTankCentre.y) < kTankRadius + 1)
+                tank += hatchArea(h);
+        EXPECT_GE(tank, 0.99 * M_PI * kTankRadius * kTankRadius);
+        EXPECT_LE(tank, M_PI * kTankRadius * kTankRadius + 1e-3);
     }
 
     const PlanPoint wallMark = building(24, -0.00005);
@@ -178,18 +217,27 @@ TEST_F(MapOutlineProgram, AWallMarkAHairOutsideIsMappedAndTheTankIsHatchedOverIt
         // The -8 mm wall mark lies in its band: just inside the wall beside it, the band from -10 to -5.
         const PlanPoint inside = building(24, 0.0001);
         EXPECT_EQ(std::vector<int>{bandOf(-8)}, bandsAt(hatches, inside.x, inside.y));
-        // The tank is hatched over its arcs: every rim mark (just inside the rim) under one hatch and
-        // the hatches within its circle cover at least 99 % of it.
-        for (int k = 0; k < 16; ++k) {
-            const PlanPoint p = tankRim(22.5 * k, kTankRadius - 0.0001);
-            EXPECT_EQ(1u, bandsAt(hatches, p.x, p.y).size()) << "rim mark " << k + 1;
-        }
-        double tank = 0;
-        for (const MapHatch& h : hatches)
-            if (!h.loops.empty() && std::hypot(h.loops.front().front().x - kTankCentre.x, h.loops.front().front().y - kTankCentre.y) < kTankRadius + 1)
-                tank += hatchArea(h);
-        EXPECT_GE(tank, 0.99 * M_PI * kTankRadius * kTankRadius);
-        EXPECT_LE(tank, M_PI * kTankRadius * kTankRadius + 1e-3);
+        // The tank is hatched over its arcs.
+        expectTankHatched(hatches);
+    }
+}
+
+// The tank outlined by a heavy 2D polyline of two half circles, and by a circle: each is mapped over
+// its whole area.
+TEST_F(MapOutlineProgram, ATankOutlinedByAHeavyPolylineOrACircleIsHatchedOverItsArea)
+{
+    const QString stored = dir.filePath("stored.dxf");
+    for (const auto& [type, layer] : {std::pair{"POLYLINE", "TANK2"}, std::pair{"CIRCLE", "TANK3"}}) {
+        SCOPED_TRACE(type);
+        const QString handle = dxfEntityHandle(stored, QString::fromLatin1(type), QString::fromLatin1(layer));
+        ASSERT_FALSE(handle.isEmpty()) << readFileBytes(stored).toStdString();
+        const QString out = dir.filePath(QStringLiteral("%1.dxf").arg(QLatin1String(layer)));
+        const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_DEFORMATION_MAP", handle,
+                                                     "@dialog click OkBtn", "@dialog choose HatchOutLayer MAP",
+                                                     "@dialog click okButton", "SAVEAS", "@file " + out});
+        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Марок вне границы карты (на карту не нанесены): 7 — "))) << r.out.toStdString();
+        expectTankHatched(savedHatches(out));
     }
 }
 

@@ -169,6 +169,7 @@ TEST_F(TemperatureMapCommandTest, APickedPolylineWinsAndOtherPicksLeaveNoBoundar
 {
     auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 5);
     const NcDbObjectId circleId = addEntity(circle);
+    const NcDbObjectId segmentId = addEntity(new NcDbLine(NcGePoint3d(-5, -5, 0), NcGePoint3d(5, 5, 0)));
     auto* line = new NcDbPolyline;
     for (const NcGePoint2d& v : {NcGePoint2d(-5, -5), NcGePoint2d(5, -5), NcGePoint2d(5, 5), NcGePoint2d(-5, 5)})
         line->addVertexAt(line->numVerts(), v);
@@ -189,17 +190,25 @@ TEST_F(TemperatureMapCommandTest, APickedPolylineWinsAndOtherPicksLeaveNoBoundar
         wells.sort();
         click(form, "CancelBtn");
     };
-    input.entity(circleId.handle());
+    input.entity(segmentId.handle());
     HostDialogDriver::instance().answerNext(inspect);
     {
         HostTranscript transcript;
         cmdTemperatureMap();
         // The user reads why no boundary was taken.
-        EXPECT_TRUE(transcript.text().contains("Выбранный объект не является полилинией: укажите полилинию."))
+        EXPECT_TRUE(transcript.text().contains("Выбранный объект не является полилинией или окружностью: укажите полилинию "
+                                               "(из отрезков и дуг) или окружность."))
             << transcript.text().toStdString();
     }
     EXPECT_TRUE(contoursEnabled);
     EXPECT_EQ(wells, (QStringList{"W1", "W2", "W3"}));
+
+    // A circle is an outline: W1 at its centre inside, the others named as outside.
+    input.entity(circleId.handle());
+    HostDialogDriver::instance().answerNext(inspect);
+    cmdTemperatureMap();
+    EXPECT_FALSE(contoursEnabled);
+    EXPECT_EQ(wells, (QStringList{"W1"}));
 
     input.entity(lineId.handle());
     HostDialogDriver::instance().answerNext(inspect);
