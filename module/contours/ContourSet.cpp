@@ -40,13 +40,7 @@ double planLength(const NcGePoint3d& a, const NcGePoint3d& b) { return std::hypo
 
 double planArea(const NcGePoint3dArray& line)
 {
-    double twice = 0;
-    const int n = line.length();
-    for (int i = 0; i < n; ++i) {
-        const NcGePoint3d &a = line[i], &b = line[(i + 1) % n];
-        twice += a.x * b.y - b.x * a.y;
-    }
-    return std::fabs(twice) / 2;
+    return std::fabs(twicePlanArea(line)) / 2;
 }
 
 // ---------------------------------------------------------------- cardinal spline

@@ -137,16 +137,21 @@ bool addMeetingPoints(std::vector<NcGePoint3d>& way, double tolerance)
     return true;
 }
 
-double twiceArea(const NcGePoint3dArray& loop)
+} // namespace
+
+double twicePlanArea(const NcGePoint3dArray& loop)
 {
+    // Taken from the first vertex: far from the origin (state coordinates of millions of metres) the
+    // products of the coordinates themselves would lose a small loop's area in their rounding.
     double twice = 0;
     const int n = loop.length();
+    if (n < 3)
+        return 0;
+    const double x0 = loop[0].x, y0 = loop[0].y;
     for (int i = 0, j = n - 1; i < n; j = i++)
-        twice += loop[j].x * loop[i].y - loop[i].x * loop[j].y;
+        twice += (loop[j].x - x0) * (loop[i].y - y0) - (loop[i].x - x0) * (loop[j].y - y0);
     return twice;
 }
-
-} // namespace
 
 bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const NcGePoint3dArray*>& holes, double& x,
                        double& y)
@@ -167,8 +172,10 @@ bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const 
     }
     // Heights at uneven fractions of the box, so that the lines seldom pass through a vertex.
     static const double kFractions[] = {0.5, 0.3183, 0.6817, 0.1592, 0.8408, 0.0796, 0.9204, 0.4142, 0.5858};
-    // A run narrower than the rounding of the box's coordinates is no inside.
-    double best = 1e-9 * std::max({box.xmax - box.xmin, box.ymax - box.ymin, std::fabs(box.xmin), std::fabs(box.ymin)});
+    // A run narrower than the rounding of the box's coordinates (a few thousand times the spacing of
+    // the doubles there) is no inside. Far from the origin (state coordinates of millions of metres)
+    // this is a few micrometres: a band a few millimetres wide across a narrow neck keeps its inside.
+    double best = 1e-12 * std::max({box.xmax - box.xmin, box.ymax - box.ymin, std::fabs(box.xmin), std::fabs(box.ymin)});
     const double narrowest = best;
     std::vector<std::pair<double, int>> cuts;
     std::vector<char> insideHole(within.size());
@@ -285,7 +292,7 @@ std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double to
     };
     if (!anyMet) {
         NcGePoint3dArray loop = closedLoop(way);
-        if (std::fabs(twiceArea(loop)) > tolerance * tolerance)
+        if (std::fabs(twicePlanArea(loop)) > tolerance * tolerance)
             loops.push_back(loop);
         return loops;
     }
@@ -296,7 +303,7 @@ std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double to
         if (part.size() < 3)
             return;
         const NcGePoint3dArray loop = closedLoop(part);
-        if (std::fabs(twiceArea(loop)) <= tolerance * tolerance)
+        if (std::fabs(twicePlanArea(loop)) <= tolerance * tolerance)
             return;
         for (NcGePoint3dArray& cleaned : loopsOf(loop, tolerance, false))
             loops.push_back(std::move(cleaned));

@@ -17,6 +17,9 @@ struct PlanBox {
     }
 };
 PlanBox planBox(const NcGePoint3dArray& points);
+// Twice the signed plan area of the loop (last vertex joined to the first; positive counter-clockwise),
+// exact to the rounding of the loop's own size wherever it lies.
+double twicePlanArea(const NcGePoint3dArray& loop);
 
 // A position inside the outline and outside every one of the holes that lies within it: the middle of
 // the widest run of a few horizontal lines across the outline's box. False when none was found (an

@@ -124,10 +124,15 @@ std::vector<PlanPoint> placesInside(const PlanLoop& loop, int count, std::uint32
 
 double loopArea(const PlanLoop& loop)
 {
+    // From the first vertex: far from the origin the products of the coordinates themselves would
+    // lose a small loop's area in their rounding.
     double twice = 0;
+    if (loop.empty())
+        return 0;
+    const double x0 = loop[0].x, y0 = loop[0].y;
     for (std::size_t k = 0; k < loop.size(); ++k) {
         const PlanPoint &a = loop[k], &b = loop[(k + 1) % loop.size()];
-        twice += a.x * b.y - b.x * a.y;
+        twice += (a.x - x0) * (b.y - y0) - (b.x - x0) * (a.y - y0);
     }
     return std::fabs(twice) / 2;
 }
