@@ -1,5 +1,6 @@
 #include "contours/ContourSet.h"
 #include "contours/CellPairs.h"
+#include "contours/HatchPolygons.h"
 #include "contours/PlanRegion.h"
 #include "contours/TinSurface.h"
 #include "core/OutlineIndex.h"
@@ -646,6 +647,8 @@ std::vector<std::vector<NcGePoint3dArray>> ContourSet::bandGroups() const
             for (const NcGePoint3dArray& outline : closedContours)
                 if (!outline.isEmpty() && levels[i] <= outline.first().z && outline.first().z < levels[i + 1])
                     group.push_back(outline);
+        // A hole that meets its outer loop at two points or more becomes part of it.
+        group = validPolygonLoops(group);
         std::stable_sort(group.begin(), group.end(),
                          [](const NcGePoint3dArray& a, const NcGePoint3dArray& b) { return planArea(a) > planArea(b); });
         groups.push_back(group);

@@ -1,8 +1,10 @@
 // Smoothed plan maps saved as the host saves a drawing and read back by another program (ezdxf):
 // every loop of every hatch is a simple polygon, checked with exact arithmetic on the written
 // coordinates (no vertex repeated, no two edges that cross or touch), as a GIS reading the drawing
-// needs it. The sites are those where smoothed lines ran along the boundary or past each other: a
-// strip 1000 m by 20 m turned 38 degrees over a saddle, and a turned rectangle over two bowls.
+// needs it, and the loops of each hatch, filled even-odd, make a valid polygon (a hole meeting its outer
+// loop at two points or more splits it: shapely refuses it). The sites are those where smoothed lines
+// ran along the boundary or past each other: a strip 1000 m by 20 m turned 38 degrees over a saddle, a
+// curved road 1.6 km long with 1,000 marks, and a turned rectangle over two bowls.
 
 #include "contours/LevelMap.h"
 #include "support/PlanMapBuild.h"
@@ -39,6 +41,18 @@ double bowl(double u, double v, double cu, double cv, double depth, double radiu
 const PlanLoop kStrip{{0, 0}, {1000, 0}, {1000, 20}, {0, 20}};
 const PlanLoop kRectangle{{0, 0}, {110, 0}, {110, 80}, {0, 80}};
 
+// A road 20 m wide whose centre line turns through a quarter circle of radius 1,020 m (1.6 km).
+PlanLoop curvedRoad()
+{
+    PlanLoop road;
+    const double sweep = 1600.0 / 1020;
+    for (int k = 0; k <= 100; ++k)
+        road.push_back({1030 * std::cos(sweep * k / 100) + 100, 1030 * std::sin(sweep * k / 100) + 100});
+    for (int k = 100; k >= 0; --k)
+        road.push_back({1010 * std::cos(sweep * k / 100) + 100, 1010 * std::sin(sweep * k / 100) + 100});
+    return road;
+}
+
 const Site kSites[] = {
     {"strip turned 38 degrees over a saddle", kStrip, 38, {412000, 6512000},
      [](double u, double v) { return 14 * ((u - 500) / 500) * ((u - 500) / 500) - 14 * ((v - 10) / 10) * ((v - 10) / 10); },
@@ -46,6 +60,12 @@ const Site kSites[] = {
     {"strip turned 38 degrees over a saddle, few marks", kStrip, 38, {200, 150},
      [](double u, double v) { return 18 * ((u - 450) / 500) * ((u - 450) / 500) - 18 * ((v - 8) / 10) * ((v - 8) / 10); },
      120, 11},
+    {"curved road over a settlement trough and a tilt", curvedRoad(), 0, {0, 0},
+     [](double u, double v) {
+         const double along = std::atan2(v - 100, u - 100), across = std::hypot(u - 100, v - 100) - 1020;
+         return -6 * std::exp(-std::pow((along - 0.9) / 0.12, 2)) + 2 * along + 0.3 * across;
+     },
+     1000, 5},
     {"rectangle turned 17 degrees over two bowls", kRectangle, 17, {200, 150},
      [](double u, double v) { return 2 + bowl(u, v, 30, 30, 19, 12) + bowl(u, v, 85, 50, 23, 15); }, 150, 23},
 };
@@ -85,7 +105,9 @@ TEST_P(HatchLoopsInTheSavedDrawing, EveryLoopIsASimplePolygon)
         ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
         const QString read = QString::fromUtf8(python.readAllStandardOutput());
         EXPECT_TRUE(read.startsWith(QStringLiteral("hatches %1 ").arg(map.hatches.size()))) << read.toStdString();
-        EXPECT_TRUE(read.contains(QStringLiteral(" faults 0\n"))) << read.toStdString();
+        EXPECT_TRUE(read.contains(QStringLiteral(" faults 0 invalid 0\n"))) << read.toStdString();
+        if (error.contains(QStringLiteral("shapely missing")))
+            VELKA_SKIP_OR_FAIL("python3-shapely is not installed");
     }
 }
 

@@ -3,9 +3,11 @@ every hatch is a simple polygon, with exact arithmetic on the coordinates writte
 
   hatch_loops_simple.py DRAWING.dxf
 
-prints "hatches H loops L faults F" and then one line per fault (at most 20): a loop of fewer than
-three vertices, a vertex repeated, two edges that cross or touch (an end of one on the other), or
-two neighbouring edges that run back along each other.
+prints "hatches H loops L faults F invalid I" and then one line per fault (at most 20): a loop of
+fewer than three vertices, a vertex repeated, two edges that cross or touch (an end of one on the
+other), or two neighbouring edges that run back along each other; then, with shapely installed, a
+hatch whose loops, filled even-odd, do not make a valid polygon (a hole meeting its outer loop at two
+points or more splits its inside); without shapely it says "shapely missing" on the error output.
 """
 
 import sys
@@ -79,19 +81,55 @@ def loop_fault(points):
     return None
 
 
+def hatch_polygon_fault(loops):
+    """Why the hatch's loops, filled even-odd, are not a valid (multi)polygon as a GIS builds it: each
+    loop inside an odd number of others is a hole of the smallest loop holding it; None when valid
+    or when shapely is not installed."""
+    try:
+        from shapely.geometry import MultiPolygon, Point, Polygon
+        from shapely.validation import explain_validity
+    except ImportError:
+        return None
+    rings = [Polygon(points) for points in loops if len(points) >= 3]
+    rings.sort(key=lambda r: r.area, reverse=True)
+    inside = []
+    for k, ring in enumerate(rings):
+        probe = ring.representative_point()
+        inside.append([j for j in range(k) if rings[j].contains(probe)])
+    shells = {}
+    for k in range(len(rings)):
+        if len(inside[k]) % 2 == 0:
+            shells[k] = []
+        else:
+            shells[max(inside[k], key=lambda j: len(inside[j]))].append(k)
+    polygons = [Polygon(rings[k].exterior.coords, [rings[h].exterior.coords for h in holes]) for k, holes in shells.items()]
+    shape = MultiPolygon(polygons)
+    return None if shape.is_valid else explain_validity(shape)
+
+
 def main():
     doc = ezdxf.readfile(sys.argv[1])
     hatches = loops = 0
     faults = []
+    invalid = []
     for hatch in doc.modelspace().query("HATCH"):
         hatches += 1
-        for points in loops_of(hatch):
+        points_of_loops = list(loops_of(hatch))
+        for points in points_of_loops:
             loops += 1
             fault = loop_fault(points)
             if fault:
                 faults.append("a loop of %d vertices on the layer %s: %s" % (len(points), hatch.dxf.layer, fault))
-    print("hatches %d loops %d faults %d" % (hatches, loops, len(faults)))
-    for fault in faults[:20]:
+        if not faults:
+            fault = hatch_polygon_fault(points_of_loops)
+            if fault:
+                invalid.append("a hatch of %d loops on the layer %s: %s" % (len(points_of_loops), hatch.dxf.layer, fault))
+    try:
+        import shapely  # noqa: F401
+    except ImportError:
+        print("shapely missing", file=sys.stderr)
+    print("hatches %d loops %d faults %d invalid %d" % (hatches, loops, len(faults), len(invalid)))
+    for fault in (faults + invalid)[:20]:
         print(fault)
 
 
