@@ -137,13 +137,17 @@ std::vector<NcGePoint3dArray> validPolygonLoops(const std::vector<NcGePoint3dArr
             ++count[{std::min(a, b), std::max(a, b)}];
         }
     std::vector<OutlineIndex> indexes;
+    std::vector<PlanBox> boxes;
     indexes.reserve(loops.size());
-    for (const auto& l : loops)
+    for (const auto& l : loops) {
         indexes.emplace_back(arrayOf(l));
+        boxes.push_back(planBox(arrayOf(l)));
+    }
     auto filled = [&](double x, double y) {
         bool odd = false;
-        for (const OutlineIndex& index : indexes)
-            odd ^= index.crosses(x, y);
+        for (std::size_t l = 0; l < indexes.size(); ++l)
+            if (boxes[l].holds(x, y, 0))
+                odd ^= indexes[l].crosses(x, y);
         return odd;
     };
     std::vector<std::pair<int, int>> edges;
