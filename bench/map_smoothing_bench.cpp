@@ -7,20 +7,13 @@
 
 #include "common/ProcStatus.h"
 #include "context/ContextFixture.h"
-#include "contours/IsoContoursCmdDialog.h"
 #include "contours/LevelMap.h"
-#include "maps/IsoContourRun.h"
-#include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostDocument.h"
 #include "support/PlanMapBuild.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QSpinBox>
 
 #include <benchmark/benchmark.h>
 
@@ -95,37 +88,19 @@ void BM_SmoothedMap(benchmark::State& state, Site (*make)())
     const Site site = make();
     const int perSpan = int(state.range(0));
     double seconds = 0, peakMb = 0, vertices = 0, fileMb = 0;
+    const QString saved = QDir(QDir::tempPath()).filePath(QStringLiteral("map_smoothing_bench.dxf"));
     for (auto _ : state) {
         const long before = resetPeak();
         const auto t0 = std::chrono::steady_clock::now();
-        HostDialogDriver::instance().answerNext([](QWidget* d) { d->findChild<QPushButton*>(QStringLiteral("okButton"))->click(); });
-        std::size_t drawn = 0;
-        buildIsoContours(
-            site.marks, LevelMap::Deformation,
-            [&](IsoContoursCmdDialog& dialog) {
-                dialog.findChild<QComboBox*>(QStringLiteral("HatchOutLayer"))->setCurrentText(QStringLiteral("MAP"));
-                dialog.findChild<QCheckBox*>(QStringLiteral("SplineLine"))->setChecked(true);
-                dialog.findChild<QSpinBox*>(QStringLiteral("SplinePointNum"))->setValue(perSpan);
-                fixMapBoundary(dialog, QStringLiteral("0"), planArray(site.outline));
-            },
-            [&](IsoContoursCmdDialog& dialog) {
-                // The drawing as the host saves it.
-                const QString saved = QDir(QDir::tempPath()).filePath(QStringLiteral("map_smoothing_bench.dxf"));
-                ncdbHostApplicationServices()->workingDatabase()->saveAs(saved.toStdWString().c_str());
-                fileMb = QFileInfo(saved).size() / 1048576.0;
-                QFile::remove(saved);
-                for (const MapHatch& h : readMapHatches(dialog.hatchIds, dialog.levelMap))
-                    for (const PlanLoop& loop : h.loops)
-                        drawn += loop.size();
-                for (const NcDbObjectId& id : dialog.hatchIds) {
-                    NcDbObjectPointer<NcDbHatch> h(id, NcDb::kForWrite);
-                    if (h.openStatus() == Nc::eOk)
-                        h->erase();
-                }
-            });
+        const BuiltMap map = buildPlanMap(site.marks, LevelMap::Deformation, 0, site.outline, QString(), true, saved, perSpan);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         peakMb = std::max(peakMb, (procStatusKb("VmHWM") - before) / 1024.0);
-        vertices = double(drawn);
+        fileMb = QFileInfo(saved).size() / 1048576.0;
+        QFile::remove(saved);
+        vertices = 0;
+        for (const MapHatch& h : map.hatches)
+            for (const PlanLoop& loop : h.loops)
+                vertices += double(loop.size());
     }
     state.counters["seconds"] = seconds / double(state.iterations());
     state.counters["peak_MB"] = peakMb;

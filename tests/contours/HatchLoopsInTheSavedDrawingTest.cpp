@@ -4,7 +4,8 @@
 // needs it, and the loops of each hatch, filled even-odd, make a valid polygon (a hole meeting its outer
 // loop at two points or more splits it: shapely refuses it). The sites are those where smoothed lines
 // ran along the boundary or past each other: a strip 1000 m by 20 m turned 38 degrees over a saddle, a
-// curved road 1.6 km long with 1,000 marks, and a turned rectangle over two bowls.
+// curved road 1.6 km long with 1,000 marks (smoothed with 2, 10 and 1,000 points a span), and a
+// turned rectangle over two bowls.
 
 #include "contours/LevelMap.h"
 #include "support/PlanMapBuild.h"
@@ -31,6 +32,7 @@ struct Site {
     std::function<double(double u, double v)> field;   // in the site's own frame
     int marks;
     std::uint32_t seed;
+    std::vector<int> pointsPerSpan = {0};   // the smoothing's points a span (0: the dialog's)
 };
 
 double bowl(double u, double v, double cu, double cv, double depth, double radius)
@@ -65,7 +67,7 @@ const Site kSites[] = {
          const double along = std::atan2(v - 100, u - 100), across = std::hypot(u - 100, v - 100) - 1020;
          return -6 * std::exp(-std::pow((along - 0.9) / 0.12, 2)) + 2 * along + 0.3 * across;
      },
-     1000, 5},
+     1000, 5, {0, 2, 1000}},
     {"rectangle turned 17 degrees over two bowls", kRectangle, 17, {200, 150},
      [](double u, double v) { return 2 + bowl(u, v, 30, 30, 19, 12) + bowl(u, v, 85, 50, 23, 15); }, 150, 23},
 };
@@ -92,22 +94,25 @@ TEST_P(HatchLoopsInTheSavedDrawing, EveryLoopIsASimplePolygon)
         PlanLoop outline;
         for (const PlanPoint& p : site.outline)
             outline.push_back(placed(site, p));
-        const QString file = dir.filePath(QStringLiteral("map.dxf"));
-        const BuiltMap map = buildPlanMap(marks, LevelMap::Deformation, method, outline, QString(), true, file);
-        ASSERT_FALSE(map.hatches.empty());
+        for (const int perSpan : site.pointsPerSpan) {
+            SCOPED_TRACE(testing::Message() << "points a span " << perSpan);
+            const QString file = dir.filePath(QStringLiteral("map.dxf"));
+            const BuiltMap map = buildPlanMap(marks, LevelMap::Deformation, method, outline, QString(), true, file, perSpan);
+            ASSERT_FALSE(map.hatches.empty());
 
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"), {kChecker, file});
-        ASSERT_TRUE(python.waitForFinished(300000));
-        const QString error = QString::fromUtf8(python.readAllStandardError());
-        if (python.exitCode() != 0 && error.contains("No module named"))
-            VELKA_SKIP_OR_FAIL("python3-ezdxf is not installed");
-        ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
-        const QString read = QString::fromUtf8(python.readAllStandardOutput());
-        EXPECT_TRUE(read.startsWith(QStringLiteral("hatches %1 ").arg(map.hatches.size()))) << read.toStdString();
-        EXPECT_TRUE(read.contains(QStringLiteral(" faults 0 invalid 0\n"))) << read.toStdString();
-        if (error.contains(QStringLiteral("shapely missing")))
-            VELKA_SKIP_OR_FAIL("python3-shapely is not installed");
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"), {kChecker, file});
+            ASSERT_TRUE(python.waitForFinished(300000));
+            const QString error = QString::fromUtf8(python.readAllStandardError());
+            if (python.exitCode() != 0 && error.contains("No module named"))
+                VELKA_SKIP_OR_FAIL("python3-ezdxf is not installed");
+            ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
+            const QString read = QString::fromUtf8(python.readAllStandardOutput());
+            EXPECT_TRUE(read.startsWith(QStringLiteral("hatches %1 ").arg(map.hatches.size()))) << read.toStdString();
+            EXPECT_TRUE(read.contains(QStringLiteral(" faults 0 invalid 0\n"))) << read.toStdString();
+            if (error.contains(QStringLiteral("shapely missing")))
+                VELKA_SKIP_OR_FAIL("python3-shapely is not installed");
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 
 #include <QCheckBox>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -18,7 +19,7 @@
 #include <cmath>
 
 BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, const PlanLoop& boundary,
-                      const QString& picture, bool smoothed, const QString& savedAs)
+                      const QString& picture, bool smoothed, const QString& savedAs, int pointsPerSpan)
 {
     BuiltMap map;
     HostDialogDriver::instance().answerNext([](QWidget* d) { d->findChild<QPushButton*>(QStringLiteral("okButton"))->click(); });
@@ -28,6 +29,8 @@ BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, 
             dialog.findChild<QComboBox*>(QStringLiteral("MethodCombo"))->setCurrentIndex(method);
             dialog.findChild<QComboBox*>(QStringLiteral("HatchOutLayer"))->setCurrentText(QStringLiteral("MAP"));
             dialog.findChild<QCheckBox*>(QStringLiteral("SplineLine"))->setChecked(smoothed);
+            if (pointsPerSpan > 0)
+                dialog.findChild<QSpinBox*>(QStringLiteral("SplinePointNum"))->setValue(pointsPerSpan);
             fixMapBoundary(dialog, QStringLiteral("0"), planArray(boundary));
         },
         [&](IsoContoursCmdDialog& dialog) {
