@@ -2,15 +2,18 @@
 
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeAuditSwitch.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeDrawingPerPosition.h"
+#include "core/SchemaUpgradeDrawingStamps.h"
 #include "core/SchemaUpgradeDrawingStore.h"
 #include "core/SchemaUpgradeElementNames.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradePublicGrants.h"
 #include "core/SchemaUpgradeRights.h"
@@ -25,8 +28,10 @@ namespace schemaupgrade {
 const QVector<Step>& steps()
 {
     // Append new steps at the end, each in a file of its own; never change a
-    // step that has shipped.
+    // step that has shipped. The audit's switch came with the first versions'
+    // last change and stands first: every later step's audit reads it.
     static const QVector<Step> all = {
+        auditSwitchStep(),
         usersRightsStep(),
         elementNamesStep(),
         elementRowVersionsStep(),
@@ -43,6 +48,8 @@ const QVector<Step>& steps()
         publicGrantsStep(),
         auditStatementsStep(),
         drawingStoreStep(),
+        projectSchemaOwnerStep(),
+        drawingStampsStep(),
     };
     return all;
 }

@@ -6,6 +6,7 @@
 #include "core/SchemaUpgradeDrawingStore.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
+#include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
@@ -277,4 +278,47 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
                            "devices|INSERT|||Нивелир|", "devices|INSERT|||Тахеометр|", "devices|UPDATE|||Тахеометр|S",
                            "devices|DELETE|||Нивелир|", "devices|DELETE|||Тахеометр|S",
                            "position_drawing_holds|INSERT||||"}));
+}
+
+// Schema public holds the project whoever owns it (pg_database_owner in a
+// database PostgreSQL 15 made): the load gives it to the administrator and
+// never drops it; a user's schema the project uses (a column's type) is not
+// dropped either: the upgrade stops, names it, and leaves everything as it was.
+TEST(SchemaUpgrade, TheSchemasThatHoldTheProjectAreNeverDropped)
+{
+    VELKA_REQUIRE_DB();
+    const QString user = QStringLiteral("velka_schema_user_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE %1").arg(user)));
+    struct Dropped
+    {
+        QString role;
+        ~Dropped() { TestDatabase::execMaintenance(QStringLiteral("DROP ROLE %1").arg(role)); }
+    } dropped{user};
+    {
+        TestDatabase db;
+        likeANewProject(db);
+        db.exec("ALTER SCHEMA public OWNER TO pg_database_owner;"
+                "INSERT INTO positions (position) VALUES ('П1')");
+        const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+        ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.applied, QStringList{schemaupgrade::projectSchemaOwnerStep().description});
+        EXPECT_EQ(db.scalar("SELECT pg_get_userbyid(nspowner) FROM pg_namespace WHERE nspname = 'public'"), db.srv().user);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM positions"), "1");
+    }
+    {
+        TestDatabase db;
+        likeANewProject(db);
+        db.exec(QStringLiteral("CREATE SCHEMA planted AUTHORIZATION %1; CREATE DOMAIN planted.code AS text;"
+                               "ALTER DOMAIN planted.code OWNER TO %1;"
+                               "ALTER TABLE devices ADD COLUMN code planted.code;"
+                               "INSERT INTO devices (name, code) VALUES ('Нивелир', 'N1')")
+                    .arg(user));
+        const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+        EXPECT_FALSE(outcome.upToDate);
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("схема planted не удалена: ее использует проект")))
+            << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("devices"))) << outcome.error.toStdString();
+        EXPECT_EQ(db.rows("SELECT name, code FROM devices"), QStringList{QStringLiteral("Нивелир|N1")});
+        db.exec("DROP SCHEMA planted CASCADE");
+    }
 }
