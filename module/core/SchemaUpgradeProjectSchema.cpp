@@ -13,7 +13,8 @@ SELECT r.rolsuper FROM pg_catalog.pg_namespace n JOIN pg_catalog.pg_roles r ON r
 DO $project_schema$
 BEGIN
     IF NOT (SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = CURRENT_USER) THEN
-        RAISE EXCEPTION 'передать схему public администратору может только администратор сервера';
+        RAISE EXCEPTION 'передать схему public администратору может только администратор сервера'
+            USING ERRCODE = 'insufficient_privilege';
     END IF;
     ALTER SCHEMA public OWNER TO CURRENT_USER;
 END;
