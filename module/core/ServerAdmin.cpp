@@ -1,5 +1,6 @@
 #include "core/ServerAdmin.h"
 
+#include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/Sql.h"

@@ -3,6 +3,7 @@
 #include "core/PositionDrawingHold.h"
 #include "core/WorkingDrawingFiles.h"
 #include "support/HostTranscript.h"
+#include "support/ScopedPassFile.h"
 #include "support/StatementCounter.h"
 
 #include "nrxdbgate/NrxDbGate.h"
@@ -510,5 +511,44 @@ TEST_F(PositionDrawing, AStoreAfterTheHoldWasLostWritesNothing)
         writeFile(ctx.PositionDrawingPath, stored);
         ctx.PositionID = -1;
         db.exec("DELETE FROM position_drawing_holds");
+    }
+}
+
+// The password from the password file, as the module keeps it: a hold lost
+// with its session (ended by the server, or a cut network) while another host
+// took the drawing is told at the next question, and the drawing turns
+// read-only, as with a password typed at the load.
+TEST_F(PositionDrawing, AHoldLostWithItsSessionIsToldWhateverGaveThePassword)
+{
+    VELKA_REQUIRE_DB();
+    QFile passFile(temp.filePath("pgpass"));
+    ASSERT_TRUE(passFile.open(QIODevice::WriteOnly));
+    passFile.write(QStringLiteral("%1:%2:*:%3:%4\n").arg(db.srv().host, db.srv().port, db.srv().user, db.srv().password).toUtf8());
+    passFile.close();
+    passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ScopedPassFile pointed(passFile.fileName());
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "from the password file");
+        ProjectContext mine;
+        pointAt(mine, db);
+        mine.TempDir = temp.path();
+        if (!typed)
+            mine.SQLPass.clear();
+        ASSERT_TRUE(mine.connectDatabase());
+        ASSERT_TRUE(mine.setCurrentPosition(second));
+        ASSERT_EQ(mine.HeldPositionID, second);
+
+        db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(mine.Connection)));
+        ASSERT_EQ(takePositionDrawingHold(ctx.Connection, second, nullptr, nullptr, nullptr, true), DrawingHold::Held);
+
+        HostTranscript out;
+        EXPECT_FALSE(mine.drawingMayWriteDatabase());
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Чертеж позиции больше не удерживается этой программой: его забрал")))
+            << out.text().toStdString();
+        EXPECT_TRUE(mine.PositionDrawingReadOnly);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT backend_pid FROM position_drawing_holds WHERE position_id = %1").arg(second)),
+                  QString::number(PQbackendPID(ctx.Connection)));
+        releasePositionDrawingHold(ctx.Connection, second);
+        closeDocument(mine.PositionDrawingPath);
     }
 }
