@@ -8,6 +8,7 @@
 #include "core/SchemaUpgradeDrawingPerPosition.h"
 #include "core/SchemaUpgradeDrawingStamps.h"
 #include "core/SchemaUpgradeDrawingStore.h"
+#include "core/SchemaUpgradeDrawingWrites.h"
 #include "core/SchemaUpgradeElementNames.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
@@ -50,6 +51,7 @@ const QVector<Step>& steps()
         drawingStoreStep(),
         projectSchemaOwnerStep(),
         drawingStampsStep(),
+        heldDrawingWritesStep(),
     };
     return all;
 }

@@ -21,7 +21,7 @@ const char* const kTables = "SELECT c.relname FROM pg_class c WHERE c.relnamespa
 } // namespace
 
 // The schema of the version before the audit's switch and the ownership of
-// public: in PostgreSQL 15 its schema public belongs to pg_database_owner.
+// public (the one before commit 2e6b8b0b): in PostgreSQL 15 its schema public belongs to pg_database_owner.
 TEST(OlderProjectProgram, TheAdministratorsLoadUpgradesItAndAMarkIsInsertedAndStored)
 {
     VELKA_REQUIRE_DB();
@@ -30,7 +30,7 @@ TEST(OlderProjectProgram, TheAdministratorsLoadUpgradesItAndAMarkIsInsertedAndSt
     QString error;
     const QVector<HistoricSchema> history = schemaHistory(&error);
     const auto older = std::find_if(history.cbegin(), history.cend(),
-                                    [](const HistoricSchema& s) { return s.name == QLatin1String("01-d4a75c35"); });
+                                    [](const HistoricSchema& s) { return s.name == QLatin1String("01-20261212164152"); });
     ASSERT_NE(older, history.cend()) << error.toStdString();
     TestDatabase db(TestDatabase::Empty::Database);
     db.exec(QString::fromUtf8(older->script));

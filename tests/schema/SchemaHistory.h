@@ -9,7 +9,7 @@
 // before): a project database made by any earlier version is made from them.
 struct HistoricSchema
 {
-    QString name; // "07-500b2047": its place and the commit that made it
+    QString name; // "07-20261213102630": its place and the author's date of the commit that made it
     QByteArray script;
 };
 

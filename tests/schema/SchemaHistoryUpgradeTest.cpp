@@ -79,7 +79,7 @@ TEST(SchemaHistory, EveryEarlierSchemaIsUpgradedToTodaysWithEveryRowKept)
         EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
         QMap<QString, QStringList> after = rowsAsBefore(db, before);
         // Who stored a drawing, once stamped beside it too, is the audit log's alone.
-        if (schema.name == QLatin1String("10-e4f0abb1"))
+        if (schema.name == QLatin1String("10-20261214041543"))
             after[QStringLiteral("positions_files")] = db.rows(
                 "SELECT (to_jsonb(t) - 'content_digest' || jsonb_build_object('stored_by', l.changed_by, 'stored_from', "
                 "l.changed_from, 'stored_at', l.changed_at))::text FROM positions_files t JOIN LATERAL (SELECT * FROM audit_log l "
