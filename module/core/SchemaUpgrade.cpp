@@ -71,6 +71,27 @@ bool notAllowed(const sql::Result& r)
     return r.sqlState() == QLatin1String("42501");
 }
 
+// How long a step waits for a table another session uses (an open
+// transaction, a reader's included); meanwhile that table's other users queue
+// behind the step, so the wait is short and the step is left for a later load.
+const char* const kLockWait = "5s";
+
+// Who holds the tables of the project in sessions of their own, for a step
+// that could not have them: "role (program)" joined by "; ".
+QString tableHolders(PGconn* conn)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT DISTINCT a.usename, a.application_name FROM pg_catalog.pg_locks l "
+                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE l.granted "
+                             "AND l.locktype = 'relation' AND l.pid <> pg_catalog.pg_backend_pid() "
+                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2"));
+    QStringList names;
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        names << (r.text(i, 1).isEmpty() ? r.text(i, 0) : QStringLiteral("%1 (%2)").arg(r.text(i, 0), r.text(i, 1)));
+    return names.join(QStringLiteral("; "));
+}
+
 // One transaction for the steps: each runs under a savepoint of its own and
 // counts as done only when its check then finds it, so that a user who may
 // do some of them does those and the rest are named as waiting, never
@@ -91,10 +112,11 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         return outcome;
     }
     const sql::Result begin = sql::exec(
-        conn, QStringLiteral("BEGIN READ WRITE; SET LOCAL statement_timeout = 0; SET LOCAL lock_timeout = 0; "
+        conn, QStringLiteral("BEGIN READ WRITE; SET LOCAL statement_timeout = 0; SET LOCAL lock_timeout = '%1'; "
                              "SET LOCAL idle_in_transaction_session_timeout = 0; "
                              "SET LOCAL client_min_messages = error; "
-                             "SET LOCAL search_path = public, pg_temp"));
+                             "SET LOCAL search_path = public, pg_temp")
+                  .arg(QLatin1String(kLockWait)));
     if (!begin.commandOk()) {
         outcome.error = begin.error();
         for (const Step& step : missing)
@@ -111,8 +133,14 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
                              : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_step; "
                                               "RELEASE SAVEPOINT velka_upgrade_step"));
         (done ? applied : failed).append(step.description);
-        if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty())
+        if (r.sqlState() == QLatin1String("55P03")) {
+            const QString holders = tableHolders(conn);
+            outcome.error = QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1); "
+                                           "загрузите проект, когда они завершатся")
+                                .arg(holders.isEmpty() ? QStringLiteral("другой пользователь") : holders);
+        } else if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty()) {
             outcome.error = r.error();
+        }
     };
     for (const Step& step : missing)
         attempt(step);
