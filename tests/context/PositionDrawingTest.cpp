@@ -1,6 +1,7 @@
 #include "ContextFixture.h"
 #include "core/PositionDocuments.h"
 #include "core/PositionDrawingHold.h"
+#include "core/ReadOnlyNotice.h"
 #include "core/WorkingDrawingFiles.h"
 #include "support/HostTranscript.h"
 #include "support/ScopedPassFile.h"
@@ -8,7 +9,9 @@
 
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/mainwnd.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -551,4 +554,46 @@ TEST_F(PositionDrawing, AHoldLostWithItsSessionIsToldWhateverGaveThePassword)
         releasePositionDrawingHold(ctx.Connection, second);
         closeDocument(mine.PositionDrawingPath);
     }
+}
+
+// Read-only and a hold taken are told where they stay: a message box over
+// the main window that work goes on beside, and a mark in the window's title
+// for as long as the drawing is read-only.
+TEST_F(PositionDrawing, ReadOnlyAndATakenHoldAreShownWhereTheyStay)
+{
+    VELKA_REQUIRE_DB();
+    QWidget window;
+    hostSetMainWindow(&window);
+    struct Cleared
+    {
+        ~Cleared() { hostSetMainWindow(nullptr); }
+    } cleared;
+    ProjectContext other;
+    pointAt(other, db);
+    ASSERT_TRUE(other.connectDatabase());
+    ASSERT_EQ(takePositionDrawingHold(other.Connection, second), DrawingHold::Held);
+
+    ctx.ProjectName = QStringLiteral("Проект");
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    ASSERT_TRUE(ctx.PositionDrawingReadOnly);
+    EXPECT_TRUE(shownReadOnlyNotice().startsWith(
+        QStringLiteral("Чертеж позиции открыт только для чтения: его редактирует пользователь %1").arg(db.srv().user)))
+        << shownReadOnlyNotice().toStdString();
+    EXPECT_TRUE(window.property("moduleContext").toString().endsWith(QStringLiteral("[чертеж только для чтения]")))
+        << window.property("moduleContext").toString().toStdString();
+    // The box leaves work going on: nothing modal.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A drawing held here and taken over: told the same way.
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    ASSERT_FALSE(ctx.PositionDrawingReadOnly);
+    EXPECT_FALSE(window.property("moduleContext").toString().contains(QStringLiteral("только для чтения")));
+    ASSERT_EQ(takePositionDrawingHold(other.Connection, first, nullptr, nullptr, nullptr, true), DrawingHold::Held);
+    HostTranscript out;
+    EXPECT_FALSE(ctx.drawingMayWriteDatabase());
+    EXPECT_TRUE(shownReadOnlyNotice().startsWith(QStringLiteral("Чертеж позиции больше не удерживается этой программой: "
+                                                                "его забрал")))
+        << shownReadOnlyNotice().toStdString();
+    EXPECT_TRUE(window.property("moduleContext").toString().endsWith(QStringLiteral("[чертеж только для чтения]")));
+    closeDocument(ctx.PositionDrawingPath);
 }
