@@ -10,6 +10,7 @@
 #include "core/SchemaUpgradeDrawingStore.h"
 #include "core/SchemaUpgradeDrawingWrites.h"
 #include "core/SchemaUpgradeElementNames.h"
+#include "core/SchemaUpgradeElementPages.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
@@ -52,6 +53,7 @@ const QVector<Step>& steps()
         projectSchemaOwnerStep(),
         drawingStampsStep(),
         heldDrawingWritesStep(),
+        elementPagesStep(),
     };
     return all;
 }

@@ -10,7 +10,7 @@ namespace {
 // The objects of schema public that no extension owns.
 const char* const kDescribe = R"SQL(
 WITH own AS (
-    SELECT c.oid, c.relname, c.relkind, c.relowner, c.relacl FROM pg_class c
+    SELECT c.oid, c.relname, c.relkind, c.relowner, c.relacl, c.reloptions FROM pg_class c
      WHERE c.relnamespace = 'public'::regnamespace
        AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
                           AND d.deptype = 'e')),
@@ -27,7 +27,8 @@ acl(kind, what, acl) AS (
                           AND d.deptype = 'e')
     UNION ALL SELECT 'default ' || defaclobjtype::text || ' of ' || pg_get_userbyid(defaclrole) || ' in '
                      || coalesce(defaclnamespace::regnamespace::text, '*'), '', defaclacl FROM pg_default_acl)
-SELECT 'relation ' || relname || ' ' || relkind::text || ' owned by ' || pg_get_userbyid(relowner) FROM own
+SELECT 'relation ' || relname || ' ' || relkind::text || ' owned by ' || pg_get_userbyid(relowner)
+       || coalesce(' with ' || array_to_string(reloptions, ','), '') FROM own
 UNION ALL
 SELECT 'column ' || o.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)
        || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END

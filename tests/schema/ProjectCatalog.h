@@ -5,7 +5,7 @@
 
 class TestDatabase;
 
-// What makes a project database's schema, one sorted line per thing (table,
+// What makes a project database's schema, one sorted line per thing (table and its storage options,
 // column, constraint, index, trigger, function, view, schema, right), leaving
 // out what extensions own: two databases with the same lines have the same schema.
 QStringList describeSchema(TestDatabase& db);
