@@ -126,7 +126,8 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         sql::exec(conn, QStringLiteral("ROLLBACK"));
         return outcome;
     }
-    QStringList applied, failed;
+    // `unfinished`: the steps that ran and still are not there.
+    QStringList applied, failed, unfinished;
     const auto attempt = [&](const Step& step) {
         sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_step"));
         const sql::Result r = sql::exec(conn, step.statements);
@@ -135,6 +136,8 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
                              : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_step; "
                                               "RELEASE SAVEPOINT velka_upgrade_step"));
         (done ? applied : failed).append(step.description);
+        if (r.ok() && !done)
+            unfinished.append(step.description);
         if (r.sqlState() == QLatin1String("55P03")) {
             const QString holders = tableHolders(conn);
             outcome.error = QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1); "
@@ -161,11 +164,12 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         if (!has)
             attempt(step);
     }
-    // A step not done may find done by a later one what stopped it (a right
-    // given to PUBLIC by another than the owner): tried once more.
-    const QStringList notDone = failed;
+    // A step that ran without being done may find done by a later one what
+    // stopped it (a right given to PUBLIC by another than the owner): tried
+    // once more. A refused one is not: it would be refused again.
+    const QStringList again = unfinished;
     for (const Step& step : all) {
-        if (!notDone.contains(step.description))
+        if (!again.contains(step.description))
             continue;
         failed.removeAll(step.description);
         attempt(step);

@@ -121,7 +121,7 @@ TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
     QElapsedTimer took;
     took.start();
     const schemaupgrade::Outcome held = schemaupgrade::upgrade(admin);
-    EXPECT_LT(took.elapsed(), 30000);
+    EXPECT_LT(took.elapsed(), 15000);
     EXPECT_FALSE(held.upToDate);
     EXPECT_TRUE(held.error.contains(QStringLiteral("заняты незавершенными транзакциями других сеансов (%1")
                                         .arg(team.reader.name)))
