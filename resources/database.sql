@@ -388,6 +388,56 @@ CREATE TRIGGER position_drawing_holds_stamp BEFORE INSERT OR UPDATE OR DELETE ON
     FOR EACH ROW EXECUTE FUNCTION public.position_drawing_hold_stamp();
 CREATE TRIGGER positions_files_replaced_stamp BEFORE INSERT OR UPDATE OR DELETE ON public.positions_files_replaced
     FOR EACH ROW EXECUTE FUNCTION public.positions_files_replaced_stamp();
+-- The hold is the server's rule, not only the module's: while a live session
+-- holds a position's drawing, no other session writes, replaces or deletes it
+-- (the administrator and the project's owner may, as they may take the hold
+-- over). A stored drawing deleted, or written over by a session that does not
+-- hold it, is kept in positions_files_replaced whoever did it; the holder's
+-- own stores are its work and keep nothing, its replacing of another's
+-- drawing keeps that one itself.
+CREATE OR REPLACE FUNCTION public.positions_files_held_write() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    h record;
+    by_holder boolean := false;
+    held integer;
+BEGIN
+    -- A position's deletion takes its drawing along.
+    IF TG_OP = 'DELETE' AND pg_catalog.pg_trigger_depth() > 1 THEN
+        RETURN OLD;
+    END IF;
+    IF TG_OP = 'UPDATE' AND NEW.content IS NOT DISTINCT FROM OLD.content
+       AND NEW.position_id IS NOT DISTINCT FROM OLD.position_id THEN
+        RETURN NEW;
+    END IF;
+    FOREACH held IN ARRAY CASE TG_OP WHEN 'INSERT' THEN ARRAY[NEW.position_id]
+                                     WHEN 'DELETE' THEN ARRAY[OLD.position_id]
+                                     ELSE ARRAY[OLD.position_id, NEW.position_id] END LOOP
+        SELECT d.held_by, d.backend_pid, d.backend_start INTO h FROM public.position_drawing_holds d
+         WHERE d.position_id = held;
+        CONTINUE WHEN NOT FOUND;
+        IF h.backend_pid = pg_catalog.pg_backend_pid()
+           AND h.backend_start IS NOT DISTINCT FROM public.drawing_hold_session_start() THEN
+            by_holder := true;
+        ELSIF public.drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start) AND NOT public.manages_project() THEN
+            RAISE EXCEPTION 'чертеж позиции % редактирует пользователь %: записывает его в БД только его программа',
+                            held, h.held_by USING ERRCODE = 'insufficient_privilege';
+        END IF;
+    END LOOP;
+    -- A stored drawing deleted, or written over by another than the session
+    -- holding it, is kept whoever did it.
+    IF TG_OP <> 'INSERT' AND OLD.content IS NOT NULL AND (TG_OP = 'DELETE' OR NOT by_holder) THEN
+        INSERT INTO public.positions_files_replaced (position_id) VALUES (OLD.position_id);
+    END IF;
+    IF TG_OP = 'DELETE' THEN
+        RETURN OLD;
+    END IF;
+    RETURN NEW;
+END;
+$$;
+REVOKE ALL ON FUNCTION public.positions_files_held_write() FROM PUBLIC;
+CREATE TRIGGER positions_files_held_write BEFORE INSERT OR UPDATE OR DELETE ON public.positions_files
+    FOR EACH ROW EXECUTE FUNCTION public.positions_files_held_write();
 -- The digest of a drawing whose writer did not name it; a writer that names
 -- it costs no trigger call (which would copy the row).
 CREATE OR REPLACE FUNCTION public.positions_files_digest() RETURNS trigger

@@ -240,13 +240,11 @@ bool AdminForm::runForSelection(bool (ServerAdmin::*call)(const QString&, const 
 
 void AdminForm::onGrantDbClicked()
 {
-    QStringList errors;
-    if (!runForSelection(&ServerAdmin::grantAll, &errors))
+    QStringList notes;
+    if (!runForSelection(&ServerAdmin::grantAll, &notes))
         return;
-    if (errors.isEmpty())
-        QMessageBox::information(this, QStringLiteral("Успех"), QStringLiteral("Права назначены"));
-    else
-        showDbError(QStringLiteral("Некоторые команды завершились с ошибками:\n") + errors.join(QLatin1Char('\n')));
+    QMessageBox::information(this, QStringLiteral("Успех"),
+                             (QStringList{QStringLiteral("Права назначены")} + notes).join(QStringLiteral("\n\n")));
 }
 
 void AdminForm::onOwnerDbClicked()

@@ -4,6 +4,7 @@
 #include "core/HostOutput.h"
 #include "core/PositionDrawingHold.h"
 #include "core/PositionDocuments.h"
+#include "core/ReadOnlyNotice.h"
 #include "core/Sql.h"
 #include "core/StoredDrawingQuestions.h"
 #include "core/StoredPositionDrawing.h"
@@ -203,21 +204,22 @@ bool ProjectContext::confirmDrawingHold()
     if (lost != PositionID)
         return false;
     PositionDrawingReadOnly = true;
-    if (kept == DrawingHold::HeldElsewhere) {
-        hostPrint(QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: его забрал %1.\n%2")
-                      .arg(holder.describe(), readOnlyDrawingText(holder.describe())));
-        return false;
-    }
-    // Nobody's session holds it now: who took it meanwhile, when known.
-    hostPrint(QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: %1. Чертеж открыт теперь только "
-                             "для чтения: в БД из него записываются только новые элементы. Свои изменения чертежа "
-                             "сохраните под другим именем (SAVEAS); чтобы снова редактировать чертеж, сделайте позицию "
-                             "текущей заново.\n")
-                  .arg(holder.role.isEmpty()
-                           ? QStringLiteral("удержание было снято в БД (администратором или владельцем проекта, или "
-                                            "пока соединение с БД прерывалось)")
-                           : QStringLiteral("его забрал %1; сейчас чертеж позиции никто не редактирует")
-                                 .arg(holder.describe())));
+    showInHostWindow();
+    const QString told = kept == DrawingHold::HeldElsewhere
+        ? QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: его забрал %1.\n%2")
+              .arg(holder.describe(), readOnlyDrawingText(holder.describe()))
+        // Nobody's session holds it now: who took it meanwhile, when known.
+        : QStringLiteral("\nЧертеж позиции больше не удерживается этой программой: %1. Чертеж открыт теперь только "
+                         "для чтения: в БД из него записываются только новые элементы. Свои изменения чертежа "
+                         "сохраните под другим именем (SAVEAS); чтобы снова редактировать чертеж, сделайте позицию "
+                         "текущей заново.\n")
+              .arg(holder.role.isEmpty()
+                       ? QStringLiteral("удержание было снято в БД (администратором или владельцем проекта, или "
+                                        "пока соединение с БД прерывалось)")
+                       : QStringLiteral("его забрал %1; сейчас чертеж позиции никто не редактирует")
+                             .arg(holder.describe()));
+    hostPrint(told);
+    showReadOnlyNotice(told);
     return false;
 }
 

@@ -114,13 +114,14 @@ bool ProjectContext::reconnect()
 namespace {
 
 // Whether conn was opened with these parameters (the host as given: a name
-// or an address).
+// or an address). No password given is the password file's, which libpq
+// read and PQpass answers: the module keeps passwords there.
 bool openedWith(PGconn* conn, const QString& host, const QString& port, const QString& database, const QString& user,
                 const QString& password)
 {
     const auto same = [](const char* value, const QString& text) { return QString::fromUtf8(value ? value : "") == text; };
     return same(PQhost(conn), host) && same(PQport(conn), port) && same(PQdb(conn), database) && same(PQuser(conn), user)
-           && same(PQpass(conn), password);
+           && (password.isEmpty() || same(PQpass(conn), password));
 }
 
 } // namespace
@@ -152,11 +153,13 @@ bool ProjectContext::checkConnection()
         return Connected;
     }
     // The parameters changed since: a new connection. The old one is never
-    // freed, since code may still hold it; it stays lost for them.
+    // freed, since code may still hold it; it stays lost for them. A hold
+    // went with the old session: asked on the new one, so that its loss is
+    // told and the drawing turns read-only when another holds it now.
     Connection = nullptr;
-    HeldPositionID = -1;
-    HeldSession = HoldingSession();
     Connected = reconnect();
+    if (Connected)
+        confirmDrawingHold();
     return Connected;
 }
 

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/PositionDrawingHold.h"
+#include "core/ReadOnlyNotice.h"
 #include "core/ReplacedDrawings.h"
 #include "core/StoredDrawingQuestions.h"
 #include "core/StoredPositionDrawing.h"
@@ -431,8 +432,10 @@ bool ProjectContext::setCurrentPosition(int id)
     if (opened) {
         if (NcApDocument* doc = findOpenDocument(path))
             setDocumentCustomProperty(doc, QStringLiteral("position_id"), QString::number(id), *this);
-        if (readOnly)
+        if (readOnly) {
             hostPrint(QLatin1Char('\n') + readOnlyDrawingText(writer.describe()));
+            showReadOnlyNotice(readOnlyDrawingText(writer.describe()));
+        }
     } else {
         hostPrint(QStringLiteral("\nНе удалось открыть чертеж позиции %1\n").arg(path));
     }
@@ -480,6 +483,9 @@ void ProjectContext::showInHostWindow() const
         text = QStringLiteral("Проект «%1»").arg(project);
         text += PositionID > 0 && !PositionName.isEmpty() ? QStringLiteral(", позиция «%1»").arg(PositionName)
                                                           : QStringLiteral(", позиция не выбрана");
+        // Stays in sight while it lasts, whatever the command line scrolled away.
+        if (PositionID > 0 && PositionDrawingOpen && PositionDrawingReadOnly)
+            text += QStringLiteral(" [чертеж только для чтения]");
     }
     window->setProperty("moduleContext", text);
     // The host's question on closing names the position, not its working file in the temporary folder.

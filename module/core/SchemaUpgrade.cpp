@@ -2,15 +2,20 @@
 
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeAuditSwitch.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeDrawingPerPosition.h"
+#include "core/SchemaUpgradeDrawingStamps.h"
 #include "core/SchemaUpgradeDrawingStore.h"
+#include "core/SchemaUpgradeDrawingWrites.h"
 #include "core/SchemaUpgradeElementNames.h"
+#include "core/SchemaUpgradeElementPages.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradePublicGrants.h"
 #include "core/SchemaUpgradeRights.h"
@@ -25,8 +30,10 @@ namespace schemaupgrade {
 const QVector<Step>& steps()
 {
     // Append new steps at the end, each in a file of its own; never change a
-    // step that has shipped.
+    // step that has shipped. The audit's switch came with the first versions'
+    // last change and stands first: every later step's audit reads it.
     static const QVector<Step> all = {
+        auditSwitchStep(),
         usersRightsStep(),
         elementNamesStep(),
         elementRowVersionsStep(),
@@ -43,6 +50,10 @@ const QVector<Step>& steps()
         publicGrantsStep(),
         auditStatementsStep(),
         drawingStoreStep(),
+        projectSchemaOwnerStep(),
+        drawingStampsStep(),
+        heldDrawingWritesStep(),
+        elementPagesStep(),
     };
     return all;
 }
@@ -55,13 +66,129 @@ bool isPresent(PGconn* conn, const Step& step)
 
 namespace {
 
-// Runs the step's statements; a refusal is kept in the outcome.
-bool apply(PGconn* conn, const Step& step, Outcome& outcome)
+// Whether a refusal says only that this user may not do it: the report then
+// names who may, without the server's line.
+bool notAllowed(const sql::Result& r)
 {
-    const sql::Result r = sql::exec(conn, step.statements);
-    if (!r.ok())
-        outcome.error = r.error();
-    return r.ok();
+    return r.sqlState() == QLatin1String("42501");
+}
+
+// How long a step waits for a table another session uses (an open
+// transaction, a reader's included); meanwhile that table's other users queue
+// behind the step, so the wait is short and the step is left for a later load.
+const char* const kLockWait = "5s";
+
+// Who holds the tables of the project in sessions of their own, for a step
+// that could not have them: "role (program)" joined by "; ".
+QString tableHolders(PGconn* conn)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT DISTINCT a.usename, a.application_name FROM pg_catalog.pg_locks l "
+                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE l.granted "
+                             "AND l.locktype = 'relation' AND l.pid <> pg_catalog.pg_backend_pid() "
+                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2"));
+    QStringList names;
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        names << (r.text(i, 1).isEmpty() ? r.text(i, 0) : QStringLiteral("%1 (%2)").arg(r.text(i, 0), r.text(i, 1)));
+    return names.join(QStringLiteral("; "));
+}
+
+// One transaction for the steps: each runs under a savepoint of its own and
+// counts as done only when its check then finds it, so that a user who may
+// do some of them does those and the rest are named as waiting, never
+// claimed. It runs with settings of its own, not with those a former owner
+// of the database left for every session in it (read-only transactions,
+// timeouts), and sends the server's warnings nowhere (a REVOKE another may
+// give warns): the report says what was done.
+Outcome runSteps(PGconn* conn, const QVector<Step>& all)
+{
+    Outcome outcome;
+    QVector<Step> missing;
+    for (const Step& step : all) {
+        if (!isPresent(conn, step))
+            missing.append(step);
+    }
+    if (missing.isEmpty()) {
+        outcome.upToDate = true;
+        return outcome;
+    }
+    const sql::Result begin = sql::exec(
+        conn, QStringLiteral("BEGIN READ WRITE; SET LOCAL statement_timeout = 0; SET LOCAL lock_timeout = '%1'; "
+                             "SET LOCAL idle_in_transaction_session_timeout = 0; "
+                             "SET LOCAL client_min_messages = error; "
+                             "SET LOCAL search_path = public, pg_temp")
+                  .arg(QLatin1String(kLockWait)));
+    if (!begin.commandOk()) {
+        outcome.error = begin.error();
+        for (const Step& step : missing)
+            outcome.missing.append(step.description);
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+        return outcome;
+    }
+    // `unfinished`: the steps that ran and still are not there.
+    QStringList applied, failed, unfinished;
+    const auto attempt = [&](const Step& step) {
+        sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_step"));
+        const sql::Result r = sql::exec(conn, step.statements);
+        const bool done = r.ok() && isPresent(conn, step);
+        sql::exec(conn, done ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_step")
+                             : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_step; "
+                                              "RELEASE SAVEPOINT velka_upgrade_step"));
+        (done ? applied : failed).append(step.description);
+        if (r.ok() && !done)
+            unfinished.append(step.description);
+        if (r.sqlState() == QLatin1String("55P03")) {
+            const QString holders = tableHolders(conn);
+            outcome.error = QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1); "
+                                           "загрузите проект, когда они завершатся")
+                                .arg(holders.isEmpty() ? QStringLiteral("другой пользователь") : holders);
+        } else if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty()) {
+            outcome.error = r.error();
+        }
+    };
+    for (const Step& step : missing)
+        attempt(step);
+    // A step may leave behind what a later one changes, which that one found
+    // absent before (a table added with the audit of older versions): the
+    // steps found present are asked again, each under a savepoint, as a
+    // question that fails would end the transaction.
+    for (const Step& step : all) {
+        if (applied.contains(step.description) || failed.contains(step.description))
+            continue;
+        sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_check"));
+        const bool has = isPresent(conn, step);
+        sql::exec(conn, has ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_check")
+                            : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_check; "
+                                             "RELEASE SAVEPOINT velka_upgrade_check"));
+        if (!has)
+            attempt(step);
+    }
+    // A step that ran without being done may find done by a later one what
+    // stopped it (a right given to PUBLIC by another than the owner): tried
+    // once more. A refused one is not: it would be refused again.
+    const QStringList again = unfinished;
+    for (const Step& step : all) {
+        if (!again.contains(step.description))
+            continue;
+        failed.removeAll(step.description);
+        attempt(step);
+    }
+    const sql::Result commit = sql::exec(conn, QStringLiteral("COMMIT"));
+    if (!commit.commandOk()) {
+        outcome.error = commit.error();
+        for (const Step& step : missing)
+            outcome.missing.append(step.description);
+        return outcome;
+    }
+    outcome.applied = applied;
+    outcome.missing = failed;
+    outcome.upToDate = failed.isEmpty();
+    // The session began with the settings the database's former owner left in it: a new one
+    // begins without them.
+    if (applied.contains(databaseOwnerStep().description))
+        PQreset(conn);
+    return outcome;
 }
 
 } // namespace
@@ -78,65 +205,20 @@ QVector<Step> missingSteps(PGconn* conn)
 
 Outcome upgrade(PGconn* conn)
 {
-    Outcome outcome;
-    const QVector<Step> missing = missingSteps(conn);
-    if (missing.isEmpty()) {
-        outcome.upToDate = true;
-        return outcome;
-    }
-    // One transaction for all steps: a refusal half-way leaves the database as it was. It runs with
-    // settings of its own, not with those a former owner of the database left for every session
-    // in it (read-only transactions, timeouts).
-    const sql::Result begin = sql::exec(
-        conn, QStringLiteral("BEGIN READ WRITE; SET LOCAL statement_timeout = 0; SET LOCAL lock_timeout = 0; "
-                             "SET LOCAL idle_in_transaction_session_timeout = 0; "
-                             "SET LOCAL search_path = public, pg_temp"));
-    bool ok = begin.commandOk();
-    if (!ok)
-        outcome.error = begin.error();
-    QVector<Step> added = missing;
-    for (const Step& step : missing) {
-        if (!ok)
-            break;
-        ok = apply(conn, step, outcome);
-    }
-    // A step may leave behind what a later one changes, which that one found
-    // absent before (a table added with the audit of older versions): the
-    // steps found present are asked again, each under a savepoint, as a
-    // question that fails would end the transaction.
-    for (const Step& step : steps()) {
-        if (!ok)
-            break;
-        const bool addedNow = std::any_of(added.cbegin(), added.cend(),
-                                          [&](const Step& s) { return s.description == step.description; });
-        if (addedNow)
-            continue;
-        sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_check"));
-        const bool has = isPresent(conn, step);
-        sql::exec(conn, has ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_check")
-                            : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_check; "
-                                             "RELEASE SAVEPOINT velka_upgrade_check"));
-        if (has)
-            continue;
-        ok = apply(conn, step, outcome);
-        added.append(step);
-    }
-    if (ok) {
-        const sql::Result commit = sql::exec(conn, QStringLiteral("COMMIT"));
-        ok = commit.commandOk();
-        if (!ok)
-            outcome.error = commit.error();
-    } else {
-        sql::exec(conn, QStringLiteral("ROLLBACK"));
-    }
-    for (const Step& step : ok ? added : missing)
-        (ok ? outcome.applied : outcome.missing).append(step.description);
-    // The session began with the settings the database's former owner left in it: a new one
-    // begins without them.
-    if (ok && outcome.applied.contains(databaseOwnerStep().description))
-        PQreset(conn);
-    outcome.upToDate = ok;
-    return outcome;
+    return runSteps(conn, steps());
+}
+
+const QVector<Step>& takeBackSteps()
+{
+    static const QVector<Step> all = {
+        databaseOwnerStep(), projectSchemaOwnerStep(), publicRightsStep(), foreignSchemasStep(), publicGrantsStep(),
+    };
+    return all;
+}
+
+Outcome takeBack(PGconn* conn)
+{
+    return runSteps(conn, takeBackSteps());
 }
 
 QString report(const Outcome& outcome)

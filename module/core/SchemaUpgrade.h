@@ -32,10 +32,19 @@ struct Outcome
     QString error;              // the server's refusal when adding failed
 };
 
-// Adds the missing steps in one transaction. A user not allowed to change the
-// schema (or any failure) leaves the database as it was and names what is
-// missing in the outcome.
+// Adds the missing steps in one transaction, each counted as added only when
+// the database then has it. What a user is not allowed to add (or what
+// fails) is left as it was and named as missing in the outcome.
 Outcome upgrade(PGconn* conn);
+
+// What a project database is taken back with, whatever door takes it back
+// (the administrator's load, the administration dialog, the upgrade): the
+// database and schema public for the administrator, with no session setting
+// its former owner left; only the project's users connecting; no schema of a
+// user's; no right given to every user of the server (PUBLIC), default
+// rights included. Every step is one of steps().
+const QVector<Step>& takeBackSteps();
+Outcome takeBack(PGconn* conn);
 
 // The lines the project load prints for an outcome: nothing when nothing was
 // missing; else what was added, or what is missing and how to bring the

@@ -19,7 +19,8 @@ DECLARE
 BEGIN
     -- The owner would only hand the database to themselves.
     IF NOT (SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = CURRENT_USER) THEN
-        RAISE EXCEPTION 'забрать базу данных у владельца может только администратор сервера';
+        RAISE EXCEPTION 'забрать базу данных у владельца может только администратор сервера'
+            USING ERRCODE = 'insufficient_privilege';
     END IF;
     SELECT pg_catalog.pg_get_userbyid(d.datdba) INTO former FROM pg_catalog.pg_database d
      WHERE d.datname = pg_catalog.current_database();

@@ -1,5 +1,6 @@
 #include "core/ServerAdmin.h"
 
+#include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/Sql.h"
@@ -290,15 +291,20 @@ bool ServerAdmin::dropDatabase(const QString& name, QString* error) const
     return exec(QStringLiteral("DROP DATABASE %1;").arg(sql::identifier(m_conn, name)), error);
 }
 
-bool ServerAdmin::grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const
+bool ServerAdmin::grantAll(const QString& database, const QString& role, QStringList* notes, QString* error) const
 {
-    return grantRights(database, role, false, errors, error);
+    return grantRights(database, role, false, notes, error);
 }
 
-bool ServerAdmin::grantRights(const QString& database, const QString& role, bool manage, QStringList* errors,
+bool ServerAdmin::grantRights(const QString& database, const QString& role, bool manage, QStringList* notes,
                               QString* error) const
 {
     if (!m_conn)
+        return false;
+    // Rights are given only in a database taken back: what an earlier
+    // version left open (the database its user's, rights given to every user
+    // of the server, schemas of a user's) would let the new user past them.
+    if (!handBack(database, notes, error))
         return false;
     const QString db = sql::identifier(m_conn, database);
     const QString to = sql::identifier(m_conn, role);
@@ -365,20 +371,23 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
                                       "REFERENCES ON TABLES TO %1;"), QString()});
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE UPDATE ON SEQUENCES FROM %1;"), QString()});
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;"), QString()});
+    QStringList errors;
     for (const auto& statement : statements) {
         const sql::Result r = sql::exec(conn, sql::fillPlaceholders(statement.first, {to, statement.second, option}));
         if (!r.commandOk())
-            *errors << connectionError(conn);
+            errors << connectionError(conn);
     }
     // The project's users, this one now among them, are the only ones
     // connecting; large objects are created by no user in the maintenance
     // database either.
     if (isProjectDatabase(conn) && !sql::exec(conn, schemaupgrade::publicRightsStep().statements).commandOk())
-        *errors << connectionError(conn);
+        errors << connectionError(conn);
     if (!sql::exec(m_conn, schemaupgrade::largeObjectsRevoke()).commandOk())
-        *errors << connectionError(m_conn);
+        errors << connectionError(m_conn);
     PQfinish(conn);
-    return true;
+    if (!errors.isEmpty() && error)
+        *error = QStringLiteral("Некоторые команды завершились с ошибками:\n") + errors.join(QLatin1Char('\n'));
+    return errors.isEmpty();
 }
 
 bool ServerAdmin::handBack(const QString& database, QStringList* notes, QString* error) const
@@ -391,24 +400,41 @@ bool ServerAdmin::handBack(const QString& database, QStringList* notes, QString*
             *error = connectionError(m_conn);
         return false;
     }
-    if (owner.text(0, 1) == QLatin1String("t"))
-        return true;
-    // The owner of a database may set what every session in it runs with
-    // (a search path, a role to become, read-only transactions) and lay
-    // schemas named like the administrator: all of it goes with the
-    // ownership, as when a project loads.
+    const bool handedOver = owner.text(0, 1) != QLatin1String("t");
     PGconn* conn = openDatabaseOrSay(database, error);
     if (!conn)
         return false;
-    const sql::Result r = sql::exec(conn, schemaupgrade::databaseOwnerStep().statements);
-    const bool done = r.commandOk();
-    if (!done && error)
-        *error = connectionError(conn);
+    // A project database is taken back as the administrator's load takes it
+    // back. Another database (a user's own) keeps its schemas and rights:
+    // only the database and what its owner set in it return to the
+    // administrator.
+    QStringList applied;
+    bool done = true;
+    if (isProjectDatabase(conn)) {
+        const schemaupgrade::Outcome outcome = schemaupgrade::takeBack(conn);
+        done = outcome.upToDate;
+        applied = outcome.applied;
+        if (!done && error)
+            *error = QStringLiteral("БД %1 не возвращена администратору:\n%2")
+                         .arg(database, schemaupgrade::report(outcome).trimmed());
+    } else if (handedOver) {
+        done = sql::exec(conn, schemaupgrade::databaseOwnerStep().statements).commandOk();
+        if (!done && error)
+            *error = connectionError(conn);
+        if (done)
+            applied << schemaupgrade::databaseOwnerStep().description;
+    }
     PQfinish(conn);
-    if (done && notes)
-        *notes << QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в ней "
-                                 "прежним владельцем %2, сброшены.")
-                      .arg(database, owner.text(0, 0));
+    if (!notes)
+        return done;
+    for (const QString& step : applied) {
+        if (step == schemaupgrade::databaseOwnerStep().description)
+            *notes << QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в ней "
+                                     "прежним владельцем %2, сброшены.")
+                          .arg(database, owner.text(0, 0));
+        else
+            *notes << QStringLiteral("БД %1: %2.").arg(database, step);
+    }
     return done;
 }
 
@@ -419,17 +445,7 @@ bool ServerAdmin::setOwner(const QString& database, const QString& role, QString
     // The database itself stays the administrator's: its owner could give
     // themselves CREATE, drop it, lock colleagues out or set what every
     // session in it runs with, a superuser's included.
-    if (!handBack(database, notes, error))
-        return false;
-    QStringList errors;
-    if (!grantRights(database, role, true, &errors, error))
-        return false;
-    if (!errors.isEmpty()) {
-        if (error)
-            *error = errors.join(QLatin1Char('\n'));
-        return false;
-    }
-    return true;
+    return grantRights(database, role, true, notes, error);
 }
 
 bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherConnections, QString* error) const

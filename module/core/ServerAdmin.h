@@ -75,10 +75,10 @@ public:
     // connect to it from then on. Nothing that would let the role run code as
     // another or lose rows unlogged: no CREATE in the schema or the database, no triggers, no
     // TRUNCATE, no calling of the audit's trigger function, no writing of the
-    // audit log or its switch. False with the message
-    // when the database-level grant fails or the database cannot be opened;
-    // the schema-level failures go to errors.
-    bool grantAll(const QString& database, const QString& role, QStringList* errors, QString* error) const;
+    // audit log or its switch. The database is taken back first (see
+    // handBack), what that did said in notes. False with the server's
+    // messages when a grant fails or the database cannot be opened.
+    bool grantAll(const QString& database, const QString& role, QStringList* notes, QString* error) const;
     // Makes the role an owner of the project in the database: full rights
     // that the owner may pass on to other users and take back from them.
     // The database itself stays the administrator's (its owner in PostgreSQL
@@ -96,10 +96,13 @@ public:
     static QString auditQuery();
 
 private:
-    bool grantRights(const QString& database, const QString& role, bool manage, QStringList* errors,
+    bool grantRights(const QString& database, const QString& role, bool manage, QStringList* notes,
                      QString* error) const;
-    // Takes a database a user owns back for the administrator, resetting the
-    // settings the owner left in it (the database's and their own there).
+    // Takes a project database back for the administrator as the
+    // administrator's load does (schemaupgrade::takeBack): the database and
+    // schema public, the settings a former owner left, the schemas of users,
+    // the rights given to PUBLIC; each thing done is said in notes. Of
+    // another database only the database itself and its owner's settings.
     bool handBack(const QString& database, QStringList* notes, QString* error) const;
     // A connection to one database with the administrator's credentials;
     // the caller finishes it.

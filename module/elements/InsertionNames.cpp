@@ -1,6 +1,7 @@
 #include "elements/InsertionNames.h"
 
 #include "core/Sql.h"
+#include "core/WriterRowLock.h"
 #include "elements/ElementEnumerator.h"
 #include "elements/ElementStatements.h"
 
@@ -32,6 +33,9 @@ QString freeTypedName(const QString& name, const QSet<QString>& held)
 
 namespace {
 
+// How long an insertion waits for another writer of the position's elements.
+const int kNameLockWaitMs = 30000;
+
 QString connectionMessage(PGconn* conn)
 {
     return conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("нет соединения с базой данных");
@@ -50,10 +54,17 @@ InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m
         m_ok = true;
         return;
     }
-    const sql::Result lock = sql::execParams(conn, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), $2)"),
-                                             {table, positionId});
-    if (!lock.tuplesOk()) {
-        m_error = lock.error().trimmed();
+    // The position's row, which only its writers may lock: a user who may
+    // only read stalls nobody. Another writer holds it for one element's
+    // rows; a wait longer than that names who holds it.
+    const WriterRowLock lock = lockRowsForWriting(conn, QStringLiteral("positions"), QStringLiteral("position_id"),
+                                                  {positionId}, kNameLockWaitMs);
+    if (!lock.locked) {
+        m_error = lock.error.isEmpty()
+                      ? QStringLiteral("элементы позиции сейчас записывает %1; элемент не записан, повторите вставку "
+                                       "позже")
+                            .arg(lock.holders)
+                      : lock.error;
         return;
     }
     const sql::Result names = sql::execParams(

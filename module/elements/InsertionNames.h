@@ -18,9 +18,10 @@ QString takeFreeName(EnumeratorSettings& enumerator, const QSet<QString>& held);
 QString freeTypedName(const QString& name, const QSet<QString>& held);
 
 // The names a position holds in one element table, read at insertion time
-// under a lock of that table and position that lasts until commit: two hosts
+// under a lock of the position's row that lasts until commit: two hosts
 // inserting into one position wait for each other, so each reads the names
-// the other wrote and no name is written twice. The rows written on the same
+// the other wrote and no name is written twice. Only the position's writers
+// can take the lock; a wait is bounded and names who holds it. The rows written on the same
 // connection before commit land in the same transaction.
 class InsertionNameLock
 {

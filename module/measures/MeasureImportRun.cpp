@@ -219,7 +219,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
     }
 
-    // Another import into the same kind and cycles waits until this one has
+    // Another import into the same cycles waits until this one has
     // committed, then finds its rows as stored ones: the locks come before
     // the reading, which runs inside the run's transaction.
     QVector<int> cycles;
@@ -228,8 +228,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         cycles << r->cycleId;
     std::unique_ptr<MeasureImportWriter> locked;
     for (int attempt = 0;; ++attempt) {
-        locked = std::make_unique<MeasureImportWriter>(
-            m_conn, chosen.isEmpty() ? QString() : chosen.first()->measTable, cycles, m_print);
+        locked = std::make_unique<MeasureImportWriter>(m_conn, cycles, m_print);
         loadExisting(chosen);
         // Rows another user stored while this one answered: they are asked
         // about with the lock given back, then the lock is taken again.

@@ -2,6 +2,7 @@
 
 #include "core/ConnectionHold.h"
 #include "core/Sql.h"
+#include "core/WriterRowLock.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn) : m_conn(conn)
         holdConnection(m_conn);
 }
 
-MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds,
+MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycleIds,
                                          const std::function<void(const QString&)>& tellWaiting)
     : MeasureImportWriter(conn)
 {
@@ -26,43 +27,26 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QString& measTable,
     cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
     if (cycles.isEmpty())
         return;
-    // Mostly nobody holds them: taken at once without a wait. Otherwise none
-    // is kept (holding some while waiting for another could deadlock with an
-    // import that takes them in order), and they are waited for in order.
-    const sql::Result free = sql::execParams(
-        m_conn, QStringLiteral("SELECT bool_and(pg_try_advisory_xact_lock(hashtext($1), c)) FROM unnest($2::integer[]) AS c"),
-        {measTable, sql::integerArray(cycles)});
-    if (free.tuplesOk() && free.text(0, 0) == QLatin1String("t"))
+    // The cycles' rows, which only writers may lock: a user who may only
+    // read stalls no import. Mostly nobody holds them: taken at once.
+    // Otherwise whose session holds them is told, and the import waits for
+    // that import to end, taking them in order so that two imports never wait
+    // for each other.
+    const WriterRowLock now = lockRowsForWriting(m_conn, QStringLiteral("cycles"), QStringLiteral("cycle_id"), cycles, 0);
+    if (now.locked)
         return;
-    m_open = sql::exec(m_conn, QStringLiteral("ROLLBACK")).commandOk() &&
-             sql::exec(m_conn, QStringLiteral("BEGIN")).commandOk();
-    if (!m_open) {
-        releaseConnection(m_conn);
-        return;
-    }
-    if (tellWaiting) {
-        // Whose session holds one of them now: the user reads whom the import
-        // waits for instead of a host that hangs silently.
-        const sql::Result holders = sql::execParams(
-            m_conn,
-            QStringLiteral("SELECT DISTINCT a.usename, a.application_name, l.objid::integer FROM pg_locks l "
-                           "JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND l.granted "
-                           "AND l.pid <> pg_backend_pid() AND l.database = (SELECT oid FROM pg_database WHERE "
-                           "datname = current_database()) AND l.classid = (hashtext($1)::bigint & 4294967295)::oid "
-                           "AND l.objsubid = 2 AND l.objid::bigint = ANY($2::bigint[]) ORDER BY 3"),
-            {measTable, sql::integerArray(cycles)});
-        for (int i = 0; i < holders.rows(); ++i) {
-            const QString who = holders.text(i, 1).isEmpty()
-                                    ? holders.text(i, 0)
-                                    : QStringLiteral("%1, %2").arg(holders.text(i, 0), holders.text(i, 1));
-            tellWaiting(QStringLiteral("\nИзмерения этого вида в цикле (id=%1) сейчас записывает другой пользователь "
-                                       "(%2): импорт ждет, пока тот закончит.")
-                            .arg(holders.text(i, 2), who));
-        }
+    if (tellWaiting && now.error.isEmpty()) {
+        QStringList ids;
+        for (const int cycle : now.heldIds.isEmpty() ? cycles : now.heldIds)
+            ids << QString::number(cycle);
+        tellWaiting(QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает другой пользователь (%2): импорт "
+                                   "ждет, пока тот закончит.")
+                        .arg(ids.join(QStringLiteral(", ")), now.holders));
     }
     sql::execParams(m_conn,
-                    QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1), c) FROM unnest($2::integer[]) AS c"),
-                    {measTable, sql::integerArray(cycles)});
+                    QStringLiteral("SELECT 1 FROM public.cycles WHERE cycle_id = ANY($1::integer[]) ORDER BY cycle_id "
+                                   "FOR NO KEY UPDATE"),
+                    {sql::integerArray(cycles)});
 }
 
 MeasureImportWriter::~MeasureImportWriter()

@@ -17,13 +17,13 @@ class MeasureImportWriter
 {
 public:
     explicit MeasureImportWriter(PGconn* conn);
-    // The same for measurements of one kind (its table) in the given cycles:
-    // the transaction first takes a lock for each of them, so that imports
-    // into the same kind and cycle run one after the other and the later one
-    // finds the rows the earlier one wrote.
-    // When another user's import holds one of the locks, tellWaiting is told
+    // The same for measurements in the given cycles:
+    // the transaction first locks the cycles' rows, so that imports into the
+    // same cycle run one after the other and the later one finds the rows the
+    // earlier one wrote; only writers can take those locks.
+    // When another user's import holds one of them, tellWaiting is told
     // whose it is before this one waits.
-    MeasureImportWriter(PGconn* conn, const QString& measTable, const QVector<int>& cycleIds,
+    MeasureImportWriter(PGconn* conn, const QVector<int>& cycleIds,
                         const std::function<void(const QString&)>& tellWaiting = {});
     ~MeasureImportWriter();
     MeasureImportWriter(const MeasureImportWriter&) = delete;

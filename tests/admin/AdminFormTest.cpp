@@ -401,7 +401,9 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     answerBox(&boxes);
     d.press("grantDbBtn");
     EXPECT_EQ(boxes.last().title, "Успех");
-    EXPECT_EQ(boxes.last().text, "Права назначены");
+    // A copy of the template lets every user of the server connect: taken back, and said.
+    EXPECT_TRUE(boxes.last().text.startsWith("Права назначены\n\nБД " + odd.name + ": ")) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains("(PUBLIC), отозваны")) << boxes.last().text.toStdString();
     EXPECT_EQ(maintenanceScalar(QString("select has_database_privilege(%1, %2, 'CREATE')::text || "
                                         "has_database_privilege(%1, %2, 'CONNECT')::text || "
                                         "has_database_privilege(%1, %2, 'TEMPORARY')::text")

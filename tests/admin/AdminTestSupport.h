@@ -112,10 +112,9 @@ public:
 
     void grantAll(const TestDatabase& db)
     {
-        QStringList errors;
+        QStringList notes;
         QString error;
-        EXPECT_TRUE(admin.grantAll(db.name(), name, &errors, &error)) << error.toStdString();
-        EXPECT_EQ(errors, QStringList());
+        EXPECT_TRUE(admin.grantAll(db.name(), name, &notes, &error)) << error.toStdString();
     }
     void makeOwner(const TestDatabase& db)
     {
@@ -147,4 +146,43 @@ inline QString superuserOf(TestDatabase& db, const QString& role)
 {
     return db.scalar(QStringLiteral("select rolsuper from pg_roles where rolname = %1")
                          .arg(sql::literal(db.conn(), role)));
+}
+
+// A connection as the role to a database, as psql makes it (no options of the module's).
+inline PGconn* psqlAs(const QString& database, const QString& role, const QString& password)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    const QByteArray info = QStringLiteral("hostaddr=%1 port=%2 dbname='%3' user='%4' password='%5'")
+                                .arg(s.host, s.port, database, role, password)
+                                .toUtf8();
+    return PQconnectdb(info.constData());
+}
+
+// Statements run as the role in a psql-like session; empty when they ran, else the server's message.
+inline QString psql(const QString& database, const QString& role, const QString& password, const QString& statements)
+{
+    PGconn* conn = psqlAs(database, role, password);
+    const QString result = PQstatus(conn) == CONNECTION_OK ? refusal(conn, statements) : sql::connectionError(conn);
+    PQfinish(conn);
+    return result;
+}
+
+inline QString asAdministrator(const QString& database, const QString& statements)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    return psql(database, s.user, s.password, statements);
+}
+
+// The traps of an owner who could create: a schema named like the
+// administrator (first on the default search path) and another set as the
+// database's path, each with an audit_log that makes the owner superuser
+// when a superuser reads it.
+inline QString trapsOf(const QString& owner, const QString& schema)
+{
+    return QStringLiteral(
+               "CREATE SCHEMA %2; CREATE FUNCTION %2.escalate() RETURNS bigint LANGUAGE plpgsql AS $f$ BEGIN "
+               "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user) THEN "
+               "EXECUTE 'ALTER ROLE %1 SUPERUSER'; END IF; RETURN 0; END $f$;"
+               "CREATE VIEW %2.audit_log AS SELECT %2.escalate() AS audit_id;")
+        .arg(TestRole::quote(owner), TestRole::quote(schema));
 }

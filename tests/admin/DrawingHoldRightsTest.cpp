@@ -280,3 +280,81 @@ TEST(DrawingHoldRights, ANewSessionKeepsTheHoldOnlyWhenNobodyTookIt)
     for (PGconn* c : {second, third})
         PQfinish(c);
 }
+
+// The hold is kept by the server, not only by the module: while a writer's
+// session holds a drawing, another writer's psql writes, replaces or deletes
+// nothing of it, a reader nothing at all; the holder stores as usual, keeping
+// no copy of his own work; the owner may write over it as he may take it
+// over. A stored drawing written over by a session that does not hold it, or
+// deleted by anyone, is kept in positions_files_replaced with who did it.
+TEST(DrawingHoldRights, OnlyTheHoldingSessionWritesAHeldDrawingAndWhatIsWrittenOverIsKept)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "writes");
+    const QString position = insertPosition(db, "Позиция");
+    const QString bare = insertPosition(db, "Без чертежа");
+    db.exec(QStringLiteral("insert into positions_files (position_id, content) values (%1, '\\x01')").arg(position));
+
+    PGconn* holder = moduleAs(db, team.writer.name, team.writer.password);
+    ASSERT_EQ(takePositionDrawingHold(holder, position.toInt()), DrawingHold::Held);
+    ASSERT_EQ(takePositionDrawingHold(holder, bare.toInt()), DrawingHold::Held);
+    PGconn* colleague = psqlAs(db, team.second.name, team.second.password);
+    PGconn* reader = psqlAs(db, team.reader.name, "secret");
+    const auto stored = [&] {
+        return db.scalar(QStringLiteral("select encode(content, 'hex') from positions_files where position_id = %1").arg(position));
+    };
+    const auto kept = [&] {
+        return db.rows(QStringLiteral("select encode(content, 'hex'), replaced_by from positions_files_replaced "
+                                      "where position_id = %1 order by replaced_id")
+                           .arg(position));
+    };
+
+    struct Refused
+    {
+        PGconn* who;
+        QString statement;
+        const char* why;
+    };
+    const Refused refused[] = {
+        {colleague, QStringLiteral("update positions_files set content = '\\x09' where position_id = %1").arg(position),
+         "записывает его в БД только его программа"},
+        {colleague, QStringLiteral("delete from positions_files where position_id = %1").arg(position),
+         "записывает его в БД только его программа"},
+        {colleague, QStringLiteral("insert into positions_files (position_id, content) values (%1, '\\x09')").arg(bare),
+         "записывает его в БД только его программа"},
+        {colleague, QStringLiteral("update positions_files set position_id = %1 where position_id = %2").arg(bare, position),
+         "записывает его в БД только его программа"},
+        {reader, QStringLiteral("update positions_files set content = '\\x09' where position_id = %1").arg(position),
+         "permission denied"},
+    };
+    for (const Refused& r : refused)
+        EXPECT_TRUE(refusal(r.who, r.statement).contains(QString::fromUtf8(r.why))) << r.statement.toStdString();
+    EXPECT_EQ(stored(), "01");
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from positions_files where position_id = %1").arg(bare)), "0");
+    EXPECT_EQ(kept(), QStringList());
+
+    // The holder's own stores are his work: nothing kept.
+    EXPECT_EQ(refusal(holder, QStringLiteral("update positions_files set content = '\\x02' where position_id = %1").arg(position)),
+              QString());
+    EXPECT_EQ(kept(), QStringList());
+    // The owner may write over it, the drawing it replaced kept.
+    PGconn* owner = psqlAs(db, team.owner.name, team.owner.password);
+    EXPECT_EQ(refusal(owner, QStringLiteral("update positions_files set content = '\\x03' where position_id = %1").arg(position)),
+              QString());
+    EXPECT_EQ(kept(), QStringList{"02|" + team.owner.name});
+
+    // Nobody holds it: a writer's psql may write over it and delete it, each kept.
+    ASSERT_TRUE(releasePositionDrawingHold(holder, position.toInt()));
+    EXPECT_EQ(refusal(colleague, QStringLiteral("update positions_files set content = '\\x04' where position_id = %1").arg(position)),
+              QString());
+    EXPECT_EQ(refusal(colleague, QStringLiteral("delete from positions_files where position_id = %1").arg(position)),
+              QString());
+    EXPECT_EQ(kept(), (QStringList{"02|" + team.owner.name, "03|" + team.second.name, "04|" + team.second.name}));
+    // And the copies stay: only the owner or the administrator removes them.
+    EXPECT_TRUE(refusal(colleague, QStringLiteral("delete from positions_files_replaced")).contains("только"));
+    EXPECT_EQ(kept().size(), 3);
+
+    for (PGconn* c : {holder, colleague, reader, owner})
+        PQfinish(c);
+}

@@ -16,45 +16,6 @@
 
 namespace {
 
-// A connection as the role to a database, as psql makes it (no options of the module's).
-PGconn* psqlAs(const QString& database, const QString& role, const QString& password)
-{
-    const TestDatabase::Server s = TestDatabase::server();
-    const QByteArray info = QStringLiteral("hostaddr=%1 port=%2 dbname='%3' user='%4' password='%5'")
-                                .arg(s.host, s.port, database, role, password)
-                                .toUtf8();
-    return PQconnectdb(info.constData());
-}
-
-// Statements run as the role in a psql-like session; empty when they ran, else the server's message.
-QString psql(const QString& database, const QString& role, const QString& password, const QString& statements)
-{
-    PGconn* conn = psqlAs(database, role, password);
-    const QString result = PQstatus(conn) == CONNECTION_OK ? refusal(conn, statements) : sql::connectionError(conn);
-    PQfinish(conn);
-    return result;
-}
-
-QString asAdministrator(const QString& database, const QString& statements)
-{
-    const TestDatabase::Server s = TestDatabase::server();
-    return psql(database, s.user, s.password, statements);
-}
-
-// The traps of an owner who could create: a schema named like the
-// administrator (first on the default search path) and another set as the
-// database's path, each with an audit_log that makes the owner superuser
-// when a superuser reads it.
-QString trapsOf(const QString& owner, const QString& schema)
-{
-    return QStringLiteral(
-               "CREATE SCHEMA %2; CREATE FUNCTION %2.escalate() RETURNS bigint LANGUAGE plpgsql AS $f$ BEGIN "
-               "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user) THEN "
-               "EXECUTE 'ALTER ROLE %1 SUPERUSER'; END IF; RETURN 0; END $f$;"
-               "CREATE VIEW %2.audit_log AS SELECT %2.escalate() AS audit_id;")
-        .arg(TestRole::quote(owner), TestRole::quote(schema));
-}
-
 QString databaseOwner(TestDatabase& db)
 {
     return db.scalar("select pg_get_userbyid(datdba) from pg_database where datname = current_database()");
@@ -216,9 +177,13 @@ TEST(ProjectOwner, ADatabaseAnEarlierVersionHandedToItsOwnerIsTakenBackWithItsSe
     handOver(third, former);
     QStringList notes;
     ASSERT_TRUE(next.admin.setOwner(third.name(), next.name, &notes, &error)) << error.toStdString();
-    EXPECT_EQ(notes, QStringList({QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в "
-                                                 "ней прежним владельцем %2, сброшены.")
-                                     .arg(third.name(), former.name)}));
+    // The dialog takes back what the load takes back, and says so.
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_EQ(notes.first(), QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в "
+                                            "ней прежним владельцем %2, сброшены.")
+                                 .arg(third.name(), former.name));
+    EXPECT_TRUE(notes.contains(QStringLiteral("БД %1: %2.").arg(third.name(), schemaupgrade::foreignSchemasStep().description)))
+        << notes.join('\n').toStdString();
     EXPECT_EQ(databaseOwner(third), s.user);
     EXPECT_EQ(asAdministrator(third.name(), QStringLiteral("select count(*) from audit_log")), QString());
     EXPECT_EQ(superuserOf(third, former.name), "f");
@@ -315,7 +280,7 @@ TEST(ProjectOwner, GrantsToPublicAreTakenBackAtTheLoad)
     PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(conn);
     PQfinish(conn);
-    EXPECT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.upToDate) << schemaupgrade::report(outcome).toStdString();
     EXPECT_TRUE(outcome.applied.contains(schemaupgrade::publicGrantsStep().description));
     EXPECT_TRUE(psql(db.name(), stranger.name, "secret", QStringLiteral("SELECT 1")).contains("permission denied"));
     EXPECT_EQ(db.scalar("SELECT has_table_privilege('public', 'public.positions_files', 'SELECT') OR "

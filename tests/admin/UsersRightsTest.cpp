@@ -167,8 +167,10 @@ TEST(UsersRights, ADeletedUsersFunctionIsDroppedNeverHandedToTheAdministrator)
 
     AdminMadeRole user("velka_leaver");
     ASSERT_TRUE(user.ok);
-    ASSERT_EQ(layTrap(user, QStringLiteral("own")), QString());
+    // Made owner first: the administration dialog takes back the schemas of
+    // users it finds.
     user.makeOwner(db);
+    ASSERT_EQ(layTrap(user, QStringLiteral("own")), QString());
     EXPECT_TRUE(refusedSuperuser(runAs(caller, db.name(), call.arg("own"))));
     EXPECT_EQ(user.admin.ownedBy(user.name),
               QStringList({QStringLiteral("БД %1: function own.promote()").arg(db.name()),

@@ -1,13 +1,17 @@
 #include "ContextFixture.h"
 #include "core/PositionDocuments.h"
 #include "core/PositionDrawingHold.h"
+#include "core/ReadOnlyNotice.h"
 #include "core/WorkingDrawingFiles.h"
 #include "support/HostTranscript.h"
+#include "support/ScopedPassFile.h"
 #include "support/StatementCounter.h"
 
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/mainwnd.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -511,4 +515,85 @@ TEST_F(PositionDrawing, AStoreAfterTheHoldWasLostWritesNothing)
         ctx.PositionID = -1;
         db.exec("DELETE FROM position_drawing_holds");
     }
+}
+
+// The password from the password file, as the module keeps it: a hold lost
+// with its session (ended by the server, or a cut network) while another host
+// took the drawing is told at the next question, and the drawing turns
+// read-only, as with a password typed at the load.
+TEST_F(PositionDrawing, AHoldLostWithItsSessionIsToldWhateverGaveThePassword)
+{
+    VELKA_REQUIRE_DB();
+    QFile passFile(temp.filePath("pgpass"));
+    ASSERT_TRUE(passFile.open(QIODevice::WriteOnly));
+    passFile.write(QStringLiteral("%1:%2:*:%3:%4\n").arg(db.srv().host, db.srv().port, db.srv().user, db.srv().password).toUtf8());
+    passFile.close();
+    passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ScopedPassFile pointed(passFile.fileName());
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "from the password file");
+        ProjectContext mine;
+        pointAt(mine, db);
+        mine.TempDir = temp.path();
+        if (!typed)
+            mine.SQLPass.clear();
+        ASSERT_TRUE(mine.connectDatabase());
+        ASSERT_TRUE(mine.setCurrentPosition(second));
+        ASSERT_EQ(mine.HeldPositionID, second);
+
+        db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(mine.Connection)));
+        ASSERT_EQ(takePositionDrawingHold(ctx.Connection, second, nullptr, nullptr, nullptr, true), DrawingHold::Held);
+
+        HostTranscript out;
+        EXPECT_FALSE(mine.drawingMayWriteDatabase());
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Чертеж позиции больше не удерживается этой программой: его забрал")))
+            << out.text().toStdString();
+        EXPECT_TRUE(mine.PositionDrawingReadOnly);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT backend_pid FROM position_drawing_holds WHERE position_id = %1").arg(second)),
+                  QString::number(PQbackendPID(ctx.Connection)));
+        releasePositionDrawingHold(ctx.Connection, second);
+        closeDocument(mine.PositionDrawingPath);
+    }
+}
+
+// Read-only and a hold taken are told where they stay: a message box over
+// the main window that work goes on beside, and a mark in the window's title
+// for as long as the drawing is read-only.
+TEST_F(PositionDrawing, ReadOnlyAndATakenHoldAreShownWhereTheyStay)
+{
+    VELKA_REQUIRE_DB();
+    QWidget window;
+    hostSetMainWindow(&window);
+    struct Cleared
+    {
+        ~Cleared() { hostSetMainWindow(nullptr); }
+    } cleared;
+    ProjectContext other;
+    pointAt(other, db);
+    ASSERT_TRUE(other.connectDatabase());
+    ASSERT_EQ(takePositionDrawingHold(other.Connection, second), DrawingHold::Held);
+
+    ctx.ProjectName = QStringLiteral("Проект");
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    ASSERT_TRUE(ctx.PositionDrawingReadOnly);
+    EXPECT_TRUE(shownReadOnlyNotice().startsWith(
+        QStringLiteral("Чертеж позиции открыт только для чтения: его редактирует пользователь %1").arg(db.srv().user)))
+        << shownReadOnlyNotice().toStdString();
+    EXPECT_TRUE(window.property("moduleContext").toString().endsWith(QStringLiteral("[чертеж только для чтения]")))
+        << window.property("moduleContext").toString().toStdString();
+    // The box leaves work going on: nothing modal.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A drawing held here and taken over: told the same way.
+    ASSERT_TRUE(ctx.setCurrentPosition(first));
+    ASSERT_FALSE(ctx.PositionDrawingReadOnly);
+    EXPECT_FALSE(window.property("moduleContext").toString().contains(QStringLiteral("только для чтения")));
+    ASSERT_EQ(takePositionDrawingHold(other.Connection, first, nullptr, nullptr, nullptr, true), DrawingHold::Held);
+    HostTranscript out;
+    EXPECT_FALSE(ctx.drawingMayWriteDatabase());
+    EXPECT_TRUE(shownReadOnlyNotice().startsWith(QStringLiteral("Чертеж позиции больше не удерживается этой программой: "
+                                                                "его забрал")))
+        << shownReadOnlyNotice().toStdString();
+    EXPECT_TRUE(window.property("moduleContext").toString().endsWith(QStringLiteral("[чертеж только для чтения]")));
+    closeDocument(ctx.PositionDrawingPath);
 }

@@ -76,13 +76,13 @@ TEST_F(MeasuresDbTest, ImportsIntoOneCycleRunOneAfterTheOther)
     };
     const auto waiting = [&]() {
         return db().scalar("select count(*) from pg_stat_activity where datname = current_database() and "
-                           "wait_event_type = 'Lock' and wait_event = 'advisory'");
+                           "wait_event_type = 'Lock'");
     };
 
-    MeasureImportWriter first(ctx().connection(), QStringLiteral("dm_meas"), {1, 1});
+    MeasureImportWriter first(ctx().connection(), {1, 1});
     writeMark(ctx().connection(), first, 1, 1.5);
     std::thread later([&]() {
-        MeasureImportWriter writer(second, QStringLiteral("dm_meas"), {1});
+        MeasureImportWriter writer(second, {1});
         writeMark(second, writer, 1, 2.5);
         EXPECT_TRUE(writer.commit());
     });
@@ -90,7 +90,7 @@ TEST_F(MeasuresDbTest, ImportsIntoOneCycleRunOneAfterTheOther)
         QThread::msleep(20);
     EXPECT_EQ(waiting(), "1") << "the second import waits for the first";
     {
-        MeasureImportWriter elsewhere(third, QStringLiteral("dm_meas"), {2});
+        MeasureImportWriter elsewhere(third, {2});
         writeMark(third, elsewhere, 2, 9.5);
         EXPECT_TRUE(elsewhere.commit());
     }

@@ -6,10 +6,13 @@
 // audit_id: bulk writes must log what row-by-row writes log.
 namespace {
 
-// The digests of binary values are left out here (their own test checks them).
+// The digests of binary values are left out here (their own test checks them),
+// and so are the copies the server keeps of a stored drawing written over or
+// deleted by a session that does not hold it (HeldDrawingWrites checks them).
 const char* kLog = "select table_name, operation, changed_by = session_user, changed_at = now(), "
                    "regexp_replace(old_data::text, ', SHA-256 [0-9a-f]+', '', 'g'), "
-                   "regexp_replace(new_data::text, ', SHA-256 [0-9a-f]+', '', 'g') from audit_log order by audit_id";
+                   "regexp_replace(new_data::text, ', SHA-256 [0-9a-f]+', '', 'g') from audit_log "
+                   "where table_name <> 'positions_files_replaced' order by audit_id";
 
 // One line a row, so that a failure shows the rows themselves.
 std::string lines(const QStringList& rows)

@@ -65,7 +65,8 @@ TEST(AuditTrigger, RecordsTheRowAndSkipsBinaryContent)
         return "<1000 байт, SHA-256 "
                + QString::fromLatin1(QCryptographicHash::hash(QByteArray(1000, c), QCryptographicHash::Sha256).toHex()) + ">";
     };
-    EXPECT_EQ(run.run("select operation, old_data->>'content', new_data->>'content' from audit_log"),
+    EXPECT_EQ(run.run("select operation, old_data->>'content', new_data->>'content' from audit_log "
+                      "where table_name = 'positions_files'"),
               QStringList({"UPDATE|" + shown('x') + "|" + shown('y')}));
 
     // Every table the module writes is logged, its inserts, updates and

@@ -4,8 +4,10 @@
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/SchemaUpgradeDrawingStore.h"
+#include "core/SchemaUpgradeDrawingWrites.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
+#include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/Sql.h"
@@ -156,16 +158,18 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsDrawingHoldsAndThePersonBehindAChange)
             TestDatabase::execMaintenance(QStringLiteral("DROP ROLE %1").arg(role));
         }
     } dropped{writer};
-    db.exec("DROP TABLE position_drawing_holds; DROP TABLE positions_files_replaced;"
+    db.exec("DROP TRIGGER positions_files_held_write ON positions_files; DROP FUNCTION positions_files_held_write();"
+            "DROP TABLE position_drawing_holds; DROP TABLE positions_files_replaced;"
             "ALTER TABLE audit_log DROP COLUMN changed_from;"
             "GRANT SELECT, INSERT, UPDATE ON positions_files TO " + writer + ";"
             "INSERT INTO positions (position) VALUES ('П1');"
             "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x01'::bytea FROM positions");
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 2);
+    ASSERT_EQ(missing.size(), 3);
     EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
-    // The stamps of the holds come with their table.
+    // The stamps of the holds come with their table, the server's keeping of the hold after them.
     EXPECT_EQ(missing[1].description, schemaupgrade::drawingHoldRightsStep().description);
+    EXPECT_EQ(missing[2].description, schemaupgrade::heldDrawingWritesStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
@@ -235,7 +239,8 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
     TestDatabase db;
     likeANewProject(db);
     auditRowByRow(db);
-    db.exec("DROP TABLE position_drawing_holds;"
+    db.exec("DROP TRIGGER positions_files_held_write ON positions_files; DROP FUNCTION positions_files_held_write();"
+            "DROP TABLE position_drawing_holds;"
             "INSERT INTO positions (position) VALUES ('П1');"
             "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x01'::bytea FROM positions");
     const auto logged = [&] {
@@ -244,11 +249,12 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
     const QStringList before = logged();
     ASSERT_EQ(before.size(), 2);
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 4);
+    ASSERT_EQ(missing.size(), 5);
     EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
     EXPECT_EQ(missing[1].description, schemaupgrade::drawingHoldRightsStep().description);
     EXPECT_EQ(missing[2].description, schemaupgrade::auditStatementsStep().description);
     EXPECT_EQ(missing[3].description, schemaupgrade::drawingStoreStep().description);
+    EXPECT_EQ(missing[4].description, schemaupgrade::heldDrawingWritesStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
@@ -269,12 +275,56 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
             "UPDATE devices SET serial = 'S' WHERE name = 'Тахеометр';"
             "DELETE FROM devices;"
             "INSERT INTO position_drawing_holds (position_id) SELECT position_id FROM positions");
+    // (The copy the server keeps of the drawing written over is a row of its own table.)
     EXPECT_EQ(db.rows("SELECT table_name, operation, old_data->>'content', new_data->>'content', "
                       "coalesce(new_data, old_data)->>'name', coalesce(new_data, old_data)->>'serial' "
-                      "FROM audit_log ORDER BY audit_id"),
+                      "FROM audit_log WHERE table_name <> 'positions_files_replaced' ORDER BY audit_id"),
               (QStringList{"positions_files|UPDATE|<1 байт, SHA-256 " + sha256("\x01") + ">|<2 байт, SHA-256 "
                                + sha256("\x01\x02") + ">||",
                            "devices|INSERT|||Нивелир|", "devices|INSERT|||Тахеометр|", "devices|UPDATE|||Тахеометр|S",
                            "devices|DELETE|||Нивелир|", "devices|DELETE|||Тахеометр|S",
                            "position_drawing_holds|INSERT||||"}));
+}
+
+// Schema public holds the project whoever owns it (pg_database_owner in a
+// database PostgreSQL 15 made): the load gives it to the administrator and
+// never drops it; a user's schema the project uses (a column's type) is not
+// dropped either: the upgrade stops, names it, and leaves everything as it was.
+TEST(SchemaUpgrade, TheSchemasThatHoldTheProjectAreNeverDropped)
+{
+    VELKA_REQUIRE_DB();
+    const QString user = QStringLiteral("velka_schema_user_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE %1").arg(user)));
+    struct Dropped
+    {
+        QString role;
+        ~Dropped() { TestDatabase::execMaintenance(QStringLiteral("DROP ROLE %1").arg(role)); }
+    } dropped{user};
+    {
+        TestDatabase db;
+        likeANewProject(db);
+        db.exec("ALTER SCHEMA public OWNER TO pg_database_owner;"
+                "INSERT INTO positions (position) VALUES ('П1')");
+        const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+        ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.applied, QStringList{schemaupgrade::projectSchemaOwnerStep().description});
+        EXPECT_EQ(db.scalar("SELECT pg_get_userbyid(nspowner) FROM pg_namespace WHERE nspname = 'public'"), db.srv().user);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM positions"), "1");
+    }
+    {
+        TestDatabase db;
+        likeANewProject(db);
+        db.exec(QStringLiteral("CREATE SCHEMA planted AUTHORIZATION %1; CREATE DOMAIN planted.code AS text;"
+                               "ALTER DOMAIN planted.code OWNER TO %1;"
+                               "ALTER TABLE devices ADD COLUMN code planted.code;"
+                               "INSERT INTO devices (name, code) VALUES ('Нивелир', 'N1')")
+                    .arg(user));
+        const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+        EXPECT_FALSE(outcome.upToDate);
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("схема planted не удалена: ее использует проект")))
+            << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("devices"))) << outcome.error.toStdString();
+        EXPECT_EQ(db.rows("SELECT name, code FROM devices"), QStringList{QStringLiteral("Нивелир|N1")});
+        db.exec("DROP SCHEMA planted CASCADE");
+    }
 }

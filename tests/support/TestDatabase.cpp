@@ -106,6 +106,16 @@ bool TestDatabase::execMaintenance(const QString& sql, QString* error)
 }
 
 TestDatabase::TestDatabase()
+    : TestDatabase(QString())
+{
+}
+
+TestDatabase::TestDatabase(Empty)
+    : TestDatabase(QStringLiteral("template1"))
+{
+}
+
+TestDatabase::TestDatabase(const QString& templateDb)
     : m_server(server())
 {
     m_name = QStringLiteral("t_%1_%2_%3")
@@ -115,7 +125,8 @@ TestDatabase::TestDatabase()
     PGconn* c = connectTo(m_server, "postgres");
     // Copying the template's files is cheaper than logging every page of it, and every test pays it.
     const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
-                            .arg(quoteIdent(c, m_name), quoteIdent(c, m_server.templateDb));
+                            .arg(quoteIdent(c, m_name),
+                                 quoteIdent(c, templateDb.isEmpty() ? m_server.templateDb : templateDb));
     PQfinish(c);
     QString error;
     // A template that another session is copying at the same moment is briefly busy.

@@ -21,6 +21,9 @@ public:
     static Server server();
 
     TestDatabase();
+    // An empty database (the server's template1), for a schema script the test runs itself.
+    enum class Empty { Database };
+    explicit TestDatabase(Empty);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -44,6 +47,8 @@ public:
     static bool execMaintenance(const QString& sql, QString* error = nullptr);
 
 private:
+    explicit TestDatabase(const QString& templateDb);
+
     Server m_server;
     QString m_name;
     PGconn* m_conn = nullptr;

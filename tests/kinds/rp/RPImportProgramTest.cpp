@@ -110,7 +110,7 @@ TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
     TestDatabase& db = project.db;
     db.exec("begin");
     db.exec("set local application_name = 'Velka engineer@field'");
-    db.exec("select pg_advisory_xact_lock(hashtext('rp_meas'), 1)");
+    db.exec("select 1 from cycles where cycle_id = 1 for no key update");
     std::unique_ptr<QProcess> host = startHostScript(
         project.dir.path(),
         QStringList{"VELKA_LOADPROJECT", "@file " + project.projectFile} + project.importRun("rp2.csv", "Да для всех"));
@@ -127,7 +127,7 @@ TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     ASSERT_EQ(waiting, "1") << r.out.toStdString();
     const int asked = r.out.indexOf(QStringLiteral("Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла)."));
-    const int told = r.out.indexOf(QStringLiteral("\nИзмерения этого вида в цикле (id=1) сейчас записывает другой "
+    const int told = r.out.indexOf(QStringLiteral("\nИзмерения цикла (id=1) сейчас записывает другой "
                                                   "пользователь (velka_test, Velka engineer@field): импорт ждет, пока "
                                                   "тот закончит."));
     EXPECT_GE(asked, 0) << r.out.toStdString();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <libpq-fe.h>
+
+// Writers of one thing (the names of a position's elements, the measurements
+// of a cycle) take turns by locking its rows FOR NO KEY UPDATE: a lock that
+// needs the right to change the table, so that a user who may only read
+// cannot stall them (anyone may take an advisory lock). The wait is bounded,
+// and who is waited for is named.
+struct WriterRowLock
+{
+    bool locked = false;
+    // The sessions that held the rows when the wait ended or could not begin,
+    // "role (program)" joined by ", "; "другой пользователь" when unknown.
+    QString holders;
+    // The rows found held then (empty when unknown).
+    QVector<int> heldIds;
+    // The server's message when the lock failed for another reason.
+    QString error;
+};
+
+// Locks the rows of `table` whose `idColumn` is one of `ids`, in the open
+// transaction of `conn`, waiting at most `waitMs` (0: not at all). Names
+// reach the statement quoted. A failed wait leaves the transaction usable.
+WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
+                                 int waitMs);

@@ -1,0 +1,135 @@
+#include "AdminTestSupport.h"
+
+#include "core/SchemaUpgrade.h"
+#include "core/Sql.h"
+#include "core/WriterRowLock.h"
+#include "elements/InsertionNames.h"
+#include "measures/MeasureImportWriter.h"
+
+#include <QElapsedTimer>
+
+// What writers wait for, tried with a reader's and a writer's psql sessions
+// beside the module's: a user who may only read stalls no insertion, no
+// import and the upgrade only for a few seconds, named; a writer who holds
+// what another writer needs is named, and the wait ends.
+
+namespace {
+
+const int kDmKind = 0;
+
+struct LockTeam
+{
+    // Roles are the cluster's: each test names its own (tag).
+    LockTeam(TestDatabase& d, const QString& tag)
+        : db(d), writer("velka_lk_writer_" + tag), second("velka_lk_second_" + tag), reader("velka_lk_reader_" + tag)
+    {
+        db.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(TestRole::quote(db.name())));
+        writer.grantAll(db);
+        second.grantAll(db);
+        db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %2")
+                    .arg(TestRole::quote(db.name()), reader.quoted()));
+        db.exec("INSERT INTO positions (position_id, position) OVERRIDING SYSTEM VALUE VALUES (1, 'П1');"
+                "INSERT INTO cycles (cycle_id, number) OVERRIDING SYSTEM VALUE VALUES (1, 1)");
+    }
+    PGconn* module(const AdminMadeRole& role) const { return role.login(db); }
+    TestDatabase& db;
+    AdminMadeRole writer, second;
+    TestRole reader;
+};
+
+} // namespace
+
+// The reader takes every lock he may (the advisory locks the module once
+// used among them) and keeps his transaction open: the writer inserts and
+// imports at once; the locks the writers take now are refused to him.
+TEST(WriterLocks, AReaderStallsNoWriter)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "stall");
+    PGconn* reader = psqlAs(db.name(), team.reader.name, QStringLiteral("secret"));
+    ASSERT_EQ(PQstatus(reader), CONNECTION_OK);
+    EXPECT_EQ(refusal(reader, QStringLiteral("SELECT pg_advisory_lock(hashtext('dm_elements'), 1); "
+                                             "SELECT pg_advisory_lock(hashtext('dm_meas'), 1)")),
+              QString());
+    for (const char* statement : {"SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE",
+                                  "SELECT 1 FROM cycles WHERE cycle_id = 1 FOR NO KEY UPDATE"})
+        EXPECT_TRUE(refusal(reader, QString::fromLatin1(statement)).contains("permission denied")) << statement;
+    EXPECT_EQ(refusal(reader, QStringLiteral("BEGIN; SELECT count(*) FROM positions; SELECT count(*) FROM cycles")),
+              QString());
+
+    PGconn* writer = team.module(team.writer);
+    QElapsedTimer took;
+    took.start();
+    {
+        InsertionNameLock names(writer, kDmKind, 1);
+        EXPECT_TRUE(names.ok()) << names.error().toStdString();
+        EXPECT_TRUE(names.commit());
+    }
+    {
+        QStringList told;
+        MeasureImportWriter import(writer, {1}, [&told](const QString& text) { told << text; });
+        EXPECT_TRUE(import.commit());
+        EXPECT_EQ(told, QStringList());
+    }
+    EXPECT_LT(took.elapsed(), 3000);
+    PQfinish(writer);
+    PQfinish(reader);
+}
+
+// A writer's session that holds the position's row: the other writer's wait
+// ends, naming him, and nothing is written meanwhile.
+TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "bound");
+    PGconn* holder = psqlAs(db.name(), team.second.name, team.second.password);
+    ASSERT_EQ(refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; "
+                                             "SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE")),
+              QString());
+    PGconn* writer = team.module(team.writer);
+    ASSERT_TRUE(sql::exec(writer, QStringLiteral("BEGIN")).commandOk());
+    const WriterRowLock lock =
+        lockRowsForWriting(writer, QStringLiteral("positions"), QStringLiteral("position_id"), {1}, 300);
+    EXPECT_FALSE(lock.locked);
+    EXPECT_EQ(lock.error, QString());
+    EXPECT_EQ(lock.holders, team.second.name + QStringLiteral(", Velka engineer@field"));
+    // The transaction goes on.
+    EXPECT_TRUE(sql::exec(writer, QStringLiteral("SELECT 1")).tuplesOk());
+    sql::exec(writer, QStringLiteral("ROLLBACK"));
+    refusal(holder, QStringLiteral("COMMIT"));
+    PQfinish(holder);
+    PQfinish(writer);
+}
+
+// A reader's open transaction on the stored drawings holds back a pending
+// upgrade for a few seconds, not without end: the administrator's load names
+// the reader and leaves the step for a later load, which brings it once the
+// reader is gone.
+TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "upgrade");
+    db.exec("ALTER TABLE positions_files DROP CONSTRAINT positions_files_digest_matches");
+    PGconn* reader = psqlAs(db.name(), team.reader.name, QStringLiteral("secret"));
+    ASSERT_EQ(refusal(reader, QStringLiteral("BEGIN; SELECT count(*) FROM positions_files")), QString());
+
+    const TestDatabase::Server s = TestDatabase::server();
+    PGconn* admin = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    QElapsedTimer took;
+    took.start();
+    const schemaupgrade::Outcome held = schemaupgrade::upgrade(admin);
+    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_FALSE(held.upToDate);
+    EXPECT_TRUE(held.error.contains(QStringLiteral("заняты незавершенными транзакциями других сеансов (%1")
+                                        .arg(team.reader.name)))
+        << held.error.toStdString();
+
+    refusal(reader, QStringLiteral("COMMIT"));
+    const schemaupgrade::Outcome later = schemaupgrade::upgrade(admin);
+    EXPECT_TRUE(later.upToDate) << later.error.toStdString();
+    PQfinish(admin);
+    PQfinish(reader);
+}
