@@ -11,6 +11,7 @@
 #include "core/WorkingDrawingFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -79,13 +80,15 @@ bool reportFailure(const sql::Result& r)
     return false;
 }
 
-// The drawing file's bytes to store, once the connection works; false after
-// saying why.
+// The drawing file's bytes to store, once the connection works and while
+// they fit one value of the server (a larger file is not even read); false
+// after saying why.
 bool readDrawingToStore(ProjectContext& ctx, const QString& path, QByteArray* bytes)
 {
     if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         return false;
-    return readDrawingFile(path, bytes);
+    return drawingFitsStore(QFileInfo(path).size(), ctx.StoredDrawingLimit, path) && readDrawingFile(path, bytes) &&
+           drawingFitsStore(bytes->size(), ctx.StoredDrawingLimit, path);
 }
 
 enum class StoreOutcome { Stored, Newer, Failed };

@@ -2,6 +2,7 @@
 
 #include "core/EnumeratorSettings.h"
 #include "core/PositionDrawingHold.h"
+#include "core/StoredPositionDrawing.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -63,6 +64,10 @@ public:
     // The digest of the stored drawing this host last fetched or stored: a
     // store replaces only that one (empty: whatever is stored).
     QString FileDigest;
+    // The most bytes a stored drawing may have (kStoredDrawingLimit: what one
+    // value of the server holds); a larger one is refused before anything is
+    // written.
+    qint64 StoredDrawingLimit = kStoredDrawingLimit;
     // Whether setCurrentPosition opened the position's drawing.
     bool PositionDrawingOpen = false;
     // Opened read-only: another host held the position's drawing.

@@ -1,8 +1,12 @@
 #include "core/StoredPositionDrawing.h"
 
+#include "core/HostOutput.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
 #include "core/Sql.h"
+
+#include <QDir>
+#include <QLocale>
 
 #include <utility>
 
@@ -47,4 +51,16 @@ bool readStoredPositionDrawingDigest(PGconn* conn, int positionId, StoredDrawing
     stored->length = r.text(0, 0).toLongLong(&ok);
     stored->digest = r.text(0, 1);
     return ok;
+}
+
+bool drawingFitsStore(qint64 size, qint64 limit, const QString& path)
+{
+    if (size <= limit)
+        return true;
+    const QLocale russian(QLocale::Russian);
+    hostPrint(QStringLiteral("\nЧертеж позиции в БД не записан: в нем %1 байт, а одно поле БД вмещает не более %2 байт. "
+                             "В БД ничего не изменено, чертеж остался в файле %3. Удалите из чертежа лишнее "
+                             "(вставленные изображения, неиспользуемые блоки) и запишите его снова.\n")
+                  .arg(russian.toString(size), russian.toString(limit), QDir::toNativeSeparators(path)));
+    return false;
 }

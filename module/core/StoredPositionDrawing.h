@@ -8,6 +8,16 @@ namespace sql {
 class Result;
 }
 
+// A drawing is stored as one value, and the server holds no value of 1 GB or
+// more (its compression of a stored value wants a few bytes beyond it too);
+// the statement that sends it carries the position and digests beside it. So a
+// drawing may have a megabyte less.
+constexpr qint64 kStoredDrawingLimit = (qint64(1) << 30) - (qint64(1) << 20);
+
+// Whether a drawing of `size` bytes may be stored under `limit`; when not,
+// says so on the command line, naming the file that keeps it, `path`.
+bool drawingFitsStore(qint64 size, qint64 limit, const QString& path);
+
 // Reads the drawing stored for a position. False when the server refused the
 // read (its message in error); otherwise true, with found telling whether a
 // drawing is stored, and bytes and fileId holding it when one is. Given a

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -140,6 +141,65 @@ TEST_F(PositionDrawing, AStoreKeepsTheDigestOfWhatItStored)
         const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(position);
         EXPECT_EQ(db.scalar("SELECT content_digest = encode(sha256(content), 'hex')" + where), "t");
         EXPECT_EQ(ctx.FileDigest, db.scalar("SELECT content_digest" + where));
+    }
+}
+
+// A drawing larger than one value of the server holds is refused before
+// anything is written, whether it would be the position's first drawing or
+// replace the stored one, and whichever way it is stored: the stored drawing
+// (or its absence), the digest the host keeps and the working file stay as
+// they were. One of exactly the limit is stored.
+TEST_F(PositionDrawing, ADrawingBeyondWhatOneValueHoldsIsRefusedWritingNothing)
+{
+    VELKA_REQUIRE_DB();
+    const QByteArray stored = drawingWithLayer(L"Сохраненный");
+    storeDrawing(second, stored);
+    for (const int position : {first, second}) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "position " << position << (replacing ? " replaced" : " stored"));
+            ASSERT_TRUE(ctx.setCurrentPosition(position));
+            const QByteArray mine = drawingWithLayer(L"Мой");
+            writeFile(ctx.PositionDrawingPath, mine);
+            const QString before = db.scalar("SELECT coalesce(encode(content, 'hex'), 'none') FROM positions "
+                                             "LEFT JOIN positions_files USING (position_id) WHERE position_id = " +
+                                             QString::number(position));
+            const QString digest = ctx.FileDigest;
+            const QString logged = db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'");
+            const auto store = [&] {
+                return replacing ? ctx.replacePositionDrawing(position, ctx.PositionDrawingPath)
+                                 : ctx.storeCurrentPositionDrawing();
+            };
+
+            ctx.StoredDrawingLimit = mine.size() - 1;
+            HostTranscript out;
+            EXPECT_FALSE(store());
+            EXPECT_TRUE(out.text().contains(
+                QStringLiteral("Чертеж позиции в БД не записан: в нем %1 байт, а одно поле БД вмещает не более %2 байт. "
+                               "В БД ничего не изменено, чертеж остался в файле %3.")
+                    .arg(QLocale(QLocale::Russian).toString(mine.size()),
+                         QLocale(QLocale::Russian).toString(mine.size() - 1),
+                         QDir::toNativeSeparators(ctx.PositionDrawingPath))))
+                << out.text().toStdString();
+            EXPECT_EQ(db.scalar("SELECT coalesce(encode(content, 'hex'), 'none') FROM positions LEFT JOIN positions_files "
+                                "USING (position_id) WHERE position_id = " + QString::number(position)),
+                      before);
+            EXPECT_EQ(db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'"), logged);
+            EXPECT_EQ(ctx.FileDigest, digest);
+            EXPECT_EQ(readFile(ctx.PositionDrawingPath), mine);
+
+            ctx.StoredDrawingLimit = mine.size();
+            EXPECT_TRUE(store());
+            EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files WHERE position_id = " +
+                                QString::number(position)),
+                      QString::fromLatin1(mine.toHex()));
+            ctx.StoredDrawingLimit = kStoredDrawingLimit;
+            closeDocument(ctx.PositionDrawingPath);
+            ctx.PositionID = -1;
+            db.exec("DELETE FROM position_drawing_holds");
+            if (position == second)
+                db.exec("UPDATE positions_files SET content = decode('" + QString::fromLatin1(stored.toHex()) +
+                        "', 'hex') WHERE position_id = " + QString::number(second));
+        }
     }
 }
 
