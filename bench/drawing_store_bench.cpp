@@ -7,16 +7,22 @@
 // alone (the server's share). Each call stores the other of two drawings
 // that differ in their first line, so that every store changes the stored
 // drawing and is logged; the calls of a round take turns, each after a
-// checkpoint. Least, median and most seconds of each; goal: the
-// store at most 1.5 times the bare UPDATE.
+// checkpoint. Beside them, the whole command a user waits for ("Чертеж"
+// stored from the open drawing: the drawing saved to its file and stored),
+// each call alternating between two open drawings that differ by one line.
+// Least, median and most seconds of each; goals: the store at most 1.5 times
+// the bare UPDATE, the whole command at most 1.3 times.
 // Run on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench drawing_store_bench [--benchmark_filter=...]
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/MarkDrawing.h"
+#include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
+#include "elements/SyncDrawingToDb.h"
+#include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostoutput.h"
 
 #include <QFile>
@@ -56,6 +62,23 @@ void BM_StoreDrawing(benchmark::State& state)
             state.SkipWithError("cannot write the drawings");
             return;
         }
+        // The open drawings the whole command saves and stores: the same
+        // marks, the second with one line more.
+        const QString opened[2] = {dir.filePath(QStringLiteral("open-a.dxf")), dir.filePath(QStringLiteral("open-b.dxf"))};
+        {
+            std::unique_ptr<NcDbDatabase> other = markdrawing::buildDrawing(marks);
+            NcDbBlockTableRecord* ms = nullptr;
+            ncdbOpenNcDbObject(ms, other->modelSpaceId(), NcDb::kForWrite);
+            auto* line = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(1, 1, 0));
+            ms->appendNcDbEntity(line);
+            line->close();
+            ms->close();
+            other->saveAs(opened[1].toStdWString().c_str());
+        }
+        if (!writeAll(opened[0], first) || !openDrawingDocument(opened[0]) || !openDrawingDocument(opened[1])) {
+            state.SkipWithError("cannot open the drawings");
+            return;
+        }
         BenchProject bench(
             QStringLiteral(
                 "insert into projects (project_id, name) overriding system value values (1, 'bench');"
@@ -79,7 +102,7 @@ void BM_StoreDrawing(benchmark::State& state)
         ctx.FileDigest = drawingDigest(first);
         run(admin, QStringLiteral("update bench_bare set content = (select content from positions_files)"));
 
-        std::vector<double> stored, storedBare, statement, bare;
+        std::vector<double> stored, storedBare, statement, bare, whole;
         int next = 1;
         bool ok = ctx.FileID != -1;
         const auto logged = [&] {
@@ -120,6 +143,20 @@ void BM_StoreDrawing(benchmark::State& state)
             next = 1 - next;
             return s;
         };
+        // The whole command, as "Чертеж" runs it on the open drawing.
+        const auto command = [&] {
+            ctx.PositionDrawingPath = opened[next];
+            ncDocManagerPtr()->activateDocument(findOpenDocument(opened[next]));
+            const int before = logged();
+            ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
+            HostOutput::instance().clearTranscript();
+            const double s = secondsOf([&] { storeDrawingOfPosition(); });
+            ok = ok && HostOutput::instance().transcript().contains(QStringLiteral("записан в БД")) &&
+                 logged() == before + 1 &&
+                 bench.db.scalar("select content_digest from positions_files") == drawingDigest(readAll(opened[next]));
+            next = 1 - next;
+            return s;
+        };
         const auto storeBare = [&] {
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
             return secondsOf([&] {
@@ -129,16 +166,18 @@ void BM_StoreDrawing(benchmark::State& state)
             });
         };
         for (int round = 0; round < rounds && ok; ++round) {
-            for (int k = 0; k < 4 && ok; ++k) {
-                switch ((round + k) % 4) {
+            for (int k = 0; k < 5 && ok; ++k) {
+                switch ((round + k) % 5) {
                 case 0: stored.push_back(store(true)); break;
                 case 1: storedBare.push_back(store(false)); break;
                 case 2: statement.push_back(storeStatement()); break;
+                case 3: whole.push_back(command()); break;
                 default: bare.push_back(storeBare()); break;
                 }
             }
         }
         HostOutput::instance().clearTranscript();
+        ncDocManagerPtr()->closeAllDocuments();
         if (!ok) {
             state.SkipWithError("a store failed, was not logged or left another digest");
             return;
@@ -150,6 +189,11 @@ void BM_StoreDrawing(benchmark::State& state)
         reportSpread(state, "store_no_audit", noAudit);
         reportSpread(state, "store_statement", spreadOf(statement));
         reportSpread(state, "bare_update", plain);
+        const Spread wholeCommand = spreadOf(whole);
+        reportSpread(state, "command", wholeCommand);
+        state.counters["command_to_bare"] = plain.median > 0 ? wholeCommand.median / plain.median : 0;
+        state.counters["command_to_bare_best"] = plain.min > 0 ? wholeCommand.min / plain.min : 0;
+        state.counters["command_to_bare_goal"] = 1.3;
         state.counters["audit_s"] = audited.median - noAudit.median;
         state.counters["store_to_bare"] = plain.median > 0 ? audited.median / plain.median : 0;
         state.counters["store_to_bare_best"] = plain.min > 0 ? audited.min / plain.min : 0;

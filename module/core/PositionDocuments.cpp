@@ -91,13 +91,15 @@ bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx)
         && ncDocManagerPtr()->curDocument()->database()->saveAs(path.toStdWString().c_str()) == Nc::eOk;
 }
 
-bool saveDocumentAs(const QString& path, const ProjectContext& ctx)
+bool saveDocumentAs(const QString& path, const ProjectContext& ctx, QByteArray* written)
 {
     NcApDocument* doc = findOpenDocument(path);
     if (!doc)
         return false;
     stampProjectProperty(doc, ctx);
-    return doc->database()->saveAs(path.toStdWString().c_str()) == Nc::eOk;
+    const std::wstring name = path.toStdWString();
+    return (written ? doc->database()->saveAs(name.c_str(), *written) : doc->database()->saveAs(name.c_str())) ==
+           Nc::eOk;
 }
 
 bool closeDocument(const QString& path)

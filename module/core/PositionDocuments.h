@@ -21,8 +21,10 @@ bool newDrawingFromTemplate(const ProjectContext& ctx = projectContext());
 // The same, then saves it under the path. False when the host
 // could not make or save it.
 bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx = projectContext());
-// Stamps and saves the open document of the path to that path.
-bool saveDocumentAs(const QString& path, const ProjectContext& ctx = projectContext());
+// Stamps and saves the open document of the path to that path; given
+// `written`, it gets the bytes the file was written with (made in memory, not
+// read back from the file).
+bool saveDocumentAs(const QString& path, const ProjectContext& ctx = projectContext(), QByteArray* written = nullptr);
 bool closeDocument(const QString& path);
 QString currentDocumentFileName();
 // The current layer of the working drawing, "" without an open document.

@@ -80,15 +80,19 @@ bool reportFailure(const sql::Result& r)
     return false;
 }
 
-// The drawing file's bytes to store, once the connection works and while
-// they fit one value of the server (a larger file is not even read); false
-// after saying why.
-bool readDrawingToStore(ProjectContext& ctx, const QString& path, QByteArray* bytes)
+// The drawing's bytes to store: those its file at `path` was just saved with
+// (`saved`), else the file's. Given once the connection works and while they
+// fit one value of the server (a larger file is not even read); false after
+// saying why.
+bool drawingToStore(ProjectContext& ctx, const QString& path, const QByteArray* saved, QByteArray* bytes)
 {
     if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         return false;
-    return drawingFitsStore(QFileInfo(path).size(), ctx.StoredDrawingLimit, path) && readDrawingFile(path, bytes) &&
-           drawingFitsStore(bytes->size(), ctx.StoredDrawingLimit, path);
+    if (saved)
+        *bytes = *saved;
+    else if (!drawingFitsStore(QFileInfo(path).size(), ctx.StoredDrawingLimit, path) || !readDrawingFile(path, bytes))
+        return false;
+    return drawingFitsStore(bytes->size(), ctx.StoredDrawingLimit, path);
 }
 
 enum class StoreOutcome { Stored, Newer, Failed };
@@ -286,12 +290,12 @@ bool ProjectContext::holdDrawingForStore()
     return true;
 }
 
-bool ProjectContext::storeCurrentPositionDrawing()
+bool ProjectContext::storeCurrentPositionDrawing(const QByteArray* saved)
 {
     if (!holdDrawingForStore())
         return false;
     QByteArray bytes;
-    if (!readDrawingToStore(*this, PositionDrawingPath, &bytes))
+    if (!drawingToStore(*this, PositionDrawingPath, saved, &bytes))
         return false;
     const DrawingBytes drawing = drawingBytes(Connection, bytes);
     switch (storeDrawingBytes(Connection, PositionID, drawing, FileDigest, &FileID)) {
@@ -375,7 +379,7 @@ bool ProjectContext::takeStoredPositionDrawing(QString* keptAs)
 bool ProjectContext::replacePositionDrawing(int positionId, const QString& filePath)
 {
     QByteArray bytes;
-    if (!readDrawingToStore(*this, filePath, &bytes))
+    if (!drawingToStore(*this, filePath, nullptr, &bytes))
         return false;
     const sql::Result r =
         writeDrawing(Connection, kUpdateDrawing, {QString::number(positionId), bytes}, drawingBytes(Connection, bytes));

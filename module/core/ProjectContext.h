@@ -196,8 +196,9 @@ public:
     // still the drawing this host fetched or stored; otherwise says who stored
     // the newer one and when and asks whether to take it (this drawing kept as
     // a numbered copy), replace it on purpose (the replaced one kept in the
-    // database), or leave both.
-    bool storeCurrentPositionDrawing();
+    // database), or leave both. `saved`: the bytes the working drawing was
+    // just saved with, stored as they are instead of reading the file.
+    bool storeCurrentPositionDrawing(const QByteArray* saved = nullptr);
     // Whether this host may store the position's drawing: it holds it, taking
     // the hold when nobody has it. Refused, after saying who holds it or why,
     // while another host does or while this drawing was opened read-only.

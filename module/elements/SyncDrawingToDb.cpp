@@ -470,11 +470,12 @@ void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)
 
 namespace {
 
-// Saves the open drawing of the path; when the host refuses (the file is another
-// host's, or was changed on disk), says why: what is on disk is then not the drawing.
-bool saveDrawingForStoring(const QString& path)
+// Saves the open drawing of the path (`written`: the bytes saved); when the
+// host refuses (the file is another host's, or was changed on disk), says why:
+// what is on disk is then not the drawing.
+bool saveDrawingForStoring(const QString& path, QByteArray* written = nullptr)
 {
-    if (saveDocumentAs(path))
+    if (saveDocumentAs(path, projectContext(), written))
         return true;
     const NcApDocument* doc = findOpenDocument(path);
     const QString why = doc ? QString::fromStdWString(doc->database()->lastFileError()) : QString();
@@ -496,10 +497,12 @@ void storeDrawingOfPosition()
     if (!ctx.holdDrawingForStore())
         return;
     if (currentDocumentFileName() == path) {
-        if (!saveDrawingForStoring(path))
+        // The bytes saved are stored as they are, not read back from the file.
+        QByteArray saved;
+        if (!saveDrawingForStoring(path, &saved))
             return notStored();
         // A refused or failed store has said so itself.
-        if (ctx.storeCurrentPositionDrawing())
+        if (ctx.storeCurrentPositionDrawing(&saved))
             hostPrint(QStringLiteral("Чертеж позиции «%1» записан в БД.\n").arg(ctx.PositionName));
         return;
     }

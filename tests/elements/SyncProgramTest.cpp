@@ -286,6 +286,7 @@ TEST_F(SyncProgram, DwgModeStoresThePositionsOwnDrawing)
     ASSERT_FALSE(file.isEmpty());
     EXPECT_EQ(db->scalar("select count(*) from positions_files"), "1");
     EXPECT_EQ(db->scalar("select encode(content, 'hex') from positions_files"), QString::fromLatin1(file.toHex()));
+    EXPECT_EQ(db->scalar("select content_digest = encode(sha256(content), 'hex') from positions_files"), "t");
     // No copy of the drawing is left behind by the store.
     const QStringList copies = QDir(dir.filePath("tmp")).entryList({drawingName + ".*"}, QDir::Files);
     EXPECT_TRUE(copies.isEmpty()) << QDir(dir.filePath("tmp")).entryList().join(", ").toStdString();

@@ -13,6 +13,7 @@
 #include <vector>
 
 class NcDbBlockTable;
+class QByteArray;
 class NcDbDictionary;
 class NcDbLayerTable;
 class NcDbLinetypeTable;
@@ -50,6 +51,9 @@ public:
                                 bool allowCPConversion = false, const wchar_t* password = nullptr);
     // Writes the drawing atomically (temporary file renamed into place) and takes the new name.
     Nc::ErrorStatus saveAs(const wchar_t* fileName, const void* securityParams = nullptr);
+    // As saveAs, giving the bytes written to the file, gathered as they are written: a caller
+    // sending the drawing on need not read the file back.
+    Nc::ErrorStatus saveAs(const wchar_t* fileName, QByteArray& written);
     Nc::ErrorStatus save();
     Nc::ErrorStatus getFilename(const wchar_t*& fileName) const;
     std::wstring filename() const { return m_fileName; }
@@ -161,6 +165,7 @@ public:
     void noteAnonymousNumber(int n) { m_anonymousCounter = std::max(m_anonymousCounter, n); }
 
 private:
+    Nc::ErrorStatus saveTo(const wchar_t* fileName, QByteArray* written);
     void buildDefaults();
     NcDbObjectId addTable(NcDbSymbolTable* table);
     template <class T>

@@ -2,6 +2,7 @@
 #include "DrawingFileLock.h"
 #include "DxfReader.h"
 #include "DxfWriter.h"
+#include "FileSha1.h"
 #include "NcDbBlockReference.h"
 #include "NcDbForeign.h"
 #include "NcDbSummaryInfo.h"
@@ -215,10 +216,8 @@ namespace {
 
 std::string fileDigest(QIODevice& file)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!hash.addData(&file))
-        return std::string();
-    return hash.result().toHex().toStdString();
+    FileSha1 hash;
+    return hash.add(file) ? hash.hex() : std::string();
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -267,6 +266,16 @@ Nc::ErrorStatus NcDbDatabase::readDwgFile(const wchar_t* fileName, int, bool, co
 
 Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
 {
+    return saveTo(fileName, nullptr);
+}
+
+Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, QByteArray& written)
+{
+    return saveTo(fileName, &written);
+}
+
+Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* written)
+{
     m_lastError.clear();
     if (!fileName || !*fileName)
         return Nc::eInvalidInput;
@@ -309,7 +318,8 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
         return Nc::eFileAccessErr;
     }
     std::wstring error;
-    if (!NcDbDxfWriter::writeFile(*this, path, error)) {
+    FileSha1 digest;
+    if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, written)) {
         if (claimNew)
             DrawingFileLock::release(path);
         m_lastError = error;
@@ -321,8 +331,7 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
         m_claimedFile = fileName;
         m_readOnly = m_forcedReadOnly = false;
     }
-    QFile written(path);
-    m_fileDigest = written.open(QIODevice::ReadOnly) ? fileDigest(written) : std::string();
+    m_fileDigest = digest.hex();
     m_fileName = fileName;
     m_modified = false;
     return Nc::eOk;

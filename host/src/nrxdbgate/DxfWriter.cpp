@@ -1,11 +1,13 @@
 #include "DxfWriter.h"
 #include "DxfWriting.h"
+#include "FileSha1.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -268,7 +270,8 @@ QString reasonInHostsWords(const QString& reason)
 
 } // namespace
 
-bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error)
+bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error,
+                              FileSha1* digest, QByteArray* written)
 {
     // In the words the host's other messages use, with the system's reason on a line of its own.
     auto failWith = [&](const QString& reason) {
@@ -276,6 +279,8 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
         if (!reason.isEmpty())
             text += QLatin1Char('\n') + reasonInHostsWords(reason);
         error = text.toStdWString();
+        if (written)
+            written->clear();
         return false;
     };
     auto fail = [&](const QFileDevice& device) { return failWith(device.errorString()); };
@@ -293,13 +298,26 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file);
     const bool crLf = db.foreignData().numbers.linesEndInCrLf;
-    bool written = dxfwrite::writeAll(file, dxfwrite::withLineEnds(writer.head(), crLf));
-    QByteArray chunk;
-    while (written && !body.atEnd()) {
-        chunk = body.read(dxfwrite::Emitter::kChunk);
-        written = !chunk.isEmpty() && dxfwrite::writeAll(file, dxfwrite::withLineEnds(chunk, crLf));
+    if (written) {
+        written->clear();
+        written->reserve(int(std::min<qint64>(writer.head().size() + body.size(), qint64(1) << 30)));
     }
-    if (!written) {
+    // Each piece as it goes to the file, the digest and the bytes kept taking it too.
+    const auto put = [&](const QByteArray& text) {
+        const QByteArray bytes = dxfwrite::withLineEnds(text, crLf);
+        if (digest)
+            digest->add(bytes);
+        if (written)
+            written->append(bytes);
+        return dxfwrite::writeAll(file, bytes);
+    };
+    bool done = put(writer.head());
+    QByteArray chunk;
+    while (done && !body.atEnd()) {
+        chunk = body.read(dxfwrite::Emitter::kChunk);
+        done = !chunk.isEmpty() && put(chunk);
+    }
+    if (!done) {
         fail(chunk.isEmpty() && body.error() != QFileDevice::NoError ? static_cast<const QFileDevice&>(body) : file);
         file.cancelWriting();
         return false;

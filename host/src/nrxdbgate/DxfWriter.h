@@ -10,14 +10,17 @@
 #include <QString>
 #include <string>
 
+class FileSha1;
 class NcDbDatabase;
 
 namespace NcDbDxfWriter {
 
 QByteArray write(const NcDbDatabase& db);
 // Writes to a temporary file beside the target and renames it into place: a failed save leaves the
-// previous file untouched.
-bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error);
+// previous file untouched. `digest` takes the bytes as they go to the file, and so does `written`
+// when given (for a caller that sends them on: they are not read back from the file).
+bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error, FileSha1* digest = nullptr,
+               QByteArray* written = nullptr);
 
 inline const wchar_t* appName() { return L"CADHOST_DYN"; }
 
