@@ -5,12 +5,16 @@
 // statements, the table building and the saving, the statements per mark, the
 // peak resident memory so far, the memory the export takes per mark (its
 // peak above what the process held before it) and the size of the file the
-// user receives, whole and per mark. Run by hand against the test cluster:
-//   scripts/bench deformation_report_bench
+// user receives, whole and per mark. Beside them the floor: deflating the
+// parts of the same document at the level the report writes them (what
+// writing its bytes costs), least / median / most of five, and the report's
+// time over it (goal: at most 5). Run by hand against the test cluster:
+//   scripts/bench deformation_report_bench [MARKS]
 #include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "docx/DocxTemplate.h"
+#include "docx/DocxZip.h"
 #include "reports/DeformationExportTemplateClass.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
@@ -22,6 +26,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -75,6 +85,35 @@ long peakKilobytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The floor: seconds to deflate every part of the written document, as the
+// report's writer deflates them (zlib's default level), least / median / most
+// of five rounds; the parts are read first, untimed.
+std::vector<double> deflateSeconds(const QString& docx)
+{
+    QuaZip zip(docx);
+    std::vector<QByteArray> parts;
+    if (zip.open(QuaZip::mdUnzip))
+        for (const QString& name : zip.getFileNameList()) {
+            QByteArray bytes;
+            if (DocxZip::readEntry(zip, name, bytes))
+                parts.push_back(bytes);
+        }
+    std::vector<double> rounds;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray& part : parts) {
+            uLongf size = compressBound(uLong(part.size()));
+            QByteArray out(int(size), Qt::Uninitialized);
+            compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(part.constData()),
+                      uLong(part.size()), Z_DEFAULT_COMPRESSION);
+        }
+        rounds.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds;
 }
 
 // The statements the report sends, replayed alone.
@@ -145,11 +184,13 @@ int runOne(int marks)
         count = counter.count();
     }
     const double total = tables + saving;
+    const std::vector<double> floor = deflateSeconds(out.filePath(QStringLiteral("def.docx")));
     // What the user receives: the file on disk.
     const double fileKilobytes = QFileInfo(out.filePath(QStringLiteral("def.docx"))).size() / 1024.0;
-    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f\n", marks, total, statements,
-                tables - statements, saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0,
-                double(peak - before) / marks, fileKilobytes, fileKilobytes / marks);
+    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f %6.3f/%.3f/%.3f %8.1f\n", marks,
+                total, statements, tables - statements, saving, double(count) / marks, total * 1000.0 / marks,
+                peak / 1024.0, double(peak - before) / marks, fileKilobytes, fileKilobytes / marks, floor.front(),
+                floor[floor.size() / 2], floor.back(), total / floor[floor.size() / 2]);
     std::fflush(stdout);
     ctx.SQLHost.clear();
     ctx.reconnect();
@@ -168,8 +209,9 @@ int main(int argc, char** argv)
     }
     if (argc > 1)
         return runOne(QString::fromLocal8Bit(argv[1]).toInt());
-    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s %9s %10s %9s\n", "marks", "total_s", "stmts_s", "build_s", "save_s",
-                "stmts/mark", "ms/mark", "peak_MB", "KB/mark", "file_KB", "fKB/mark");
+    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s %9s %10s %9s %19s %8s\n", "marks", "total_s", "stmts_s", "build_s",
+                "save_s", "stmts/mark", "ms/mark", "peak_MB", "KB/mark", "file_KB", "fKB/mark", "floor_s min/med/max",
+                "x_floor");
     std::fflush(stdout);
     for (int marks : {500, 1000, 2000, 4000}) {
         QProcess one;

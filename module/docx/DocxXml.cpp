@@ -3,7 +3,9 @@
 #include "docx/DocxFrozenRows.h"
 
 #include <QRegularExpression>
+#include <QPair>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QVector>
 #include <QXmlStreamReader>
 
@@ -142,20 +144,35 @@ QByteArray serialise(const QDomDocument& document)
 
 namespace {
 
+// The text escaped as XML wants it: the runs between characters to escape
+// are appended whole, as most texts have none.
 void appendEscaped(QString& out, const QString& text, bool attribute)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '"': out += attribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
-        case '\n': out += attribute ? QLatin1String("&#xa;") : QLatin1String("\n"); break;
-        case '\r': out += attribute ? QLatin1String("&#xd;") : QLatin1String("\r"); break;
-        case '\t': out += attribute ? QLatin1String("&#x9;") : QLatin1String("\t"); break;
-        default: out += c; break;
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    const QChar* run = begin;
+    for (const QChar* c = begin; c != end; ++c) {
+        QLatin1String escaped;
+        switch (c->unicode()) {
+        case '<': escaped = QLatin1String("&lt;"); break;
+        case '>': escaped = QLatin1String("&gt;"); break;
+        case '&': escaped = QLatin1String("&amp;"); break;
+        case '"': if (attribute) escaped = QLatin1String("&quot;"); break;
+        case '\n': if (attribute) escaped = QLatin1String("&#xa;"); break;
+        case '\r': if (attribute) escaped = QLatin1String("&#xd;"); break;
+        case '\t': if (attribute) escaped = QLatin1String("&#x9;"); break;
+        default: break;
         }
+        if (escaped.size() == 0)
+            continue;
+        out.append(run, int(c - run));
+        out += escaped;
+        run = c + 1;
     }
+    if (run == begin)
+        out += text;
+    else
+        out.append(run, int(end - run));
 }
 
 bool attributeBefore(const QString& a, const QString& b)
@@ -170,27 +187,41 @@ void appendNode(QString& out, const QDomNode& node)
     switch (node.nodeType()) {
     case QDomNode::ElementNode: {
         const QDomElement e = node.toElement();
-        out += QLatin1Char('<') + e.tagName();
+        const QString tag = e.tagName();
+        out += QLatin1Char('<');
+        out += tag;
+        // Attributes in one order whatever the document's hashing: namespaces first, then by name.
         const QDomNamedNodeMap attributes = e.attributes();
-        QVector<QDomAttr> sorted;
-        sorted.reserve(attributes.count());
-        for (int i = 0; i < attributes.count(); ++i)
-            sorted << attributes.item(i).toAttr();
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const QDomAttr& a, const QDomAttr& b) { return attributeBefore(a.name(), b.name()); });
-        for (const QDomAttr& a : sorted) {
-            out += QLatin1Char(' ') + a.name() + QLatin1String("=\"");
-            appendEscaped(out, a.value(), true);
-            out += QLatin1Char('"');
+        const int count = attributes.count();
+        if (count > 0) {
+            QVarLengthArray<QPair<QString, QString>, 8> sorted;
+            for (int i = 0; i < count; ++i) {
+                const QDomAttr a = attributes.item(i).toAttr();
+                sorted.append({a.name(), a.value()});
+            }
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const QPair<QString, QString>& a, const QPair<QString, QString>& b) {
+                          return attributeBefore(a.first, b.first);
+                      });
+            for (const QPair<QString, QString>& a : sorted) {
+                out += QLatin1Char(' ');
+                out += a.first;
+                out += QLatin1String("=\"");
+                appendEscaped(out, a.second, true);
+                out += QLatin1Char('"');
+            }
         }
-        if (!e.hasChildNodes()) {
+        QDomNode child = e.firstChild();
+        if (child.isNull()) {
             out += QLatin1String("/>");
             break;
         }
         out += QLatin1Char('>');
-        for (QDomNode child = e.firstChild(); !child.isNull(); child = child.nextSibling())
+        for (; !child.isNull(); child = child.nextSibling())
             appendNode(out, child);
-        out += QLatin1String("</") + e.tagName() + QLatin1Char('>');
+        out += QLatin1String("</");
+        out += tag;
+        out += QLatin1Char('>');
         break;
     }
     case QDomNode::TextNode:
