@@ -4,8 +4,9 @@
 // road 5 km long and 6 m wide, points on an arc of a circle, and 99 % of the points within 1 mm of one
 // spot at real projected coordinates with the rest 50 km away; at 10^4 also points on one line but
 // one (CGAL's own insertion takes minutes for those at 10^6); at 10^5 and 10^6 points within 1 mm of one
-// spot, clusters of 0.5 m and three sites of 30 m 20 km apart. Before timing, the triangles of every
-// input are checked against CGAL's triangulation of the same vertices: the same set.
+// spot, clusters of 0.5 m and three sites of 30 m 20 km apart; and the same 1 mm spot with 1 % of
+// the points on a ring 50 km around it. Before timing, the triangles of every input are checked
+// against CGAL's triangulation of the same vertices: the same set.
 //
 // The ratio compares the whole surface build (sort, removal of repeated points, triangulation) with
 // CGAL's whole insertion of the same points (its own spatial sort included), several calls of each
@@ -42,8 +43,8 @@ using Delaunay = CGAL::Delaunay_triangulation_2<K, Tds>;
 // What a caller of CGAL would time: the plain triangulation, no number kept with each vertex.
 using PlainDelaunay = CGAL::Delaunay_triangulation_2<K>;
 
-enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Dense, Clustered, Sites, SpotFar, Kinds };
-const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1", "dense", "clustered", "sites", "spot+far"};
+enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Dense, Clustered, Sites, SpotFar, SpotRing, Kinds };
+const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1", "dense", "clustered", "sites", "spot+far", "spot+ring"};
 
 std::vector<TinVertex> input(Kind kind, int n)
 {
@@ -109,6 +110,19 @@ std::vector<TinVertex> input(Kind kind, int n)
                 v.push_back({6.55e6 + far(rng), 4e5 + far(rng), unit(rng)});
             else
                 v.push_back({6.5e6 + spot(rng), 4e5 + spot(rng), 20 + 100 * spot(rng)});
+        return v;
+    }
+    case SpotRing: {
+        // The same survey with its outliers all around it instead: 1 % of the points on a ring
+        // 50 km from the spot.
+        std::uniform_real_distribution<double> spot(0, 1e-3), angle(0, 2 * M_PI);
+        for (int i = 0; i < n; ++i)
+            if (i % 100 == 99) {
+                const double a = angle(rng);
+                v.push_back({6.5e6 + 5e4 * std::cos(a), 4e5 + 5e4 * std::sin(a), unit(rng)});
+            } else {
+                v.push_back({6.5e6 + spot(rng), 4e5 + spot(rng), 20 + 100 * spot(rng)});
+            }
         return v;
     }
     case Line:
