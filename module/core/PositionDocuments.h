@@ -22,8 +22,8 @@ bool newDrawingFromTemplate(const ProjectContext& ctx = projectContext());
 // could not make or save it.
 bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx = projectContext());
 // Stamps and saves the open document of the path to that path; given
-// `written`, it gets the bytes the file was written with (made in memory, not
-// read back from the file).
+// `written`, it gets the bytes the file was written with (gathered as they
+// were written, not read back from the file).
 bool saveDocumentAs(const QString& path, const ProjectContext& ctx = projectContext(), QByteArray* written = nullptr);
 bool closeDocument(const QString& path);
 QString currentDocumentFileName();

@@ -2,8 +2,8 @@
 
 // The SHA-1 of a drawing file's bytes, the digest the host keeps to see a file changed by another
 // program (the reader's QCryptographicHash gives the same), through OpenSSL: it uses the
-// processor's own instructions, several times the speed of Qt's, a fraction of the saving of a
-// drawing of 100 MB instead of half a second for every pass.
+// processor's own instructions, several times the speed of Qt's, which took a third of the
+// saving of a large drawing.
 
 #include <QByteArray>
 #include <QIODevice>
