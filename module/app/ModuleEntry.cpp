@@ -75,6 +75,7 @@ void loadModule(void* appHandle)
 
 void unloadModule()
 {
+    projectContext().releaseDrawingHold();
     GetCommandStack()->removeGroup(wide(kCommandGroup).c_str());
 
     ModuleSlots& s = moduleSlots();

@@ -188,6 +188,17 @@ QString readOnlyDrawingText(const QString& holder)
         .arg(holder);
 }
 
+void ProjectContext::releaseDrawingHold()
+{
+    if (HeldPositionID == -1)
+        return;
+    QString unreleased;
+    if (!releasePositionDrawingHold(Connection, HeldPositionID, &unreleased))
+        hostPrint(unreleasedHoldText(HeldPositionID, unreleased));
+    HeldPositionID = -1;
+    HeldSession = HoldingSession();
+}
+
 bool ProjectContext::confirmDrawingHold()
 {
     // Mid-write the hold is left as it is: it is asked at the next command.

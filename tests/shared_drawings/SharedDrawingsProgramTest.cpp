@@ -516,12 +516,27 @@ TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
                           + QStringList{"VELKA_SYNC_DB_DWG", "VELKA_SYNC_DWG_DB", "@dialog? click Yes", "Drawing"}
                           + kStoreAskedOrNot);
     ASSERT_TRUE(holder);
-    ASSERT_FALSE(idleHolder(db).isEmpty());
+    const QString formerHolder = idleHolder(db);
+    ASSERT_FALSE(formerHolder.isEmpty());
+    const QString storedBefore = db.scalar("select md5(content) from positions_files");
 
-    const HostRun rb = b.run(b.load() + QStringList{"VELKA_TAKE_DRAWING", QStringLiteral("Да")} + insertMark("30,40")
-                             + QStringList{"QSAVE"} + kStoreAskedOrNot);
+    // The administrator's host stays open while the former holder goes on:
+    // its hold is alive when the former holder is told.
+    QTemporaryDir takerPipeFolder;
+    WaitingPipe takerPipe(takerPipeFolder.path());
+    std::unique_ptr<QProcess> taker =
+        startHostScript(b.dir.path(), b.load() + QStringList{"VELKA_TAKE_DRAWING", QStringLiteral("Да")}
+                                          + insertMark("30,40") + QStringList{"QSAVE"} + kStoreAskedOrNot
+                                          + openPipe(takerPipe));
+    ASSERT_TRUE(taker);
+    for (int i = 0; i < 300 && (db.scalar("select md5(content) from positions_files") == storedBefore
+                                || idleHolder(db) == formerHolder);
+         ++i)
+        QThread::msleep(100);
     EXPECT_TRUE(pipe.release());
     const HostRun ra = finishHostRun(*holder);
+    EXPECT_TRUE(takerPipe.release());
+    const HostRun rb = finishHostRun(*taker);
     ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
     ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
 
