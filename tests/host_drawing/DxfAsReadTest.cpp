@@ -634,6 +634,34 @@ TEST_F(DxfAsRead, ASaveThatWouldBeGuessedOtherwiseNamesItsCodePage)
     }
 }
 
+// An R12 file naming the paper space's block by its later name in another case ("*paPer_Space")
+// gives the paper space, which the save names "$PAPER_SPACE": read back, the same blocks by the
+// same names hold the same entities.
+TEST_F(DxfAsRead, AnR12SpaceBlockOfItsLaterNameInAnotherCaseIsTheSpace)
+{
+    const QByteArray text = section("BLOCKS", "  0\nBLOCK\n  2\n*paPer_Space\n 10\n0.0\n 20\n0.0\n"
+                                              "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n  0\nENDBLK\n")
+                          + "  0\nEOF\n";
+    auto blocks = [](NcDbDatabase& db) {
+        std::vector<std::wstring> all;
+        NcDbObjectPointer<NcDbBlockTable> table(db.blockTableId(), NcDb::kForRead);
+        for (const NcDbObjectId& blockId : table->recordIds()) {
+            NcDbObjectPointer<NcDbBlockTableRecord> b(blockId, NcDb::kForRead);
+            all.push_back(b->getName() + L" " + std::to_wstring(b->entityIds().size()));
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(blocks(db), (std::vector<std::wstring>{L"*Model_Space 0", L"*Paper_Space 1"}));
+    EXPECT_TRUE(saved->contains("\n$PAPER_SPACE\n")) << saved->toStdString();
+    NcDbDatabase again(false, true);
+    ASSERT_EQ(again.readDwgFile(path("drawing.saved.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_EQ(blocks(again), blocks(db));
+}
+
 // A drawing read from an R12 file is saved as R12: without what the version lacks (subclass
 // markers, owners, block records, classes, objects), the polyline the user drew written as R12's
 // polyline with its vertices, and the same bytes at the next save. One that now holds what R12
