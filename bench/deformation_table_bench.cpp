@@ -121,7 +121,7 @@ QString cellText(const QDomElement& cell)
     QString text;
     for (const QDomElement& t : DocxXml::descendants(cell, QStringLiteral("w:t")))
         text += t.text();
-    return text.replace(DocxXml::NonBreakingHyphen, QLatin1Char('-'));
+    return text;
 }
 
 // The body rows of the engine's marks table, in the form the python side reads.

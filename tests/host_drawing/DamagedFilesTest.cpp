@@ -333,6 +333,11 @@ TEST_F(DamagedFiles, HostileFilesAreRefusedNamingTheirLine)
         {otherBlock + dxfSection("ENTITIES", dxfLine("30"))
              + dxfSection("OBJECTS", "  0\nSORTENTSTABLE\n  5\n40\n100\nAcDbSortentsTable\n330\n1F\n331\n30\n"),
          "  0\nSORTENTS", QStringLiteral("порядок прорисовки объекта другого блока")},
+        // The save would put the record in the table of its type, where it was not read.
+        {dxfSection("TABLES", "  0\nTABLE\n  2\nLAYER\n 70\n1\n  0\nDIMSTYLE\n  2\nS\n  0\nENDTAB\n"), "  0\nDIMSTYLE",
+         QStringLiteral("в таблице «LAYER» запись другого типа «DIMSTYLE»")},
+        {dxfSection("TABLES", "  0\nTABLE\n 70\n1\n  0\nLAYER\n  2\nL\n  0\nENDTAB\n"), "  0\nTABLE",
+         QStringLiteral("у таблицы нет имени (код группы 2)")},
     };
     for (const Case& c : cases) {
         const QByteArray text = c.text + "  0\nEOF\n";

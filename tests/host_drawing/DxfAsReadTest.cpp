@@ -564,6 +564,104 @@ TEST_F(DxfAsRead, TheCodePageOfTextsStaysAsGuessedFromSaveToSave)
     }
 }
 
+// Where the text a save writes suggests another code page than the one its file was read in (the
+// save left out bytes that steered the guess, or a text given since is of bytes that suggest
+// another), the saved header names the code page it is written in: read again, every block keeps
+// its name and its entities, the texts stay as they were, and a second save gives the same bytes.
+TEST_F(DxfAsRead, ASaveThatWouldBeGuessedOtherwiseNamesItsCodePage)
+{
+    struct Case {
+        const char* what;
+        QByteArray drawing;
+        std::function<void(NcDbDatabase&)> change;
+        QByteArray named;   // the code page the saved header names
+    };
+    auto setText = [](const wchar_t* text) {
+        return [text](NcDbDatabase& db) {
+            NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+            for (const NcDbObjectId& id : model->entityIds()) {
+                NcDbObjectPointer<NcDbText> t(id, NcDb::kForWrite);
+                if (t.openStatus() == Nc::eOk)
+                    t->setTextString(text);
+            }
+        };
+    };
+    auto withText = [](const QByteArray& text) {
+        return section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n")
+             + section("ENTITIES", "  0\nTEXT\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n" + text + "\n")
+             + "  0\nEOF\n";
+    };
+    const QByteArray smallCyrillic = QTextCodec::codecForName("Windows-1251")->fromUnicode(QStringLiteral("текст"));
+    const Case cases[] = {
+        // An attribute definition outside any block, its subclass marker of bytes beyond ASCII; a
+        // block "1" holding a record of a type so named; a block named by the byte 0xFF.
+        {"bytes left out", readAll(QStringLiteral(VELKA_SOURCE_DIR "/fuzz/seeds/attribute-outside-blocks-and-names-in-guessed-code-page.dxf")),
+         {}, "ANSI_1252"},
+        {"a text given since in an ASCII drawing, of Windows-1252's small letters", withText("abc"), setText(L"\u00e0\u00e9"), "ANSI_1252"},
+        {"a text given since in a Windows-1251 drawing, of capitals", withText(smallCyrillic), setText(L"\u0416\u0416\u0416"), "ANSI_1251"},
+    };
+    // The blocks' names, and the type and text of each entity of each.
+    auto contents = [](NcDbDatabase& db) {
+        std::vector<std::wstring> all;
+        NcDbObjectPointer<NcDbBlockTable> blocks(db.blockTableId(), NcDb::kForRead);
+        for (const NcDbObjectId& blockId : blocks->recordIds()) {
+            NcDbObjectPointer<NcDbBlockTableRecord> b(blockId, NcDb::kForRead);
+            all.push_back(b->getName());
+            for (const NcDbObjectId& id : b->entityIds()) {
+                NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+                const auto* t = NcDbText::cast(entity.object());
+                all.push_back(std::wstring(entity->isA()->name()) + L" " + (t ? t->textString() : std::wstring()));
+            }
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.drawing.isEmpty());
+        ASSERT_TRUE(write(path("drawing.dxf"), c.drawing));
+        NcDbDatabase db(false, true);
+        ASSERT_EQ(db.readDwgFile(path("drawing.dxf").toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
+        if (c.change)
+            c.change(db);
+        const QByteArray saved = saveAndRead(db, "drawing.saved.dxf");
+        EXPECT_EQ(variable(saved, "$DWGCODEPAGE"), c.named) << saved.toStdString();
+
+        NcDbDatabase again(false, true);
+        ASSERT_EQ(again.readDwgFile(path("drawing.saved.dxf").toStdWString().c_str()), Nc::eOk)
+            << QString::fromStdWString(again.lastFileError()).toStdString();
+        EXPECT_EQ(contents(again), contents(db));
+        EXPECT_EQ(saveAndRead(again, "again.saved.dxf").toStdString(), saved.toStdString());
+    }
+}
+
+// An R12 file naming the paper space's block by its later name in another case ("*paPer_Space")
+// gives the paper space, which the save names "$PAPER_SPACE": read back, the same blocks by the
+// same names hold the same entities.
+TEST_F(DxfAsRead, AnR12SpaceBlockOfItsLaterNameInAnotherCaseIsTheSpace)
+{
+    const QByteArray text = section("BLOCKS", "  0\nBLOCK\n  2\n*paPer_Space\n 10\n0.0\n 20\n0.0\n"
+                                              "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n  0\nENDBLK\n")
+                          + "  0\nEOF\n";
+    auto blocks = [](NcDbDatabase& db) {
+        std::vector<std::wstring> all;
+        NcDbObjectPointer<NcDbBlockTable> table(db.blockTableId(), NcDb::kForRead);
+        for (const NcDbObjectId& blockId : table->recordIds()) {
+            NcDbObjectPointer<NcDbBlockTableRecord> b(blockId, NcDb::kForRead);
+            all.push_back(b->getName() + L" " + std::to_wstring(b->entityIds().size()));
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(blocks(db), (std::vector<std::wstring>{L"*Model_Space 0", L"*Paper_Space 1"}));
+    EXPECT_TRUE(saved->contains("\n$PAPER_SPACE\n")) << saved->toStdString();
+    NcDbDatabase again(false, true);
+    ASSERT_EQ(again.readDwgFile(path("drawing.saved.dxf").toStdWString().c_str()), Nc::eOk);
+    EXPECT_EQ(blocks(again), blocks(db));
+}
+
 // A drawing read from an R12 file is saved as R12: without what the version lacks (subclass
 // markers, owners, block records, classes, objects), the polyline the user drew written as R12's
 // polyline with its vertices, and the same bytes at the next save. One that now holds what R12

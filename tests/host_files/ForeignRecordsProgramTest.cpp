@@ -247,6 +247,28 @@ TEST(ForeignRecordsProgram, QsaveWritesWhatOpenReadsBack)
     EXPECT_FALSE(r.out.contains(QStringLiteral("строка "))) << r.out.toStdString();   // the reader's message
 }
 
+// A drawing that names no code page, read in the one its bytes suggest (an attribute definition
+// outside any block whose subclass marker holds bytes beyond ASCII, a block "1" holding a record
+// named by such bytes, a block named by the byte 0xFF): the bytes the save leaves out no longer
+// steer the next reading to another code page. Saved under another name and opened again, every
+// block keeps its name and its entities.
+TEST(ForeignRecordsProgram, SaveAsKeepsBlocksNamedInTheCodePageGuessed)
+{
+    QTemporaryDir dir;
+    const QString drawing = QStringLiteral(VELKA_SOURCE_DIR "/fuzz/seeds/attribute-outside-blocks-and-names-in-guessed-code-page.dxf");
+    const QString saved = dir.filePath("saved.dxf");
+    QString error;
+    const QMap<QString, QStringList> before = entitiesByBlock(drawing, &error);
+    ASSERT_FALSE(before.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("\u00ff")));
+    ASSERT_EQ(before.value("1").size(), 1);
+
+    const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + drawing, "SAVEAS", "@file " + saved, "OPEN", "@file " + saved});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("строка "))) << r.out.toStdString();   // the reader's message
+    EXPECT_EQ(entitiesByBlock(saved, &error), before) << error.toStdString();
+}
+
 namespace {
 
 // Makes with ezdxf a drawing such as another CAD program writes (version AC1032,

@@ -2,6 +2,7 @@
 
 // What the DXF writer writes with: the handles of the file and the group code / value pairs.
 
+#include "DxfCodePage.h"
 #include "DxfNumberStyle.h"
 #include "NcDbDatabase.h"
 #include "NcDbForeign.h"
@@ -113,6 +114,8 @@ public:
     // drawing never holds its whole text in memory.
     QIODevice* sink = nullptr;
     bool sinkFailed = false;
+    // When set, given what goes on to the sink, for the code page its bytes suggest.
+    dxfcodepage::LikelyCodec* spilled = nullptr;
     // Set while a record's text may still be rearranged: it stays in memory.
     bool hold = false;
     // Set while a TABLES section the file lacked may yet be taken back: it stays in memory.
@@ -146,6 +149,8 @@ public:
     }
     void spill()
     {
+        if (spilled)
+            spilled->add(std::string_view(out.constData(), std::size_t(out.size())));
         if (!sinkFailed && !out.isEmpty() && !writeAll(*sink, out))
             sinkFailed = true;
         out.resize(0);

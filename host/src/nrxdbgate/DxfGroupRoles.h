@@ -31,7 +31,9 @@ struct Roles {
     // thickness, a text's rotation, the extrusion); other kept groups it writes after them.
     std::array<bool, 1072> inPlace{};
 
+    // Of any group code read, negative or beyond the format's range too.
     Role of(int code) const { return unsigned(code) < 1072u ? role[std::size_t(code)] : Kept; }
+    bool isInPlace(int code) const { return unsigned(code) < 1072u && inPlace[std::size_t(code)]; }
     // True when a Fixed group holds one of the host's own values.
     bool isHostValue(int code, std::string_view value) const;
 };

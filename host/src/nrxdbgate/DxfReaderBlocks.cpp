@@ -63,9 +63,10 @@ void Reader::blocks()
         std::wstring name = str(r, 2);
         // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE"; in a later version these
         // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space". A name
-        // written in another case ("$Model_Space") is kept as written. The versions before R13's
-        // ("AC1010", "AC1011") are R12's as the writer takes them, which saves such a drawing as R12
-        // again.
+        // written in another case ("$Model_Space") is kept as written; the later name of a space in
+        // another case ("*paper_space") is the space's, which an R12 save names "$PAPER_SPACE".
+        // The versions before R13's ("AC1010", "AC1011") are R12's as the writer takes them, which
+        // saves such a drawing as R12 again.
         const Pair* r12Name = nullptr;
         const bool r12Version = m_version.empty() || m_version <= "AC1009"
                                 || (m_version.size() == 6 && m_version.compare(0, 4, "AC10") == 0 && m_version < "AC1012");
@@ -74,6 +75,8 @@ void Reader::blocks()
                 if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0) {
                     if (name != r12)
                         r12Name = r.find(2);
+                    name = space;
+                } else if (QString::fromStdWString(name).compare(QString::fromWCharArray(space), Qt::CaseInsensitive) == 0) {
                     name = space;
                 }
         NcDbBlockTableRecord* btr = blockNamed(name);

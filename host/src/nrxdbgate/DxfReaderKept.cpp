@@ -254,7 +254,7 @@ bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)
                 rank = 10;
             else
                 rank = 11 + 2 * subclass
-                     + (role == dxfgroups::Interpreted || role == dxfgroups::Fixed || roles->inPlace[std::size_t(p.code)] ? 0 : 1);
+                     + (role == dxfgroups::Interpreted || role == dxfgroups::Fixed || roles->isInPlace(p.code) ? 0 : 1);
         }
         }
         if (rank < last)

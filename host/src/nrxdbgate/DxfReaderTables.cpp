@@ -34,6 +34,10 @@ void Reader::tables()
         if (r.type != "TABLE")
             fail(r.line, QStringLiteral("ожидалось «0 TABLE» (начало таблицы)"));
         const std::string name = QString::fromStdWString(str(r, 2)).toUpper().toStdString();
+        // The writer puts each record in the table of its type: a record in a table of another name,
+        // or of none, would be read back from the save in another table than it was read in.
+        if (name.empty())
+            fail(r.line, QStringLiteral("у таблицы нет имени (код группы 2)"));
         // The tables the drawing has keep their handles; the others' are kept for the writer.
         const std::pair<const char*, NcDbObjectId> own[] = {{"VPORT", m_db.viewportTableId()}, {"LTYPE", m_db.linetypeTableId()},
                                                             {"LAYER", m_db.layerTableId()}, {"UCS", m_db.UCSTableId()},
@@ -53,6 +57,8 @@ void Reader::tables()
                 break;
             if (r.type == "ENDSEC" || r.type == "TABLE")
                 fail(r.line, QStringLiteral("ожидалось «0 ENDTAB» (конец таблицы)"));
+            if (QString::fromUtf8(r.type.data(), int(r.type.size())).toUpper().toStdString() != name)
+                fail(r.line, QStringLiteral("в таблице «%1» запись другого типа «%2»").arg(shown(name)).arg(shown(r.type)));
             tableRecord(r);
             ++head.records;
         }

@@ -68,6 +68,7 @@ QByteArray Writer::run()
     m_head = QByteArray(e.out.constData(), e.out.size());
     e.out.resize(0);
     e.sink = m_sink;
+    e.spilled = &m_spilled;
     if (!m_r12) {
         const int sectionFrom = e.out.size();
         sectionStart("CLASSES");
@@ -87,11 +88,10 @@ QByteArray Writer::run()
     otherSections();
     comments("EOF");
     e.str(0, "EOF");
-    if (e.sink) {
+    if (e.sink)
         e.spill();
-        return QByteArray();
-    }
-    return m_head + e.out;
+    codePageWhereGuessedOtherwise();
+    return e.sink ? QByteArray() : m_head + e.out;
 }
 
 std::int64_t Writer::madeAsRead(const std::string& key)

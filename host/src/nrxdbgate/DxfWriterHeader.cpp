@@ -56,6 +56,45 @@ void Writer::header()
     sectionEnd("HEADER");
 }
 
+// A file that names no code page is read in the one its bytes suggest, which the save repeats as
+// read. Where the text written suggests another (bytes the save leaves out steered the guess, or
+// texts given since), the header names the code page it is written in: read again, its texts and
+// the names of its blocks stay as they were.
+void Writer::codePageWhereGuessedOtherwise()
+{
+    if (!e.codec || codePageNamed())
+        return;
+    dxfcodepage::LikelyCodec likely = m_spilled;
+    likely.add(std::string_view(m_head.constData(), std::size_t(m_head.size())));
+    if (!e.sink)
+        likely.add(std::string_view(e.out.constData(), std::size_t(e.out.size())));
+    const QByteArray guessed = likely.codec();
+    if (guessed != "UTF-8" && QTextCodec::codecForName(guessed) == e.codec)
+        return;
+    const QByteArray name = e.codec->name();   // the guesses are "windows-1251" and "windows-1252"
+    Emitter page;
+    page.numbers = e.numbers;
+    page.str(9, "$DWGCODEPAGE");
+    page.str(3, ("ANSI_" + name.mid(name.lastIndexOf('-') + 1)).constData());
+    m_head.insert(m_handseedPos, page.out);
+}
+
+// Whether the header written names the code page: the last $DWGCODEPAGE read is the one taken.
+bool Writer::codePageNamed() const
+{
+    if (m_newDrawing)
+        return true;
+    bool named = false;
+    for (const NcDbForeignRecord& v : m_db.foreignData().headerVariables)
+        if (v.type == L"$DWGCODEPAGE")
+            for (const NcDbForeignPair& p : v.pairs)
+                if (p.code == 3) {
+                    named = !QString::fromStdWString(p.text).trimmed().isEmpty() || !QByteArray::fromStdString(p.value).trimmed().isEmpty();
+                    break;
+                }
+    return named;
+}
+
 bool Writer::currentLayerAsRead() const
 {
     // The reader took the last name given; the current layer stayed "0" for a name the file did

@@ -275,6 +275,8 @@ private:
 
     void objects();
     void handSeed();
+    void codePageWhereGuessedOtherwise();
+    bool codePageNamed() const;
 
     // Whether the pair at i is of an entry of a dictionary: its name (3) or the object after it.
     static bool isEntry(const std::vector<NcDbForeignPair>& pairs, std::size_t i)
@@ -566,6 +568,7 @@ private:
     std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
     std::set<NcDbObjectId> m_keptSortentsDictionaries;   // blocks whose one is kept as read
     QByteArray m_head;
+    dxfcodepage::LikelyCodec m_spilled;   // the code page the text gone to the sink suggests
     std::set<std::wstring> m_apps;
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
