@@ -231,6 +231,15 @@ void Writer::inOrderRead()
             if (run < 0)
                 run = std::ptrdiff_t(j);
         }
+    // A run that spans a subclass marker is no run of one subclass's repeating groups (a record
+    // read with its layer given twice, once in each subclass): no place in it is the marker's beyond
+    // doubt, and the record is left in the host's order.
+    for (int i = std::max(runRead, 0); i <= runReadEnd; ++i)
+        if ((*read)[std::size_t(i)] == 100)
+            return;
+    for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(run, 0); j <= runEnd; ++j)
+        if (units[std::size_t(j)].code == 100)
+            return;
     std::map<short, std::size_t> seen;
     std::vector<std::pair<int, std::size_t>> order;
     int place = -1;
