@@ -185,7 +185,10 @@ TEST_F(Sheet, HostCommandsSwitchSpacesFromAScript)
     host.start(QStringLiteral(CADHOST_PROGRAM), {"--script", script, "--render", picture});
     ASSERT_TRUE(host.waitForFinished(60000));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
-    EXPECT_EQ(0, host.exitCode()) << host.readAllStandardError().toStdString();
+    // The refused CVPORT 7 makes the run end non-zero, named; the rest ran.
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(3, host.exitCode()) << err.toStdString();
+    EXPECT_TRUE(err.contains("command CVPORT of script line 7 failed: Нет видового экрана с номером 7.")) << err.toStdString();
     EXPECT_TRUE(out.contains("Новое значение CVPORT <3>: 7\nНет видового экрана с номером 7.")) << out.toStdString();
 
     NcDbDatabase saved(false, true);

@@ -40,7 +40,10 @@ TEST(DrawingFullDiskProgram, SaveSaysWhyInTheHostsWords)
     const QString target = disk.filePath("d.dxf"), earlier = disk.filePath("earlier.dxf");
     const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + source, "SAVEAS", "@file " + target, "SAVEAS",
                                                  "@file " + earlier});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    // Both saves failed: the run says so by its status and names them.
+    ASSERT_EQ(r.exitCode, 3) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("cadhost: command SAVEAS of script line 3 failed: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("cadhost: command SAVEAS of script line 5 failed: ")) << r.out.toStdString();
     for (const QString& path : {target, earlier})
         EXPECT_TRUE(r.out.contains(QStringLiteral("\nЧертеж не сохранен: не удалось записать файл %1\nНедостаточно места на диске\n").arg(path)))
             << r.out.toStdString();

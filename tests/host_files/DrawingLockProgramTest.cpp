@@ -58,7 +58,11 @@ TEST(DrawingLockProgram, SecondHostOpensReadOnly)
     const QByteArray before = bytesOf(drawing);
 
     HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + drawing, "QSAVE", "SAVEAS", "@file " + other});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    // The refused save makes the run end non-zero, named; the save under another name was done.
+    ASSERT_EQ(r.exitCode, 3) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("cadhost: command QSAVE of script line 3 failed: Чертеж %1 открыт только для чтения")
+                                   .arg(drawing)))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nЧертеж %1 открыт только для чтения: его редактирует %2\n").arg(drawing, thisProcess())))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Чертеж %1 открыт только для чтения и не сохранен").arg(drawing)))

@@ -124,6 +124,29 @@ TEST(CadhostProgram, FailsOnScriptsThatDoNotFit)
     EXPECT_TRUE(cadhost({"HK_HELLO", "HK_NOPE"}).out.contains("\nНеизвестная команда \"HK_NOPE\"."));
 }
 
+// A batch tells a refused or failed command from a done one: the script runs
+// on, then ends with status 3 and names each such command with its line.
+TEST(CadhostProgram, EndsNonZeroNamingEveryRefusedCommand)
+{
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.dxf");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n0\nENDSEC\n0\nEOF\n");
+    file.close();
+    const ProgramRun run = cadhost({"OPEN", "@file " + damaged, "ERASE", "HK_HELLO"});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Привет, мир! 42")) << run.out.toStdString();
+    const QStringList failures = run.err.split('\n').filter("cadhost: command ");
+    ASSERT_EQ(failures.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(failures[0].startsWith("cadhost: command OPEN of script line 1 failed: ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("not a number") || run.err.contains("строка")) << run.err.toStdString();
+    EXPECT_EQ(failures[1], "cadhost: command ERASE of script line 3 failed: Нет открытого чертежа.");
+
+    // A cancelled file dialog is no failure.
+    EXPECT_EQ(cadhost({"OPEN", "@file cancel", "HK_HELLO"}).exitCode, 0);
+}
+
 // Help and script mode need no display and no platform variable.
 TEST(CadhostProgram, HelpAndScriptsRunWithoutADisplay)
 {

@@ -60,6 +60,9 @@
 // The run fails (non-zero) on an unknown command, when a prompt or a dialog
 // waits with the script at its end, or when the next line does not fit what
 // waits (a dialog line for a prompt, a prompt answer for a dialog...).
+// A command that was refused or failed (OPEN of a file it cannot read, a
+// save that did not write) does not stop the run; the run ends with
+// kCommandFailedStatus and commandFailures() names each such command.
 // The end of the script closes the session (setClosing): the dialog and file
 // lines after the last command answer what is asked then (whether to save a
 // changed drawing).
@@ -79,10 +82,16 @@ public:
     // Reads a UTF-8 file; false with *error when it cannot be read.
     bool static readFile(const QString& path, QStringList* lines, QString* error);
 
-    // Runs the script to its end or to the first failure. 0 = ran through.
+    static constexpr int kCommandFailedStatus = 3;
+
+    // Runs the script to its end or to the first failure. 0 = ran through
+    // and every command did its work; 1 = the script failed; kCommandFailedStatus
+    // = it ran through but some command was refused or failed.
     int run();
     bool failed() const { return m_failed; }
     QString failure() const { return m_failure; }
+    // "command COMMAND of script line N failed: why", one for each refused or failed command.
+    QStringList commandFailures() const { return m_commandFailures; }
 
     HostAnswer read(const HostPrompt& prompt) override;
 
@@ -108,5 +117,6 @@ private:
     int m_pos = 0;
     bool m_failed = false;
     QString m_failure;
+    QStringList m_commandFailures;
     std::function<void()> m_closing;
 };

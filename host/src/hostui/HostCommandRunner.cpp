@@ -18,11 +18,27 @@ int& runningDepth()
     static int depth = 0;
     return depth;
 }
+QString& failureOfRun()
+{
+    static QString why;
+    return why;
+}
 } // namespace
 
 bool isRunning()
 {
     return runningDepth() > 0;
+}
+
+void failCommand(const QString& why)
+{
+    if (isRunning() && failureOfRun().isEmpty())
+        failureOfRun() = why.trimmed().isEmpty() ? QStringLiteral("команда не выполнена") : why.trimmed();
+}
+
+QString lastFailure()
+{
+    return isRunning() ? QString() : failureOfRun();
 }
 
 void setAfterCommand(std::function<void()> callback)
@@ -45,6 +61,8 @@ Result run(const QString& typed)
     // Edits of the open drawings are counted around the command, so that U
     // never passes a change the undo journal did not record.
     const DrawingEditCounts before = hostDrawingEditCounts();
+    if (!isRunning())
+        failureOfRun().clear();
     ++runningDepth();
     const bool known = GetCommandStack()->invokeCommand(name.toStdWString().c_str());
     --runningDepth();
@@ -56,7 +74,7 @@ Result run(const QString& typed)
     }
     if (afterCommand())
         afterCommand()();
-    return Result::Ran;
+    return isRunning() || failureOfRun().isEmpty() ? Result::Ran : Result::Failed;
 }
 
 } // namespace HostCommandRunner

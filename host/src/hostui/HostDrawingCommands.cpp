@@ -3,6 +3,7 @@
 #include "cadhost/DrawingCommands.h"
 #include "cadhost/DrawingView.h"
 #include "cadhost/SpaceSwitch.h"
+#include "hostui/HostCommandRunner.h"
 #include "hostui/UnsavedDrawings.h"
 #include "nrxdbgate/NcDbDatabase.h"
 #include "nrxdbgate/NcDbHostApplicationServices.h"
@@ -29,10 +30,13 @@ QPointer<DrawingView>& theView()
     return view;
 }
 
+// A refusal is shown and makes the command a failed one (a script run ends non-zero).
 void report(bool ok, const QString& error)
 {
-    if (!ok)
-        HostOutput::instance().print(QStringLiteral("\n") + error + QStringLiteral("\n"));
+    if (ok)
+        return;
+    HostOutput::instance().print(QStringLiteral("\n") + error + QStringLiteral("\n"));
+    HostCommandRunner::failCommand(error);
 }
 
 const QString kDrawingFilter = QStringLiteral("Чертежи (*.dwg *.dxf *.dwt);;Все файлы (*)");

@@ -2,6 +2,7 @@
 
 #include "cadhost/DrawingEdits.h"
 #include "cadhost/DrawingView.h"
+#include "hostui/HostCommandRunner.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "nrxdbgate/NcDbCurves.h"
 #include "nrxdbgate/NcDbDatabase.h"
@@ -45,8 +46,10 @@ void say(const QString& text) { HostOutput::instance().echo('\n' + text); }
 NcDbDatabase* drawingToEdit()
 {
     NcDbDatabase* db = drawing();
-    if (!db)
+    if (!db) {
         say(QStringLiteral("Нет открытого чертежа."));
+        HostCommandRunner::failCommand(QStringLiteral("Нет открытого чертежа."));
+    }
     return db;
 }
 

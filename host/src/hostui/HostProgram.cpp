@@ -117,6 +117,8 @@ int runHostProgram(const HostProgramOptions& options)
             QApplication::quit();
         });
         QApplication::exec();
+        for (const QString& failure : runner.commandFailures())
+            writeErr(failure);
         if (runner.failed())
             writeErr(runner.failure());
     } else if (interactive) {

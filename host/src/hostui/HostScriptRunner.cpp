@@ -227,8 +227,14 @@ int HostScriptRunner::run()
             fail(QStringLiteral("nothing waits for \"%1\"").arg(withoutSecrets(command)));
             break;
         }
-        if (HostCommandRunner::run(command) == HostCommandRunner::Result::Unknown)
+        const int commandLine = m_pos;
+        const HostCommandRunner::Result result = HostCommandRunner::run(command);
+        if (result == HostCommandRunner::Result::Unknown)
             fail(HostCommandRunner::unknownCommandText(command));
+        else if (result == HostCommandRunner::Result::Failed)
+            m_commandFailures << QStringLiteral("command %1 of script line %2 failed: %3")
+                                     .arg(command.toUpper(), QString::number(commandLine),
+                                          HostCommandRunner::lastFailure());
     }
 
     if (!m_failed && m_closing) {
@@ -242,7 +248,7 @@ int HostScriptRunner::run()
     driver.setHandler(nullptr);
     HostFileAnswers::instance().setProvider(nullptr);
     HostColorAnswers::instance().setProvider(nullptr);
-    return m_failed ? 1 : 0;
+    return m_failed ? 1 : m_commandFailures.isEmpty() ? 0 : kCommandFailedStatus;
 }
 
 bool HostScriptRunner::dialogLineNext()
