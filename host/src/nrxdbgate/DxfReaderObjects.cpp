@@ -1,8 +1,10 @@
 // The OBJECTS section: dictionaries, groups, draw orders.
 
+#include "DxfDrawOrder.h"
 #include "DxfReading.h"
 
 #include <tuple>
+#include <unordered_set>
 
 namespace dxfread {
 
@@ -150,13 +152,11 @@ void Reader::objects()
 
 void Reader::sortentsTable(const Record& r)
 {
-    // Each entity (331) with its sort handle (5): entities are drawn by their sort handles, an
-    // entity without one by its own handle.
+    // The entries (331, each with the sort handle 5 after it) are kept as read: a save writes them
+    // back while the order they give is the one to save (see dxfdraworder).
     std::int64_t block = 0;
     bool afterSubclass = false;
-    std::vector<std::pair<std::int64_t, NcDbObjectId>> sorted;
-    std::vector<std::size_t> entries;   // the pairs of the entries, null ones too, kept as read when there are null ones
-    bool nullEntry = false;
+    std::vector<NcDbForeignPair> entries;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
         if (p.code == 100 && p.value == "AcDbSortentsTable")
@@ -164,39 +164,37 @@ void Reader::sortentsTable(const Record& r)
         else if (afterSubclass && p.code == 330 && block == 0)
             block = toHandle(p);
         else if (afterSubclass && p.code == 331) {
-            for (std::size_t k = i; k <= i + 1 && k < r.xdataStart && (k == i || r.pairs[k].code == 5); ++k)
-                entries.push_back(k);
-            const std::int64_t handle = toHandle(p);
-            if (handle == 0) {
-                nullEntry = true;
-                continue;   // an entry of no entity (other programs write them): nothing to order
+            for (std::size_t k = i; k <= i + 1 && k < r.xdataStart && (k == i || r.pairs[k].code == 5); ++k) {
+                toHandle(r.pairs[k]);   // refuses what is no handle
+                NcDbForeignPair kept;
+                kept.code = short(r.pairs[k].code);
+                kept.value = std::string(r.pairs[k].value);
+                entries.push_back(std::move(kept));
             }
-            const NcDbObjectId id = mapped(handle);
-            if (id.isNull())
+            const std::int64_t handle = toHandle(p);
+            if (handle != 0 && mapped(handle).isNull())
                 fail(p.line, QStringLiteral("порядок прорисовки отсутствующего объекта"));
-            const bool sortHandle = i + 1 < r.xdataStart && r.pairs[i + 1].code == 5;
-            sorted.emplace_back(sortHandle ? toHandle(r.pairs[i + 1]) : handle, id);
         }
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return std::uint64_t(a.first) < std::uint64_t(b.first); });
-    std::vector<NcDbObjectId> order;
-    for (const auto& entry : sorted)
-        order.push_back(entry.second);
     auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(mapped(block).handle()));
     if (!btr)
         fail(r.line, QStringLiteral("порядок прорисовки отсутствующего блока"));
-    const std::unordered_set<std::int64_t> inBlock = [&] {
-        std::unordered_set<std::int64_t> ids;
-        for (const NcDbObjectId& id : btr->entityIds())
-            ids.insert(id.handle());
-        return ids;
-    }();
-    for (const NcDbObjectId& id : order)
-        if (!inBlock.count(id.handle()))
-            fail(r.line, QStringLiteral("порядок прорисовки объекта другого блока"));
     if (!btr->sortentsTableId().isNull())
         fail(r.line, QStringLiteral("второй порядок прорисовки одного блока"));
+    std::vector<std::uint64_t> handles;
+    std::unordered_set<std::uint64_t> inBlock;
+    for (const NcDbObjectId& id : btr->entityIds()) {
+        const NcDbObject* o = ncdbregistry::find(id.handle());
+        handles.push_back(o ? std::uint64_t(NcDbObject::Internal::fileHandle(o)) : 0);
+        inBlock.insert(handles.back());
+    }
+    const std::optional<std::vector<dxfdraworder::Entry>> listed = dxfdraworder::entriesOf(entries);
+    for (const dxfdraworder::Entry& entry : *listed)
+        if (entry.entity != 0 && !inBlock.count(entry.entity))
+            fail(r.line, QStringLiteral("порядок прорисовки объекта другого блока"));
+    std::vector<NcDbObjectId> order;
+    for (std::size_t place : dxfdraworder::drawOrder(handles, *listed))
+        order.push_back(btr->entityIds()[place]);
     auto* table = make<NcDbSortentsTable>();
     table->setBlockIdInternal(btr->objectId());
     table->setOrderInternal(std::move(order));
@@ -204,15 +202,7 @@ void Reader::sortentsTable(const Record& r)
     adopted(table);
     rememberHandle(r, table);
     btr->setSortentsTableIdInternal(id);
-    if (nullEntry) {   // for a save of the same order
-        std::vector<NcDbForeignPair>& kept = m_db.foreignData().otherPairs[id.handle()];
-        for (std::size_t k : entries) {
-            NcDbForeignPair p;
-            p.code = short(r.pairs[k].code);
-            p.value = std::string(r.pairs[k].value);
-            kept.push_back(std::move(p));
-        }
-    }
+    m_db.foreignData().otherPairs[id.handle()] = std::move(entries);   // for a save of the same order
 }
 
 } // namespace dxfread

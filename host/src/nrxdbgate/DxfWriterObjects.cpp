@@ -1,6 +1,9 @@
 // The OBJECTS section and records kept as read.
 
+#include "DxfDrawOrder.h"
 #include "DxfWriting.h"
+
+#include <unordered_set>
 
 namespace dxfwrite {
 
@@ -212,7 +215,7 @@ void Writer::sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* 
     e.handle(330, dict);
     e.str(100, "AcDbSortentsTable");
     e.handle(330, btr->objectId().handle());
-    if (const auto* read = entriesAsRead(table, order)) {
+    if (const auto* read = entriesAsRead(table, appended, order)) {
         keptPairs(*read);
         return;
     }
@@ -226,41 +229,29 @@ void Writer::sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* 
     }
 }
 
-const std::vector<NcDbForeignPair>* Writer::entriesAsRead(const NcDbSortentsTable* table, const std::vector<NcDbObjectId>& order)
+const std::vector<NcDbForeignPair>* Writer::entriesAsRead(const NcDbSortentsTable* table,
+                                                          const std::vector<NcDbObjectId>& written,
+                                                          const std::vector<NcDbObjectId>& order)
 {
     const auto& all = m_db.foreignData().otherPairs;
     const auto it = all.find(table->objectId().handle());
     if (it == all.end())
         return nullptr;
-    const auto number = [](const NcDbForeignPair& p) {
-        std::uint64_t n = 0;
-        const std::string v = QByteArray::fromStdString(p.value).trimmed().toStdString();
-        const auto parsed = std::from_chars(v.data(), v.data() + v.size(), n, 16);
-        return parsed.ec == std::errc() && parsed.ptr == v.data() + v.size() && !v.empty() ? std::optional<std::uint64_t>(n)
-                                                                                            : std::nullopt;
-    };
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> sorted;   // (sort handle, entity)
-    const std::vector<NcDbForeignPair>& pairs = it->second;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (pairs[i].code != 331)
-            continue;
-        const auto entity = number(pairs[i]);
-        if (!entity)
-            return nullptr;
-        if (*entity == 0)
-            continue;
-        const auto sort = i + 1 < pairs.size() && pairs[i + 1].code == 5 ? number(pairs[i + 1]) : entity;
-        if (!sort)
-            return nullptr;
-        sorted.emplace_back(*sort, *entity);
-    }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (sorted.size() != order.size())
+    const std::optional<std::vector<dxfdraworder::Entry>> entries = dxfdraworder::entriesOf(it->second);
+    if (!entries || order.size() != written.size())
         return nullptr;
+    std::vector<std::uint64_t> handles;
+    for (const NcDbObjectId& id : written)
+        handles.push_back(std::uint64_t(m_files.of(id.handle())));
+    const std::unordered_set<std::uint64_t> present(handles.begin(), handles.end());
+    for (const dxfdraworder::Entry& entry : *entries)
+        if (entry.entity != 0 && !present.count(entry.entity))
+            return nullptr;   // an entity listed is no longer written
+    const std::vector<std::size_t> drawn = dxfdraworder::drawOrder(handles, *entries);
     for (std::size_t i = 0; i < order.size(); ++i)
-        if (sorted[i].second != std::uint64_t(m_files.of(order[i].handle())))
+        if (written[drawn[i]] != order[i])
             return nullptr;
-    return &pairs;
+    return &it->second;
 }
 
 } // namespace dxfwrite

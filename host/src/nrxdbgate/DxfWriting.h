@@ -378,9 +378,11 @@ private:
     // entities in the order they are drawn.
     void sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table);
 
-    // The entries of a draw order read with entries of no entity ("331 0", which other programs
-    // write), when the entities are still drawn in the order read: written back as read.
-    const std::vector<NcDbForeignPair>* entriesAsRead(const NcDbSortentsTable* table, const std::vector<NcDbObjectId>& order);
+    // The entries of a draw order as read, while they give the entities written (the block's, in
+    // its order) the order they are drawn in and name no entity left out: written back as read.
+    const std::vector<NcDbForeignPair>* entriesAsRead(const NcDbSortentsTable* table,
+                                                      const std::vector<NcDbObjectId>& written,
+                                                      const std::vector<NcDbObjectId>& order);
 
     void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0);
 
