@@ -24,8 +24,12 @@ public:
     Nc::ErrorStatus setAssociative(bool associative) { m_associative = associative; return Nc::eOk; }
     HatchPatternType patternType() const { return m_patternType; }
     std::wstring patternName() const { return m_patternName; }
-    bool isSolidFill() const;
+    // A solid fill: the pattern SOLID, options after a comma ("SOLID,_O") included, or a hatch a
+    // file marked as one.
+    bool isSolidFill() const { return m_solid; }
     Nc::ErrorStatus setPattern(HatchPatternType type, const wchar_t* name);
+    // Internal: the file reader sets what the file says (group 70).
+    void setSolidFillInternal(bool solid) { m_solid = solid; }
     HatchStyle hatchStyle() const { return m_style; }
     Nc::ErrorStatus setHatchStyle(HatchStyle style) { m_style = style; return Nc::eOk; }
 
@@ -61,6 +65,7 @@ private:
     bool m_evaluated = false;
     HatchPatternType m_patternType = kPreDefined;
     std::wstring m_patternName = L"SOLID";
+    bool m_solid = true;
     HatchStyle m_style = kNormal;
     std::vector<Loop> m_loops;
 };

@@ -19,6 +19,8 @@ NcDbHatch* Reader::hatch(const Record& r)
     const std::wstring pattern = str(r, 2, L"SOLID");
     h->setPattern(NcDbHatch::HatchPatternType(std::clamp<long long>(integer(r, 76, 1), 0, 2)),
                   pattern.empty() ? L"SOLID" : pattern.c_str());
+    if (r.find(70))
+        h->setSolidFillInternal(integer(r, 70) != 0);
     h->setHatchStyle(NcDbHatch::HatchStyle(std::clamp<long long>(integer(r, 75), 0, 2)));
     while (i < end && r.pairs[i].code != 91)
         ++i;

@@ -15,17 +15,14 @@ Nc::ErrorStatus NcDbHatch::setNormal(const NcGeVector3d& normal)
     return Nc::eOk;
 }
 
-bool NcDbHatch::isSolidFill() const
-{
-    return m_patternType == kPreDefined && QString::fromStdWString(m_patternName).compare(QLatin1String("SOLID"), Qt::CaseInsensitive) == 0;
-}
-
 Nc::ErrorStatus NcDbHatch::setPattern(HatchPatternType type, const wchar_t* name)
 {
     if (!name || !*name)
         return Nc::eInvalidInput;
     m_patternType = type;
     m_patternName = name;
+    const QString pattern = QString::fromWCharArray(name).section(',', 0, 0).trimmed();
+    m_solid = type == kPreDefined && pattern.compare(QLatin1String("SOLID"), Qt::CaseInsensitive) == 0;
     return Nc::eOk;
 }
 
