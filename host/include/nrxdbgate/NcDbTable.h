@@ -87,6 +87,12 @@ public:
     const Cell& cell(int row, int column) const { return m_cells[std::size_t(row * m_columns + column)]; }
     Cell& mutableCell(int row, int column) { return m_cells[std::size_t(row * m_columns + column)]; }
     bool validCell(int row, int column) const { return row >= 0 && row < m_rows && column >= 0 && column < m_columns; }
+    // Internal: everything of the table a file holds (place, sizes, cells, merges) as one value,
+    // and the one it had as read, which the file reader notes: a table whose value is still the
+    // one read is saved as read.
+    std::string contentDigest() const;
+    void noteAsReadInternal() { m_asRead = contentDigest(); }
+    bool unchangedSinceReadInternal() const { return !m_asRead.empty() && m_asRead == contentDigest(); }
 
 private:
     NcDbTable(const NcDbTable&) = default;
@@ -98,4 +104,5 @@ private:
     std::vector<Cell> m_cells;
     std::vector<Range> m_merged;
     double m_rowHeight = 0.5, m_columnWidth = 2.5;   // of rows and columns a resize adds
+    std::string m_asRead;
 };

@@ -105,6 +105,9 @@ DXF_ROLES(viewport, writtenInPlace(entityRoles({10, 20, 30, 40, 41, 12, 22, 16, 
                                    {68, 69, 13, 23, 14, 24, 15, 25, 42, 43, 44, 50, 72, 90, 281, 71, 74, 79, 146}))
 // The extrusion is kept as read, written back while the hatch has the one read.
 DXF_ROLES(hatch, entityRoles({10, 20, 30, 2, 70, 71, 91}))
+// A table's own groups (from its block reference subclass on) are kept apart, as read (see
+// kTableBodyMarker): these are those of its entity subclass.
+DXF_ROLES(tableEntity, entityRoles({}))
 DXF_ROLES(hatchTail, recordRoles({75, 76}, {{52, "0.0"}, {41, "1.0"}, {77, "0"}, {78, "0"}, {98, "0"}}))
 // The layer of a block's BLOCK record is kept when not "0", which the host writes.
 DXF_ROLES(block, [] {

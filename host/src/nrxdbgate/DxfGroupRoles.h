@@ -58,6 +58,7 @@ const Roles& insert();
 const Roles& viewport();
 const Roles& hatch();       // up to the boundary paths
 const Roles& hatchTail();   // after them
+const Roles& tableEntity();   // up to its own subclasses
 const Roles& block();       // the BLOCK record of a block's definition
 const Roles& layer();
 const Roles& linetype();

@@ -18,6 +18,9 @@ namespace dxfread {
 // The marker the boundary paths of a hatch are kept as read under, with the groups it does not
 // interpret: a loop the hatch still has as read is written back as read.
 constexpr const wchar_t* kHatchPathsMarker = L"AcDbHatch boundary paths";
+// The marker a table's groups from its block reference subclass on are kept under, as read: a
+// table that is still as read is written back so (its block, style, cell values and the rest).
+constexpr const wchar_t* kTableBodyMarker = L"AcDbTable as read";
 
 struct HatchPaths {
     std::vector<NcDbHatch::Loop> loops;

@@ -120,6 +120,9 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         else if (NcDbHatch::cast(ent)) {
             keepOthers(r, ent, dxfgroups::hatch(), m_hatchPaths.first, m_hatchPaths.second, &dxfgroups::hatchTail());
             keepHatchPaths(r, ent);
+        } else if (auto* t = NcDbTable::cast(ent)) {
+            keepOthers(r, ent, dxfgroups::tableEntity(), tableBodyStart(r), r.xdataStart);
+            keepTableBody(r, t);
         }
     }
     readRecord(r);

@@ -63,7 +63,20 @@ NcDbTable* Reader::table(const Record& r)
     if (t->setDirection(NcGeVector3d(real(r, 11, 1), real(r, 21), real(r, 31))) != Nc::eOk
         || t->setNormal(vector(r, 210, NcGeVector3d::kZAxis)) != Nc::eOk)
         fail(r.line, QStringLiteral("таблица с нулевым направлением"));
-    const long long rows = integer(r, 91), columns = integer(r, 92);
+    // The counts of the table subclass: a 92 before it, in the entity subclass, is the size of the
+    // proxy graphics.
+    std::size_t tableFrom = 0;
+    while (tableFrom < r.xdataStart && !(r.pairs[tableFrom].code == 100 && trimmed(r.pairs[tableFrom].value) == "AcDbTable"))
+        ++tableFrom;
+    if (tableFrom == r.xdataStart)
+        tableFrom = tableBodyStart(r);
+    const auto count = [&](int code) {
+        for (std::size_t i = tableFrom; i < r.xdataStart; ++i)
+            if (r.pairs[i].code == code)
+                return toInt(r.pairs[i]);
+        return 0LL;
+    };
+    const long long rows = count(91), columns = count(92);
     constexpr long long kMostCells = 1000000;
     if (rows < 1 || columns < 1 || rows > kMostCells || columns > kMostCells || rows * columns > kMostCells)
         fail(r.line, QStringLiteral("таблица из %1 строк и %2 столбцов").arg(rows).arg(columns));
@@ -75,7 +88,7 @@ NcDbTable* Reader::table(const Record& r)
     int row = 0, column = 0, cell = -1;
     std::vector<std::pair<int, int>> spans;   // (columns, rows) of merge starts, per cell
     spans.assign(std::size_t(rows * columns), {0, 0});
-    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+    for (std::size_t i = tableFrom; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
         if (p.code == 141 || p.code == 142) {
             const int index = p.code == 141 ? row++ : column++;
@@ -126,6 +139,35 @@ NcDbTable* Reader::table(const Record& r)
             fail(r.line, QStringLiteral("неверно объединенные ячейки таблицы"));
     }
     return t;
+}
+
+std::size_t Reader::tableBodyStart(const Record& r)
+{
+    for (const char* marker : {"AcDbBlockReference", "AcDbTable"})
+        for (std::size_t i = 0; i < r.xdataStart; ++i)
+            if (r.pairs[i].code == 100 && trimmed(r.pairs[i].value) == marker)
+                return i;
+    // No markers: after the entity subclass's groups.
+    std::size_t i = 0;
+    while (i < r.xdataStart && dxfgroups::tableEntity().of(r.pairs[i].code) != dxfgroups::Kept)
+        ++i;
+    return i;
+}
+
+void Reader::keepTableBody(const Record& r, NcDbTable* t)
+{
+    keepAside(t, kTableBodyMarker, {});
+    auto& kept = m_db.foreignData().otherPairs[t->objectId().handle()];
+    for (std::size_t i = tableBodyStart(r); i < r.xdataStart; ++i) {
+        NcDbForeignPair p = keptPair(r.pairs[i]);
+        if (p.code == 100) {   // as a value: a subclass marker would end what is kept under the marker
+            p.kind = NcDbForeignPair::Value;
+            p.text.clear();
+            p.value = std::string(r.pairs[i].value);
+        }
+        kept.push_back(std::move(p));
+    }
+    t->noteAsReadInternal();
 }
 
 } // namespace dxfread

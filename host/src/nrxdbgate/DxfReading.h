@@ -495,6 +495,10 @@ private:
     void keepHatchPaths(const Record& r, const NcDbObject* h);
 
     NcDbTable* table(const Record& r);
+    // Where the table's own groups start: its block reference subclass (else its table subclass).
+    static std::size_t tableBodyStart(const Record& r);
+    // The table's own groups, as read (see kTableBodyMarker), and what it was read as.
+    void keepTableBody(const Record& r, NcDbTable* t);
 
     // ------------------------------------------------------------ groups and draw orders
 

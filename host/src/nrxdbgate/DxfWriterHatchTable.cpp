@@ -17,7 +17,7 @@ void Writer::hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper)
     // A loop the hatch still has as read is written as read (an edge path stays one, its source
     // links with it); another as a polyline path, with the source links of the loop it took the
     // place of.
-    std::vector<NcDbForeignPair> read = takeHatchPaths();
+    std::vector<NcDbForeignPair> read = takeKeptUnder(dxfread::kHatchPathsMarker);
     const dxfread::HatchPaths asRead = readPaths(read);
     const auto& loops = h->loops();
     const bool sameCount = asRead.loops.size() == loops.size();
@@ -62,7 +62,7 @@ void Writer::hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper)
         e.integer(98, 0);
 }
 
-std::vector<NcDbForeignPair> Writer::takeHatchPaths()
+std::vector<NcDbForeignPair> Writer::takeKeptUnder(const wchar_t* marker)
 {
     std::vector<NcDbForeignPair> read;
     if (!m_others)
@@ -71,7 +71,7 @@ std::vector<NcDbForeignPair> Writer::takeHatchPaths()
     for (std::size_t i = 0; i < m_others->size(); ++i) {
         const NcDbForeignPair& p = (*m_others)[i];
         if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
-            under = p.text == dxfread::kHatchPathsMarker;
+            under = p.text == marker;
             continue;
         }
         if (under && !m_othersWritten[i]) {
@@ -100,6 +100,11 @@ dxfread::HatchPaths Writer::readPaths(const std::vector<NcDbForeignPair>& read)
 void Writer::table(const NcDbTable* t, NcDbObjectId owner, bool paper)
 {
     common(t, "ACAD_TABLE", owner, paper);
+    const std::vector<NcDbForeignPair> read = takeKeptUnder(dxfread::kTableBodyMarker);
+    if (!read.empty() && t->unchangedSinceReadInternal()) {
+        keptPairs(read);
+        return;
+    }
     e.str(100, "AcDbBlockReference");
     e.point(10, t->position());
     e.str(100, "AcDbTable");

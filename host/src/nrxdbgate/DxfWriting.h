@@ -551,12 +551,14 @@ private:
     // Boundary paths as read while the hatch has the loops read, else polyline paths; the fill as
     // a solid with the true colour of the entity (group 420).
     void hatch(const NcDbHatch* h, NcDbObjectId owner, bool paper);
-    // The boundary paths of the hatch being written, kept as read (none for a hatch the host made).
-    std::vector<NcDbForeignPair> takeHatchPaths();
+    // The groups of the record being written kept as read under a marker (a hatch's boundary paths,
+    // a table's own groups); none for a record the host made.
+    std::vector<NcDbForeignPair> takeKeptUnder(const wchar_t* marker);
     // The loops the reader made of them; none when they are no paths the reader reads.
     static dxfread::HatchPaths readPaths(const std::vector<NcDbForeignPair>& read);
 
-    // Rows, columns, sizes and cells in the groups of the table entity; other programs may leave it out.
+    // A table as read while it is so (its block, style and cell values with it), else its rows,
+    // columns, sizes and cells in the groups of the table entity; other programs may leave it out.
     void table(const NcDbTable* t, NcDbObjectId owner, bool paper);
 
     const NcDbDatabase& m_db;

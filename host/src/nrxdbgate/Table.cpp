@@ -1,5 +1,8 @@
 #include "NcDbTable.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+
 #include <algorithm>
 #include <cmath>
 
@@ -295,4 +298,24 @@ Nc::ErrorStatus NcDbTable::getGeomExtents(NcDbExtents& extents) const
     e.addPoint(m_position + down);
     extents = e;
     return Nc::eOk;
+}
+
+std::string NcDbTable::contentDigest() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (double v : {m_position.x, m_position.y, m_position.z, m_normal.x, m_normal.y, m_normal.z, m_direction.x,
+                     m_direction.y, m_direction.z})
+        out << v;
+    out << m_rows << m_columns;
+    for (double v : m_widths)
+        out << v;
+    for (double v : m_heights)
+        out << v;
+    for (const Cell& c : m_cells)
+        out << QString::fromStdWString(c.text) << c.textHeight << int(c.alignment) << c.backgroundNone
+            << c.background.isByColor() << c.background.colorIndex() << quint32(c.background.rgb());
+    for (const Range& m : m_merged)
+        out << m.minRow << m.maxRow << m.minColumn << m.maxColumn;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toStdString();
 }
