@@ -86,17 +86,18 @@ DXF_ROLES(point, entityRoles({10, 20, 30}))
 // The elevation and thickness are kept as read, written back while the polyline has the ones read.
 DXF_ROLES(lwPolyline, writtenInPlace(entityRoles({90, 43, 10, 20, 40, 41, 42, 210, 220, 230}, {{70, "0"}, {70, "1"}}), {70, 38, 39}))
 DXF_ROLES(polyline, entityRoles({66, 10, 20, 30, 70, 210, 220, 230}))
-// A text's rotation, width factor, oblique angle and extrusion are kept as read, written back while
-// the text has the values read: programs write the defaults out.
-DXF_ROLES(text, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 73}), {50, 41, 51, 210, 220, 230}))
+// A text's points, rotation, width factor, oblique angle and extrusion are kept as read, written
+// back while the text has the values read: programs write the defaults out, and a point in the
+// text's own plane would change in its last digits on its way into the world and back.
+DXF_ROLES(text, writtenInPlace(entityRoles({40, 1, 7, 72, 73}), {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230}))
 // The extrusion is kept as read, written back while the text has the one read: programs write the
 // default out.
 DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
-DXF_ROLES(attributeDefinition, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 3, 70, 73, 74}),
-                                               {50, 41, 51, 210, 220, 230, 280}))
-DXF_ROLES(attribute, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31, 40, 1, 7, 72, 2, 70, 73, 74}),
-                                     {50, 41, 51, 210, 220, 230, 280}))
+DXF_ROLES(attributeDefinition, writtenInPlace(entityRoles({40, 1, 7, 72, 2, 3, 70, 73, 74}),
+                                               {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280}))
+DXF_ROLES(attribute, writtenInPlace(entityRoles({40, 1, 7, 72, 2, 70, 73, 74}),
+                                     {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280}))
 // The insertion point, scales, rotation and extrusion are kept as read, written back while the
 // reference has the ones read (the defaults written out, a turn of 360° or -135°).
 DXF_ROLES(insert, writtenInPlace(entityRoles({66, 2}), {10, 20, 30, 41, 42, 43, 50, 210, 220, 230}))

@@ -7,7 +7,7 @@ namespace dxfwrite {
 void Writer::textBody(const NcDbText* t)
 {
     e.str(100, "AcDbText");
-    pointAsRead(10, toOcs(t->normal(), t->position()));
+    planePoint(10, t->normal(), t->position());
     e.real(40, t->height());
     textAsWritten(t->NcDbText::textString(), false);
     const double rotation = t->rotation(), width = t->widthFactor(), oblique = t->oblique();
@@ -21,7 +21,10 @@ void Writer::textBody(const NcDbText* t)
     else if (left)
         keptPairs({*left});
     if (!t->isDefaultAlignment())
-        pointAsRead(11, toOcs(t->normal(), t->alignmentPoint()));
+        planePoint(11, t->normal(), t->alignmentPoint());
+    else   // the insertion point again, which the text's own stands for
+        for (int code : {11, 21, 31})
+            takeOther(code);
     extrusion(t->normal());
     others({L"AcDbText", L""});
 }
