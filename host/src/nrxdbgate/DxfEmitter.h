@@ -61,7 +61,7 @@ inline QByteArray withLineEnds(QByteArray text, bool crLf)
 class FileHandles {
 public:
     explicit FileHandles(const NcDbDatabase& db)
-        : m_data(const_cast<NcDbDatabase&>(db).foreignData()), m_next(std::max<std::int64_t>(m_data.handleSeed, 1))
+        : m_data(const_cast<NcDbDatabase&>(db).foreignData()), m_next(m_data.handleSeed != 0 ? m_data.handleSeed : 1)
     {
     }
     ~FileHandles() { m_data.handleSeed = m_next; }

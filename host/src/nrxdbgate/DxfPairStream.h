@@ -322,6 +322,13 @@ inline void checkHandleRoom(const Pair& p, std::uint64_t handle)
                          .arg(shown(p.value)).arg(p.code));
 }
 
+// The higher of two handles: handles are unsigned, those of the highest bit (other programs give
+// them) above all others.
+inline std::int64_t higherHandle(std::int64_t a, std::int64_t b)
+{
+    return std::uint64_t(a) < std::uint64_t(b) ? b : a;
+}
+
 inline std::int64_t toHandle(const Pair& p)
 {
     const std::string_view s = trimmed(p.value);

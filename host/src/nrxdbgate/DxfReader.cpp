@@ -269,7 +269,7 @@ void Reader::finish()
             // takes it; an owner of none is the root dictionary's (see the writer).
             if (!p.root && p.handle == 0 && p.code != 330) {
                 p.kind = NcDbForeignPair::Value;
-                m_highestHandle = std::max(m_highestHandle, read);
+                noteHighest(read);
             } else {
                 p.value.clear();
             }

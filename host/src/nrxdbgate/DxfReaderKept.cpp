@@ -118,7 +118,7 @@ void Reader::keepRecordHandle(const Record& r, std::string key)
 {
     if (const Pair* h = r.find(5)) {
         const std::int64_t handle = toHandle(*h);
-        m_highestHandle = std::max(m_highestHandle, handle);
+        noteHighest(handle);
         m_db.foreignData().recordHandles[std::move(key)] = handle;
     }
 }
@@ -130,7 +130,7 @@ void Reader::noteHandle(std::int64_t handle, NcDbObject* o)
     m_handles.emplace_back(handle, o);
     m_handlesSorted = false;
     NcDbObject::Internal::setFileHandle(o, handle);
-    m_highestHandle = std::max(m_highestHandle, handle);
+    noteHighest(handle);
 }
 
 void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs)
@@ -302,7 +302,7 @@ void Reader::keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, cons
         kept.push_back(keptPair(*owner));
         if (mapped(toHandle(*owner)).isNull()) {
             kept.back().kind = NcDbForeignPair::Value;
-            m_highestHandle = std::max(m_highestHandle, toHandle(*owner));
+            noteHighest(toHandle(*owner));
         }
     }
     if (const Pair* space = r.find(67))
@@ -373,7 +373,7 @@ void Reader::settleHandles()
                 return false;
         if (handle == m_rootHandle || !records.insert(handle).second)
             return false;
-        highest = std::max(highest, handle);
+        highest = higherHandle(highest, handle);
         return true;
     };
     NcDbForeignDrawingData& data = m_db.foreignData();
@@ -405,7 +405,7 @@ void Reader::settleHandles()
         if (auto* f = NcDbForeignEntity::cast(o))
             for (std::size_t i = 1; i < f->mutableRecords().size(); ++i)
                 takeOwn(f->mutableRecords()[i]);
-    data.handleSeed = std::max({m_handleSeed, m_highestHandle + 1, highest + 1});
+    data.handleSeed = higherHandle(m_handleSeed, higherHandle(m_highestHandle + 1, highest + 1));
 }
 
 } // namespace dxfread

@@ -74,7 +74,7 @@ void Reader::objects()
         m_rootHandle = root->handle;
         m_db.foreignData().rootHandle = root->handle;
         m_db.foreignData().recordPairs[dxfkeys::kRootDictionary] = root->record.pairs;
-        m_highestHandle = std::max(m_highestHandle, root->handle);
+        noteHighest(root->handle);
     }
     if (groupDictionary)
         m_db.foreignData().recordHandles["GROUPS"] = groupDictionary;
@@ -94,7 +94,7 @@ void Reader::objects()
                 m_db.foreignData().recordHandles["SORTENTS KEPT " + block] = d->handle;
             else
                 m_db.foreignData().recordPairs[dxfkeys::sortentsDictionary(mapped(d->owner).handle())] = d->record.pairs;
-            m_highestHandle = std::max(m_highestHandle, d->handle);
+            noteHighest(d->handle);
         }
         if (d != root && (d->handle != groupDictionary || groupDictionary == 0) && (!sortents || more))
             keptAsRead.emplace_back(d->line, std::move(d->record), d->handle);

@@ -205,6 +205,9 @@ private:
 
     // ------------------------------------------------------------ records kept as read
 
+    // A handle no new object may take: new handles start above it.
+    void noteHighest(std::int64_t handle) const { m_highestHandle = higherHandle(m_highestHandle, handle); }
+
     static bool isHandleCode(int code)
     {
         return code == 5 || code == 105 || (code >= 320 && code <= 369) || (code >= 390 && code <= 399)
@@ -235,7 +238,7 @@ private:
             fp.handle = std::int64_t(handle);
             fp.value = std::string(p.value);   // as written, for a handle that names nothing read
             if (p.code == 5 || p.code == 105)   // a record's own, which a new object must not take
-                m_highestHandle = std::max(m_highestHandle, fp.handle);
+                noteHighest(fp.handle);
         } else if (isTextCode(p.code)) {
             fp.kind = NcDbForeignPair::Text;
             fp.text = text(p);
@@ -470,7 +473,7 @@ private:
     {
         const Pair* h = r.find(5);
         const std::int64_t handle = h ? toHandle(*h) : 0;
-        m_highestHandle = std::max(m_highestHandle, handle);
+        noteHighest(handle);
         return handle;
     }
     // The handles of the records after an entity (its vertices), with that of their end (r).
@@ -609,7 +612,7 @@ private:
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
     std::int64_t m_currentViewport = 0;
     std::vector<std::pair<std::int64_t, NcDbObject*>> m_handles;   // in reading order until mapped() sorts
-    mutable std::int64_t m_highestHandle = 0;   // of every record read
+    mutable std::int64_t m_highestHandle = 0;   // of every record read (see higherHandle)
     std::int64_t m_handleSeed = 0;
     bool m_handlesSorted = true;
     std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
