@@ -55,6 +55,26 @@ QStringList valuesIn(const QString& dxf, const QString& type, int code)
     return found;
 }
 
+// Each record of one type, its groups as written ("code value" a line, codes without their blanks).
+QStringList recordsOf(const QString& dxf, const QString& type)
+{
+    QStringList found;
+    const QStringList lines = QString(dxf).replace("\r\n", "\n").split('\n');
+    QString current;
+    bool inType = false;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        if (lines[i].trimmed() == QLatin1String("0")) {
+            if (inType)
+                found << current;
+            inType = lines[i + 1].trimmed() == type;
+            current.clear();
+        }
+        if (inType)
+            current += lines[i].trimmed() + ' ' + lines[i + 1] + '\n';
+    }
+    return found;
+}
+
 class OtherProgramsDrawings : public ::testing::Test {
 protected:
     void SetUp() override
@@ -227,5 +247,64 @@ TEST_F(OtherProgramsDrawings, WhatTheFileLackedStaysOut)
     for (const auto& [type, code] : groups)
         EXPECT_EQ(valuesIn(written, type, code), valuesIn(original, type, code)) << type << " " << code;
 
+    expectSecondSaveSame({name});
+}
+
+// Drawings other programs made, saved without edits: a text brought in front of a hatch stays in
+// front as ezdxf draws it, the draw order written as read; a solid hatch named "SOLID,_O" stays
+// solid; tables (one with the size of its proxy graphics in the entity part) are written as read,
+// with their block, style, values and colours; texts in a turned plane keep their reals. Saved
+// again, each gives the same bytes.
+TEST_F(OtherProgramsDrawings, DrawOrderFillsTablesAndTurnedTextsStayAsRead)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QString error;
+    EXPECT_EQ(runScript({"drawn", saved("text_brought_to_front.dxf")}, &error).trimmed(), "LINE HATCH CIRCLE TEXT") << error.toStdString();
+    const struct {
+        const char* name;
+        const char* type;
+    } asRead[] = {{"text_brought_to_front.dxf", "SORTENTSTABLE"}, {"null_draw_order_entry.dxf", "SORTENTSTABLE"},
+                  {"tables_of_other_programs.dxf", "ACAD_TABLE"}, {"extruded_text.dxf", "TEXT"}};
+    for (const auto& c : asRead) {
+        const QStringList original = recordsOf(readAll(dir.filePath(c.name)), c.type);
+        ASSERT_FALSE(original.isEmpty()) << c.name;
+        EXPECT_EQ(recordsOf(readAll(saved(c.name)), c.type).join("\n").toStdString(), original.join("\n").toStdString()) << c.name;
+    }
+    const QString hatch = readAll(saved("solid_hatch_with_options.dxf"));
+    EXPECT_EQ(valuesIn(hatch, "HATCH", 2), QStringList{"SOLID,_O"});
+    EXPECT_EQ(valuesIn(hatch, "HATCH", 70), QStringList{"1"});
+    EXPECT_EQ(valuesIn(hatch, "HATCH", 52), QStringList());   // no pattern added
+
+    expectSecondSaveSame({"text_brought_to_front.dxf", "null_draw_order_entry.dxf", "solid_hatch_with_options.dxf",
+                          "tables_of_other_programs.dxf", "extruded_text.dxf"});
+}
+
+// A drawing all of whose handles have the highest bit: saved with a line added, the line's handle
+// is above the file's seed and the seed written above every handle.
+TEST_F(OtherProgramsDrawings, NewHandlesOfADrawingOfHighestBitHandlesGoAboveItsSeed)
+{
+    const QString name = QStringLiteral("all_handles_of_the_highest_bit.dxf");
+    const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + dir.filePath(name), "LINE", "0,0", "5,5", "",
+                                                 "SAVEAS", "@file " + saved(name)});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const auto seedOf = [](const QString& dxf) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\$HANDSEED\\s*\\n\\s*5\\s*\\n([0-9A-Fa-f]+)")).match(dxf);
+        return m.hasMatch() ? m.captured(1).toULongLong(nullptr, 16) : 0;
+    };
+    const QString original = readAll(dir.filePath(name)), written = readAll(saved(name));
+    const quint64 seedRead = seedOf(original), seedWritten = seedOf(written);
+    ASSERT_GT(seedRead, quint64(1) << 63);
+    QList<quint64> lines;
+    for (const QString& handle : valuesIn(written, "LINE", 5))
+        lines << handle.toULongLong(nullptr, 16);
+    ASSERT_EQ(lines.size(), 2) << written.toStdString();
+    EXPECT_EQ(lines[0], valuesIn(original, "LINE", 5).value(0).toULongLong(nullptr, 16));
+    EXPECT_GE(lines[1], seedRead);
+    const QStringList dxfLines = written.split('\n');
+    for (int i = 0; i + 1 < dxfLines.size(); i += 2)
+        if (dxfLines[i].trimmed() == QLatin1String("5") && dxfLines[i - 1].trimmed() != QLatin1String("$HANDSEED")) {
+            EXPECT_LT(dxfLines[i + 1].trimmed().toULongLong(nullptr, 16), seedWritten) << dxfLines[i + 1].toStdString();
+        }
     expectSecondSaveSame({name});
 }

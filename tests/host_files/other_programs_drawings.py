@@ -3,6 +3,7 @@ reads in a drawing, to compare a drawing the host saved with the one it opened.
 
   other_programs_drawings.py make DIR        writes one small drawing per case into DIR, prints their names
   other_programs_drawings.py compare A B     prints what drawing A holds that drawing B lacks or holds otherwise
+  other_programs_drawings.py drawn FILE      prints the types of the model space's entities in the order ezdxf draws them
 """
 
 import re
@@ -10,7 +11,7 @@ import sys
 from pathlib import Path
 
 import ezdxf
-from ezdxf import recover
+from ezdxf import recover, reorder
 from ezdxf.acis import api as acis
 from ezdxf.render import forms
 
@@ -583,6 +584,108 @@ def layer_in_another_case(path):
     path.write_bytes(data[:at] + data[at:].replace(b"  8\nAUXILIARY\n", b"  8\nauxiliary\n", 1))
 
 
+def text_brought_to_front(path):
+    """A text brought in front of the hatch under it: the draw order lists only the text, with a sort
+    handle above every other entity's own (the others are drawn by their own handles), and an
+    entry of no entity."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    msp.add_line((-5, 5), (25, 5))
+    text = msp.add_text("над заливкой", dxfattribs={"height": 2.5, "insert": (2, 4)})
+    hatch = msp.add_hatch(color=1)
+    hatch.paths.add_polyline_path([(0, 0), (20, 0), (20, 10), (0, 10)], is_closed=True)
+    msp.add_circle((10, 5), 2)
+    msp.set_redraw_order([(text.dxf.handle, "FFFF")])
+    doc.saveas(path)
+    text_replace(path, b"331\n%s\n" % text.dxf.handle.encode(), b"331\n0\n  5\n30\n331\n%s\n" % text.dxf.handle.encode())
+
+
+def solid_hatch_with_options(path):
+    """A solid hatch whose pattern name holds an option after a comma ("SOLID,_O")."""
+    doc = ezdxf.new("R2018")
+    hatch = doc.modelspace().add_hatch(color=1)
+    hatch.paths.add_polyline_path([(0, 0), (10, 0), (10, 10), (0, 10)], is_closed=True)
+    doc.saveas(path)
+    text_replace(path, b"\n  2\nSOLID\n", b"\n  2\nSOLID,_O\n")
+
+
+def table_entity(doc, block_name, proxy):
+    """The groups of an ACAD_TABLE of 2 by 2 cells drawn by the block, as DXF 2000-2007 writers write
+    them: the size of its proxy graphics (92) in the entity part, then its block, style and cells
+    with their values and colours."""
+    record = doc.block_records.get(block_name)
+    style = doc.rootdict.get("ACAD_TABLESTYLE") or doc.rootdict.get("ACAD_GROUP")
+    groups = ["  0", "ACAD_TABLE", "  5", "ABC0", "330", doc.modelspace().block_record_handle, "100", "AcDbEntity",
+              "  8", "0"]
+    if proxy:
+        groups += [" 92", "19823", "310", "0000FFFF0000"]
+    groups += ["100", "AcDbBlockReference", "  2", block_name, " 10", "10.0", " 20", "20.0", " 30", "0.0",
+               "100", "AcDbTable", "280", "0", "342", style.dxf.handle, "343", record.dxf.handle,
+               " 11", "1.0", " 21", "0.0", " 31", "0.0", " 90", "22", " 91", "2", " 92", "2",
+               " 93", "0", " 94", "0", " 95", "0", " 96", "0",
+               "141", "4.0", "141", "3.0", "142", "12.0", "142", "8.0"]
+    for row, column, text, colour in ((0, 0, "Марка", 1), (0, 1, "Осадка", 2), (1, 0, "Р1", 3), (1, 1, "-2.5", 5)):
+        groups += ["171", "1", "172", "0", "173", "0", "174", "0", "175", "1", "176", "1", " 91", "262144",
+                   "178", "0", "145", "0.0", " 92", "0", "301", "CELL_VALUE", " 93", "6", " 90", "4",
+                   "  1", text, " 94", "0", "300", "", "302", text, "304", "ACVALUE_END",
+                   "170", "5", " 64", str(colour), " 63", "7", "140", "1.5" if row == 0 else "1.2",
+                   "283", "0", "  7", "Standard"]
+    return "\n".join(groups).encode() + b"\n"
+
+
+def tables_of_other_programs(path):
+    """Tables as other programs write them: one with the size of its proxy graphics in group 92 of
+    its entity part, one without; each drawn by its anonymous block."""
+    doc = ezdxf.new("R2007")
+    for name, at in (("*T1", 0), ("*T2", 30)):
+        block = doc.blocks.new_anonymous_block("T")
+        for x in (0, 12, 20):
+            block.add_line((at + x, 0), (at + x, -7))
+        block.add_text("Марка", dxfattribs={"insert": (at + 1, -3), "height": 1.5})
+    marker = doc.modelspace().add_point((0, 0))
+    doc.saveas(path)
+    names = [b.name for b in doc.blocks if b.name.startswith("*T")]
+    data = path.read_bytes().replace(b"\r\n", b"\n")
+    start = data.index(b"\n  0\nPOINT\n  5\n%s\n" % marker.dxf.handle.encode())
+    end = data.index(b"\n  0\n", start + 1)
+    tables = table_entity(doc, names[0], True) + table_entity(doc, names[1], False).replace(b"\nABC0\n", b"\nABC1\n", 1)
+    data = data[:start + 1] + tables + data[end + 1:]
+    data = re.sub(rb"(\n  9\n\$HANDSEED\n  5\n)[0-9A-F]+\n", rb"\g<1>ABC2\n", data)
+    path.write_bytes(data)
+
+
+def extruded_text(path):
+    """Texts in a plane turned away from the world's, at reals of all their digits."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    for i, extrusion in enumerate(((0.2672612419124244, 0.5345224838248488, 0.8017837257372732), (0, 0, -1))):
+        msp.add_text("плоскость %d" % i, dxfattribs={"insert": (541568.2234687731 + i, 6127.118973000217, 3.14159265358979),
+                                                     "height": 2.5, "extrusion": extrusion})
+        aligned = msp.add_text("по центру", dxfattribs={"height": 1.25, "extrusion": extrusion, "halign": 1})
+        aligned.dxf.insert = (541570.9876543211, 6130.000000000001, 0)
+        aligned.dxf.align_point = (541570.9876543211, 6130.000000000001, 0)
+    doc.saveas(path)
+
+
+HANDLE_CODES = {5, 105, 320, 330, 331, 340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 350, 360, 390, 480, 1005}
+
+
+def all_handles_of_the_highest_bit(path):
+    """Every handle with the highest bit set, the handle seed too, as some programs write them."""
+    doc = ezdxf.new("R2018")
+    doc.modelspace().add_line((0, 0), (10, 0))
+    doc.saveas(path)
+    lines = path.read_bytes().replace(b"\r\n", b"\n").split(b"\n")
+    for i in range(0, len(lines) - 1, 2):
+        code = lines[i].strip()
+        value = lines[i + 1].strip()
+        seed = lines[i - 1].strip() == b"$HANDSEED" if i > 0 else False
+        if (code.lstrip(b"-").isdigit() and int(code) in HANDLE_CODES and value and value != b"0"
+                and re.fullmatch(rb"[0-9A-Fa-f]+", value) and lines[i - 1].strip() != b"$HANDSEED") or seed:
+            lines[i + 1] = b"%X" % (int(value, 16) | (1 << 63))
+    path.write_bytes(b"\n".join(lines))
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -591,7 +694,8 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          flags_colours_and_frames, escape_split_between_chunks, kept_handles_and_dictionaries, r12_saved_as_r12,
          without_version_nor_handles, entities_without_version, library_groups, layout_blocks,
          library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
-         later_records_without_version, layer_in_another_case]
+         later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
+         tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -753,8 +857,11 @@ def describe(path, mended=False, by_place=None):
                 continue
             records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e)}
         for layout in doc.layouts:
-            order = [handle for handle, _ in sorted(layout.get_redraw_order(), key=lambda entry: int(entry[1], 16))]
-            if order:
+            # The order the entities are drawn in: those listed by their sort handles, the others by
+            # their own.
+            listed = layout.get_redraw_order()
+            if listed:
+                order = [e.dxf.handle.upper() for e in reorder.ascending(layout, listed)]
                 records[("draw order", layout.name)] = {"order": order}
     return records
 
@@ -795,6 +902,9 @@ def main():
             path = folder / (case.__name__ + ".dxf")
             case(path)
             print(path.name)
+    elif sys.argv[1] == "drawn":
+        msp = ezdxf.readfile(sys.argv[2]).modelspace()
+        print(" ".join(e.dxftype() for e in reorder.ascending(msp, msp.get_redraw_order())))
     elif sys.argv[1] == "compare":
         for line in compare(sys.argv[2], sys.argv[3]):
             print("lost or changed:", line)
