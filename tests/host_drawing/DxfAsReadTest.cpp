@@ -2535,3 +2535,106 @@ TEST_F(DxfAsRead, TablesAFileLackedStayOut)
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->contains("\n  2\nCLASSES\n  0\nENDSEC\n")) << kept->toStdString();
 }
+
+namespace {
+
+// Four lines (handles 30 to 33, starting at x 0 to 3) of a model space whose draw order lists only
+// the second, brought to the front, and an entry of no entity.
+QByteArray partialDrawOrder()
+{
+    QByteArray lines;
+    for (int i = 0; i < 4; ++i)
+        lines += line(QByteArray::number(0x30 + i, 16)).replace(" 10\n0.0\n", " 10\n" + QByteArray::number(i) + ".0\n");
+    return section("HEADER", "  9\n$ACADVER\n  1\nAC1027\n  9\n$HANDSEED\n  5\n100\n")
+         + section("TABLES", "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n1\n"
+                             "  0\nBLOCK_RECORD\n  5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+                             "  2\n*Model_Space\n  0\nENDTAB\n")
+         + section("ENTITIES", lines.replace("100\nAcDbEntity\n", "330\n1F\n100\nAcDbEntity\n"))
+         + section("OBJECTS", "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  3\nACAD_GROUP\n350\nD\n"
+                              "  0\nDICTIONARY\n  5\nD\n330\nC\n100\nAcDbDictionary\n"
+                              "  0\nDICTIONARY\n  5\nE0\n330\n1F\n100\nAcDbDictionary\n  3\nACAD_SORTENTS\n360\nE1\n"
+                              "  0\nSORTENTSTABLE\n  5\nE1\n330\nE0\n100\nAcDbSortentsTable\n330\n1F\n"
+                              "331\n0\n  5\n20\n331\n31\n  5\nFF\n")
+         + "  0\nEOF\n";
+}
+
+// The lines of the model space in the order they are drawn, by where they start (0 to 3); a new
+// one starts at 9.
+double lineStart(NcDbObjectId id)
+{
+    NcDbLine* l = nullptr;
+    if (ncdbOpenNcDbObject(l, id, NcDb::kForRead) != Nc::eOk)
+        return -1;
+    const double x = l->startPoint().x;
+    l->close();
+    return x;
+}
+
+std::string drawnLines(NcDbDatabase& db)
+{
+    std::string drawn;
+    for (const NcDbObjectId& id : ncdbDrawOrder(db.modelSpaceId()))
+        if (const double x = lineStart(id); x >= 0)
+            drawn += std::to_string(int(x));
+    return drawn;
+}
+
+} // namespace
+
+// A draw order that lists only the entity brought to the front: the others are drawn by their own
+// handles, under it. Saved without a change of order it is written as read; after one (an entity
+// sent to the back, an entity listed erased) the saved drawing is drawn as the edited one was, read
+// back here. A new entity, drawn last, needs no entry.
+TEST_F(DxfAsRead, APartialDrawOrderKeepsItsMeaningThroughEdits)
+{
+    const QByteArray readOrder = "331\n0\n  5\n20\n331\n31\n  5\nFF\n";
+    const struct {
+        const char* edit;
+        std::function<void(NcDbDatabase&)> apply;
+        std::string drawn;
+        bool asRead;
+    } cases[] = {
+        {"none", [](NcDbDatabase&) {}, "0231", true},
+        {"erased, not listed", [](NcDbDatabase& db) { editEach<NcDbLine>(db, [](NcDbLine* l) { l->erase(); },
+                                                                         [](const NcDbLine* l) { return l->startPoint().x == 2; }); },
+         "031", true},
+        {"sent to the back", [](NcDbDatabase& db) {
+             NcDbBlockTableRecord* ms = nullptr;
+             ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(ms, db.modelSpaceId(), NcDb::kForRead));
+             NcDbSortentsTable* order = nullptr;
+             ASSERT_EQ(Nc::eOk, ms->getSortentsTable(order, NcDb::kForWrite, false));
+             ms->close();
+             NcDbObjectIdArray ids;
+             for (const NcDbObjectId& id : ncdbDrawOrder(db.modelSpaceId()))
+                 if (lineStart(id) == 1)
+                     ids.append(id);
+             EXPECT_EQ(Nc::eOk, order->moveToBottom(ids));
+             order->close();
+         }, "1023", false},
+        {"listed erased", [](NcDbDatabase& db) { editEach<NcDbLine>(db, [](NcDbLine* l) { l->erase(); },
+                                                                    [](const NcDbLine* l) { return l->startPoint().x == 1; }); },
+         "023", false},
+        {"line added", [](NcDbDatabase& db) {
+             NcDbBlockTableRecord* ms = nullptr;
+             ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(ms, db.modelSpaceId(), NcDb::kForWrite));
+             auto* added = new NcDbLine(NcGePoint3d(9, 0, 0), NcGePoint3d(9, 1, 0));
+             EXPECT_EQ(Nc::eOk, ms->appendNcDbEntity(added));
+             added->close();
+             ms->close();
+         }, "02319", true},   // its handle, above the file's seed, puts it on top as read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        NcDbDatabase db(false, true);
+        ASSERT_TRUE(openAndSave(partialDrawOrder(), db));
+        EXPECT_EQ(drawnLines(db), "0231");
+        c.apply(db);
+        EXPECT_EQ(drawnLines(db), c.drawn);
+        const QByteArray saved = saveAndRead(db, "edited.dxf");
+        EXPECT_EQ(saved.contains("AcDbSortentsTable\n330\n1F\n" + readOrder), c.asRead) << recordAt(saved, "  0\nSORTENTSTABLE").toStdString();
+        NcDbDatabase again(false, true);
+        ASSERT_EQ(Nc::eOk, again.readDwgFile(path("edited.dxf").toStdWString().c_str()));
+        EXPECT_EQ(drawnLines(again), c.drawn);
+        expectSecondSaveSame(saved, [this](const QByteArray& text, NcDbDatabase& db2) { return openAndSave(text, db2, "again"); });
+    }
+}
