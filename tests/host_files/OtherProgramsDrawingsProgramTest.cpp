@@ -308,3 +308,23 @@ TEST_F(OtherProgramsDrawings, NewHandlesOfADrawingOfHighestBitHandlesGoAboveItsS
         }
     expectSecondSaveSame({name});
 }
+
+// A drawing keeps the version it was read in: R10's stays R10's, and an R12 drawing a DXF library
+// (dxflib) wrote with an OBJECTS section stays R12 with it, which ezdxf reads (saved as a later
+// version before, ezdxf refused it).
+TEST_F(OtherProgramsDrawings, DrawingsKeepTheVersionRead)
+{
+    const QString library = dir.filePath("dxflib_r12_with_objects.dxf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_SOURCE_DIR "/tests/host_files/fixtures/dxflib_r12_with_objects.dxf"), library));
+    const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + dir.filePath("r10_version.dxf"), "SAVEAS",
+                                                 "@file " + saved("r10_version.dxf"), "OPEN", "@file " + library,
+                                                 "SAVEAS", "@file " + saved("dxflib_r12_with_objects.dxf")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(readAll(saved("r10_version.dxf")).contains("$ACADVER\n  1\nAC1006\n"));
+    const QString written = readAll(saved("dxflib_r12_with_objects.dxf"));
+    EXPECT_TRUE(written.contains("$ACADVER\n  1\nAC1009\n")) << written.left(300).toStdString();
+    EXPECT_EQ(recordsOf(written, "DICTIONARYVAR"), recordsOf(readAll(library), "DICTIONARYVAR"));
+    QString error;
+    EXPECT_EQ(runScript({"drawn", saved("dxflib_r12_with_objects.dxf")}, &error).trimmed(), "LINE INSERT TEXT") << error.toStdString();
+    expectSecondSaveSame({"r10_version.dxf", "dxflib_r12_with_objects.dxf"});
+}

@@ -667,6 +667,15 @@ def extruded_text(path):
     doc.saveas(path)
 
 
+def r10_version(path):
+    """A drawing of R10's version ("AC1006"), in R12's form."""
+    doc = ezdxf.new("R12")
+    doc.modelspace().add_line((0, 0), (3, 4))
+    doc.modelspace().add_circle((1, 1), 2)
+    doc.saveas(path)
+    text_replace(path, b"\nAC1009\n", b"\nAC1006\n")
+
+
 HANDLE_CODES = {5, 105, 320, 330, 331, 340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 350, 360, 390, 480, 1005}
 
 
@@ -695,7 +704,7 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          without_version_nor_handles, entities_without_version, library_groups, layout_blocks,
          library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
          later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
-         tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit]
+         tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

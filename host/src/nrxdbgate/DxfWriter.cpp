@@ -82,8 +82,13 @@ QByteArray Writer::run()
     tables();
     blocks();
     entities();
-    if (!m_r12)
+    if (!m_r12) {
         objects();
+    } else if (objectsOfR12()) {
+        e.r12 = false;
+        objects();
+        e.r12 = true;
+    }
     handSeed();
     otherSections();
     comments("EOF");

@@ -30,10 +30,22 @@ bool Writer::staysR12() const
             return false;
         if (auto* btr = NcDbBlockTableRecord::cast(o); btr && (btr->isDynamicBlock() || !btr->dynamicBlockDefinitionId().isNull()))
             return false;
-        if (auto* f = NcDbForeignObject::cast(o); f && !inTables.count(f->objectId()))
+        // Objects (dictionaries, layouts) only an R12 file read with them holds: its writer wrote
+        // them, and readers of that file read them (see objectsOfR12()).
+        if (auto* f = NcDbForeignObject::cast(o); f && !inTables.count(f->objectId()) && versionless)
             return false;
     }
     return true;
+}
+
+bool Writer::objectsOfR12() const
+{
+    const auto& tableRecords = m_db.foreignData().tableRecords;
+    const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());
+    for (std::size_t i = 0; i < m_db.objectCount(); ++i)
+        if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased() && !inTables.count(f->objectId()))
+            return true;
+    return false;
 }
 
 bool Writer::hasR12View(const NcDbViewport* vp)

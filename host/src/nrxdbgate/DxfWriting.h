@@ -520,6 +520,9 @@ private:
     // again: when everything it holds has an R12 form, or, read without a version, is kept in the
     // later form it was read in; else it is written as the later versions are.
     bool staysR12() const;
+    // An R12 file read with an OBJECTS section (DXF libraries write one): written back with it,
+    // its records as read.
+    bool objectsOfR12() const;
     // An R12 file without a version holding records of later versions: they keep their form (see
     // Emitter::laterForm) while written as read, a light polyline too.
     class LaterForm {
