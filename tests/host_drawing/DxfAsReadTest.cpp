@@ -5,9 +5,11 @@
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegExp>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -2637,4 +2639,41 @@ TEST_F(DxfAsRead, APartialDrawOrderKeepsItsMeaningThroughEdits)
         EXPECT_EQ(drawnLines(again), c.drawn);
         expectSecondSaveSame(saved, [this](const QByteArray& text, NcDbDatabase& db2) { return openAndSave(text, db2, "again"); });
     }
+}
+
+// An R12 drawing a DXF library (dxflib) wrote with an OBJECTS section and block records without
+// handles, given a multi-line text R12 cannot hold, is saved in a later version that ezdxf reads:
+// its layouts name the block records they name in the file, which keep those handles.
+TEST_F(DxfAsRead, AnR12DrawingWithObjectsGivenWhatR12LacksIsSavedAsOthersReadIt)
+{
+    NcDbDatabase db(false, true);
+    ASSERT_EQ(Nc::eOk, db.readDwgFile(QStringLiteral(VELKA_SOURCE_DIR "/tests/host_files/fixtures/dxflib_r12_with_objects.dxf")
+                                          .toStdWString().c_str()));
+    NcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(Nc::eOk, ncdbOpenNcDbObject(ms, db.modelSpaceId(), NcDb::kForWrite));
+    auto* text = new NcDbMText;
+    text->setLocation(NcGePoint3d(1, 2, 0));
+    text->setContents(L"добавлен");
+    EXPECT_EQ(Nc::eOk, ms->appendNcDbEntity(text));
+    text->close();
+    ms->close();
+    const QByteArray saved = saveAndRead(db, "later.dxf");
+    EXPECT_FALSE(variable(saved, "$ACADVER").startsWith("AC1009")) << variable(saved, "$ACADVER").toStdString();
+    for (const char* linked : {"BLOCK_RECORD\n  5\n1F\n", "BLOCK_RECORD\n  5\n1B\n", "BLOCK_RECORD\n  5\n23\n"})
+        EXPECT_TRUE(saved.contains(linked)) << linked;
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, ezdxf\n"
+                                 "doc = ezdxf.readfile(sys.argv[1])\n"
+                                 "print(' '.join(e.dxftype() for e in doc.modelspace()), sorted(l.name for l in doc.layouts))\n"),
+                  path("later.dxf")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QString error = QString::fromUtf8(python.readAllStandardError());
+    if (error.contains("No module named"))
+        VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
+              "LINE INSERT TEXT MTEXT ['Layout1', 'Layout2', 'Model']")
+        << error.toStdString();
 }

@@ -190,6 +190,36 @@ XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
     return {m_ownXItems.data(), ownCount};
 }
 
+void Reader::blockRecordsByTheirLayouts()
+{
+    NcDbForeignDrawingData& kept = m_db.foreignData();
+    for (const NcDbObjectId& id : table<NcDbBlockTable>(m_db.blockTableId())->recordIds()) {
+        auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(id.handle()));
+        if (!btr || NcDbObject::Internal::fileHandle(btr) != 0)
+            continue;
+        const auto others = kept.otherPairs.find(id.handle());
+        if (others == kept.otherPairs.end())
+            continue;
+        for (const NcDbForeignPair& toLayout : others->second) {
+            if (toLayout.code != 340 || toLayout.kind != NcDbForeignPair::Handle)
+                continue;
+            const auto* layout = NcDbForeignObject::cast(ncdbregistry::find(mapped(toLayout.handle).handle()));
+            if (!layout || layout->record().type != L"LAYOUT")
+                continue;
+            bool inLayout = false;
+            for (const NcDbForeignPair& p : layout->record().pairs) {
+                if (p.code == 100 && p.kind == NcDbForeignPair::Text)
+                    inLayout = p.text == L"AcDbLayout";
+                else if (inLayout && p.code == 330 && p.kind == NcDbForeignPair::Handle && p.handle != 0
+                         && mapped(p.handle).isNull()) {
+                    noteHandle(p.handle, btr);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void Reader::finish()
 {
     for (const auto& [btr, line] : m_awaitedBlocks)
@@ -251,23 +281,34 @@ void Reader::finish()
         if (name.size() > 2 && (name[1] == L'U' || name[1] == L'u') && name[0] == L'*')
             m_db.noteAnonymousNumber(QString::fromStdWString(name.substr(2)).toInt());
     }
+    blockRecordsByTheirLayouts();
     // Handles kept as read now name the objects read with them.
     auto resolvePairs = [this](std::vector<NcDbForeignPair>& pairs, bool ownFirst, bool fromTableRecord = false) {
         bool own = ownFirst;   // the first 5 is the record's own handle
+        // The owner is the first 330 outside "{...}" groups before the first subclass marker.
+        bool owner = ownFirst, inGroup = false;
         for (NcDbForeignPair& p : pairs) {
             if (p.kind == NcDbForeignPair::Handle && p.code == 5 && own) {
                 own = false;
                 continue;
             }
+            if (p.code == 102 && p.kind == NcDbForeignPair::Text)
+                inGroup = !p.text.empty() && p.text.front() == L'{';
+            if (p.code == 100)
+                owner = false;
+            const bool isOwner = owner && !inGroup && p.code == 330;
+            if (isOwner)
+                owner = false;
             if (p.kind != NcDbForeignPair::Handle || p.handle == 0)
                 continue;
             p.root = p.handle == m_rootHandle;
             const std::int64_t read = p.handle;
             p.handle = p.root ? 0 : mapped(read, fromTableRecord).handle();
             // A handle that names no record of the file (another program's placeholder, a
-            // dictionary entry of an object it left out) stays as written, and no new object
-            // takes it; an owner of none is the root dictionary's (see the writer).
-            if (!p.root && p.handle == 0 && p.code != 330) {
+            // dictionary entry of an object it left out, a layout's block record an R12 file gave
+            // no handle) stays as written, and no new object takes it; an owner of none is the
+            // root dictionary's (see the writer).
+            if (!p.root && p.handle == 0 && !(p.code == 330 && (isOwner || !ownFirst))) {
                 p.kind = NcDbForeignPair::Value;
                 noteHighest(read);
             } else {

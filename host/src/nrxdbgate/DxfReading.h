@@ -586,6 +586,9 @@ private:
                     addRecord(m_db.linetypeTableId(), make<NcDbLinetypeTableRecord>(), name, 0).handle());
     }
 
+    // A block record read without a handle (R12 files of DXF libraries give none) takes the one its
+    // layout names it by, so that a save in a later version keeps them linked.
+    void blockRecordsByTheirLayouts();
     void finish();
 
     PairStream m_in;

@@ -106,7 +106,10 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
     const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {
         return p.kind == NcDbForeignPair::Handle && p.code == ownCode;
     });
-    const bool hasOwner = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+    // The owner stands before the first subclass marker; a 330 after one points elsewhere (a
+    // layout's block record).
+    const auto firstMarker = std::find_if(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) { return p.code == 100; });
+    const bool hasOwner = std::any_of(record.pairs.begin(), firstMarker, [](const NcDbForeignPair& p) {
         return p.kind == NcDbForeignPair::Handle && p.code == 330;
     });
     // R12 gives a dimension style no handle (105): one read without it gets none.
@@ -160,7 +163,7 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
                     ownerUnlessLeftOut(own, owner);
                     ownerWritten = true;
                 }
-            } else if (p.code == 330 && !inGroup && !ownerWritten) {
+            } else if (p.code == 330 && !inGroup && !ownerWritten && it < firstMarker) {
                 // An object whose owner is gone is the root dictionary's; a table record keeps
                 // the owner it was read with while that is in the drawing.
                 const bool asRead = space < 0 && !p.root && kept(p.handle);
