@@ -75,6 +75,46 @@ QStringList recordsOf(const QString& dxf, const QString& type)
     return found;
 }
 
+// The records of a section as "TYPE handle" ("TYPE name" for a class), in their order.
+QStringList recordsIn(const QString& dxf, const QString& section)
+{
+    QStringList found;
+    const QStringList lines = QString(dxf).replace("\r\n", "\n").split('\n');
+    bool inside = false, named = false;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const QString code = lines[i].trimmed(), value = lines[i + 1].trimmed();
+        if (code == QLatin1String("0") && value == QLatin1String("SECTION")) {
+            named = true;
+            continue;
+        }
+        if (named) {
+            inside = code == QLatin1String("2") && value == section;
+            named = false;
+            continue;
+        }
+        if (inside && code == QLatin1String("0") && value == QLatin1String("ENDSEC"))
+            inside = false;
+        else if (inside && code == QLatin1String("0"))
+            found << value;
+        else if (inside && !found.isEmpty() && !found.last().contains(' ') && (code == QLatin1String("5") || code == QLatin1String("1")))
+            found.last() += ' ' + value;
+    }
+    return found;
+}
+
+// Whether every item of `part` is in `whole`, in the same order.
+bool inOrderWithin(const QStringList& part, const QStringList& whole)
+{
+    int at = 0;
+    for (const QString& item : part) {
+        while (at < whole.size() && whole[at] != item)
+            ++at;
+        if (at++ >= whole.size())
+            return false;
+    }
+    return true;
+}
+
 class OtherProgramsDrawings : public ::testing::Test {
 protected:
     void SetUp() override
@@ -327,4 +367,21 @@ TEST_F(OtherProgramsDrawings, DrawingsKeepTheVersionRead)
     QString error;
     EXPECT_EQ(runScript({"drawn", saved("dxflib_r12_with_objects.dxf")}, &error).trimmed(), "LINE INSERT TEXT") << error.toStdString();
     expectSecondSaveSame({"r10_version.dxf", "dxflib_r12_with_objects.dxf"});
+}
+
+// Saved without edits, every drawing keeps its objects and its classes in the order read (the
+// group dictionary and the draw orders no longer move next to the root dictionary); what the host
+// adds comes after.
+TEST_F(OtherProgramsDrawings, ObjectsAndClassesKeepTheOrderRead)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    for (const QString& name : names)
+        for (const char* section : {"OBJECTS", "CLASSES"}) {
+            const QStringList read = recordsIn(readAll(dir.filePath(name)), section);
+            const QStringList written = recordsIn(readAll(saved(name)), section);
+            EXPECT_TRUE(inOrderWithin(read, written)) << name.toStdString() << " " << section << "\nread:    "
+                                                      << read.join(", ").toStdString() << "\nwritten: "
+                                                      << written.join(", ").toStdString();
+        }
 }

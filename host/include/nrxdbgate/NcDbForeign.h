@@ -81,6 +81,8 @@ private:
 struct NcDbForeignDrawingData {
     std::vector<std::pair<std::wstring, NcDbObjectId>> namedObjects;
     std::vector<NcDbForeignRecord> classes;
+    // The handles of the OBJECTS section's records in the order read: a save writes them so.
+    std::vector<std::int64_t> objectsOrder;
     // The file had a CLASSES section (a drawing read without one is saved without one while it
     // declares nothing).
     bool classesSection = false;

@@ -22,6 +22,8 @@ void Reader::objects()
             fail(r.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
         const Pair* own = r.find(5);
         const std::int64_t handle = own ? toHandle(*own) : 0;
+        if (handle)
+            m_db.foreignData().objectsOrder.push_back(handle);
         if (r.type == "DICTIONARY") {
             DictionaryRecord d;
             d.handle = handle;

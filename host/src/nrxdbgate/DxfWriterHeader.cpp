@@ -236,18 +236,21 @@ void Writer::classes()
         e.integer(280, 0);
         e.integer(281, entity ? 1 : 0);
     };
-    if (tables)
-        declare("ACAD_TABLE", "AcDbTable", 1025, tables, true);
-    if (orders)
-        declare("SORTENTSTABLE", "AcDbSortentsTable", 0, orders, false);
-    // The declarations read with the records kept as read.
+    // The declarations read, in their order and as read (with the records kept as read); the
+    // host's own kinds after them where the file lacked theirs.
+    bool tableDeclared = false, orderDeclared = false;
     for (const NcDbForeignRecord& c : m_db.foreignData().classes) {
-        const bool declared = std::any_of(c.pairs.begin(), c.pairs.end(), [&](const NcDbForeignPair& p) {
-            return p.code == 1 && ((tables && p.text == L"ACAD_TABLE") || (orders && p.text == L"SORTENTSTABLE"));
-        });
-        if (!declared)
-            foreignRecord(c, 0, 0, nullptr);
+        for (const NcDbForeignPair& p : c.pairs)
+            if (p.code == 1) {
+                tableDeclared = tableDeclared || p.text == L"ACAD_TABLE";
+                orderDeclared = orderDeclared || p.text == L"SORTENTSTABLE";
+            }
+        foreignRecord(c, 0, 0, nullptr);
     }
+    if (tables && !tableDeclared)
+        declare("ACAD_TABLE", "AcDbTable", 1025, tables, true);
+    if (orders && !orderDeclared)
+        declare("SORTENTSTABLE", "AcDbSortentsTable", 0, orders, false);
 }
 
 } // namespace dxfwrite

@@ -3,6 +3,8 @@
 #include "DxfDrawOrder.h"
 #include "DxfWriting.h"
 
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace dxfwrite {
@@ -10,6 +12,19 @@ namespace dxfwrite {
 void Writer::objects()
 {
     sectionStart("OBJECTS");
+    // Each record (a draw order: its dictionary, then its table) with its place among those read;
+    // the ones the file lacked after them, in the order below.
+    std::vector<std::pair<std::int64_t, std::function<void()>>> toWrite;
+    std::unordered_map<std::int64_t, std::size_t> placeRead;
+    const auto& order = m_db.foreignData().objectsOrder;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        placeRead.emplace(order[i], i);
+    const auto add = [&](std::int64_t id, std::function<void()> write) {
+        const std::int64_t file = id <= 0 ? m_files.of(id) : fileHandleOf(id);
+        const auto read = file ? placeRead.find(file) : placeRead.end();
+        toWrite.emplace_back(read != placeRead.end() ? std::int64_t(read->second) : std::int64_t(order.size()), std::move(write));
+    };
+
     auto* groups = object<NcDbDictionary>(const_cast<NcDbDatabase&>(m_db).groupDictionaryId());
     if (!m_root)
         m_root = madeAsRead("ROOT");
@@ -19,59 +34,76 @@ void Writer::objects()
     const auto rootRead = data.recordPairs.find(dxfkeys::kRootDictionary);
     const auto groupsRead = data.recordPairs.find(dxfkeys::kGroupDictionary);
     const auto& rootPairs = rootRead != data.recordPairs.end() ? rootRead->second : none;
-    dictionary(rootPairs, root, 0, [&] {
-        // The entries as read, the group dictionary's as the drawing has it; those of objects
-        // gone left out, those that named nothing in the file as they were.
-        bool groupEntry = false;
-        const auto& pairs = rootPairs;
-        for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
-            if (!isEntry(pairs, i) || pairs[i].code != 3)
-                continue;
-            const NcDbForeignPair& target = pairs[i + 1];
-            if (pairs[i].text == L"ACAD_GROUP") {
-                // A hard owner (360) as read; an entry that named no object (its name
-                // followed by another name) gets the group dictionary as a soft owner.
-                e.str(3, "ACAD_GROUP");
-                e.handle(target.code == 360 ? 360 : 350, groupsHandle);
-                groupEntry = true;
-            } else if (target.code != 350 && target.code != 360) {
-                keptPairs({pairs[i]});   // a name without its object, as read
-            } else if (target.kind != NcDbForeignPair::Handle || target.root || kept(target.handle)) {
-                keptPairs({pairs[i], target});
+    add(root, [&] {
+        dictionary(rootPairs, root, 0, [&] {
+            // The entries as read, the group dictionary's as the drawing has it; those of objects
+            // gone left out, those that named nothing in the file as they were.
+            bool groupEntry = false;
+            const auto& pairs = rootPairs;
+            for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+                if (!isEntry(pairs, i) || pairs[i].code != 3)
+                    continue;
+                const NcDbForeignPair& target = pairs[i + 1];
+                if (pairs[i].text == L"ACAD_GROUP") {
+                    // A hard owner (360) as read; an entry that named no object (its name
+                    // followed by another name) gets the group dictionary as a soft owner.
+                    e.str(3, "ACAD_GROUP");
+                    e.handle(target.code == 360 ? 360 : 350, groupsHandle);
+                    groupEntry = true;
+                } else if (target.code != 350 && target.code != 360) {
+                    keptPairs({pairs[i]});   // a name without its object, as read
+                } else if (target.kind != NcDbForeignPair::Handle || target.root || kept(target.handle)) {
+                    keptPairs({pairs[i], target});
+                }
             }
-        }
-        if (!groupEntry) {
-            e.str(3, "ACAD_GROUP");
-            e.handle(350, groupsHandle);
-        }
-        if (pairs.empty())   // a drawing of no root read
-            for (const auto& [name, id] : data.namedObjects)
-                if (kept(id.handle())) {
-                    e.str(3, name);
-                    e.handle(350, id.handle());
-                }
+            if (!groupEntry) {
+                e.str(3, "ACAD_GROUP");
+                e.handle(350, groupsHandle);
+            }
+            if (pairs.empty())   // a drawing of no root read
+                for (const auto& [name, id] : data.namedObjects)
+                    if (kept(id.handle())) {
+                        e.str(3, name);
+                        e.handle(350, id.handle());
+                    }
+        });
     });
-    std::vector<const NcDbGroup*> written;
-    dictionary(groupsRead != data.recordPairs.end() ? groupsRead->second : none, groupsHandle, root, [&] {
-        if (groups)
-            for (const auto& [name, id] : groups->entries())
-                if (auto* g = object<NcDbGroup>(id)) {
-                    e.str(3, name);
-                    e.handle(350, id.handle());
-                    written.push_back(g);
-                }
+    std::vector<std::pair<std::wstring, const NcDbGroup*>> written;
+    if (groups)
+        for (const auto& [name, id] : groups->entries())
+            if (auto* g = object<NcDbGroup>(id))
+                written.emplace_back(name, g);
+    add(groupsHandle, [&] {
+        dictionary(groupsRead != data.recordPairs.end() ? groupsRead->second : none, groupsHandle, root, [&] {
+            for (const auto& [name, g] : written) {
+                e.str(3, name);
+                e.handle(350, g->objectId().handle());
+            }
+        });
     });
-    for (const NcDbGroup* g : written)
-        group(g, groupsHandle);
+    for (const auto& entry : written)
+        add(entry.second->objectId().handle(), [this, g = entry.second, groupsHandle] { group(g, groupsHandle); });
     for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId()))
-        if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()); table && m_sortentsDictionaries.count(btr->objectId()))
-            sortents(btr, table);
+        if (auto* table = object<NcDbSortentsTable>(btr->sortentsTableId()); table && m_sortentsDictionaries.count(btr->objectId())) {
+            if (!m_keptSortentsDictionaries.count(btr->objectId()))
+                add(m_sortentsDictionaries.at(btr->objectId()), [this, btr, table] { sortentsDictionary(btr, table); });
+            add(table->objectId().handle(), [this, btr, table] { sortents(btr, table); });
+        }
     const auto& tableRecords = m_db.foreignData().tableRecords;
     const std::set<NcDbObjectId> inTables(tableRecords.begin(), tableRecords.end());
     for (std::size_t i = 0; i < m_db.objectCount(); ++i)
         if (auto* f = NcDbForeignObject::cast(m_db.objectAt(i)); f && !f->isErased() && !inTables.count(f->objectId()))
-            foreignRecord(f->record(), f->objectId().handle(), 0, nullptr);
+            add(f->objectId().handle(), [this, f] { foreignRecord(f->record(), f->objectId().handle(), 0, nullptr); });
+    std::stable_sort(toWrite.begin(), toWrite.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& record : toWrite)
+        record.second();
     sectionEnd("OBJECTS");
+}
+
+std::int64_t Writer::fileHandleOf(std::int64_t id) const
+{
+    const NcDbObject* o = ncdbregistry::find(id);
+    return o ? NcDbObject::Internal::fileHandle(o) : 0;
 }
 
 // The handle seed is known only once every record is written.
@@ -193,6 +225,17 @@ void Writer::group(const NcDbGroup* g, std::int64_t owner)
             e.handle(340, id.handle());
 }
 
+void Writer::sortentsDictionary(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table)
+{
+    static const std::vector<NcDbForeignPair> none;
+    const auto& all = m_db.foreignData().recordPairs;
+    const auto read = all.find(dxfkeys::sortentsDictionary(btr->objectId().handle()));
+    dictionary(read != all.end() ? read->second : none, m_sortentsDictionaries.at(btr->objectId()), btr->objectId().handle(), [&] {
+        e.str(3, "ACAD_SORTENTS");
+        e.handle(360, table->objectId().handle());
+    });
+}
+
 void Writer::sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table)
 {
     std::vector<NcDbObjectId> appended;
@@ -204,15 +247,6 @@ void Writer::sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* 
         if (written(id))
             order.push_back(id);
     const std::int64_t dict = m_sortentsDictionaries.at(btr->objectId());
-    if (!m_keptSortentsDictionaries.count(btr->objectId())) {
-        static const std::vector<NcDbForeignPair> none;
-        const auto& all = m_db.foreignData().recordPairs;
-        const auto read = all.find(dxfkeys::sortentsDictionary(btr->objectId().handle()));
-        dictionary(read != all.end() ? read->second : none, dict, btr->objectId().handle(), [&] {
-            e.str(3, "ACAD_SORTENTS");
-            e.handle(360, table->objectId().handle());
-        });
-    }
     e.str(0, "SORTENTSTABLE");
     e.handle(5, table->objectId().handle());
     e.handle(330, dict);

@@ -373,10 +373,14 @@ private:
 
     void group(const NcDbGroup* g, std::int64_t owner);
 
-    // The draw order lives in the block's extension dictionary under "ACAD_SORTENTS". Each entity is
-    // listed with its sort handle: the handles of the block's entities, in their order, given to the
-    // entities in the order they are drawn.
+    // The draw order lives in the block's extension dictionary under "ACAD_SORTENTS" (written here
+    // unless it holds more and is kept as read). Each entity is listed with its sort handle: the
+    // handles of the block's entities, in their order, given to the entities in the order they are
+    // drawn.
+    void sortentsDictionary(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table);
     void sortents(const NcDbBlockTableRecord* btr, const NcDbSortentsTable* table);
+    // The handle an object has in the file, 0 for one that has none yet (no new one given).
+    std::int64_t fileHandleOf(std::int64_t id) const;
 
     // The entries of a draw order as read, while they give the entities written (the block's, in
     // its order) the order they are drawn in and name no entity left out: written back as read.
@@ -548,7 +552,8 @@ private:
     // Whether the viewport holds that view: one read from R12.
     static bool hasR12View(const NcDbViewport* vp);
 
-    // The classes of the tables and draw orders the drawing holds, as other programs expect them.
+    // The classes read, in their order and as read, then those of the tables and draw orders the
+    // drawing holds that the file did not declare, as other programs expect them.
     void classes();
 
     // Boundary paths as read while the hatch has the loops read, else polyline paths; the fill as
