@@ -1,8 +1,10 @@
 #pragma once
 
 // Draws a drawing's current space with QPainter: lines, circles, arcs, points, light polylines, texts,
-// multi-line texts and block references with their definitions and attribute texts, in the colours
-// of their layers (a plan view: x to the right, y up). With TILEMODE 0 that is the paper-space sheet:
+// multi-line texts (wrapped at their width), hatches, tables, block references (every copy of an
+// array) with their definitions and attribute texts, and of what other programs' drawings hold
+// splines, ellipses and dimensions (by their blocks), in the colours of their layers (a plan view:
+// x to the right, y up). With TILEMODE 0 that is the paper-space sheet:
 // each viewport is a frame showing model space inside it (a plan view, rectangular frames), the
 // current viewport's frame drawn bold.
 

@@ -60,6 +60,23 @@ private:
     std::vector<DynValue> m_dynValues;
 };
 
+// The copies a reference draws its block at: one, at its own place, for a plain reference; for an
+// array of references (MINSERT) its columns and rows, as read with it, each copy moved by
+// column * columnStep + row * rowStep in the world (the spacings along the reference's turned
+// axes). An array of more than kNcDbMostArrayCopies copies is drawn as one.
+struct NcDbArrayOfCopies {
+    long long columns = 1, rows = 1;
+    NcGeVector3d columnStep, rowStep;
+    NcGeVector3d offset(long long column, long long row) const { return columnStep * double(column) + rowStep * double(row); }
+    // The copies at the four corners, which hold the others between them.
+    std::vector<NcGeVector3d> corners() const
+    {
+        return {offset(0, 0), offset(columns - 1, 0), offset(0, rows - 1), offset(columns - 1, rows - 1)};
+    }
+};
+constexpr long long kNcDbMostArrayCopies = 100000;
+NcDbArrayOfCopies ncdbArrayOf(const NcDbBlockReference* ref);
+
 // Host-internal: while one lives on a thread, the entities of each block are measured once for
 // all the references measured there, each reference then placing the same boxes; nothing may be
 // changed meanwhile. The extents of a whole drawing take one, so that thousands of references to

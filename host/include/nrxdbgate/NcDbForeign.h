@@ -4,8 +4,9 @@
 // images, their definitions, layouts and the like): kept as read, the record type and its group
 // codes with their values, and written back unchanged. A handle value names the object it named
 // in the file, so that the handles written stay unique and still point where they pointed. The
-// drawing view does not draw these entities, but for curve- and spline-fit 2D polylines (see
-// foreignPolylineShape()).
+// drawing view draws of these entities curve- and spline-fit 2D polylines (see
+// foreignPolylineShape()), splines and ellipses (foreignCurvePoints()) and the blocks of dimensions
+// (foreignBlockName()).
 
 #include "NcDbObject.h"
 
@@ -41,7 +42,8 @@ public:
     explicit NcDbForeignEntity(std::vector<NcDbForeignRecord> records) : m_records(std::move(records)) {}
     const std::vector<NcDbForeignRecord>& records() const { return m_records; }
     std::vector<NcDbForeignRecord>& mutableRecords() { return m_records; }
-    // The extents of what the view draws of it: a fit polyline's (see foreignPolylineShape()).
+    // The extents of what the view draws of it: a fit polyline's (see foreignPolylineShape()), a
+    // spline's or an ellipse's (foreignCurvePoints()).
     Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
 
 private:
@@ -55,6 +57,14 @@ class NcDb2dPolyline;
 // but the frame's control points, as it drew such a polyline read as one of its own. False for any
 // other kept entity.
 bool foreignPolylineShape(const NcDbForeignEntity& entity, NcDb2dPolyline& shape);
+
+// What the view draws of a kept spline (the curve of its control points, knots and weights, else
+// the line through its fit points) or ellipse (an elliptic arc from its start to its end
+// parameter): points along it in the world. None for any other kept entity.
+std::vector<NcGePoint3d> foreignCurvePoints(const NcDbForeignEntity& entity);
+
+// The block a kept dimension is drawn by (its lines, arrows and text), empty for any other entity.
+std::wstring foreignBlockName(const NcDbForeignEntity& entity);
 
 // A non-graphical object kept as read (of the OBJECTS section).
 class NcDbForeignObject : public NcDbObject {

@@ -1,10 +1,13 @@
 #include "NcDbBlockReference.h"
 #include "NcDbBlockNesting.h"
 #include "NcDbDatabase.h"
+#include "NcDbForeign.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 #include "MatrixMoves.h"
 #include "ObjectRegistry.h"
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <cmath>
@@ -264,7 +267,49 @@ Nc::ErrorStatus NcDbBlockReference::getGeomExtents(NcDbExtents& e) const
     }
     if (!e.isValid())
         e.addPoint(m_position);
+    // An array's copies: its box moved to the corner copies holds them all.
+    const NcDbArrayOfCopies array = ncdbArrayOf(this);
+    if (array.columns * array.rows > 1) {
+        const NcDbExtents one = e;
+        for (const NcGeVector3d& corner : array.corners()) {
+            NcDbExtents moved = one;
+            moved.transformBy(NcGeMatrix3d::translation(corner));
+            e.addExt(moved);
+        }
+    }
     return Nc::eOk;
+}
+
+NcDbArrayOfCopies ncdbArrayOf(const NcDbBlockReference* ref)
+{
+    NcDbArrayOfCopies array;
+    const NcDbDatabase* db = ref ? ref->database() : nullptr;
+    if (!db)
+        return array;
+    const auto& kept = db->foreignData().otherPairs;
+    const auto found = kept.find(ref->objectId().handle());
+    if (found == kept.end())
+        return array;
+    // The first of each: columns (70), rows (71), column and row spacing (44, 45).
+    double values[4] = {1, 1, 0, 0};
+    bool seen[4] = {false, false, false, false};
+    const int codes[4] = {70, 71, 44, 45};
+    for (const NcDbForeignPair& p : found->second)
+        for (int k = 0; k < 4; ++k)
+            if (p.code == codes[k] && p.kind == NcDbForeignPair::Value && !seen[k]) {
+                values[k] = QByteArray::fromStdString(p.value).trimmed().toDouble();
+                seen[k] = true;
+            }
+    const long long columns = std::max(1LL, (long long)values[0]), rows = std::max(1LL, (long long)values[1]);
+    if (columns * rows <= 1 || columns * rows > kNcDbMostArrayCopies)
+        return array;
+    const NcGeMatrix3d toWorld = NcGeMatrix3d::planeToWorld(ref->normal());
+    const double c = std::cos(ref->rotation()), s = std::sin(ref->rotation());
+    array.columns = columns;
+    array.rows = rows;
+    array.columnStep = toWorld * NcGeVector3d(values[2] * c, values[2] * s, 0);
+    array.rowStep = toWorld * NcGeVector3d(-values[3] * s, values[3] * c, 0);
+    return array;
 }
 
 namespace {

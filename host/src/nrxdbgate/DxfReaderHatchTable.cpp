@@ -88,6 +88,7 @@ NcDbTable* Reader::table(const Record& r)
     int row = 0, column = 0, cell = -1;
     std::vector<std::pair<int, int>> spans;   // (columns, rows) of merge starts, per cell
     spans.assign(std::size_t(rows * columns), {0, 0});
+    std::vector<std::wstring> valueTexts(std::size_t(rows * columns));
     for (std::size_t i = tableFrom; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
         if (p.code == 141 || p.code == 142) {
@@ -128,7 +129,12 @@ NcDbTable* Reader::table(const Record& r)
             c.background.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
         } else if (p.code == 1 || p.code == 3)
             c.text += text(p);
+        else if (p.code == 302)   // the value's text, which later versions write without group 1
+            valueTexts[std::size_t(cell)] += text(p);
     }
+    for (int k = 0; k < rows * columns; ++k)
+        if (NcDbTable::Cell& c = t->mutableCell(int(k / columns), int(k % columns)); c.text.empty())
+            c.text = valueTexts[std::size_t(k)];
     if (row != rows || column != columns)
         fail(r.line, QStringLiteral("размеры таблицы не совпадают с числом ее строк и столбцов"));
     for (int k = 0; k < rows * columns; ++k) {

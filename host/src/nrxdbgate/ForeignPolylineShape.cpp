@@ -1,5 +1,8 @@
 #include "NcDbCurves.h"
+#include "NcDbDatabase.h"
 #include "NcDbForeign.h"
+#include "NcDbSymbolTable.h"
+#include "ObjectRegistry.h"
 
 #include <QByteArray>
 
@@ -47,7 +50,23 @@ bool foreignPolylineShape(const NcDbForeignEntity& entity, NcDb2dPolyline& shape
 Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
 {
     NcDb2dPolyline shape;
-    if (!foreignPolylineShape(*this, shape))
-        return NcDbEntity::getGeomExtents(extents);
-    return shape.getGeomExtents(extents);
+    if (foreignPolylineShape(*this, shape))
+        return shape.getGeomExtents(extents);
+    extents = NcDbExtents();
+    for (const NcGePoint3d& p : foreignCurvePoints(*this))
+        extents.addPoint(p);
+    // A dimension: what its block draws, placed in the world.
+    const std::wstring block = foreignBlockName(*this);
+    auto* blocks = database() && !block.empty() ? NcDbBlockTable::cast(ncdbregistry::find(database()->blockTableId().handle())) : nullptr;
+    NcDbObjectId blockId;
+    if (blocks && blocks->getAt(block.c_str(), blockId) == Nc::eOk)
+        if (auto* btr = NcDbBlockTableRecord::cast(ncdbregistry::find(blockId.handle())))
+            for (const NcDbObjectId& id : btr->entityIds()) {
+                auto* part = NcDbEntity::cast(ncdbregistry::find(id.handle()));
+                NcDbExtents partExtents;
+                if (part && !part->isErased() && !NcDbForeignEntity::cast(part) && part->getGeomExtents(partExtents) == Nc::eOk
+                    && partExtents.isValid())
+                    extents.addExt(partExtents);
+            }
+    return extents.isValid() ? Nc::eOk : NcDbEntity::getGeomExtents(extents);
 }

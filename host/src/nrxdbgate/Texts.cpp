@@ -132,9 +132,22 @@ Nc::ErrorStatus NcDbMText::transformBy(const NcGeMatrix3d& m)
 Nc::ErrorStatus NcDbMText::getGeomExtents(NcDbExtents& e) const
 {
     e = NcDbExtents();
-    const double w = m_width > 0 ? m_width : m_height * 0.7 * double(m_contents.size());
+    // Its lines as the view lays them out, estimated: each paragraph ("\n", "\N") wrapped at the
+    // width, characters 0.7 of the height wide, lines 1.667 of it apart.
+    std::size_t lines = 0, widest = 0;
+    for (std::size_t from = 0; from <= m_contents.size();) {
+        std::size_t end = from;
+        while (end < m_contents.size() && m_contents[end] != L'\n'
+               && !(m_contents[end] == L'\\' && end + 1 < m_contents.size() && m_contents[end + 1] == L'N'))
+            ++end;
+        const std::size_t length = end - from;
+        widest = std::max(widest, length);
+        lines += m_width > 0 ? std::max<std::size_t>(1, std::size_t(std::ceil(m_height * 0.7 * double(length) / m_width))) : 1;
+        from = end + (end < m_contents.size() && m_contents[end] == L'\\' ? 2 : 1);
+    }
+    const double w = m_width > 0 ? m_width : m_height * 0.7 * double(widest);
     e.addPoint(m_location);
-    e.addPoint(m_location + NcGeVector3d(w, -m_height, 0));
+    e.addPoint(m_location + NcGeVector3d(w, -(m_height + m_height * 1.667 * double(lines - 1)), 0));
     return Nc::eOk;
 }
 

@@ -732,9 +732,7 @@ private:
         } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
             polyline(ctx, &heavy->shape());
         } else if (auto* kept = NcDbForeignEntity::cast(e)) {
-            NcDb2dPolyline fit;
-            if (foreignPolylineShape(*kept, fit))
-                polyline(ctx, &fit.shape());
+            foreignEntity(ctx, *kept, color, layer);
         } else if (auto* pt = NcDbPoint::cast(e)) {
             const QPointF c = map(ctx, pt->position());
             m_p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));
@@ -754,6 +752,39 @@ private:
         } else if (auto* ref = NcDbBlockReference::cast(e)) {
             blockReference(ctx, ref, color, layer);
         }
+    }
+
+    // What the view draws of an entity kept as read: a fit polyline, a spline or an ellipse along
+    // points of it, a dimension by its block (its lines, arrows and text, placed in the world).
+    void foreignEntity(const Context& ctx, const NcDbForeignEntity& kept, const QColor& color, const NamedLayer* layer)
+    {
+        NcDb2dPolyline fit;
+        if (foreignPolylineShape(kept, fit)) {
+            polyline(ctx, &fit.shape());
+            return;
+        }
+        const std::vector<NcGePoint3d> curve = foreignCurvePoints(kept);
+        if (curve.size() > 1) {
+            QPolygonF drawn;
+            for (const NcGePoint3d& p : curve)
+                drawn << map(ctx, p);
+            m_p.drawPolyline(drawn);
+            return;
+        }
+        const std::wstring block = foreignBlockName(kept);
+        NcDbObjectId blockId;
+        NcDbBlockTable* blocks = nullptr;
+        if (block.empty() || m_db->getBlockTable(blocks, NcDb::kForRead) != Nc::eOk)
+            return;
+        const bool found = blocks->getAt(block.c_str(), blockId) == Nc::eOk;
+        blocks->close();
+        if (!found || ctx.depth > kNcDbDeepestNesting)
+            return;
+        Context inner = ctx;
+        inner.blockColor = color;
+        inner.blockLayer = layer;
+        inner.depth = ctx.depth + 1;
+        drawBlock(blockId, inner);
     }
 
     // An attribute's text, unless it is hidden.
@@ -777,20 +808,26 @@ private:
         if (ctx.depth > kNcDbDeepestNesting)
             return;
         Context inner;
-        inner.xform = ctx.depth == 0 ? ref->blockTransform() : ctx.xform * ref->blockTransform();
         inner.blockColor = color;
         inner.blockLayer = layer;
         inner.depth = ctx.depth + 1;
         inner.highlighted = ctx.highlighted;
-        // A block of the space smaller than a pixel (a mark of a large position seen whole):
-        // a dot where it stands; a small one: its picture. What blocks insert is drawn as it is,
-        // up to the bound.
-        QRectF screen;
-        const bool boxed = ctx.depth == 0 && !ctx.highlighted && screenBox(ref->blockTableRecord(), inner.xform, &screen);
-        if (boxed && screen.width() < 1 && screen.height() < 1)
-            m_p.drawPoint(screen.center());
-        else if (!boxed || !picture(ref->blockTableRecord(), inner, screen))
-            drawBlock(ref->blockTableRecord(), inner);
+        // Each copy of an array of references (one for a plain reference).
+        const NcDbArrayOfCopies array = ncdbArrayOf(ref);
+        for (long long row = 0; row < array.rows; ++row)
+            for (long long column = 0; column < array.columns; ++column) {
+                const NcGeMatrix3d placed = NcGeMatrix3d::translation(array.offset(column, row)) * ref->blockTransform();
+                inner.xform = ctx.depth == 0 ? placed : ctx.xform * placed;
+                // A block of the space smaller than a pixel (a mark of a large position seen whole):
+                // a dot where it stands; a small one: its picture. What blocks insert is drawn as it
+                // is, up to the bound.
+                QRectF screen;
+                const bool boxed = ctx.depth == 0 && !ctx.highlighted && screenBox(ref->blockTableRecord(), inner.xform, &screen);
+                if (boxed && screen.width() < 1 && screen.height() < 1)
+                    m_p.drawPoint(screen.center());
+                else if (!boxed || !picture(ref->blockTableRecord(), inner, screen))
+                    drawBlock(ref->blockTableRecord(), inner);
+            }
         Context attCtx = ctx;   // attributes are already placed in world coordinates
         attCtx.blockColor = color;
         attCtx.blockLayer = layer;
@@ -949,7 +986,7 @@ private:
 
     void mtext(const Context& ctx, const NcDbMText* m)
     {
-        const QStringList lines = shown(m->contents()).split(QLatin1Char('\n'));
+        const QStringList lines = mtextLines(shown(m->contents()), m->width(), m->textHeight(), QFontMetricsF(drawingTextFont()));
         const int a = m->attachment();
         // Horizontal: left, centre, right by column; vertical: top, middle, bottom by row.
         const int column = a <= 9 ? (a - 1) % 3 : 0;

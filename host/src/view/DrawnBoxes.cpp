@@ -105,6 +105,48 @@ QFont drawingTextFont()
     return font;
 }
 
+QStringList mtextLines(const QString& contents, double width, double height, const QFontMetricsF& metrics)
+{
+    // "\\N" breaks the line; "\\\\" is a backslash of the text.
+    QStringList paragraphs;
+    QString current;
+    for (int i = 0; i < contents.size(); ++i) {
+        const QChar c = contents[i];
+        if (c == QLatin1Char('\n')) {
+            paragraphs << current;
+            current.clear();
+        } else if (c == QLatin1Char('\\') && i + 1 < contents.size() && contents[i + 1] == QLatin1Char('N')) {
+            paragraphs << current;
+            current.clear();
+            ++i;
+        } else if (c == QLatin1Char('\\') && i + 1 < contents.size() && contents[i + 1] == QLatin1Char('\\')) {
+            current += c;
+            ++i;
+        } else {
+            current += c;
+        }
+    }
+    paragraphs << current;
+    const double k = metrics.capHeight() > 0 ? height / metrics.capHeight() : 0;
+    if (!(width > 0) || !(k > 0))
+        return paragraphs;
+    QStringList lines;
+    for (const QString& paragraph : paragraphs) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) * k > width) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    return lines;
+}
+
 void DrawnBoxes::Reach::add(const Reach& other)
 {
     if (other.box.isValid())
@@ -187,8 +229,8 @@ DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m)
     // As DrawingRenderer lays one out: lines of capitals `height` high, 1.667 of it apart, each
     // placed on its own by the attachment; a background fill as much wider as its scale says.
     const std::wstring& text = m->contents();
-    const QStringList lines = QString::fromWCharArray(text.data(),
-        int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit)))).split(QLatin1Char('\n'));
+    const QStringList lines = mtextLines(QString::fromWCharArray(text.data(),
+        int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit)))), m->width(), height, m_metrics);
     const double k = height / m_capHeight;
     double widest = 0;
     for (const QString& line : lines)
@@ -245,8 +287,13 @@ DrawnBoxes::Reach DrawnBoxes::reachOf(const NcDbEntity* e, bool inSpace)
         r.pad = inner.pad;
         r.bounded = inner.bounded;
         if (inner.box.isValid()) {
-            r.box = inner.box;
-            r.box.transformBy(ref->blockTransform());
+            // Each copy of an array of references: those at its corners hold the others.
+            const NcDbArrayOfCopies array = ncdbArrayOf(ref);
+            for (const NcGeVector3d& corner : array.corners()) {
+                NcDbExtents copy = inner.box;
+                copy.transformBy(NcGeMatrix3d::translation(corner) * ref->blockTransform());
+                r.box.addExt(copy);
+            }
         }
         for (const NcDbObjectId& id : ref->attributeIds()) {
             NcDbAttribute* a = nullptr;

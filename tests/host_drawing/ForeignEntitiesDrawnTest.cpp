@@ -1,0 +1,111 @@
+// What another program's drawing holds is drawn: splines (through their control points, or through
+// their fit points alone), ellipses and elliptic arcs, dimensions by their blocks, every copy of an
+// array of references (MINSERT), the texts of table cells written only as the cell's value, and
+// multi-line texts wrapped at their width, "\N" breaking the line. The drawing is made by ezdxf,
+// which also gives points on each curve; each must be painted, as ezdxf's own drawing paints it.
+
+#include "NrxDbGate.h"
+#include "cadhost/DrawingRenderer.h"
+#include "support/RequiredTools.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kMake = R"(
+import sys, ezdxf
+doc = ezdxf.new("R2018", setup=True)
+msp = doc.modelspace()
+def on(name, points):
+    for p in points:
+        print(name, p.x, p.y)
+def along(ellipse, count=7):
+    start, end = ellipse.dxf.start_param, ellipse.dxf.end_param
+    return ellipse.construction_tool().vertices([start + (end - start) * k / (count - 1) for k in range(count)])
+on("spline", msp.add_open_spline([(0, 0), (10, 20), (20, -10), (30, 20), (40, 0)], degree=3).construction_tool().approximate(8))
+on("fitted", msp.add_spline(fit_points=[(0, -30), (10, -20), (20, -30), (30, -20)]).construction_tool().approximate(8))
+on("ellipse", along(msp.add_ellipse((60, 0), major_axis=(10, 0), ratio=0.5)))
+on("arc", along(msp.add_ellipse((60, -25), major_axis=(8, 4), ratio=0.4, start_param=0, end_param=3.5)))
+dim = msp.add_linear_dim(base=(0, 40), p1=(0, 30), p2=(40, 30), dimstyle="EZDXF")
+dim.render()
+print("dimension", 8, 40)
+print("dimension", 40, 35)
+block = doc.blocks.new("MARK")
+block.add_circle((0, 0), 1)
+ref = msp.add_blockref("MARK", (100, -30))
+ref.grid(size=(5, 4), spacing=(4, 6))
+for row in range(5):
+    for column in range(4):
+        print("copy", 100 + column * 6 + 1, -30 + row * 4)
+msp.add_mtext("один два три четыре пять шесть\\Nсемь", dxfattribs={"insert": (0, -45), "char_height": 2.0, "width": 20})
+doc.saveas(sys.argv[1])
+)";
+
+// Dark pixels within `radius` of a pixel.
+bool paintedNear(const QImage& image, QPointF at, int radius)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p(int(at.x()) + dx, int(at.y()) + dy);
+            if (image.rect().contains(p) && qGray(image.pixel(p)) < 140)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST(ForeignEntitiesDrawn, CurvesDimensionsArraysAndWrappedTextsArePainted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("drawn.dxf");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kMake), path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QString error = QString::fromUtf8(python.readAllStandardError());
+    if (error.contains("No module named"))
+        VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
+    ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
+    const QStringList points = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+
+    NcDbDatabase db(false, true);
+    ASSERT_EQ(Nc::eOk, db.readDwgFile(path.toStdWString().c_str()));
+    DrawingRenderer renderer(&db);
+    renderer.setBackground(Qt::white);
+    const QSize size(1600, 1200);
+    const NcDbExtents extents = renderer.extents();
+    ASSERT_TRUE(extents.isValid());
+    // The copies of the array and the lines of the text widen the extents beyond the curves.
+    EXPECT_GT(extents.maxPoint().x, 118);
+    const QTransform toPixels = DrawingRenderer::fitTransform(extents, size);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        renderer.render(painter, toPixels);
+    }
+    for (const QString& line : points) {
+        const QStringList parts = line.split(' ');
+        ASSERT_EQ(parts.size(), 3) << line.toStdString();
+        const QPointF at = toPixels.map(QPointF(parts[1].toDouble(), parts[2].toDouble()));
+        // A curve through fit points is found as ezdxf finds it, within a few pixels.
+        EXPECT_TRUE(paintedNear(image, at, parts[0] == QLatin1String("fitted") ? 5 : 2)) << line.toStdString();
+    }
+    // The text is wrapped at 20 units: nothing beyond them; its lines go below its first.
+    const double scale = toPixels.m11();
+    const QPointF corner = toPixels.map(QPointF(0, -45));
+    bool beyond = false, below = false;
+    for (int y = int(corner.y()); y < int(corner.y() + 14 * scale) && y < size.height(); ++y)
+        for (int x = int(corner.x()); x < int(corner.x() + 30 * scale) && x < size.width(); ++x) {
+            const bool dark = qGray(image.pixel(x, y)) < 140;
+            beyond = beyond || (dark && x > corner.x() + 21 * scale);
+            below = below || (dark && y > corner.y() + 9 * scale);
+        }
+    EXPECT_FALSE(beyond);
+    EXPECT_TRUE(below);
+}
