@@ -2677,3 +2677,29 @@ TEST_F(DxfAsRead, AnR12DrawingWithObjectsGivenWhatR12LacksIsSavedAsOthersReadIt)
               "LINE INSERT TEXT MTEXT ['Layout1', 'Layout2', 'Model']")
         << error.toStdString();
 }
+
+// A table cell whose text later versions write only as its value (302 in the cell's value) shows
+// that text; one written with group 1 too shows group 1's.
+TEST_F(DxfAsRead, TableCellsWrittenAsValuesOnlyHaveTheirTexts)
+{
+    auto cell = [](const QByteArray& groups) {
+        return "171\n1\n172\n0\n173\n0\n174\n0\n175\n1\n176\n1\n 91\n262144\n178\n0\n145\n0.0\n 92\n0\n" + groups
+             + "170\n5\n140\n0.5\n  7\nStandard\n";
+    };
+    const QByteArray table = "  0\nACAD_TABLE\n  5\n40\n100\nAcDbEntity\n  8\n0\n 92\n1234\n310\n00FF\n"
+                             "100\nAcDbBlockReference\n 10\n0.0\n 20\n0.0\n 30\n0.0\n100\nAcDbTable\n280\n0\n"
+                             " 11\n1.0\n 21\n0.0\n 31\n0.0\n 90\n22\n 91\n1\n 92\n2\n141\n1.0\n142\n3.0\n142\n3.0\n"
+                           + cell("301\nCELL_VALUE\n 93\n6\n 90\n4\n 94\n0\n300\n\n302\nМарка\n304\nACVALUE_END\n")
+                           + cell("  1\nОсадка\n301\nCELL_VALUE\n 93\n6\n 90\n4\n 94\n0\n300\n\n302\nдругое\n304\nACVALUE_END\n");
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("HEADER", "  9\n$ACADVER\n  1\nAC1021\n") + section("ENTITIES", table) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    std::vector<std::wstring> texts;
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (const auto* t = NcDbTable::cast(db.objectAt(i)))
+            texts = {t->textString(0, 0), t->textString(0, 1)};
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Марка", L"Осадка"}));
+    // Saved as read, the size of its proxy graphics (92 of its entity part) with it.
+    EXPECT_TRUE(saved->contains("100\nAcDbEntity\n  8\n0\n 92\n1234\n310\n00FF\n")) << saved->toStdString();
+    EXPECT_TRUE(saved->contains(table.mid(table.indexOf("100\nAcDbBlockReference")))) << saved->toStdString();
+}
