@@ -285,7 +285,8 @@ void Reader::finish()
     // Handles kept as read now name the objects read with them.
     auto resolvePairs = [this](std::vector<NcDbForeignPair>& pairs, bool ownFirst, bool fromTableRecord = false) {
         bool own = ownFirst;   // the first 5 is the record's own handle
-        // The owner is the first 330 outside "{...}" groups before the first subclass marker.
+        // The owner is the first 330 outside "{...}" groups before the first subclass marker but
+        // an entity's (some programs write the owner after that).
         bool owner = ownFirst, inGroup = false;
         for (NcDbForeignPair& p : pairs) {
             if (p.kind == NcDbForeignPair::Handle && p.code == 5 && own) {
@@ -294,7 +295,7 @@ void Reader::finish()
             }
             if (p.code == 102 && p.kind == NcDbForeignPair::Text)
                 inGroup = !p.text.empty() && p.text.front() == L'{';
-            if (p.code == 100)
+            if (p.code == 100 && !(p.kind == NcDbForeignPair::Text && p.text == L"AcDbEntity"))
                 owner = false;
             const bool isOwner = owner && !inGroup && p.code == 330;
             if (isOwner)

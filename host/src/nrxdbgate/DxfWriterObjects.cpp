@@ -138,9 +138,11 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
     const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {
         return p.kind == NcDbForeignPair::Handle && p.code == ownCode;
     });
-    // The owner stands before the first subclass marker; a 330 after one points elsewhere (a
-    // layout's block record).
-    const auto firstMarker = std::find_if(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) { return p.code == 100; });
+    // The owner stands before the first subclass marker but an entity's; a 330 after one points
+    // elsewhere (a layout's block record).
+    const auto firstMarker = std::find_if(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+        return p.code == 100 && !(p.kind == NcDbForeignPair::Text && p.text == L"AcDbEntity");
+    });
     const bool hasOwner = std::any_of(record.pairs.begin(), firstMarker, [](const NcDbForeignPair& p) {
         return p.kind == NcDbForeignPair::Handle && p.code == 330;
     });
