@@ -21,6 +21,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,6 +126,19 @@ struct WaitingPipe
 QStringList openPipe(const WaitingPipe& pipe)
 {
     return {"OPEN", "@file " + pipe.path};
+}
+
+// A run that went through its script, where only the commands named may have been refused (a
+// QSAVE of the drawing open read-only in that host, the OPEN of the pipe a holder waited at): the
+// status says whether one was (3, each named), else 0.
+void expectRefusedAtMost(const HostRun& r, const QStringList& commands)
+{
+    const QStringList failures = r.out.split('\n').filter(QStringLiteral("cadhost: command "));
+    for (const QString& failure : failures)
+        EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [&](const QString& c) {
+            return failure.startsWith(QStringLiteral("cadhost: command %1 ").arg(c));
+        })) << failure.toStdString();
+    EXPECT_EQ(r.exitCode, failures.isEmpty() ? 0 : 3) << r.out.toStdString();
 }
 
 // "пользователь velka_test (по словам его программы: user, компьютер host) с ": the holder as another host names it.
@@ -235,8 +250,8 @@ TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
         QThread::msleep(100);
     db.exec("COMMIT");
     const HostRun ra = finishHostRun(*first), rb = finishHostRun(*second);
-    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
-    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
+    expectRefusedAtMost(ra, {"QSAVE"});
+    expectRefusedAtMost(rb, {"QSAVE"});
     EXPECT_EQ(db.scalar("select count(*) from positions_files"), "1");
     const QString refused = QStringLiteral("Чертеж позиции в БД не обновлен: ") + heldByText(db);
     EXPECT_EQ(ra.out.count(refused) + rb.out.count(refused), 1) << ra.out.toStdString() << rb.out.toStdString();
@@ -267,7 +282,7 @@ TEST_F(SharedDrawings, StoreOverANewerDrawingIsRefused)
     HostRun r = a.run(a.load() + insertMark("1,2") + QStringList{"QSAVE"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     r = b.run(b.load() + insertMark("30,40") + QStringList{"QSAVE"} + kStoreDrawing);
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    expectRefusedAtMost(r, {"QSAVE"});
     const QByteArray byB = QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files").toLatin1());
 
     r = a.run(a.load() + QStringList{QStringLiteral("@dialog click Сохранить в БД"), QStringLiteral("@dialog click Взять из БД")});
@@ -304,12 +319,12 @@ TEST_F(SharedDrawings, ALoadTakesTheDrawingAnotherHostStoredMeanwhile)
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_EQ(r.out.count(QStringLiteral("Успешная загрузка проекта")), 2) << r.out.toStdString();
     r = b.run(b.load() + insertMark("30,40") + QStringList{"QSAVE"} + kStoreDrawing);
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    expectRefusedAtMost(r, {"QSAVE"});
     const QByteArray byB = QByteArray::fromHex(db.scalar("select encode(content, 'hex') from positions_files").toLatin1());
     ASSERT_NE(readFileBytes(a.tmp()), byB);
 
     r = a.run(a.load() + a.load() + insertMark("5,6") + QStringList{"QSAVE"} + kStoreDrawing);
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    expectRefusedAtMost(r, {"QSAVE"});
     EXPECT_FALSE(r.out.contains(QStringLiteral("изменен после сохранения в БД"))) << r.out.toStdString();
     EXPECT_EQ(r.out.count(QStringLiteral("Успешная загрузка проекта")), 2) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("не обновлен"))) << r.out.toStdString();
@@ -388,8 +403,8 @@ TEST_F(SharedDrawings, AHeldDrawingOpensReadOnlyElsewhereAndItsMarksReachTheHold
                              + QStringList{"SAVEAS", "@file " + saved});
     EXPECT_TRUE(pipe.release());
     const HostRun ra = finishHostRun(*holder);
-    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
-    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+    expectRefusedAtMost(rb, {"QSAVE"});
+    expectRefusedAtMost(ra, {"QSAVE", "OPEN"});
 
     EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции открыт только для чтения: ") + heldByText(db)))
         << rb.out.toStdString();
@@ -537,8 +552,8 @@ TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
     const HostRun ra = finishHostRun(*holder);
     EXPECT_TRUE(takerPipe.release());
     const HostRun rb = finishHostRun(*taker);
-    ASSERT_EQ(rb.exitCode, 0) << rb.out.toStdString();
-    ASSERT_EQ(ra.exitCode, 0) << ra.out.toStdString();
+    expectRefusedAtMost(rb, {"QSAVE", "OPEN"});
+    expectRefusedAtMost(ra, {"QSAVE", "OPEN"});
 
     EXPECT_TRUE(rb.out.contains(QStringLiteral("Чертеж позиции редактирует пользователь %1")
                                     .arg(personText(db.srv().user, sql::applicationName()))))
