@@ -121,16 +121,26 @@ bool drawingOpen()
     return false;
 }
 
-EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline)
+namespace {
+
+// The entity the user picks at the prompt: Picked with its id, or why none.
+EntityPick pickEntity(const wchar_t* prompt, NcDbObjectId* id)
 {
-    *polyline = nullptr;
     ads_name entity = {0, 0};
     ads_point picked = {0, 0, 0};
     if (ncedEntSel(prompt, entity, picked) != RTNORM)
         return EntityPick::Escaped;
+    return ncdbGetObjectId(*id, entity) == Nc::eOk ? EntityPick::Picked : EntityPick::Unnamed;
+}
+
+} // namespace
+
+EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline)
+{
+    *polyline = nullptr;
     NcDbObjectId id;
-    if (ncdbGetObjectId(id, entity) != Nc::eOk)
-        return EntityPick::Unnamed;
+    if (const EntityPick pick = pickEntity(prompt, &id); pick != EntityPick::Picked)
+        return pick;
     ncdbOpenNcDbObject(*polyline, id, NcDb::kForRead);  // null unless a polyline
     // A hatch or a line taken for the outline would leave the dialog saying
     // only that no boundary is loaded.
@@ -142,13 +152,9 @@ EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline)
 EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* outline)
 {
     outline->reset();
-    ads_name entity = {0, 0};
-    ads_point picked = {0, 0, 0};
-    if (ncedEntSel(prompt, entity, picked) != RTNORM)
-        return EntityPick::Escaped;
     NcDbObjectId id;
-    if (ncdbGetObjectId(id, entity) != Nc::eOk)
-        return EntityPick::Unnamed;
+    if (const EntityPick pick = pickEntity(prompt, &id); pick != EntityPick::Picked)
+        return pick;
     std::wstring layer;
     if (NcDbObjectPointer<NcDbPolyline> light(id, NcDb::kForRead); light.openStatus() == Nc::eOk) {
         outline->reset(static_cast<NcDbPolyline*>(light->clone()));
