@@ -1,8 +1,10 @@
 #include "analytics/ContourPoints.h"
 
+#include "core/PolylineOutline.h"
 #include "nrxdbgate/NcDbCurves.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -11,18 +13,62 @@ constexpr double kSameAsFirstVertex = 9.999999974752427e-7;
 
 } // namespace
 
-QVector<ContourPoint> contourPointsOfPolyline(const NcDbPolyline& polyline)
+namespace {
+
+// The points along the arc that starts at vertex i, as the map's outline
+// takes them (core/PolylineOutline.h), each with its param and distance.
+void appendArcPoints(const NcDbPolyline& polyline, unsigned i, QVector<ContourPoint>& points, long long& added)
+{
+    const unsigned n = polyline.numVerts();
+    double bulge = 0;
+    polyline.getBulgeAt(i, bulge);
+    if (bulge == 0 || (i + 1 == n && !polyline.isClosed()))
+        return;
+    NcGePoint2d a, b;
+    polyline.getPointAt(i, a);
+    polyline.getPointAt((i + 1) % n, b);
+    const int pieces = arcChordCount(4 * std::atan(bulge), a.distanceTo(b));
+    added += pieces - 1;
+    if (added > kMaxOutlineArcPoints)
+        return;
+    for (int k = 1; k < pieces; ++k) {
+        ContourPoint p;
+        p.param = i + double(k) / pieces;
+        NcGePoint3d q;
+        polyline.getPointAtParam(p.param, q);
+        polyline.getDistAtParam(p.param, p.dist);
+        p.x = q.x;
+        p.y = q.y;
+        points.append(p);
+    }
+}
+
+} // namespace
+
+QVector<ContourPoint> contourPointsOfPolyline(const NcDbPolyline& polyline, QString* refusal)
 {
     QVector<ContourPoint> points;
     const unsigned n = polyline.numVerts();
     if (n == 0)
         return points;
+    long long added = 0;
+    const auto arcsFrom = [&](unsigned i) {
+        appendArcPoints(polyline, i, points, added);
+        if (added <= kMaxOutlineArcPoints)
+            return true;
+        points.clear();
+        if (refusal)
+            *refusal = polylineOutline(polyline).refusal;
+        return false;
+    };
     NcGePoint3d first;
     polyline.getPointAt(0, first);
     ContourPoint start;
     start.x = first.x;
     start.y = first.y;
     points.append(start);
+    if (!arcsFrom(0))
+        return points;
 
     double previousParam = 0;
     for (unsigned i = 1; i < n; ++i) {
@@ -39,6 +85,8 @@ QVector<ContourPoint> contourPointsOfPolyline(const NcDbPolyline& polyline)
         p.param = vertex.distanceTo(first) < kSameAsFirstVertex ? previousParam + 1 : param;
         previousParam = param;
         points.append(p);
+        if (!arcsFrom(i))
+            return points;
         std::stable_sort(points.begin(), points.end(),
                          [](const ContourPoint& a, const ContourPoint& b) { return a.param < b.param; });
     }

@@ -174,6 +174,12 @@ void addContourCommand()
     PickedPolyline polyline(entity);
     if (!isPolyline(polyline))
         return;
+    QString refusal;
+    const QVector<ContourPoint> points = contourPointsOfPolyline(*polyline.get(), &refusal);
+    if (!refusal.isEmpty()) {
+        hostPrint(QStringLiteral("\n") + refusal);
+        return;
+    }
 
     wrapper.showCentered();
     QInputDialog input(&wrapper);
@@ -191,7 +197,7 @@ void addContourCommand()
     ContourClass contour;
     contour.position_id = positionId;
     contour.name = name;
-    contour.points = contourPointsOfPolyline(*polyline.get());
+    contour.points = points;
     const sql::FailureWatch failure;
     if (contour.insert())
         hostPrint(QStringLiteral("\nКонтур '%1' сохранен в БД").arg(name));

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <functional>
+#include <cmath>
 #include <memory>
 
 namespace act = HostDialogActions;
@@ -90,6 +91,29 @@ TEST(ContourPoints, ParamsOfEveryVertexAndOfAClosingRepeat)
     EXPECT_DOUBLE_EQ(points[4].x, 0.0000005);
     EXPECT_DOUBLE_EQ(points[0].param, 0);
     EXPECT_DOUBLE_EQ(points[0].dist, 0);
+}
+
+// A tank outlined by two half circles (bulge 1): the contour follows the
+// arcs, each point on the circle, params and distances rising along it, so
+// that a map of the stored contour covers the tank, not the chords' strip.
+TEST(ContourPoints, ArcsAreStoredAsTheMapsOutlineTakesThem)
+{
+    std::unique_ptr<NcDbPolyline> tank(polylineThrough({{-15, 0}, {15, 0}}, true));
+    tank->setBulgeAt(0, 1);
+    tank->setBulgeAt(1, 1);
+    const QVector<ContourPoint> points = contourPointsOfPolyline(*tank);
+    ASSERT_GT(points.size(), 100);
+    EXPECT_DOUBLE_EQ(points[0].x, -15);
+    for (int i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(std::hypot(points[i].x, points[i].y), 15, 1e-9) << i;
+        if (i > 0) {
+            EXPECT_GT(points[i].param, points[i - 1].param) << i;
+            EXPECT_GT(points[i].dist, points[i - 1].dist) << i;
+        }
+    }
+    EXPECT_NEAR(points.last().dist, 2 * M_PI * 15, 0.1);
+    // The points below the x axis come first: the first arc runs there.
+    EXPECT_LT(points[points.size() / 4].y, 0);
 }
 
 TEST(PositionCommands, EachNeedsACurrentPosition)
