@@ -162,6 +162,7 @@ bool ContourSet::filterLines(double distance)
 
 bool ContourSet::refineLines(double maxLength, int parts)
 {
+    const double spacing = finestSpacing();
     std::vector<NcGePoint3dArray> refined;
     for (const NcGePoint3dArray& line : lines) {
         NcDbPolyline pl;
@@ -183,7 +184,9 @@ bool ContourSet::refineLines(double maxLength, int parts)
             pl.getPointAt(unsigned((j + 1) % n), w);
             if (v.distanceTo(w) <= maxLength)
                 continue;
-            for (double f = j; f < j + 1; f += 1.0 / parts) {
+            // No two points closer than the finest spacing the map shows.
+            const int pieces = spacing > 0 ? std::max(1, int(std::min<double>(parts, std::ceil(v.distanceTo(w) / spacing)))) : parts;
+            for (double f = j; f < j + 1; f += 1.0 / pieces) {
                 NcGePoint3d p;
                 if (pl.getPointAtParam(f, p) == Nc::eOk)
                     out.append(NcGePoint3d(p.x, p.y, elevation));
@@ -195,9 +198,8 @@ bool ContourSet::refineLines(double maxLength, int parts)
     return true;
 }
 
-bool ContourSet::smoothLines(double tension, int segmentsPerSpan)
+double ContourSet::finestSpacing() const
 {
-    smoothedLines.clear();
     double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
     auto extend = [&](const NcGePoint3dArray& points) {
         for (const NcGePoint3d& p : points) {
@@ -213,7 +215,13 @@ bool ContourSet::smoothLines(double tension, int segmentsPerSpan)
         for (const NcGePoint3dArray& line : lines)
             extend(line);
     const double side = std::max(xmax - xmin, ymax - ymin);
-    const double spacing = side > 0 ? side / kSmoothingPointsAcross : 0;
+    return side > 0 ? side / kSmoothingPointsAcross : 0;
+}
+
+bool ContourSet::smoothLines(double tension, int segmentsPerSpan)
+{
+    smoothedLines.clear();
+    const double spacing = finestSpacing();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         NcGePoint3dArray out;
         if (!CardinalSpline(lines[i], tension, segmentsPerSpan, spacing).compute(out))

@@ -48,12 +48,16 @@ public:
     void setPaletteLevels(const std::vector<double>& values);
     std::vector<double> probeValues() const;
     bool filterLines(double distance);
+    // Splits each segment longer than maxLength into at most `parts` pieces, none shorter than the
+    // finest spacing (see smoothLines).
     bool refineLines(double maxLength, int parts);
     // Smooths the lines with at most segmentsPerSpan pieces a span, and pieces no shorter than the
     // map's larger side over kSmoothingPointsAcross: finer than a screen or a plot shows, so the
     // picture stops changing there and the cost follows the lines' length whatever the form asks.
     bool smoothLines(double tension, int segmentsPerSpan);
     static constexpr double kSmoothingPointsAcross = 10000;
+    // The map's larger side (the boundary's, else the lines') over kSmoothingPointsAcross.
+    double finestSpacing() const;
     bool applySmoothing();
     // Moves every point of lines that lies outside the boundary onto its nearest point of the
     // boundary, so that the lines and the outlines made of them stay inside the map.

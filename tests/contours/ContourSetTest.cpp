@@ -51,6 +51,20 @@ TEST(ContourSet, ThinningAndSplitting)
     EXPECT_EQ(2, set.lineVersions[1].first.length());   // the traced line is kept as it was
 }
 
+// Splitting at the form's maximum adds no two points closer than the finest
+// spacing the map shows (its larger side over 10,000): on a 100 m map a
+// 100 m line takes at most 10,000 pieces, a 1 cm segment one piece.
+TEST(ContourSet, SplittingStopsAtTheFinestSpacingTheMapShows)
+{
+    const NcGePoint3dArray map = line({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}});
+    ContourSet set({line({{0, 0, 2}, {100, 0, 2}}), line({{0, 1, 3}, {0.01, 1, 3}})}, map);
+    ASSERT_NEAR(set.finestSpacing(), 0.01, 1e-12);
+    set.refineLines(0, 100000);
+    EXPECT_LE(set.lines[0].length(), 10000 + 3);
+    EXPECT_GE(set.lines[0].length(), 10000);
+    EXPECT_LE(set.lines[1].length(), 3);
+}
+
 TEST(ContourSet, SplineCounts)
 {
     const NcGePoint3dArray closed = line({{0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {0, 10, 3}, {0, 0, 3}});
