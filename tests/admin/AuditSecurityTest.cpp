@@ -3,6 +3,7 @@
 #include "core/DatabaseBackup.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,11 +221,8 @@ TEST(AuditSecurity, ANewRolesPasswordNeverReachesTheServerLog)
 {
     VELKA_REQUIRE_DB();
     const QString log = serverLogFile();
-    if (log.isEmpty()) {
-        if (!qEnvironmentVariableIsEmpty("VELKA_TEST_REQUIRE_TOOLS"))
-            FAIL() << "the test server's log is not readable (VELKA_TEST_PGLOG)";
-        GTEST_SKIP() << "the test server's log is not known";
-    }
+    if (log.isEmpty())
+        VELKA_SKIP_OR_FAIL("the test server's log is not readable (VELKA_TEST_PGLOG)");
     AdminMadeRole existing("velka_pwlog");
     ASSERT_TRUE(existing.ok);
     const qint64 offset = QFileInfo(log).size();

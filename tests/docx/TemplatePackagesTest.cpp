@@ -6,6 +6,7 @@
 #include "DocxFixture.h"
 #include "OfficeConversion.h"
 #include "ReportTemplateSupport.h"
+#include "support/RequiredTools.h"
 
 #include "docx/DocxTemplate.h"
 #include "docx/ExportTemplateClass.h"
@@ -105,7 +106,7 @@ TEST_F(TemplatePackages, HostilePackagesAreRefusedWithTheReason)
 TEST_F(TemplatePackages, ATemplateSavedByLibreOfficeIsFoundByTitlesOrRefused)
 {
     if (officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+        VELKA_SKIP_OR_FAIL("LibreOffice is not installed");
     const QString shipped = QStringLiteral(VELKA_MODULE_DIR "/templates/title_page.docx");
     ASSERT_TRUE(QFileInfo::exists(shipped));
     const QString saved = officeConverted(shipped, QStringLiteral("docx"), elsewhere.path());
