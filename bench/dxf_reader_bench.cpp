@@ -1,17 +1,27 @@
-// The DXF reader's pace on a large drawing: a position drawing of 100,000 marks as the module leaves
-// it (a block with two attributes, six dynamic properties and its row's version at each mark), saved
-// by the host, then read from the file as OPEN reads it (the file's digest included). The anchor is
-// the least any reader of the file does: read its bytes as the reader reads them and split them into
-// lines with memchr. Each is timed the same number of times and the median is reported, with MB/s
-// and the reader's ratio to the anchor. The first read of the run, into memory the process has never
-// used, is shown beside: it is what the user meets on opening the drawing in a freshly started host.
-// The benchmark runs with the host's memory settings (hostui/HostMemorySteps.h). Closing the drawing
-// is timed apart.
-// Run: scripts/bench dxf_reader_bench [MARKS]
-// With VELKA_BENCH_DRAWING=FILE the drawing is saved to FILE and kept, or read from it when it is
-// there already (to profile the reader alone).
+// The DXF reader's pace against its floor, on two drawings of as many marks (100,000 by default):
+// - a position drawing as the module leaves it (a block with two attributes, six dynamic properties
+//   and its row's version at each mark), saved by the host;
+// - a surveyor's plan of DXF R12 written by an older program (a circle, a label and a leader line at
+//   each mark, layers of Cyrillic names in Windows-1251, no $DWGCODEPAGE: the reader tells the code
+//   page from the bytes), see common/SurveyPlanDxf.h.
+// Each is read from its file as OPEN reads it (the file's digest included). The floor is the least
+// any reader of the format does: a streaming line-pair parser that reads the file as the reader
+// reads it (unbuffered, a megabyte at a time), splits its lines into group code / value pairs,
+// parses each code and the reals and integers by their code, and builds nothing. Reader and floor
+// are timed in turn, round after round on the same file; min / median / max of the wall time and of
+// the process's CPU time are shown for both (the reader's CPU includes the digest's thread), with
+// the ratio of the medians and its goal. The first read of the run, into memory the process has
+// never used, is shown beside: it is what the user meets on opening the drawing in a freshly started
+// host. The benchmark runs with the host's memory settings (hostui/HostMemorySteps.h). Closing the
+// drawing is timed apart.
+// Run: scripts/bench dxf_reader_bench [MARKS] [ROUNDS]
+// With VELKA_BENCH_DRAWING=FILE (VELKA_BENCH_PLAN=FILE) the position drawing (the plan) is saved to
+// FILE and kept, or read from it when it is there already. VELKA_BENCH_ONLY=drawing or =plan
+// measures that one alone (to profile the reader on it).
 
 #include "common/MarkDrawing.h"
+#include "common/ProcStatus.h"
+#include "common/SurveyPlanDxf.h"
 #include "core/RowVersion.h"
 #include "NrxDbGate.h"
 #include "hostui/HostMemorySteps.h"
@@ -22,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,17 +67,173 @@ std::unique_ptr<NcDbDatabase> buildDrawing(int marks)
     return db;
 }
 
-double median(std::vector<double> v)
+// ------------------------------------------------------------------------------------ the floor
+
+enum class Kind { Text, Real, Integer };
+
+// What a group's value is, by its code.
+Kind kindOf(int code)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
+        || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
+        return Kind::Real;
+    if ((code >= 60 && code <= 99) || (code >= 160 && code <= 179) || (code >= 270 && code <= 289)
+        || (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 420 && code <= 429)
+        || (code >= 440 && code <= 459) || (code >= 1060 && code <= 1071))
+        return Kind::Integer;
+    return Kind::Text;
 }
 
-double timeMs(const std::function<void()>& f)
+struct FloorResult {
+    std::size_t pairs = 0, textBytes = 0;
+    double realSum = 0;
+    long long integerSum = 0;
+};
+
+std::string_view trimmed(std::string_view s)
 {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The streaming line-pair parser: the file read a megabyte at a time, the rest of a piece's last
+// line carried to the front of the next.
+FloorResult floorParse(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        std::exit(1);
+    constexpr int kPiece = 1 << 20;
+    std::vector<char> buffer(2 * kPiece);
+    FloorResult out;
+    std::size_t kept = 0;   // bytes of an unfinished line at the front
+    bool haveCode = false;
+    int code = 0;
+    while (true) {
+        if (buffer.size() < kept + kPiece)
+            buffer.resize(kept + kPiece);
+        const qint64 got = f.read(buffer.data() + kept, kPiece);
+        if (got < 0)
+            std::exit(1);
+        const char* p = buffer.data();
+        const char* end = p + kept + std::size_t(got);
+        while (const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))) {
+            const std::string_view line = trimmed(std::string_view(p, std::size_t(nl - p)));
+            p = nl + 1;
+            if (!haveCode) {
+                std::from_chars(line.data(), line.data() + line.size(), code);
+                haveCode = true;
+                continue;
+            }
+            haveCode = false;
+            ++out.pairs;
+            switch (kindOf(code)) {
+            case Kind::Real: {
+                double v = 0;
+                std::from_chars(line.data(), line.data() + line.size(), v);
+                out.realSum += v;
+                break;
+            }
+            case Kind::Integer: {
+                long long v = 0;
+                std::from_chars(line.data(), line.data() + line.size(), v);
+                out.integerSum += v;
+                break;
+            }
+            case Kind::Text:
+                out.textBytes += line.size();
+                break;
+            }
+        }
+        kept = std::size_t(end - p);
+        std::memmove(buffer.data(), p, kept);
+        if (got == 0)
+            break;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------------------------ timing
+
+struct Sample {
+    double wallMs = 0, cpuMs = 0;
+};
+
+Sample timed(const std::function<void()>& f)
+{
+    const double cpu = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {wall, (processCpuSeconds() - cpu) * 1000};
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+void printRow(const char* what, const std::vector<Sample>& samples, double mb)
+{
+    std::vector<double> wall, cpu;
+    for (const Sample& s : samples) {
+        wall.push_back(s.wallMs);
+        cpu.push_back(s.cpuMs);
+    }
+    const Spread w = spreadOf(wall), c = spreadOf(cpu);
+    std::printf("  %-13s wall %8.1f / %8.1f / %8.1f ms  %7.1f MB/s   CPU %8.1f / %8.1f / %8.1f ms\n", what, w.min,
+                w.median, w.max, mb / w.median * 1000, c.min, c.median, c.max);
+}
+
+double medianOf(const std::vector<Sample>& samples, double Sample::*field)
+{
+    std::vector<double> v;
+    for (const Sample& s : samples)
+        v.push_back(s.*field);
+    return spreadOf(v).median;
+}
+
+// Reader and floor in turn on one file.
+void measure(const char* title, const QString& path, int rounds)
+{
+    const double mb = double(QFileInfo(path).size()) / 1e6;
+    std::vector<Sample> reader, floor, closing;
+    FloorResult parsed;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating, so that both see the same state of the machine and of the file's pages.
+        floor.push_back(timed([&] { parsed = floorParse(path); }));
+        // The drawing is closed after the clock stops: closing is not reading.
+        auto side = std::make_unique<NcDbDatabase>(false, true);
+        reader.push_back(timed([&] {
+            if (side->readDwgFile(path.toStdWString().c_str()) != Nc::eOk) {
+                std::fprintf(stderr, "the drawing could not be read: %ls\n", side->lastFileError().c_str());
+                std::exit(1);
+            }
+        }));
+        closing.push_back(timed([&] { side.reset(); }));
+    }
+    std::printf("%s: %.1f MB, %zu pairs; min / median / max of %d rounds\n", title, mb, parsed.pairs, rounds);
+    printRow("floor", floor, mb);
+    printRow("DXF reader", reader, mb);
+    std::printf("  reader / floor (medians): wall %.2f x, CPU %.2f x   goal <= 2 x\n",
+                medianOf(reader, &Sample::wallMs) / medianOf(floor, &Sample::wallMs),
+                medianOf(reader, &Sample::cpuMs) / medianOf(floor, &Sample::cpuMs));
+    std::printf("  first read in the process %8.1f ms  %7.1f MB/s\n", reader.front().wallMs, mb / reader.front().wallMs * 1000);
+    std::printf("  closing the drawing read  %8.1f ms (not counted above)\n", medianOf(closing, &Sample::wallMs));
+}
+
+QString keptOrTemporary(const char* variable, const QTemporaryDir& dir, const char* name)
+{
+    const QString kept = qEnvironmentVariable(variable);
+    return kept.isEmpty() ? QDir(dir.path()).filePath(QString::fromLatin1(name)) : kept;
 }
 
 } // namespace
@@ -75,52 +242,25 @@ int main(int argc, char** argv)
 {
     useLargeMemorySteps(argv);
     const int marks = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
+    const QString only = qEnvironmentVariable("VELKA_BENCH_ONLY");
     QTemporaryDir dir;
-    const QString kept = qEnvironmentVariable("VELKA_BENCH_DRAWING");
-    const QString path = kept.isEmpty() ? QDir(dir.path()).filePath(QStringLiteral("positionID1.dwg")) : kept;
-    if (!QFile::exists(path) && buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
-        std::fprintf(stderr, "the drawing could not be saved\n");
-        return 1;
+    if (only.isEmpty() || only == QLatin1String("drawing")) {
+        const QString path = keptOrTemporary("VELKA_BENCH_DRAWING", dir, "positionID1.dwg");
+        if (!QFile::exists(path) && buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
+            std::fprintf(stderr, "the drawing could not be saved\n");
+            return 1;
+        }
+        measure(qPrintable(QStringLiteral("position drawing of %1 marks").arg(marks)), path, rounds);
     }
-    const double mb = double(QFileInfo(path).size()) / 1e6;
-    constexpr int kCalls = 5;
-    std::vector<double> reader, split, closing;
-    std::size_t lines = 0;
-    for (int call = 0; call < kCalls; ++call) {
-        // Alternating, so that both see the same state of the machine and of the file's pages.
-        split.push_back(timeMs([&] {
-            // As the reader reads: unbuffered, a megabyte at a time.
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-                std::exit(1);
-            QByteArray piece(1 << 20, Qt::Uninitialized);
-            lines = 0;
-            qint64 got = 0;
-            while ((got = f.read(piece.data(), piece.size())) > 0) {
-                const char* p = piece.constData();
-                const char* end = p + got;
-                while (const void* nl = std::memchr(p, '\n', std::size_t(end - p))) {
-                    p = static_cast<const char*>(nl) + 1;
-                    ++lines;
-                }
-            }
-        }));
-        // The drawing is closed after the clock stops: closing is not reading.
-        auto side = std::make_unique<NcDbDatabase>(false, true);
-        reader.push_back(timeMs([&] {
-            if (side->readDwgFile(path.toStdWString().c_str()) != Nc::eOk) {
-                std::fprintf(stderr, "the drawing could not be read: %ls\n", side->lastFileError().c_str());
-                std::exit(1);
-            }
-        }));
-        closing.push_back(timeMs([&] { side.reset(); }));
+    if (only.isEmpty() || only == QLatin1String("plan")) {
+        const QString path = keptOrTemporary("VELKA_BENCH_PLAN", dir, "plan.dxf");
+        if (!QFile::exists(path) && !surveyplan::write(path, marks)) {
+            std::fprintf(stderr, "the plan could not be written\n");
+            return 1;
+        }
+        measure(qPrintable(QStringLiteral("R12 survey plan of %1 marks (Windows-1251, no code page named)").arg(marks)), path,
+                rounds);
     }
-    const double readerMs = median(reader), splitMs = median(split);
-    std::printf("drawing of %d marks: %.1f MB, %zu lines; median of %d calls each\n", marks, mb, lines, kCalls);
-    std::printf("memchr line split  %8.1f ms  %7.1f MB/s\n", splitMs, mb / splitMs * 1000);
-    std::printf("DXF reader (OPEN)  %8.1f ms  %7.1f MB/s   goal >= 300 MB/s\n", readerMs, mb / readerMs * 1000);
-    std::printf("reader / memchr split: %.1f x\n", readerMs / splitMs);
-    std::printf("first read in the process %8.1f ms  %7.1f MB/s\n", reader.front(), mb / reader.front() * 1000);
-    std::printf("closing the drawing read  %8.1f ms (not counted above)\n", median(closing));
     return 0;
 }
