@@ -69,6 +69,30 @@ QByteArray LikelyCodec::codec() const
     return bytes > 0 && small * 2 > bytes ? "Windows-1251" : "Windows-1252";
 }
 
+ByteTable::ByteTable(QTextCodec* codec)
+{
+    if (!codec)
+        return;
+    // Each byte alone, then all of them in one text: a code page of one byte a character gives
+    // one character for each, and the same in a text as alone.
+    QByteArray all(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString one = codec->toUnicode(&byte, 1);
+        if (one.size() != 1 || one.at(0).isSurrogate())
+            return;
+        m_chars[std::size_t(b)] = wchar_t(one.at(0).unicode());
+        all[b] = byte;
+    }
+    const QString whole = codec->toUnicode(all);
+    if (whole.size() != 256)
+        return;
+    for (int b = 0; b < 256; ++b)
+        if (wchar_t(whole.at(b).unicode()) != m_chars[std::size_t(b)])
+            return;
+    m_usable = true;
+}
+
 QString decoded(QTextCodec* codec, std::string_view bytes)
 {
     const QString s = codec ? codec->toUnicode(bytes.data(), int(bytes.size())) : QString::fromUtf8(bytes.data(), int(bytes.size()));

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <bitset>
+#include <string>
 #include <string_view>
 
 class QTextCodec;
@@ -39,5 +41,33 @@ private:
 // The text of a value written in a code page (null: UTF-8), its "\U+XXXX" escapes of characters
 // outside the page decoded; "\U+0000" stays as written, as a text ends at its first NUL.
 QString decoded(QTextCodec* codec, std::string_view bytes);
+
+// The texts of a code page of one byte a character (the Windows code pages of Europe, Cyrillic,
+// Greek, Turkish...) decoded by a table of its 256 characters, taken from the codec once: the
+// codec makes a converter for every text it decodes, which cost a drawing in such a code page
+// more than all the rest of its reading. A codec of more bytes a character, or one whose bytes
+// decode otherwise in a text than alone, gives no table, and its texts are decoded by decoded().
+class ByteTable {
+public:
+    explicit ByteTable(QTextCodec* codec);
+    bool usable() const { return m_usable; }
+    // What decoded() gives, as wide characters, for a text without a backslash (no escape); false,
+    // having decoded nothing, for one with.
+    bool decode(std::string_view bytes, std::wstring& out) const
+    {
+        out.resize(bytes.size());
+        wchar_t* to = out.data();
+        for (const char b : bytes) {
+            if (b == '\\')
+                return false;
+            *to++ = m_chars[static_cast<unsigned char>(b)];
+        }
+        return true;
+    }
+
+private:
+    std::array<wchar_t, 256> m_chars{};
+    bool m_usable = false;
+};
 
 } // namespace dxfcodepage

@@ -248,20 +248,12 @@ private:
         return true;
     }
 
-    // A text the writer writes for its value in its own style.
-    void noteShortest(std::string_view s, double v)
-    {
-        noteSeen(v);
-        if (!agreesWithFixed(s, v))
-            ++m_notFixed;
-    }
-
     void noteSeen(double v)
     {
         const std::uint64_t bits = bitsOf(v);
         const std::uint64_t h = seenHash(bits);
         m_seen[std::size_t(h / 64)] |= std::uint64_t(1) << (h % 64);
-        if (!m_texts.empty() && m_texts.count(bits))
+        if ((m_textFilter[std::size_t(h / 64)] >> (h % 64) & 1) && m_texts.count(bits))
             m_twoForms.insert(bits);
     }
     bool maybeSeen(std::uint64_t bits) const
@@ -288,31 +280,80 @@ private:
         return s == fixed || (s.size() == fixed.size() + 2 && s.substr(0, fixed.size()) == fixed && s.substr(fixed.size()) == ".0");
     }
 
-    void noteOther(std::string_view s)
+    // What a text that is no plain decimal of the writer's tells, whatever was read before it.
+    struct OtherText {
+        bool number = false;         // a finite number, which the reader takes
+        double value = 0;
+        bool own = false;            // the writer's own text of the value (or that and ".0")
+        bool exponent = false;       // the writer's own text has an exponent
+        bool fixed = false;          // LibreCAD's decimals give the text
+        bool longFraction = false;   // of more decimals than kLongFraction
+        bool threePlaces = false;    // the writer's own with an exponent in three places
+    };
+
+    static OtherText toldBy(std::string_view s)
     {
+        OtherText t;
         double v = 0;
         const auto read = std::from_chars(s.data(), s.data() + s.size(), v);
         if (s.empty() || read.ec != std::errc() || read.ptr != s.data() + s.size() || !std::isfinite(v))
-            return;   // the reader refuses it
+            return t;   // the reader refuses it
+        t.number = true;
+        t.value = v;
         char buf[kRealChars];
         char* end = shortest(buf, v);
         const std::string_view own(buf, std::size_t(end - buf));
-        const bool exponent = own.find('e') != std::string_view::npos;
-        if (s == own || (!exponent && s.size() == own.size() + 2 && s.substr(0, own.size()) == own && s.substr(own.size()) == ".0")) {
-            m_twoPlaces += exponent;
-            noteShortest(s, v);
+        t.exponent = own.find('e') != std::string_view::npos;
+        t.own = s == own || (!t.exponent && s.size() == own.size() + 2 && s.substr(0, own.size()) == own && s.substr(own.size()) == ".0");
+        t.fixed = agreesWithFixed(s, v);
+        const std::size_t point = s.find('.');
+        t.longFraction = point != std::string_view::npos && s.size() - point > kLongFraction;
+        t.threePlaces = t.exponent && s == std::string_view(buf, std::size_t(threePlaceExponent(buf, end) - buf));
+        return t;
+    }
+
+    // What the text tells, from the texts told last where it is one of them: a drawing writes the
+    // same few texts over and over ("0.000", "1.800"), and telling one writes its value twice.
+    const OtherText& told(std::string_view s)
+    {
+        if (s.size() > Remembered::kMost) {
+            m_unremembered = toldBy(s);
+            return m_unremembered;
+        }
+        std::uint32_t h = 2166136261u;
+        for (const char c : s)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        Remembered& r = m_remembered[(h ^ (h >> 15)) % m_remembered.size()];
+        if (r.size != s.size() || std::memcmp(r.text, s.data(), s.size()) != 0) {
+            r.size = std::uint8_t(s.size());
+            std::memcpy(r.text, s.data(), s.size());
+            r.told = toldBy(s);
+        }
+        return r.told;
+    }
+
+    void noteOther(std::string_view s)
+    {
+        const OtherText& t = told(s);
+        if (!t.number)
+            return;   // the reader refuses it
+        const double v = t.value;
+        if (t.own) {
+            m_twoPlaces += t.exponent;
+            noteSeen(v);
+            if (!t.fixed)
+                ++m_notFixed;
             return;
         }
         // A long fraction of LibreCAD's decimals tells that style (and is kept aside too while
         // such are few: else the file is most likely of that style, which gives them all).
-        if (agreesWithFixed(s, v)) {
-            const std::size_t point = s.find('.');
-            if (point != std::string_view::npos && s.size() - point > kLongFraction && ++m_fixed > kFewFixed)
+        if (t.fixed) {
+            if (t.longFraction && ++m_fixed > kFewFixed)
                 return;
         } else {
             ++m_notFixed;
         }
-        if (exponent && s == std::string_view(buf, std::size_t(threePlaceExponent(buf, end) - buf)))
+        if (t.threePlaces)
             ++m_threePlaces;
         if (m_tooMany)
             return;
@@ -321,8 +362,12 @@ private:
             m_twoForms.insert(bits);
             return;
         }
-        const auto [it, added] = m_texts.emplace(bits, std::string(s));
-        if (!added && it->second != s)
+        const auto it = m_texts.find(bits);
+        if (it == m_texts.end()) {
+            m_texts.emplace(bits, std::string(s));
+            const std::uint64_t h = seenHash(bits);
+            m_textFilter[std::size_t(h / 64)] |= std::uint64_t(1) << (h % 64);
+        } else if (it->second != s)
             m_twoForms.insert(bits);
         // So many are no few texts of their own but a style the writer does not know: the
         // writer's own then, as for a file of mixed style.
@@ -345,6 +390,17 @@ private:
     // seen that was not only loses its text.
     static constexpr int kSeenBits = 19;
     std::vector<std::uint64_t> m_seen = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
+    // The values of m_texts, as a filter of as many bits: a value not in it has no text kept.
+    std::vector<std::uint64_t> m_textFilter = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
+    // The texts told last (see told()), by a hash of their bytes.
+    struct Remembered {
+        static constexpr std::size_t kMost = 22;
+        std::uint8_t size = 0xFF;   // none yet
+        char text[kMost];
+        OtherText told;
+    };
+    std::vector<Remembered> m_remembered = std::vector<Remembered>(509);
+    OtherText m_unremembered;
 };
 
 } // namespace dxfnumbers

@@ -97,7 +97,7 @@ bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
 
 void Reader::decode(const Pair& p, std::wstring& out) const
 {
-    if (!m_codec && plainUtf8(p.value, out))
+    if (!m_codec ? plainUtf8(p.value, out) : m_byteTable.usable() && m_byteTable.decode(p.value, out))
         return;
     out = dxfcodepage::decoded(m_codec, p.value).toStdWString();
 }

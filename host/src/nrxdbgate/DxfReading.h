@@ -342,6 +342,7 @@ private:
     void setCodec(QTextCodec* codec)
     {
         m_codec = codec;
+        m_byteTable = dxfcodepage::ByteTable(codec);
         m_layerIds.clear();
         m_lastInserted = nullptr;
     }
@@ -594,6 +595,7 @@ private:
     PairStream m_in;
     NcDbDatabase& m_db;
     QTextCodec* m_codec = nullptr;
+    dxfcodepage::ByteTable m_byteTable{nullptr};   // the codec's characters, where it has a byte a character
     // The layer and the block of the entity read last, by the bytes of their names.
     struct LayerRead {
         NcDbObjectId id;
