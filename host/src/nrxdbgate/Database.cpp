@@ -10,7 +10,6 @@
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -252,14 +251,14 @@ Nc::ErrorStatus NcDbDatabase::readDwgFile(const wchar_t* fileName, int, bool, co
     }
     clear();
     std::wstring error;
-    QCryptographicHash digest(QCryptographicHash::Sha1);
+    FileSha1 digest;
     if (!NcDbDxfReader::read(file, *this, error, &digest)) {
         clear();
         m_lastError = (path + QStringLiteral(": ")).toStdWString() + error;
         return Nc::eBadDwgFile;
     }
     m_fileName = fileName;
-    m_fileDigest = digest.result().toHex().toStdString();
+    m_fileDigest = digest.hex();
     m_modified = false;
     return Nc::eOk;
 }

@@ -55,13 +55,12 @@ public:
     // having decoded nothing, for one with.
     bool decode(std::string_view bytes, std::wstring& out) const
     {
-        out.resize(bytes.size());
-        wchar_t* to = out.data();
-        for (const char b : bytes) {
-            if (b == '\\')
-                return false;
-            *to++ = m_chars[static_cast<unsigned char>(b)];
-        }
+        if (bytes.find('\\') != std::string_view::npos)
+            return false;
+        out.clear();
+        out.reserve(bytes.size());
+        for (const char b : bytes)
+            out.push_back(m_chars[static_cast<unsigned char>(b)]);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include "NcDbForeign.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +45,24 @@ inline bool realGroup(int code)
     return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239)
         || (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059);
 }
+
+// What a group's value tells of the file's style, by its code: kRealGroup for a real, else the places
+// of a padded integer (see paddedWidth), 0 for neither.
+constexpr std::uint8_t kRealGroup = 1;
+inline const std::array<std::uint8_t, 1072>& groupKinds()
+{
+    static const std::array<std::uint8_t, 1072> kinds = [] {
+        std::array<std::uint8_t, 1072> k{};
+        for (int code = 0; code < 1072; ++code)
+            k[std::size_t(code)] = realGroup(code) ? kRealGroup : std::uint8_t(paddedWidth(code));
+        return k;
+    }();
+    return kinds;
+}
+
+constexpr std::uint64_t kWholeTens[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+                                        10000000000000ull, 100000000000000ull, 1000000000000000ull};
 
 inline std::uint64_t bitsOf(double v)
 {
@@ -136,9 +155,12 @@ class StyleCount {
 public:
     void note(int code, std::string_view value)
     {
-        if (realGroup(code)) {
+        const int kind = unsigned(code) < 1072u ? m_kinds[code] : 0;
+        if (kind == 0)
+            return;
+        if (kind == kRealGroup) {
             noteReal(value);
-        } else if (const int width = paddedWidth(code)) {
+        } else if (const int width = kind) {
             if (!value.empty() && value.front() != ' ')
                 ++m_plain;
             else if (int(value.size()) == width && value.back() != ' ')
@@ -187,8 +209,18 @@ private:
     void noteReal(std::string_view value)
     {
         value = trimmed(value);
-        notePoint(value);
-        if (!notePlain(value))
+        PlainDecimal d;
+        if (!plainDecimal(value, d)) {
+            notePoint(value);
+            noteOther(value);
+            return;
+        }
+        // What notePoint() tells of it, from its parts.
+        if (!d.point)
+            ++m_withoutPoint;
+        else if (d.digits % kWholeTens[d.fraction] == 0)
+            ++m_withPoint;
+        if (!notePlain(value, d))
             noteOther(value);
     }
 
@@ -211,15 +243,14 @@ private:
         }
     }
 
-    // A plain decimal ("1165.25", "-0.75", "20", "20.0") that is the writer's own text of its
-    // value, told without writing it: at most 15 digits (so that no fewer give the value), no
+    // A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, that is the writer's
+    // own text of its value, told without writing it: at most 15 digits (so that no fewer give the value), no
     // zero at either end beyond "0" and ".0", and what the writer writes in fixed notation (not a
     // whole number of over five places, nor a fraction of over two zeros after the point, which
     // take fewer places with an exponent). False, having noted nothing, for any other text.
-    bool notePlain(std::string_view s)
+    bool notePlain(std::string_view s, const PlainDecimal& d)
     {
-        PlainDecimal d;
-        if (!plainDecimal(s, d) || (s[d.negative] == '0' && d.whole > 1))
+        if (s[d.negative] == '0' && d.whole > 1)
             return false;
         std::uint64_t digits = d.digits;
         int fraction = d.fraction;
@@ -378,6 +409,7 @@ private:
         }
     }
 
+    const std::uint8_t* m_kinds = groupKinds().data();
     long long m_withPoint = 0, m_withoutPoint = 0, m_padded = 0, m_plain = 0;
     static constexpr std::size_t kLongFraction = 10;
     static constexpr long long kFewFixed = 4096;

@@ -1,6 +1,7 @@
 #include "DxfPairStream.h"
 
-#include <QCryptographicHash>
+#include "FileSha1.h"
+
 #include <QIODevice>
 
 #include <condition_variable>
@@ -15,7 +16,7 @@ namespace dxfread {
 // while queued (PairStream only reuses a piece nobody else holds).
 class BackgroundDigest {
 public:
-    explicit BackgroundDigest(QCryptographicHash& digest) : m_digest(digest), m_thread([this] { run(); }) {}
+    explicit BackgroundDigest(FileSha1& digest) : m_digest(digest), m_thread([this] { run(); }) {}
     ~BackgroundDigest() { finish(); }
     BackgroundDigest(const BackgroundDigest&) = delete;
     BackgroundDigest& operator=(const BackgroundDigest&) = delete;
@@ -53,12 +54,12 @@ private:
             const auto [piece, from] = std::move(m_queue.front());
             m_queue.pop_front();
             lock.unlock();
-            m_digest.addData(piece.constData() + from, piece.size() - from);
+            m_digest.add(piece.constData() + from, std::size_t(piece.size() - from));
             lock.lock();
         }
     }
 
-    QCryptographicHash& m_digest;
+    FileSha1& m_digest;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::pair<QByteArray, int>> m_queue;
@@ -71,7 +72,7 @@ PairStream::PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_s
     start();
 }
 
-PairStream::PairStream(QIODevice& device, QCryptographicHash* digest)
+PairStream::PairStream(QIODevice& device, FileSha1* digest)
     : m_device(&device), m_deviceStart(device.pos()), m_digest(digest)
 {
     refill();
@@ -157,7 +158,7 @@ bool PairStream::refill()
     next.resize(int(rest + std::size_t(got)));
     if (m_digest) {
         if (m_piece.isEmpty())
-            m_digest->addData(next.constData() + rest, int(got));
+            m_digest->add(next.constData() + rest, std::size_t(got));
         else {
             if (!m_background)
                 m_background = std::make_unique<BackgroundDigest>(*m_digest);

@@ -21,7 +21,7 @@
 #include <emmintrin.h>
 #endif
 
-class QCryptographicHash;
+class FileSha1;
 class QIODevice;
 
 namespace dxfread {
@@ -97,7 +97,7 @@ class BackgroundDigest;
 class PairStream {
 public:
     explicit PairStream(const QByteArray& bytes);
-    PairStream(QIODevice& device, QCryptographicHash* digest);
+    PairStream(QIODevice& device, FileSha1* digest);
     ~PairStream();
 
     void release();
@@ -122,6 +122,15 @@ public:
             m_sectionEnd = p.line;
         advance();
         return p;
+    }
+
+    // The pairs up to the next one of group 0, appended.
+    void takeRecordBody(std::vector<Pair>& out)
+    {
+        while (peek().code != 0) {
+            out.push_back(m_next);
+            advance();
+        }
     }
 
     // The comments (group 999) that stood before the pair of this line or an earlier one, as
@@ -261,7 +270,7 @@ private:
     QIODevice* m_device = nullptr;
     qint64 m_deviceStart = 0;
     std::size_t m_textStart = 0;   // after a byte-order mark
-    QCryptographicHash* m_digest = nullptr;
+    FileSha1* m_digest = nullptr;
     QByteArray m_piece;
     std::vector<QByteArray> m_retired, m_retiredEarlier, m_spare;
     int m_line = 0;
@@ -329,12 +338,34 @@ inline std::int64_t higherHandle(std::int64_t a, std::int64_t b)
     return std::uint64_t(a) < std::uint64_t(b) ? b : a;
 }
 
+// Hexadecimal digits, nothing else, of a value of 64 bits at most, as from_chars takes them whole.
+inline bool hexNumber(std::string_view s, std::uint64_t& out)
+{
+    if (s.empty())
+        return false;
+    std::uint64_t v = 0;
+    int significant = 0;
+    for (const char c : s) {
+        unsigned digit = unsigned(c - '0');
+        if (digit >= 10) {
+            digit = unsigned((c | 0x20) - 'a');
+            if (digit >= 6)
+                return false;
+            digit += 10;
+        }
+        if ((significant > 0 || digit > 0) && ++significant > 16)
+            return false;
+        v = v << 4 | digit;
+    }
+    out = v;
+    return true;
+}
+
 inline std::int64_t toHandle(const Pair& p)
 {
     const std::string_view s = trimmed(p.value);
     std::uint64_t v = 0;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
+    if (!hexNumber(s, v))
         fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
     checkHandleRoom(p, v);
     return std::int64_t(v);   // all 64 bits: a handle with the highest bit set is as good as any

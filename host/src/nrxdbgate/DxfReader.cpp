@@ -1,6 +1,7 @@
 #include "DxfReader.h"
 #include "DxfEmitter.h"
 #include "DxfReading.h"
+#include "FileSha1.h"
 
 namespace dxfread {
 
@@ -68,8 +69,12 @@ void Reader::run()
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
 {
-    out.clear();
-    out.reserve(bytes.size());
+    // No more characters than bytes: decoded into a buffer first, as a string made as long would
+    // be filled with zeros for nothing.
+    wchar_t onStack[256];
+    std::unique_ptr<wchar_t[]> onHeap(bytes.size() > std::size(onStack) ? new wchar_t[bytes.size()] : nullptr);
+    wchar_t* const buffer = onHeap ? onHeap.get() : onStack;
+    wchar_t* to = buffer;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p != end) {
@@ -77,21 +82,22 @@ bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
         if (b < 0x80) {
             if (b == '\\')
                 return false;
-            out.push_back(wchar_t(b));
+            *to++ = wchar_t(b);
             ++p;
         } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            out += wchar_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            *to++ = wchar_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
         } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
             const unsigned cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
             if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000) || cp >= 0xFDD0)
                 return false;
-            out += wchar_t(cp);
+            *to++ = wchar_t(cp);
             p += 3;
         } else {
             return false;
         }
     }
+    out.assign(buffer, std::size_t(to - buffer));
     return true;
 }
 
@@ -120,15 +126,17 @@ bool Reader::readRecord(Record& r)
     r.type = head.value;
     r.line = head.line;
     r.pairs.clear();
-    while (m_in.peek().code != 0) {
-        Pair p = m_in.take();
+    m_in.takeRecordBody(r.pairs);
+    std::size_t kept = 0;
+    for (const Pair& p : r.pairs) {
         m_numbers.note(p.code, p.value);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
-        if (p.code == 5 && trimmed(p.value).empty() && r.type != "DIMSTYLE")
+        if (__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE")
             continue;
-        r.pairs.push_back(p);
+        r.pairs[kept++] = p;
     }
+    r.pairs.resize(kept);
     r.index();
     if (m_onlyR12 && m_version.empty())
         m_onlyR12 = ofR12(r);
@@ -376,12 +384,12 @@ bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring
     return false;
 }
 
-bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error, QCryptographicHash* digest)
+bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error, FileSha1* digest)
 {
     try {
         dxfread::Reader(device, db, digest).run();
         // What follows the end of the drawing belongs to the file's digest too.
-        if (digest && !device.atEnd() && !digest->addData(&device))
+        if (digest && !device.atEnd() && !digest->add(device))
             dxfread::fail(0, QStringLiteral("не удалось прочитать файл: %1").arg(device.errorString()));
         return true;
     } catch (const dxfread::DxfError& e) {

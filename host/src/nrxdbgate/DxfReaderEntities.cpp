@@ -387,8 +387,8 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     while (i < own.size()) {
         if (item(own, i, 1000, r.line).text != L"VALUES")
             fail(r.line, QStringLiteral("неверные значения свойств динамического блока"));
-        while (i < own.size()) {
-            const std::wstring& prop = item(own, i, 1000, r.line).text;
+        for (std::size_t k = 0; i < own.size(); ++k) {
+            const NcDbSharedName& prop = propertyName(k, item(own, i, 1000, r.line).text);
             ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
         }
     }

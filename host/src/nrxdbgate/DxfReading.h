@@ -22,7 +22,6 @@
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
 
-#include <QCryptographicHash>
 #include <QIODevice>
 #include <QString>
 #include <QTextCodec>
@@ -107,7 +106,7 @@ struct XItems {
 class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
-    Reader(QIODevice& device, NcDbDatabase& db, QCryptographicHash* digest) : m_in(device, digest), m_db(db) {}
+    Reader(QIODevice& device, NcDbDatabase& db, FileSha1* digest) : m_in(device, digest), m_db(db) {}
     ~Reader()
     {
         for (NcDbObject* o : m_loose)
@@ -231,8 +230,7 @@ private:
         fp.code = short(p.code);
         const std::string_view h = trimmed(p.value);
         std::uint64_t handle = 0;
-        const auto parsed = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
-        if (handleCode && isHandleCode(p.code) && !h.empty() && parsed.ec == std::errc() && parsed.ptr == h.data() + h.size()) {
+        if (handleCode && isHandleCode(p.code) && hexNumber(h, handle)) {
             checkHandleRoom(p, handle);
             fp.kind = NcDbForeignPair::Handle;
             fp.handle = std::int64_t(handle);
@@ -490,6 +488,18 @@ private:
 
     void insert(Record& r, NcDbBlockTableRecord* owner);
 
+    // The name of a reference's k-th dynamic property: references of one block name theirs alike,
+    // and each is looked up among all names once a run.
+    const NcDbSharedName& propertyName(std::size_t k, const std::wstring& text)
+    {
+        if (k >= m_propertyNames.size())
+            m_propertyNames.resize(k + 1);
+        NcDbSharedName& name = m_propertyNames[k];
+        if (name.str() != text)
+            name = NcDbSharedName(text);
+        return name;
+    }
+
     // ------------------------------------------------------------ hatches and tables
 
     // Boundary paths of polylines and of edges (see readHatchPaths()); loops the host cannot fill
@@ -605,6 +615,7 @@ private:
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
     std::wstring m_scratch;
+    std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
     // In a file without $ACADVER: whether every record read is one of R12's, with groups R12 has
     // (see finish()).

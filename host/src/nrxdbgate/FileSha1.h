@@ -1,9 +1,9 @@
 #pragma once
 
 // The SHA-1 of a drawing file's bytes, the digest the host keeps to see a file changed by another
-// program (the reader's QCryptographicHash gives the same), through OpenSSL: it uses the
-// processor's own instructions, several times the speed of Qt's, which took a third of the
-// saving of a large drawing.
+// program (QCryptographicHash gives the same), through OpenSSL: it uses the processor's own
+// instructions, several times the speed of Qt's, which took a third of the saving of a large
+// drawing and more processor time than the reading of one.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -20,10 +20,8 @@ public:
     {
         m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha1(), nullptr) == 1;
     }
-    void add(const QByteArray& bytes)
-    {
-        m_ok = m_ok && EVP_DigestUpdate(m_context.get(), bytes.constData(), std::size_t(bytes.size())) == 1;
-    }
+    void add(const QByteArray& bytes) { add(bytes.constData(), std::size_t(bytes.size())); }
+    void add(const char* bytes, std::size_t size) { m_ok = m_ok && EVP_DigestUpdate(m_context.get(), bytes, size) == 1; }
     // The rest of the device from where it stands, a megabyte at a time; false when it cannot be read.
     bool add(QIODevice& device)
     {
