@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace dxfcodepage {
 
@@ -15,17 +18,39 @@ QByteArray codecOf(std::string_view codePage)
     return "Windows-1252";
 }
 
+namespace {
+
+// The first byte beyond ASCII in [p, end), or end.
+const char* beyondAscii(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    for (; end - p >= 16; p += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (high != 0)
+            return p + __builtin_ctz(unsigned(high));
+    }
+#endif
+    while (p != end && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
+}
+
+} // namespace
+
 void LikelyCodec::add(std::string_view bytes)
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p != end) {
-        // Eight bytes of ASCII at a time, outside a UTF-8 sequence: most of a drawing.
-        std::uint64_t eight = 0;
-        if (m_continuations <= 0 && end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) {
-            m_last = 0;
-            p += 8;
-            continue;
+        // Runs of ASCII outside a UTF-8 sequence, most of a drawing, passed over sixteen bytes at a
+        // time: they leave the guess as it is.
+        if (m_continuations <= 0) {
+            const char* ascii = p;
+            p = beyondAscii(p, end);
+            if (p != ascii)
+                m_last = 0;
+            if (p == end)
+                break;
         }
         const auto b = static_cast<unsigned char>(*p++);
         if (b < 0x80) {

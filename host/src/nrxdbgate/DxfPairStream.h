@@ -195,6 +195,20 @@ private:
     {
         const char* p = m_data + m_pos;
         const char* end = m_data + m_size;
+        // Most often right-aligned in three places ("  0", " 10", "330"): told at a glance.
+        if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
+            const bool hundreds = unsigned(p[0] - '0') < 10, tens = unsigned(p[1] - '0') < 10;
+            if (unsigned(p[2] - '0') < 10 && (tens ? hundreds || p[0] == ' ' : p[1] == ' ' && p[0] == ' ')) {
+                code = (hundreds ? (p[0] - '0') * 100 : 0) + (tens ? (p[1] - '0') * 10 : 0) + (p[2] - '0');
+                const bool crLf = p[3] == '\r';
+                m_codeLinesCrLf += crLf;
+                m_codeLinesLf += !crLf;
+                m_codesAligned += !hundreds;   // of one or two digits, aligned
+                m_pos += 4 + crLf;
+                ++m_line;
+                return true;
+            }
+        }
         while (p != end && *p == ' ')
             ++p;
         const long spaces = p - (m_data + m_pos);

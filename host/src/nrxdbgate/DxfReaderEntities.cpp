@@ -20,24 +20,50 @@ void Reader::entities()
         entity(r, integer(r, 67) == 1 ? paper : model);
 }
 
+namespace {
+
+// The entity types the host interprets.
+enum class EntityType { Line, Circle, Arc, Point, LwPolyline, Text, MText, AttributeDefinition, Insert, Polyline, Viewport,
+                        Hatch, Table, Other };
+
+EntityType entityType(std::string_view type)
+{
+    static const std::pair<std::string_view, EntityType> types[] = {
+        {"LINE", EntityType::Line},       {"CIRCLE", EntityType::Circle},     {"ARC", EntityType::Arc},
+        {"POINT", EntityType::Point},     {"LWPOLYLINE", EntityType::LwPolyline}, {"TEXT", EntityType::Text},
+        {"MTEXT", EntityType::MText},     {"ATTDEF", EntityType::AttributeDefinition}, {"INSERT", EntityType::Insert},
+        {"POLYLINE", EntityType::Polyline}, {"VIEWPORT", EntityType::Viewport}, {"HATCH", EntityType::Hatch},
+        {"ACAD_TABLE", EntityType::Table}};
+    for (const auto& [name, t] : types)
+        if (name.size() == type.size() && std::memcmp(name.data(), type.data(), type.size()) == 0)
+            return t;
+    return EntityType::Other;
+}
+
+} // namespace
+
 void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
 {
     keepOwnerLeftOut(r);
     NcDbEntity* ent = nullptr;
     const dxfgroups::Roles* roles = nullptr;
-    const std::string_view type = r.type;
-    if (type == "LINE") {
+    const EntityType type = entityType(r.type);
+    switch (type) {
+    case EntityType::Line: {
         auto* line = make<NcDbLine>(point(r, 10), point(r, 11));
         line->setThickness(real(r, 39));
         line->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
         ent = line;
         roles = &dxfgroups::line();
-    } else if (type == "CIRCLE" || type == "ARC") {
+        break;
+    }
+    case EntityType::Circle:
+    case EntityType::Arc: {
         const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
         const NcGePoint3d c = ocsToWorld(n, point(r, 10));
         const double radius = real(r, 40);
         // One of no radius (other programs write them) is kept as read.
-        if (radius > 0 && type == "CIRCLE") {
+        if (radius > 0 && type == EntityType::Circle) {
             ent = make<NcDbCircle>(c, n, radius);
             roles = &dxfgroups::circle();
         } else if (radius > 0) {
@@ -46,25 +72,33 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             ent = arc;
             roles = &dxfgroups::arc();
         }
-    } else if (type == "POINT") {
+        break;
+    }
+    case EntityType::Point:
         ent = make<NcDbPoint>(point(r, 10));
         roles = &dxfgroups::point();
-    } else if (type == "LWPOLYLINE") {
+        break;
+    case EntityType::LwPolyline:
         ent = polyline(r);
         roles = &dxfgroups::lwPolyline();
-    } else if (type == "TEXT") {
+        break;
+    case EntityType::Text: {
         auto* t = make<NcDbText>();
         textBody(r, t);
         t->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 73), 0, 3)));
         ent = t;
         roles = &dxfgroups::text();
-    } else if (type == "MTEXT") {
+        break;
+    }
+    case EntityType::MText: {
         auto* m = make<NcDbMText>();
         mtextBody(r, m);
         mtextExtras(takeOwnXData(r, m), m, nullptr, r.line);
         ent = m;
         roles = &dxfgroups::mtext();
-    } else if (type == "ATTDEF") {
+        break;
+    }
+    case EntityType::AttributeDefinition: {
         // The tag as it was saved: the constructor takes tags that setTag would refuse.
         auto* d = make<NcDbAttributeDefinition>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str(), str(r, 3).c_str());
         textBody(r, d);
@@ -77,58 +111,65 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         d->setFieldLength(int(integer(r, 73)));
         ent = d;
         roles = &dxfgroups::attributeDefinition();
-    } else if (type == "INSERT") {
+        break;
+    }
+    case EntityType::Insert:
         insert(r, owner);
         return;
-    } else if (type == "POLYLINE") {
+    case EntityType::Polyline:
         polyline2d(r, owner);
         return;
-    } else if (type == "VIEWPORT") {
+    case EntityType::Viewport:
         ent = viewport(r);
         roles = &dxfgroups::viewport();
-    } else if (type == "HATCH") {
+        break;
+    case EntityType::Hatch:
         ent = hatch(r);
-    } else if (type == "ACAD_TABLE") {
+        break;
+    case EntityType::Table:
         ent = table(r);
+        break;
+    case EntityType::Other:
+        break;
     }
     if (!ent) {
-        if (!isStructural(type))
+        if (!isStructural(r.type))
             foreignEntity(r, owner);   // kept as read
     } else {
         append(r, ent, owner);
-        if (NcDbAttributeDefinition::cast(ent))
+        if (type == EntityType::AttributeDefinition)
             keepLeftOut(r, ent, {7, 73, 280});
-        else if (NcDbText::cast(ent))
+        else if (type == EntityType::Text)
             keepLeftOut(r, ent, {7});
-        else if (NcDbMText::cast(ent))
+        else if (type == EntityType::MText)
             keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441});
-        else if (NcDbPolyline::cast(ent))
+        else if (type == EntityType::LwPolyline)
             keepLeftOut(r, ent, {43});
         else
             keepLeftOut(r, ent);
-        if (NcDbText::cast(ent)) {
+        if (type == EntityType::Text || type == EntityType::AttributeDefinition) {
             keepTextAsWritten(r, ent, L"AcDbText");
             keepLeftAlignment(r, ent);
-            if (NcDbAttributeDefinition::cast(ent))   // its prompt
+            if (type == EntityType::AttributeDefinition)   // its prompt
                 keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
-        } else if (NcDbMText::cast(ent)) {
+        } else if (type == EntityType::MText) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
         }
-        keepGroupOrder(r, ent, roles, NcDbMText::cast(ent) != nullptr);
+        keepGroupOrder(r, ent, roles, type == EntityType::MText);
         if (roles)
             keepOthers(r, ent, *roles);
-        else if (NcDbHatch::cast(ent)) {
+        else if (type == EntityType::Hatch) {
             keepOthers(r, ent, dxfgroups::hatch(), m_hatchPaths.first, m_hatchPaths.second, &dxfgroups::hatchTail());
             keepHatchPaths(r, ent);
-        } else if (auto* t = NcDbTable::cast(ent)) {
+        } else if (type == EntityType::Table) {
             keepOthers(r, ent, dxfgroups::tableEntity(), tableBodyStart(r), r.xdataStart);
-            keepTableBody(r, t);
+            keepTableBody(r, static_cast<NcDbTable*>(ent));
         }
     }
     readRecord(r);
 }
 
-void Reader::commonProperties(const Record& r, NcDbEntity* ent)
+void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
 {
     // A drawing's entities use a few layers (a block on its own, its attributes on "0"): each
     // name, as written, is decoded and looked up once.
@@ -147,7 +188,7 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent)
     }
     ent->setLayer(known->second.id, false, true);
     // A layer named in another case than its record is kept as named.
-    if (known->second.otherCase && !NcDbForeignEntity::cast(ent))   // kept with its record
+    if (known->second.otherCase && !foreign)   // kept with its record
         keepAside(ent, L"AcDbEntity", {layerPair});
     if (const Pair* c = r.find(62)) {
         const long long index = toInt(*c);
@@ -182,13 +223,14 @@ void Reader::append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owne
     adopted(ent);
     owner->mutableEntityIds().push_back(id);
     rememberHandle(r, ent);
-    commonProperties(r, ent);
-    if (!NcDbForeignEntity::cast(ent))
-        keepSpaceFlag(r, ent, owner);
-    if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent) && !NcDbForeignEntity::cast(ent))
+    const bool foreign = NcDbForeignEntity::cast(ent) != nullptr;
+    commonProperties(r, ent, foreign);
+    if (foreign)
+        return;
+    keepSpaceFlag(r, ent, owner);
+    if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent))
         takeOwnXData(r, ent);
-    if (!NcDbForeignEntity::cast(ent))
-        keepGroups(r, id);
+    keepGroups(r, id);
 }
 
 NcDbPolyline* Reader::polyline(const Record& r)

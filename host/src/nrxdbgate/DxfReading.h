@@ -378,8 +378,9 @@ private:
         return n.isEqualTo(NcGeVector3d::kZAxis) ? p : NcGeMatrix3d::planeToWorld(n) * p;
     }
 
-    // Layer, colour, line type and visibility; then the entity joins its block.
-    void commonProperties(const Record& r, NcDbEntity* ent);
+    // Layer, colour, line type and visibility; then the entity joins its block. A foreign entity
+    // (kept as read) keeps a layer named in another case with its record.
+    void commonProperties(const Record& r, NcDbEntity* ent, bool foreign = false);
 
     // The palette index read with a true colour, which programs that read only the index draw, and
     // that colour: the writer gives the index back while the colour is the one read.
