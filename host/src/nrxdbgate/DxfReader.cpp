@@ -147,12 +147,19 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
 {
     const Pair& p = r.pairs[i];
     item.code = p.code;
-    item.text.clear();
     item.values[0] = item.values[1] = item.values[2] = 0;
     item.integer = 0;
-    if ((p.code >= 1000 && p.code <= 1005 && p.code != 1004) || p.code == 1001)
-        decode(p, item.text);
-    else if (p.code >= 1010 && p.code <= 1013) {
+    if ((p.code >= 1000 && p.code <= 1005 && p.code != 1004) || p.code == 1001) {
+        if (item.codePageGeneration != m_codePageGeneration || item.bytes != p.value) {
+            decode(p, item.text);
+            item.bytes.assign(p.value.data(), p.value.size());
+            item.codePageGeneration = m_codePageGeneration;
+        }
+        return true;
+    }
+    item.text.clear();   // the text of no bytes
+    item.bytes.clear();
+    if (p.code >= 1010 && p.code <= 1013) {
         item.values[0] = toReal(p);
         for (int k = 1; k <= 2; ++k)
             if (i + 1 < r.pairs.size() && r.pairs[i + 1].code == p.code + 10 * k) {
@@ -170,12 +177,17 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
 
 XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
 {
-    std::size_t ownCount = 0, otherCount = 0;
+    std::size_t ownCount = 0, otherCount = 0, applicationCount = 0;
     bool inOwn = false;
+    auto slot = [](std::vector<XItem>& pool, std::size_t k) -> XItem& {
+        if (k >= pool.size())
+            pool.resize(k + 1);
+        return pool[k];
+    };
     for (std::size_t i = r.xdataStart; i < r.pairs.size(); ++i) {
-        if (ownCount == m_ownXItems.size())
-            m_ownXItems.emplace_back();
-        XItem& item = m_ownXItems[ownCount];
+        XItem& item = r.pairs[i].code == 1001 ? slot(m_applicationXItems, applicationCount++)
+                    : inOwn                   ? slot(m_ownXItems, ownCount)
+                                              : slot(m_otherXItemSlots, otherCount);
         if (!readXItem(r, i, item))
             continue;
         if (item.code == 1001)

@@ -90,6 +90,10 @@ struct XItem {
     std::wstring text;
     double values[3] = {0, 0, 0};
     long long integer = 0;
+    // The bytes the text was decoded from, in the code page of that generation (see
+    // Reader::readXItem): an item read into the same slot as the same bytes keeps its text.
+    std::string bytes;
+    unsigned codePageGeneration = 0;
 };
 
 // Items of one record's extended data, held in a buffer of the reader's until its next record.
@@ -166,7 +170,9 @@ private:
     bool readRecord(Record& r);
 
     // The extended-data item starting at pair i (with the pairs of its other coordinates); false for
-    // kinds not kept (binary chunks and the like). The item's text keeps its room from earlier use.
+    // kinds not kept (binary chunks and the like). The item's text keeps its room from earlier use,
+    // and is not decoded again where the slot held the same bytes: every block reference of a
+    // drawing has much the same extended data, each item in the same place.
     bool readXItem(const Record& r, std::size_t& i, XItem& item) const;
 
     // Splits extended data into ours (returned, good until the next call) and the rest (kept on the
@@ -341,6 +347,7 @@ private:
     {
         m_codec = codec;
         m_byteTable = dxfcodepage::ByteTable(codec);
+        ++m_codePageGeneration;
         m_layerIds.clear();
         m_lastInserted = nullptr;
     }
@@ -642,7 +649,9 @@ private:
     std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order
     std::vector<NcDbForeignRecord> m_classes;
     std::int64_t m_rootHandle = 0;
-    std::vector<XItem> m_ownXItems;   // slots of takeOwnXData
+    // Slots of takeOwnXData: for our items, for the names of applications, for the others' items.
+    std::vector<XItem> m_ownXItems, m_applicationXItems, m_otherXItemSlots;
+    unsigned m_codePageGeneration = 1;   // of the texts decoded (see setCodec)
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
     std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
