@@ -125,6 +125,23 @@ void PairStream::eachPiece(const std::function<void(std::string_view)>& take)
         fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
 }
 
+bool PairStream::anyCode(int& code)
+{
+    std::string_view codeLine;
+    if (!readLine(codeLine))
+        return false;
+    const std::string_view c = trimmed(codeLine);
+    if (c.empty() && exhausted())   // a final empty line
+        return false;
+    auto res = std::from_chars(c.data(), c.data() + c.size(), code);
+    if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071) {
+        if (m_line == 1 && c == "AutoCAD Binary DXF")   // the first line of a binary DXF file
+            fail(m_line, QStringLiteral("двоичный DXF не поддерживается, сохраните чертёж в текстовом DXF"));
+        fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
+    }
+    return true;
+}
+
 QByteArray PairStream::freshPiece(int size)
 {
     while (!m_spare.empty()) {

@@ -195,7 +195,8 @@ private:
     {
         const char* p = m_data + m_pos;
         const char* end = m_data + m_size;
-        // Most often right-aligned in three places ("  0", " 10", "330"): told at a glance.
+        // Most often right-aligned in three places ("  0", " 10", "330"), or of four digits (those
+        // of extended data): told at a glance.
         if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
             const bool hundreds = unsigned(p[0] - '0') < 10, tens = unsigned(p[1] - '0') < 10;
             if (unsigned(p[2] - '0') < 10 && (tens ? hundreds || p[0] == ' ' : p[1] == ' ' && p[0] == ' ')) {
@@ -205,6 +206,19 @@ private:
                 m_codeLinesLf += !crLf;
                 m_codesAligned += !hundreds;   // of one or two digits, aligned
                 m_pos += 4 + crLf;
+                ++m_line;
+                return true;
+            }
+        }
+        if (end - p >= 6 && p[0] == '1' && p[1] == '0' && unsigned(p[2] - '0') < 10 && unsigned(p[3] - '0') < 10
+            && (p[4] == '\n' || (p[4] == '\r' && p[5] == '\n'))) {
+            const int value = 1000 + (p[2] - '0') * 10 + (p[3] - '0');
+            if (value <= 1071) {
+                code = value;
+                const bool crLf = p[4] == '\r';
+                m_codeLinesCrLf += crLf;
+                m_codeLinesLf += !crLf;
+                m_pos += 5 + crLf;
                 ++m_line;
                 return true;
             }
@@ -239,44 +253,37 @@ private:
     // are passed over wherever they stand, each kept with the line of the pair it stood before.
     void advance()
     {
-        if (m_atEof) {   // what follows the end of the drawing is not read
-            m_hasNext = false;
+        while (true) {
+            if (m_atEof) {   // what follows the end of the drawing is not read
+                m_hasNext = false;
+                return;
+            }
+            int code = 0;
+            if (!quickCode(code) && !anyCode(code)) {
+                m_hasNext = false;
+                return;
+            }
+            const int line = m_line;
+            std::string_view valueLine;
+            if (!readLine(valueLine))
+                fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
+            m_next = Pair{code, valueLine, line};
+            m_hasNext = true;
+            m_atEof = code == 0 && trimmed(valueLine) == "EOF";
+            if (__builtin_expect(code == 999, 0)) {
+                m_comments.emplace_back(std::string(valueLine), 0);
+                continue;
+            }
+            if (__builtin_expect(!m_comments.empty() && m_comments.back().second == 0, 0)) {
+                for (auto it = m_comments.rbegin(); it != m_comments.rend() && it->second == 0; ++it)
+                    it->second = line;
+            }
             return;
         }
-        int code = 0;
-        if (!quickCode(code)) {
-            std::string_view codeLine;
-            if (!readLine(codeLine)) {
-                m_hasNext = false;
-                return;
-            }
-            const std::string_view c = trimmed(codeLine);
-            if (c.empty() && exhausted()) {   // a final empty line
-                m_hasNext = false;
-                return;
-            }
-            auto res = std::from_chars(c.data(), c.data() + c.size(), code);
-            if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071) {
-                if (m_line == 1 && c == "AutoCAD Binary DXF")   // the first line of a binary DXF file
-                    fail(m_line, QStringLiteral("двоичный DXF не поддерживается, сохраните чертёж в текстовом DXF"));
-                fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
-            }
-        }
-        const int line = m_line;
-        std::string_view valueLine;
-        if (!readLine(valueLine))
-            fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
-        m_next = Pair{code, valueLine, line};
-        m_hasNext = true;
-        m_atEof = code == 0 && trimmed(valueLine) == "EOF";
-        if (__builtin_expect(code == 999, 0)) {
-            m_comments.emplace_back(std::string(valueLine), 0);
-            advance();
-        } else if (__builtin_expect(!m_comments.empty() && m_comments.back().second == 0, 0)) {
-            for (auto it = m_comments.rbegin(); it != m_comments.rend() && it->second == 0; ++it)
-                it->second = line;
-        }
     }
+
+    // A group code line however written (see quickCode); false at the end of the text.
+    bool anyCode(int& code);
 
     const char* m_data = nullptr;
     std::size_t m_size = 0;

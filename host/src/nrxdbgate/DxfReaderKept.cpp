@@ -90,7 +90,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
             NcDbForeignPair m;
             m.code = 100;
             m.kind = NcDbForeignPair::Text;
-            m.text = QString::fromUtf8(marker.data(), int(marker.size())).toStdWString();
+            m.text = markerText(marker);
             rest.push_back(std::move(m));
             restMarker = marker;
             anyRest = true;

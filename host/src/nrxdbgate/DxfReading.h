@@ -263,6 +263,20 @@ private:
     void keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom = SIZE_MAX,
                     std::size_t skipTo = SIZE_MAX, const dxfgroups::Roles* tail = nullptr);
 
+    // A subclass marker's text, as QString::fromUtf8 decodes it: a record of each type has the
+    // same few, decoded once.
+    const std::wstring& markerText(std::string_view marker)
+    {
+        for (const auto& [bytes, text] : m_markers)
+            if (bytes == marker)
+                return text;
+        if (m_markers.size() == 16)
+            m_markers.pop_back();
+        m_markers.emplace(m_markers.begin(), std::string(marker),
+                          QString::fromUtf8(marker.data(), int(marker.size())).toStdWString());
+        return m_markers.front().second;
+    }
+
     void keepPairs(NcDbObjectId id, std::vector<NcDbForeignPair> pairs)
     {
         if (pairs.empty())
@@ -623,6 +637,7 @@ private:
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
     std::wstring m_scratch;
+    std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
     // In a file without $ACADVER: whether every record read is one of R12's, with groups R12 has
