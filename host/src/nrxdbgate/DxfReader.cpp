@@ -348,7 +348,8 @@ void Reader::finish()
             resolvePairs(pairs, true);
     for (std::int64_t handle : m_pairsKept)
         resolvePairs(kept.recordPairs[handle], false);
-    std::sort(m_othersKept.begin(), m_othersKept.end());
+    if (!std::is_sorted(m_othersKept.begin(), m_othersKept.end()))   // most often read in order already
+        std::sort(m_othersKept.begin(), m_othersKept.end());
     m_othersKept.erase(std::unique(m_othersKept.begin(), m_othersKept.end()), m_othersKept.end());
     for (std::int64_t handle : m_othersKept)
         resolvePairs(kept.otherPairs[handle], false);
