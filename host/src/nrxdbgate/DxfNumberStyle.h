@@ -155,17 +155,25 @@ class StyleCount {
 public:
     void note(int code, std::string_view value)
     {
+        double plain;
+        note(code, value, plain);
+    }
+
+    // Notes the value; true when it is a real written as a plain decimal (see plainDecimal), whose
+    // value `plain` then is.
+    bool note(int code, std::string_view value, double& plain)
+    {
         const int kind = unsigned(code) < 1072u ? m_kinds[code] : 0;
         if (kind == 0)
-            return;
-        if (kind == kRealGroup) {
-            noteReal(value);
-        } else if (const int width = kind) {
-            if (!value.empty() && value.front() != ' ')
-                ++m_plain;
-            else if (int(value.size()) == width && value.back() != ' ')
-                ++m_padded;
-        }
+            return false;
+        if (kind == kRealGroup)
+            return noteReal(value, plain);
+        const int width = kind;
+        if (!value.empty() && value.front() != ' ')
+            ++m_plain;
+        else if (int(value.size()) == width && value.back() != ' ')
+            ++m_padded;
+        return false;
     }
 
     Style style(bool codesFlushLeft, bool linesEndInCrLf) const
@@ -206,15 +214,18 @@ private:
         return s;
     }
 
-    void noteReal(std::string_view value)
+    bool noteReal(std::string_view value, double& plain)
     {
         value = trimmed(value);
         PlainDecimal d;
         if (!plainDecimal(value, d)) {
             notePoint(value);
             noteOther(value);
-            return;
+            return false;
         }
+        plain = double(d.digits) / kTens[d.fraction];   // as the reader's quickReal() gives it
+        if (d.negative)
+            plain = -plain;
         // What notePoint() tells of it, from its parts.
         if (!d.point)
             ++m_withoutPoint;
@@ -222,6 +233,7 @@ private:
             ++m_withPoint;
         if (!notePlain(value, d))
             noteOther(value);
+        return true;
     }
 
     void notePoint(std::string_view value)

@@ -34,6 +34,9 @@ struct Pair {
     int code = 0;
     std::string_view value;
     int line = 0;
+    // A real written as a plain decimal, read already (see toReal).
+    bool plainReal = false;
+    double real = 0;
 };
 
 inline std::string_view trimmed(std::string_view s)
@@ -319,6 +322,8 @@ inline bool quickReal(std::string_view s, double& out)
 
 inline double toReal(const Pair& p)
 {
+    if (p.plainReal)
+        return p.real;
     const std::string_view s = trimmed(p.value);
     double v = 0;
     if (quickReal(s, v))

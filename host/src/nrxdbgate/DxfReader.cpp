@@ -128,8 +128,8 @@ bool Reader::readRecord(Record& r)
     r.pairs.clear();
     m_in.takeRecordBody(r.pairs);
     std::size_t kept = 0;
-    for (const Pair& p : r.pairs) {
-        m_numbers.note(p.code, p.value);
+    for (Pair& p : r.pairs) {
+        p.plainReal = m_numbers.note(p.code, p.value, p.real);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         if (__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE")
