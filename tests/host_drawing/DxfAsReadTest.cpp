@@ -456,6 +456,44 @@ TEST_F(DxfAsRead, TextsAreReadAndWrittenInTheFilesCodePage)
     }
 }
 
+// The texts of a code page are read as its codec decodes them, whatever their bytes: every byte of
+// each Windows code page in one text, a text of escapes and other backslashes, and the same in a
+// code page of more bytes a character.
+TEST_F(DxfAsRead, TextsOfEveryByteAreReadAsTheirCodePageDecodesThem)
+{
+    QByteArray everyByte;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\n' && b != '\r' && b != '\\')
+            everyByte.append(char(b));
+    const QByteArray escapes = "\\U+0416 a\\U+00 \\P\xC0\\\\U+0436";
+    auto textEntity = [](const QByteArray& value) {
+        return "  0\nTEXT\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n" + value + "\n";
+    };
+    for (const char* page : {"1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257", "1258", "874", "932"}) {
+        SCOPED_TRACE(page);
+        QTextCodec* codec = QTextCodec::codecForName(QByteArray("Windows-") + page);
+        if (!codec)
+            continue;   // a code page this Qt lacks: read as the format's default
+        const QByteArray text = section("HEADER", QByteArray("  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_") + page + "\n")
+                              + section("ENTITIES", textEntity(everyByte) + textEntity(escapes)) + "  0\nEOF\n";
+        ASSERT_TRUE(write(path("page.dxf"), text));
+        NcDbDatabase db(false, true);
+        ASSERT_EQ(db.readDwgFile(path("page.dxf").toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
+        std::vector<std::wstring> read;
+        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+        for (const NcDbObjectId& id : model->entityIds()) {
+            NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+            if (const auto* t = NcDbText::cast(entity.object()))
+                read.push_back(t->textString());
+        }
+        const QString escapesDecoded = codec->toUnicode(escapes)
+                                           .replace(QStringLiteral("\\U+0416"), QStringLiteral("Ж"))
+                                           .replace(QStringLiteral("\\U+0436"), QStringLiteral("ж"));
+        const std::vector<std::wstring> expected = {codec->toUnicode(everyByte).toStdWString(), escapesDecoded.toStdWString()};
+        EXPECT_EQ(read, expected);
+    }
+}
+
 // A file that names no code page is read in the one its bytes suggest, and the save repeats its
 // names (a block's name in its record, its definition and again in its definition's own group,
 // a layer's in each record on it): the saved file suggests the same code page, its texts read as
