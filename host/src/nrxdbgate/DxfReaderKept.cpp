@@ -109,8 +109,9 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
         kept.insert(kept.end(), entityPart.begin(), entityPart.end());
     }
     kept.insert(kept.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    auto& all = m_db.foreignData().otherPairs[o->objectId().handle()];
-    all.insert(all.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    NcDbKeptPairs& all = m_db.foreignData().otherPairs[o->objectId().handle()];
+    for (const NcDbForeignPair& p : kept)
+        all.push_back(p);
     m_othersKept.push_back(o->objectId().handle());
 }
 
@@ -299,11 +300,12 @@ void Reader::keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, cons
     auto& kept = m_db.foreignData().otherPairs[btr->objectId().handle()];
     if (const Pair* owner = ownerPair(r); owner && toHandle(*owner) != NcDbObject::Internal::fileHandle(btr)) {
         // The block records are read by now: an owner that names none of them is kept as written.
-        kept.push_back(keptPair(*owner));
+        NcDbForeignPair p = keptPair(*owner);
         if (mapped(toHandle(*owner)).isNull()) {
-            kept.back().kind = NcDbForeignPair::Value;
+            p.kind = NcDbForeignPair::Value;
             noteHighest(toHandle(*owner));
         }
+        kept.push_back(p);
     }
     if (const Pair* space = r.find(67))
         kept.push_back(keptPair(*space));
