@@ -110,8 +110,12 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     }
     kept.insert(kept.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     NcDbKeptPairs& all = m_db.foreignData().otherPairs[o->objectId().handle()];
-    for (const NcDbForeignPair& p : kept)
-        all.push_back(p);
+    if (all.empty()) {
+        all = NcDbKeptPairs(kept);
+    } else {
+        for (const NcDbForeignPair& p : kept)
+            all.push_back(p);
+    }
     m_othersKept.push_back(o->objectId().handle());
 }
 

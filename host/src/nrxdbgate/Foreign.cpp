@@ -50,8 +50,10 @@ T takeRaw(const char*& at)
 
 NcDbKeptPairs::NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs)
 {
+    NcDbKeptPairs packing;
     for (const NcDbForeignPair& p : pairs)
-        push_back(p);
+        packing.push_back(p);
+    m_bytes = std::string(packing.m_bytes);   // no more room than the bytes take
 }
 
 void NcDbKeptPairs::push_back(const NcDbForeignPair& p)
