@@ -389,14 +389,19 @@ void Reader::settleHandles()
         return key.compare(0, kept.size(), kept) == 0
             || (key.compare(0, sortents.size(), sortents) == 0 && data.recordHandles.count(kept + key.substr(sortents.size())));
     };
-    std::vector<std::string> keys;
-    for (const auto& entry : data.recordHandles)
+    // In the order of their keys, each found once (a drawing of a million marks has a key for the
+    // end of each mark's attributes).
+    std::vector<std::pair<const std::string, std::int64_t>*> entries;
+    entries.reserve(data.recordHandles.size());
+    for (auto& entry : data.recordHandles)
         if (!keptObject(entry.first))
-            keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end());
-    for (const std::string& key : keys)
-        if (!take(data.recordHandles[key]))
+            entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : entries)
+        if (!take(entry->second)) {
+            const std::string key = entry->first;
             data.recordHandles.erase(key);   // the writer gives it a new one
+        }
     auto takeOwn = [&](NcDbForeignRecord& record) {
         for (NcDbForeignPair& p : record.pairs)
             if (p.kind == NcDbForeignPair::Handle && p.code == 5) {
