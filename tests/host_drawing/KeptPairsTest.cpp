@@ -51,6 +51,10 @@ TEST(KeptPairs, EveryFieldOfEveryKindComesBackAsPacked)
         pair(-5, NcDbForeignPair::Value, "", L""),
         pair(1071, NcDbForeignPair::Value, "v", L"t", 42, true),
         pair(102, NcDbForeignPair::Text, "", L"{ACAD_REACTORS"),
+        pair(100, NcDbForeignPair::Text, "", L"AcDbAttribute"),
+        pair(100, NcDbForeignPair::Text, "", L"AcDbAttributeX"),   // as a marker's, but not one
+        pair(100, NcDbForeignPair::Text, "", L"AcDbEntit"),
+        pair(100, NcDbForeignPair::Value, "AcDbEntity", L"AcDbBlockEnd", 7),
     };
     expectSame(pairs, NcDbKeptPairs(pairs).pairs());
 

@@ -2,16 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 NCRX_DEFINE_MEMBERS(NcDbForeignEntity, NcDbEntity)
 NCRX_DEFINE_MEMBERS(NcDbForeignObject, NcDbObject)
 
 // A pair packed: its code (2 bytes), a byte of what follows (the kind, the root flag, which of
-// value, text and handle it has, whether the text is all ASCII), then the value (its length, its
-// bytes), the text (its length, a byte a character when ASCII, else 4) and the handle (8 bytes).
+// value, text and handle it has, whether the text is all ASCII or one of the subclass markers
+// below), then the value (its length, its bytes), the text (its length, a byte a character when
+// ASCII, else 4; a marker's place below) and the handle (8 bytes).
 namespace {
 
-enum : unsigned char { kRoot = 4, kHasValue = 8, kHasText = 16, kWideText = 32, kHasHandle = 64 };
+enum : unsigned char { kRoot = 4, kHasValue = 8, kHasText = 16, kWideText = 32, kHasHandle = 64, kMarker = 128 };
+
+// The subclass markers records keep most (one or two with each reference and attribute).
+const wchar_t* const kMarkers[] = {L"AcDbEntity", L"AcDbText", L"AcDbAttribute", L"AcDbBlockReference",
+                                   L"AcDbAttributeDefinition", L"AcDbMInsertBlock", L"AcDbMText", L"AcDbLine",
+                                   L"AcDbCircle", L"AcDbArc", L"AcDbPoint", L"AcDbPolyline", L"AcDb2dPolyline",
+                                   L"AcDbVertex", L"AcDb2dVertex", L"AcDbHatch", L"AcDbViewport",
+                                   L"AcDbSymbolTableRecord", L"AcDbLayerTableRecord", L"AcDbBlockBegin", L"AcDbBlockEnd"};
+
+int markerPlace(const std::wstring& text)
+{
+    if (text.size() < 8 || text.compare(0, 4, L"AcDb") != 0)
+        return -1;
+    for (std::size_t i = 0; i < std::size(kMarkers); ++i)
+        if (text == kMarkers[i])
+            return int(i);
+    return -1;
+}
 
 void putSize(std::string& out, std::size_t n)
 {
@@ -59,15 +78,19 @@ NcDbKeptPairs::NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs)
 void NcDbKeptPairs::push_back(const NcDbForeignPair& p)
 {
     const bool wide = std::any_of(p.text.begin(), p.text.end(), [](wchar_t c) { return std::uint32_t(c) >= 0x80; });
+    const int marker = markerPlace(p.text);
     const unsigned char what = static_cast<unsigned char>(p.kind) | (p.root ? kRoot : 0) | (p.value.empty() ? 0 : kHasValue)
-                             | (p.text.empty() ? 0 : kHasText) | (wide ? kWideText : 0) | (p.handle ? kHasHandle : 0);
+                             | (p.text.empty() ? 0 : kHasText) | (wide ? kWideText : 0) | (p.handle ? kHasHandle : 0)
+                             | (marker >= 0 ? kMarker : 0);
     putRaw(m_bytes, p.code);
     m_bytes.push_back(char(what));
     if (what & kHasValue) {
         putSize(m_bytes, p.value.size());
         m_bytes.append(p.value);
     }
-    if (what & kHasText) {
+    if (what & kMarker) {
+        m_bytes.push_back(char(marker));
+    } else if (what & kHasText) {
         putSize(m_bytes, p.text.size());
         for (wchar_t c : p.text)
             wide ? putRaw(m_bytes, std::uint32_t(c)) : m_bytes.push_back(char(c));
@@ -90,7 +113,9 @@ void NcDbKeptPairs::unpack(std::vector<NcDbForeignPair>& pairs) const
             p.value.assign(at, n);
             at += n;
         }
-        if (what & kHasText) {
+        if (what & kMarker) {
+            p.text = kMarkers[static_cast<unsigned char>(*at++)];
+        } else if (what & kHasText) {
             const std::size_t n = takeSize(at);
             p.text.resize(n);
             for (wchar_t& c : p.text)
