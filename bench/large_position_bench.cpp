@@ -34,10 +34,15 @@
 // step of the pan within 2x the paint of the visible entities alone. With VELKA_BENCH_VIEWS set to a
 // folder, the middle view at each zoom is written there as view4.png and view12.png, and drawn with
 // the visible entities alone as view4alone.png and view12alone.png.
+// Goals of a million marks: OPEN and the load hold at most 1 KB a mark beyond the host alone, and
+// their time per mark grows at most 1.1x from the smaller size to the larger.
 // Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
-//   build/bench/large_position_bench [SIZE...] [--report-up-to=N]
+//   build/bench/large_position_bench [SIZE...] [--report-up-to=N] [--open-and-load]
 // The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
 // report left out above N marks (the report of 100,000 marks takes far longer than the rest).
+// With --open-and-load only the set-up (the marks drawn and stored) and then the reader, OPEN and the
+// load are run, each in VELKA_BENCH_ROUNDS rounds: `scripts/bench large_position_bench 100000
+// 1000000 --open-and-load` gives the figures of a million marks and their growth in minutes.
 // VELKA_BENCH_ROUNDS sets the least number of rounds (4). The reader, OPEN and the load, whose goals
 // are ratios of medians under a second while one host run varies by a tenth of a second and more
 // (fresh memory costs what the machine makes it cost that moment), take at least three times as
@@ -404,6 +409,7 @@ struct SizeFigures
     int marks = 0;
     std::map<std::string, Figure> commands;
     double wholePeakMb = 0;
+    Footprint drawAndStore;   // the set-up of OPEN and the load: load, draw, save, store
     int mapHatches = -1;
     QString pan;   // what the pan printed
     bool ok = true;
@@ -422,7 +428,7 @@ int countHatches(const QString& path)
     return hatches;
 }
 
-SizeFigures measureSize(int n, bool withReport)
+SizeFigures measureSize(int n, bool withReport, bool openAndLoadOnly)
 {
     SizeFigures figures;
     figures.marks = n;
@@ -463,18 +469,20 @@ SizeFigures measureSize(int n, bool withReport)
         {"draw", draw}, {"element list", {QStringLiteral("VELKA_ELEMENT_LIST")}}, {"deformation map", map}};
     if (withReport)
         undrawn.push_back({"report", report});
-    measureAgainst(runner, "load", load, undrawn, figures.commands);
-    // What one host that loads, draws, lists and maps holds; the map saved to count its bands.
-    const QString mapFile = dir.filePath(QStringLiteral("map.dwg"));
-    const Footprint whole = runner.run("load, draw, list, map",
-                                       load + draw + QStringList{QStringLiteral("VELKA_ELEMENT_LIST")} + map +
-                                           QStringList{QStringLiteral("SAVEAS"), QStringLiteral("@file ") + mapFile});
-    figures.wholePeakMb = whole.peakKb / 1024.0;
-    figures.mapHatches = countHatches(mapFile);
+    if (!openAndLoadOnly) {
+        measureAgainst(runner, "load", load, undrawn, figures.commands);
+        // What one host that loads, draws, lists and maps holds; the map saved to count its bands.
+        const QString mapFile = dir.filePath(QStringLiteral("map.dwg"));
+        const Footprint whole = runner.run("load, draw, list, map",
+                                           load + draw + QStringList{QStringLiteral("VELKA_ELEMENT_LIST")} + map +
+                                               QStringList{QStringLiteral("SAVEAS"), QStringLiteral("@file ") + mapFile});
+        figures.wholePeakMb = whole.peakKb / 1024.0;
+        figures.mapHatches = countHatches(mapFile);
+    }
 
     // The set-up of the rest: the drawn marks stored as the position's drawing, and that drawing
     // as a file for OPEN and the reader.
-    runner.run("set-up", load + draw + QStringList{QStringLiteral("QSAVE")} + store);
+    figures.drawAndStore = runner.run("set-up", load + draw + QStringList{QStringLiteral("QSAVE")} + store);
     QByteArray bytes;
     bool found = false;
     const QString drawing = dir.filePath(QStringLiteral("drawn.dwg"));
@@ -487,13 +495,18 @@ SizeFigures measureSize(int n, bool withReport)
     }
     out.close();
     bytes.clear();
-    figures.pan = measurePan(drawing);
+    if (!openAndLoadOnly)
+        figures.pan = measurePan(drawing);
 
     measureAgainst(runner, "host", {QStringLiteral("@rem nothing")},
                    {{"DXF reader alone", {}},
                     {"OPEN", {QStringLiteral("OPEN"), QStringLiteral("@file ") + drawing}},
                     {"load", load}},
-                   figures.commands, drawing, 3);
+                   figures.commands, drawing, openAndLoadOnly ? 1 : 3);
+    if (openAndLoadOnly) {
+        figures.ok = runner.ok;
+        return figures;
+    }
     measureAgainst(runner, "load of the drawn position", load,
                    {{"sync db>dwg", draw},
                     {"sync dwg>db", {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")}},
@@ -533,8 +546,12 @@ void printSize(const SizeFigures& s)
                     seconds, f.aboveNoise() ? f.medianSeconds() * 1e3 / s.marks : 0.0, *lowPeak, median(f.peakMb),
                     *highPeak, added, added * 1024 / s.marks);
     }
-    std::printf("load, draw, element list and deformation map in one host: peak %.0f MB\n", s.wholePeakMb);
-    std::printf("the deformation map holds %d hatches (goal: 5 bands or more)\n", s.mapHatches);
+    std::printf("load, draw, save and store in one host (the set-up of OPEN): %.1f s, peak %.0f MB\n",
+                s.drawAndStore.seconds, s.drawAndStore.peakKb / 1024.0);
+    if (s.mapHatches >= 0) {
+        std::printf("load, draw, element list and deformation map in one host: peak %.0f MB\n", s.wholePeakMb);
+        std::printf("the deformation map holds %d hatches (goal: 5 bands or more)\n", s.mapHatches);
+    }
     std::printf("%s", qPrintable(s.pan));
 }
 
@@ -565,8 +582,12 @@ void printGoals(const SizeFigures& s)
         }
     std::printf("%d marks: the highest peak %.0f MB (%s; goal at 100,000 < 600: %s)\n", s.marks, highest,
                 highestName.c_str(), verdict(highest < 600).c_str());
-    std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1), the deformation map %.2f (goal <= 3)\n",
-                s.marks, added("element list"), added("deformation map"));
+    if (s.mapHatches >= 0)
+        std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1), the deformation map %.2f (goal <= 3)\n",
+                    s.marks, added("element list"), added("deformation map"));
+    for (const char* name : {"OPEN", "load"})
+        std::printf("%d marks: %s holds %.2f KB a mark beyond the host alone (goal at 1,000,000 <= 1: %s)\n", s.marks,
+                    name, added(name), verdict(added(name) > 0 && added(name) <= 1).c_str());
 }
 
 void printGrowth(const SizeFigures& small, const SizeFigures& large)
@@ -590,6 +611,15 @@ void printGrowth(const SizeFigures& small, const SizeFigures& large)
         else
             std::snprintf(memory, sizeof memory, "%6s", "-");
         std::printf("%-17s | %s | %s\n", name, time, memory);
+    }
+    for (const char* name : {"OPEN", "load"}) {
+        const auto a = small.commands.find(name);
+        const auto b = large.commands.find(name);
+        if (a == small.commands.end() || b == large.commands.end() || !a->second.aboveNoise() || !b->second.aboveNoise())
+            continue;
+        const double growth = b->second.medianSeconds() * scale / a->second.medianSeconds();
+        std::printf("%s: time per mark grows %.2fx from %d to %d marks (goal <= 1.1: %s)\n", name, growth, small.marks,
+                    large.marks, verdict(growth <= 1.1).c_str());
     }
 }
 
@@ -620,8 +650,11 @@ int main(int argc, char** argv)
     }
     std::vector<int> sizes;
     int reportUpTo = std::numeric_limits<int>::max();
+    bool openAndLoadOnly = false;
     for (const QString& a : app.arguments().mid(1)) {
-        if (a.startsWith(QLatin1String("--report-up-to=")))
+        if (a == QLatin1String("--open-and-load"))
+            openAndLoadOnly = true;
+        else if (a.startsWith(QLatin1String("--report-up-to=")))
             reportUpTo = a.section(QLatin1Char('='), 1).toInt();
         else if (a.toInt() > 0)
             sizes.push_back(a.toInt());
@@ -631,7 +664,7 @@ int main(int argc, char** argv)
 
     std::vector<SizeFigures> all;
     for (int n : sizes) {
-        all.push_back(measureSize(n, n <= reportUpTo));
+        all.push_back(measureSize(n, n <= reportUpTo, openAndLoadOnly));
         printSize(all.back());  // at once: the larger size takes long
         std::fflush(stdout);
     }

@@ -27,6 +27,25 @@ struct NcDbForeignPair {
     bool root = false;        // Handle: the drawing's root dictionary
 };
 
+// The groups an interpreted record keeps beside what the host makes of it (see
+// NcDbForeignDrawingData::otherPairs), packed into one run of bytes: a drawing of a million marks
+// keeps a few for each of its millions of references and attributes (the numbers of a point as
+// the file wrote them). What is packed is given back exactly.
+class NcDbKeptPairs {
+public:
+    NcDbKeptPairs() = default;
+    NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs);   // NOLINT: packed as they are
+
+    std::vector<NcDbForeignPair> pairs() const;
+    // Into `pairs` (replacing what it held), whose room is used again.
+    void unpack(std::vector<NcDbForeignPair>& pairs) const;
+    void push_back(const NcDbForeignPair& p);
+    bool empty() const { return m_bytes.empty(); }
+
+private:
+    std::string m_bytes;
+};
+
 struct NcDbForeignRecord {
     std::wstring type;        // the value of group 0: "SPLINE", "VERTEX", "IMAGEDEF"...
     std::vector<NcDbForeignPair> pairs;
@@ -106,7 +125,7 @@ struct NcDbForeignDrawingData {
     // The groups of interpreted records the host does not interpret (an entity's line weight, a
     // hatch's pattern, a viewport's frozen layers...), by the record's handle: each run of them
     // after the subclass marker (100) it stood under, an empty marker for those of no subclass.
-    std::unordered_map<std::int64_t, std::vector<NcDbForeignPair>> otherPairs;
+    std::unordered_map<std::int64_t, NcDbKeptPairs> otherPairs;
     std::vector<NcDbForeignRecord> sections;   // unknown sections ("ACDSDATA"), type: the name
     std::int64_t rootHandle = 0;   // the root dictionary's in the file
     // Handles of the file's records the host writes anew (a table, a block's start and end, a

@@ -294,7 +294,7 @@ NcDbArrayOfCopies ncdbArrayOf(const NcDbBlockReference* ref)
     double values[4] = {1, 1, 0, 0};
     bool seen[4] = {false, false, false, false};
     const int codes[4] = {70, 71, 44, 45};
-    for (const NcDbForeignPair& p : found->second)
+    for (const NcDbForeignPair& p : found->second.pairs())
         for (int k = 0; k < 4; ++k)
             if (p.code == codes[k] && p.kind == NcDbForeignPair::Value && !seen[k]) {
                 values[k] = QByteArray::fromStdString(p.value).trimmed().toDouble();

@@ -220,7 +220,7 @@ void Reader::blockRecordsByTheirLayouts()
         const auto others = kept.otherPairs.find(id.handle());
         if (others == kept.otherPairs.end())
             continue;
-        for (const NcDbForeignPair& toLayout : others->second) {
+        for (const NcDbForeignPair& toLayout : others->second.pairs()) {
             if (toLayout.code != 340 || toLayout.kind != NcDbForeignPair::Handle)
                 continue;
             const auto* layout = NcDbForeignObject::cast(ncdbregistry::find(mapped(toLayout.handle).handle()));
@@ -351,8 +351,15 @@ void Reader::finish()
     if (!std::is_sorted(m_othersKept.begin(), m_othersKept.end()))   // most often read in order already
         std::sort(m_othersKept.begin(), m_othersKept.end());
     m_othersKept.erase(std::unique(m_othersKept.begin(), m_othersKept.end()), m_othersKept.end());
-    for (std::int64_t handle : m_othersKept)
-        resolvePairs(kept.otherPairs[handle], false);
+    std::vector<NcDbForeignPair> pairs;
+    for (std::int64_t handle : m_othersKept) {
+        NcDbKeptPairs& packed = kept.otherPairs[handle];
+        packed.unpack(pairs);
+        if (std::any_of(pairs.begin(), pairs.end(), [](const NcDbForeignPair& p) { return p.kind == NcDbForeignPair::Handle; })) {
+            resolvePairs(pairs, false);
+            packed = NcDbKeptPairs(pairs);
+        }
+    }
     for (auto& entry : kept.tableHeads)
         resolvePairs(entry.second.rest, false);
     // A file without a version is of R12, as the format has it, while all it holds is R12's. One

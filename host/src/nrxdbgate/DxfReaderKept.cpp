@@ -109,8 +109,13 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
         kept.insert(kept.end(), entityPart.begin(), entityPart.end());
     }
     kept.insert(kept.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    auto& all = m_db.foreignData().otherPairs[o->objectId().handle()];
-    all.insert(all.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    NcDbKeptPairs& all = m_db.foreignData().otherPairs[o->objectId().handle()];
+    if (all.empty()) {
+        all = NcDbKeptPairs(kept);
+    } else {
+        for (const NcDbForeignPair& p : kept)
+            all.push_back(p);
+    }
     m_othersKept.push_back(o->objectId().handle());
 }
 
@@ -299,11 +304,12 @@ void Reader::keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, cons
     auto& kept = m_db.foreignData().otherPairs[btr->objectId().handle()];
     if (const Pair* owner = ownerPair(r); owner && toHandle(*owner) != NcDbObject::Internal::fileHandle(btr)) {
         // The block records are read by now: an owner that names none of them is kept as written.
-        kept.push_back(keptPair(*owner));
+        NcDbForeignPair p = keptPair(*owner);
         if (mapped(toHandle(*owner)).isNull()) {
-            kept.back().kind = NcDbForeignPair::Value;
+            p.kind = NcDbForeignPair::Value;
             noteHighest(toHandle(*owner));
         }
+        kept.push_back(p);
     }
     if (const Pair* space = r.find(67))
         kept.push_back(keptPair(*space));
@@ -383,14 +389,19 @@ void Reader::settleHandles()
         return key.compare(0, kept.size(), kept) == 0
             || (key.compare(0, sortents.size(), sortents) == 0 && data.recordHandles.count(kept + key.substr(sortents.size())));
     };
-    std::vector<std::string> keys;
-    for (const auto& entry : data.recordHandles)
+    // In the order of their keys, each found once (a drawing of a million marks has a key for the
+    // end of each mark's attributes).
+    std::vector<std::pair<const std::string, std::int64_t>*> entries;
+    entries.reserve(data.recordHandles.size());
+    for (auto& entry : data.recordHandles)
         if (!keptObject(entry.first))
-            keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end());
-    for (const std::string& key : keys)
-        if (!take(data.recordHandles[key]))
+            entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : entries)
+        if (!take(entry->second)) {
+            const std::string key = entry->first;
             data.recordHandles.erase(key);   // the writer gives it a new one
+        }
     auto takeOwn = [&](NcDbForeignRecord& record) {
         for (NcDbForeignPair& p : record.pairs)
             if (p.kind == NcDbForeignPair::Handle && p.code == 5) {

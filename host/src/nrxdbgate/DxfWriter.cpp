@@ -146,7 +146,9 @@ void Writer::startOthers(NcDbObjectId id)
 {
     const auto& all = m_db.foreignData().otherPairs;
     const auto it = all.empty() ? all.end() : all.find(id.handle());
-    m_others = it == all.end() ? nullptr : &it->second;
+    if (it != all.end())
+        it->second.unpack(m_othersRead);
+    m_others = it == all.end() ? nullptr : &m_othersRead;
     m_othersOf = id;
     m_othersWritten.assign(m_others ? m_others->size() : 0, false);
 }

@@ -276,7 +276,7 @@ const std::vector<NcDbForeignPair>* Writer::entriesAsRead(const NcDbSortentsTabl
     const auto it = all.find(table->objectId().handle());
     if (it == all.end())
         return nullptr;
-    const std::optional<std::vector<dxfdraworder::Entry>> entries = dxfdraworder::entriesOf(it->second);
+    const std::optional<std::vector<dxfdraworder::Entry>> entries = dxfdraworder::entriesOf(it->second.pairs());
     if (!entries || order.size() != written.size())
         return nullptr;
     std::vector<std::uint64_t> handles;
@@ -290,7 +290,8 @@ const std::vector<NcDbForeignPair>* Writer::entriesAsRead(const NcDbSortentsTabl
     for (std::size_t i = 0; i < order.size(); ++i)
         if (written[drawn[i]] != order[i])
             return nullptr;
-    return &it->second;
+    it->second.unpack(m_entriesRead);
+    return &m_entriesRead;
 }
 
 } // namespace dxfwrite

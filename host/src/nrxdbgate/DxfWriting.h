@@ -575,6 +575,8 @@ private:
     QIODevice* m_sink = nullptr;
     FileHandles m_files;
     const std::vector<NcDbForeignPair>* m_others = nullptr;   // see startOthers()
+    std::vector<NcDbForeignPair> m_othersRead;    // the record's kept groups unpacked (see NcDbKeptPairs)
+    std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
     std::vector<bool> m_othersWritten;
     std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
