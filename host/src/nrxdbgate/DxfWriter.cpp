@@ -298,8 +298,14 @@ QString reasonInHostsWords(const QString& reason)
 } // namespace
 
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error,
-                              FileSha1* digest, QByteArray* written)
+                              FileSha1* digest, QByteArray* written, const std::function<bool()>& mayReplace)
 {
+    const auto refused = [&] {
+        error.clear();
+        if (written)
+            written->clear();
+        return false;
+    };
     // In the words the host's other messages use, with the system's reason on a line of its own.
     auto failWith = [&](const QString& reason) {
         QString text = QStringLiteral("Чертеж не сохранен: не удалось записать файл %1").arg(path);
@@ -318,8 +324,12 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     if (written) {
         // The bytes are kept anyway: the rest waits for the header (which can only be written last,
         // as it holds the handle seed) where it is kept, and goes to the file from there.
+        // Room for the whole drawing and the header put before it, so that it is never moved to a
+        // larger block on the way: the file it replaces tells its size best.
+        const qint64 replaced = QFileInfo(path).size();
+        const std::size_t expected = std::max<std::size_t>(db.objectCount() * 300, std::size_t(replaced + replaced / 8));
         written->clear();
-        written->reserve(int(std::min<std::size_t>(db.objectCount() * 300 + 65536, std::size_t(1) << 30)));
+        written->reserve(int(std::min<std::size_t>(expected + (std::size_t(1) << 20), (std::size_t(1) << 30) + (1 << 20))));
         QBuffer body(written);
         if (!body.open(QIODevice::WriteOnly))
             return failWith(QString());
@@ -328,6 +338,8 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
         body.close();
         if (writer.sinkFailed())
             return failWith(QString());
+        if (mayReplace && !mayReplace())
+            return refused();
         const QByteArray head = dxfwrite::withLineEnds(writer.head(), crLf);
         if (crLf)
             *written = dxfwrite::withLineEnds(std::move(*written), crLf);
@@ -338,7 +350,7 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
             digest->add(*written);
         }
         done = dxfwrite::writeAll(file, head) && dxfwrite::writeAll(file, *written);
-        written->prepend(head);
+        written->insert(0, head);   // in place: prepend() would copy the drawing to a new block
         if (!done) {
             fail(file);
             file.cancelWriting();
@@ -354,6 +366,8 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
         writer.run();
         if (writer.sinkFailed() || !body.flush() || !body.seek(0))
             return fail(body);
+        if (mayReplace && !mayReplace())
+            return refused();
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(file);
         // Each piece as it goes to the file, the digest taking it too.
