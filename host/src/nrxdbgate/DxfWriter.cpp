@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -345,11 +346,16 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
             *written = dxfwrite::withLineEnds(std::move(*written), crLf);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(file);
-        if (digest) {
-            digest->add(head);
-            digest->add(*written);
-        }
+        // The digest is taken while the bytes go to the file.
+        std::future<void> hashed;
+        if (digest)
+            hashed = std::async(std::launch::async, [&] {
+                digest->add(head);
+                digest->add(*written);
+            });
         done = dxfwrite::writeAll(file, head) && dxfwrite::writeAll(file, *written);
+        if (hashed.valid())
+            hashed.get();
         written->insert(0, head);   // in place: prepend() would copy the drawing to a new block
         if (!done) {
             fail(file);
