@@ -65,10 +65,11 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     // vertex read without one stays without.
     const bool vertexAsRead = handle && m_vertexCommon.asRead;
     const NcDbForeignPair* linetype = handle ? m_vertexCommon.linetype : takeOther(6, {L"AcDbEntity"});
-    if (linetype && (sameName(linetype->text, ent->linetype()) || ent->linetype() == L"ByLayer"))
+    const std::wstring own = ent->linetype();
+    if (linetype && (sameName(linetype->text, own) || own == L"ByLayer"))
         keptPair(*linetype);
-    else if (ent->linetype() != L"ByLayer" && !(vertexAsRead && !linetype))
-        e.str(6, ent->linetype());
+    else if (own != L"ByLayer" && !(vertexAsRead && !linetype))
+        e.str(6, own);
     const NcCmColor c = ent->color();
     const int trueIndex = trueColorIndex(c, L"AcDbEntity");
     const NcDbForeignPair* byLayer = handle ? nullptr : takeOther(62, {L"AcDbEntity"});
