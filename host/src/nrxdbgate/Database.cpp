@@ -336,7 +336,7 @@ Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* writte
     if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, written, mayReplace)) {
         if (claimNew)
             DrawingFileLock::release(path);
-        if (changed)
+        if (!mayReplace())   // said first, as when the file is read before the drawing is written
             return refuseChanged();
         m_lastError = error;
         return Nc::eFileWriteError;
