@@ -34,19 +34,24 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
         for (const auto& [key, handle] : db.foreignData().recordHandles)
             if (key.compare(0, dxfkeys::textCodecPrefix().size(), dxfkeys::textCodecPrefix()) == 0)
                 e.codec = QTextCodec::codecForName(QByteArray::fromStdString(key.substr(dxfkeys::textCodecPrefix().size())));
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        for (const auto& item : db.objectAt(i)->xDataItems())
-            if (item.code == 1001)
-                m_apps.insert(item.text);
     // Applications named in the extended data of records kept as read.
     auto appsOf = [this](const NcDbForeignRecord& record) {
         for (const NcDbForeignPair& p : record.pairs)
             if (p.code == 1001)
                 m_apps.insert(p.text);
     };
+    // One pass over the objects (a large drawing's are spread over memory): the applications their
+    // extended data names, whether any is kept as read, the tables and draw orders to declare.
     bool foreign = false;
     for (std::size_t i = 0; i < db.objectCount(); ++i) {
         const NcDbObject* o = db.objectAt(i);
+        for (const auto& item : o->xDataItems())
+            if (item.code == 1001)
+                m_apps.insert(item.text);
+        if (!o->isErased()) {
+            m_tableCount += NcDbTable::cast(o) ? 1 : 0;
+            m_orderCount += NcDbSortentsTable::cast(o) ? 1 : 0;
+        }
         if (auto* f = NcDbForeignEntity::cast(o); f && !f->isErased()) {
             for (const NcDbForeignRecord& record : f->records())
                 appsOf(record);

@@ -589,6 +589,7 @@ private:
     QByteArray m_head;
     dxfcodepage::LikelyCodec m_spilled;   // the code page the text gone to the sink suggests
     std::set<std::wstring> m_apps;
+    int m_tableCount = 0, m_orderCount = 0;   // the drawing's tables and draw orders, for their declarations
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
