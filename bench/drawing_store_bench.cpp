@@ -11,12 +11,15 @@
 // stored from the open drawing: the drawing saved to its file and stored),
 // each call alternating between two open drawings that differ by one line.
 // Least, median and most seconds of each; goals: the store at most 1.5 times
-// the bare UPDATE, the whole command at most 1.3 times.
+// the bare UPDATE, the whole command at most 1.3 times. Beside them, the
+// processor seconds this process spent in the whole command and in the bare
+// UPDATE (the host's own share, steady on a loaded machine).
 // Run on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench drawing_store_bench [--benchmark_filter=...]
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/MarkDrawing.h"
+#include "common/ProcStatus.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -103,6 +106,9 @@ void BM_StoreDrawing(benchmark::State& state)
         run(admin, QStringLiteral("update bench_bare set content = (select content from positions_files)"));
 
         std::vector<double> stored, storedBare, statement, bare, whole;
+        // This process's own processor seconds in the whole command and in the bare UPDATE: what
+        // the host spends, apart from the server and from other programs on a loaded machine.
+        std::vector<double> wholeCpu, bareCpu;
         int next = 1;
         bool ok = ctx.FileID != -1;
         const auto logged = [&] {
@@ -150,7 +156,9 @@ void BM_StoreDrawing(benchmark::State& state)
             const int before = logged();
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
             HostOutput::instance().clearTranscript();
+            const double cpu = processCpuSeconds();
             const double s = secondsOf([&] { storeDrawingOfPosition(); });
+            wholeCpu.push_back(processCpuSeconds() - cpu);
             ok = ok && HostOutput::instance().transcript().contains(QStringLiteral("записан в БД")) &&
                  logged() == before + 1 &&
                  bench.db.scalar("select content_digest from positions_files") == drawingDigest(readAll(opened[next]));
@@ -159,11 +167,14 @@ void BM_StoreDrawing(benchmark::State& state)
         };
         const auto storeBare = [&] {
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
-            return secondsOf([&] {
+            const double cpu = processCpuSeconds();
+            const double s = secondsOf([&] {
                 const QByteArray bytes = readAll(paths[next]);
                 ok = ok && sql::execParams(conn, QStringLiteral("update bench_bare set content = $1::bytea where id = 1"),
                                            {bytes}).commandOk();
             });
+            bareCpu.push_back(processCpuSeconds() - cpu);
+            return s;
         };
         for (int round = 0; round < rounds && ok; ++round) {
             for (int k = 0; k < 5 && ok; ++k) {
@@ -194,6 +205,8 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["command_to_bare"] = plain.median > 0 ? wholeCommand.median / plain.median : 0;
         state.counters["command_to_bare_best"] = plain.min > 0 ? wholeCommand.min / plain.min : 0;
         state.counters["command_to_bare_goal"] = 1.3;
+        reportSpread(state, "command_host_cpu", spreadOf(wholeCpu));
+        reportSpread(state, "bare_update_host_cpu", spreadOf(bareCpu));
         state.counters["audit_s"] = audited.median - noAudit.median;
         state.counters["store_to_bare"] = plain.median > 0 ? audited.median / plain.median : 0;
         state.counters["store_to_bare_best"] = plain.min > 0 ? audited.min / plain.min : 0;

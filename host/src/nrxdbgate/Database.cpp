@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <future>
 #include <limits>
 
 NcDbDatabase::NcDbDatabase(bool buildDefaultDrawing, bool)
@@ -298,18 +299,31 @@ Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* writte
                           .toStdWString();
         return Nc::eFileAccessErr;
     }
-    if (ownFile && !m_fileDigest.empty()) {
-        QFile onDisk(path);
-        if (onDisk.open(QIODevice::ReadOnly) && fileDigest(onDisk) != m_fileDigest) {
-            m_lastError = QStringLiteral("Чертеж не сохранен: файл %1 изменен другой программой после того, как "
-                                         "чертеж был открыт. Сохраните чертеж под другим именем.")
-                              .arg(path)
-                              .toStdWString();
-            return Nc::eFileAccessErr;
-        }
-    }
+    // Whether another program changed the file since the drawing was read from it or saved to it:
+    // the file is read while the drawing is written, and the answer asked before it is replaced.
+    std::future<bool> changedElsewhere;
+    if (ownFile && !m_fileDigest.empty())
+        changedElsewhere = std::async(std::launch::async, [path, kept = m_fileDigest] {
+            QFile onDisk(path);
+            return onDisk.open(QIODevice::ReadOnly) && fileDigest(onDisk) != kept;
+        });
+    bool changed = false;
+    const auto mayReplace = [&] {
+        if (changedElsewhere.valid())
+            changed = changedElsewhere.get();
+        return !changed;
+    };
+    const auto refuseChanged = [&] {
+        m_lastError = QStringLiteral("Чертеж не сохранен: файл %1 изменен другой программой после того, как "
+                                     "чертеж был открыт. Сохраните чертеж под другим именем.")
+                          .arg(path)
+                          .toStdWString();
+        return Nc::eFileAccessErr;
+    };
     const bool claimNew = m_claimsFile && !(!m_claimedFile.empty() && sameFile(path, QString::fromStdWString(m_claimedFile)));
     if (claimNew && !DrawingFileLock::acquire(path, &holder)) {
+        if (!mayReplace())
+            return refuseChanged();
         m_lastError = QStringLiteral("Чертеж не сохранен: файл %1 открыт для записи (%2). "
                                      "Сохраните чертеж под другим именем.")
                           .arg(path, holder.describe())
@@ -318,9 +332,11 @@ Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* writte
     }
     std::wstring error;
     FileSha1 digest;
-    if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, written)) {
+    if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, written, mayReplace)) {
         if (claimNew)
             DrawingFileLock::release(path);
+        if (!mayReplace())   // said first, as when the file is read before the drawing is written
+            return refuseChanged();
         m_lastError = error;
         return Nc::eFileWriteError;
     }

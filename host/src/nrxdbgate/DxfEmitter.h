@@ -161,49 +161,69 @@ public:
         spillIfFull();
         // Group codes as the format writes them: right-aligned in three places (or flush left, as
         // the file read wrote them).
-        static const std::vector<QByteArray> aligned = codeTexts(3), flushLeft = codeTexts(0);
-        if (c >= 0 && c <= 1071)
-            out.append((numbers.codesFlushLeft ? flushLeft : aligned)[std::size_t(c)]);
-        else
+        static const CodeTexts aligned(3), flushLeft(0);
+        if (c >= 0 && c <= CodeTexts::kLast) {
+            const CodeTexts& texts = numbers.codesFlushLeft ? flushLeft : aligned;
+            out.append(texts.text(c), texts.size(c));
+        } else {
             out.append(QByteArray::number(c).rightJustified(numbers.codesFlushLeft ? 0 : 3, ' ') + '\n');
+        }
+    }
+    // The code's line written at `w`, to go out with its value in one piece, and after it; a code
+    // beyond the table's goes out at once (as code() writes it), `w` staying as it is.
+    char* codeLine(char* w, int c)
+    {
+        if (c < 0 || c > CodeTexts::kLast) {
+            code(c);
+            return w;
+        }
+        spillIfFull();
+        static const CodeTexts aligned(3), flushLeft(0);
+        const CodeTexts& texts = numbers.codesFlushLeft ? flushLeft : aligned;
+        std::memcpy(w, texts.text(c), CodeTexts::kSlot);
+        return w + texts.size(c);
     }
     void str(int c, const std::wstring& s)
     {
         if (dropped(c))
             return;
-        code(c);
         // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
         // reader turns back into a line break ("\P" means one only in multi-line texts); a lone
         // carriage return is dropped. A "\U+" that is part of the text has its backslash escaped,
         // so that it is not read as an escape ("\U+0000" excepted, which the reader keeps as written).
-        std::string& t = m_scratch;
-        t.clear();
         const std::size_t n = s.size();
+        std::string& t = m_scratch;
+        if (t.size() < CodeTexts::kSlot + kCharBytes * n + 1)
+            t.resize(CodeTexts::kSlot + kCharBytes * n + 1);
+        char* const start = t.data();
+        char* const value = codeLine(start, c);
+        char* w = value;
         for (std::size_t i = 0; i < n; ++i) {
             const wchar_t ch = s[i];
             if (ch >= 0x20 && ch < 0x80 && ch != L'\\') {
-                t += char(ch);
+                *w++ = char(ch);
             } else if (ch == L'\\') {
                 if (i + 2 < n && s[i + 1] == L'U' && s[i + 2] == L'+' && s.compare(i + 3, 4, L"0000") != 0) {
-                    t += "\\U+005CU+";
+                    w = put(w, "\\U+005CU+");
                     i += 2;
                 } else {
-                    t += '\\';
+                    *w++ = '\\';
                 }
             } else if (ch == L'\r') {
                 if (i + 1 < n && s[i + 1] == L'\n') {
-                    t += "\\U+000A";
+                    w = put(w, "\\U+000A");
                     ++i;
                 }
             } else if (ch == L'\n') {
-                t += "\\U+000A";
-            } else if (codec ? !appendEncoded(t, ch) : !appendUtf8(t, ch)) {
+                w = put(w, "\\U+000A");
+            } else if (!(w = codec ? appendEncoded(w, ch) : appendUtf8(w, ch))) {
+                out.append(start, int(value - start));
                 strThroughQString(s);
                 return;
             }
         }
-        t += '\n';
-        out.append(t.data(), int(t.size()));
+        *w++ = '\n';
+        out.append(start, int(w - start));
     }
     // A name the reader takes as its bytes, not as a text (a record's type, a section's), as read: a
     // lone carriage return in it, which str() drops, could make it a name of the file's structure.
@@ -221,29 +241,57 @@ public:
     {
         if (dropped(c))
             return;
-        code(c);
-        out.append(value.data(), int(value.size()));
-        out.append('\n');
+        char buf[64];
+        if (value.size() + 1 + CodeTexts::kSlot > sizeof buf) {
+            code(c);
+            out.append(value.data(), int(value.size()));
+            out.append('\n');
+            return;
+        }
+        char* w = codeLine(buf, c);
+        std::memcpy(w, value.data(), value.size());
+        w += value.size();
+        *w++ = '\n';
+        out.append(buf, int(w - buf));
     }
     void str(int c, const char* s)
     {
         if (dropped(c))
             return;
-        code(c);
-        out.append(s);
-        out.append('\n');
+        const std::size_t length = std::strlen(s);
+        char buf[64];
+        if (length + 1 + CodeTexts::kSlot > sizeof buf) {
+            code(c);
+            out.append(s, int(length));
+            out.append('\n');
+            return;
+        }
+        char* w = codeLine(buf, c);
+        std::memcpy(w, s, length);
+        w += length;
+        *w++ = '\n';
+        out.append(buf, int(w - buf));
     }
     void real(int c, double v)
     {
         if (dropped(c))
             return;
-        code(c);
         if (!std::isfinite(v))
             v = 0;
-        char buf[dxfnumbers::kRealChars];
-        const std::string_view text = dxfnumbers::written(buf, v, numbers, realTexts);
-        out.append(text.data(), int(text.size()));
-        out.append('\n');
+        char buf[CodeTexts::kSlot + dxfnumbers::kRealChars + 1];
+        char* w = codeLine(buf, c);
+        char number[dxfnumbers::kRealChars];
+        const std::string_view text = dxfnumbers::written(number, v, numbers, realTexts);
+        if (text.size() > dxfnumbers::kRealChars) {   // a text as read, of any length
+            out.append(buf, int(w - buf));
+            out.append(text.data(), int(text.size()));
+            out.append('\n');
+            return;
+        }
+        std::memcpy(w, text.data(), text.size());
+        w += text.size();
+        *w++ = '\n';
+        out.append(buf, int(w - buf));
     }
     // An angle in degrees: of the numbers the reader turns back into these radians (degrees
     // times kDegToRad), the one read, else the one of fewest digits, so that a drawing saved,
@@ -288,14 +336,19 @@ public:
     {
         if (dropped(c))
             return;
-        code(c);
+        char line[CodeTexts::kSlot + 64];
+        char* w = codeLine(line, c);
         char buf[32];
         char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
         if (numbers.integersPadded)
-            if (const int width = dxfnumbers::paddedWidth(c); end - buf < width)
-                out.append("                  ", int(width - (end - buf)));
-        *end++ = '\n';
-        out.append(buf, int(end - buf));
+            if (const int width = dxfnumbers::paddedWidth(c); end - buf < width) {
+                std::memset(w, ' ', std::size_t(width - (end - buf)));
+                w += width - (end - buf);
+            }
+        std::memcpy(w, buf, std::size_t(end - buf));
+        w += end - buf;
+        *w++ = '\n';
+        out.append(line, int(w - line));
     }
     void handle(int c, std::int64_t h)
     {
@@ -303,11 +356,11 @@ public:
             return;
         if (files)
             h = files->of(h);
-        code(c);
         // In upper-case hexadecimal, all 64 bits.
-        char buf[32];
-        char* end = std::to_chars(buf, buf + sizeof buf - 1, std::uint64_t(h), 16).ptr;
-        for (char* p = buf; p != end; ++p)
+        char buf[CodeTexts::kSlot + 32];
+        char* const start = codeLine(buf, c);
+        char* end = std::to_chars(start, buf + sizeof buf - 1, std::uint64_t(h), 16).ptr;
+        for (char* p = start; p != end; ++p)
             if (*p >= 'a' && *p <= 'f')
                 *p = char(*p - 'a' + 'A');
         *end++ = '\n';
@@ -327,59 +380,86 @@ public:
     }
 
 private:
-    // The lines of the group codes 0 to 1071, right-aligned in the places given.
-    static std::vector<QByteArray> codeTexts(int places)
+    // The lines of the group codes 0 to kLast, right-aligned in the places given, each in a slot
+    // of its own.
+    class CodeTexts {
+    public:
+        static constexpr int kLast = 1071;
+        static constexpr int kSlot = 8;
+        explicit CodeTexts(int places)
+        {
+            for (int i = 0; i <= kLast; ++i) {
+                const QByteArray line = QByteArray::number(i).rightJustified(places, ' ') + '\n';
+                std::memcpy(m_lines[i], line.constData(), std::size_t(line.size()));
+                m_sizes[i] = char(line.size());
+            }
+        }
+        const char* text(int c) const { return m_lines[c]; }
+        int size(int c) const { return m_sizes[c]; }
+
+    private:
+        char m_lines[kLast + 1][kSlot];
+        char m_sizes[kLast + 1];
+    };
+
+    // The most bytes a character of a text is written in: "\U+XXXX" (seven; "\U+005CU+" stands for
+    // three), a code page's bytes for it (a page switching to another alphabet and back takes eight).
+    static constexpr int kCharBytes = 16;
+
+    template <std::size_t N>
+    static char* put(char* w, const char (&text)[N])
     {
-        std::vector<QByteArray> t;
-        for (int i = 0; i <= 1071; ++i)
-            t.push_back(QByteArray::number(i).rightJustified(places, ' ') + '\n');
-        return t;
+        std::memcpy(w, text, N - 1);
+        return w + N - 1;
     }
 
-    // False for what is no character (a surrogate half, a value beyond Unicode).
-    static bool appendUtf8(std::string& t, wchar_t wide)
+    // After the character's bytes; null for what is no character (a surrogate half, a value beyond
+    // Unicode).
+    static char* appendUtf8(char* w, wchar_t wide)
     {
         const auto ch = std::uint32_t(wide);
         if (ch < 0x80) {
-            t += char(ch);
+            *w++ = char(ch);
         } else if (ch < 0x800) {
-            t += char(0xC0 | (ch >> 6));
-            t += char(0x80 | (ch & 0x3F));
+            *w++ = char(0xC0 | (ch >> 6));
+            *w++ = char(0x80 | (ch & 0x3F));
         } else if (ch >= 0xD800 && ch <= 0xDFFF) {
-            return false;
+            return nullptr;
         } else if (ch < 0x10000) {
-            t += char(0xE0 | (ch >> 12));
-            t += char(0x80 | ((ch >> 6) & 0x3F));
-            t += char(0x80 | (ch & 0x3F));
+            *w++ = char(0xE0 | (ch >> 12));
+            *w++ = char(0x80 | ((ch >> 6) & 0x3F));
+            *w++ = char(0x80 | (ch & 0x3F));
         } else if (ch <= 0x10FFFF) {
-            t += char(0xF0 | (ch >> 18));
-            t += char(0x80 | ((ch >> 12) & 0x3F));
-            t += char(0x80 | ((ch >> 6) & 0x3F));
-            t += char(0x80 | (ch & 0x3F));
+            *w++ = char(0xF0 | (ch >> 18));
+            *w++ = char(0x80 | ((ch >> 12) & 0x3F));
+            *w++ = char(0x80 | ((ch >> 6) & 0x3F));
+            *w++ = char(0x80 | (ch & 0x3F));
         } else {
-            return false;
+            return nullptr;
         }
-        return true;
+        return w;
     }
 
-    // A character in the code page, as "\U+XXXX" where the page lacks it; false for what is no
+    // A character in the code page, as "\U+XXXX" where the page lacks it; null for what is no
     // character of the page's reach.
-    bool appendEncoded(std::string& t, wchar_t wide)
+    char* appendEncoded(char* w, wchar_t wide)
     {
         const auto ch = std::uint32_t(wide);
         if (ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF))
-            return false;
+            return nullptr;
         const QChar c{ushort(ch)};
         if (codec->canEncode(c)) {
             const QByteArray bytes = codec->fromUnicode(&c, 1);
-            t.append(bytes.constData(), std::size_t(bytes.size()));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%04X", unsigned(ch));
-            t += "\\U+";
-            t += buf;
+            if (bytes.size() > kCharBytes)
+                return nullptr;
+            std::memcpy(w, bytes.constData(), std::size_t(bytes.size()));
+            return w + bytes.size();
         }
-        return true;
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04X", unsigned(ch));
+        w = put(w, "\\U+");
+        std::memcpy(w, buf, 4);
+        return w + 4;
     }
 
     // What is no character is left to Qt's conversion (its replacement characters).
@@ -395,6 +475,23 @@ private:
 
     std::string m_scratch;
 };
+
+// The number a kept value holds, as Qt reads it (blanks around it allowed, 0 for what is no number):
+// a plain number, most of a drawing, is taken without making a text of it.
+inline double keptNumber(const std::string& value)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* begin = value.data();
+    const char* end = begin + value.size();
+    while (begin != end && blank(*begin))
+        ++begin;
+    while (end != begin && blank(end[-1]))
+        --end;
+    double v = 0;
+    if (const auto read = std::from_chars(begin, end, v); read.ec == std::errc() && read.ptr == end && std::isfinite(v))
+        return v;
+    return QByteArray::fromStdString(value).trimmed().toDouble();
+}
 
 // Handles in the order of their 64 bits, as the format orders them.
 inline bool unsignedLess(std::int64_t a, std::int64_t b) { return std::uint64_t(a) < std::uint64_t(b); }

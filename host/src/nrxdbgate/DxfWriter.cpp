@@ -2,6 +2,7 @@
 #include "DxfWriting.h"
 #include "FileSha1.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -32,19 +34,24 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink)
         for (const auto& [key, handle] : db.foreignData().recordHandles)
             if (key.compare(0, dxfkeys::textCodecPrefix().size(), dxfkeys::textCodecPrefix()) == 0)
                 e.codec = QTextCodec::codecForName(QByteArray::fromStdString(key.substr(dxfkeys::textCodecPrefix().size())));
-    for (std::size_t i = 0; i < db.objectCount(); ++i)
-        for (const auto& item : db.objectAt(i)->xDataItems())
-            if (item.code == 1001)
-                m_apps.insert(item.text);
     // Applications named in the extended data of records kept as read.
     auto appsOf = [this](const NcDbForeignRecord& record) {
         for (const NcDbForeignPair& p : record.pairs)
             if (p.code == 1001)
                 m_apps.insert(p.text);
     };
+    // One pass over the objects (a large drawing's are spread over memory): the applications their
+    // extended data names, whether any is kept as read, the tables and draw orders to declare.
     bool foreign = false;
     for (std::size_t i = 0; i < db.objectCount(); ++i) {
         const NcDbObject* o = db.objectAt(i);
+        for (const auto& item : o->xDataItems())
+            if (item.code == 1001)
+                m_apps.insert(item.text);
+        if (!o->isErased()) {
+            m_tableCount += NcDbTable::cast(o) ? 1 : 0;
+            m_orderCount += NcDbSortentsTable::cast(o) ? 1 : 0;
+        }
         if (auto* f = NcDbForeignEntity::cast(o); f && !f->isErased()) {
             for (const NcDbForeignRecord& record : f->records())
                 appsOf(record);
@@ -68,7 +75,8 @@ QByteArray Writer::run()
     m_head = QByteArray(e.out.constData(), e.out.size());
     e.out.resize(0);
     e.sink = m_sink;
-    e.spilled = &m_spilled;
+    // What went to the sink is looked at only where the code page may have to be named.
+    e.spilled = e.codec && !codePageNamed() ? &m_spilled : nullptr;
     if (!m_r12) {
         const int sectionFrom = e.out.size();
         sectionStart("CLASSES");
@@ -110,13 +118,18 @@ std::int64_t Writer::madeAsRead(const std::string& key)
 
 void Writer::keptPairs(const std::vector<NcDbForeignPair>& pairs)
 {
-    const LaterForm asRead(e, m_laterForm);
     for (const NcDbForeignPair& p : pairs)
-        switch (p.kind) {
-        case NcDbForeignPair::Text: e.str(p.code, p.text); break;
-        case NcDbForeignPair::Value: e.raw(p.code, p.value); break;
-        case NcDbForeignPair::Handle: e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0); break;
-        }
+        keptPair(p);
+}
+
+void Writer::keptPair(const NcDbForeignPair& p)
+{
+    const LaterForm asRead(e, m_laterForm);
+    switch (p.kind) {
+    case NcDbForeignPair::Text: e.str(p.code, p.text); break;
+    case NcDbForeignPair::Value: e.raw(p.code, p.value); break;
+    case NcDbForeignPair::Handle: e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0); break;
+    }
 }
 
 void Writer::keptGroups(NcDbObjectId id)
@@ -137,7 +150,7 @@ void Writer::keptGroups(NcDbObjectId id)
         if (any)
             for (std::size_t k = i; k <= end; ++k)
                 if (pairs[k].kind != NcDbForeignPair::Handle || pairs[k].root || kept(pairs[k].handle))
-                    keptPairs({pairs[k]});
+                    keptPair(pairs[k]);
         i = end + 1;
     }
 }
@@ -151,38 +164,53 @@ void Writer::startOthers(NcDbObjectId id)
     m_others = it == all.end() ? nullptr : &m_othersRead;
     m_othersOf = id;
     m_othersWritten.assign(m_others ? m_others->size() : 0, false);
+    // The codes of the record's own groups, each with the subclass marker it is under, found once:
+    // they are asked for a dozen times. The groups of an embedded object (a text's columns) are its
+    // own, not the record's; a marker is no group of the record's (-1).
+    m_othersMarker.clear();
+    m_othersCodes.clear();
+    m_othersCodeBits = 0;
+    if (!m_others)
+        return;
+    const std::vector<NcDbForeignPair>& others = *m_others;
+    const std::wstring* marker = nullptr;
+    for (const NcDbForeignPair& p : others) {
+        if (p.code == 101)
+            break;
+        const bool isMarker = p.code == 100 && p.kind == NcDbForeignPair::Text;
+        if (isMarker)
+            marker = &p.text;
+        m_othersCodes.push_back(isMarker ? -1 : p.code);
+        m_othersMarker.push_back(marker);
+        if (!isMarker)
+            m_othersCodeBits |= codeBit(p.code);
+    }
 }
-
-namespace {
 
 // Gives `found` the index of each kept group of a code under one of the markers (any, for none), in
 // order, until it returns false.
 template <class Found>
-void forKeptOthers(const std::vector<NcDbForeignPair>& others, int code, std::initializer_list<const wchar_t*> markers, Found found)
+void Writer::forKeptOthers(int code, std::initializer_list<const wchar_t*> markers, Found found) const
 {
-    bool under = markers.size() == 0;
-    for (std::size_t i = 0; i < others.size(); ++i) {
-        const NcDbForeignPair& p = others[i];
-        // The groups of an embedded object (a text's columns) are its own, not the record's.
-        if (p.code == 101)
-            break;
-        if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
-            under = markers.size() == 0
-                 || std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
+    if (!(m_othersCodeBits & codeBit(code)))
+        return;
+    const std::size_t own = m_othersCodes.size();
+    for (std::size_t i = 0; i < own; ++i) {
+        if (m_othersCodes[i] != code)
             continue;
-        }
-        if (under && p.code == code && !found(i))
+        const std::wstring* marker = m_othersMarker[i];
+        const bool under = markers.size() == 0
+            || (marker && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return *marker == m; }));
+        if (under && !found(i))
             return;
     }
 }
-
-} // namespace
 
 const NcDbForeignPair* Writer::keptOther(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
 {
     const NcDbForeignPair* kept = nullptr;
     if (m_others)
-        forKeptOthers(*m_others, code, markers, [&](std::size_t i) {
+        forKeptOthers(code, markers, [&](std::size_t i) {
             if (unwrittenOnly && m_othersWritten[i])
                 return true;
             kept = &(*m_others)[i];
@@ -195,7 +223,7 @@ std::vector<const NcDbForeignPair*> Writer::takeOthers(int code, std::initialize
 {
     std::vector<const NcDbForeignPair*> taken;
     if (m_others)
-        forKeptOthers(*m_others, code, markers, [&](std::size_t i) {
+        forKeptOthers(code, markers, [&](std::size_t i) {
             if (!m_othersWritten[i]) {
                 m_othersWritten[i] = true;
                 taken.push_back(&(*m_others)[i]);
@@ -228,7 +256,7 @@ void Writer::others(std::initializer_list<const wchar_t*> markers, std::initiali
         if (!under || m_othersWritten[i] || std::find(except.begin(), except.end(), p.code) != except.end())
             continue;
         m_othersWritten[i] = true;
-        keptPairs({p});
+        keptPair(p);
     }
 }
 
@@ -240,7 +268,7 @@ void Writer::restOfOthers()
         const NcDbForeignPair& p = (*m_others)[i];
         if (!(p.code == 100 && p.kind == NcDbForeignPair::Text) && !m_othersWritten[i]) {
             m_othersWritten[i] = true;
-            keptPairs({p});
+            keptPair(p);
         }
     }
     m_others = nullptr;
@@ -278,8 +306,14 @@ QString reasonInHostsWords(const QString& reason)
 } // namespace
 
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error,
-                              FileSha1* digest, QByteArray* written)
+                              FileSha1* digest, QByteArray* written, const std::function<bool()>& mayReplace)
 {
+    const auto refused = [&] {
+        error.clear();
+        if (written)
+            written->clear();
+        return false;
+    };
     // In the words the host's other messages use, with the system's reason on a line of its own.
     auto failWith = [&](const QString& reason) {
         QString text = QStringLiteral("Чертеж не сохранен: не удалось записать файл %1").arg(path);
@@ -291,43 +325,82 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
         return false;
     };
     auto fail = [&](const QFileDevice& device) { return failWith(device.errorString()); };
-    // The header can only be written last (it holds the handle seed), so the rest waits in a
-    // scratch file beside the target until the header is known.
-    QTemporaryFile body(path + QStringLiteral(".body.XXXXXX"));
-    if (!body.open())
-        return fail(body);
-    dxfwrite::Writer writer(db, &body);
-    writer.run();
-    if (writer.sinkFailed() || !body.flush() || !body.seek(0))
-        return fail(body);
+    const bool crLf = db.foreignData().numbers.linesEndInCrLf;
     // Unbuffered, so that a write's failure is the system's own and not a later flush's.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file);
-    const bool crLf = db.foreignData().numbers.linesEndInCrLf;
+    bool done = false;
     if (written) {
+        // The bytes are kept anyway: the rest waits for the header (which can only be written last,
+        // as it holds the handle seed) where it is kept, and goes to the file from there.
+        // Room for the whole drawing and the header put before it, so that it is never moved to a
+        // larger block on the way: the file it replaces tells its size best.
+        const qint64 replaced = QFileInfo(path).size();
+        const std::size_t expected = std::max<std::size_t>(db.objectCount() * 300, std::size_t(replaced + replaced / 8));
         written->clear();
-        written->reserve(int(std::min<qint64>(writer.head().size() + body.size(), qint64(1) << 30)));
-    }
-    // Each piece as it goes to the file, the digest and the bytes kept taking it too.
-    const auto put = [&](const QByteArray& text) {
-        const QByteArray bytes = dxfwrite::withLineEnds(text, crLf);
+        written->reserve(int(std::min<std::size_t>(expected + (std::size_t(1) << 20), (std::size_t(1) << 30) + (1 << 20))));
+        QBuffer body(written);
+        if (!body.open(QIODevice::WriteOnly))
+            return failWith(QString());
+        dxfwrite::Writer writer(db, &body);
+        writer.run();
+        body.close();
+        if (writer.sinkFailed())
+            return failWith(QString());
+        if (mayReplace && !mayReplace())
+            return refused();
+        const QByteArray head = dxfwrite::withLineEnds(writer.head(), crLf);
+        if (crLf)
+            *written = dxfwrite::withLineEnds(std::move(*written), crLf);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return fail(file);
+        // The digest is taken while the bytes go to the file.
+        std::future<void> hashed;
         if (digest)
-            digest->add(bytes);
-        if (written)
-            written->append(bytes);
-        return dxfwrite::writeAll(file, bytes);
-    };
-    bool done = put(writer.head());
-    QByteArray chunk;
-    while (done && !body.atEnd()) {
-        chunk = body.read(dxfwrite::Emitter::kChunk);
-        done = !chunk.isEmpty() && put(chunk);
-    }
-    if (!done) {
-        fail(chunk.isEmpty() && body.error() != QFileDevice::NoError ? static_cast<const QFileDevice&>(body) : file);
-        file.cancelWriting();
-        return false;
+            hashed = std::async(std::launch::async, [&] {
+                digest->add(head);
+                digest->add(*written);
+            });
+        done = dxfwrite::writeAll(file, head) && dxfwrite::writeAll(file, *written);
+        if (hashed.valid())
+            hashed.get();
+        written->insert(0, head);   // in place: prepend() would copy the drawing to a new block
+        if (!done) {
+            fail(file);
+            file.cancelWriting();
+            return false;
+        }
+    } else {
+        // The header can only be written last (it holds the handle seed), so the rest waits in a
+        // scratch file beside the target until the header is known.
+        QTemporaryFile body(path + QStringLiteral(".body.XXXXXX"));
+        if (!body.open())
+            return fail(body);
+        dxfwrite::Writer writer(db, &body);
+        writer.run();
+        if (writer.sinkFailed() || !body.flush() || !body.seek(0))
+            return fail(body);
+        if (mayReplace && !mayReplace())
+            return refused();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return fail(file);
+        // Each piece as it goes to the file, the digest taking it too.
+        const auto put = [&](const QByteArray& text) {
+            const QByteArray bytes = dxfwrite::withLineEnds(text, crLf);
+            if (digest)
+                digest->add(bytes);
+            return dxfwrite::writeAll(file, bytes);
+        };
+        done = put(writer.head());
+        QByteArray chunk;
+        while (done && !body.atEnd()) {
+            chunk = body.read(dxfwrite::Emitter::kChunk);
+            done = !chunk.isEmpty() && put(chunk);
+        }
+        if (!done) {
+            fail(chunk.isEmpty() && body.error() != QFileDevice::NoError ? static_cast<const QFileDevice&>(body) : file);
+            file.cancelWriting();
+            return false;
+        }
     }
 #ifdef Q_OS_UNIX
     // Space the file system only promised (delayed allocation, network file systems) is claimed

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <string>
 
 class FileSha1;
@@ -18,9 +19,11 @@ namespace NcDbDxfWriter {
 QByteArray write(const NcDbDatabase& db);
 // Writes to a temporary file beside the target and renames it into place: a failed save leaves the
 // previous file untouched. `digest` takes the bytes as they go to the file, and so does `written`
-// when given (for a caller that sends them on: they are not read back from the file).
+// when given (for a caller that sends them on: they are not read back from the file). Once the
+// drawing is written, and before anything goes to the target, `mayReplace` (when given) may still
+// refuse the save; the file is then left as it was and `error` is empty.
 bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error, FileSha1* digest = nullptr,
-               QByteArray* written = nullptr);
+               QByteArray* written = nullptr, const std::function<bool()>& mayReplace = nullptr);
 
 inline const wchar_t* appName() { return L"CADHOST_DYN"; }
 

@@ -52,18 +52,18 @@ void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bo
 {
     const bool read = keepsMarker(marker);
     if (const NcDbForeignPair* owner = takeOther(330, {marker}))
-        keptPairs({*owner});
+        keptPair(*owner);
     else
         ownerUnlessLeftOut(handle, btr->objectId().handle());
     e.str(100, "AcDbEntity");
     if (const NcDbForeignPair* space = takeOther(67, {marker}))
-        keptPairs({*space});
+        keptPair(*space);
     else if (paper && !read)
         e.integer(67, 1);
     // A block's layer and its end's as read (the host writes "0").
     const NcDbForeignPair* layer = std::wcscmp(marker, L"BLOCK") == 0 ? takeOther(8, {L"AcDbEntity", L""}) : takeOther(8, {marker});
     if (layer)
-        keptPairs({*layer});
+        keptPair(*layer);
     else
         e.str(8, "0");
 }
@@ -96,7 +96,7 @@ void Writer::blocks()
         pointAsRead(10, btr->origin());
         e.str(3, name);
         if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
-            keptPairs({*path});
+            keptPair(*path);
         else
             e.str(1, "");
         if (!btr->comments().empty())

@@ -54,21 +54,22 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     if (paper)
         e.integer(67, 1);
     else if (space)
-        keptPairs({*space});
+        keptPair(*space);
     // The layer as named while the record's name is the same but for case.
     const std::wstring layer = ent->layer().empty() ? std::wstring(L"0") : ent->layer();
     if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(named->text, layer))
-        keptPairs({*named});
+        keptPair(*named);
     else
         e.str(8, layer);
     // The line type as written while it names the one the entity has (or one the tables lack). A
     // vertex read without one stays without.
     const bool vertexAsRead = handle && m_vertexCommon.asRead;
     const NcDbForeignPair* linetype = handle ? m_vertexCommon.linetype : takeOther(6, {L"AcDbEntity"});
-    if (linetype && (sameName(linetype->text, ent->linetype()) || ent->linetype() == L"ByLayer"))
-        keptPairs({*linetype});
-    else if (ent->linetype() != L"ByLayer" && !(vertexAsRead && !linetype))
-        e.str(6, ent->linetype());
+    const std::wstring own = ent->linetype();
+    if (linetype && (sameName(linetype->text, own) || own == L"ByLayer"))
+        keptPair(*linetype);
+    else if (own != L"ByLayer" && !(vertexAsRead && !linetype))
+        e.str(6, own);
     const NcCmColor c = ent->color();
     const int trueIndex = trueColorIndex(c, L"AcDbEntity");
     const NcDbForeignPair* byLayer = handle ? nullptr : takeOther(62, {L"AcDbEntity"});
@@ -76,14 +77,14 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     const NcDbForeignPair* vertexColour = handle ? m_vertexCommon.colour : nullptr;
     if (vertexAsRead && (!vertexColour || (!c.isByColor() && QByteArray::fromStdString(vertexColour->value).trimmed().toInt() == c.colorIndex()))) {
         if (vertexColour)
-            keptPairs({*vertexColour});
+            keptPair(*vertexColour);
     } else if (c.isByColor()) {
         e.integer(62, trueIndex);
         e.integer(420, c.rgb());
     } else if (c.colorIndex() != 256) {
         e.integer(62, c.colorIndex());
     } else if (byLayer) {   // written out as read
-        keptPairs({*byLayer});
+        keptPair(*byLayer);
     }
     if (!ent->visibility())
         e.integer(60, 1);
@@ -204,7 +205,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         if (attdef->verticalMode() != NcDb::kTextBase)
             e.integer(74, attdef->verticalMode());
         if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttributeDefinition"}))   // the lock of its position
-            keptPairs({*lock});
+            keptPair(*lock);
     } else if (auto* text = NcDbText::cast(ent); text && !NcDbAttribute::cast(ent)) {
         common(ent, "TEXT", owner, paper);
         textBody(text);
@@ -256,9 +257,9 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         // As read while the drawing's value is the one read; a scale of 0, which the drawing
         // takes as 1, stays 0.
         const NcDbForeignPair* read = takeOther(code);
-        const double was = read ? QByteArray::fromStdString(read->value).trimmed().toDouble() : 1;
+        const double was = read ? keptNumber(read->value) : 1;
         if (read && (was == value || (was == 0 && value == 1)))
-            keptPairs({*read});
+            keptPair(*read);
         else if (value != 1 || read)
             e.real(code, value);
     }
@@ -266,10 +267,10 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     const double rotation = ref->rotation();
     const NcDbForeignPair* turn = takeOther(50);
     if (turn
-        && std::abs(std::remainder(QByteArray::fromStdString(turn->value).trimmed().toDouble() * kDegToRad - rotation,
+        && std::abs(std::remainder(keptNumber(turn->value) * kDegToRad - rotation,
                                    2 * M_PI))
                < 1e-12)
-        keptPairs({*turn});
+        keptPair(*turn);
     else if (rotation != 0)
         e.degrees(50, rotation);
     extrusion(ref->normal());
@@ -297,7 +298,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         if (att->verticalMode() != NcDb::kTextBase)
             e.integer(74, att->verticalMode());
         if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttribute"}))   // the lock of its position
-            keptPairs({*lock});
+            keptPair(*lock);
         xdata(att);
         if (att->isMTextAttribute()) {
             std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
@@ -314,14 +315,14 @@ void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d&
     const NcDbForeignPair* y = takeOther(code + 10);
     const NcDbForeignPair* z = takeOther(code + 20);
     const auto number = [](const NcDbForeignPair* p) {
-        return p ? QByteArray::fromStdString(p->value).trimmed().toDouble() : 0.0;
+        return p ? keptNumber(p->value) : 0.0;
     };
     const NcGePoint3d read = fromOcs(normal, NcGePoint3d(number(x), number(y), number(z)));
     if (x && y && read.x == world.x && read.y == world.y && read.z == world.z) {
-        std::vector<NcDbForeignPair> pairs{*x, *y};
+        keptPair(*x);
+        keptPair(*y);
         if (z)
-            pairs.push_back(*z);
-        keptPairs(pairs);
+            keptPair(*z);
     } else {
         pointAsRead(code, toOcs(normal, world));
     }
@@ -371,7 +372,7 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
             e.real(10, v.point.x);
             e.real(20, v.point.y);
             if (kept->z.code == 30)
-                keptPairs({kept->z});
+                keptPair(kept->z);
         } else {
             e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
         }

@@ -218,14 +218,7 @@ std::string Writer::version() const
 
 void Writer::classes()
 {
-    int tables = 0, orders = 0;
-    for (std::size_t i = 0; i < m_db.objectCount(); ++i) {
-        const NcDbObject* o = m_db.objectAt(i);
-        if (o->isErased())
-            continue;
-        tables += NcDbTable::cast(o) ? 1 : 0;
-        orders += NcDbSortentsTable::cast(o) ? 1 : 0;
-    }
+    const int tables = m_tableCount, orders = m_orderCount;
     auto declare = [this](const char* dxfName, const char* cppName, int flags, int count, bool entity) {
         e.str(0, "CLASS");
         e.str(1, dxfName);

@@ -51,7 +51,7 @@ void Writer::objects()
                     e.handle(target.code == 360 ? 360 : 350, groupsHandle);
                     groupEntry = true;
                 } else if (target.code != 350 && target.code != 360) {
-                    keptPairs({pairs[i]});   // a name without its object, as read
+                    keptPair(pairs[i]);   // a name without its object, as read
                 } else if (target.kind != NcDbForeignPair::Handle || target.root || kept(target.handle)) {
                     keptPairs({pairs[i], target});
                 }

@@ -366,7 +366,7 @@ void Writer::tables()
         const int index = c.isByACI() ? c.colorIndex() : c.isByColor() ? trueIndex : 7;
         const NcDbForeignPair* noEntry = takeOther(62, {L"AcDbLayerTableRecord"});
         if (noEntry && index == 7)   // a colour of no palette entry, as read
-            keptPairs({*noEntry});
+            keptPair(*noEntry);
         else
             e.integer(62, layer->isOff() ? -index : index);
         if (c.isByColor())

@@ -19,7 +19,7 @@ void Writer::textBody(const NcDbText* t)
     if (t->horizontalMode() != NcDb::kTextLeft)
         e.integer(72, t->horizontalMode());
     else if (left)
-        keptPairs({*left});
+        keptPair(*left);
     if (!t->isDefaultAlignment())
         planePoint(11, t->normal(), t->alignmentPoint());
     else   // the insertion point again, which the text's own stands for
@@ -47,7 +47,7 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, c
             readText.replace(QLatin1String("\\P"), QLatin1String("\n"));
         if (readText.toStdWString() == text) {
             for (const NcDbForeignPair* p : read)
-                keptPairs({*p});
+                keptPair(*p);
             return;
         }
     }
@@ -67,9 +67,10 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, c
 void Writer::extrusion(const NcGeVector3d& normal, bool always)
 {
     const NcDbForeignPair* read[] = {takeOther(210), takeOther(220), takeOther(230)};
-    auto value = [](const NcDbForeignPair* p) { return QByteArray::fromStdString(p->value).trimmed().toDouble(); };
+    auto value = [](const NcDbForeignPair* p) { return keptNumber(p->value); };
     if (read[0] && read[1] && read[2] && NcGeVector3d(value(read[0]), value(read[1]), value(read[2])).isEqualTo(normal))
-        keptPairs({*read[0], *read[1], *read[2]});
+        for (const NcDbForeignPair* p : read)
+            keptPair(*p);
     else if (always || !normal.isEqualTo(NcGeVector3d::kZAxis))
         e.vector(210, normal);
 }

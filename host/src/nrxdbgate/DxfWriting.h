@@ -111,6 +111,7 @@ private:
 
     // Pairs kept as read, their handles pointing where they pointed (0 for what is gone).
     void keptPairs(const std::vector<NcDbForeignPair>& pairs);
+    void keptPair(const NcDbForeignPair& pair);
 
     // The "{...}" groups kept with an interpreted record; a group none of whose objects is still
     // in the drawing is left out.
@@ -122,6 +123,8 @@ private:
     // written yet.
     void startOthers(NcDbObjectId id);
     void endOthers() { m_others = nullptr; }
+    template <class Found>
+    void forKeptOthers(int code, std::initializer_list<const wchar_t*> markers, Found found) const;
 
     // The kept group of a code (under one of these subclasses, when given), null when none: the
     // host then writes its own value.
@@ -133,7 +136,7 @@ private:
     void realUnlessKept(int code, double value)
     {
         if (const NcDbForeignPair* read = takeOther(code))
-            keptPairs({*read});
+            keptPair(*read);
         else
             e.real(code, value);
     }
@@ -142,15 +145,15 @@ private:
     void realAsRead(int code, double value, double byDefault)
     {
         const NcDbForeignPair* read = takeOther(code);
-        if (read && QByteArray::fromStdString(read->value).trimmed().toDouble() == value)
-            keptPairs({*read});
+        if (read && keptNumber(read->value) == value)
+            keptPair(*read);
         else if (value != byDefault)
             e.real(code, value);
     }
     void integerUnlessKept(int code, long long value)
     {
         if (const NcDbForeignPair* read = takeOther(code))
-            keptPairs({*read});
+            keptPair(*read);
         else
             e.integer(code, value);
     }
@@ -177,7 +180,7 @@ private:
     void attributeVersion(const wchar_t* marker)
     {
         if (const NcDbForeignPair* read = takeOther(280, {marker}))
-            keptPairs({*read});
+            keptPair(*read);
         else if (m_newDrawing && !leftOut(280))
             e.integer(280, 0);
     }
@@ -311,12 +314,12 @@ private:
                     entries();
                 entriesWritten = true;
                 if (p.code == 1001)
-                    keptPairs({p});
+                    keptPair(p);
             } else if (p.code == 330 && !inGroup && !ownerWritten) {
                 e.handle(330, owner);
                 ownerWritten = true;
             } else {
-                keptPairs({p});
+                keptPair(p);
             }
         }
         if (!entriesWritten)
@@ -446,8 +449,8 @@ private:
     void realAsRead(int code, double value, double byDefault, Same same, double written)
     {
         const NcDbForeignPair* read = takeOther(code);
-        if (read && same(QByteArray::fromStdString(read->value).trimmed().toDouble()))
-            keptPairs({*read});
+        if (read && same(keptNumber(read->value)))
+            keptPair(*read);
         else if (value != byDefault)
             e.real(code, written);
     }
@@ -579,11 +582,16 @@ private:
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
     std::vector<bool> m_othersWritten;
+    std::vector<int> m_othersCodes;                    // see startOthers()
+    std::vector<const std::wstring*> m_othersMarker;
+    std::uint64_t m_othersCodeBits = 0;   // codeBit() of each of those codes: most codes asked are not there
+    static std::uint64_t codeBit(int code) { return std::uint64_t(1) << (unsigned(code) % 64); }
     std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
     std::set<NcDbObjectId> m_keptSortentsDictionaries;   // blocks whose one is kept as read
     QByteArray m_head;
     dxfcodepage::LikelyCodec m_spilled;   // the code page the text gone to the sink suggests
     std::set<std::wstring> m_apps;
+    int m_tableCount = 0, m_orderCount = 0;   // the drawing's tables and draw orders, for their declarations
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
