@@ -8,7 +8,8 @@
 // user receives, whole and per mark. Beside them the floor: deflating the
 // parts of the same document at the level the report writes them (what
 // writing its bytes costs), least / median / most of five, and the report's
-// time over it (goal: at most 5). Run by hand against the test cluster:
+// time over it (goal: at most 5). With VELKA_BENCH_OUTPUT set to a folder the
+// reports are kept there. Run by hand against the test cluster:
 //   scripts/bench deformation_report_bench [MARKS]
 #include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
@@ -22,7 +23,9 @@
 #include "reports/ReportDocumentExport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,6 +81,18 @@ DeformationExportTemplateClass* makeReport()
     report->partTable = QStringLiteral("projects");
     report->partId = 1;
     return report;
+}
+
+// With VELKA_BENCH_OUTPUT naming a folder, the report written is kept there
+// under the name given, so that the documents of two builds can be compared.
+void keepOutput(const QString& path, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VELKA_BENCH_OUTPUT");
+    if (folder.isEmpty())
+        return;
+    const QString target = QDir(folder).filePath(name);
+    QFile::remove(target);
+    QFile::copy(path, target);
 }
 
 long peakKilobytes()
@@ -187,6 +202,7 @@ int runOne(int marks)
     const std::vector<double> floor = deflateSeconds(out.filePath(QStringLiteral("def.docx")));
     // What the user receives: the file on disk.
     const double fileKilobytes = QFileInfo(out.filePath(QStringLiteral("def.docx"))).size() / 1024.0;
+    keepOutput(out.filePath(QStringLiteral("def.docx")), QStringLiteral("deformation-report-%1.docx").arg(marks));
     std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f %6.3f/%.3f/%.3f %8.1f\n", marks,
                 total, statements, tables - statements, saving, double(count) / marks, total * 1000.0 / marks,
                 peak / 1024.0, double(peak - before) / marks, fileKilobytes, fileKilobytes / marks, floor.front(),

@@ -10,7 +10,8 @@
 // Prints, per N, both medians, the ratio, the time per mark and both files'
 // sizes (the report of 2,000 marks x 20 cycles is the one a user receives of
 // that size). The rows python-docx writes are read back from the engine's
-// document, untimed. Run by hand:
+// document, untimed. With VELKA_BENCH_OUTPUT set to a folder the engine's
+// document of each size is kept there. Run by hand:
 //   scripts/bench deformation_table_bench [--engine-only] [MARKS...]
 #include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
@@ -21,6 +22,7 @@
 #include "reports/ReportDocumentExport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -193,6 +195,12 @@ int runOne(int marks, bool engineOnly)
     for (int i = 0; i < calls; ++i)
         engine << engineCall(*report, values, ours);
     const double e = median(engine);
+    const QString keep = qEnvironmentVariable("VELKA_BENCH_OUTPUT");
+    if (!keep.isEmpty()) {
+        const QString target = QDir(keep).filePath(QStringLiteral("deformation-table-%1.docx").arg(marks));
+        QFile::remove(target);
+        QFile::copy(ours, target);
+    }
     if (engineOnly) {
         std::printf("%s%6d %6d %11.3f %11s %7s %9.3f %9s %9.1f %9s\n", ResultPrefix, marks, calls, e, "-", "-",
                     e * 1000 / marks, "-", QFileInfo(ours).size() / 1024.0, "-");
