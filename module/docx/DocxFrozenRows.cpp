@@ -37,12 +37,28 @@ constexpr int ChunkCharacters = 1 << 19;
 
 const QString W = QStringLiteral("w:w");
 
+void appendNeedsText(QString& out, const QVector<DocxTableLayout::WordNeed>& words)
+{
+    bool first = true;
+    for (const auto& w : words) {
+        if (!first)
+            out += QLatin1Char(';');
+        first = false;
+        out += QString::number(w.first);
+        out += QLatin1Char(':');
+        out += QString::number(w.span);
+        out += QLatin1Char(':');
+        out += QString::number(w.halfPoints);
+        out += QLatin1Char(':');
+        out += QString::number(w.units);
+    }
+}
+
 QString needsText(const QVector<DocxTableLayout::WordNeed>& words)
 {
-    QStringList parts;
-    for (const auto& w : words)
-        parts << QStringLiteral("%1:%2:%3:%4").arg(w.first).arg(w.span).arg(w.halfPoints).arg(w.units);
-    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QLatin1Char(';'));
+    QString text;
+    appendNeedsText(text, words);
+    return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 void readNeeds(const QStringRef& text, QVector<DocxTableLayout::WordNeed>& words)
@@ -332,11 +348,6 @@ QByteArray compressed(const QByteArray& bytes)
     return qCompress(bytes, 1);
 }
 
-// The row's needs, written before its bytes.
-QString recordOf(const DocxTableLayout::RowNeeds& needs)
-{
-    return Begin + QStringLiteral("N") + (needs.words.isEmpty() ? QString() : needsText(needs.words)) + End;
-}
 
 int numberAt(const char* at, const char* end, const char** after)
 {
@@ -476,22 +487,39 @@ QList<QDomNode> chunksOf(const QDomDocument& document)
 
 } // namespace
 
-bool freeze(const QDomElement& row, QDomComment& open)
+QString markedRow(const QDomElement& row, const DocxTableLayout::RowNeeds& needs)
 {
-    QDomNode table = row.parentNode();
-    if (row.isNull() || row.nodeName() != QLatin1String("w:tr") || table.nodeName() != QLatin1String("w:tbl")
-        || !writtenInUtf8(row.ownerDocument()) || !settled(row))
-        return false;
+    if (row.isNull() || row.nodeName() != QLatin1String("w:tr") || !writtenInUtf8(row.ownerDocument()) || !settled(row))
+        return {};
     for (QDomElement e = row.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString name = e.nodeName();
         if (name != QLatin1String("w:trPr") && name != QLatin1String("w:tblPrEx") && name != QLatin1String("w:tc"))
-            return false;
+            return {};
     }
+    return marked(written(row), needs);
+}
+
+void appendNeedsRecord(QString& out, const QVector<DocxTableLayout::WordNeed>& words)
+{
+    out += Begin;
+    out += QLatin1Char('N');
+    appendNeedsText(out, words);
+    out += End;
+}
+
+bool freeze(const QDomElement& row, QDomComment& open)
+{
+    QDomNode table = row.parentNode();
+    if (table.nodeName() != QLatin1String("w:tbl"))
+        return false;
     const DocxTableLayout::RowNeeds needs = DocxTableLayout::needsOf(row);
-    const QString bytes = marked(written(row), needs);
+    const QString bytes = markedRow(row, needs);
     if (bytes.isEmpty())
         return false;
-    const QString record = recordOf(needs) + bytes;
+    QString record;
+    record.reserve(bytes.size() + 16 * needs.words.size() + 2);
+    appendNeedsRecord(record, needs.words);
+    record += bytes;
     if (!open.isNull() && open.parentNode() == table && open.nextSibling() == row && open.data().startsWith(OpenPrefix)) {
         open.appendData(record);
         table.removeChild(row);
@@ -503,6 +531,21 @@ bool freeze(const QDomElement& row, QDomComment& open)
     if (open.length() > ChunkCharacters)
         close(open);
     return true;
+}
+
+QDomComment appendFrozen(QDomNode table, QDomComment& open, const QString& record)
+{
+    if (!open.isNull() && open.parentNode() == table && open.nextSibling().isNull() && open.data().startsWith(OpenPrefix)) {
+        open.appendData(record);
+    } else {
+        close(open);
+        open = table.ownerDocument().createComment(OpenPrefix + record);
+        table.appendChild(open);
+    }
+    const QDomComment chunk = open;
+    if (open.length() > ChunkCharacters)
+        close(open);
+    return chunk;
 }
 
 void close(QDomComment& open)
