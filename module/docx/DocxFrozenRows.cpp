@@ -37,6 +37,22 @@ constexpr int ChunkCharacters = 1 << 19;
 
 const QString W = QStringLiteral("w:w");
 
+// Appends the number as QString::number() writes it.
+void appendNumber(QString& out, int value)
+{
+    char digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0)
+        out += QLatin1Char('-');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
 void appendNeedsText(QString& out, const QVector<DocxTableLayout::WordNeed>& words)
 {
     bool first = true;
@@ -44,13 +60,13 @@ void appendNeedsText(QString& out, const QVector<DocxTableLayout::WordNeed>& wor
         if (!first)
             out += QLatin1Char(';');
         first = false;
-        out += QString::number(w.first);
+        appendNumber(out, w.first);
         out += QLatin1Char(':');
-        out += QString::number(w.span);
+        appendNumber(out, w.span);
         out += QLatin1Char(':');
-        out += QString::number(w.halfPoints);
+        appendNumber(out, w.halfPoints);
         out += QLatin1Char(':');
-        out += QString::number(w.units);
+        appendNumber(out, w.units);
     }
 }
 
@@ -485,6 +501,67 @@ QList<QDomNode> chunksOf(const QDomDocument& document)
     return chunks;
 }
 
+// A whole number written at `at` (digits only), `at` moved past it.
+int readNumber(const QChar*& at, const QChar* end)
+{
+    int value = 0;
+    while (at < end && at->unicode() >= '0' && at->unicode() <= '9')
+        value = value * 10 + (at++->unicode() - '0');
+    return value;
+}
+
+// What the layout reads of an open chunk's text (its rows' needs merged, the
+// largest run size); returns the number of rows. Each row's needs are read
+// as readNeeds() reads them.
+int openSummary(const QString& value, Summary& summary)
+{
+    int rows = 0;
+    QVector<DocxTableLayout::WordNeed> words;
+    for (int at = value.indexOf(Begin); at >= 0; at = value.indexOf(Begin, at + 1)) {
+        const int close = value.indexOf(End, at);
+        if (close < 0)
+            break;
+        const QChar kind = value.at(at + 1);
+        if (kind == QLatin1Char('N')) {
+            ++rows;
+            words.clear();
+            const QChar* p = value.constData() + at + 2;
+            const QChar* const end = value.constData() + close;
+            while (p < end) {
+                int f[4] = {0, 0, 0, 0};
+                int n = 0;
+                const QChar* const start = p;
+                for (; n < 4; ++n) {
+                    const QChar* const digits = p;
+                    f[n] = readNumber(p, end);
+                    if (p == digits)
+                        break;
+                    if (n < 3) {
+                        if (p == end || *p != QLatin1Char(':'))
+                            break;
+                        ++p;
+                    }
+                }
+                // A part other than four whole numbers is skipped, as readNeeds skips it.
+                const bool whole = n == 4 && (p == end || *p == QLatin1Char(';'));
+                if (whole)
+                    words << DocxTableLayout::WordNeed{f[0], f[1], f[2], f[3]};
+                while (p < end && *p != QLatin1Char(';'))
+                    ++p;
+                if (p < end)
+                    ++p;
+                if (!whole && p == start)
+                    break;
+            }
+            mergeNeeds(summary.words, words);
+        } else if (kind == QLatin1Char('Z')) {
+            summary.largestHalfPoints = std::max(summary.largestHalfPoints, value.midRef(at + 2, close - at - 2).toInt());
+        }
+        at = close;
+    }
+    return rows;
+}
+
 } // namespace
 
 QString markedRow(const QDomElement& row, const DocxTableLayout::RowNeeds& needs)
@@ -555,8 +632,8 @@ void close(QDomComment& open)
     const QString value = open.data();
     if (value.startsWith(OpenPrefix)) {
         Heading h;
-        h.rows = rowCount(open);
-        const Summary summary = summaryOf(open);
+        Summary summary;
+        h.rows = openSummary(value, summary);
         h.needs = summary.words;
         h.largest = summary.largestHalfPoints;
         open.setData(headingText(h)
@@ -576,8 +653,12 @@ bool isFrozen(const QDomNode& node)
 int rowCount(const QDomNode& chunk)
 {
     const QString value = chunk.nodeValue();
-    if (value.startsWith(OpenPrefix))
-        return value.count(Begin + QStringLiteral("N"));
+    if (value.startsWith(OpenPrefix)) {
+        int rows = 0;
+        for (int at = value.indexOf(Begin); at >= 0 && at + 1 < value.size(); at = value.indexOf(Begin, at + 1))
+            rows += value.at(at + 1) == QLatin1Char('N');
+        return rows;
+    }
     Heading h;
     return readHeading(value, h) ? h.rows : 0;
 }
@@ -594,20 +675,7 @@ Summary summaryOf(const QDomNode& chunk)
         }
         return summary;
     }
-    for (int at = value.indexOf(Begin); at >= 0; at = value.indexOf(Begin, at + 1)) {
-        const int close = value.indexOf(End, at);
-        if (close < 0)
-            break;
-        const QChar kind = value.at(at + 1);
-        if (kind == QLatin1Char('N')) {
-            QVector<DocxTableLayout::WordNeed> words;
-            readNeeds(value.midRef(at + 2, close - at - 2), words);
-            mergeNeeds(summary.words, words);
-        } else if (kind == QLatin1Char('Z')) {
-            summary.largestHalfPoints = std::max(summary.largestHalfPoints, value.midRef(at + 2, close - at - 2).toInt());
-        }
-        at = close;
-    }
+    openSummary(value, summary);
     return summary;
 }
 

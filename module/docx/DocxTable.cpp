@@ -500,6 +500,13 @@ bool DocxTable::clearRowCell(const QDomElement& row, int cellIndex)
 
 QString DocxTable::colourText(unsigned red, unsigned green, unsigned blue)
 {
+    if (red < 256 && green < 256 && blue < 256) {
+        static const char hex[] = "0123456789ABCDEF";
+        const QChar text[6] = {QLatin1Char(hex[red >> 4]),   QLatin1Char(hex[red & 15]),
+                               QLatin1Char(hex[green >> 4]), QLatin1Char(hex[green & 15]),
+                               QLatin1Char(hex[blue >> 4]),  QLatin1Char(hex[blue & 15])};
+        return QString(text, 6);
+    }
     return QStringLiteral("%1%2%3")
         .arg(red, 2, 16, QLatin1Char('0'))
         .arg(green, 2, 16, QLatin1Char('0'))
