@@ -2,6 +2,7 @@
 
 #include "docx/DocxXml.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -400,6 +401,7 @@ void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
     int first = 0;
     int span = 1;
     bool skipping = false;
+    QHash<qint64, QByteArray> widths;
     while (at < end) {
         const char* marker = static_cast<const char*>(memchr(at, 1, size_t(end - at)));
         if (!marker)
@@ -423,17 +425,23 @@ void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
             skipping = false;
             break;
         case 'W': {
-            int width = 0;
-            if (!layout.gridWidths.isEmpty()) {
-                for (int c = first; c < first + span && c < layout.gridWidths.size(); ++c)
-                    width += isKept(c) ? layout.gridWidths.at(c) : 0;
+            if (skipping)
+                break;
+            // The same cell of every row has the same width: written once.
+            const qint64 key = (qint64(first) << 32) | unsigned(span);
+            auto known = widths.constFind(key);
+            if (known == widths.cend()) {
+                int width = 0;
+                if (!layout.gridWidths.isEmpty()) {
+                    for (int c = first; c < first + span && c < layout.gridWidths.size(); ++c)
+                        width += isKept(c) ? layout.gridWidths.at(c) : 0;
+                }
+                known = widths.insert(key, width > 0 ? QByteArray::number(width) : QByteArray());
             }
-            if (!skipping) {
-                if (width > 0)
-                    out += QByteArray::number(width);
-                else
-                    out.append(marker + 2, int(close - marker - 2));
-            }
+            if (!known.value().isNull())
+                out += known.value();
+            else
+                out.append(marker + 2, int(close - marker - 2));
             break;
         }
         case 'S':
