@@ -1,7 +1,6 @@
 #include "docx/DocxRowStamp.h"
 
 #include "docx/DocxFrozenRows.h"
-#include "docx/DocxTable.h"
 #include "docx/DocxXml.h"
 
 namespace {
@@ -70,8 +69,9 @@ QDomElement onlyRun(const QDomElement& cell, QDomElement& paragraph)
 
 } // namespace
 
-DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape)
-    : m_source(row.cloneNode(true).toElement())
+DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape, Writer write)
+    : m_write(write)
+    , m_source(row.cloneNode(true).toElement())
     , m_texts(givenCells(shape.texts))
     , m_fills(givenCells(shape.fills))
 {
@@ -82,17 +82,18 @@ DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape)
         return;
     const QDomElement probe = m_source.cloneNode(true).toElement();
     const QList<QDomElement> cells = DocxXml::descendants(probe, QStringLiteral("w:tc"));
+    // The row with a mark for each value, written as the values will be.
+    Values marks;
+    marks.texts.resize(shape.texts.size());
+    marks.fills.resize(shape.fills.size());
     int mark = 0;
-    for (int cell : qAsConst(m_texts)) {
-        if (cell >= cells.size())
-            return;
-        DocxTable::setNodeText(cells.at(cell), QString(QChar(ushort(FirstMark + mark++))));
-    }
-    for (int cell : qAsConst(m_fills)) {
-        if (cell >= cells.size())
-            return;
-        DocxTable::setNodeShading(cells.at(cell), QString(QChar(ushort(FirstMark + mark++))));
-    }
+    for (int cell : qAsConst(m_texts))
+        marks.texts[cell] = QString(QChar(ushort(FirstMark + mark++)));
+    for (int cell : qAsConst(m_fills))
+        marks.fills[cell] = QString(QChar(ushort(FirstMark + mark++)));
+    if ((!m_texts.isEmpty() && m_texts.last() >= cells.size()) || (!m_fills.isEmpty() && m_fills.last() >= cells.size()))
+        return;
+    m_write(probe, marks);
     const DocxTableLayout::RowNeeds needs = DocxTableLayout::needsOf(probe);
     if (needs.spans.size() != cells.size())
         return;
@@ -174,19 +175,6 @@ void DocxRowStamp::appendRecord(QString& out, const Values& values) const
 QDomElement DocxRowStamp::rowWith(const Values& values) const
 {
     const QDomElement row = m_source.cloneNode(true).toElement();
-    write(row, values);
+    m_write(row, values);
     return row;
-}
-
-void DocxRowStamp::write(const QDomElement& row, const Values& values)
-{
-    const QList<QDomElement> cells = DocxXml::descendants(row, QStringLiteral("w:tc"));
-    for (int i = 0; i < values.texts.size() && i < cells.size(); ++i) {
-        if (!values.texts.at(i).isNull())
-            DocxTable::setNodeText(cells.at(i), values.texts.at(i));
-    }
-    for (int i = 0; i < values.fills.size() && i < cells.size(); ++i) {
-        if (!values.fills.at(i).isNull())
-            DocxTable::setNodeShading(cells.at(i), values.fills.at(i));
-    }
 }

@@ -13,7 +13,7 @@
 // a row is then its pieces with its texts (escaped) and colours in between,
 // and its layout needs measured from its texts alone. What comes out is, byte
 // for byte, what freezing a copy of the row with the same values written by
-// DocxTable::setNodeText and setNodeShading gives.
+// the writer (DocxTable::writeValues) gives.
 class DocxRowStamp
 {
 public:
@@ -26,10 +26,14 @@ public:
         QVector<QString> fills;
     };
 
-    // A stamp of the row for rows given the cells that shape gives; it is
-    // valid only when the row can be frozen and every cell given a text
-    // holds one paragraph of one run of text.
-    DocxRowStamp(const QDomElement& row, const Values& shape);
+    // Writes values into a row's cells through the DOM (what
+    // DocxTable::writeValues does).
+    using Writer = void (*)(const QDomElement& row, const Values& values);
+
+    // A stamp of the row for rows given the cells that shape gives, their
+    // values written by write; it is valid only when the row can be frozen
+    // and every cell given a text holds one paragraph of one run of text.
+    DocxRowStamp(const QDomElement& row, const Values& shape, Writer write);
 
     bool isValid() const { return m_valid; }
     // Whether the values give the same cells as the shape, with texts that
@@ -41,9 +45,6 @@ public:
     // The row the stamp was made from, as a new row with the values written.
     QDomElement rowWith(const Values& values) const;
 
-    // Writes the values into the row's cells through the DOM.
-    static void write(const QDomElement& row, const Values& values);
-
 private:
     struct Slot
     {
@@ -51,6 +52,7 @@ private:
         bool text = true;
     };
     bool m_valid = false;
+    Writer m_write;
     QDomElement m_source;
     QVector<int> m_texts; // the cells given a text, in cell order
     QVector<int> m_fills; // the cells given a colour, in cell order

@@ -258,7 +258,7 @@ bool DocxTable::appendRowWith(const DocxRowStamp::Values& values)
     const QDomElement copy = appendRow();
     if (copy.isNull())
         return false;
-    DocxRowStamp::write(copy, values);
+    writeValues(copy, values);
     return true;
 }
 
@@ -275,7 +275,7 @@ bool DocxTable::stampRow(const DocxRowStamp::Values& values)
             return false;
         if (m_stamp_refused)
             return false;
-        auto stamp = std::make_unique<DocxRowStamp>(m_rows[last].row, values);
+        auto stamp = std::make_unique<DocxRowStamp>(m_rows[last].row, values, &DocxTable::writeValues);
         // Copies of a row that takes no stamp take none either.
         m_stamp_refused = !stamp->isValid();
         if (!stamp->fits(values))
@@ -455,6 +455,19 @@ bool DocxTable::setNodeText(QDomElement cell, const QString& text)
         t = appendNew(r, T);
     DocxXml::setRunText(t, text);
     return true;
+}
+
+void DocxTable::writeValues(const QDomElement& row, const DocxRowStamp::Values& values)
+{
+    const QList<QDomElement> cells = DocxXml::descendants(row, Tc);
+    for (int i = 0; i < values.texts.size() && i < cells.size(); ++i) {
+        if (!values.texts.at(i).isNull())
+            setNodeText(cells.at(i), values.texts.at(i));
+    }
+    for (int i = 0; i < values.fills.size() && i < cells.size(); ++i) {
+        if (!values.fills.at(i).isNull())
+            setNodeShading(cells.at(i), values.fills.at(i));
+    }
 }
 
 bool DocxTable::clearNodeText(QDomElement cell)

@@ -52,6 +52,10 @@ public:
     bool setRowCellText(const QDomElement& row, int cellIndex, const QString& text);
     bool clearRowCell(const QDomElement& row, int cellIndex);
     static bool setNodeText(QDomElement cell, const QString& text);
+    // Writes each text and shading the values give into the row's cells
+    // (by index, "w:tc" in document order) with setNodeText and
+    // setNodeShading.
+    static void writeValues(const QDomElement& row, const DocxRowStamp::Values& values);
     static bool clearNodeText(QDomElement cell);
 
     bool setCellShading(int row, int gridColumn, unsigned red, unsigned green, unsigned blue);

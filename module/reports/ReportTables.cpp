@@ -101,7 +101,7 @@ void GroupedRows::write(const QString& group, const DocxRowStamp::Values& values
         ++m_row;
         return;
     }
-    DocxRowStamp::write(next(group), values);
+    DocxTable::writeValues(next(group), values);
 }
 
 } // namespace ReportTables
