@@ -3,6 +3,8 @@
 #include "docx/DocxFrozenRows.h"
 #include "docx/DocxXml.h"
 
+#include <algorithm>
+
 namespace {
 
 // The marks written where the values go: characters of the private use
