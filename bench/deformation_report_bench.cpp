@@ -1,14 +1,16 @@
 // Cost of the deformation report on a real database: one project of 20
 // positions and 20 cycles, N deformation marks measured in every cycle and
 // N / 10 reference points, written with the shipped template through the
-// template class. Prints, per N, the time of the export split into the
+// template class. Prints, per N, the time of the export (least / median /
+// most of five rounds; the columns after it are medians) split into the
 // statements, the table building and the saving, the statements per mark, the
 // peak resident memory so far, the memory the export takes per mark (its
 // peak above what the process held before it) and the size of the file the
 // user receives, whole and per mark. Beside them the floor: deflating the
 // parts of the same document at the level the report writes them (what
 // writing its bytes costs), least / median / most of five, and the report's
-// time over it (goal: at most 5). Run by hand against the test cluster:
+// time over it (goal: at most 5). With VELKA_BENCH_OUTPUT set to a folder the
+// reports are kept there. Run by hand against the test cluster:
 //   scripts/bench deformation_report_bench [MARKS]
 #include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
@@ -22,7 +24,9 @@
 #include "reports/ReportDocumentExport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,6 +82,18 @@ DeformationExportTemplateClass* makeReport()
     report->partTable = QStringLiteral("projects");
     report->partId = 1;
     return report;
+}
+
+// With VELKA_BENCH_OUTPUT naming a folder, the report written is kept there
+// under the name given, so that the documents of two builds can be compared.
+void keepOutput(const QString& path, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VELKA_BENCH_OUTPUT");
+    if (folder.isEmpty())
+        return;
+    const QString target = QDir(folder).filePath(name);
+    QFile::remove(target);
+    QFile::copy(path, target);
 }
 
 long peakKilobytes()
@@ -154,26 +170,39 @@ int runOne(int marks)
     ctx.loadCycles();
 
     // The export as exportTo runs it, timed in its two halves: the tables
-    // (statements, building and laying out) and the saving. The memory it
-    // takes is the peak above what the process held before it.
-    std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
+    // (statements, building and laying out) and the saving; five rounds.
+    // The memory it takes is the peak above what the process held before it.
     const long before = peakKilobytes();
-    QElapsedTimer timer;
-    timer.start();
-    DocxTemplate document;
-    document.open(report->m_docx_path);
-    ReportDocumentExport::fillTaggedTables(
-        *report, document,
-        {{report->m_key_color_map, [&](DocxTable& table) { report->fillColorMapTable(table); }},
-         {report->m_key_dm_table, [&](DocxTable& table) { report->fillDeformationTable(table); }},
-         {report->m_key_rp_table, [&](DocxTable& table) { report->fillRpDeformationTable(table); }}});
-    const double tables = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    report->fill(&document);
-    document.save(out.filePath(QStringLiteral("def.docx")));
-    document.close();
-    const double saving = timer.nsecsElapsed() / 1e9;
+    std::vector<double> tableRounds;
+    std::vector<double> savingRounds;
+    std::vector<double> totalRounds;
+    for (int round = 0; round < 5; ++round) {
+        std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
+        QElapsedTimer timer;
+        timer.start();
+        DocxTemplate document;
+        document.open(report->m_docx_path);
+        ReportDocumentExport::fillTaggedTables(
+            *report, document,
+            {{report->m_key_color_map, [&](DocxTable& table) { report->fillColorMapTable(table); }},
+             {report->m_key_dm_table, [&](DocxTable& table) { report->fillDeformationTable(table); }},
+             {report->m_key_rp_table, [&](DocxTable& table) { report->fillRpDeformationTable(table); }}});
+        tableRounds.push_back(timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        report->fill(&document);
+        document.save(out.filePath(QStringLiteral("def.docx")));
+        document.close();
+        savingRounds.push_back(timer.nsecsElapsed() / 1e9);
+        totalRounds.push_back(tableRounds.back() + savingRounds.back());
+    }
     const long peak = peakKilobytes();
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double tables = median(tableRounds);
+    const double saving = median(savingRounds);
+    std::sort(totalRounds.begin(), totalRounds.end());
 
     const double statements = statementSeconds(ctx.connection(), marks);
     long count = 0;
@@ -183,14 +212,16 @@ int runOne(int marks)
         traced->exportTo(out.filePath(QStringLiteral("traced.docx")));
         count = counter.count();
     }
-    const double total = tables + saving;
+    const double total = totalRounds[totalRounds.size() / 2];
     const std::vector<double> floor = deflateSeconds(out.filePath(QStringLiteral("def.docx")));
     // What the user receives: the file on disk.
     const double fileKilobytes = QFileInfo(out.filePath(QStringLiteral("def.docx"))).size() / 1024.0;
-    std::printf("%6d %9.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f %6.3f/%.3f/%.3f %8.1f\n", marks,
-                total, statements, tables - statements, saving, double(count) / marks, total * 1000.0 / marks,
-                peak / 1024.0, double(peak - before) / marks, fileKilobytes, fileKilobytes / marks, floor.front(),
-                floor[floor.size() / 2], floor.back(), total / floor[floor.size() / 2]);
+    keepOutput(out.filePath(QStringLiteral("def.docx")), QStringLiteral("deformation-report-%1.docx").arg(marks));
+    std::printf("%6d %6.3f/%.3f/%.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f %6.3f/%.3f/%.3f %8.1f %5d\n",
+                marks, totalRounds.front(), total, totalRounds.back(), statements, tables - statements, saving,
+                double(count) / marks, total * 1000.0 / marks, peak / 1024.0, double(peak - before) / marks,
+                fileKilobytes, fileKilobytes / marks, floor.front(), floor[floor.size() / 2], floor.back(),
+                total / floor[floor.size() / 2], 5);
     std::fflush(stdout);
     ctx.SQLHost.clear();
     ctx.reconnect();
@@ -207,16 +238,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
         return 1;
     }
+    const bool child = argc > 2 && QByteArray(argv[2]) == "--child";
+    if (!child)
+        std::printf("%6s %19s %9s %9s %9s %12s %10s %9s %9s %10s %9s %19s %8s %5s\n", "marks", "total_s min/med/max",
+                    "stmts_s", "build_s", "save_s", "stmts/mark", "ms/mark", "peak_MB", "KB/mark", "file_KB",
+                    "fKB/mark", "floor_s min/med/max", "x_floor", "goal");
+    std::fflush(stdout);
     if (argc > 1)
         return runOne(QString::fromLocal8Bit(argv[1]).toInt());
-    std::printf("%6s %9s %9s %9s %9s %12s %10s %9s %9s %10s %9s %19s %8s\n", "marks", "total_s", "stmts_s", "build_s",
-                "save_s", "stmts/mark", "ms/mark", "peak_MB", "KB/mark", "file_KB", "fKB/mark", "floor_s min/med/max",
-                "x_floor");
-    std::fflush(stdout);
     for (int marks : {500, 1000, 2000, 4000}) {
         QProcess one;
         one.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        one.start(QCoreApplication::applicationFilePath(), {QString::number(marks)});
+        one.start(QCoreApplication::applicationFilePath(), {QString::number(marks), QStringLiteral("--child")});
         one.waitForFinished(-1);
     }
     return 0;

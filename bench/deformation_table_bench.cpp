@@ -5,12 +5,14 @@
 // server. Each side is called several times at each N, timed alike in
 // processor seconds from opening the template to the saved file (a busy
 // machine stretches wall-clock time unevenly), and the medians compared:
-//   goal: the engine within 2x python-docx, and its time per mark flat from
+//   goal: the engine within 0.3x python-docx, and its time per mark flat from
 //   1,000 to 10,000 marks.
-// Prints, per N, both medians, the ratio, the time per mark and both files'
+// Prints, per N, both sides' least / median / most, the ratio of the medians,
+// the time per mark and both files'
 // sizes (the report of 2,000 marks x 20 cycles is the one a user receives of
 // that size). The rows python-docx writes are read back from the engine's
-// document, untimed. Run by hand:
+// document, untimed. With VELKA_BENCH_OUTPUT set to a folder the engine's
+// document of each size is kept there. Run by hand:
 //   scripts/bench deformation_table_bench [--engine-only] [MARKS...]
 #include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
@@ -21,6 +23,7 @@
 #include "reports/ReportDocumentExport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -47,6 +50,19 @@ double processorSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// "least/median/most" of the calls.
+QByteArray spread(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.isEmpty())
+        return "-";
+    return QStringLiteral("%1/%2/%3")
+        .arg(values.first(), 0, 'f', 3)
+        .arg(values.at(values.size() / 2), 0, 'f', 3)
+        .arg(values.last(), 0, 'f', 3)
+        .toLatin1();
 }
 
 double median(QVector<double> values)
@@ -193,9 +209,15 @@ int runOne(int marks, bool engineOnly)
     for (int i = 0; i < calls; ++i)
         engine << engineCall(*report, values, ours);
     const double e = median(engine);
+    const QString keep = qEnvironmentVariable("VELKA_BENCH_OUTPUT");
+    if (!keep.isEmpty()) {
+        const QString target = QDir(keep).filePath(QStringLiteral("deformation-table-%1.docx").arg(marks));
+        QFile::remove(target);
+        QFile::copy(ours, target);
+    }
     if (engineOnly) {
-        std::printf("%s%6d %6d %11.3f %11s %7s %9.3f %9s %9.1f %9s\n", ResultPrefix, marks, calls, e, "-", "-",
-                    e * 1000 / marks, "-", QFileInfo(ours).size() / 1024.0, "-");
+        std::printf("%s%6d %6d %19s %19s %7s %9.3f %9s %9.1f %9s\n", ResultPrefix, marks, calls,
+                    spread(engine).constData(), "-", "-", e * 1000 / marks, "-", QFileInfo(ours).size() / 1024.0, "-");
         return 0;
     }
     const QString rows = work.filePath(QStringLiteral("rows.tsv"));
@@ -210,8 +232,9 @@ int runOne(int marks, bool engineOnly)
         return 1;
     }
     const double p = median(python);
-    std::printf("%s%6d %6d %11.3f %11.3f %7.2f %9.3f %9.3f %9.1f %9.1f\n", ResultPrefix, marks, calls, e, p, e / p,
-                e * 1000 / marks, p * 1000 / marks, QFileInfo(ours).size() / 1024.0, QFileInfo(theirs).size() / 1024.0);
+    std::printf("%s%6d %6d %19s %19s %7.2f %9.3f %9.3f %9.1f %9.1f\n", ResultPrefix, marks, calls,
+                spread(engine).constData(), spread(python).constData(), e / p, e * 1000 / marks, p * 1000 / marks,
+                QFileInfo(ours).size() / 1024.0, QFileInfo(theirs).size() / 1024.0);
     return 0;
 }
 
@@ -265,10 +288,10 @@ int main(int argc, char** argv)
         }
         if (!found || child.exitCode() != 0)
             return 1;
-        std::printf("\ngoal: engine <= 2.0x python-docx, ms/mark flat from 1,000 to 10,000 marks (%d cycles; "
-                    "processor time, median)\n",
+        std::printf("\ngoal: engine <= 0.3x python-docx, ms/mark flat from 1,000 to 10,000 marks (%d cycles; "
+                    "processor time, least/median/most of the calls, ratio of the medians)\n",
                     Cycles);
-        std::printf("%6s %6s %11s %11s %7s %9s %9s %9s %9s\n", "marks", "calls", "engine_s", "python_s", "ratio",
+        std::printf("%6s %6s %19s %19s %7s %9s %9s %9s %9s\n", "marks", "calls", "engine_s", "python_s", "ratio",
                     "ms/mark", "py_ms/mk", "file_KB", "py_KB");
         for (const QString& l : qAsConst(lines))
             std::printf("%s\n", qPrintable(l));

@@ -120,10 +120,60 @@ DecimalValue fromExponentText(double value, int precision)
     return d;
 }
 
+// The digits of fromExponentText(value, 14) taken straight from the value,
+// for most values of measures (1e-12 up to 1e15): the value times the power
+// of ten that brings 15 digits before the point, in long double, is within
+// 1e-4 of the exact product (64 bits of mantissa), so it rounds as the exact
+// value does unless it lies within 1e-3 of a half, which is left to the text.
+bool fromProduct(double value, DecimalValue& d)
+{
+    static constexpr long double powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                             1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                             1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    if (std::numeric_limits<long double>::digits < 64)
+        return false;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-12 && magnitude < 1e15))
+        return false;
+    int exponent = int(std::floor(std::log10(magnitude)));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int scale = 14 - exponent;
+        if (scale < 0 || scale > 27)
+            return false;
+        const long double product = static_cast<long double>(magnitude) * powers[scale];
+        if (product < 1e14L) {
+            --exponent;
+            continue;
+        }
+        if (product >= 1e15L) {
+            ++exponent;
+            continue;
+        }
+        const long double whole = std::floor(product);
+        const long double fraction = product - whole;
+        if (std::fabs(fraction - 0.5L) < 1e-3L)
+            return false;
+        qint64 units = qint64(whole) + (fraction > 0.5L ? 1 : 0);
+        int places = scale;
+        while (units % 10 == 0) {
+            units /= 10;
+            --places;
+        }
+        d.valid = true;
+        d.units = value < 0 ? -units : units;
+        d.scale = places;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 DecimalValue DecimalValue::of(double value)
 {
+    DecimalValue d;
+    if (fromProduct(value, d))
+        return d;
     return fromExponentText(value, 14);
 }
 

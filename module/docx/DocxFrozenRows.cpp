@@ -2,6 +2,7 @@
 
 #include "docx/DocxXml.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -37,12 +38,44 @@ constexpr int ChunkCharacters = 1 << 19;
 
 const QString W = QStringLiteral("w:w");
 
+// Appends the number as QString::number() writes it.
+void appendNumber(QString& out, int value)
+{
+    char digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0)
+        out += QLatin1Char('-');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
+void appendNeedsText(QString& out, const QVector<DocxTableLayout::WordNeed>& words)
+{
+    bool first = true;
+    for (const auto& w : words) {
+        if (!first)
+            out += QLatin1Char(';');
+        first = false;
+        appendNumber(out, w.first);
+        out += QLatin1Char(':');
+        appendNumber(out, w.span);
+        out += QLatin1Char(':');
+        appendNumber(out, w.halfPoints);
+        out += QLatin1Char(':');
+        appendNumber(out, w.units);
+    }
+}
+
 QString needsText(const QVector<DocxTableLayout::WordNeed>& words)
 {
-    QStringList parts;
-    for (const auto& w : words)
-        parts << QStringLiteral("%1:%2:%3:%4").arg(w.first).arg(w.span).arg(w.halfPoints).arg(w.units);
-    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QLatin1Char(';'));
+    QString text;
+    appendNeedsText(text, words);
+    return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 void readNeeds(const QStringRef& text, QVector<DocxTableLayout::WordNeed>& words)
@@ -332,11 +365,6 @@ QByteArray compressed(const QByteArray& bytes)
     return qCompress(bytes, 1);
 }
 
-// The row's needs, written before its bytes.
-QString recordOf(const DocxTableLayout::RowNeeds& needs)
-{
-    return Begin + QStringLiteral("N") + (needs.words.isEmpty() ? QString() : needsText(needs.words)) + End;
-}
 
 int numberAt(const char* at, const char* end, const char** after)
 {
@@ -373,6 +401,7 @@ void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
     int first = 0;
     int span = 1;
     bool skipping = false;
+    QHash<qint64, QByteArray> widths;
     while (at < end) {
         const char* marker = static_cast<const char*>(memchr(at, 1, size_t(end - at)));
         if (!marker)
@@ -396,17 +425,23 @@ void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
             skipping = false;
             break;
         case 'W': {
-            int width = 0;
-            if (!layout.gridWidths.isEmpty()) {
-                for (int c = first; c < first + span && c < layout.gridWidths.size(); ++c)
-                    width += isKept(c) ? layout.gridWidths.at(c) : 0;
+            if (skipping)
+                break;
+            // The same cell of every row has the same width: written once.
+            const qint64 key = (qint64(first) << 32) | unsigned(span);
+            auto known = widths.constFind(key);
+            if (known == widths.cend()) {
+                int width = 0;
+                if (!layout.gridWidths.isEmpty()) {
+                    for (int c = first; c < first + span && c < layout.gridWidths.size(); ++c)
+                        width += isKept(c) ? layout.gridWidths.at(c) : 0;
+                }
+                known = widths.insert(key, width > 0 ? QByteArray::number(width) : QByteArray());
             }
-            if (!skipping) {
-                if (width > 0)
-                    out += QByteArray::number(width);
-                else
-                    out.append(marker + 2, int(close - marker - 2));
-            }
+            if (!known.value().isNull())
+                out += known.value();
+            else
+                out.append(marker + 2, int(close - marker - 2));
             break;
         }
         case 'S':
@@ -474,24 +509,102 @@ QList<QDomNode> chunksOf(const QDomDocument& document)
     return chunks;
 }
 
+// A whole number written at `at` (digits only), `at` moved past it.
+int readNumber(const QChar*& at, const QChar* end)
+{
+    int value = 0;
+    while (at < end && at->unicode() >= '0' && at->unicode() <= '9')
+        value = value * 10 + (at++->unicode() - '0');
+    return value;
+}
+
+// What the layout reads of an open chunk's text (its rows' needs merged, the
+// largest run size); returns the number of rows. Each row's needs are read
+// as readNeeds() reads them.
+int openSummary(const QString& value, Summary& summary)
+{
+    int rows = 0;
+    QVector<DocxTableLayout::WordNeed> words;
+    for (int at = value.indexOf(Begin); at >= 0; at = value.indexOf(Begin, at + 1)) {
+        const int close = value.indexOf(End, at);
+        if (close < 0)
+            break;
+        const QChar kind = value.at(at + 1);
+        if (kind == QLatin1Char('N')) {
+            ++rows;
+            words.clear();
+            const QChar* p = value.constData() + at + 2;
+            const QChar* const end = value.constData() + close;
+            while (p < end) {
+                int f[4] = {0, 0, 0, 0};
+                int n = 0;
+                const QChar* const start = p;
+                for (; n < 4; ++n) {
+                    const QChar* const digits = p;
+                    f[n] = readNumber(p, end);
+                    if (p == digits)
+                        break;
+                    if (n < 3) {
+                        if (p == end || *p != QLatin1Char(':'))
+                            break;
+                        ++p;
+                    }
+                }
+                // A part other than four whole numbers is skipped, as readNeeds skips it.
+                const bool whole = n == 4 && (p == end || *p == QLatin1Char(';'));
+                if (whole)
+                    words << DocxTableLayout::WordNeed{f[0], f[1], f[2], f[3]};
+                while (p < end && *p != QLatin1Char(';'))
+                    ++p;
+                if (p < end)
+                    ++p;
+                if (!whole && p == start)
+                    break;
+            }
+            mergeNeeds(summary.words, words);
+        } else if (kind == QLatin1Char('Z')) {
+            summary.largestHalfPoints = std::max(summary.largestHalfPoints, value.midRef(at + 2, close - at - 2).toInt());
+        }
+        at = close;
+    }
+    return rows;
+}
+
 } // namespace
+
+QString markedRow(const QDomElement& row, const DocxTableLayout::RowNeeds& needs)
+{
+    if (row.isNull() || row.nodeName() != QLatin1String("w:tr") || !writtenInUtf8(row.ownerDocument()) || !settled(row))
+        return {};
+    for (QDomElement e = row.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = e.nodeName();
+        if (name != QLatin1String("w:trPr") && name != QLatin1String("w:tblPrEx") && name != QLatin1String("w:tc"))
+            return {};
+    }
+    return marked(written(row), needs);
+}
+
+void appendNeedsRecord(QString& out, const QVector<DocxTableLayout::WordNeed>& words)
+{
+    out += Begin;
+    out += QLatin1Char('N');
+    appendNeedsText(out, words);
+    out += End;
+}
 
 bool freeze(const QDomElement& row, QDomComment& open)
 {
     QDomNode table = row.parentNode();
-    if (row.isNull() || row.nodeName() != QLatin1String("w:tr") || table.nodeName() != QLatin1String("w:tbl")
-        || !writtenInUtf8(row.ownerDocument()) || !settled(row))
+    if (table.nodeName() != QLatin1String("w:tbl"))
         return false;
-    for (QDomElement e = row.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString name = e.nodeName();
-        if (name != QLatin1String("w:trPr") && name != QLatin1String("w:tblPrEx") && name != QLatin1String("w:tc"))
-            return false;
-    }
     const DocxTableLayout::RowNeeds needs = DocxTableLayout::needsOf(row);
-    const QString bytes = marked(written(row), needs);
+    const QString bytes = markedRow(row, needs);
     if (bytes.isEmpty())
         return false;
-    const QString record = recordOf(needs) + bytes;
+    QString record;
+    record.reserve(bytes.size() + 16 * needs.words.size() + 2);
+    appendNeedsRecord(record, needs.words);
+    record += bytes;
     if (!open.isNull() && open.parentNode() == table && open.nextSibling() == row && open.data().startsWith(OpenPrefix)) {
         open.appendData(record);
         table.removeChild(row);
@@ -505,6 +618,21 @@ bool freeze(const QDomElement& row, QDomComment& open)
     return true;
 }
 
+QDomComment appendFrozen(QDomNode table, QDomComment& open, const QString& record)
+{
+    if (!open.isNull() && open.parentNode() == table && open.nextSibling().isNull() && open.data().startsWith(OpenPrefix)) {
+        open.appendData(record);
+    } else {
+        close(open);
+        open = table.ownerDocument().createComment(OpenPrefix + record);
+        table.appendChild(open);
+    }
+    const QDomComment chunk = open;
+    if (open.length() > ChunkCharacters)
+        close(open);
+    return chunk;
+}
+
 void close(QDomComment& open)
 {
     if (open.isNull())
@@ -512,8 +640,8 @@ void close(QDomComment& open)
     const QString value = open.data();
     if (value.startsWith(OpenPrefix)) {
         Heading h;
-        h.rows = rowCount(open);
-        const Summary summary = summaryOf(open);
+        Summary summary;
+        h.rows = openSummary(value, summary);
         h.needs = summary.words;
         h.largest = summary.largestHalfPoints;
         open.setData(headingText(h)
@@ -533,8 +661,12 @@ bool isFrozen(const QDomNode& node)
 int rowCount(const QDomNode& chunk)
 {
     const QString value = chunk.nodeValue();
-    if (value.startsWith(OpenPrefix))
-        return value.count(Begin + QStringLiteral("N"));
+    if (value.startsWith(OpenPrefix)) {
+        int rows = 0;
+        for (int at = value.indexOf(Begin); at >= 0 && at + 1 < value.size(); at = value.indexOf(Begin, at + 1))
+            rows += value.at(at + 1) == QLatin1Char('N');
+        return rows;
+    }
     Heading h;
     return readHeading(value, h) ? h.rows : 0;
 }
@@ -551,20 +683,7 @@ Summary summaryOf(const QDomNode& chunk)
         }
         return summary;
     }
-    for (int at = value.indexOf(Begin); at >= 0; at = value.indexOf(Begin, at + 1)) {
-        const int close = value.indexOf(End, at);
-        if (close < 0)
-            break;
-        const QChar kind = value.at(at + 1);
-        if (kind == QLatin1Char('N')) {
-            QVector<DocxTableLayout::WordNeed> words;
-            readNeeds(value.midRef(at + 2, close - at - 2), words);
-            mergeNeeds(summary.words, words);
-        } else if (kind == QLatin1Char('Z')) {
-            summary.largestHalfPoints = std::max(summary.largestHalfPoints, value.midRef(at + 2, close - at - 2).toInt());
-        }
-        at = close;
-    }
+    openSummary(value, summary);
     return summary;
 }
 

@@ -32,6 +32,21 @@ namespace DocxFrozenRows {
 // unchanged). open is the table's open chunk, null when there is none.
 bool freeze(const QDomElement& row, QDomComment& open);
 
+// The row's bytes as a chunk holds them, the places the layout decides
+// marked (needs are the row's, as DocxTableLayout::needsOf gives them);
+// empty when the row cannot be frozen. The row need not be in a table.
+QString markedRow(const QDomElement& row, const DocxTableLayout::RowNeeds& needs);
+
+// Appends the record of a row's needs (their words), which goes before the
+// row's marked bytes.
+void appendNeedsRecord(QString& out, const QVector<DocxTableLayout::WordNeed>& words);
+
+// Adds a frozen row, given as its needs record followed by its marked bytes,
+// after everything the table holds: to the open chunk when that is the
+// table's last node, otherwise in a new chunk there (the open one is closed
+// then). Returns the chunk the row went into.
+QDomComment appendFrozen(QDomNode table, QDomComment& open, const QString& record);
+
 // Compresses the open chunk; open becomes null.
 void close(QDomComment& open);
 

@@ -146,11 +146,18 @@ void DocxTable::freezeRowsBefore(int index)
     m_frozen_before = std::max(m_frozen_before, end);
 }
 
+bool DocxTable::lastRowStamped() const
+{
+    return m_last_stamped && m_stamp && !m_rows.isEmpty() && m_rows.last().frozen && m_tbl.lastChild() == m_stamped_chunk;
+}
+
 const QVector<DocxTable::IndexedRow>& DocxTable::rows() const
 {
     if (m_rows_known) {
         bool fresh;
-        if (m_rows.isEmpty())
+        if (lastRowStamped())
+            fresh = true;
+        else if (m_rows.isEmpty())
             fresh = lastDescendant(m_tbl, Tr).isNull();
         else if (m_tbl.lastChildElement() == m_rows.last().row)
             fresh = true;
@@ -226,15 +233,70 @@ QDomElement DocxTable::row(int index) const
 QDomElement DocxTable::appendRow()
 {
     const QVector<IndexedRow>& all = rows();
-    if (all.isEmpty() || all.last().frozen)
+    if (all.isEmpty())
         return {};
-    const QDomElement copy = all.last().row.cloneNode(true).toElement();
+    QDomElement copy;
+    if (!all.last().frozen)
+        copy = all.last().row.cloneNode(true).toElement();
+    else if (lastRowStamped())
+        copy = m_stamp->rowWith(m_stamped_values);
+    else
+        return {};
+    m_last_stamped = false;
     m_tbl.appendChild(copy);
     m_rows.append(IndexedRow{copy, {}, false, false});
     // Rows of a table nested in the copied row follow it in document order.
     for (const QDomElement& nested : DocxXml::descendants(copy, Tr))
         m_rows.append(IndexedRow{nested, {}, false, false});
     return copy;
+}
+
+bool DocxTable::appendRowWith(const DocxRowStamp::Values& values)
+{
+    if (m_freezing && stampRow(values))
+        return true;
+    const QDomElement copy = appendRow();
+    if (copy.isNull())
+        return false;
+    writeValues(copy, values);
+    return true;
+}
+
+bool DocxTable::stampRow(const DocxRowStamp::Values& values)
+{
+    const QVector<IndexedRow>& all = rows();
+    if (all.isEmpty())
+        return false;
+    if (!all.last().frozen) {
+        // The last row is a DOM row: the stamp is made of it, and it is frozen
+        // with the rows before it, the new row going after them.
+        const int last = all.size() - 1;
+        if (m_rows[last].row.parentNode() != m_tbl)
+            return false;
+        if (m_stamp_refused)
+            return false;
+        auto stamp = std::make_unique<DocxRowStamp>(m_rows[last].row, values, &DocxTable::writeValues);
+        // Copies of a row that takes no stamp take none either.
+        m_stamp_refused = !stamp->isValid();
+        if (!stamp->fits(values))
+            return false;
+        freezeRowsBefore(last);
+        if (!DocxFrozenRows::freeze(m_rows[last].row, m_open_chunk))
+            return false;
+        m_rows[last] = IndexedRow{{}, {}, true, true};
+        m_frozen_before = last + 1;
+        m_stamp = std::move(stamp);
+    } else if (!lastRowStamped() || !m_stamp->fits(values)) {
+        return false;
+    }
+    QString record;
+    m_stamp->appendRecord(record, values);
+    m_stamped_chunk = DocxFrozenRows::appendFrozen(m_tbl, m_open_chunk, record);
+    m_rows.append(IndexedRow{{}, {}, true, true});
+    m_frozen_before = m_rows.size();
+    m_stamped_values = values;
+    m_last_stamped = true;
+    return true;
 }
 
 void DocxTable::appendColumn()
@@ -395,6 +457,19 @@ bool DocxTable::setNodeText(QDomElement cell, const QString& text)
     return true;
 }
 
+void DocxTable::writeValues(const QDomElement& row, const DocxRowStamp::Values& values)
+{
+    const QList<QDomElement> cells = DocxXml::descendants(row, Tc);
+    for (int i = 0; i < values.texts.size() && i < cells.size(); ++i) {
+        if (!values.texts.at(i).isNull())
+            setNodeText(cells.at(i), values.texts.at(i));
+    }
+    for (int i = 0; i < values.fills.size() && i < cells.size(); ++i) {
+        if (!values.fills.at(i).isNull())
+            setNodeShading(cells.at(i), values.fills.at(i));
+    }
+}
+
 bool DocxTable::clearNodeText(QDomElement cell)
 {
     if (cell.isNull())
@@ -438,6 +513,13 @@ bool DocxTable::clearRowCell(const QDomElement& row, int cellIndex)
 
 QString DocxTable::colourText(unsigned red, unsigned green, unsigned blue)
 {
+    if (red < 256 && green < 256 && blue < 256) {
+        static const char hex[] = "0123456789ABCDEF";
+        const QChar text[6] = {QLatin1Char(hex[red >> 4]),   QLatin1Char(hex[red & 15]),
+                               QLatin1Char(hex[green >> 4]), QLatin1Char(hex[green & 15]),
+                               QLatin1Char(hex[blue >> 4]),  QLatin1Char(hex[blue & 15])};
+        return QString(text, 6);
+    }
     return QStringLiteral("%1%2%3")
         .arg(red, 2, 16, QLatin1Char('0'))
         .arg(green, 2, 16, QLatin1Char('0'))

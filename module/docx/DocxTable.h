@@ -1,11 +1,15 @@
 #pragma once
 
+#include "docx/DocxRowStamp.h"
+
 #include <QDomDocument>
 #include <QDomComment>
 #include <QDomElement>
 #include <QVector>
 #include <QSize>
 #include <QString>
+
+#include <memory>
 
 // Edits one "w:tbl" inside the DOM of a DocxTemplate: grid columns, spans and
 // vertical merges, cloned rows and columns, merged cells, texts, shading,
@@ -29,7 +33,16 @@ public:
     int rowCount() const;
     int columnCount() const;
     QDomElement row(int index) const;
+    // Appends a copy of the last row. The last row may be one written by
+    // appendRowWith() as text: the copy is then made of the text's values.
     QDomElement appendRow();
+    // Appends a copy of the last row with the values written into its cells,
+    // as appendRow() and setNodeText() and setNodeShading() on the copy
+    // would. With freezing on, the rows before the new one are taken as done
+    // with, and the new row is written straight as a frozen row when it can
+    // be (the rows of a long report: no DOM row made per row). False when
+    // the table has no row to copy.
+    bool appendRowWith(const DocxRowStamp::Values& values);
     void appendColumn();
     void insertColumnAfter(int gridColumn);
     void mergeCellsInRow(const int& row, const int& firstGridColumn, const int& lastGridColumn);
@@ -39,6 +52,10 @@ public:
     bool setRowCellText(const QDomElement& row, int cellIndex, const QString& text);
     bool clearRowCell(const QDomElement& row, int cellIndex);
     static bool setNodeText(QDomElement cell, const QString& text);
+    // Writes each text and shading the values give into the row's cells
+    // (by index, "w:tc" in document order) with setNodeText and
+    // setNodeShading.
+    static void writeValues(const QDomElement& row, const DocxRowStamp::Values& values);
     static bool clearNodeText(QDomElement cell);
 
     bool setCellShading(int row, int gridColumn, unsigned red, unsigned green, unsigned blue);
@@ -88,6 +105,11 @@ private:
         mutable bool cellsKnown = false;
         bool frozen = false;
     };
+    // Appends the row as text through the stamp; false when it cannot be.
+    bool stampRow(const DocxRowStamp::Values& values);
+    // Whether the table's last row is the last one the stamp wrote.
+    bool lastRowStamped() const;
+
     static void collectRows(const QDomNode& parent, QVector<IndexedRow>& rows);
     const QVector<IndexedRow>& rows() const;
     const QVector<QDomElement>& cellsAt(int rowIndex) const;
@@ -105,4 +127,11 @@ private:
     int m_frozen_before = 0;
     // The chunk of frozen rows still taking rows.
     QDomComment m_open_chunk;
+    // The stamp of the rows appendRowWith() writes as text, the values of
+    // the last of them and the chunk it went into.
+    std::unique_ptr<DocxRowStamp> m_stamp;
+    DocxRowStamp::Values m_stamped_values;
+    QDomNode m_stamped_chunk;
+    bool m_last_stamped = false;
+    bool m_stamp_refused = false;
 };

@@ -120,20 +120,46 @@ bool inContentControl(const QDomElement& run, const QDomElement& paragraph)
     return false;
 }
 
-// The widest word of a paragraph at each size, content controls left out:
-// its runs' texts in order, words split at blanks, each character measured
-// at its run's size. A word is counted at the largest size among its
-// characters, in hundred-thousandths of an em there; a picture at size 0, by
-// its width in twips. A line (up to a break or tab) in which a negative
-// number follows other words counts whole, as one word: the readers break a
-// line after a hyphen-minus even before a digit ("до -" at a line's end,
-// "24.60" on the next), so such a line is given the room not to wrap.
-void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
+// The widest words of a paragraph's texts, run by run: words split at blanks,
+// each character measured at its run's size. A word is counted at the
+// largest size among its characters, in hundred-thousandths of an em there.
+// A line (up to a break or tab) in which a negative number follows other
+// words counts whole, as one word: the readers break a line after a
+// hyphen-minus even before a digit ("до -" at a line's end, "24.60" on the
+// next), so such a line is given the room not to wrap.
+class ParagraphWords
 {
-    const QDomElement markProperties =
-        p.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr"));
-    const int paragraphSize = halfPointsOf(markProperties, DefaultHalfPoints);
-    const bool paragraphBold = boldIn(markProperties, false);
+public:
+    explicit ParagraphWords(QMap<int, int>& widest) : m_widest(widest) {}
+
+    // The text of a run of the size and weight (108: bold, 100: not).
+    void addText(const QString& text, int size, int scale)
+    {
+        for (const QChar c : text) {
+            if (size > 0)
+                m_line.add(qint64(advance(c)) * scale * size, size);
+            if (c.isSpace())
+                keep(m_word);
+            else if (size > 0)
+                m_word.add(qint64(advance(c)) * scale * size, size);
+            if (c.isDigit() && m_before[1] == QLatin1Char('-') && m_before[0].isSpace() && m_line.units > m_word.units)
+                m_lineKeptWhole = true;
+            m_before[0] = m_before[1];
+            m_before[1] = c;
+        }
+    }
+
+    void endLine()
+    {
+        keep(m_word);
+        if (m_lineKeptWhole)
+            keep(m_line);
+        m_line = Span();
+        m_lineKeptWhole = false;
+        m_before[0] = m_before[1] = QLatin1Char(' ');
+    }
+
+private:
     struct Span
     {
         // The sum of its characters' advances times their sizes, and its largest size.
@@ -145,25 +171,32 @@ void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
             size = std::max(size, at);
         }
     };
-    const auto keep = [&](Span& span) {
+
+    void keep(Span& span)
+    {
         if (span.size > 0) {
-            int& kept = widest[span.size];
+            int& kept = m_widest[span.size];
             kept = std::max(kept, int((span.units + span.size - 1) / span.size));
         }
         span = Span();
-    };
-    Span word;
-    Span line;
-    bool lineKeptWhole = false;
-    QChar before[2] = {QLatin1Char(' '), QLatin1Char(' ')}; // the last two characters of the line
-    const auto endLine = [&] {
-        keep(word);
-        if (lineKeptWhole)
-            keep(line);
-        line = Span();
-        lineKeptWhole = false;
-        before[0] = before[1] = QLatin1Char(' ');
-    };
+    }
+
+    QMap<int, int>& m_widest;
+    Span m_word;
+    Span m_line;
+    bool m_lineKeptWhole = false;
+    QChar m_before[2] = {QLatin1Char(' '), QLatin1Char(' ')}; // the last two characters of the line
+};
+
+// The widest word of a paragraph at each size, content controls left out,
+// as ParagraphWords counts them; a picture at size 0, by its width in twips.
+void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
+{
+    const QDomElement markProperties =
+        p.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr"));
+    const int paragraphSize = halfPointsOf(markProperties, DefaultHalfPoints);
+    const bool paragraphBold = boldIn(markProperties, false);
+    ParagraphWords words(widest);
     for (const QDomElement& r : DocxXml::descendants(p, QStringLiteral("w:r"))) {
         if (inContentControl(r, p))
             continue;
@@ -173,7 +206,7 @@ void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
         for (QDomElement e = r.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             const QString n = e.nodeName();
             if (n == QLatin1String("w:tab") || n == QLatin1String("w:br")) {
-                endLine();
+                words.endLine();
                 continue;
             }
             if (n == QLatin1String("w:drawing")) {
@@ -185,21 +218,10 @@ void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
             }
             if (n != QLatin1String("w:t"))
                 continue;
-            for (const QChar c : e.text()) {
-                if (size > 0)
-                    line.add(qint64(advance(c)) * scale * size, size);
-                if (c.isSpace())
-                    keep(word);
-                else if (size > 0)
-                    word.add(qint64(advance(c)) * scale * size, size);
-                if (c.isDigit() && before[1] == QLatin1Char('-') && before[0].isSpace() && line.units > word.units)
-                    lineKeptWhole = true;
-                before[0] = before[1];
-                before[1] = c;
-            }
+            words.addText(e.text(), size, scale);
         }
     }
-    endLine();
+    words.endLine();
 }
 
 const QStringList& tablePropertyOrder()
@@ -414,6 +436,24 @@ RowNeeds needsOf(const QDomElement& row)
         column += span;
     }
     return needs;
+}
+
+RunLook lookOf(const QDomElement& run, const QDomElement& paragraph)
+{
+    const QDomElement markProperties =
+        paragraph.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr"));
+    const QDomElement rPr = run.firstChildElement(QStringLiteral("w:rPr"));
+    return {halfPointsOf(rPr, halfPointsOf(markProperties, DefaultHalfPoints)), boldIn(rPr, boldIn(markProperties, false))};
+}
+
+WordNeed widestWord(const QString& text, const RunLook& look, int first, int span)
+{
+    QMap<int, int> widest;
+    ParagraphWords words(widest);
+    words.addText(text, look.halfPoints, look.bold ? 108 : 100);
+    words.endLine();
+    const auto kept = widest.constFind(look.halfPoints);
+    return WordNeed{first, span, look.halfPoints, kept == widest.cend() ? 0 : kept.value()};
 }
 
 int needWidth(const WordNeed& need, int largestHalfPoints)

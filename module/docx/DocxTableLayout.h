@@ -62,6 +62,19 @@ struct RowNeeds
 };
 RowNeeds needsOf(const QDomElement& row);
 
+// The size (half points) and weight a run's text is measured at, the
+// paragraph's mark giving what the run leaves out.
+struct RunLook
+{
+    int halfPoints = 0;
+    bool bold = false;
+};
+RunLook lookOf(const QDomElement& run, const QDomElement& paragraph);
+// The widest word of a text that is all of its paragraph, written in one run
+// of the look, in the cell at grid column first spanning span columns: what
+// needsOf() counts for such a paragraph without a paragraph (units 0: none).
+WordNeed widestWord(const QString& text, const RunLook& look, int first, int span);
+
 // Lays out the grid, the cells' widths and the table's width as described
 // above. A table nested in a cell is left as it is. Rows the table holds as
 // bytes (DocxFrozenRows) take part by the words kept when they were frozen,

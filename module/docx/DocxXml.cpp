@@ -142,10 +142,7 @@ QByteArray serialise(const QDomDocument& document)
     return DocxFrozenRows::serialise(document);
 }
 
-namespace {
-
-// The text escaped as XML wants it: the runs between characters to escape
-// are appended whole, as most texts have none.
+// The runs between characters to escape are appended whole, as most texts have none.
 void appendEscaped(QString& out, const QString& text, bool attribute)
 {
     const QChar* const begin = text.constData();
@@ -174,6 +171,8 @@ void appendEscaped(QString& out, const QString& text, bool attribute)
     else
         out.append(run, int(end - run));
 }
+
+namespace {
 
 bool attributeBefore(const QString& a, const QString& b)
 {
@@ -341,6 +340,16 @@ QString xmlSafeText(const QString& text)
 }
 
 } // namespace
+
+bool writtenAsIs(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0xFFFE || u == 0xFFFF)
+            return false;
+    }
+    return text.isEmpty() || !(text.front().isSpace() || text.back().isSpace());
+}
 
 void setRunText(QDomElement& t, const QString& value)
 {

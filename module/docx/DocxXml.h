@@ -43,6 +43,10 @@ QList<QDomElement> descendants(const QDomElement& root, const QString& name);
 // the next. No indentation is added.
 QString toText(const QDomNode& node);
 
+// Appends the text escaped as toText() writes a text node or, with
+// attribute, an attribute's value.
+void appendEscaped(QString& out, const QString& text, bool attribute);
+
 // First child element (direct) with the name.
 QDomElement firstChild(const QDomElement& parent, const QString& name);
 
@@ -59,6 +63,11 @@ const QStringList& paragraphPropertyOrder();
 // that XML forbids are written as blanks. A minus is the hyphen-minus, as
 // typed and searched for; the table layout keeps it with its number.
 void setRunText(QDomElement& t, const QString& text);
+
+// Whether setRunText() writes the text as it stands into the one "w:t", the
+// element left as it was: no character it changes, no line, no blank at
+// either end.
+bool writtenAsIs(const QString& text);
 
 // Gives every element whose name ends in ":docPr" an "id" not used by an
 // earlier one in document order; returns the number of ids changed.

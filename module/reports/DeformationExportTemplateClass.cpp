@@ -20,23 +20,30 @@
 
 namespace {
 
-// Writes a difference cell: the text and the scale's colour of d; a cell
-// without a level is white in the DM table and left unshaded in the RP table.
-void writeDifference(DocxTable& table, const QDomElement& row, int column, const QString& text, double d,
-                     const LevelMap& scale, bool whiteWithoutLevel)
+// The shading of a difference cell: the scale's colour of d; a cell without
+// a level is white in the DM table and left unshaded (false) in the RP table.
+bool differenceColour(const QString& text, double d, const LevelMap& scale, bool whiteWithoutLevel, QColor& colour)
 {
-    table.setRowCellText(row, column, text);
     // A change that reads as zero belongs to no side: it takes a level's
     // colour only when the level holds zero inside it, never the heave or
     // settlement level that merely starts at zero.
     bool zeroOnEdge = false;
     for (const LevelEntry& level : scale.entries)
         zeroOnEdge = zeroOnEdge || level.min == 0 || level.max == 0;
-    QColor colour;
     if (text != ReportNumbers::missing() && !(d == 0 && zeroOnEdge) && ReportLegend::levelColour(scale, d, &colour))
+        return true;
+    colour = QColor(255, 255, 255);
+    return whiteWithoutLevel;
+}
+
+// Writes a difference cell of a DOM row: its text and shading.
+void writeDifference(DocxTable& table, const QDomElement& row, int column, const QString& text, double d,
+                     const LevelMap& scale, bool whiteWithoutLevel)
+{
+    table.setRowCellText(row, column, text);
+    QColor colour;
+    if (differenceColour(text, d, scale, whiteWithoutLevel, colour))
         table.setRowCellShading(row, column, colour.red(), colour.green(), colour.blue());
-    else if (whiteWithoutLevel)
-        table.setRowCellShading(row, column, 255, 255, 255);
 }
 
 } // namespace
@@ -182,27 +189,34 @@ void DeformationExportTemplateClass::writeDeformationRows(
     const int n = cycleIds.size();
     const int count = dmElements.size();
     ReportTables::GroupedRows rows(table, 4, 4);
+    // Every cell of a row is written: its number, name, elevations and
+    // differences, each difference shaded.
+    DocxRowStamp::Values row;
+    row.texts.resize(n > 0 ? 2 * n + 2 : 2);
+    row.fills.resize(row.texts.size());
+    double d = 0;
+    const auto writeDifference = [&](int column, const QString& text) {
+        row.texts[column] = text;
+        QColor colour;
+        differenceColour(text, d, colorScale, true, colour);
+        row.fills[column] = DocxTable::colourText(colour.red(), colour.green(), colour.blue());
+    };
     int done = 0;
     for (int k = 0; k < count; ++k) {
         const ElementPoint& element = dmElements.at(k);
-        const QDomElement row = rows.next(element.group);
-        table.setRowCellText(row, 0, QString::number(k + 1));
-        table.setRowCellText(row, 1, element.name);
-
+        d = 0;
+        row.texts[0] = QString::number(k + 1);
+        row.texts[1] = element.name;
         const QMap<int, QString> values = elevations(element);
         for (int i = 0; i < n; ++i)
-            table.setRowCellText(row, 2 + i, ReportNumbers::elevation(values.value(cycleIds.at(i))));
-        double d = 0;
-        for (int i = 1; i < n; ++i) {
-            const QString text =
-                displacementDifferenceText(values.value(cycleIds.at(i)), values.value(cycleIds.at(i - 1)), d);
-            writeDifference(table, row, n + 1 + i, text, d, colorScale, true);
-        }
-        if (n > 0) {
-            const QString text =
-                displacementDifferenceText(values.value(cycleIds.last()), values.value(cycleIds.first()), d);
-            writeDifference(table, row, 2 * n + 1, text, d, colorScale, true);
-        }
+            row.texts[2 + i] = ReportNumbers::elevation(values.value(cycleIds.at(i)));
+        for (int i = 1; i < n; ++i)
+            writeDifference(n + 1 + i,
+                            displacementDifferenceText(values.value(cycleIds.at(i)), values.value(cycleIds.at(i - 1)), d));
+        if (n > 0)
+            writeDifference(2 * n + 1,
+                            displacementDifferenceText(values.value(cycleIds.last()), values.value(cycleIds.first()), d));
+        rows.write(element.group, row);
         // The rows above the one just written are done with.
         table.freezeRowsBefore(std::min(rows.dataIndex(), rows.nextRow() - 1));
         TemperatureReportTables::printProgress(++done, count);

@@ -93,4 +93,15 @@ QDomElement GroupedRows::next(const QString& group)
     return m_data;
 }
 
+void GroupedRows::write(const QString& group, const DocxRowStamp::Values& values)
+{
+    if (m_row >= m_table.rowCount() && group == m_group && m_table.appendRowWith(values)) {
+        m_dataIndex = m_table.rowCount() - 1;
+        m_data = m_table.row(m_dataIndex);
+        ++m_row;
+        return;
+    }
+    DocxTable::writeValues(next(group), values);
+}
+
 } // namespace ReportTables

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/NaturalOrder.h"
+#include "docx/DocxRowStamp.h"
 
 #include <QDomElement>
 #include <QList>
@@ -47,6 +48,10 @@ public:
     // The row element for the next item, after the heading of its group when
     // that differs from the previous item's (or from noGroup for the first).
     QDomElement next(const QString& group);
+    // The same, with the item's values written into its row (see
+    // DocxTable::appendRowWith): a row that copies the last one is written
+    // as text where the table can hold it so.
+    void write(const QString& group, const DocxRowStamp::Values& values);
     // The index of the row element last handed out.
     int dataIndex() const { return m_dataIndex; }
     // The row number of the item after the last one.

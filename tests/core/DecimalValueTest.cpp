@@ -1,9 +1,13 @@
 #include "core/DecimalValue.h"
 
+#include <QPair>
+#include <QVector>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 // A double stands for the decimal of its shortest text: what the user typed
 // or the server stored.
@@ -20,6 +24,55 @@ TEST(DecimalValue, ADoubleIsTheDecimalItWasWrittenAs)
         EXPECT_EQ(DecimalValue::of(c.value).text(0), c.text) << c.value;
     EXPECT_FALSE(DecimalValue::of(std::numeric_limits<double>::infinity()).valid);
     EXPECT_FALSE(DecimalValue::of(std::nan("")).valid);
+}
+
+// The decimal of a double is the one its text of 15 significant digits
+// gives, for every kind of value a measure holds and around the edges of the
+// short way to it: powers of ten, digits rounding up to the next power,
+// halves in the 16th digit, the largest and smallest magnitudes it takes.
+TEST(DecimalValue, ADoubleIsTheDecimalOfItsFifteenDigits)
+{
+    const auto expected = [](double value) {
+        const QString text = QString::number(value, 'e', 14);
+        const int e = text.indexOf(QLatin1Char('e'));
+        QString digits = text.left(e);
+        digits.remove(QLatin1Char('.'));
+        digits.remove(QLatin1Char('-'));
+        qint64 units = digits.toLongLong();
+        int scale = 14 - text.midRef(e + 1).toInt();
+        while (units != 0 && units % 10 == 0) {
+            units /= 10;
+            --scale;
+        }
+        return qMakePair(value < 0 ? -units : units, units == 0 ? 0 : scale);
+    };
+    QVector<double> values = {1e-12, 1e-13, 9.99999999999999e14, 1e15, 0.999999999999999949, 1.00000000000000049,
+                              100.0, 99.99999999999999, 123456789012345.6, 0.123456789012345, 2.5e-12,
+                              1.2345678901234549, 1.2345678901234551, 101.2345, -0.0005, 1.65, -99.9847};
+    for (double p = 1e-13; p < 1e16; p *= 10) {
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)})
+            values << v << -v;
+    }
+    std::mt19937_64 random(93);
+    std::uniform_int_distribution<int> thousandths(0, 9999);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    std::uniform_int_distribution<int> power(-13, 15);
+    for (int i = 0; i < 200000; ++i) {
+        // elevations and differences as the server gives them, then any magnitude
+        values << 100 + thousandths(random) / 10000.0 - i * 0.0011 << (thousandths(random) - 5000) / 10000.0
+               << unit(random) * std::pow(10.0, power(random));
+    }
+    int wrong = 0;
+    for (double v : values) {
+        const DecimalValue d = DecimalValue::of(v);
+        const auto want = expected(v);
+        if (!d.valid || d.units != want.first || (d.units != 0 && d.scale != want.second)) {
+            if (++wrong <= 10)
+                ADD_FAILURE() << QString::number(v, 'g', 17).toStdString() << ": " << d.units << "e-" << d.scale
+                              << ", its text gives " << want.first << "e-" << want.second;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Rounding at a precision is half away from zero on the decimal digits,

@@ -194,3 +194,113 @@ TEST(DocxFrozenRows, ColumnGroupsWrittenAsTheRowsWouldBe)
     }
     EXPECT_EQ(dataColumns, columns - 2);
 }
+
+// Rows appended with their values (DocxTable::appendRowWith) are written
+// straight as frozen text where they can be: the document written is, byte
+// for byte, the one of the same rows copied, filled and kept in the DOM,
+// laid out alike. Values a copy cannot simply take (a blank at an end, which
+// marks the copies after it too; two lines), group headings made of the last
+// row, rows that give other cells, and a template cell the stamp cannot fill
+// go through the DOM at their place, and the rows after them are written as
+// text again where they can be.
+TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
+{
+    struct Step
+    {
+        QStringList texts; // a null text: the cell is not written
+        QStringList fills;
+        QString group;     // not empty: a group heading over the whole row instead
+    };
+    const auto plainRow = [](int k, const QString& fill = QStringLiteral("FFFFFF")) {
+        return Step{{QString::number(k), QStringLiteral("ДМ.%1").arg(k), QStringLiteral("101.%1").arg(2345 + k),
+                     QStringLiteral("-0.%1").arg(k)},
+                    {QString(), QString(), QString(), fill},
+                    QString()};
+    };
+    const QString twoRuns = QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"900\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:rPr>"
+                                           "<w:sz w:val=\"18\"/></w:rPr><w:t>a</w:t></w:r><w:r><w:rPr><w:sz w:val=\"18\"/>"
+                                           "</w:rPr><w:t>b</w:t></w:r></w:p></w:tc>");
+    const QString heading = row(cell("№") + cell("Имя") + cell("Отметка") + cell("Разность"));
+    const QString data = row(cell("0") + cell("ДМ.0") + cell("100.0000") + cell("0.0"));
+    const struct
+    {
+        const char* what;
+        QString rows;
+        QVector<Step> steps;
+        int domRows; // rows left in the DOM at the end: the last one when it was not written as text
+    } cases[] = {
+        {"plain rows, escaped texts and colours",
+         heading + data,
+         {plainRow(1), plainRow(2, "FAFA64"),
+          Step{{"3", "a & <b> \"c\"", QString(QChar(0xF001)), "Шшшшшшшшшшшшшшшшшшшшш"}, {QString(), QString(), QString(), "00FF00"}, {}},
+          plainRow(4), plainRow(5, "FF0000")},
+         0},
+        {"a blank at an end, then plain rows",
+         heading + data,
+         {plainRow(1), Step{{"2", "ДМ.2 ", "101.0", "-0.1"}, {QString(), QString(), QString(), "FFFFFF"}, {}}, plainRow(3),
+          plainRow(4)},
+         0},
+        {"two lines, then plain rows",
+         heading + data,
+         {plainRow(1), Step{{"2", "ДМ.2\nновая", "101.0", "-0.1"}, {QString(), QString(), QString(), "FFFFFF"}, {}},
+          plainRow(3), plainRow(4)},
+         0},
+        {"group headings between rows",
+         heading + data,
+         {plainRow(1), plainRow(2), Step{{}, {}, QStringLiteral("Позиция 2")}, plainRow(3), plainRow(4),
+          Step{{}, {}, QStringLiteral("Позиция 3")}, plainRow(5)},
+         0},
+        {"rows that give other cells",
+         heading + data,
+         {plainRow(1), Step{{"2", "ДМ.2", QString(), QString()}, {}, {}}, plainRow(3), plainRow(4)},
+         0},
+        {"a cell of two runs",
+         heading + row(cell("0") + twoRuns + cell("100.0000") + cell("0.0")),
+         {plainRow(1), plainRow(2), plainRow(3)},
+         1},
+    };
+    for (const auto& c : cases) {
+        QDomDocument whole = document(c.rows);
+        QDomDocument frozen = document(c.rows);
+        const QDomElement wholeTable = DocxXml::firstDescendant(whole.documentElement(), "w:tbl");
+        const QDomElement frozenTable = DocxXml::firstDescendant(frozen.documentElement(), "w:tbl");
+        {
+            DocxTable dom(wholeTable);
+            DocxTable text(frozenTable);
+            text.setFreezingFinishedRows(true);
+            for (const Step& step : c.steps) {
+                if (!step.group.isEmpty()) {
+                    for (DocxTable* table : {&dom, &text}) {
+                        table->appendRow();
+                        table->appendRow();
+                        const int at = table->rowCount() - 2;
+                        table->mergeCellsInRow(at, 0, 3);
+                        table->setCellText(at, 0, step.group);
+                    }
+                    continue;
+                }
+                const QDomElement copy = dom.appendRow();
+                DocxRowStamp::Values values;
+                for (int i = 0; i < step.texts.size(); ++i) {
+                    values.texts << step.texts.at(i);
+                    if (!step.texts.at(i).isNull())
+                        dom.setRowCellText(copy, i, step.texts.at(i));
+                }
+                for (int i = 0; i < step.fills.size(); ++i) {
+                    values.fills << step.fills.at(i);
+                    if (!step.fills.at(i).isNull())
+                        dom.setRowCellShading(copy, i, step.fills.at(i).leftRef(2).toUInt(nullptr, 16),
+                                              step.fills.at(i).midRef(2, 2).toUInt(nullptr, 16),
+                                              step.fills.at(i).midRef(4).toUInt(nullptr, 16));
+                }
+                ASSERT_TRUE(text.appendRowWith(values)) << c.what;
+                text.freezeRowsBefore(text.rowCount() - 1);
+            }
+            EXPECT_EQ(text.rowCount(), dom.rowCount()) << c.what;
+        }
+        EXPECT_EQ(DocxXml::descendants(frozenTable, "w:tr").size(), c.domRows) << c.what;
+        DocxTableLayout::spanWidth(wholeTable);
+        DocxTableLayout::spanWidth(frozenTable);
+        EXPECT_EQ(QString::fromUtf8(DocxXml::serialise(frozen)), QString::fromUtf8(DocxXml::serialise(whole))) << c.what;
+    }
+}

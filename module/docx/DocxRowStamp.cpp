@@ -1,0 +1,182 @@
+#include "docx/DocxRowStamp.h"
+
+#include "docx/DocxFrozenRows.h"
+#include "docx/DocxXml.h"
+
+#include <algorithm>
+
+namespace {
+
+// The marks written where the values go: characters of the private use
+// area, one per slot; a row that holds any of them already gets no stamp.
+constexpr ushort FirstMark = 0xF000;
+constexpr int MarkCount = 0x800;
+
+bool isMark(QChar c)
+{
+    return c.unicode() >= FirstMark && c.unicode() < FirstMark + MarkCount;
+}
+
+QVector<int> givenCells(const QVector<QString>& values)
+{
+    QVector<int> cells;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!values.at(i).isNull())
+            cells << i;
+    }
+    return cells;
+}
+
+bool sameCells(const QVector<QString>& values, const QVector<int>& cells)
+{
+    int next = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        if (values.at(i).isNull())
+            continue;
+        if (next >= cells.size() || cells.at(next) != i || !DocxXml::writtenAsIs(values.at(i)))
+            return false;
+        ++next;
+    }
+    return next == cells.size();
+}
+
+// The cell's one run of text, when the cell holds one paragraph of one run
+// whose only content is one "w:t"; null otherwise.
+QDomElement onlyRun(const QDomElement& cell, QDomElement& paragraph)
+{
+    QDomElement run;
+    for (QDomElement e = cell.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.nodeName() == QLatin1String("w:tcPr"))
+            continue;
+        if (e.nodeName() != QLatin1String("w:p") || !paragraph.isNull())
+            return {};
+        paragraph = e;
+    }
+    for (QDomElement e = paragraph.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.nodeName() == QLatin1String("w:pPr"))
+            continue;
+        if (e.nodeName() != QLatin1String("w:r") || !run.isNull())
+            return {};
+        run = e;
+    }
+    int texts = 0;
+    for (QDomElement e = run.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.nodeName() == QLatin1String("w:t"))
+            ++texts;
+        else if (e.nodeName() != QLatin1String("w:rPr"))
+            return {};
+    }
+    return texts == 1 ? run : QDomElement();
+}
+
+} // namespace
+
+DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape, Writer write)
+    : m_write(write)
+    , m_source(row.cloneNode(true).toElement())
+    , m_texts(givenCells(shape.texts))
+    , m_fills(givenCells(shape.fills))
+{
+    if (m_texts.size() + m_fills.size() > MarkCount)
+        return;
+    const QString before = DocxXml::toText(m_source);
+    if (std::any_of(before.cbegin(), before.cend(), isMark))
+        return;
+    const QDomElement probe = m_source.cloneNode(true).toElement();
+    const QList<QDomElement> cells = DocxXml::descendants(probe, QStringLiteral("w:tc"));
+    // The row with a mark for each value, written as the values will be.
+    Values marks;
+    marks.texts.resize(shape.texts.size());
+    marks.fills.resize(shape.fills.size());
+    int mark = 0;
+    for (int cell : qAsConst(m_texts))
+        marks.texts[cell] = QString(QChar(ushort(FirstMark + mark++)));
+    for (int cell : qAsConst(m_fills))
+        marks.fills[cell] = QString(QChar(ushort(FirstMark + mark++)));
+    if ((!m_texts.isEmpty() && m_texts.last() >= cells.size()) || (!m_fills.isEmpty() && m_fills.last() >= cells.size()))
+        return;
+    m_write(probe, marks);
+    const DocxTableLayout::RowNeeds needs = DocxTableLayout::needsOf(probe);
+    if (needs.spans.size() != cells.size())
+        return;
+    const QString marked = DocxFrozenRows::markedRow(probe, needs);
+    if (marked.isEmpty())
+        return;
+
+    int column = needs.gridBefore;
+    for (int i = 0; i < cells.size(); ++i) {
+        Cell cell;
+        cell.first = column;
+        cell.span = needs.spans.at(i);
+        column += cell.span;
+        cell.measured = m_texts.contains(i);
+        if (cell.measured) {
+            QDomElement paragraph;
+            const QDomElement run = onlyRun(cells.at(i), paragraph);
+            if (run.isNull())
+                return;
+            cell.look = DocxTableLayout::lookOf(run, paragraph);
+        } else {
+            for (const DocxTableLayout::WordNeed& w : needs.words) {
+                if (w.first == cell.first)
+                    cell.words << w;
+            }
+        }
+        m_cells << cell;
+    }
+
+    QVector<int> seen(mark, 0);
+    int from = 0;
+    for (int at = 0; at < marked.size(); ++at) {
+        if (!isMark(marked.at(at)))
+            continue;
+        const int slot = marked.at(at).unicode() - FirstMark;
+        if (slot >= mark || seen[slot]++)
+            return;
+        m_pieces << marked.mid(from, at - from);
+        m_gaps << (slot < m_texts.size() ? Slot{m_texts.at(slot), true} : Slot{m_fills.at(slot - m_texts.size()), false});
+        from = at + 1;
+    }
+    if (m_gaps.size() != mark)
+        return;
+    m_pieces << marked.mid(from);
+    m_valid = true;
+}
+
+bool DocxRowStamp::fits(const Values& values) const
+{
+    return m_valid && sameCells(values.texts, m_texts) && sameCells(values.fills, m_fills);
+}
+
+void DocxRowStamp::appendRecord(QString& out, const Values& values) const
+{
+    m_words.clear();
+    for (int i = 0; i < m_cells.size(); ++i) {
+        const Cell& cell = m_cells.at(i);
+        if (!cell.measured) {
+            m_words += cell.words;
+            continue;
+        }
+        const DocxTableLayout::WordNeed word =
+            DocxTableLayout::widestWord(values.texts.at(i), cell.look, cell.first, cell.span);
+        if (word.halfPoints > 0 && word.units > 0)
+            m_words << word;
+    }
+    DocxFrozenRows::appendNeedsRecord(out, m_words);
+    for (int i = 0; i < m_gaps.size(); ++i) {
+        out += m_pieces.at(i);
+        const Slot& slot = m_gaps.at(i);
+        if (slot.text)
+            DocxXml::appendEscaped(out, values.texts.at(slot.cell), false);
+        else
+            DocxXml::appendEscaped(out, values.fills.at(slot.cell), true);
+    }
+    out += m_pieces.last();
+}
+
+QDomElement DocxRowStamp::rowWith(const Values& values) const
+{
+    const QDomElement row = m_source.cloneNode(true).toElement();
+    m_write(row, values);
+    return row;
+}

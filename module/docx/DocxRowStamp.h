@@ -1,0 +1,75 @@
+#pragma once
+
+#include "docx/DocxTableLayout.h"
+
+#include <QDomElement>
+#include <QString>
+#include <QVector>
+
+// Rows of a long table written straight as the text a frozen row is held as
+// (DocxFrozenRows), without a DOM row per row: for rows that are copies of
+// one row of the table with texts and shadings written into some of its
+// cells. The row is written once with marks where those go and split there;
+// a row is then its pieces with its texts (escaped) and colours in between,
+// and its layout needs measured from its texts alone. What comes out is, byte
+// for byte, what freezing a copy of the row with the same values written by
+// the writer (DocxTable::writeValues) gives.
+class DocxRowStamp
+{
+public:
+    // What a row is given, by cell index (the row's "w:tc" in document
+    // order): a text, a shading colour ("RRGGBB"); a null string leaves the
+    // cell's text or shading as copied.
+    struct Values
+    {
+        QVector<QString> texts;
+        QVector<QString> fills;
+    };
+
+    // Writes values into a row's cells through the DOM (what
+    // DocxTable::writeValues does).
+    using Writer = void (*)(const QDomElement& row, const Values& values);
+
+    // A stamp of the row for rows given the cells that shape gives, their
+    // values written by write; it is valid only when the row can be frozen
+    // and every cell given a text holds one paragraph of one run of text.
+    DocxRowStamp(const QDomElement& row, const Values& shape, Writer write);
+
+    bool isValid() const { return m_valid; }
+    // Whether the values give the same cells as the shape, with texts that
+    // setNodeText writes as they stand (DocxXml::writtenAsIs) and colours
+    // alike.
+    bool fits(const Values& values) const;
+    // Appends the frozen row of the values (its needs record and its bytes).
+    void appendRecord(QString& out, const Values& values) const;
+    // The row the stamp was made from, as a new row with the values written.
+    QDomElement rowWith(const Values& values) const;
+
+private:
+    struct Slot
+    {
+        int cell = 0;
+        bool text = true;
+    };
+    bool m_valid = false;
+    Writer m_write;
+    QDomElement m_source;
+    QVector<int> m_texts; // the cells given a text, in cell order
+    QVector<int> m_fills; // the cells given a colour, in cell order
+    // The row's bytes split where the values go, the slot of each gap.
+    QVector<QString> m_pieces;
+    QVector<Slot> m_gaps;
+    // Per cell: its first grid column, its span, whether its words come
+    // from the text given, the look of that text's run, and otherwise the
+    // words it always has.
+    struct Cell
+    {
+        int first = 0;
+        int span = 1;
+        bool measured = false;
+        DocxTableLayout::RunLook look;
+        QVector<DocxTableLayout::WordNeed> words;
+    };
+    QVector<Cell> m_cells;
+    mutable QVector<DocxTableLayout::WordNeed> m_words;
+};
