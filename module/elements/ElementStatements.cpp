@@ -4,6 +4,9 @@
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace elementsql {
 
 QString elementTable(int kind) { return kindElementTable(kind); }
@@ -19,7 +22,34 @@ QString propsTable(int kind)
 
 bool isTsgKind(int kind) { return kindFamily(kind) == ElementFamily::TSG; }
 
-QString real(double value) { return QString::number(value, 'f', 9); }
+void appendReal(QString& out, double value)
+{
+    // std::to_chars gives the digits Qt gives, many times faster, except where
+    // the tenth decimal is an exact half: Qt rounds it up, to_chars to even.
+    // Such a value has exactly ten binary places (value * 1024 an odd whole
+    // number); it and what lies outside to_chars' range here (very large, not
+    // finite) go through Qt. Zero is written as Qt writes either sign of it.
+    if (value == 0) {
+        out += QLatin1String("0.000000000");
+        return;
+    }
+    const double tenthPlaces = value * 1024;
+    const bool half = tenthPlaces == std::floor(tenthPlaces) && std::fmod(tenthPlaces, 2.0) != 0;
+    if (!(std::fabs(value) < 1e15) || half) {
+        out += QString::number(value, 'f', 9);
+        return;
+    }
+    char digits[40];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 9);
+    out += QLatin1String(digits, int(r.ptr - digits));
+}
+
+QString real(double value)
+{
+    QString out;
+    appendReal(out, value);
+    return out;
+}
 
 QString substitute(const QString& pattern, const QStringList& args)
 {

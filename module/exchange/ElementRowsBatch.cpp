@@ -19,8 +19,10 @@ class RealArray
 public:
     void add(double v)
     {
+        if (m_text.isEmpty())
+            m_text.reserve(1024);
         m_text += m_text.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-        m_text += elementsql::real(v);
+        elementsql::appendReal(m_text, v);
     }
     QString text() const { return m_text.isEmpty() ? QStringLiteral("{}") : m_text + QLatin1Char('}'); }
 
