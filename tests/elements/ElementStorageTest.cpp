@@ -1,9 +1,12 @@
 #include "ElementDbFixture.h"
 
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "support/HostTranscript.h"
+#include "support/TestDatabase.h"
 
 #include <cmath>
 #include <cstring>
@@ -359,4 +362,33 @@ TEST(ElementStatements, RealsAreWrittenAsQtWritesThem)
         }
     }
     EXPECT_EQ(differ, 0);
+}
+
+// A real sent in binary is stored as the text of real() would store it: the
+// server's reading of that text, to the bit and the sign, for the same cases.
+TEST(ElementStatements, RealsSentInBinaryAreStoredAsTheirTexts)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    std::mt19937_64 random(94);
+    std::uniform_real_distribution<double> coordinate(-1e7, 1e7);
+    QVector<double> values = {0.0, -0.0, 1e-12, -1e-12, 5e-10, -5e-10, 0.0009765625, -0.0009765625, 1.0009765625,
+                              5087706.0830078125, 0.5, 6000000.5, 123456.123456789, 1e15, -1e20, 1e300,
+                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min()};
+    for (int i = 0; i < 2000; ++i) {
+        const double v = coordinate(random);
+        values << v << std::round(v * 1024) / 1024 << v * 1e-9;
+    }
+    sql::BinaryArray binary(sql::BinaryArray::Real);
+    QStringList texts;
+    for (double v : values) {
+        binary.add(elementsql::storedReal(v));
+        texts << elementsql::real(v);
+    }
+    const sql::Result r = sql::execParams(
+        db.conn(), "SELECT count(*) FROM unnest($1::double precision[], $2::text[]) AS u(b, t) "
+                   "WHERE b::text IS DISTINCT FROM t::double precision::text",
+        {binary.bytes(), sql::textArray(texts)});
+    ASSERT_TRUE(r.tuplesOk()) << r.error().toStdString();
+    EXPECT_EQ(r.text(0, 0), "0");
 }
