@@ -14,24 +14,6 @@
 
 namespace {
 
-// Reals as the statements of a single element write them (nine decimals), so
-// that a row stores the same number whichever way it was written.
-class RealArray
-{
-public:
-    void add(double v)
-    {
-        if (m_text.isEmpty())
-            m_text.reserve(1024);
-        m_text += m_text.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-        elementsql::appendReal(m_text, v);
-    }
-    QString text() const { return m_text.isEmpty() ? QStringLiteral("{}") : m_text + QLatin1Char('}'); }
-
-private:
-    QString m_text;
-};
-
 QString nameOf(const ElementRecord& r) { return r.attributes.value(QStringLiteral("name")); }
 
 // The update joins lists the server knows nothing of (the values sent, the
@@ -263,27 +245,25 @@ void ElementRowsBatch::applyInserts(const QVector<ElementWrite*>& writes, const 
 
 ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<ElementWrite*>& writes) const
 {
-    QVector<int> ids, positions, catalogs;
-    QVector<qint64> versions;
-    QStringList types, names, props;
-    RealArray xs, ys, zs, hs, es, rotations, markers, scales;
+    // In binary, as the inserts.
+    using sql::BinaryArray;
+    const int n = writes.size();
+    BinaryArray ids(BinaryArray::Integer, n), positions(BinaryArray::Integer, n), catalogs(BinaryArray::Integer, n),
+        types(BinaryArray::Text, n), names(BinaryArray::Text, n), props(BinaryArray::Text, n);
+    BinaryArray versions(BinaryArray::BigInteger, n);
+    std::vector<BinaryArray> reals(8, BinaryArray(BinaryArray::Real, n));
     for (const ElementWrite* w : writes) {
         const ElementRecord& r = w->record;
-        ids << w->elementId;
-        versions << r.rowVersion;
-        types << kindCode(r.kind);
-        names << nameOf(r);
-        positions << r.positionId;
-        xs.add(r.x);
-        ys.add(r.y);
-        zs.add(r.z);
-        hs.add(r.h);
-        es.add(r.e);
-        catalogs << r.catalogId;
-        rotations.add(r.blockRotation);
-        markers.add(r.markerRotation());
-        scales.add(r.scale);
-        props << r.dynPropsText();
+        ids.add(qint32(w->elementId));
+        versions.add(qint64(r.rowVersion));
+        types.add(kindCode(r.kind));
+        names.add(nameOf(r));
+        positions.add(qint32(r.positionId));
+        catalogs.add(qint32(r.catalogId));
+        const double values[8] = {r.x, r.y, r.z, r.h, r.e, r.blockRotation, r.markerRotation(), r.scale};
+        for (int i = 0; i < 8; ++i)
+            reals[size_t(i)].add(elementsql::storedReal(values[i]));
+        props.add(r.dynPropsText());
     }
     const QString tsgColumns = m_tsg ? QStringLiteral(", e, catalog_id") : QString();
     const QString columns = QStringLiteral("type_id, element_name, position_id, x, y, z, h%1, block_rotation, "
@@ -331,9 +311,9 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), of(QStringLiteral("t")),
                  of(QStringLiteral("v")), columns, of(QStringLiteral("s")));
     return {statement,
-            {sql::integerArray(ids), sql::integerArray(versions), sql::textArray(types), sql::textArray(names),
-             sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
-             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), sql::textArray(props)},
+            {ids.bytes(), versions.bytes(), types.bytes(), names.bytes(), positions.bytes(), reals[0].bytes(),
+             reals[1].bytes(), reals[2].bytes(), reals[3].bytes(), reals[4].bytes(), catalogs.bytes(),
+             reals[5].bytes(), reals[6].bytes(), reals[7].bytes(), props.bytes()},
             true};
 }
 

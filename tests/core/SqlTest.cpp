@@ -77,6 +77,11 @@ TEST(Sql, BinaryArrayParameterKeepsEveryValue)
     EXPECT_EQ(got.text(0, 1), "0 -0 0.1 -6000000.123456789 1e+300 5e-324 Infinity -Infinity");
     EXPECT_EQ(got.text(0, 2), "t");
     EXPECT_EQ(got.text(0, 3), QString::number(texts.size()));
+    sql::BinaryArray big(sql::BinaryArray::BigInteger);
+    for (qint64 v : {qint64(0), qint64(-1), std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
+        big.add(v);
+    EXPECT_EQ(sql::execParams(db.conn(), "SELECT array_to_string($1::bigint[], ' ')", {big.bytes()}).text(0, 0),
+              "0 -1 9223372036854775807 -9223372036854775808");
     const sql::Result empty = sql::execParams(db.conn(), "SELECT cardinality($1::text[]), cardinality($2::double precision[])",
                                               {sql::BinaryArray(sql::BinaryArray::Text).bytes(),
                                                sql::BinaryArray(sql::BinaryArray::Real).bytes()});

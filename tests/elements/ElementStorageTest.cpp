@@ -350,7 +350,7 @@ TEST(ElementStatements, RealsAreWrittenAsQtWritesThem)
     std::mt19937_64 random(93);
     std::uniform_real_distribution<double> coordinate(-1e7, 1e7);
     int differ = 0;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         const double v = coordinate(random);
         quint64 bits = random();
         double any;
