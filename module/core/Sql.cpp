@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <charconv>
@@ -196,16 +197,31 @@ QString integerArray(const QVector<qint64>& values) { return integerArrayText(va
 
 QString textArray(const QStringList& values)
 {
-    QString out = QStringLiteral("{");
+    int size = 2;
+    for (const QString& v : values)
+        size += v.size() + 3;
+    QString out;
+    out.reserve(size);
+    out += QLatin1Char('{');
     for (int i = 0; i < values.size(); ++i) {
         if (i)
             out += QLatin1Char(',');
-        QString v = values[i];
-        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        v.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        out += QLatin1Char('"') + v + QLatin1Char('"');
+        out += QLatin1Char('"');
+        const QString& v = values[i];
+        const auto plain = [](QChar c) { return c != QLatin1Char('\\') && c != QLatin1Char('"'); };
+        if (std::all_of(v.begin(), v.end(), plain)) {
+            out += v;
+        } else {
+            for (const QChar c : v) {
+                if (!plain(c))
+                    out += QLatin1Char('\\');
+                out += c;
+            }
+        }
+        out += QLatin1Char('"');
     }
-    return out + QLatin1Char('}');
+    out += QLatin1Char('}');
+    return out;
 }
 
 QString literal(PGconn* conn, const QString& value)

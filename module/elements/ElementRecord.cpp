@@ -121,10 +121,19 @@ bool ElementRecord::elementId(int* id) const
 
 QString ElementRecord::dynPropsText() const
 {
-    QStringList parts;
+    int size = 0;
     for (auto it = dynProperties.constBegin(); it != dynProperties.constEnd(); ++it)
-        parts.append(it.key() + QLatin1Char(':') + it.value());
-    return parts.join(QLatin1Char('|'));
+        size += it.key().size() + it.value().size() + 2;
+    QString text;
+    text.reserve(size);
+    for (auto it = dynProperties.constBegin(); it != dynProperties.constEnd(); ++it) {
+        if (it != dynProperties.constBegin())
+            text += QLatin1Char('|');
+        text += it.key();
+        text += QLatin1Char(':');
+        text += it.value();
+    }
+    return text;
 }
 
 bool ElementRecord::parseDynProps(const QString& text)

@@ -4,6 +4,9 @@
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace elementsql {
 
 QString elementTable(int kind) { return kindElementTable(kind); }
@@ -19,7 +22,70 @@ QString propsTable(int kind)
 
 bool isTsgKind(int kind) { return kindFamily(kind) == ElementFamily::TSG; }
 
-QString real(double value) { return QString::number(value, 'f', 9); }
+namespace {
+
+// std::to_chars gives the digits Qt gives, many times faster, except where
+// the tenth decimal is an exact half: Qt rounds it up, to_chars to even.
+// Such a value has exactly ten binary places (value * 1024 an odd whole
+// number); it and what lies outside to_chars' range here (very large, not
+// finite) go through Qt. Zero is written as Qt writes either sign of it.
+bool writtenAsQtWritesIt(double value)
+{
+    const double tenthPlaces = value * 1024;
+    const bool half = tenthPlaces == std::floor(tenthPlaces) && std::fmod(tenthPlaces, 2.0) != 0;
+    return !(std::fabs(value) < 1e15) || half;
+}
+
+const char kZero[] = "0.000000000";
+
+// The digits of a value that is neither zero nor written by Qt.
+int realDigits(char (&digits)[40], double value)
+{
+    return int(std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 9).ptr - digits);
+}
+
+} // namespace
+
+void appendReal(QString& out, double value)
+{
+    if (value == 0) {
+        out += QLatin1String(kZero);
+    } else if (writtenAsQtWritesIt(value)) {
+        out += QString::number(value, 'f', 9);
+    } else {
+        char digits[40];
+        out += QLatin1String(digits, realDigits(digits, value));
+    }
+}
+
+double storedReal(double value)
+{
+    // The server reads the text as strtod does: the nearest double, as from_chars.
+    char digits[40];
+    QByteArray qtDigits;
+    const char* begin = digits;
+    const char* end = digits;
+    if (value == 0) {
+        begin = kZero;
+        end = kZero + sizeof kZero - 1;
+    } else if (writtenAsQtWritesIt(value)) {
+        qtDigits = QString::number(value, 'f', 9).toLatin1();
+        begin = qtDigits.constData();
+        end = begin + qtDigits.size();
+    } else {
+        end = digits + realDigits(digits, value);
+    }
+    double stored = 0;
+    std::from_chars(begin, end, stored);
+    return stored;
+}
+
+QString real(double value)
+{
+    QString out;
+    appendReal(out, value);
+    return out;
+}
 
 QString substitute(const QString& pattern, const QStringList& args)
 {

@@ -17,8 +17,13 @@ QString elementTable(int kind);
 QString propsTable(int kind);
 bool isTsgKind(int kind);
 
-// Reals as fixed-point with nine decimals.
+// Reals as fixed-point with nine decimals, the text QString::number(value,
+// 'f', 9) gives; appendReal adds it to a text without a string of its own.
 QString real(double value);
+void appendReal(QString& out, double value);
+// The number the server stores from the text of real(value): what a real
+// sent in binary must be to be stored as if sent as that text.
+double storedReal(double value);
 
 // Replaces %1..%n in one pass: an argument is never read again as a placeholder.
 QString substitute(const QString& pattern, const QStringList& args);

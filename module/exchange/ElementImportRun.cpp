@@ -236,18 +236,24 @@ void ElementImportRun::insertElement(const ImportRow& row, const QString& line)
 
 void ElementImportRun::flush(bool wait)
 {
-    // One batch at a time on the connection: the one before ends first.
-    finishSent();
     if (m_waiting.writes > 0) {
         QVector<ElementWrite*> writes;
         writes.reserve(m_waiting.writes);
         for (const Job& job : m_jobs)
             if (job.write)
                 writes << job.write.get();
+        // One batch at a time on the connection: the batch makes its
+        // statement while the server still works on the one before, ends
+        // that one, then sends. The lines of the one before are printed while
+        // the server works on this one (none of its rows depends on them).
+        std::vector<Job> before = std::move(m_sent);
+        m_sent.clear();
         m_batch.send(writes);
+        settle(before);
         m_sent = std::move(m_jobs);
         m_waitingSent = std::move(m_waiting);
     } else {
+        finishSent();
         for (const Job& job : m_jobs)
             hostPrint(job.line);
     }
@@ -265,6 +271,11 @@ void ElementImportRun::finishSent()
     const std::vector<Job> sent = std::move(m_sent);
     m_sent.clear();
     m_waitingSent = Waiting();
+    settle(sent);
+}
+
+void ElementImportRun::settle(const std::vector<Job>& sent)
+{
     // Each line is printed by itself, as the command line has always shown them.
     for (const Job& job : sent) {
         hostPrint(job.line);

@@ -82,6 +82,9 @@ private:
     // Takes the server's answer to the writes sent and prints their lines:
     // before anything else is said to the server.
     void finishSent();
+    // Prints the lines of writes the server has answered and keeps what
+    // they wrote (the new ids) or did not write in the run's view.
+    void settle(const std::vector<Job>& sent);
 
     PGconn* m_conn;
     Settings m_settings;

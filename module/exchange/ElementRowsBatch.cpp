@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "core/SqlStatementCount.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementStatements.h"
@@ -9,24 +10,9 @@
 #include "elements/StoredElementRows.h"
 
 #include <QHash>
+#include <atomic>
 
 namespace {
-
-// Reals as the statements of a single element write them (nine decimals), so
-// that a row stores the same number whichever way it was written.
-class RealArray
-{
-public:
-    void add(double v)
-    {
-        m_text += m_text.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-        m_text += elementsql::real(v);
-    }
-    QString text() const { return m_text.isEmpty() ? QStringLiteral("{}") : m_text + QLatin1Char('}'); }
-
-private:
-    QString m_text;
-};
 
 QString nameOf(const ElementRecord& r) { return r.attributes.value(QStringLiteral("name")); }
 
@@ -43,6 +29,13 @@ ElementRowsBatch::ElementRowsBatch(PGconn* conn, int kind)
     : m_conn(conn), m_kind(kind), m_tsg(elementsql::isTsgKind(kind)), m_table(elementsql::elementTable(kind)),
       m_props(elementsql::propsTable(kind))
 {
+}
+
+ElementRowsBatch::~ElementRowsBatch()
+{
+    // A prepared statement lasts as long as the session: it goes with the batch.
+    if (!m_preparedName.isEmpty() && !busy() && PQstatus(m_conn) == CONNECTION_OK)
+        sql::exec(m_conn, QStringLiteral("DEALLOCATE ") + QString::fromLatin1(m_preparedName));
 }
 
 void ElementRowsBatch::send(const QVector<ElementWrite*>& writes)
@@ -89,16 +82,35 @@ void ElementRowsBatch::start(const Statement& statement, bool inserts)
                                (m_plannerChanged ? QStringLiteral("; ") + kNestedLoopsOff : QString()))
              .commandOk())
         return;
-    std::vector<QByteArray> texts;
-    texts.reserve(size_t(statement.params.size()));
-    std::vector<const char*> values;
-    for (const QVariant& p : statement.params)
-        texts.push_back(p.toString().toUtf8());
-    for (const QByteArray& t : texts)
-        values.push_back(t.constData());
+    if (statement.prepared && m_preparedName.isEmpty()) {
+        // Under the savepoint: a refusal is undone with it. One name for each
+        // batch alive, so that two batches on one connection never meet.
+        static std::atomic<int> made{0};
+        const QByteArray name = "velka_element_rows_" + QByteArray::number(++made);
+        ++m_statements;
+        if (!sql::Result(PQprepare(m_conn, name.constData(), statement.text.toUtf8().constData(), 0, nullptr)).commandOk())
+            return;
+        m_preparedName = name;
+    }
+    // As execParams sends them: a QByteArray in binary, anything else as its text.
+    const size_t n = size_t(statement.params.size());
+    std::vector<QByteArray> bytes(n);
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n), formats(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QVariant& p = statement.params[int(i)];
+        const bool binary = p.type() == QVariant::ByteArray;
+        bytes[i] = binary ? p.toByteArray() : p.toString().toUtf8();
+        values[i] = bytes[i].constData();
+        lengths[i] = bytes[i].size();
+        formats[i] = binary ? 1 : 0;
+    }
     ++m_statements;
-    m_sentOk = PQsendQueryParams(m_conn, statement.text.toUtf8().constData(), int(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0) == 1;
+    m_sentOk = statement.prepared
+                   ? PQsendQueryPrepared(m_conn, m_preparedName.constData(), int(n), values.data(), lengths.data(),
+                                         formats.data(), 0) == 1
+                   : PQsendQueryParams(m_conn, statement.text.toUtf8().constData(), int(n), nullptr, values.data(),
+                                       lengths.data(), formats.data(), 0) == 1;
 }
 
 bool ElementRowsBatch::takeResult()
@@ -173,26 +185,25 @@ bool ElementRowsBatch::underSavepoint(const Statement& statement, sql::Result* r
 
 ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<ElementWrite*>& writes) const
 {
+    // In binary: the server takes the values as they are instead of parsing
+    // their texts (reals as the texts of a single element write would store them).
+    using sql::BinaryArray;
     const QString state = m_tsg ? projectContext().defaultStateId() : QStringLiteral("exist");
-    QStringList types, names, states, props;
-    QVector<int> positions, catalogs;
-    RealArray xs, ys, zs, hs, es, rotations, markers, scales;
+    const int n = writes.size();
+    BinaryArray types(BinaryArray::Text, n), names(BinaryArray::Text, n), states(BinaryArray::Text, n),
+        props(BinaryArray::Text, n), positions(BinaryArray::Integer, n), catalogs(BinaryArray::Integer, n);
+    std::vector<BinaryArray> reals(8, BinaryArray(BinaryArray::Real, n));
     for (const ElementWrite* w : writes) {
         const ElementRecord& r = w->record;
-        types << kindCode(r.kind);
-        names << nameOf(r);
-        states << state;
-        positions << w->positionId;
-        xs.add(r.x);
-        ys.add(r.y);
-        zs.add(r.z);
-        hs.add(w->height);
-        es.add(w->e);
-        catalogs << w->catalogId;
-        rotations.add(r.blockRotation);
-        markers.add(r.markerRotation());
-        scales.add(r.scale);
-        props << r.dynPropsText();
+        types.add(kindCode(r.kind));
+        names.add(nameOf(r));
+        states.add(state);
+        positions.add(qint32(w->positionId));
+        catalogs.add(qint32(w->catalogId));
+        const double values[8] = {r.x, r.y, r.z, w->height, w->e, r.blockRotation, r.markerRotation(), r.scale};
+        for (int i = 0; i < 8; ++i)
+            reals[size_t(i)].add(elementsql::storedReal(values[i]));
+        props.add(r.dynPropsText());
     }
     // Each row takes its id from the table's sequence in row order, as when
     // written one by one; its element row and props row are written from the
@@ -214,9 +225,11 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
             "SELECT id FROM v ORDER BY n")
             .arg(table, sql::identifier(m_conn, m_props), tsgColumns, sql::literal(m_conn, table));
     return {statement,
-            {sql::textArray(types), sql::textArray(names), sql::textArray(states),
-             sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
-             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), sql::textArray(props)}};
+            {types.bytes(), names.bytes(), states.bytes(), positions.bytes(), reals[0].bytes(), reals[1].bytes(),
+             reals[2].bytes(), reals[3].bytes(), reals[4].bytes(), catalogs.bytes(), reals[5].bytes(),
+             reals[6].bytes(), reals[7].bytes(), props.bytes()},
+            false,
+            true};
 }
 
 void ElementRowsBatch::applyInserts(const QVector<ElementWrite*>& writes, const sql::Result& r)
@@ -232,27 +245,25 @@ void ElementRowsBatch::applyInserts(const QVector<ElementWrite*>& writes, const 
 
 ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<ElementWrite*>& writes) const
 {
-    QVector<int> ids, positions, catalogs;
-    QVector<qint64> versions;
-    QStringList types, names, props;
-    RealArray xs, ys, zs, hs, es, rotations, markers, scales;
+    // In binary, as the inserts.
+    using sql::BinaryArray;
+    const int n = writes.size();
+    BinaryArray ids(BinaryArray::Integer, n), positions(BinaryArray::Integer, n), catalogs(BinaryArray::Integer, n),
+        types(BinaryArray::Text, n), names(BinaryArray::Text, n), props(BinaryArray::Text, n);
+    BinaryArray versions(BinaryArray::BigInteger, n);
+    std::vector<BinaryArray> reals(8, BinaryArray(BinaryArray::Real, n));
     for (const ElementWrite* w : writes) {
         const ElementRecord& r = w->record;
-        ids << w->elementId;
-        versions << r.rowVersion;
-        types << kindCode(r.kind);
-        names << nameOf(r);
-        positions << r.positionId;
-        xs.add(r.x);
-        ys.add(r.y);
-        zs.add(r.z);
-        hs.add(r.h);
-        es.add(r.e);
-        catalogs << r.catalogId;
-        rotations.add(r.blockRotation);
-        markers.add(r.markerRotation());
-        scales.add(r.scale);
-        props << r.dynPropsText();
+        ids.add(qint32(w->elementId));
+        versions.add(qint64(r.rowVersion));
+        types.add(kindCode(r.kind));
+        names.add(nameOf(r));
+        positions.add(qint32(r.positionId));
+        catalogs.add(qint32(r.catalogId));
+        const double values[8] = {r.x, r.y, r.z, r.h, r.e, r.blockRotation, r.markerRotation(), r.scale};
+        for (int i = 0; i < 8; ++i)
+            reals[size_t(i)].add(elementsql::storedReal(values[i]));
+        props.add(r.dynPropsText());
     }
     const QString tsgColumns = m_tsg ? QStringLiteral(", e, catalog_id") : QString();
     const QString columns = QStringLiteral("type_id, element_name, position_id, x, y, z, h%1, block_rotation, "
@@ -300,9 +311,9 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             .arg(sql::identifier(m_conn, m_table), sql::identifier(m_conn, m_props), of(QStringLiteral("t")),
                  of(QStringLiteral("v")), columns, of(QStringLiteral("s")));
     return {statement,
-            {sql::integerArray(ids), sql::integerArray(versions), sql::textArray(types), sql::textArray(names),
-             sql::integerArray(positions), xs.text(), ys.text(), zs.text(), hs.text(), es.text(),
-             sql::integerArray(catalogs), rotations.text(), markers.text(), scales.text(), sql::textArray(props)},
+            {ids.bytes(), versions.bytes(), types.bytes(), names.bytes(), positions.bytes(), reals[0].bytes(),
+             reals[1].bytes(), reals[2].bytes(), reals[3].bytes(), reals[4].bytes(), catalogs.bytes(),
+             reals[5].bytes(), reals[6].bytes(), reals[7].bytes(), props.bytes()},
             true};
 }
 

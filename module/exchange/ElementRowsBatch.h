@@ -40,6 +40,9 @@ class ElementRowsBatch
 {
 public:
     ElementRowsBatch(PGconn* conn, int kind);
+    ~ElementRowsBatch();
+    ElementRowsBatch(const ElementRowsBatch&) = delete;
+    ElementRowsBatch& operator=(const ElementRowsBatch&) = delete;
 
     // send() hands the writes to the server and returns while it works on
     // them; finish() waits for its answer and does the rest. Until finish()
@@ -56,6 +59,9 @@ private:
         QString text;
         QVector<QVariant> params;
         bool withoutNestedLoops = false;  // planned without them, see kNestedLoopsOff
+        // Sent as the batch's statement prepared once (its plan kept for every
+        // later batch) rather than parsed and planned anew each time.
+        bool prepared = false;
     };
     enum Flying { Nothing, FlyingInserts, FlyingUpdates };
 
@@ -82,5 +88,6 @@ private:
     bool m_synchronous = false;
     bool m_sentOk = false;
     bool m_plannerChanged = false;  // the statement in flight set the planner apart
+    QByteArray m_preparedName;  // of the insert, once prepared on the connection
     sql::Result m_result;
 };

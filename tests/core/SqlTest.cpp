@@ -1,5 +1,6 @@
 #include "core/PgPassFile.h"
 #include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // Texts from outside reach the server as data, whatever they contain.
 TEST(Sql, LiteralsAndIdentifiersRoundTrip)
@@ -45,6 +47,47 @@ TEST(Sql, TextArrayParameterKeepsEveryText)
         EXPECT_EQ(r.text(i, 1), "f") << texts[i].toStdString();
     }
     EXPECT_EQ(sql::execParams(db.conn(), "SELECT cardinality($1::text[])", {sql::textArray({})}).text(0, 0), "0");
+}
+
+// An array sent in binary reaches the server value for value: integers,
+// reals to the bit (either zero, the largest, the smallest, not finite) and
+// texts as they are; an empty array is empty.
+TEST(Sql, BinaryArrayParameterKeepsEveryValue)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QVector<qint32> integers = {0, 1, -1, std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::min()};
+    const QVector<double> reals = {0.0, -0.0, 0.1, -6000000.123456789, 1e300, std::numeric_limits<double>::denorm_min(),
+                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const QStringList texts = {"plain", "a,b", "\"quoted\"", "back\\slash", "{braces}", "", "NULL", "Кириллица 'в кавычках'"};
+    sql::BinaryArray i(sql::BinaryArray::Integer), r(sql::BinaryArray::Real), t(sql::BinaryArray::Text);
+    for (qint32 v : integers)
+        i.add(v);
+    for (double v : reals)
+        r.add(v);
+    for (const QString& v : texts)
+        t.add(v);
+    const sql::Result got = sql::execParams(
+        db.conn(), "SELECT (SELECT string_agg(v::text, ' ' ORDER BY n) FROM unnest($1::integer[]) WITH ORDINALITY AS a(v, n)), "
+                   "(SELECT string_agg(v::text, ' ' ORDER BY n) FROM unnest($2::double precision[]) WITH ORDINALITY AS a(v, n)), "
+                   "$3::text[] = $4::text[], cardinality($3::text[])",
+        {i.bytes(), r.bytes(), t.bytes(), sql::textArray(texts)});
+    ASSERT_TRUE(got.tuplesOk()) << got.error().toStdString();
+    EXPECT_EQ(got.text(0, 0), "0 1 -1 2147483647 -2147483648");
+    EXPECT_EQ(got.text(0, 1), "0 -0 0.1 -6000000.123456789 1e+300 5e-324 Infinity -Infinity");
+    EXPECT_EQ(got.text(0, 2), "t");
+    EXPECT_EQ(got.text(0, 3), QString::number(texts.size()));
+    sql::BinaryArray big(sql::BinaryArray::BigInteger);
+    for (qint64 v : {qint64(0), qint64(-1), std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
+        big.add(v);
+    EXPECT_EQ(sql::execParams(db.conn(), "SELECT array_to_string($1::bigint[], ' ')", {big.bytes()}).text(0, 0),
+              "0 -1 9223372036854775807 -9223372036854775808");
+    const sql::Result empty = sql::execParams(db.conn(), "SELECT cardinality($1::text[]), cardinality($2::double precision[])",
+                                              {sql::BinaryArray(sql::BinaryArray::Text).bytes(),
+                                               sql::BinaryArray(sql::BinaryArray::Real).bytes()});
+    ASSERT_TRUE(empty.tuplesOk()) << empty.error().toStdString();
+    EXPECT_EQ(empty.text(0, 0), "0");
+    EXPECT_EQ(empty.text(0, 1), "0");
 }
 
 TEST(Sql, ParametersTextNullAndBinary)

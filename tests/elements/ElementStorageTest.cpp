@@ -1,9 +1,17 @@
 #include "ElementDbFixture.h"
 
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "support/HostTranscript.h"
+#include "support/TestDatabase.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -324,4 +332,63 @@ TEST(ElementStatements, Texts)
               "UPDATE tsg_elements SET (type_id, element_name, x,  y,  z , h , e, catalog_id ,block_rotation, marker_rotation,scale) ="
               "('tsg','T', 0.000000000, 0.000000000, 0.000000000, 0.000000000, 1.500000000,3, 0.000000000, 0.000000000, 1.000000000) WHERE element_id = 4");
     EXPECT_EQ(elementsql::substitute("%1 %10 %2 %1", {"a%2", "b", "c", "d", "e", "f", "g", "h", "i", "j"}), "a%2 j b a%2");
+}
+
+// Reals go into statements as QString::number(v, 'f', 9) writes them, the
+// stored number depending on that text: the same digits for exact halves at
+// the tenth decimal (which Qt rounds up), zero of either sign, the very large
+// and the not finite, and a sweep of coordinates, rounded ones and any bits.
+TEST(ElementStatements, RealsAreWrittenAsQtWritesThem)
+{
+    const double cases[] = {0.0, -0.0, 1e-12, -1e-12, 5e-10, -5e-10, 0.0009765625, -0.0009765625, 1.0009765625,
+                            5087706.0830078125, -3919896.7119140625, 0.5, 6000000.5, 500000.25, 123456.123456789,
+                            1e15, -1e15, 1e20, -1e20, 1e300, std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+    for (double v : cases)
+        EXPECT_EQ(elementsql::real(v), QString::number(v, 'f', 9)) << v;
+    std::mt19937_64 random(93);
+    std::uniform_real_distribution<double> coordinate(-1e7, 1e7);
+    int differ = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double v = coordinate(random);
+        quint64 bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        for (double w : {v, std::round(v * 1000) / 1000, std::round(v * 1024) / 1024, std::round(v * 4096) / 4096, v * 1e-9, any}) {
+            QString appended = QStringLiteral("x");
+            elementsql::appendReal(appended, w);
+            differ += appended != QStringLiteral("x") + QString::number(w, 'f', 9) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// A real sent in binary is stored as the text of real() would store it: the
+// server's reading of that text, to the bit and the sign, for the same cases.
+TEST(ElementStatements, RealsSentInBinaryAreStoredAsTheirTexts)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    std::mt19937_64 random(94);
+    std::uniform_real_distribution<double> coordinate(-1e7, 1e7);
+    QVector<double> values = {0.0, -0.0, 1e-12, -1e-12, 5e-10, -5e-10, 0.0009765625, -0.0009765625, 1.0009765625,
+                              5087706.0830078125, 0.5, 6000000.5, 123456.123456789, 1e15, -1e20, 1e300,
+                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min()};
+    for (int i = 0; i < 2000; ++i) {
+        const double v = coordinate(random);
+        values << v << std::round(v * 1024) / 1024 << v * 1e-9;
+    }
+    sql::BinaryArray binary(sql::BinaryArray::Real);
+    QStringList texts;
+    for (double v : values) {
+        binary.add(elementsql::storedReal(v));
+        texts << elementsql::real(v);
+    }
+    const sql::Result r = sql::execParams(
+        db.conn(), "SELECT count(*) FROM unnest($1::double precision[], $2::text[]) AS u(b, t) "
+                   "WHERE b::text IS DISTINCT FROM t::double precision::text",
+        {binary.bytes(), sql::textArray(texts)});
+    ASSERT_TRUE(r.tuplesOk()) << r.error().toStdString();
+    EXPECT_EQ(r.text(0, 0), "0");
 }
