@@ -94,6 +94,45 @@ QString tableHolders(PGconn* conn)
     return names.join(QStringLiteral("; "));
 }
 
+// Whether a step is there, asked within the steps' transaction: under a
+// savepoint, as a question that fails would end the transaction.
+bool presentWithin(PGconn* conn, const Step& step)
+{
+    sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_check"));
+    const bool has = isPresent(conn, step);
+    sql::exec(conn, has ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_check")
+                        : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_check; "
+                                         "RELEASE SAVEPOINT velka_upgrade_check"));
+    return has;
+}
+
+// Two programs loading the project at once would change the same catalogue
+// rows (the database's rights) side by side, and the later would fail with
+// "tuple concurrently updated". The steps therefore run in one session at a
+// time: each takes the positions table in a mode that only one session holds
+// and that a user who may only read cannot take (so he cannot stall the
+// upgrade); ordinary work goes on beside it. A user who may not take it
+// cannot change the catalogue either: his steps go on as before and are
+// refused one by one. False when another session kept the table too long.
+bool takeStepsTurn(PGconn* conn)
+{
+    sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_turn"));
+    const sql::Result r = sql::exec(conn, QStringLiteral("LOCK TABLE public.positions IN SHARE ROW EXCLUSIVE MODE"));
+    sql::exec(conn, r.commandOk() ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_turn")
+                                  : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_turn; "
+                                                   "RELEASE SAVEPOINT velka_upgrade_turn"));
+    return r.sqlState() != QLatin1String("55P03");
+}
+
+// The report of a step that waited too long for a table another session kept.
+QString busyTablesError(PGconn* conn)
+{
+    const QString holders = tableHolders(conn);
+    return QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1); "
+                          "загрузите проект, когда они завершатся")
+        .arg(holders.isEmpty() ? QStringLiteral("другой пользователь") : holders);
+}
+
 // One transaction for the steps: each runs under a savepoint of its own and
 // counts as done only when its check then finds it, so that a user who may
 // do some of them does those and the rest are named as waiting, never
@@ -126,6 +165,17 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         sql::exec(conn, QStringLiteral("ROLLBACK"));
         return outcome;
     }
+    if (!takeStepsTurn(conn)) {
+        outcome.error = busyTablesError(conn);
+        for (const Step& step : missing)
+            outcome.missing.append(step.description);
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+        return outcome;
+    }
+    // What another session did while this one waited for its turn is not done again.
+    missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                 [&](const Step& step) { return presentWithin(conn, step); }),
+                  missing.end());
     // `unfinished`: the steps that ran and still are not there.
     QStringList applied, failed, unfinished;
     const auto attempt = [&](const Step& step) {
@@ -138,30 +188,20 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         (done ? applied : failed).append(step.description);
         if (r.ok() && !done)
             unfinished.append(step.description);
-        if (r.sqlState() == QLatin1String("55P03")) {
-            const QString holders = tableHolders(conn);
-            outcome.error = QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1); "
-                                           "загрузите проект, когда они завершатся")
-                                .arg(holders.isEmpty() ? QStringLiteral("другой пользователь") : holders);
-        } else if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty()) {
+        if (r.sqlState() == QLatin1String("55P03"))
+            outcome.error = busyTablesError(conn);
+        else if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty())
             outcome.error = r.error();
-        }
     };
     for (const Step& step : missing)
         attempt(step);
     // A step may leave behind what a later one changes, which that one found
     // absent before (a table added with the audit of older versions): the
-    // steps found present are asked again, each under a savepoint, as a
-    // question that fails would end the transaction.
+    // steps found present are asked again.
     for (const Step& step : all) {
         if (applied.contains(step.description) || failed.contains(step.description))
             continue;
-        sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_check"));
-        const bool has = isPresent(conn, step);
-        sql::exec(conn, has ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_check")
-                            : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_check; "
-                                             "RELEASE SAVEPOINT velka_upgrade_check"));
-        if (!has)
+        if (!presentWithin(conn, step))
             attempt(step);
     }
     // A step that ran without being done may find done by a later one what

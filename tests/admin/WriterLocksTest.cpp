@@ -7,6 +7,9 @@
 #include "measures/MeasureImportWriter.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+
+#include <thread>
 
 // What writers wait for, tried with a reader's and a writer's psql sessions
 // beside the module's: a user who may only read stalls no insertion, no
@@ -132,4 +135,36 @@ TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
     EXPECT_TRUE(later.upToDate) << later.error.toStdString();
     PQfinish(admin);
     PQfinish(reader);
+}
+
+// Two programs loading the project at once take the upgrade in turn: the
+// later waits for the earlier's transaction, then finds done what it did,
+// where both changing the database's rights side by side failed with "tuple
+// concurrently updated". The first program is played by psql-like steps in
+// the order the module takes them.
+TEST(WriterLocks, TwoLoadsAtOnceUpgradeInTurn)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const QString dbName = TestRole::quote(db.name());
+    db.exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO PUBLIC").arg(dbName));
+    db.exec("BEGIN");
+    db.exec("LOCK TABLE public.positions IN SHARE ROW EXCLUSIVE MODE");
+    db.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(dbName));
+
+    const TestDatabase::Server s = TestDatabase::server();
+    PGconn* second = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    ASSERT_EQ(PQstatus(second), CONNECTION_OK);
+    const int secondPid = PQbackendPID(second);
+    schemaupgrade::Outcome outcome;
+    std::thread load([&] { outcome = schemaupgrade::upgrade(second); });
+    const QString waits = QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1").arg(secondPid);
+    for (int i = 0; i < 300 && db.scalar(waits) == "0"; ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(db.scalar(waits), "1");
+    db.exec("COMMIT");
+    load.join();
+    EXPECT_TRUE(outcome.upToDate) << schemaupgrade::report(outcome).toStdString();
+    EXPECT_EQ(outcome.error, QString());
+    PQfinish(second);
 }

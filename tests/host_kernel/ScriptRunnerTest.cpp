@@ -166,7 +166,8 @@ TEST_F(ScriptRunner, DrivesDialogsByObjectName)
 }
 
 // A click that may not be asked for answers the dialog showing its button and
-// is passed over everywhere else: another dialog, a prompt, the command prompt.
+// is passed over everywhere else: another dialog, a prompt, the command prompt,
+// a file or colour dialog.
 TEST_F(ScriptRunner, OptionalClicksAnswerOnlyTheDialogsThatShowTheirButton)
 {
     struct Case {
@@ -183,6 +184,9 @@ TEST_F(ScriptRunner, OptionalClicksAnswerOnlyTheDialogsThatShowTheirButton)
          "\nkw 5100 Position\nname 5100 [a]"},
         {{"ST_MESSAGES", "@dialog? click Ok", "@dialog? click Ok", "@dialog? click Закрыть", "@dialog reject"},
          "\nafter information"},
+        {{"ST_FILES", "@dialog? click Нет", "@file /tmp/a", "@dialog? click Нет", "@file cancel", "@dialog? click Нет",
+          "@color 3", "@dialog? click Нет", "@color 1,2,3"},
+         "\nopen [/tmp/a]\nsave []\ncolor 1 3\ntrue 1 1,2,3"},
     };
     for (const Case& c : cases) {
         ncutClearTranscript();

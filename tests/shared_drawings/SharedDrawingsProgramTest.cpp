@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -100,10 +101,21 @@ struct WaitingPipe
     // Lets the host's reader go: each open of the pipe by the host (the open,
     // then the host's second read for its message) gets a line. False when
     // the host did not come to read at all.
+    // Waits until the host has come to read the pipe, keeping the pipe open
+    // for the release to write to. False when it did not come.
+    bool awaitReader()
+    {
+        for (int i = 0; i < 600 && held < 0; ++i) {
+            held = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (held < 0)
+                QThread::msleep(100);
+        }
+        return held >= 0;
+    }
     bool release(int reads = 2)
     {
         for (int n = 0; n < reads; ++n) {
-            int fd = -1;
+            int fd = n == 0 ? std::exchange(held, -1) : -1;
             // The first read is waited for long, the later ones briefly.
             for (int i = 0; i < (n == 0 ? 300 : 30) && fd < 0; ++i) {
                 fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
@@ -121,6 +133,7 @@ struct WaitingPipe
         }
         return true;
     }
+    int held = -1;
 };
 
 QStringList openPipe(const WaitingPipe& pipe)
@@ -236,11 +249,20 @@ TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
     Host a, b;
     ASSERT_TRUE(a.make(db));
     ASSERT_TRUE(b.make(db));
+    // Each host waits at a pipe after its store, so that the holder still
+    // holds the drawing when the other's store comes, however late.
+    WaitingPipe pipeA(a.dir.path()), pipeB(b.dir.path());
     db.exec("BEGIN");
     db.exec("LOCK TABLE positions_files IN SHARE MODE");
     const QStringList tail = QStringList{"QSAVE"} + kStoreDrawing;
-    std::unique_ptr<QProcess> first = startHostScript(a.dir.path(), a.load() + insertMark("1,2") + tail);
-    std::unique_ptr<QProcess> second = startHostScript(b.dir.path(), b.load() + insertMark("30,40") + tail);
+    // The read-only host's drawing keeps its mark unsaved: OPEN asks about it.
+    const auto discardThenOpen = [](const WaitingPipe& pipe) {
+        return QStringList{"OPEN", QStringLiteral("@dialog? click Нет"), "@file " + pipe.path};
+    };
+    std::unique_ptr<QProcess> first =
+        startHostScript(a.dir.path(), a.load() + insertMark("1,2") + tail + discardThenOpen(pipeA));
+    std::unique_ptr<QProcess> second =
+        startHostScript(b.dir.path(), b.load() + insertMark("30,40") + tail + discardThenOpen(pipeB));
     ASSERT_TRUE(first && second);
     // Both have loaded and inserted their marks, and the holder's store waits.
     for (int i = 0; i < 600 && (db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
@@ -249,9 +271,13 @@ TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
          ++i)
         QThread::msleep(100);
     db.exec("COMMIT");
+    EXPECT_TRUE(pipeA.awaitReader());
+    EXPECT_TRUE(pipeB.awaitReader());
+    EXPECT_TRUE(pipeA.release());
+    EXPECT_TRUE(pipeB.release());
     const HostRun ra = finishHostRun(*first), rb = finishHostRun(*second);
-    expectRefusedAtMost(ra, {"QSAVE"});
-    expectRefusedAtMost(rb, {"QSAVE"});
+    expectRefusedAtMost(ra, {"QSAVE", "OPEN"});
+    expectRefusedAtMost(rb, {"QSAVE", "OPEN"});
     EXPECT_EQ(db.scalar("select count(*) from positions_files"), "1");
     const QString refused = QStringLiteral("Чертеж позиции в БД не обновлен: ") + heldByText(db);
     EXPECT_EQ(ra.out.count(refused) + rb.out.count(refused), 1) << ra.out.toStdString() << rb.out.toStdString();

@@ -166,6 +166,8 @@ int HostScriptRunner::run()
         path->clear();
         if (m_failed)
             return true;
+        while (!atEnd() && isOptionalClick(peek()))
+            take(); // a file dialog asks for no click
         if (atEnd() || !hasDirective(peek(), QStringLiteral("@file"))) {
             fail(QStringLiteral("a file dialog \"%1\" waits for an \"@file\" line").arg(request.caption));
             return true;
@@ -179,6 +181,8 @@ int HostScriptRunner::run()
         answer->ok = false;
         if (m_failed)
             return true;
+        while (!atEnd() && isOptionalClick(peek()))
+            take(); // a colour dialog asks for no click
         if (atEnd() || !hasDirective(peek(), QStringLiteral("@color"))) {
             fail(QStringLiteral("a colour dialog waits for a \"@color\" line"));
             return true;
