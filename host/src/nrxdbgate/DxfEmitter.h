@@ -161,9 +161,8 @@ public:
         spillIfFull();
         // Group codes as the format writes them: right-aligned in three places (or flush left, as
         // the file read wrote them).
-        static const CodeTexts aligned(3), flushLeft(0);
         if (c >= 0 && c <= CodeTexts::kLast) {
-            const CodeTexts& texts = numbers.codesFlushLeft ? flushLeft : aligned;
+            const CodeTexts& texts = codeTexts();
             out.append(texts.text(c), texts.size(c));
         } else {
             out.append(QByteArray::number(c).rightJustified(numbers.codesFlushLeft ? 0 : 3, ' ') + '\n');
@@ -178,8 +177,7 @@ public:
             return w;
         }
         spillIfFull();
-        static const CodeTexts aligned(3), flushLeft(0);
-        const CodeTexts& texts = numbers.codesFlushLeft ? flushLeft : aligned;
+        const CodeTexts& texts = codeTexts();
         std::memcpy(w, texts.text(c), CodeTexts::kSlot);
         return w + texts.size(c);
     }
@@ -401,6 +399,12 @@ private:
         char m_lines[kLast + 1][kSlot];
         char m_sizes[kLast + 1];
     };
+
+    const CodeTexts& codeTexts() const
+    {
+        static const CodeTexts aligned(3), flushLeft(0);
+        return numbers.codesFlushLeft ? flushLeft : aligned;
+    }
 
     // The most bytes a character of a text is written in: "\U+XXXX" (seven; "\U+005CU+" stands for
     // three), a code page's bytes for it (a page switching to another alphabet and back takes eight).
