@@ -188,12 +188,12 @@ QString readOnlyDrawingText(const QString& holder)
         .arg(holder);
 }
 
-void ProjectContext::releaseDrawingHold()
+void ProjectContext::releaseDrawingHold(PGconn* holding)
 {
     if (HeldPositionID == -1)
         return;
     QString unreleased;
-    if (!releasePositionDrawingHold(Connection, HeldPositionID, &unreleased))
+    if (!releasePositionDrawingHold(holding, HeldPositionID, &unreleased))
         hostPrint(unreleasedHoldText(HeldPositionID, unreleased));
     HeldPositionID = -1;
     HeldSession = HoldingSession();

@@ -208,10 +208,12 @@ public:
     // owner, or freed while the connection was down and taken by another) is
     // told once, and the drawing is read-only from then on.
     bool confirmDrawingHold();
-    // Gives the position's drawing back before the program ends, so that a
-    // host started at once after this one finds it free: a closed
-    // connection's session lingers on the server a moment after the program.
-    void releaseDrawingHold();
+    // Gives the position's drawing back before the program ends or a project
+    // load closes the session that holds it, so that a load at once after it,
+    // here or in a host started at once, finds it free: a closed connection's
+    // session lingers on the server a moment after it.
+    void releaseDrawingHold() { releaseDrawingHold(Connection); }
+    void releaseDrawingHold(PGconn* holding);
     // Whether a command may write what the position's drawing shows into the
     // database (positions, attributes, names, deletions). A read-only drawing
     // writes nothing but the new elements inserted in it: the user is told

@@ -318,9 +318,11 @@ void ProjectContext::loadProjectFile(const QString& path)
         hostPrint(QStringLiteral("\nПроект не открыт: %1.\n").arg(why));
         return;
     }
-    if (previousConnection)
+    if (previousConnection) {
+        releaseDrawingHold(previousConnection);
         PQfinish(previousConnection);
-    // A hold went with the session that took it.
+    }
+    // A hold goes with the session that took it.
     HeldPositionID = -1;
     HeldSession = HoldingSession();
 
