@@ -1,5 +1,7 @@
 #include "DrawingFixture.h"
 
+#include <cmath>
+
 using DynamicBlock = DrawingTest;
 
 namespace {
@@ -137,4 +139,42 @@ TEST_F(DynamicBlock, PlainBlocksAreNotDynamicAndDefinitionsAreChecked)
     EXPECT_EQ(Nc::eInvalidInput, btr->addDynamicProperty(wrongType));
     EXPECT_EQ(Nc::eOk, btr->addDynamicProperty(realProperty(L"r", 1)));
     EXPECT_EQ(Nc::eDuplicateKey, btr->addDynamicProperty(realProperty(L"r", 2)));
+}
+
+// Every type a property holds comes back from its compact form with its type and value; copies and
+// shared texts stay independent values.
+TEST(CompactVariant, KeepsTypeAndValueAndCopiesStayIndependent)
+{
+    const NcDbEvalVariant values[] = {
+        NcDbEvalVariant(L"Выноска видна"), NcDbEvalVariant(L""), NcDbEvalVariant(L"\U0010FFFF x"),
+        NcDbEvalVariant(1.39489), NcDbEvalVariant(-0.0), NcDbEvalVariant(1e308),
+        NcDbEvalVariant(short(-32768)), NcDbEvalVariant(short(1)),
+        NcDbEvalVariant(std::int32_t(70000)), NcDbEvalVariant(std::int32_t(-2147483647 - 1)), NcDbEvalVariant(),
+    };
+    for (const NcDbEvalVariant& v : values) {
+        const NcDbCompactVariant packed(v);
+        const NcDbEvalVariant back = packed;
+        EXPECT_EQ(v.restype, back.restype);
+        EXPECT_EQ(v.isText(), back.isText());
+        EXPECT_EQ(v.text(), back.text());
+        EXPECT_EQ(v.intValue(), back.intValue());
+        EXPECT_EQ(std::signbit(v.realValue()), std::signbit(back.realValue()));
+        EXPECT_EQ(v.realValue(), back.realValue());
+        EXPECT_TRUE(v.isSameValue(back));
+    }
+    NcDbCompactVariant a(NcDbEvalVariant(L"Выноска видна")), b(NcDbEvalVariant(L"Выноска видна"));
+    b.shareTextWith(a);
+    NcDbCompactVariant c = b, d;
+    d = a;
+    a = NcDbEvalVariant(L"Выноскаа скрыта");
+    EXPECT_EQ(L"Выноскаа скрыта", NcDbEvalVariant(a).text());
+    for (const NcDbCompactVariant* kept : {&b, &c, &d})
+        EXPECT_EQ(L"Выноска видна", NcDbEvalVariant(*kept).text());
+    NcDbCompactVariant e(NcDbEvalVariant(L"другой"));
+    e.shareTextWith(b);   // different texts: nothing shared
+    EXPECT_EQ(L"другой", NcDbEvalVariant(e).text());
+    NcDbCompactVariant moved(std::move(c));
+    EXPECT_EQ(L"Выноска видна", NcDbEvalVariant(moved).text());
+    d = std::move(moved);
+    EXPECT_EQ(L"Выноска видна", NcDbEvalVariant(d).text());
 }

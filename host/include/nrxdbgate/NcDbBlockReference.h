@@ -40,7 +40,7 @@ public:
     // Dynamic property values that differ from the definition's defaults (NcDbDynBlockReference).
     struct DynValue {
         NcDbSharedName name;
-        NcDbEvalVariant value;
+        NcDbCompactVariant value;
     };
     const std::vector<DynValue>& dynamicValues() const { return m_dynValues; }
     std::vector<DynValue>& mutableDynamicValues() { return m_dynValues; }

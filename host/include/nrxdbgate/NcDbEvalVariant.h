@@ -38,3 +38,33 @@ private:
 };
 
 using NcDbEvalVariantArray = NcArray<NcDbEvalVariant>;
+
+// The same value held in 16 bytes, for values kept by the million (a dynamic property's value on
+// every block reference): the type code and one number, or a text shared between copies of the
+// value (counted, released with the last copy). Converts to and from NcDbEvalVariant losslessly for
+// texts, reals and integers; other types keep only their type code.
+class NcDbCompactVariant {
+public:
+    NcDbCompactVariant() = default;
+    NcDbCompactVariant(const NcDbEvalVariant& value);
+    NcDbCompactVariant(const NcDbCompactVariant& other);
+    NcDbCompactVariant(NcDbCompactVariant&& other) noexcept;
+    NcDbCompactVariant& operator=(const NcDbCompactVariant& other);
+    NcDbCompactVariant& operator=(NcDbCompactVariant&& other) noexcept;
+    ~NcDbCompactVariant();
+
+    operator NcDbEvalVariant() const;
+    // Holds the other's copy of the text when both are the same text (one copy for many values).
+    void shareTextWith(const NcDbCompactVariant& other);
+
+private:
+    struct SharedText;
+    void release();
+    union Payload {
+        double real;
+        std::int64_t integer;
+        SharedText* text;
+    };
+    Payload m_payload{};
+    short m_type = RTNONE;
+};

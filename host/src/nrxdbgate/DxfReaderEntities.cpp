@@ -431,7 +431,13 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
             fail(r.line, QStringLiteral("неверные значения свойств динамического блока"));
         for (std::size_t k = 0; i < own.size(); ++k) {
             const NcDbSharedName& prop = propertyName(k, item(own, i, 1000, r.line).text);
-            ref->mutableDynamicValues().push_back({prop, dynValue(own, i, r.line)});
+            auto& values = ref->mutableDynamicValues();
+            values.push_back({prop, dynValue(own, i, r.line)});
+            // References of one block mostly hold the same texts: one copy for all of them.
+            if (k >= m_lastDynValues.size())
+                m_lastDynValues.resize(k + 1);
+            values.back().value.shareTextWith(m_lastDynValues[k]);
+            m_lastDynValues[k] = values.back().value;
         }
     }
     const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());

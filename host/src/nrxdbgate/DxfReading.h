@@ -636,6 +636,7 @@ private:
     std::map<std::string, LayerRead, std::less<>> m_layerIds;   // by the name's bytes as written
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
+    std::vector<NcDbCompactVariant> m_lastDynValues;   // the last reference's dynamic values, by place
     std::wstring m_scratch;
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()

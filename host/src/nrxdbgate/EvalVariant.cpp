@@ -1,5 +1,6 @@
 #include "NcDbEvalVariant.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,4 +133,94 @@ bool NcDbEvalVariant::isSameValue(const NcDbEvalVariant& other) const
     if ((isInt16() || isInt32()) && (other.isInt16() || other.isInt32()))
         return intValue() == other.intValue();
     return isNull() && other.isNull();
+}
+
+struct NcDbCompactVariant::SharedText {
+    std::atomic<long> copies{1};
+    std::wstring text;
+};
+
+NcDbCompactVariant::NcDbCompactVariant(const NcDbEvalVariant& value) : m_type(value.restype)
+{
+    if (textCode(m_type)) {
+        m_payload.text = new SharedText;
+        m_payload.text->text = value.text();
+    } else if (realCode(m_type)) {
+        m_payload.real = value.resval.rreal;
+    } else if (int16Code(m_type)) {
+        m_payload.integer = value.resval.rint;
+    } else if (int32Code(m_type)) {
+        m_payload.integer = value.resval.rlong;
+    }
+}
+
+NcDbCompactVariant::NcDbCompactVariant(const NcDbCompactVariant& other) : m_payload(other.m_payload), m_type(other.m_type)
+{
+    if (textCode(m_type))
+        m_payload.text->copies.fetch_add(1, std::memory_order_relaxed);
+}
+
+NcDbCompactVariant::NcDbCompactVariant(NcDbCompactVariant&& other) noexcept : m_payload(other.m_payload), m_type(other.m_type)
+{
+    other.m_type = RTNONE;
+    other.m_payload.integer = 0;
+}
+
+NcDbCompactVariant& NcDbCompactVariant::operator=(const NcDbCompactVariant& other)
+{
+    if (this != &other) {
+        NcDbCompactVariant copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+NcDbCompactVariant& NcDbCompactVariant::operator=(NcDbCompactVariant&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_payload = other.m_payload;
+        m_type = other.m_type;
+        other.m_type = RTNONE;
+        other.m_payload.integer = 0;
+    }
+    return *this;
+}
+
+NcDbCompactVariant::~NcDbCompactVariant() { release(); }
+
+void NcDbCompactVariant::release()
+{
+    if (textCode(m_type) && m_payload.text->copies.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete m_payload.text;
+    m_type = RTNONE;
+    m_payload.integer = 0;
+}
+
+NcDbCompactVariant::operator NcDbEvalVariant() const
+{
+    if (textCode(m_type)) {
+        NcDbEvalVariant v(m_payload.text->text.c_str());
+        v.restype = m_type;
+        return v;
+    }
+    NcDbEvalVariant v;
+    if (realCode(m_type))
+        v.resval.rreal = m_payload.real;
+    else if (int16Code(m_type))
+        v.resval.rint = short(m_payload.integer);
+    else if (int32Code(m_type))
+        v.resval.rlong = std::int32_t(m_payload.integer);
+    v.restype = m_type;
+    return v;
+}
+
+void NcDbCompactVariant::shareTextWith(const NcDbCompactVariant& other)
+{
+    if (this == &other || !textCode(m_type) || !textCode(other.m_type) || m_payload.text == other.m_payload.text
+        || m_payload.text->text != other.m_payload.text->text)
+        return;
+    const short type = m_type;
+    *this = other;
+    m_type = type;
 }
