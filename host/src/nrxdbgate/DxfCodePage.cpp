@@ -42,6 +42,10 @@ void LikelyCodec::add(std::string_view bytes)
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while (p != end) {
+        if (!m_utf8) {   // no longer UTF-8: only the pairs of bytes beyond ASCII count
+            addPairs(p, end);
+            return;
+        }
         // Runs of ASCII outside a UTF-8 sequence, most of a drawing, passed over sixteen bytes at a
         // time: they leave the guess as it is.
         if (m_continuations <= 0) {
@@ -73,6 +77,28 @@ void LikelyCodec::add(std::string_view bytes)
             m_utf8 = m_continuations > 0;
         }
     }
+}
+
+void LikelyCodec::addPairs(const char* p, const char* end)
+{
+    while (p != end) {
+        const char* ascii = p;
+        p = beyondAscii(p, end);
+        if (p != ascii)
+            m_last = 0;
+        if (p == end)
+            break;
+        m_beyondAscii = true;
+        unsigned last = m_last;
+        for (; p != end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
+            const unsigned b = static_cast<unsigned char>(*p);
+            if (last >= 0x80)
+                m_pairs.set(std::size_t(last - 0x80) * 128 + (b - 0x80));
+            last = b;
+        }
+        m_last = static_cast<unsigned char>(last);
+    }
+    m_continuations = 0;
 }
 
 QByteArray LikelyCodec::codec() const

@@ -31,6 +31,7 @@ public:
     QByteArray codec() const;
 
 private:
+    void addPairs(const char* p, const char* end);
     std::bitset<128 * 128> m_pairs;   // pairs of neighbouring bytes beyond ASCII seen
     bool m_beyondAscii = false;
     bool m_utf8 = true;

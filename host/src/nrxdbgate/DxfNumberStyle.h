@@ -231,8 +231,12 @@ private:
             ++m_withoutPoint;
         else if (d.digits % kWholeTens[d.fraction] == 0)
             ++m_withPoint;
-        if (!notePlain(value, d))
-            noteOther(value);
+        if (!notePlain(value, d)) {
+            if (d.point && d.fraction >= 2 && value.back() == '0')
+                noteOther(value, paddedFraction(plain, d.fraction));
+            else
+                noteOther(value);
+        }
         return true;
     }
 
@@ -375,9 +379,23 @@ private:
         return r.told;
     }
 
-    void noteOther(std::string_view s)
+    // What toldBy() tells of a plain decimal with zeros at the end of two places or more of
+    // fraction ("412000.350"), of value v, told without writing it: neither the writer's own text
+    // (which has no zero at the end of a fraction, "412000.0" at most) nor LibreCAD's (nor that
+    // and ".0"), no exponent.
+    static OtherText paddedFraction(double v, int fraction)
     {
-        const OtherText& t = told(s);
+        OtherText t;
+        t.number = true;
+        t.value = v;
+        t.longFraction = std::size_t(fraction) >= kLongFraction;
+        return t;
+    }
+
+    void noteOther(std::string_view s) { noteOther(s, told(s)); }
+
+    void noteOther(std::string_view s, const OtherText& t)
+    {
         if (!t.number)
             return;   // the reader refuses it
         const double v = t.value;

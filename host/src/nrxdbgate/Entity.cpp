@@ -43,7 +43,10 @@ Nc::ErrorStatus NcDbEntity::setLayer(const wchar_t* name, bool doSubents, bool a
     auto* layer = NcDbLayerTableRecord::cast(ncdbregistry::find(id.handle()));
     if (layer && layer->isHidden() && !allowHiddenLayer)
         return Nc::eInvalidInput;
-    m_layer = layer ? layer->getName() : std::wstring(name);
+    const wchar_t* recordName = name;
+    if (layer)
+        layer->getName(recordName);
+    m_layer = NcDbSharedName(recordName);
     if (doSubents)
         applyToSubents(kSubentLayer);
     return Nc::eOk;
@@ -56,7 +59,9 @@ Nc::ErrorStatus NcDbEntity::setLayer(NcDbObjectId id, bool doSubents, bool allow
         return Nc::eKeyNotFound;
     if (layer->isHidden() && !allowHiddenLayer)
         return Nc::eInvalidInput;
-    m_layer = layer->getName();
+    const wchar_t* name = nullptr;   // the record's own text: no copy of it per entity
+    layer->getName(name);
+    m_layer = NcDbSharedName(name);
     if (doSubents)
         applyToSubents(kSubentLayer);
     return Nc::eOk;
@@ -128,7 +133,8 @@ void NcDbEntity::setDatabaseDefaults(NcDbDatabase* db)
     m_layer = db ? db->clayerName() : std::wstring(L"0");
     m_color = NcCmColor();
     m_colorSet = true;
-    m_linetype = L"ByLayer";
+    static const NcDbSharedName byLayer(L"ByLayer");
+    m_linetype = byLayer;
 }
 
 Nc::ErrorStatus NcDbEntity::setPropertiesFrom(const NcDbEntity* other, bool doSubents)
