@@ -28,11 +28,17 @@ namespace {
 //   X  "size,value" of the run's "w:szCs"
 //   Y  the run's size, where a run without "w:szCs" gets one when it is made smaller
 //   E  the end of the row's last cell
-// Neither \1 nor \2 can stand in a document's XML.
+// Rows written by a stamp are held as the stamp's pieces, once, and each
+// row's values:
+//   \1 P <piece> \3 <piece> ... \4   the pieces, for the rows after it
+//   \1 V <value> \3 <value> ... \2   a row: the pieces with the values between
+// None of \1 to \4 can stand in a document's XML.
 const QString OpenPrefix = QStringLiteral("velka-rows-open\n");
 const QString ClosedPrefix = QStringLiteral("velka-rows ");
 constexpr QChar Begin = QChar(1);
 constexpr QChar End = QChar(2);
+constexpr QChar Next = QChar(3);
+constexpr QChar PiecesEnd = QChar(4);
 // An open chunk is closed past this many characters.
 constexpr int ChunkCharacters = 1 << 19;
 
@@ -375,8 +381,12 @@ int numberAt(const char* at, const char* end, const char** after)
     return value;
 }
 
+// The width written for a cell, by its first column and span: the same
+// cell of every row of a chunk has the same width.
+using WidthTexts = QHash<qint64, QByteArray>;
+
 // Writes the marked rows with the layout applied.
-void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
+void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out, WidthTexts& widths)
 {
     const char* at = rows.constData();
     const char* end = at + rows.size();
@@ -401,7 +411,6 @@ void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
     int first = 0;
     int span = 1;
     bool skipping = false;
-    QHash<qint64, QByteArray> widths;
     while (at < end) {
         const char* marker = static_cast<const char*>(memchr(at, 1, size_t(end - at)));
         if (!marker)
@@ -427,7 +436,6 @@ void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
         case 'W': {
             if (skipping)
                 break;
-            // The same cell of every row has the same width: written once.
             const qint64 key = (qint64(first) << 32) | unsigned(span);
             auto known = widths.constFind(key);
             if (known == widths.cend()) {
@@ -481,7 +489,75 @@ void writeRows(const QByteArray& rows, const Layout& layout, QByteArray& out)
     }
 }
 
-// The rows' marked bytes of a chunk, its layout in `layout`.
+// Hands the rows to write, the stamped ones written out (each values record
+// becomes the pieces with its values in between), in batches of whole rows.
+template <typename Write>
+void expand(const QByteArray& rows, Write write)
+{
+    if (!rows.contains("\x01P")) {
+        write(rows);
+        return;
+    }
+    constexpr int Batch = 1 << 18;
+    QByteArray out;
+    out.reserve(Batch + (Batch >> 2));
+    QVector<QByteArray> pieces;
+    const char* at = rows.constData();
+    const char* const end = at + rows.size();
+    while (at < end) {
+        const char* marker = at;
+        while (true) {
+            marker = static_cast<const char*>(memchr(marker, 1, size_t(end - marker)));
+            if (!marker || (marker + 1 < end && (marker[1] == 'P' || marker[1] == 'V')))
+                break;
+            ++marker;
+        }
+        if (!marker) {
+            out.append(at, int(end - at));
+            break;
+        }
+        out.append(at, int(marker - at));
+        const bool isPieces = marker[1] == 'P';
+        const char stop = isPieces ? 4 : 2;
+        const char* close = static_cast<const char*>(memchr(marker + 2, stop, size_t(end - marker - 2)));
+        if (!close)
+            close = end;
+        const char* p = marker + 2;
+        if (isPieces) {
+            pieces.clear();
+            while (true) {
+                const char* next = static_cast<const char*>(memchr(p, 3, size_t(close - p)));
+                pieces << QByteArray(p, int((next ? next : close) - p));
+                if (!next)
+                    break;
+                p = next + 1;
+            }
+        } else {
+            int gap = 0;
+            while (true) {
+                const char* next = static_cast<const char*>(memchr(p, 3, size_t(close - p)));
+                if (gap < pieces.size())
+                    out += pieces.at(gap);
+                ++gap;
+                out.append(p, int((next ? next : close) - p));
+                if (!next)
+                    break;
+                p = next + 1;
+            }
+            for (; gap < pieces.size(); ++gap)
+                out += pieces.at(gap);
+            if (out.size() >= Batch) {
+                write(out);
+                out.resize(0);
+            }
+        }
+        at = close < end ? close + 1 : end;
+    }
+    write(out);
+}
+
+// The rows' marked bytes of a chunk (stamped rows as their records), its
+// layout in `layout`.
 QByteArray rowsOf(const QString& value, Layout& layout)
 {
     if (value.startsWith(OpenPrefix)) {
@@ -493,6 +569,15 @@ QByteArray rowsOf(const QString& value, Layout& layout)
         return {};
     layout = h.layout;
     return qUncompress(QByteArray::fromBase64(value.midRef(h.payload).toLatin1()));
+}
+
+// Writes the chunk's rows with its layout applied.
+void writeChunk(const QString& value, QByteArray& out)
+{
+    Layout layout;
+    const QByteArray rows = rowsOf(value, layout);
+    WidthTexts widths;
+    expand(rows, [&](const QByteArray& batch) { writeRows(batch, layout, out, widths); });
 }
 
 // The chunks of the document: direct children of its tables.
@@ -530,6 +615,10 @@ int openSummary(const QString& value, Summary& summary)
         if (close < 0)
             break;
         const QChar kind = value.at(at + 1);
+        if (kind == QLatin1Char('P')) {
+            // The pieces' own markers are read as a row's.
+            continue;
+        }
         if (kind == QLatin1Char('N')) {
             ++rows;
             words.clear();
@@ -616,6 +705,39 @@ bool freeze(const QDomElement& row, QDomComment& open)
     if (open.length() > ChunkCharacters)
         close(open);
     return true;
+}
+
+QString piecesRecord(const QVector<QString>& pieces)
+{
+    QString out;
+    out += Begin;
+    out += QLatin1Char('P');
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out += Next;
+        out += pieces.at(i);
+    }
+    out += PiecesEnd;
+    return out;
+}
+
+QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces, const QString& record,
+                          QDomNode& piecesIn)
+{
+    if (!open.isNull() && open.parentNode() == table && open.nextSibling().isNull() && open.data().startsWith(OpenPrefix)) {
+        if (piecesIn != open)
+            open.appendData(pieces);
+        open.appendData(record);
+    } else {
+        close(open);
+        open = table.ownerDocument().createComment(OpenPrefix + pieces + record);
+        table.appendChild(open);
+    }
+    piecesIn = open;
+    const QDomComment chunk = open;
+    if (open.length() > ChunkCharacters)
+        close(open);
+    return chunk;
 }
 
 QDomComment appendFrozen(QDomNode table, QDomComment& open, const QString& record)
@@ -736,8 +858,7 @@ QByteArray serialise(const QDomDocument& document)
             out.append(text.constData() + at, from - at);
             continue;
         }
-        Layout layout;
-        writeRows(rowsOf(values.at(index), layout), layout, out);
+        writeChunk(values.at(index), out);
     }
     out.append(text.constData() + from, text.size() - from);
     return out;

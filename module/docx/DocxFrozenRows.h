@@ -13,8 +13,9 @@
 // costs several kilobytes of DOM nodes per cell; rows the engine will not
 // change again are written out once, as the DOM would write them, and kept
 // in the table as a comment in their place, many consecutive rows to a
-// comment (a chunk), compressed once the chunk is full. What the layout needs
-// of them (each cell's widest word per size) is kept beside the bytes, and
+// comment (a chunk), compressed once the chunk is full (rows written by a
+// stamp are held as the stamp's pieces, once, and each row's values). What
+// the layout needs of them (each cell's widest word per size) is kept beside the bytes, and
 // what it decides (the grid's widths, a smaller text size, the columns of a
 // column group) is kept in the chunk's heading; serialise() writes each row
 // with those applied, byte for byte as the DOM would have written the row
@@ -40,6 +41,35 @@ QString markedRow(const QDomElement& row, const DocxTableLayout::RowNeeds& needs
 // Appends the record of a row's needs (their words), which goes before the
 // row's marked bytes.
 void appendNeedsRecord(QString& out, const QVector<DocxTableLayout::WordNeed>& words);
+
+// The record of a stamp's pieces (the bytes of a row split where its values
+// go, as DocxRowStamp makes them): rows written by the stamp after it in a
+// chunk hold only their values (appendValuesRecord).
+QString piecesRecord(const QVector<QString>& pieces);
+
+// Appends the record of a stamped row's values, one text per gap between
+// the pieces, each appended by write(out, gap) as it is written in the
+// row's bytes (escaped, no control characters).
+template <typename Write>
+void appendValuesRecord(QString& out, int gaps, Write write)
+{
+    // Begins with the marker \1 V, values apart by \3, ends with \2.
+    out += QChar(1);
+    out += QLatin1Char('V');
+    for (int i = 0; i < gaps; ++i) {
+        if (i > 0)
+            out += QChar(3);
+        write(out, i);
+    }
+    out += QChar(2);
+}
+
+// Adds a row written by a stamp, given as its needs record followed by its
+// values record, as appendFrozen() adds a row; the stamp's pieces record is
+// written before it unless the chunk holds it already (piecesIn is the chunk
+// that took the stamp's pieces last, null when none did; it is updated).
+QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces, const QString& record,
+                          QDomNode& piecesIn);
 
 // Adds a frozen row, given as its needs record followed by its marked bytes,
 // after everything the table holds: to the open chunk when that is the

@@ -126,6 +126,7 @@ DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape, Writer w
     }
 
     QVector<int> seen(mark, 0);
+    QVector<QString> pieces;
     int from = 0;
     for (int at = 0; at < marked.size(); ++at) {
         if (!isMark(marked.at(at)))
@@ -133,13 +134,14 @@ DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape, Writer w
         const int slot = marked.at(at).unicode() - FirstMark;
         if (slot >= mark || seen[slot]++)
             return;
-        m_pieces << marked.mid(from, at - from);
+        pieces << marked.mid(from, at - from);
         m_gaps << (slot < m_texts.size() ? Slot{m_texts.at(slot), true} : Slot{m_fills.at(slot - m_texts.size()), false});
         from = at + 1;
     }
     if (m_gaps.size() != mark)
         return;
-    m_pieces << marked.mid(from);
+    pieces << marked.mid(from);
+    m_pieces_record = DocxFrozenRows::piecesRecord(pieces);
     m_valid = true;
 }
 
@@ -163,15 +165,13 @@ void DocxRowStamp::appendRecord(QString& out, const Values& values) const
             m_words << word;
     }
     DocxFrozenRows::appendNeedsRecord(out, m_words);
-    for (int i = 0; i < m_gaps.size(); ++i) {
-        out += m_pieces.at(i);
-        const Slot& slot = m_gaps.at(i);
+    DocxFrozenRows::appendValuesRecord(out, m_gaps.size(), [&](QString& text, int gap) {
+        const Slot& slot = m_gaps.at(gap);
         if (slot.text)
-            DocxXml::appendEscaped(out, values.texts.at(slot.cell), false);
+            DocxXml::appendEscaped(text, values.texts.at(slot.cell), false);
         else
-            DocxXml::appendEscaped(out, values.fills.at(slot.cell), true);
-    }
-    out += m_pieces.last();
+            DocxXml::appendEscaped(text, values.fills.at(slot.cell), true);
+    });
 }
 
 QDomElement DocxRowStamp::rowWith(const Values& values) const

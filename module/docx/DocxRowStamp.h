@@ -10,8 +10,9 @@
 // (DocxFrozenRows), without a DOM row per row: for rows that are copies of
 // one row of the table with texts and shadings written into some of its
 // cells. The row is written once with marks where those go and split there;
-// a row is then its pieces with its texts (escaped) and colours in between,
-// and its layout needs measured from its texts alone. What comes out is, byte
+// a row is then its texts (escaped) and colours, written between the pieces
+// when the document is saved, and its layout needs measured from its texts
+// alone. What comes out is, byte
 // for byte, what freezing a copy of the row with the same values written by
 // the writer (DocxTable::writeValues) gives.
 class DocxRowStamp
@@ -40,8 +41,12 @@ public:
     // setNodeText writes as they stand (DocxXml::writtenAsIs) and colours
     // alike.
     bool fits(const Values& values) const;
-    // Appends the frozen row of the values (its needs record and its bytes).
+    // Appends the frozen row of the values: its needs record and its values
+    // record, which stand for the row's bytes after the pieces record.
     void appendRecord(QString& out, const Values& values) const;
+    // The record of the row's bytes split where the values go
+    // (DocxFrozenRows::piecesRecord).
+    const QString& piecesRecord() const { return m_pieces_record; }
     // The row the stamp was made from, as a new row with the values written.
     QDomElement rowWith(const Values& values) const;
 
@@ -56,8 +61,9 @@ private:
     QDomElement m_source;
     QVector<int> m_texts; // the cells given a text, in cell order
     QVector<int> m_fills; // the cells given a colour, in cell order
-    // The row's bytes split where the values go, the slot of each gap.
-    QVector<QString> m_pieces;
+    // The row's bytes split where the values go (as a pieces record), the
+    // slot of each gap.
+    QString m_pieces_record;
     QVector<Slot> m_gaps;
     // Per cell: its first grid column, its span, whether its words come
     // from the text given, the look of that text's run, and otherwise the

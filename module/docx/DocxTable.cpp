@@ -286,12 +286,14 @@ bool DocxTable::stampRow(const DocxRowStamp::Values& values)
         m_rows[last] = IndexedRow{{}, {}, true, true};
         m_frozen_before = last + 1;
         m_stamp = std::move(stamp);
+        m_pieces_chunk = QDomNode();
     } else if (!lastRowStamped() || !m_stamp->fits(values)) {
         return false;
     }
     QString record;
     m_stamp->appendRecord(record, values);
-    m_stamped_chunk = DocxFrozenRows::appendFrozen(m_tbl, m_open_chunk, record);
+    m_stamped_chunk =
+        DocxFrozenRows::appendStamped(m_tbl, m_open_chunk, m_stamp->piecesRecord(), record, m_pieces_chunk);
     m_rows.append(IndexedRow{{}, {}, true, true});
     m_frozen_before = m_rows.size();
     m_stamped_values = values;

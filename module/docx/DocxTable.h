@@ -132,6 +132,8 @@ private:
     std::unique_ptr<DocxRowStamp> m_stamp;
     DocxRowStamp::Values m_stamped_values;
     QDomNode m_stamped_chunk;
+    // The chunk that took the stamp's pieces last.
+    QDomNode m_pieces_chunk;
     bool m_last_stamped = false;
     bool m_stamp_refused = false;
 };

@@ -222,6 +222,15 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
                                            "</w:rPr><w:t>b</w:t></w:r></w:p></w:tc>");
     const QString heading = row(cell("№") + cell("Имя") + cell("Отметка") + cell("Разность"));
     const QString data = row(cell("0") + cell("ДМ.0") + cell("100.0000") + cell("0.0"));
+    // Enough long rows to fill several chunks, group headings among them.
+    QVector<Step> manyRows;
+    for (int k = 1; k <= 2500; ++k) {
+        if (k % 700 == 0)
+            manyRows << Step{{}, {}, QStringLiteral("Позиция %1").arg(k)};
+        Step step = plainRow(k, k % 3 ? QStringLiteral("FFFFFF") : QStringLiteral("FAFA64"));
+        step.texts[1] = QStringLiteral("Марка %1 на стене ").arg(k).repeated(12).trimmed();
+        manyRows << step;
+    }
     const struct
     {
         const char* what;
@@ -254,6 +263,7 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
          heading + data,
          {plainRow(1), Step{{"2", "ДМ.2", QString(), QString()}, {}, {}}, plainRow(3), plainRow(4)},
          0},
+        {"rows over several chunks", heading + data, manyRows, 0},
         {"a cell of two runs",
          heading + row(cell("0") + twoRuns + cell("100.0000") + cell("0.0")),
          {plainRow(1), plainRow(2), plainRow(3)},
