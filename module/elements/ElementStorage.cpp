@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
@@ -120,6 +121,7 @@ int insertRows(ElementRecord& rec, const InsertValues& v, QString* error)
         setError(error, row.error());
         return -1;
     }
+    sql::rowsAddedTo(conn, elementsql::elementTable(rec.kind), 1);
 
     // The version the new row got, for its block.
     const sql::Result version = sql::execParams(

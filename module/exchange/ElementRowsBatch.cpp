@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/SqlBinaryArray.h"
+#include "core/SqlGrowingTable.h"
 #include "core/SqlStatementCount.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementStatements.h"
@@ -235,12 +236,14 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
 void ElementRowsBatch::applyInserts(const QVector<ElementWrite*>& writes, const sql::Result& r)
 {
     // The ids in row order.
-    for (int i = 0; i < writes.size() && i < r.rows(); ++i) {
-        ElementWrite* w = writes[i];
-        w->elementId = r.toInt(i, 0);
+    int written = 0;
+    for (; written < writes.size() && written < r.rows(); ++written) {
+        ElementWrite* w = writes[written];
+        w->elementId = r.toInt(written, 0);
         w->record.setAttribute(QStringLiteral("element_id"), elementIdText(w->elementId));
         w->written = true;
     }
+    sql::rowsAddedTo(m_conn, m_table, written);
 }
 
 ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<ElementWrite*>& writes) const

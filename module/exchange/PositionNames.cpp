@@ -1,6 +1,7 @@
 #include "exchange/PositionNames.h"
 
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "elements/ElementRecord.h"
 #include "elements/SqlTransaction.h"
 
@@ -29,6 +30,8 @@ bool PositionNames::create(const QString& name, int subobjectId, int* id, QStrin
         *error = r.ok() ? sql::connectionError(m_conn) : r.error();
         return false;
     }
+    // The elements written next refer to it.
+    sql::rowsAddedTo(m_conn, QStringLiteral("positions"), 1);
     m_ids.insert(name, created);
     *id = created;
     return true;

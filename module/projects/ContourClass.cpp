@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 
 #include <QStringList>
 
@@ -101,6 +102,7 @@ bool ContourClass::insert()
         if (!r.tuplesOk() || r.rows() == 0)
             return false;
         newId = r.toInt(0, 0);
+        sql::rowsAddedTo(conn(), QStringLiteral("contours"), 1);
         return insertPoints(newId, points);
     });
     if (ok)

@@ -4,6 +4,7 @@
 #include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "elements/SqlTransaction.h"
 #include "elements/SyncErrorMarks.h"
 
@@ -36,6 +37,8 @@ bool insertStoredProfile(const QString& insertSql, const QString& name, const QS
         return false;
     }
     const int id = r.toInt(0, 0, -1);
+    // Its points refer to it (the profile table is the points table's name without "_points").
+    sql::rowsAddedTo(conn(), QString(pointsTable).remove(QStringLiteral("_points")), 1);
     if (id == -1 || !insertPointRows(pointsTable, pointValues(id), error) || !transaction.commit())
         return false;
     *profileId = id;

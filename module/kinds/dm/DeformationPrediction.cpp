@@ -2,6 +2,7 @@
 
 #include "core/CsvText.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "core/WholeFile.h"
 #include "elements/SqlTransaction.h"
 #include "kinds/dm/PolynomialTrend.h"
@@ -205,6 +206,7 @@ bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionD
         return false;
     }
     const int id = header.toInt(0, 0);
+    sql::rowsAddedTo(conn, QStringLiteral("dm_predictions"), 1);
     for (const PredictedMark* m : stored)
         values << QStringLiteral("('%1','%2','%3','%4')").arg(m->elementId).arg(id).arg(date, m->predictedText);
     const sql::Result data = sql::exec(conn,
