@@ -14,8 +14,15 @@
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
 // import's time, flat per line from 10,000 to 100,000 lines; the run again
 // flat per line as well.
+// BM_ImportAfterAQuestion: the same file into a table whose statistics are
+// those of a page (as after the server's own VACUUM ANALYZE of a new
+// project), a question ("Нет") at line 101 ending the first statement there,
+// each call in a new session: the time a line over the last quarter of the
+// statements after it against the first quarter (goal: flat, at most 1.5),
+// and the whole against the same import without the question (its anchor).
 // Run by hand on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench element_import_bench
+//   scripts/bench element_import_bench --benchmark_filter=AfterAQuestion
 #include "common/BenchRequireDb.h"
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"
@@ -26,6 +33,8 @@
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
 #include "nrxhostgate/hostoutput.h"
+
+#include <QElapsedTimer>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,18 +105,33 @@ bool copyElements(PGconn* conn, const CopyRows& rows)
     return run(conn, ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok;
 }
 
+// "ДМ.1;6000000.000;500000.000;100;0,5;Позиция 1" and so on: line i in position i % 10 + 1.
+void writeFile(const QString& path, int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("ДМ.%1;%2;%3;%4;0,5;Позиция %5\n")
+                    .arg(i + 1).arg(6000000 + i * 0.5, 0, 'f', 3).arg(500000 + i * 0.25, 0, 'f', 3)
+                    .arg(100 + i % 7).arg(i % 10 + 1).toUtf8();
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+}
+
+const QString kBenchProject = QStringLiteral(
+    "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+    "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
+    "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
+    "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+    "select i, 1, 'Позиция ' || i, i from generate_series(1, 10) i;");
+
 void BM_ImportElements(benchmark::State& state)
 {
     VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
     const int calls = int(state.range(1));
     for (auto _ : state) {
-        BenchProject bench(QStringLiteral(
-            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
-            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
-            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
-            "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
-            "select i, 1, 'Позиция ' || i, i from generate_series(1, 10) i;"));
+        BenchProject bench(kBenchProject);
         if (!bench.ok) {
             state.SkipWithError("cannot connect");
             return;
@@ -115,16 +139,7 @@ void BM_ImportElements(benchmark::State& state)
         TestDatabase& db = bench.db;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("elements.csv"));
-        {
-            QByteArray text;
-            for (int i = 0; i < lines; ++i)
-                text += QStringLiteral("ДМ.%1;%2;%3;%4;0,5;Позиция %5\n")
-                            .arg(i + 1).arg(6000000 + i * 0.5, 0, 'f', 3).arg(500000 + i * 0.25, 0, 'f', 3)
-                            .arg(100 + i % 7).arg(i % 10 + 1).toUtf8();
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write(text);
-        }
+        writeFile(path, lines);
         PGconn* conn = bench.conn();
         const ElementImportRun::Settings settings{QStringLiteral("dm"), QStringLiteral("dm_elements"), false, 0, 1};
         auto yesToAll = [](MatchState, const QString&) { return ElementImportRun::YesToAll; };
@@ -240,6 +255,129 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["update_moved_write_to_import"] = medians.import > 0 ? movedWrite.median / medians.import : 0;
     }
 }
+// When each element's line was printed. The lines of a statement come
+// together once the server has written its rows, while it writes the next:
+// the pause before a group of lines is the time of a statement.
+struct PrintedLines
+{
+    PrintedLines()
+    {
+        m_timer.start();
+        // An element's line, apart from the line ends printed after it.
+        m_id = HostOutput::instance().addListener([this](const QString& text) {
+            if (text.contains(QStringLiteral("элемент")))
+                times.push_back(m_timer.nsecsElapsed() * 1e-9);
+        });
+    }
+    ~PrintedLines() { HostOutput::instance().removeListener(m_id); }
+
+    // Seconds a line, over the first and over the last quarter of the
+    // statements after the first `skip` lines: the pauses over the lines.
+    std::pair<double, double> firstAndLastQuarter(int skip) const
+    {
+        std::vector<std::pair<double, int>> groups;  // pause before, lines
+        for (size_t k = size_t(skip) + 1; k < times.size(); ++k) {
+            const double pause = times[k] - times[k - 1];
+            if (pause > 0.001 || groups.empty())
+                groups.push_back({pause, 0});
+            ++groups.back().second;
+        }
+        const size_t quarter = std::max<size_t>(1, groups.size() / 4);
+        if (groups.size() < 2 * quarter + 1)
+            return {0, 0};
+        auto perLine = [&](size_t from, size_t to) {
+            double seconds = 0;
+            int lines = 0;
+            for (size_t g = from; g < to; ++g) {
+                seconds += groups[g].first;
+                lines += groups[g].second;
+            }
+            return lines > 0 ? seconds / lines : 0;
+        };
+        // The group right after the question waits for nothing before it: left out.
+        return {perLine(1, 1 + quarter), perLine(groups.size() - quarter, groups.size())};
+    }
+    std::vector<double> times;
+
+private:
+    int m_id = -1;
+    QElapsedTimer m_timer;
+};
+
+void BM_ImportAfterAQuestion(benchmark::State& state)
+{
+    VELKA_BENCH_REQUIRE_DB(state);
+    const int lines = int(state.range(0));
+    const int calls = int(state.range(1));
+    constexpr int kAsked = 100;  // lines before the one asked about
+    for (auto _ : state) {
+        // Line 101 names an element stored elsewhere in its position: asked, "Нет".
+        BenchProject bench(kBenchProject +
+                           QStringLiteral("insert into dm_elements (type_id, element_name, state_id, position_id, x, y, z, h)"
+                                          " values ('dm', 'ДМ.%1', 'exist', %2, 0, 0, 0, 0);")
+                               .arg(kAsked + 1)
+                               .arg(kAsked % 10 + 1));
+        if (!bench.ok) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        TestDatabase& db = bench.db;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("elements.csv"));
+        writeFile(path, lines);
+        const QVector<ImportRow> rows = preview(path, bench.conn());
+        const ElementImportRun::Settings settings{QStringLiteral("dm"), QStringLiteral("dm_elements"), false, 0, 1};
+        TableState tables(db.conn(), {QStringLiteral("dm_elements"), QStringLiteral("dm_dynprops")});
+        std::vector<double> asked, plain, first, last;
+        bool ok = tables.ok();
+        long written = 0;
+        for (int call = 0; call < calls && ok; ++call) {
+            for (const bool question : {true, false}) {
+                // The table in one page again (the rows taken back leave it
+                // long), its statistics those of the page; a new session: no plan kept.
+                ok = ok && tables.restore() && run(db.conn(), QStringLiteral("VACUUM (FULL, ANALYZE) dm_elements, dm_dynprops")) &&
+                     projectContext().reconnect();
+                QVector<ImportRow> file = rows;
+                if (!question)
+                    file[kAsked].name += QStringLiteral("а");  // a new name: no question
+                HostOutput::instance().clearTranscript();
+                PrintedLines printed;
+                ElementImportRun run(projectContext().connection(), settings,
+                                     [](MatchState, const QString&) { return ElementImportRun::No; });
+                const double s = secondsOf([&] { ok = ok && run.run(file); });
+                (question ? asked : plain).push_back(s);
+                const auto [firstQuarter, lastQuarter] = printed.firstAndLastQuarter(kAsked + 1);
+                if (question && firstQuarter > 0) {
+                    first.push_back(firstQuarter);
+                    last.push_back(lastQuarter);
+                }
+                if (question)
+                    written = db.scalar("select count(*) from dm_elements").toLong();
+            }
+        }
+        HostOutput::instance().clearTranscript();
+        if (!ok || written != lines || first.empty())
+            state.SkipWithError(qPrintable(QStringLiteral("run failed: %1 rows stored of %2").arg(written).arg(lines)));
+        const Spread a = spreadOf(asked), p = spreadOf(plain), f = spreadOf(first), l = spreadOf(last);
+        state.SetIterationTime(a.median);
+        reportSpread(state, "import", a);
+        reportSpread(state, "anchor_import_without_question", p);
+        state.counters["import_to_anchor"] = p.median > 0 ? a.median / p.median : 0;
+        state.counters["import_us_per_line"] = a.median * 1e6 / lines;
+        reportSpread(state, "first_quarter_s_per_line", f);
+        reportSpread(state, "last_quarter_s_per_line", l);
+        // Goal: flat, a line of the last statements costing what one of the first did (at most 1.5 of it).
+        state.counters["last_to_first"] = f.median > 0 ? l.median / f.median : 0;
+        state.counters["last_to_first_goal"] = 1.5;
+    }
+}
+BENCHMARK(BM_ImportAfterAQuestion)
+    ->Args({10000, 3})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ImportElements)
     ->Args({1000, 5})
     ->Args({10000, 5})

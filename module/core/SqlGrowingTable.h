@@ -17,8 +17,10 @@ namespace sql {
 // number. So, each time the rows the session added to the table have doubled,
 // the session's kept plans are dropped ("DISCARD PLANS": any role may, inside
 // a transaction too) and planned again at their next use, at the table's size
-// then: log n times for n rows. The connection must be idle (no statement in
-// flight); a refusal shows in the caller's next statement.
+// then; only until the session has added a few thousand rows to it (plans
+// made at that size look rows up by key and stay right as it grows): a few
+// times a session. The connection must be idle (no statement in flight); a
+// refusal shows in the caller's next statement.
 void rowsAddedTo(PGconn* conn, const QString& table, long long rows);
 
 } // namespace sql

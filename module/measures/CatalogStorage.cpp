@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 
 #include <functional>
 
@@ -111,6 +112,7 @@ bool writeCycleRow(CycleRow* row, bool update, QString* error)
         params);
     if (!succeeded(r, error))
         return false;
+    sql::rowsAddedTo(connection(), QStringLiteral("cycles"), 1);
     if (r.rows() == 1)
         row->id = r.toInt(0, 0);
     return true;

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "elements/SqlTransaction.h"
 #include "measures/CatalogStorage.h"
 
@@ -40,6 +41,7 @@ bool DeviceImportItem::insert(QString* error)
         return false;
     }
     deviceId = r.toInt(0, 0);
+    sql::rowsAddedTo(connection(), QStringLiteral("devices"), 1);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "palettes/ProjectTreeStatements.h"
 
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "elements/SqlTransaction.h"
 
 namespace {
@@ -57,6 +58,8 @@ bool insertTreeChild(PGconn* conn, const ItemData& parent, NewTreeChild* child)
     const sql::Result r = sql::execParams(conn, QString::fromUtf8(statements[parent.level]), {parent.id});
     if (!r.tuplesOk() || r.rows() < 1)
         return false;
+    static const char* const tables[] = {"objects", "subobjects", "positions"};
+    sql::rowsAddedTo(conn, QString::fromLatin1(tables[parent.level]), 1);
     child->text = QString::fromUtf8(texts[parent.level]);
     child->data = ItemData{r.toInt(0, 0), parent.level + 1, r.toInt(0, 1)};
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/CsvText.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "core/WholeFile.h"
 #include "kinds/geology/EGEColumns.h"
 #include "measures/MeasureNumber.h"
@@ -161,10 +162,12 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
             ++result.failed;
             continue;
         }
-        if (match > 0)
+        if (match > 0) {
             ++result.updated;
-        else
+        } else {
             ++result.inserted;
+            sql::rowsAddedTo(conn, QStringLiteral("geology_ege_catalog"), 1);
+        }
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlGrowingTable.h"
 #include "kinds/geology/BaseLayerEditorDialog.h"
 #include "kinds/geology/EGEColor.h"
 #include "kinds/geology/FormatSignificant.h"
@@ -373,6 +374,7 @@ bool EGEEditDialog::saveEntry()
             if (r.rows() < 1)
                 return false;
             m_entryId = r.toInt(0, 0);
+            sql::rowsAddedTo(conn, QStringLiteral("geology_ege_catalog"), 1);
             return true;
         }
         qDebug().noquote() << "INSERT error status:" << PQresStatus(r.status());
