@@ -78,6 +78,9 @@ TEST_F(ExchangeDbTest, RowsReferringToATableGrowingInTheSessionDoNotReadItWholeE
         {"an import whose first statement a question ended", importAfterAQuestion, 1000},
         {"elements written one by one", writeOneByOne, 1000},
     };
+    // The statistics stay those of the page: the server's own vacuum of the
+    // rows deleted between two writes would change them at a time of its choosing.
+    db().exec("alter table dm_elements set (autovacuum_enabled = false)");
     for (const auto& d : doors) {
         SCOPED_TRACE(d.door);
         // Whole reads of the table while the import writes n rows, and 3n.
