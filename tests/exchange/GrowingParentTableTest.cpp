@@ -95,7 +95,9 @@ TEST_F(ExchangeDbTest, RowsReferringToATableGrowingInTheSessionDoNotReadItWholeE
             EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_id > 100"), QString::number(rows));
             scans[i] = elementTableScans(conn()) - before;
         }
-        // A few while the table holds a page or two, none for each later row.
-        EXPECT_LT(scans[1] - scans[0], d.rows / 4) << scans[0] << " and " << scans[1];
+        // A few while the table holds a page or two (how many depends on when
+        // the planner turns to the index, some hundreds), none for each later
+        // row: reading it whole for each row adds one for each of the 2n more.
+        EXPECT_LT(scans[1] - scans[0], d.rows / 2) << scans[0] << " and " << scans[1];
     }
 }
