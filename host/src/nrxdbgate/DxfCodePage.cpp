@@ -48,14 +48,8 @@ void LikelyCodec::add(std::string_view bytes)
         }
         // Runs of ASCII outside a UTF-8 sequence, most of a drawing, passed over sixteen bytes at a
         // time: they leave the guess as it is.
-        if (m_continuations <= 0) {
-            const char* ascii = p;
-            p = beyondAscii(p, end);
-            if (p != ascii)
-                m_last = 0;
-            if (p == end)
-                break;
-        }
+        if (m_continuations <= 0 && passAscii(p, end))
+            break;
         const auto b = static_cast<unsigned char>(*p++);
         if (b < 0x80) {
             m_utf8 = m_utf8 && m_continuations == 0;
@@ -79,14 +73,19 @@ void LikelyCodec::add(std::string_view bytes)
     }
 }
 
+bool LikelyCodec::passAscii(const char*& p, const char* end)
+{
+    const char* const ascii = p;
+    p = beyondAscii(p, end);
+    if (p != ascii)
+        m_last = 0;
+    return p == end;
+}
+
 void LikelyCodec::addPairs(const char* p, const char* end)
 {
     while (p != end) {
-        const char* ascii = p;
-        p = beyondAscii(p, end);
-        if (p != ascii)
-            m_last = 0;
-        if (p == end)
+        if (passAscii(p, end))
             break;
         m_beyondAscii = true;
         unsigned last = m_last;

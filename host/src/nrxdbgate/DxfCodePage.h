@@ -32,6 +32,9 @@ public:
 
 private:
     void addPairs(const char* p, const char* end);
+    // Passes over a run of ASCII, which parts the bytes beyond it from those
+    // before; true at the end of the bytes.
+    bool passAscii(const char*& p, const char* end);
     std::bitset<128 * 128> m_pairs;   // pairs of neighbouring bytes beyond ASCII seen
     bool m_beyondAscii = false;
     bool m_utf8 = true;
