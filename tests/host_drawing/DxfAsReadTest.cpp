@@ -295,6 +295,66 @@ TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
     EXPECT_EQ(saveAndRead(db, "again.dxf"), *saved);
 }
 
+// Ends of sequences read under one handle, and a vertex under it too: the end of the insert whose
+// id comes first by its digits as text keeps it (as it did when those ends were kept under keys
+// naming the id), the others, the vertex included, are given new ones; at every save the same.
+TEST_F(DxfAsRead, SequenceEndsUnderOneHandleLeaveItToTheFirstByTheirIdsDigits)
+{
+    auto drawingOf = [](int count) {
+        QByteArray inserts;
+        for (int k = 0; k < count; ++k)
+            inserts += "  0\nINSERT\n  5\n" + QByteArray::number(0x100 + 2 * k, 16).toUpper()
+                       + "\n  8\n0\n 66\n1\n  2\nTAGGED\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                         "  0\nATTRIB\n  5\n" + QByteArray::number(0x101 + 2 * k, 16).toUpper()
+                       + "\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\nv\n  2\nNAME\n 70\n0\n"
+                         "  0\nSEQEND\n  5\n70\n  8\n0\n";
+        return section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n")
+               + section("BLOCKS", "  0\nBLOCK\n  5\n40\n  8\n0\n  2\nTAGGED\n 70\n2\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                   "  0\nATTDEF\n  5\n41\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n\n  3\nName\n  2\nNAME\n 70\n0\n"
+                                   "  0\nENDBLK\n  5\n42\n  8\n0\n")
+               + section("ENTITIES", "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                                     "  0\nVERTEX\n  5\n70\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                                     "  0\nVERTEX\n  5\n52\n  8\n0\n 10\n5.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                                     "  0\nSEQEND\n  5\n53\n  8\n0\n"
+                                     + inserts)
+               + "  0\nEOF\n";
+    };
+    // Ids are given in sequence: enough inserts (two ids each at least) that theirs gain a digit.
+    std::int64_t reached = 0;
+    {
+        NcDbDatabase probe(false, true);
+        ASSERT_TRUE(openAndSave(drawingOf(1), probe, "probe"));
+        for (std::size_t i = 0; i < probe.objectCount(); ++i)
+            reached = std::max(reached, probe.objectAt(i)->objectId().handle());
+    }
+    std::int64_t nextPower = 10;
+    while (nextPower <= reached)
+        nextPower *= 10;
+    const int count = int((nextPower - reached) / 2) + 20;
+    const QByteArray text = drawingOf(count);
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(text, db);
+    ASSERT_TRUE(saved);
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < db.objectCount(); ++i)
+        if (NcDbBlockReference::cast(db.objectAt(i)))
+            ids.push_back(std::to_string(db.objectAt(i)->objectId().handle()));
+    ASSERT_EQ(ids.size(), std::size_t(count));
+    const std::size_t keeper = std::min_element(ids.begin(), ids.end()) - ids.begin();
+    ASSERT_NE(keeper, 0u) << "the ids should not sort as numbers do";
+    const QByteArray inEntities = saved->mid(saved->indexOf("\nENTITIES\n"));
+    QList<QByteArray> ends = inEntities.split('\n');
+    std::vector<QByteArray> endHandles;
+    for (int i = 0; i + 3 < ends.size(); ++i)
+        if (ends[i] == "SEQEND" && ends[i + 1].trimmed() == "5")
+            endHandles.push_back(ends[i + 2]);
+    ASSERT_EQ(endHandles.size(), std::size_t(count + 1)) << saved->toStdString();
+    for (std::size_t k = 0; k < std::size_t(count); ++k)
+        EXPECT_EQ(endHandles[k + 1] == "70", k == keeper) << k << ' ' << endHandles[k + 1].constData();
+    EXPECT_FALSE(saved->contains("\nVERTEX\n  5\n70\n")) << saved->toStdString();
+    EXPECT_EQ(saveAndRead(db, "again.dxf"), *saved);
+}
+
 // A curve- or spline-fit polyline is kept as read, frame and all, and the view draws it through its
 // vertices but the frame's control points; closed when its flags say so; ZOOM E takes it in.
 TEST_F(DxfAsRead, FitPolylinesAreKeptAndDrawnThroughTheirVertices)

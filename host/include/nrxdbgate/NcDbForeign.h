@@ -133,6 +133,9 @@ struct NcDbForeignDrawingData {
     // naming the record: "TABLE STYLE", "BLOCK 1F", "ENDBLK 1F", "SORTENTS 1F" (with the block's
     // id), "GROUPS"; "SORTENTS KEPT 1F" when that dictionary holds more and is kept as read.
     std::unordered_map<std::string, std::int64_t> recordHandles;
+    // The handle of the end of an entity's vertices or attributes (SEQEND) as read or given by a
+    // save, by the entity's id: one for each block reference with attributes.
+    std::unordered_map<std::int64_t, std::int64_t> sequenceEnds;
     std::int64_t handleSeed = 1;   // the least handle a save may give a new object
     // Each table's head as read, by the table's name ("LAYER"): its count (group 70) as written,
     // the groups after it (a dimension style table's), and the number of records the table held.

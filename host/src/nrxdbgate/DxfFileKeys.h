@@ -14,13 +14,12 @@ constexpr std::int64_t kGroupDictionary = -2;
 // ... and of the dictionary of a block's draw order, by the block's id.
 inline std::int64_t sortentsDictionary(std::int64_t block) { return -3 - block; }
 
-// recordHandles: the handles of a 2D polyline's vertices and of the end of an entity's vertices or
-// attributes (SEQEND), by the entity's id.
+// recordHandles: the handles of a 2D polyline's vertices, by the entity's id and the vertex's place.
+// (The end of an entity's vertices or attributes is in sequenceEnds, by the entity's id.)
 inline std::string vertex(std::int64_t entity, std::size_t place)
 {
     return "VERTEX " + std::to_string(entity) + ' ' + std::to_string(place);
 }
-inline std::string sequenceEnd(std::int64_t entity) { return "SEQEND " + std::to_string(entity); }
 
 // recordHandles: the codec the texts of a file before DXF 2007 were read in (the key, handle 0),
 // none for UTF-8.

@@ -334,7 +334,7 @@ void Reader::keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::i
         if (vertices[k])
             kept[dxfkeys::vertex(id, k)] = vertices[k];
     if (const std::int64_t handle = ownHandle(end))
-        kept[dxfkeys::sequenceEnd(id)] = handle;
+        m_db.foreignData().sequenceEnds[id] = handle;
 }
 
 NcDbObjectId Reader::keepObject(NcDbForeignRecord record, std::int64_t handle)
@@ -346,6 +346,41 @@ NcDbObjectId Reader::keepObject(NcDbForeignRecord record, std::int64_t handle)
     m_foreign.push_back(o);
     return id;
 }
+
+namespace {
+
+// The entries in the order of their ids' decimal digits as text ("10" before "9"), as keys naming
+// them would sort: an id of n digits padded on the right to 19, the shorter first where equal.
+std::vector<std::pair<std::int64_t, std::int64_t>> inTextOrderOfIds(
+    const std::unordered_map<std::int64_t, std::int64_t>& byId)
+{
+    struct Place {
+        std::uint64_t padded;
+        int digits;
+        const std::pair<const std::int64_t, std::int64_t>* entry;
+    };
+    std::vector<Place> places;
+    places.reserve(byId.size());
+    for (const auto& entry : byId) {
+        std::uint64_t padded = static_cast<std::uint64_t>(entry.first);
+        int digits = 1;
+        for (std::uint64_t rest = padded / 10; rest; rest /= 10)
+            ++digits;
+        for (int k = digits; k < 19; ++k)
+            padded *= 10;
+        places.push_back({padded, digits, &entry});
+    }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.padded != b.padded ? a.padded < b.padded : a.digits < b.digits;
+    });
+    std::vector<std::pair<std::int64_t, std::int64_t>> entries;
+    entries.reserve(places.size());
+    for (const Place& p : places)
+        entries.emplace_back(*p.entry);
+    return entries;
+}
+
+} // namespace
 
 void Reader::settleHandles()
 {
@@ -397,9 +432,22 @@ void Reader::settleHandles()
         if (!keptObject(entry.first))
             entries.push_back(&entry);
     std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    for (const auto* entry : entries)
-        if (!take(entry->second)) {
-            const std::string key = entry->first;
+    // The ends of sequences come where their keys, "SEQEND " and the entity's id, would sort among
+    // the others: together, by the id's digits as text.
+    const std::string sequenceEndPrefix = "SEQEND ";
+    const auto sequenceEndsAt = std::lower_bound(entries.begin(), entries.end(), sequenceEndPrefix,
+        [](const auto* entry, const std::string& prefix) { return entry->first < prefix; });
+    for (auto it = entries.begin(); it != sequenceEndsAt; ++it)
+        if (!take((*it)->second)) {
+            const std::string key = (*it)->first;
+            data.recordHandles.erase(key);   // the writer gives it a new one
+        }
+    for (const auto& [id, handle] : inTextOrderOfIds(data.sequenceEnds))
+        if (!take(handle))
+            data.sequenceEnds.erase(id);   // the writer gives it a new one
+    for (auto it = sequenceEndsAt; it != entries.end(); ++it)
+        if (!take((*it)->second)) {
+            const std::string key = (*it)->first;
             data.recordHandles.erase(key);   // the writer gives it a new one
         }
     auto takeOwn = [&](NcDbForeignRecord& record) {

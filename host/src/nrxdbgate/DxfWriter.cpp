@@ -110,10 +110,7 @@ QByteArray Writer::run()
 std::int64_t Writer::madeAsRead(const std::string& key)
 {
     // One the file lacked is given once, and kept for later saves.
-    std::int64_t& handle = const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key];
-    if (handle == 0)
-        handle = m_files.fresh();
-    return m_files.literal(handle);
+    return keptOrGiven(const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key]);
 }
 
 void Writer::keptPairs(const std::vector<NcDbForeignPair>& pairs)

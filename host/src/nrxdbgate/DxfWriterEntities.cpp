@@ -331,7 +331,7 @@ void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d&
 void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner)
 {
     e.str(0, "SEQEND");
-    const std::int64_t handle = sequenceHandle(dxfkeys::sequenceEnd(entity->objectId().handle()));
+    const std::int64_t handle = sequenceEndHandle(entity->objectId().handle());
     e.handle(5, handle);
     ownerUnlessLeftOut(handle, owner);
     e.str(100, "AcDbEntity");

@@ -487,7 +487,14 @@ private:
     // an earlier save, else a new one, kept for later saves.
     std::int64_t sequenceHandle(const std::string& key)
     {
-        std::int64_t& handle = const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key];
+        return keptOrGiven(const_cast<NcDbDatabase&>(m_db).foreignData().recordHandles[key]);
+    }
+    std::int64_t sequenceEndHandle(std::int64_t entity)
+    {
+        return keptOrGiven(const_cast<NcDbDatabase&>(m_db).foreignData().sequenceEnds[entity]);
+    }
+    std::int64_t keptOrGiven(std::int64_t& handle)
+    {
         if (handle == 0)
             handle = m_files.fresh();
         return m_files.literal(handle);
