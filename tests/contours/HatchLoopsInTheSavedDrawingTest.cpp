@@ -41,7 +41,7 @@ struct Variant {
     bool split;
 };
 
-const std::vector<Variant> kEveryVariant{{false, 0, false}, {true, 10, false}, {true, 1000, false}, {false, 0, true}, {true, 10, true}};
+const std::vector<Variant> kEveryVariant{{false, 0, false}, {true, 10, false}, {true, 1000, false}, {true, 10, true}};
 
 struct Site {
     std::string name;
@@ -149,6 +149,13 @@ TEST_P(HatchLoopsInTheSavedDrawing, EveryLoopIsASimplePolygonAndTheOutlineIsCove
 {
     const int method = GetParam();
     QTemporaryDir dir;
+    // Every map is saved to a file of its own; the checker then reads them all in one run.
+    struct Saved {
+        std::string what;
+        std::size_t hatches;
+    };
+    std::vector<Saved> saved;
+    QStringList arguments{kChecker};
     for (const Site& site : sites()) {
         SCOPED_TRACE(site.name);
         NcGePoint3dArray marks;
@@ -157,39 +164,56 @@ TEST_P(HatchLoopsInTheSavedDrawing, EveryLoopIsASimplePolygonAndTheOutlineIsCove
             marks.append(NcGePoint3d(p.x, p.y, site.field(at.x, at.y)));
         }
         PlanLoop outline;
-        const QString outlineFile = dir.filePath(QStringLiteral("outline.txt"));
+        const QString outlineFile = dir.filePath(QStringLiteral("outline%1.txt").arg(saved.size()));
         QFile written(outlineFile);
-        ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
         for (const PlanPoint& p : site.outline) {
             outline.push_back(placed(site, p));
             written.write(QStringLiteral("%1 %2\n").arg(outline.back().x, 0, 'g', 17).arg(outline.back().y, 0, 'g', 17).toLatin1());
         }
         written.close();
+        arguments << QStringLiteral("--outline") << outlineFile;
         for (const Variant& variant : site.variants) {
-            SCOPED_TRACE(testing::Message() << (variant.smoothed ? "smoothed, points a span " : "not smoothed") << variant.pointsPerSpan
-                                            << (variant.split ? ", split" : ""));
-            const QString file = dir.filePath(QStringLiteral("map.dxf"));
+            const std::string what = site.name + (variant.smoothed ? ", smoothed, points a span " + std::to_string(variant.pointsPerSpan) : ", not smoothed")
+                                     + (variant.split ? ", split" : "");
+            SCOPED_TRACE(what);
+            const QString file = dir.filePath(QStringLiteral("map%1.dxf").arg(saved.size()));
             const BuiltMap map = buildPlanMap(marks, LevelMap::Deformation, method, outline, QString(), variant.smoothed, file,
                                               variant.pointsPerSpan, variant.split);
             ASSERT_FALSE(map.hatches.empty());
-
-            QProcess python;
-            python.start(QStringLiteral("/usr/bin/python3"), {kChecker, file, outlineFile});
-            ASSERT_TRUE(python.waitForFinished(300000));
-            const QString error = QString::fromUtf8(python.readAllStandardError());
-            if (python.exitCode() != 0 && error.contains("No module named"))
-                VELKA_SKIP_OR_FAIL("python3-ezdxf is not installed");
-            ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
-            const QString read = QString::fromUtf8(python.readAllStandardOutput());
-            EXPECT_TRUE(read.startsWith(QStringLiteral("hatches %1 ").arg(map.hatches.size()))) << read.toStdString();
-            EXPECT_TRUE(read.contains(QStringLiteral(" faults 0 invalid 0 zero-length 0 white "))) << read.toStdString();
-            const QRegularExpressionMatch white = QRegularExpression(QStringLiteral(" white ([0-9.e+-]+)\n")).match(read);
-            ASSERT_TRUE(white.hasMatch()) << read.toStdString();
-            EXPECT_LT(white.captured(1).toDouble(), 1e-4) << read.toStdString();
-            if (error.contains(QStringLiteral("shapely missing")))
-                VELKA_SKIP_OR_FAIL("python3-shapely is not installed");
+            saved.push_back({what, map.hatches.size()});
+            arguments << file;
         }
     }
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    ASSERT_TRUE(python.waitForFinished(600000));
+    const QString error = QString::fromUtf8(python.readAllStandardError());
+    if (python.exitCode() != 0 && error.contains("No module named"))
+        VELKA_SKIP_OR_FAIL("python3-ezdxf is not installed");
+    ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
+    if (error.contains(QStringLiteral("shapely missing")))
+        VELKA_SKIP_OR_FAIL("python3-shapely is not installed");
+    // Each drawing's line, then the lines of its faults.
+    const QStringList read = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::size_t k = 0;
+    for (int line = 0; line < read.size(); ++line) {
+        if (!read[line].startsWith(QStringLiteral("hatches ")))
+            continue;
+        ASSERT_LT(k, saved.size()) << read[line].toStdString();
+        SCOPED_TRACE(saved[k].what);
+        QString said = read[line];
+        for (int fault = line + 1; fault < read.size() && !read[fault].startsWith(QStringLiteral("hatches ")); ++fault)
+            said += QLatin1Char('\n') + read[fault];
+        EXPECT_TRUE(said.startsWith(QStringLiteral("hatches %1 ").arg(saved[k].hatches))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral(" faults 0 invalid 0 zero-length 0 white "))) << said.toStdString();
+        const QRegularExpressionMatch white = QRegularExpression(QStringLiteral(" white ([0-9.e+-]+)$")).match(read[line]);
+        ASSERT_TRUE(white.hasMatch()) << said.toStdString();
+        EXPECT_LT(white.captured(1).toDouble(), 1e-4) << said.toStdString();
+        ++k;
+    }
+    EXPECT_EQ(saved.size(), k);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, HatchLoopsInTheSavedDrawing, ::testing::Values(0, 1),

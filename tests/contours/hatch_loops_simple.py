@@ -1,16 +1,17 @@
 """Reads the hatches of a DXF drawing as another program does (ezdxf) and checks that every loop of
 every hatch is a simple polygon, with exact arithmetic on the coordinates written:
 
-  hatch_loops_simple.py DRAWING.dxf [OUTLINE]
+  hatch_loops_simple.py [--outline OUTLINE] DRAWING.dxf [[--outline OUTLINE] DRAWING.dxf]...
 
-prints "hatches H loops L faults F invalid I zero-length Z white W" and then one line per fault (at
-most 20): a loop of fewer than three vertices, a vertex repeated, two edges that cross or touch (an
+prints for each drawing, in their order, "hatches H loops L faults F invalid I zero-length Z white W"
+and then one line per fault (at most 20): a loop of fewer than three vertices, a vertex repeated, two edges that cross or touch (an
 end of one on the other), or two neighbouring edges that run back along each other; then, with
 shapely installed, a hatch whose loops, filled even-odd, do not make a valid polygon (a hole meeting
 its outer loop at two points or more splits its inside); without shapely it says "shapely missing"
 on the error output. Z counts the segments of the drawing's polylines (the iso-lines) shorter than a
 micrometre. W is the area inside the outline that no hatch covers (square metres), the outline being
-given as a file of "x y" lines (its vertices); 0 without an outline or without shapely.
+given as a file of "x y" lines (its vertices) before the drawings it holds for; 0 without an outline
+or without shapely.
 """
 
 import sys
@@ -151,8 +152,8 @@ def zero_length_segments(doc):
     return count
 
 
-def main():
-    doc = ezdxf.readfile(sys.argv[1])
+def check(drawing, outline):
+    doc = ezdxf.readfile(drawing)
     hatches = loops = 0
     faults = []
     invalid = []
@@ -170,15 +171,25 @@ def main():
             fault = hatch_polygon_fault(points_of_loops)
             if fault:
                 invalid.append("a hatch of %d loops on the layer %s: %s" % (len(points_of_loops), hatch.dxf.layer, fault))
-    try:
-        import shapely  # noqa: F401
-    except ImportError:
-        print("shapely missing", file=sys.stderr)
-    white = white_area(sys.argv[2], hatch_loops) if len(sys.argv) > 2 else 0.0
+    white = white_area(outline, hatch_loops) if outline else 0.0
     print("hatches %d loops %d faults %d invalid %d zero-length %d white %.9f"
           % (hatches, loops, len(faults), len(invalid), zero_length_segments(doc), white))
     for fault in (faults + invalid)[:20]:
         print(fault)
+
+
+def main():
+    try:
+        import shapely  # noqa: F401
+    except ImportError:
+        print("shapely missing", file=sys.stderr)
+    outline = None
+    arguments = iter(sys.argv[1:])
+    for argument in arguments:
+        if argument == "--outline":
+            outline = next(arguments)
+        else:
+            check(argument, outline)
 
 
 main()
