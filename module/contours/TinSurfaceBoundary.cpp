@@ -215,16 +215,16 @@ bool TinSurface::addBoundarySamples()
                 const double c = origin + g * step;
                 if (c < from)
                     continue;
-                double x, y, t;
+                double x, y;
                 if (axis == 0) {
                     x = c;
-                    t = (c - a.x) / (b.x - a.x);
-                    y = a.y + (b.y - a.y) * t;
+                    y = a.y + (b.y - a.y) * (c - a.x) / (b.x - a.x);
                 } else {
                     y = c;
-                    t = (c - a.y) / (b.y - a.y);
-                    x = a.x + (b.x - a.x) * t;
+                    x = a.x + (b.x - a.x) * (c - a.y) / (b.y - a.y);
                 }
+                // Its part of the way along the edge from the ring's vertex k (only for the order).
+                const double t = axis == 0 ? (c - a.x) / (b.x - a.x) : (c - a.y) / (b.y - a.y);
                 samples.push_back({double(k) + std::min(std::max(swapped ? 1 - t : t, 0.0), 0.999999), NcGePoint3d(x, y, valueAt(x, y))});
             }
         }
