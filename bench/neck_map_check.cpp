@@ -1,5 +1,5 @@
-// The check a user runs on a narrow neck: two 50 m squares joined by a neck 10 m long and 5 or 10 cm
-// wide, turned 52 degrees, near the origin and 5 km, 512 km and 6,712 km from it, with 60 marks over a
+// The check a user runs on a narrow neck: two 50 m squares joined by a neck 6 m long and 5 or 10 cm
+// wide, turned 52 degrees, near the origin and 5 km, 512 km and 6,712 km from it, with 80 marks over a
 // tilt whose every band crosses the neck. For each site the deformation map is built in the real host
 // program (VELKA_DEFORMATION_MAP, the outline picked, triangulation, smoothing off and on), the
 // drawing saved, and the area inside the outline that no hatch covers measured with shapely
@@ -35,7 +35,7 @@ constexpr double kMostWhite = 1e-4;
 PlanLoop neckOutline(double width)
 {
     const double h = width / 2;
-    return {{0, 0}, {50, 0}, {50, 25 - h}, {60, 25 - h}, {60, 0}, {110, 0}, {110, 50}, {60, 50}, {60, 25 + h}, {50, 25 + h}, {50, 50}, {0, 50}};
+    return {{0, 0}, {50, 0}, {50, 25 - h}, {56, 25 - h}, {56, 0}, {106, 0}, {106, 50}, {56, 50}, {56, 25 + h}, {50, 25 + h}, {50, 50}, {0, 50}};
 }
 
 PlanPoint placed(PlanPoint p, PlanPoint origin)
@@ -100,10 +100,10 @@ int main(int argc, char** argv)
                                      .toInt();
             const PlanLoop own = neckOutline(width);
             int k = 0;
-            for (const PlanPoint& at : placesInside(own, 60, 17)) {
+            for (const PlanPoint& at : placesInside(own, 80, 41)) {
                 const PlanPoint p = placed(at, origin);
                 // Millimetres from -24 to +24 along the site and a wave across it.
-                const double millimetres = -24 + 48 * at.x / 110 + 3 * std::sin(at.y / 9);
+                const double millimetres = -24 + 48 * at.x / 106 + 3 * std::sin(at.y / 9);
                 db.exec(QStringLiteral("insert into dm_elements (element_name, type_id, state_id, position_id, x, y) "
                                        "values ('М%1', 'dm', 'exist', %2, %3, %4);"
                                        "insert into dm_meas (element_id, cycle_id, meas) select element_id, c, m from dm_elements, "
