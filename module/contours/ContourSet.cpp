@@ -70,8 +70,10 @@ NcGePoint3dArray CardinalSpline::span(const NcGePoint3d& p0, const NcGePoint3d& 
     int pieces = segments;
     if (spacing > 0 && d12 < pieces * spacing)
         pieces = std::max(1, int(std::ceil(d12 / spacing)));
-    const double step = 1.0 / pieces;
-    for (double t = 0; t < 1; t += step) {
+    // The piece's start by its index: a sum of steps would put one point too many at the span's end,
+    // a hair before the next span's first.
+    for (int piece = 0; piece < pieces; ++piece) {
+        const double t = double(piece) / pieces;
         const double t2 = t * t, t3 = t2 * t;
         const double h00 = 2 * t3 - 3 * t2 + 1, h01 = 3 * t2 - 2 * t3, h10 = t3 - 2 * t2 + t, h11 = t3 - t2;
         const double x = h00 * p1.x + h01 * p2.x + h10 * s * (p2.x - p0.x) + h11 * s * (p3.x - p1.x);
@@ -99,12 +101,10 @@ bool CardinalSpline::compute(NcGePoint3dArray& out) const
         if (!result.isEmpty())
             result.append(result.first());
     } else {
-        result.append(at(points[0]));
+        // Each span starts at its first vertex itself.
         add(span(points[0], points[0], points[1], points[2]));
-        for (int e = 1; e <= n - 3; ++e) {
-            result.append(at(points[e]));
+        for (int e = 1; e <= n - 3; ++e)
             add(span(points[e - 1], points[e], points[e + 1], points[e + 2]));
-        }
         add(span(points[n - 3], points[n - 2], points[n - 1], points[n - 1]));
         result.append(at(points[n - 1]));
     }
@@ -186,9 +186,10 @@ bool ContourSet::refineLines(double maxLength, int parts)
                 continue;
             // No two points closer than the finest spacing the map shows.
             const int pieces = spacing > 0 ? std::max(1, int(std::min<double>(parts, std::ceil(v.distanceTo(w) / spacing)))) : parts;
-            for (double f = j; f < j + 1; f += 1.0 / pieces) {
+            // The points between the vertex (already added) and the next, by their index.
+            for (int piece = 1; piece < pieces; ++piece) {
                 NcGePoint3d p;
-                if (pl.getPointAtParam(f, p) == Nc::eOk)
+                if (pl.getPointAtParam(j + double(piece) / pieces, p) == Nc::eOk)
                     out.append(NcGePoint3d(p.x, p.y, elevation));
             }
         }
@@ -242,19 +243,41 @@ bool ContourSet::applySmoothing()
     return true;
 }
 
+namespace {
+
+// The line with each point outside the outline moved onto its nearest point of the outline, and
+// without the points that then lie on the one before (several moved onto one corner): a drawn line
+// has no piece of no length. Its ends stay its ends.
+NcGePoint3dArray clippedLine(const NcGePoint3dArray& line, const OutlineIndex& outline)
+{
+    NcGePoint3dArray out;
+    const int n = line.length();
+    for (int k = 0; k < n; ++k) {
+        NcGePoint3d p = line[k];
+        if (outline.vertexCount() >= 3 && !outline.crosses(p.x, p.y)) {
+            const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
+            p.x = onto.x;
+            p.y = onto.y;
+        }
+        if (!out.isEmpty() && planLength(out.last(), p) < kTol) {
+            if (k == n - 1 && out.length() > 1)
+                out.last() = p;
+            continue;
+        }
+        out.append(p);
+    }
+    return out;
+}
+
+} // namespace
+
 void ContourSet::clipLinesToBoundary()
 {
     if (boundary.length() < 3)
         return;
     const OutlineIndex outline(boundary);
     for (NcGePoint3dArray& line : lines)
-        for (NcGePoint3d& p : line) {
-            if (outline.crosses(p.x, p.y))
-                continue;
-            const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
-            p.x = onto.x;
-            p.y = onto.y;
-        }
+        line = clippedLine(line, outline);
 }
 
 std::vector<std::pair<int, int>> ContourSet::crossingLines() const
@@ -338,16 +361,7 @@ int ContourSet::unsmoothCrossingLines(const std::vector<NcGePoint3dArray>& plain
     std::vector<int> stage(lines.size(), 0);
     int reverted = 0;
     const OutlineIndex outline(boundary.length() >= 3 ? boundary : NcGePoint3dArray());
-    auto clipped = [&](NcGePoint3dArray line) {
-        if (outline.vertexCount() >= 3)
-            for (NcGePoint3d& p : line)
-                if (!outline.crosses(p.x, p.y)) {
-                    const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
-                    p.x = onto.x;
-                    p.y = onto.y;
-                }
-        return line;
-    };
+    auto clipped = [&](const NcGePoint3dArray& line) { return clippedLine(line, outline); };
     for (int round = 0; round < 8; ++round) {
         const std::vector<std::pair<int, int>> pairs = crossingLines();
         if (pairs.empty())

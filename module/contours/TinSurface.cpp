@@ -3,6 +3,7 @@
 #include "contours/PlanKdTree.h"
 #include "contours/PointHash.h"
 #include "contours/SegmentChains.h"
+#include "core/MapDrawing.h"
 #include "core/OutlineIndex.h"
 #include "core/PointInPolygon.h"
 #include "core/PolylineOutline.h"
@@ -140,12 +141,12 @@ bool TinSurface::loadBoundaryFromLayer(const QString& layer)
     boundary.removeAll();
     points = loadedPoints;
     triangulated = false;
+    // The outlines a map takes when picked: light and heavy polylines and circles.
     for (const NcDbObjectId& id : entitiesOnLayer(layer)) {
-        NcDbPolyline* pl = nullptr;
-        if (ncdbOpenNcDbObject(pl, id, NcDb::kForRead) != Nc::eOk)
+        const std::unique_ptr<NcDbPolyline> pl = outlinePolyline(id);
+        if (!pl)
             continue;
         const PolylineOutline outline = polylineOutline(*pl);
-        pl->close();
         if (!outline.refusal.isEmpty())
             return false;
         boundary = outline.points;

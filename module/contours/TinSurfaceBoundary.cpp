@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 // The surface's boundary: taken from the triangulation's outer edges where none is given, and the
 // samples on it through which the surface reaches it.
@@ -17,6 +18,76 @@
 namespace {
 
 constexpr double kTol = TinSurface::kTolerance;
+
+// A sample on the boundary and its place round it: the ring's edge it lies on, plus its part of the way
+// along that edge.
+struct BoundarySample {
+    double place;
+    NcGePoint3d point;
+};
+
+// The boundary's pieces shorter than this are not split for the triangulation (see conformingSamples):
+// the triangles that may still cross such a piece lie within a millimetre of the boundary.
+constexpr double kShortestBoundaryPiece = 0.001;
+// At most this many rounds of splitting, and the samples they may reach.
+constexpr int kMostSplittingRounds = 64;
+constexpr std::size_t kMostBoundarySamples = 4000000;
+
+// Splits the pieces of the boundary between neighbouring samples (in their order round it) until each
+// is an edge of the triangulation: a piece is one when no other vertex (the points or another sample)
+// lies within the circle over it as its diameter (an edge of the Delaunay triangulation then). A
+// triangle would otherwise cross the boundary where the area narrows (a neck a few centimetres wide
+// between samples a metre apart, a sharp corner, a mark near the boundary): the trimming keeps or
+// drops it whole by its centroid, and either way a strip inside the boundary is left without a
+// triangle (white on the map) or one outside gets one. A piece is split at its middle, which takes
+// its value as the other samples do; the same pieces are split whichever way round and from whichever
+// vertex the boundary was drawn.
+template <class Value>
+void conformingSamples(std::vector<BoundarySample>& samples, const NcGePoint3dArray& points, Value valueAt)
+{
+    for (int round = 0; round < kMostSplittingRounds && samples.size() > 1 && samples.size() < kMostBoundarySamples; ++round) {
+        PackedPlan cloud = packedPlan(points);
+        cloud.xy.reserve(cloud.xy.size() + 2 * samples.size());
+        for (const BoundarySample& s : samples) {
+            cloud.xy.push_back(s.point.x);
+            cloud.xy.push_back(s.point.y);
+        }
+        PackedPlanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+        tree.buildIndex();
+        constexpr std::size_t kWanted = 4;
+        unsigned index[kWanted];
+        double square[kWanted];
+        std::vector<BoundarySample> split;
+        split.reserve(samples.size() * 2);
+        bool any = false;
+        const std::size_t count = samples.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            split.push_back(samples[i]);
+            const NcGePoint3d &p = samples[i].point, &q = samples[(i + 1) % count].point;
+            const double length = std::hypot(q.x - p.x, q.y - p.y);
+            if (!(length >= kShortestBoundaryPiece))
+                continue;
+            const double query[2] = {(p.x + q.x) / 2, (p.y + q.y) / 2};
+            const double reach = length * length / 4 * (1 + 1e-9);
+            const std::size_t found = tree.knnSearch(query, kWanted, index, square);
+            bool encroached = false;
+            for (std::size_t k = 0; k < found && !encroached; ++k) {
+                if (square[k] > reach)
+                    break;
+                const std::size_t j = index[k];
+                const double x = cloud.xy[2 * j], y = cloud.xy[2 * j + 1];
+                encroached = std::hypot(x - p.x, y - p.y) >= kTol && std::hypot(x - q.x, y - q.y) >= kTol;
+            }
+            if (!encroached)
+                continue;
+            split.push_back({samples[i].place, NcGePoint3d(query[0], query[1], valueAt(query[0], query[1]))});
+            any = true;
+        }
+        if (!any)
+            break;
+        samples.swap(split);
+    }
+}
 
 } // namespace
 
@@ -111,23 +182,29 @@ bool TinSurface::addBoundarySamples()
         return sum > 0 ? weighted / sum : points[int(index[0])].z;
     };
 
-    // The vertices without repeats, then the corners among them.
+    // The vertices without repeats (the ring's index of each vertex kept), then the corners among them.
     std::vector<NcGePoint3d> ring;
-    for (const NcGePoint3d& p : boundary)
+    std::vector<std::size_t> ringIndex(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) {
+        const NcGePoint3d& p = boundary[k];
         if (ring.empty() || std::hypot(p.x - ring.back().x, p.y - ring.back().y) >= kTol)
             ring.emplace_back(p.x, p.y, 0);
+        ringIndex[std::size_t(k)] = ring.size() - 1;
+    }
     while (ring.size() > 1 && std::hypot(ring.front().x - ring.back().x, ring.front().y - ring.back().y) < kTol)
         ring.pop_back();
     const std::size_t r = ring.size();
-    NcGePoint3dArray samples;
+    // Each sample with its place round the ring (its edge, then its place along the edge).
+    std::vector<BoundarySample> samples;
     for (int k : outlineCorners(boundary, kTol))
-        samples.append(NcGePoint3d(boundary[k].x, boundary[k].y, valueAt(boundary[k].x, boundary[k].y)));
+        samples.push_back({double(ringIndex[std::size_t(k)] % r), NcGePoint3d(boundary[k].x, boundary[k].y, valueAt(boundary[k].x, boundary[k].y))});
     // The grid lines' crossings: a line at an edge's lower end counts, at its upper end not, so that
     // an edge split by a vertex gives each crossing once. Each edge is taken from its lower end
     // (by x, then y), so that both directions compute the same point.
     for (std::size_t k = 0; k < r; ++k) {
         NcGePoint3d a = ring[k], b = ring[(k + 1) % r];
-        if (b.x < a.x || (b.x == a.x && b.y < a.y))
+        const bool swapped = b.x < a.x || (b.x == a.x && b.y < a.y);
+        if (swapped)
             std::swap(a, b);
         for (int axis = 0; axis < 2; ++axis) {
             const double from = axis == 0 ? a.x : std::min(a.y, b.y), to = axis == 0 ? b.x : std::max(a.y, b.y);
@@ -146,12 +223,16 @@ bool TinSurface::addBoundarySamples()
                     y = c;
                     x = a.x + (b.x - a.x) * (c - a.y) / (b.y - a.y);
                 }
-                samples.append(NcGePoint3d(x, y, valueAt(x, y)));
+                // Its part of the way along the edge from the ring's vertex k (only for the order).
+                const double t = axis == 0 ? (c - a.x) / (b.x - a.x) : (c - a.y) / (b.y - a.y);
+                samples.push_back({double(k) + std::min(std::max(swapped ? 1 - t : t, 0.0), 0.999999), NcGePoint3d(x, y, valueAt(x, y))});
             }
         }
     }
-    for (const NcGePoint3d& p : samples)
-        points.append(p);
+    std::stable_sort(samples.begin(), samples.end(), [](const BoundarySample& a, const BoundarySample& b) { return a.place < b.place; });
+    conformingSamples(samples, points, valueAt);
+    for (const BoundarySample& sample : samples)
+        points.append(sample.point);
     return true;
 }
 

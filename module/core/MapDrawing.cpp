@@ -149,18 +149,15 @@ EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline)
     return EntityPick::Picked;
 }
 
-EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* outline)
+std::unique_ptr<NcDbPolyline> outlinePolyline(const NcDbObjectId& id)
 {
-    outline->reset();
-    NcDbObjectId id;
-    if (const EntityPick pick = pickEntity(prompt, &id); pick != EntityPick::Picked)
-        return pick;
+    std::unique_ptr<NcDbPolyline> outline;
     std::wstring layer;
     if (NcDbObjectPointer<NcDbPolyline> light(id, NcDb::kForRead); light.openStatus() == Nc::eOk) {
-        outline->reset(static_cast<NcDbPolyline*>(light->clone()));
+        outline.reset(static_cast<NcDbPolyline*>(light->clone()));
         layer = light->layer();
     } else if (NcDbObjectPointer<NcDb2dPolyline> heavy(id, NcDb::kForRead); heavy.openStatus() == Nc::eOk) {
-        outline->reset(static_cast<NcDbPolyline*>(heavy->shape().clone()));
+        outline.reset(static_cast<NcDbPolyline*>(heavy->shape().clone()));
         layer = heavy->layer();
     } else if (NcDbObjectPointer<NcDbCircle> circle(id, NcDb::kForRead);
                circle.openStatus() == Nc::eOk && std::fabs(circle->normal().x) < 1e-12 && std::fabs(circle->normal().y) < 1e-12) {
@@ -171,13 +168,24 @@ EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* out
         round->addVertexAt(1, NcGePoint2d(c.x + r, c.y), 1);
         round->setClosed(true);
         round->setElevation(c.z);
-        outline->reset(round);
+        outline.reset(round);
         layer = circle->layer();
     } else {
+        return outline;
+    }
+    outline->setLayer(layer.c_str());
+    return outline;
+}
+
+EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* outline)
+{
+    outline->reset();
+    NcDbObjectId id;
+    if (const EntityPick pick = pickEntity(prompt, &id); pick != EntityPick::Picked)
+        return pick;
+    *outline = outlinePolyline(id);
+    if (!*outline)
         hostPrint(QStringLiteral("\nВыбранный объект не является полилинией или окружностью: укажите полилинию "
                                  "(из отрезков и дуг) или окружность."));
-        return EntityPick::Picked;
-    }
-    (*outline)->setLayer(layer.c_str());
     return EntityPick::Picked;
 }

@@ -56,6 +56,10 @@ EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline);
 // *outline gets a copy, on the picked entity's layer; the command line says
 // why another entity is not taken, and *outline is then empty.
 EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* outline);
+// The outline of the entity as pickOutline takes it: a copy of a light polyline, the shape of a heavy
+// 2D polyline, a circle made a closed polyline of two half circles, each on the entity's layer; null
+// for any other entity or one that cannot be opened.
+std::unique_ptr<NcDbPolyline> outlinePolyline(const NcDbObjectId& id);
 
 // Asks for the insertion point of a profile ("Точка вставки профиля:") and gives
 // it in world coordinates (as entered when the conversion fails); false, with

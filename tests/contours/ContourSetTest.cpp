@@ -42,9 +42,10 @@ TEST(ContourSet, ThinningAndSplitting)
     ASSERT_EQ(3, set.lines[0].length());
     EXPECT_EQ(1.05, set.lines[0][2].x);   // the last point stays
     set.refineLines(50, 5);
-    const double xs[] = {100, 100, 80, 60, 40, 20, 0};
-    ASSERT_EQ(7, set.lines[1].length());
-    for (int i = 0; i < 7; ++i) {
+    // Each point once: no piece of no length where a vertex meets the points added after it.
+    const double xs[] = {100, 80, 60, 40, 20, 0};
+    ASSERT_EQ(6, set.lines[1].length());
+    for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(xs[i], set.lines[1][i].x, 1e-9) << i;
         EXPECT_EQ(2, set.lines[1][i].z);
     }
@@ -76,10 +77,10 @@ TEST(ContourSet, SplineCounts)
     EXPECT_TRUE(out.first().distanceTo(out.last()) == 0);
     EXPECT_EQ(3, out[7].z);
     ASSERT_TRUE(CardinalSpline(closed, 0.5, 10).compute(out));
-    EXPECT_EQ(4 * 11 + 1, out.length());
+    EXPECT_EQ(4 * 10 + 1, out.length());   // ten pieces a span, none of no length at its end
     const NcGePoint3dArray open = line({{0, 0, 1}, {10, 0, 1}, {20, 5, 1}, {30, 5, 1}});
     ASSERT_TRUE(CardinalSpline(open, 0.5, 5).compute(out));
-    EXPECT_EQ(1 + 5 + 1 + 5 + 5 + 1, out.length());
+    EXPECT_EQ(5 + 5 + 5 + 1, out.length());   // each span from its first vertex, the last vertex added
     EXPECT_EQ(30, out.last().x);
     NcGePoint3dArray untouched = line({{7, 7, 7}});
     EXPECT_FALSE(CardinalSpline(line({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}), 0.5, 5).compute(untouched));
@@ -89,7 +90,7 @@ TEST(ContourSet, SplineCounts)
     EXPECT_TRUE(set.smoothedReady);
     set.applySmoothing();
     EXPECT_FALSE(set.smoothedReady);
-    EXPECT_EQ(18, set.lines[0].length());
+    EXPECT_EQ(16, set.lines[0].length());
     EXPECT_EQ(2, set.lines[1].length());
 }
 

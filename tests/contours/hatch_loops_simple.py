@@ -1,13 +1,17 @@
 """Reads the hatches of a DXF drawing as another program does (ezdxf) and checks that every loop of
 every hatch is a simple polygon, with exact arithmetic on the coordinates written:
 
-  hatch_loops_simple.py DRAWING.dxf
+  hatch_loops_simple.py [--outline OUTLINE] DRAWING.dxf [[--outline OUTLINE] DRAWING.dxf]...
 
-prints "hatches H loops L faults F invalid I" and then one line per fault (at most 20): a loop of
-fewer than three vertices, a vertex repeated, two edges that cross or touch (an end of one on the
-other), or two neighbouring edges that run back along each other; then, with shapely installed, a
-hatch whose loops, filled even-odd, do not make a valid polygon (a hole meeting its outer loop at two
-points or more splits its inside); without shapely it says "shapely missing" on the error output.
+prints for each drawing, in their order, "hatches H loops L faults F invalid I zero-length Z white W"
+and then one line per fault (at most 20): a loop of fewer than three vertices, a vertex repeated, two edges that cross or touch (an
+end of one on the other), or two neighbouring edges that run back along each other; then, with
+shapely installed, a hatch whose loops, filled even-odd, do not make a valid polygon (a hole meeting
+its outer loop at two points or more splits its inside); without shapely it says "shapely missing"
+on the error output. Z counts the segments of the drawing's polylines (the iso-lines) shorter than a
+micrometre. W is the area inside the outline that no hatch covers (square metres), the outline being
+given as a file of "x y" lines (its vertices) before the drawings it holds for; 0 without an outline
+or without shapely.
 """
 
 import sys
@@ -107,14 +111,57 @@ def hatch_polygon_fault(loops):
     return None if shape.is_valid else explain_validity(shape)
 
 
-def main():
-    doc = ezdxf.readfile(sys.argv[1])
+def even_odd_area(loops):
+    """The area the loops fill even-odd, as one shapely geometry (None without shapely)."""
+    try:
+        from shapely.geometry import Polygon
+        from shapely.validation import make_valid
+    except ImportError:
+        return None
+    shape = None
+    for points in loops:
+        if len(points) < 3:
+            continue
+        ring = make_valid(Polygon(points))
+        shape = ring if shape is None else shape.symmetric_difference(ring)
+    return shape
+
+
+def white_area(outline_file, hatch_loops):
+    """The area inside the outline under no hatch."""
+    try:
+        from shapely.geometry import Polygon
+        from shapely.ops import unary_union
+    except ImportError:
+        return 0.0
+    with open(outline_file) as f:
+        outline = Polygon([tuple(float(c) for c in line.split()) for line in f if line.strip()])
+    shapes = [s for s in (even_odd_area(loops) for loops in hatch_loops) if s is not None]
+    covered = unary_union(shapes) if shapes else None
+    return outline.area if covered is None else outline.difference(covered).area
+
+
+def zero_length_segments(doc):
+    count = 0
+    for line in doc.modelspace().query("LWPOLYLINE POLYLINE"):
+        points = [(p[0], p[1]) for p in line.get_points("xy")] if line.dxftype() == "LWPOLYLINE" \
+            else [(v.dxf.location[0], v.dxf.location[1]) for v in line.vertices]
+        if line.closed and points:
+            points.append(points[0])
+        count += sum(1 for a, b in zip(points, points[1:]) if (a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2 < 1e-12)
+    return count
+
+
+def check(drawing, outline):
+    doc = ezdxf.readfile(drawing)
     hatches = loops = 0
     faults = []
     invalid = []
+    hatch_loops = []
     for hatch in doc.modelspace().query("HATCH"):
         hatches += 1
         points_of_loops = list(loops_of(hatch))
+        hatch_loops.append(points_of_loops)
         for points in points_of_loops:
             loops += 1
             fault = loop_fault(points)
@@ -124,13 +171,25 @@ def main():
             fault = hatch_polygon_fault(points_of_loops)
             if fault:
                 invalid.append("a hatch of %d loops on the layer %s: %s" % (len(points_of_loops), hatch.dxf.layer, fault))
+    white = white_area(outline, hatch_loops) if outline else 0.0
+    print("hatches %d loops %d faults %d invalid %d zero-length %d white %.9f"
+          % (hatches, loops, len(faults), len(invalid), zero_length_segments(doc), white))
+    for fault in (faults + invalid)[:20]:
+        print(fault)
+
+
+def main():
     try:
         import shapely  # noqa: F401
     except ImportError:
         print("shapely missing", file=sys.stderr)
-    print("hatches %d loops %d faults %d invalid %d" % (hatches, loops, len(faults), len(invalid)))
-    for fault in (faults + invalid)[:20]:
-        print(fault)
+    outline = None
+    arguments = iter(sys.argv[1:])
+    for argument in arguments:
+        if argument == "--outline":
+            outline = next(arguments)
+        else:
+            check(argument, outline)
 
 
 main()

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 #include <cmath>
 
 BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, const PlanLoop& boundary,
-                      const QString& picture, bool smoothed, const QString& savedAs, int pointsPerSpan)
+                      const QString& picture, bool smoothed, const QString& savedAs, int pointsPerSpan, bool split)
 {
     BuiltMap map;
     HostDialogDriver::instance().answerNext([](QWidget* d) { d->findChild<QPushButton*>(QStringLiteral("okButton"))->click(); });
@@ -31,6 +32,15 @@ BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, 
             dialog.findChild<QCheckBox*>(QStringLiteral("SplineLine"))->setChecked(smoothed);
             if (pointsPerSpan > 0)
                 dialog.findChild<QSpinBox*>(QStringLiteral("SplinePointNum"))->setValue(pointsPerSpan);
+            if (split) {
+                dialog.findChild<QCheckBox*>(QStringLiteral("RefineLine"))->setChecked(true);
+                dialog.findChild<QLineEdit*>(QStringLiteral("RefineLineDist"))->setText(QStringLiteral("1.0"));
+            }
+            // The iso-lines go into the saved drawing too.
+            if (!savedAs.isEmpty()) {
+                dialog.findChild<QCheckBox*>(QStringLiteral("IsoLineOutCheck"))->setChecked(true);
+                dialog.findChild<QComboBox*>(QStringLiteral("IsoLineOutLayer"))->setCurrentText(QStringLiteral("MAP"));
+            }
             fixMapBoundary(dialog, QStringLiteral("0"), planArray(boundary));
         },
         [&](IsoContoursCmdDialog& dialog) {
@@ -42,11 +52,12 @@ BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, 
                                    QDir(folder).filePath(picture + (method == 0 ? "-tin.png" : "-idw.png")), QSize(900, 800));
             if (!savedAs.isEmpty())
                 EXPECT_EQ(ncdbHostApplicationServices()->workingDatabase()->saveAs(savedAs.toStdWString().c_str()), Nc::eOk);
-            for (const NcDbObjectId& id : dialog.hatchIds) {
-                NcDbObjectPointer<NcDbHatch> h(id, NcDb::kForWrite);
-                if (h.openStatus() == Nc::eOk)
-                    h->erase();
-            }
+            for (const NcDbObjectIdArray* ids : {&dialog.hatchIds, &dialog.isoLineIds})
+                for (const NcDbObjectId& id : *ids) {
+                    NcDbObjectPointer<NcDbEntity> e(id, NcDb::kForWrite);
+                    if (e.openStatus() == Nc::eOk)
+                        e->erase();
+                }
         });
     EXPECT_TRUE(built);
     return map;

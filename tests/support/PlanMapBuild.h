@@ -28,11 +28,12 @@ struct BuiltMap {
 // The map over the marks: method 0 triangulation, 1 inverse-distance grid; smoothing as asked. The
 // hatches are read back and erased again; with VELKA_MAP_PICTURES naming a folder the map is first
 // drawn there as a picture named after the case (nothing without a name), and with savedAs the
-// drawing is first written to that file as the host saves a drawing. pointsPerSpan sets the
-// smoothing's "Число точек" (0 keeps the dialog's).
+// drawing is first written to that file as the host saves a drawing, with the iso-lines drawn on the
+// layer "MAP" too. pointsPerSpan sets the smoothing's "Число точек" (0 keeps the dialog's); split
+// ticks "Разбивать отрезки" with segments over 1 m split.
 BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, const PlanLoop& boundary,
                       const QString& picture = QString(), bool smoothed = true, const QString& savedAs = QString(),
-                      int pointsPerSpan = 0);
+                      int pointsPerSpan = 0, bool split = false);
 
 NcGePoint3dArray planArray(const PlanLoop& loop);
 // The loop drawn otherwise: reversed, from another first vertex, with its edges split so that it has

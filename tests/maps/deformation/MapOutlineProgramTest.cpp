@@ -223,7 +223,7 @@ TEST_F(MapOutlineProgram, AWallMarkAHairOutsideIsMappedAndTheTankIsHatchedOverIt
 }
 
 // The tank outlined by a heavy 2D polyline of two half circles, and by a circle: each is mapped over
-// its whole area.
+// its whole area, and the command line does not say that the outline's layer holds no polyline.
 TEST_F(MapOutlineProgram, ATankOutlinedByAHeavyPolylineOrACircleIsHatchedOverItsArea)
 {
     const QString stored = dir.filePath("stored.dxf");
@@ -237,6 +237,7 @@ TEST_F(MapOutlineProgram, ATankOutlinedByAHeavyPolylineOrACircleIsHatchedOverIts
                                                      "@dialog click okButton", "SAVEAS", "@file " + out});
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(QStringLiteral("Марок вне границы карты (на карту не нанесены): 7 — "))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("не найдено ни одной полилинии"))) << r.out.toStdString();
         expectTankHatched(savedHatches(out));
     }
 }
