@@ -417,7 +417,7 @@ ServerAdmin::RoleDeletion ServerAdmin::roleDeletion(const QString& name) const
     deletion.superuser = role.text(0, 0) == QLatin1String("t");
     const sql::Result sessions = sql::execParams(m_conn, QStringLiteral(
         "SELECT pg_catalog.format('БД %s, программа «%s», адрес %s, с %s', a.datname, a.application_name, "
-        "coalesce(a.client_addr::pg_catalog.text, 'локальный'), pg_catalog.to_char(a.backend_start, 'DD.MM.YYYY HH24:MI')) "
+        "coalesce(pg_catalog.host(a.client_addr), 'локальный'), pg_catalog.to_char(a.backend_start, 'DD.MM.YYYY HH24:MI')) "
         "FROM pg_catalog.pg_stat_activity a WHERE a.usename = $1 AND a.pid <> pg_catalog.pg_backend_pid() "
         "ORDER BY a.backend_start, a.pid"), {name});
     deletion.sessions = columnOf(sessions);
@@ -475,9 +475,11 @@ QStringList ServerAdmin::RoleDeletion::lines() const
             holds << at + hold;
         if (!in.dependants.isEmpty())
             dependants << at + in.dependants.join(QStringLiteral(", "));
+        // A superuser's settings stay: they were an administrator's.
         if (in.ownsDatabase)
-            handed << QStringLiteral("БД %1 целиком (таблиц: %2, строк: %3); оставленные владельцем настройки будут сброшены")
-                          .arg(in.database, in.tables, in.rows);
+            handed << QStringLiteral("БД %1 целиком (таблиц: %2, строк: %3)%4")
+                          .arg(in.database, in.tables, in.rows,
+                               superuser ? QString() : QStringLiteral("; оставленные владельцем настройки будут сброшены"));
         for (const QString& table : in.tablesHanded)
             handed << at + QStringLiteral("таблица ") + table;
         for (const QString& item : in.handed)
@@ -684,8 +686,9 @@ QStringList ServerAdmin::sessionsIn(const QString& database) const
 {
     return columnOf(sql::execParams(m_conn, QStringLiteral(
         "SELECT pg_catalog.format('пользователь %s, программа «%s», адрес %s, с %s', a.usename, a.application_name, "
-        "coalesce(a.client_addr::pg_catalog.text, 'локальный'), pg_catalog.to_char(a.backend_start, 'DD.MM.YYYY HH24:MI')) "
+        "coalesce(pg_catalog.host(a.client_addr), 'локальный'), pg_catalog.to_char(a.backend_start, 'DD.MM.YYYY HH24:MI')) "
         "FROM pg_catalog.pg_stat_activity a WHERE a.datname = $1 AND a.pid <> pg_catalog.pg_backend_pid() "
+        "AND a.backend_type = 'client backend' "
         "ORDER BY a.backend_start, a.pid"), {database}));
 }
 

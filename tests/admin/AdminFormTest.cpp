@@ -380,6 +380,52 @@ TEST(AdminForm, DeletingARoleNamesWhatGoesWithIt)
     EXPECT_EQ(db.scalar("select tableowner = current_user from pg_tables where tablename = 'kept'"), "t");
 }
 
+// Deleting is the administrator's: anyone else connected to the dialog is
+// told so at both doors, and nothing changes. A database that is no
+// project's is said to be none, with its tables and their rows.
+TEST(AdminForm, OnlyTheAdministratorDeletesAndTheQuestionSaysWhatADatabaseIs)
+{
+    VELKA_REQUIRE_DB();
+    TestRole limited("velka_nodelete");
+    TestRole victim("velka_victim");
+    NamedDatabase plain(QString("velka_plain_%1").arg(pid()));
+    AdminDialog weaker;
+    weaker.connectAs(limited.name, "secret");
+    ASSERT_TRUE(weaker.selectUser(victim.name));
+    ASSERT_TRUE(weaker.selectDb(plain.name));
+    for (const auto& door : {std::make_pair("deleteUserBtn", "Удалять пользователей"),
+                             std::make_pair("deleteDbBtn", "Удалять базы данных")}) {
+        QVector<SeenBox> boxes;
+        answerBox(&boxes);
+        weaker.press(door.first);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].title, "Ошибка");
+        EXPECT_EQ(boxes[0].text, QString("%1 может только администратор сервера (суперпользователь); пользователь %2 им "
+                                         "не является. Подключитесь как администратор.")
+                                     .arg(door.second, limited.name));
+    }
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_roles where rolname = " + literal(victim.name)), "1");
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_database where datname = " + literal(plain.name)), "1");
+
+    TestDatabase::execMaintenance(QString("DROP DATABASE %1").arg(TestRole::quote(plain.name)));
+    TestDatabase::execMaintenance(QString("CREATE DATABASE %1").arg(TestRole::quote(plain.name)));
+    {
+        PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, plain.name);
+        PQclear(PQexec(c, "CREATE TABLE notes (t text); INSERT INTO notes VALUES ('a'), ('b')"));
+        PQfinish(c);
+    }
+    AdminDialog d;
+    d.connectAsTestUser();
+    ASSERT_TRUE(d.selectDb(plain.name));
+    QVector<SeenBox> boxes;
+    answerBox(&boxes, "No");
+    d.press("deleteDbBtn");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QString("БД '%1' не является БД проекта; таблиц в ней: 1.\nБудут удалены таблицы:\n"
+                                     "  public.notes — 2 строки\nУдалить?")
+                                 .arg(plain.name));
+}
+
 TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
 {
     VELKA_REQUIRE_DB();

@@ -113,15 +113,6 @@ QStringList goneOf(const QString& database, const QStringList& objects)
                                               "is null").arg(values.join(", ")));
 }
 
-QString insertPosition(TestDatabase& db)
-{
-    db.exec("insert into projects (name) values ('П')");
-    db.exec("insert into objects (project_id, object) select project_id, 'О' from projects");
-    db.exec("insert into subobjects (object_id, subobject) select object_id, 'С' from objects");
-    return db.scalar("insert into positions (subobject_id, position) select subobject_id, 'Позиция' from subobjects "
-                     "returning position_id");
-}
-
 // One kind of role in two project databases (and any other it made), with
 // whatever else the kind brings.
 struct Scene
@@ -252,7 +243,7 @@ TEST(DestructiveDoors, DeletingAnyKindOfUserLosesNothingTheQuestionDidNotName)
          [](Scene& x) {
              AdminMadeRole& holder = x.role("velka_dd_holder");
              holder.grantAll(x.a);
-             const QString position = insertPosition(x.a);
+             const QString position = insertPosition(x.a, QStringLiteral("Позиция"));
              x.live = sql::connect(x.s.host, x.s.port, x.a.name(), holder.name, holder.password);
              ASSERT_EQ(PQstatus(x.live), CONNECTION_OK);
              ASSERT_TRUE(sql::exec(x.live, QStringLiteral("INSERT INTO position_drawing_holds (position_id) VALUES (%1)")
@@ -360,7 +351,7 @@ TEST(DestructiveDoors, ADatabaseIsDeletedOnlyAsNamedAndNotUnderAnOpenSession)
     Scene x;
     AdminMadeRole& holder = x.role("velka_dd_dbholder");
     holder.grantAll(x.a);
-    const QString position = insertPosition(x.a);
+    const QString position = insertPosition(x.a, QStringLiteral("Позиция"));
     const QStringList listed = x.admin.tablesOf(x.a.name());
     QStringList expected;
     for (const QString& row : tablesWithRows(x.a.name())) {
