@@ -435,10 +435,9 @@ ServerAdmin::RoleDeletion ServerAdmin::roleDeletion(const QString& name) const
         RoleDeletion::InDatabase in;
         in.database = visited.text(i, 0);
         in.ownsDatabase = visited.text(i, 1) == QLatin1String("t");
-        QString error;
-        PGconn* conn = openDatabaseOrSay(in.database, &error);
-        if (!conn) {
-            in.unreadable = error;
+        PGconn* conn = openDatabase(in.database);
+        if (PQstatus(conn) != CONNECTION_OK) {
+            in.unreadable = QStringLiteral("не удалось подключиться: ") + connectionError(conn).trimmed();
         } else {
             if (in.ownsDatabase) {
                 Database counted;
@@ -447,8 +446,8 @@ ServerAdmin::RoleDeletion ServerAdmin::roleDeletion(const QString& name) const
                 in.rows = counted.rows;
             }
             readDeletion(conn, name, deletion.superuser, &in);
-            PQfinish(conn);
         }
+        PQfinish(conn);
         deletion.databases << in;
     }
     return deletion;
@@ -911,8 +910,9 @@ bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherC
     // Asked on that connection, so that it does not list itself.
     const sql::Result r = sql::execParams(
         conn,
+        // The server's own workers (autovacuum) are no connections to reopen.
         QStringLiteral("SELECT usename, client_addr::pg_catalog.text FROM pg_catalog.pg_stat_activity WHERE datname = $1 "
-                       "AND pid <> pg_catalog.pg_backend_pid()"),
+                       "AND pid <> pg_catalog.pg_backend_pid() AND backend_type = 'client backend'"),
         {database});
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
         *otherConnections << QStringLiteral("Пользователь %1  Адрес %2").arg(r.text(i, 0), r.text(i, 1));
