@@ -10,9 +10,22 @@
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QMessageBox>
+
 void cmdDbBackup()
 {
     runConnectedCommand(QStringLiteral("\nОшибка: База данных не подключена.\n"), [](QWidget* wrapper) {
+        // A copy of part of the database is no backup: refused before the file is asked.
+        const QString unreadable = unreadableForBackup(projectContext().Connection);
+        if (!unreadable.isEmpty()) {
+            QMessageBox::warning(
+                wrapper, QStringLiteral("Ошибка pg_dump"),
+                QStringLiteral("Резервную копию базы данных '%1' может сделать только пользователь, которому разрешено "
+                               "читать все ее таблицы и последовательности (владелец проекта, пользователь с полными "
+                               "правами или администратор сервера). Пользователю %2 не разрешено читать: %3.")
+                    .arg(projectContext().SQLDatabase, projectContext().SQLUser, unreadable));
+            return;
+        }
         const QString file = askSaveFileName(wrapper, QStringLiteral("Сохранить резервную копию базы данных"),
                                              QString(), QStringLiteral("SQL Dump (*.sql)"));
         if (file.isEmpty())

@@ -174,30 +174,39 @@ void AdminForm::onDeleteUserClicked()
                              QStringLiteral("Нельзя удалить пользователя, под которым выполнено подключение"));
         return;
     }
-    // What the user owns is dropped with them, never handed to the
-    // administrator: the question names it.
+    if (!refuseNonAdministrator(QStringLiteral("Удалять пользователей")))
+        return;
+    // Everything the deletion touches is named first, read from every
+    // database; the deletion does that or nothing.
+    const ServerAdmin::RoleDeletion deletion = admin.roleDeletion(name);
     QString question = QStringLiteral("Удалить пользователя ") + name + QStringLiteral("?");
-    const QStringList owned = admin.ownedBy(name);
-    if (!owned.isEmpty()) {
-        constexpr int kShown = 30;
-        QStringList shown = owned.mid(0, kShown);
-        if (owned.size() > kShown)
-            shown << QStringLiteral("… и еще %1").arg(owned.size() - kShown);
-        question += QStringLiteral("\n\nВместе с пользователем будет удалено все, чем он владеет (его базы данных перейдут администратору):\n")
-                    + shown.join(QLatin1Char('\n'));
-    }
+    const QStringList lines = deletion.lines();
+    if (!lines.isEmpty())
+        question += QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
     if (QMessageBox::question(this, QStringLiteral("Удаление"), question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    QStringList warnings;
+    QStringList notes;
     QString error;
-    if (!succeeded(admin.dropRole(name, &warnings, &error), error))
-        return;
-    if (!warnings.isEmpty())
-        QMessageBox::warning(this, QStringLiteral("Внимание"),
-                             QStringLiteral("Пользователь удалён, но были предупреждения:\n")
-                                 + warnings.join(QLatin1Char('\n')));
+    const bool dropped = admin.dropRole(deletion, &notes, &error);
     loadLists();
+    if (!succeeded(dropped, error))
+        return;
+    if (!notes.isEmpty())
+        QMessageBox::information(this, QStringLiteral("Удаление"),
+                                 (QStringList{QStringLiteral("Пользователь %1 удален.").arg(name)} + notes)
+                                     .join(QLatin1Char('\n')));
+}
+
+bool AdminForm::refuseNonAdministrator(const QString& what)
+{
+    if (admin.administrator())
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                         QStringLiteral("%1 может только администратор сервера (суперпользователь); пользователь %2 "
+                                        "им не является. Подключитесь как администратор.")
+                             .arg(what, ui->userEdit->text()));
+    return false;
 }
 
 void AdminForm::onDeleteDbClicked()
@@ -211,8 +220,20 @@ void AdminForm::onDeleteDbClicked()
             return;
         }
     }
-    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Удаление БД"),
-                    QStringLiteral("В БД '%1 содержится %2 записей.\nУдалить?").arg(name, selectedDbCell(3)),
+    if (!refuseNonAdministrator(QStringLiteral("Удалять базы данных")))
+        return;
+    const QString tables = selectedDbCell(2);
+    const QString rows = selectedDbCell(3);
+    QString question = tables == QLatin1String("-")
+                           ? QStringLiteral("БД '%1' не удалось открыть: сколько в ней таблиц и записей, неизвестно.").arg(name)
+                       : rows == QLatin1String("-")
+                           ? QStringLiteral("БД '%1' не является БД проекта; таблиц в ней: %2.").arg(name, tables)
+                           : QStringLiteral("В БД '%1' содержится %2 записей.").arg(name, rows);
+    // Every table is named with its rows: nothing goes that the question did not name.
+    const QStringList listed = admin.tablesOf(name);
+    if (!listed.isEmpty())
+        question += QStringLiteral("\nБудут удалены таблицы:\n  ") + listed.join(QStringLiteral("\n  "));
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Удаление БД"), question + QStringLiteral("\nУдалить?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setDefaultButton(QMessageBox::No);
     if (ask.exec() != QMessageBox::Yes)

@@ -34,6 +34,9 @@ private:
     // Shows the server's refusal when the step was not done; done.
     bool succeeded(bool done, const QString& error);
     void updateGroupTitle();
+    // True for the server's administrator; anyone else is told that only he
+    // may do `what` ("Удалять пользователей").
+    bool refuseNonAdministrator(const QString& what);
     QString selectedUser() const;
     // The text of a column of dbTable's current row; null without a current row.
     QString selectedDbCell(int column) const;

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "core/ProjectContext.h"
+#include "core/SchemaUpgradePublic.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
 
@@ -41,8 +42,8 @@ PgDumpConnection pgDumpConnectionOf(const ProjectContext& context)
 QStringList pgDumpArguments(const PgDumpConnection& connection)
 {
     return {QStringLiteral("-h"), connection.host, QStringLiteral("-p"), connection.port,
-            QStringLiteral("-U"), connection.user, QStringLiteral("--inserts"),
-            QStringLiteral("--dbname=dbname=") + conninfoValue(connection.database)};
+            QStringLiteral("-U"), connection.user, QStringLiteral("--inserts"), QStringLiteral("--no-privileges"),
+            QStringLiteral("--no-owner"), QStringLiteral("--dbname=dbname=") + conninfoValue(connection.database)};
 }
 
 QProcessEnvironment pgDumpEnvironment(const QString& password)
@@ -92,6 +93,44 @@ QByteArray triggersPgDumpLeavesOut(PGconn* conn)
     for (int i = 0; i < r.rows(); ++i)
         text += r.text(i, 0).toUtf8() + ";\n";
     return text;
+}
+
+QByteArray backupTrailer(PGconn* conn)
+{
+    if (PQstatus(conn) != CONNECTION_OK)
+        return QByteArray();
+    QByteArray text = triggersPgDumpLeavesOut(conn);
+    // The functions of the project that nobody may call but their owner keep
+    // it so; every other right is given in the restored database anew.
+    sql::exec(conn, QStringLiteral("BEGIN"));
+    sql::exec(conn, QStringLiteral("SET LOCAL search_path = pg_catalog"));
+    const sql::Result closed = sql::exec(conn, QStringLiteral(
+        "SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace "
+        "AND p.proacl IS NOT NULL AND NOT has_function_privilege('public', p.oid, 'EXECUTE') ORDER BY 1"));
+    sql::exec(conn, QStringLiteral("COMMIT"));
+    text += "\n--\n-- No rights of the source: only the administrator restoring it connects until rights are given\n--\n\n";
+    for (int i = 0; closed.tuplesOk() && i < closed.rows(); ++i)
+        text += "REVOKE ALL ON FUNCTION " + closed.text(i, 0).toUtf8() + " FROM PUBLIC;\n";
+    text += schemaupgrade::largeObjectsRevoke().toUtf8() + "\n";
+    text += "DO $restored$\nBEGIN\n    EXECUTE pg_catalog.format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', "
+            "pg_catalog.current_database());\nEND;\n$restored$;\n";
+    return text;
+}
+
+QString unreadableForBackup(PGconn* conn)
+{
+    // What pg_dump reads: the rows of every table and the value of every
+    // sequence outside the system's schemas and the extensions' own.
+    const sql::Result r = sql::exec(conn, QStringLiteral(
+        "SELECT pg_catalog.string_agg(pg_catalog.format('%I.%I', n.nspname, c.relname), ', ' "
+        "ORDER BY n.nspname, c.relname) FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relkind IN ('r', 'p', 'm', 'S') AND n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass "
+        "AND d.objid = c.oid AND d.deptype = 'e') "
+        "AND NOT CASE c.relkind WHEN 'S' THEN pg_catalog.has_sequence_privilege(c.oid, 'SELECT') "
+        "ELSE pg_catalog.has_table_privilege(c.oid, 'SELECT') END"));
+    return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QString();
 }
 
 namespace {
@@ -198,7 +237,7 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
 bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
 {
     const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent,
-                                        triggersPgDumpLeavesOut(projectContext().Connection));
+                                        backupTrailer(projectContext().Connection));
     switch (r.status) {
     case PgDumpStatus::NotStarted:
         return false;

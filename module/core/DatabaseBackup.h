@@ -19,9 +19,11 @@ struct PgDumpConnection
 
 PgDumpConnection pgDumpConnectionOf(const ProjectContext& context);
 
-// -h host -p port -U user --inserts --dbname=dbname='...': the database name
-// travels quoted inside a connection string, so that neither a leading "-" nor
-// a "key=value" in it can be read as anything but the name.
+// -h host -p port -U user --inserts --no-privileges --no-owner
+// --dbname=dbname='...': the database name travels quoted inside a connection
+// string, so that neither a leading "-" nor a "key=value" in it can be read as
+// anything but the name. A backup names no role: it restores on any server,
+// whoever was deleted since, and gives nobody a right in the copy.
 QStringList pgDumpArguments(const PgDumpConnection& connection);
 
 // The host's environment with PGPASSWORD set (also when the password is empty).
@@ -49,6 +51,19 @@ struct PgDumpResult
 // spatial_ref_sys), as statements with schema-qualified names. Empty when
 // there are none or they cannot be read.
 QByteArray triggersPgDumpLeavesOut(PGconn* conn);
+
+// What every backup ends with: the triggers pg_dump leaves out, the project's
+// functions that nobody but their owner may call, and the rights every user
+// of the server (PUBLIC) would have in the restored database taken back
+// (connecting, temporary tables, creating large objects): until the
+// administrator gives rights, only administrators connect to the copy.
+// Empty without a working connection.
+QByteArray backupTrailer(PGconn* conn);
+
+// The tables and sequences of the database that the session's user may not
+// read, joined by ", " (empty when he may read all): pg_dump would stop at
+// the first of them.
+QString unreadableForBackup(PGconn* conn);
 
 // One run of a program as pg_dump into filePath, followed by trailer. The file
 // is readable by its owner only. A cancellable progress dialog (parented to

@@ -156,28 +156,32 @@ QVector<ServerAdmin::Database> ServerAdmin::databases() const
         db.owner = r.text(i, 1);
         db.reach = r.text(i, 2);
         PGconn* conn = openDatabase(db.name);
-        if (PQstatus(conn) == CONNECTION_OK) {
-            db.tables = firstValue(conn, QStringLiteral(
-                "SELECT pg_catalog.count(*) FROM pg_catalog.pg_class c "
-                "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind IN ('r', 'p', 'v', 'm', 'f');"));
-            // Only the plain tables of public are counted: no view, no table
-            // of a schema a user made.
-            if (isProjectDatabase(conn)) {
-                db.rows = firstValue(conn, QStringLiteral(
-                    "SELECT coalesce(pg_catalog.sum(cnt), 0)::pg_catalog.int8 FROM (SELECT (pg_catalog.xpath("
-                    "'/row/cnt/text()', pg_catalog.query_to_xml(pg_catalog.format("
-                    "'SELECT pg_catalog.count(*) AS cnt FROM public.%I', c.relname), false, true, '')))[1]"
-                    "::pg_catalog.text::pg_catalog.int8 AS cnt FROM pg_catalog.pg_class c "
-                    "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind = 'r' AND c.relname "
-                    "NOT IN ('spatial_ref_sys', 'geometry_columns', 'geography_columns', 'raster_columns', "
-                    "'raster_overviews')) t;"));
-                db.audit = firstValue(conn, auditQuery());
-            }
-        }
+        if (PQstatus(conn) == CONNECTION_OK)
+            readCounts(conn, &db);
         PQfinish(conn);
         list << db;
     }
     return list;
+}
+
+void ServerAdmin::readCounts(PGconn* conn, Database* db)
+{
+    db->tables = firstValue(conn, QStringLiteral(
+        "SELECT pg_catalog.count(*) FROM pg_catalog.pg_class c "
+        "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind IN ('r', 'p', 'v', 'm', 'f');"));
+    // Only the plain tables of public are counted: no view, no table
+    // of a schema a user made.
+    if (!isProjectDatabase(conn))
+        return;
+    db->rows = firstValue(conn, QStringLiteral(
+        "SELECT coalesce(pg_catalog.sum(cnt), 0)::pg_catalog.int8 FROM (SELECT (pg_catalog.xpath("
+        "'/row/cnt/text()', pg_catalog.query_to_xml(pg_catalog.format("
+        "'SELECT pg_catalog.count(*) AS cnt FROM public.%I', c.relname), false, true, '')))[1]"
+        "::pg_catalog.text::pg_catalog.int8 AS cnt FROM pg_catalog.pg_class c "
+        "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind = 'r' AND c.relname "
+        "NOT IN ('spatial_ref_sys', 'geometry_columns', 'geography_columns', 'raster_columns', "
+        "'raster_overviews')) t;"));
+    db->audit = firstValue(conn, auditQuery());
 }
 
 bool ServerAdmin::exec(const QString& statement, QString* error) const
@@ -216,79 +220,506 @@ bool ServerAdmin::createRole(const QString& name, const QString& password, QStri
 
 namespace {
 
-const char* const kOwnedDatabases =
-    "SELECT d.datname FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON r.oid = d.datdba "
-    "WHERE r.rolname = $1 ORDER BY d.datname;";
+// The role being deleted, its relations handed to the administrator (tables,
+// materialised views and foreign tables with what they hold, sequences of
+// their own; a sequence a column owns goes with its table; nothing of an
+// extension's), the sequences that go with them and the role's schemas that
+// hold anything else (an object of another's, a relation handed over). $1 is
+// the role's name.
+const char* const kHanded = R"SQL(
+WITH r AS (SELECT oid, rolsuper FROM pg_catalog.pg_roles WHERE rolname = $1),
+ext AS (SELECT d.classid, d.objid FROM pg_catalog.pg_depend d WHERE d.deptype = 'e'),
+handed AS (
+    SELECT c.oid, c.relkind FROM pg_catalog.pg_class c, r
+     WHERE c.relowner = r.oid
+       AND NOT EXISTS (SELECT 1 FROM ext WHERE ext.classid = 'pg_catalog.pg_class'::pg_catalog.regclass AND ext.objid = c.oid)
+       AND (c.relkind IN ('r', 'p', 'm', 'f')
+            OR (c.relkind = 'S' AND NOT EXISTS (
+                    SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass
+                       AND d.objid = c.oid AND d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass
+                       AND d.deptype IN ('a', 'i'))))),
+carried AS (
+    SELECT d.objid FROM pg_catalog.pg_depend d
+     WHERE d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass
+       AND d.refclassid = 'pg_catalog.pg_class'::pg_catalog.regclass AND d.deptype IN ('a', 'i')
+       AND d.refobjid IN (SELECT oid FROM handed)),
+schemas AS (
+    SELECT n.oid, n.nspname FROM pg_catalog.pg_namespace n, r
+     WHERE n.nspowner = r.oid
+       AND (EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.relnamespace = n.oid
+                       AND (c.relowner <> r.oid OR c.oid IN (SELECT oid FROM handed)))
+            OR EXISTS (SELECT 1 FROM pg_catalog.pg_proc p WHERE p.pronamespace = n.oid AND p.proowner <> r.oid)
+            OR EXISTS (SELECT 1 FROM pg_catalog.pg_type t WHERE t.typnamespace = n.oid AND t.typowner <> r.oid)))
+)SQL";
+
+// The rights given on every table, sequence, schema and function of the
+// current database and on every database, one row each (o: kind, name, acl,
+// owner, the database's name for a database), beside the role ($1's name, r).
+const char* const kRights = R"SQL(
+WITH r AS (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = $1),
+o AS (
+    SELECT CASE c.relkind WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END AS kind,
+           c.oid::pg_catalog.regclass::pg_catalog.text AS name, c.relacl AS acl, c.relowner AS own, NULL::pg_catalog.name AS db
+      FROM pg_catalog.pg_class c WHERE c.relacl IS NOT NULL
+    UNION ALL
+    SELECT 'SCHEMA', pg_catalog.quote_ident(n.nspname), n.nspacl, n.nspowner, NULL
+      FROM pg_catalog.pg_namespace n WHERE n.nspacl IS NOT NULL
+    UNION ALL
+    SELECT 'ROUTINE', p.oid::pg_catalog.regprocedure::pg_catalog.text, p.proacl, p.proowner, NULL
+      FROM pg_catalog.pg_proc p WHERE p.proacl IS NOT NULL
+    UNION ALL
+    SELECT 'DATABASE', pg_catalog.quote_ident(d.datname), d.datacl, d.datdba, d.datname
+      FROM pg_catalog.pg_database d WHERE d.datacl IS NOT NULL)
+)SQL";
+
+// The rights others hold by the role's grants: the database's name (null
+// but for a database), the user and, on what is not the role's own, the
+// GRANT that gives the right anew as the administrator's (what is the
+// role's own passes to the administrator with the rights given on it).
+const char* const kDependantGrants = R"SQL(
+SELECT o.db, pg_catalog.pg_get_userbyid(a.grantee),
+       CASE WHEN o.own <> r.oid THEN
+           pg_catalog.format('GRANT %s ON %s %s TO %I%s', a.privilege_type, o.kind, o.name,
+                             pg_catalog.pg_get_userbyid(a.grantee),
+                             CASE WHEN a.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)
+       END
+  FROM o, pg_catalog.aclexplode(o.acl) a, r
+ WHERE a.grantor = r.oid AND a.grantee <> r.oid AND a.grantee <> 0
+ ORDER BY 1, 2, 3
+)SQL";
+
+// The rights the role holds by the grants of a user who owns nothing of it
+// (an owner of the project): DROP OWNED revokes only what the owners gave, so
+// these are revoked as their grantor.
+const char* const kRightsFromOthers = R"SQL(
+SELECT pg_catalog.format('SET ROLE %I; REVOKE %s ON %s %s FROM %I CASCADE; RESET ROLE',
+                         pg_catalog.pg_get_userbyid(a.grantor), a.privilege_type, o.kind, o.name, $1::pg_catalog.text)
+  FROM o, pg_catalog.aclexplode(o.acl) a, r
+ WHERE a.grantee = r.oid AND a.grantor <> r.oid AND a.grantor <> o.own
+ ORDER BY 1
+)SQL";
+
+// Collects the server's notices and warnings of a connection.
+void collectNotice(void* lines, const PGresult* result)
+{
+    static_cast<QStringList*>(lines)->append(QString::fromUtf8(PQresultErrorMessage(result)).trimmed());
+}
+
+QStringList columnOf(const sql::Result& r, int column = 0)
+{
+    QStringList values;
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        values << r.text(i, column);
+    return values;
+}
+
+QString rowsWord(qint64 n)
+{
+    const qint64 tens = n % 100, ones = n % 10;
+    if (tens >= 11 && tens <= 14)
+        return QStringLiteral("строк");
+    return ones == 1 ? QStringLiteral("строка") : ones >= 2 && ones <= 4 ? QStringLiteral("строки") : QStringLiteral("строк");
+}
+
+// Each table (as the server names it) with its rows counted: "public.t — 12
+// строк". The rows are read as the superuser: no code of a user's runs for it
+// (no policy binds a superuser, no trigger fires on reading, no view is read).
+QStringList withRows(PGconn* conn, const QStringList& tables)
+{
+    QStringList out;
+    for (const QString& table : tables) {
+        const sql::Result count = sql::exec(conn, QStringLiteral("SELECT pg_catalog.count(*) FROM %1").arg(table));
+        const qint64 n = count.tuplesOk() ? count.text(0, 0).toLongLong() : -1;
+        out << (n < 0 ? QStringLiteral("%1 — строки не прочитаны").arg(table)
+                      : QStringLiteral("%1 — %2 %3").arg(table).arg(n).arg(rowsWord(n)));
+    }
+    return out;
+}
 
 } // namespace
 
-QStringList ServerAdmin::ownedBy(const QString& name) const
+void ServerAdmin::readDeletion(PGconn* conn, const QString& role, bool superuser, RoleDeletion::InDatabase* in) const
 {
-    QStringList owned;
-    if (!m_conn)
-        return owned;
-    const sql::Result databases = sql::execParams(m_conn, QString::fromLatin1(kOwnedDatabases), {name});
-    for (int i = 0; databases.tuplesOk() && i < databases.rows(); ++i)
-        owned << QStringLiteral("БД %1 (перейдет администратору, оставленные владельцем настройки будут сброшены)")
-                     .arg(databases.text(i, 0));
-    const sql::Result holding = sql::execParams(m_conn, QStringLiteral(
-        "SELECT DISTINCT d.datname FROM pg_catalog.pg_shdepend s JOIN pg_catalog.pg_database d ON d.oid = s.dbid "
-        "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid WHERE s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass "
-        "AND s.deptype = 'o' AND r.rolname = $1 ORDER BY d.datname;"), {name});
-    for (int i = 0; holding.tuplesOk() && i < holding.rows(); ++i) {
-        const QString database = holding.text(i, 0);
-        PGconn* conn = openDatabase(database);
-        const sql::Result objects = sql::execParams(conn, QStringLiteral(
-            "SELECT pg_catalog.pg_describe_object(s.classid, s.objid, s.objsubid) FROM pg_catalog.pg_shdepend s "
-            "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid WHERE s.dbid = (SELECT oid FROM pg_catalog.pg_database "
-            "WHERE datname = pg_catalog.current_database()) AND s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass "
-            "AND s.deptype = 'o' AND r.rolname = $1 ORDER BY 1;"), {name});
-        if (objects.tuplesOk())
-            for (int j = 0; j < objects.rows(); ++j)
-                owned << QStringLiteral("БД %1: %2").arg(database, objects.text(j, 0));
-        else
-            owned << QStringLiteral("БД %1: не удалось прочитать (%2)").arg(database, connectionError(conn).trimmed());
-        PQfinish(conn);
+    const QString handed = QString::fromUtf8(kHanded).trimmed();
+    // A superuser's objects all go to the administrator: what stays is every
+    // table it owns; the rest is counted.
+    const sql::Result tables = sql::execParams(conn, superuser
+        ? QStringLiteral("SELECT c.oid::pg_catalog.regclass::pg_catalog.text FROM pg_catalog.pg_class c "
+                         "JOIN pg_catalog.pg_roles r ON r.oid = c.relowner WHERE r.rolname = $1 "
+                         "AND c.relkind IN ('r', 'p', 'm') ORDER BY 1")
+        : handed + QStringLiteral(" SELECT oid::pg_catalog.regclass::pg_catalog.text FROM handed "
+                                  "WHERE relkind IN ('r', 'p', 'm') ORDER BY 1"),
+        {role});
+    if (!tables.tuplesOk()) {
+        in->unreadable = tables.error().trimmed();
+        return;
     }
-    return owned;
+    in->tablesHanded = withRows(conn, columnOf(tables));
+    if (superuser) {
+        in->handed << columnOf(sql::execParams(conn, QStringLiteral(
+            "SELECT pg_catalog.pg_describe_object(s.classid, s.objid, s.objsubid) FROM pg_catalog.pg_shdepend s "
+            "JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid WHERE r.rolname = $1 AND s.deptype = 'o' "
+            "AND s.dbid = (SELECT oid FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database()) "
+            "AND s.classid IN ('pg_catalog.pg_namespace'::pg_catalog.regclass, 'pg_catalog.pg_extension'::pg_catalog.regclass) "
+            "ORDER BY 1"), {role}));
+        const sql::Result others = sql::execParams(conn, QStringLiteral(
+            "SELECT pg_catalog.count(*) FROM pg_catalog.pg_shdepend s JOIN pg_catalog.pg_roles r ON r.oid = s.refobjid "
+            "WHERE r.rolname = $1 AND s.deptype = 'o' "
+            "AND s.dbid = (SELECT oid FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database()) "
+            "AND s.classid NOT IN ('pg_catalog.pg_namespace'::pg_catalog.regclass, 'pg_catalog.pg_extension'::pg_catalog.regclass) "
+            "AND NOT (s.classid = 'pg_catalog.pg_class'::pg_catalog.regclass AND (SELECT c.relkind FROM pg_catalog.pg_class c "
+            "WHERE c.oid = s.objid) IN ('r', 'p', 'm'))"), {role});
+        if (others.tuplesOk() && others.text(0, 0) != QLatin1String("0"))
+            in->handed << QStringLiteral("еще объектов (функции, типы, последовательности и другие): %1")
+                              .arg(others.text(0, 0));
+    } else {
+        in->handed << columnOf(sql::execParams(conn, handed + QStringLiteral(
+            " SELECT CASE relkind WHEN 'S' THEN 'последовательность ' ELSE 'внешняя таблица ' END "
+            "|| oid::pg_catalog.regclass::pg_catalog.text FROM handed WHERE relkind IN ('S', 'f') "
+            "UNION ALL SELECT 'схема ' || pg_catalog.quote_ident(nspname) FROM schemas ORDER BY 1"), {role}));
+        in->dropped = columnOf(sql::execParams(conn, handed + QStringLiteral(
+            " SELECT pg_catalog.pg_describe_object(s.classid, s.objid, s.objsubid) FROM pg_catalog.pg_shdepend s, r "
+            "WHERE s.refobjid = r.oid AND s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass AND s.deptype = 'o' "
+            "AND s.dbid = (SELECT oid FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database()) "
+            "AND NOT (s.classid = 'pg_catalog.pg_class'::pg_catalog.regclass "
+            "         AND (s.objid IN (SELECT oid FROM handed) OR s.objid IN (SELECT objid FROM carried))) "
+            "AND NOT (s.classid = 'pg_catalog.pg_namespace'::pg_catalog.regclass AND s.objid IN (SELECT oid FROM schemas)) "
+            "AND NOT EXISTS (SELECT 1 FROM ext WHERE ext.classid = s.classid AND ext.objid = s.objid) ORDER BY 1"),
+            {role}));
+    }
+    const sql::Result grants = sql::execParams(conn, QString::fromUtf8(kRights) + QString::fromUtf8(kDependantGrants), {role});
+    for (int i = 0; grants.tuplesOk() && i < grants.rows(); ++i)
+        // The databases' rights are named under the database they open.
+        if (grants.isNull(i, 0) || grants.text(i, 0) == in->database)
+            if (!in->dependants.contains(grants.text(i, 1)))
+                in->dependants << grants.text(i, 1);
+    if (isProjectDatabase(conn)
+        && firstValue(conn, QStringLiteral("SELECT pg_catalog.to_regclass('public.position_drawing_holds') IS NOT NULL"))
+               == QLatin1String("t"))
+        in->holds = columnOf(sql::execParams(conn, QStringLiteral(
+            "SELECT pg_catalog.format('позиция %s (программа «%s», с %s)', h.position_id, h.held_from, "
+            "pg_catalog.to_char(h.held_since, 'DD.MM.YYYY HH24:MI')) FROM public.position_drawing_holds h "
+            "WHERE h.held_by = $1 AND EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = h.backend_pid "
+            "AND a.usename = h.held_by) ORDER BY h.position_id"), {role}));
 }
 
-bool ServerAdmin::dropRole(const QString& name, QStringList* warnings, QString* error) const
+ServerAdmin::RoleDeletion ServerAdmin::roleDeletion(const QString& name) const
+{
+    RoleDeletion deletion;
+    deletion.role = name;
+    if (!m_conn)
+        return deletion;
+    const sql::Result role = sql::execParams(m_conn, QStringLiteral(
+        "SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = $1"), {name});
+    if (!role.tuplesOk() || role.rows() == 0)
+        return deletion;
+    deletion.exists = true;
+    deletion.superuser = role.text(0, 0) == QLatin1String("t");
+    const sql::Result sessions = sql::execParams(m_conn, QStringLiteral(
+        "SELECT pg_catalog.format('БД %s, программа «%s», адрес %s, с %s', a.datname, a.application_name, "
+        "coalesce(pg_catalog.host(a.client_addr), 'локальный'), pg_catalog.to_char(a.backend_start, 'DD.MM.YYYY HH24:MI')) "
+        "FROM pg_catalog.pg_stat_activity a WHERE a.usename = $1 AND a.pid <> pg_catalog.pg_backend_pid() "
+        "ORDER BY a.backend_start, a.pid"), {name});
+    deletion.sessions = columnOf(sessions);
+    // Every database the role owns, has anything in (its objects, rights it
+    // holds or gave: pg_shdepend), holds rights on or is connected to.
+    const sql::Result visited = sql::execParams(m_conn, QStringLiteral(
+        "WITH r AS (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = $1) "
+        "SELECT d.datname, d.datdba = r.oid FROM pg_catalog.pg_database d, r WHERE NOT d.datistemplate AND ("
+        "d.datdba = r.oid OR EXISTS (SELECT 1 FROM pg_catalog.pg_shdepend s WHERE s.dbid = d.oid "
+        "AND s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass AND s.refobjid = r.oid) "
+        "OR EXISTS (SELECT 1 FROM pg_catalog.aclexplode(d.datacl) a WHERE r.oid IN (a.grantor, a.grantee)) "
+        "OR EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.datid = d.oid AND a.usename = $1)) "
+        "ORDER BY d.datname"), {name});
+    for (int i = 0; visited.tuplesOk() && i < visited.rows(); ++i) {
+        RoleDeletion::InDatabase in;
+        in.database = visited.text(i, 0);
+        in.ownsDatabase = visited.text(i, 1) == QLatin1String("t");
+        PGconn* conn = openDatabase(in.database);
+        if (PQstatus(conn) != CONNECTION_OK) {
+            in.unreadable = QStringLiteral("не удалось подключиться: ") + connectionError(conn).trimmed();
+        } else {
+            if (in.ownsDatabase) {
+                Database counted;
+                readCounts(conn, &counted);
+                in.tables = counted.tables;
+                in.rows = counted.rows;
+            }
+            readDeletion(conn, name, deletion.superuser, &in);
+        }
+        PQfinish(conn);
+        deletion.databases << in;
+    }
+    return deletion;
+}
+
+QStringList ServerAdmin::RoleDeletion::lines() const
+{
+    QStringList out;
+    const auto group = [&out](const QString& heading, const QStringList& items) {
+        if (items.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out << QString();
+        out << heading;
+        for (const QString& item : items)
+            out << QStringLiteral("  ") + item;
+    };
+    QStringList unreadable, holds, dependants, handed, dropped;
+    for (const InDatabase& in : databases) {
+        const QString at = QStringLiteral("БД %1: ").arg(in.database);
+        if (!in.unreadable.isEmpty())
+            unreadable << at + in.unreadable;
+        for (const QString& hold : in.holds)
+            holds << at + hold;
+        if (!in.dependants.isEmpty())
+            dependants << at + in.dependants.join(QStringLiteral(", "));
+        // A superuser's settings stay: they were an administrator's.
+        if (in.ownsDatabase)
+            handed << QStringLiteral("БД %1 целиком (таблиц: %2, строк: %3)%4")
+                          .arg(in.database, in.tables, in.rows,
+                               superuser ? QString() : QStringLiteral("; оставленные владельцем настройки будут сброшены"));
+        for (const QString& table : in.tablesHanded)
+            handed << at + QStringLiteral("таблица ") + table;
+        for (const QString& item : in.handed)
+            handed << at + item;
+        for (const QString& item : in.dropped)
+            dropped << at + item;
+    }
+    group(QStringLiteral("Не удалось прочитать (пользователь не будет удален):"), unreadable);
+    group(QStringLiteral("Сеансы пользователя будут завершены, его программы потеряют соединение:"), sessions);
+    group(QStringLiteral("Чертежи, которые он удерживает, будут освобождены:"), holds);
+    group(QStringLiteral("Права, которые он выдал этим пользователям, будут выданы им заново от имени администратора:"),
+          dependants);
+    group(QStringLiteral("Перейдут администратору со всеми строками:"), handed);
+    group(QStringLiteral("Будут удалены:"), dropped);
+    return out;
+}
+
+QStringList ServerAdmin::RoleDeletion::objects() const
+{
+    QStringList out;
+    for (const InDatabase& in : databases) {
+        QStringList tables;
+        for (const QString& table : in.tablesHanded)
+            tables << table.section(QStringLiteral(" — "), 0, 0);
+        // A database the role only connected to or held rights in names nothing.
+        if (!in.ownsDatabase && in.unreadable.isEmpty() && tables.isEmpty() && in.handed.isEmpty() && in.dropped.isEmpty()
+            && in.dependants.isEmpty())
+            continue;
+        out << in.database + (in.ownsDatabase ? QStringLiteral(" *") : QString()) << in.unreadable << tables << in.handed
+            << in.dropped << in.dependants << QString();
+    }
+    return out;
+}
+
+QStringList ServerAdmin::ownedBy(const QString& name) const
+{
+    return roleDeletion(name).lines();
+}
+
+bool ServerAdmin::applyDeletion(const RoleDeletion& asked, const RoleDeletion::InDatabase& in, bool commit,
+                                QString* reasons) const
+{
+    QString error;
+    PGconn* conn = openDatabaseOrSay(in.database, &error);
+    if (!conn) {
+        *reasons = error;
+        return false;
+    }
+    QStringList notices;
+    PQsetNoticeReceiver(conn, collectNotice, &notices);
+    const QString role = sql::identifier(conn, asked.role);
+    // The statements, each made by the server from the catalogue as it is
+    // inside the transaction; the role's name goes in as a parameter.
+    QStringList statements;
+    // A database of the role's is handed back first, in the same transaction,
+    // as the administrator's take-back hands it back (the rest of the
+    // take-back waits for the administrator's next load or grant: it would
+    // drop the schemas of users this deletion hands over).
+    if (in.ownsDatabase && !asked.superuser)
+        statements << schemaupgrade::databaseOwnerStep().statements;
+    bool ok = sql::exec(conn, QStringLiteral("BEGIN; SET LOCAL lock_timeout = '5s'; SET LOCAL client_min_messages = warning"))
+                  .commandOk();
+    const auto made = [&](const QString& query, int column) {
+        const sql::Result r = sql::execParams(conn, query, {asked.role});
+        if (!r.tuplesOk()) {
+            error = r.error();
+            ok = false;
+        }
+        for (const QString& statement : columnOf(r, column))
+            if (!statement.isEmpty())
+                statements << statement;
+    };
+    for (int i = 0; ok && i < statements.size(); ++i) {
+        const sql::Result r = sql::exec(conn, statements[i]);
+        if (!r.commandOk()) {
+            error = r.error();
+            ok = false;
+        }
+    }
+    statements.clear();
+    if (ok)
+        made(QString::fromUtf8(kRights) + QString::fromUtf8(kDependantGrants), 2);
+    if (ok && asked.superuser)
+        statements << QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(role);
+    else if (ok)
+        made(QString::fromUtf8(kHanded).trimmed() + QStringLiteral(
+            " SELECT s FROM ("
+            "SELECT 1 AS step, pg_catalog.format('ALTER %s %s OWNER TO CURRENT_USER', CASE relkind WHEN 'S' THEN 'SEQUENCE' "
+            "WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'f' THEN 'FOREIGN TABLE' ELSE 'TABLE' END, "
+            "oid::pg_catalog.regclass) AS s FROM handed "
+            "UNION ALL SELECT 2, pg_catalog.format('ALTER SCHEMA %I OWNER TO CURRENT_USER', nspname) FROM schemas "
+            // A schema named like another role comes first on that role's
+            // search path ("$user"): renamed, as the take-back renames them.
+            "UNION ALL SELECT 3, pg_catalog.format('ALTER SCHEMA %I RENAME TO %I', nspname, "
+            "pg_catalog.left(nspname, 40) || '_of_' || pg_catalog.left($1, 18)) FROM schemas "
+            "WHERE nspname <> $1 AND EXISTS (SELECT 1 FROM pg_catalog.pg_roles x WHERE x.rolname = nspname)"
+            ") t ORDER BY step, s"), 0);
+    if (ok)
+        made(QString::fromUtf8(kRights) + QString::fromUtf8(kRightsFromOthers), 0);
+    statements << QStringLiteral("DROP OWNED BY %1").arg(role);
+    for (int i = 0; ok && i < statements.size(); ++i) {
+        const sql::Result r = sql::exec(conn, statements[i]);
+        if (!r.commandOk()) {
+            error = r.error();
+            ok = false;
+        }
+    }
+    if (ok && commit)
+        ok = sql::exec(conn, QStringLiteral("COMMIT")).commandOk() || (error = connectionError(conn), false);
+    else
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+    PQfinish(conn);
+    if (!ok)
+        *reasons = QStringLiteral("БД %1: %2").arg(in.database, (QStringList{error.trimmed()} + notices).join(QLatin1Char('\n')));
+    return ok;
+}
+
+bool ServerAdmin::dropRole(const QString& name, QStringList* notes, QString* error) const
+{
+    return dropRole(roleDeletion(name), notes, error);
+}
+
+bool ServerAdmin::dropRole(const RoleDeletion& asked, QStringList* notes, QString* error) const
 {
     if (!m_conn)
         return false;
-    const QString role = sql::identifier(m_conn, name);
-    // Nothing of the role is handed to the administrator but its databases
-    // (a database runs no code): a function of the role's own given to a
-    // superuser, a SECURITY DEFINER one above all, would run with the
-    // superuser's rights for whoever calls it. So the role's objects are
-    // dropped; the administrator confirmed it, reading ownedBy().
-    const sql::Result databases = sql::execParams(m_conn, QString::fromLatin1(kOwnedDatabases), {name});
-    for (int i = 0; databases.tuplesOk() && i < databases.rows(); ++i) {
-        const QString database = databases.text(i, 0);
-        QString refused;
-        if (!handBack(database, nullptr, &refused))
-            *warnings << database + QStringLiteral(": ") + refused;
+    const QString refused = QStringLiteral("Пользователь %1 не удален, ничего не изменено:\n").arg(asked.role);
+    if (!asked.exists) {
+        *error = refused + QStringLiteral("такого пользователя на сервере нет.");
+        return false;
     }
-    const sql::Result dbs = sql::exec(m_conn, QStringLiteral(
-        "SELECT datname FROM pg_catalog.pg_database WHERE datistemplate = false AND datallowconn ORDER BY datname;"));
-    for (int i = 0; i < dbs.rows(); ++i) {
-        const QString database = dbs.text(i, 0);
-        PGconn* conn = openDatabase(database);
-        if (PQstatus(conn) == CONNECTION_OK) {
-            // What cannot be dropped is kept (the role then stays, and the server says why).
-            const sql::Result drop = sql::exec(conn, QStringLiteral("DROP OWNED BY %1;").arg(role));
-            if (!drop.commandOk())
-                *warnings << database + QStringLiteral(": ") + connectionError(conn);
+    // Every database is tried first; nothing is done unless all of them can be.
+    QStringList reasons;
+    for (const RoleDeletion::InDatabase& in : asked.databases) {
+        QString why = in.unreadable.isEmpty() ? QString() : QStringLiteral("БД %1: %2").arg(in.database, in.unreadable);
+        if (why.isEmpty())
+            applyDeletion(asked, in, false, &why);
+        if (!why.isEmpty())
+            reasons << why;
+    }
+    if (!reasons.isEmpty()) {
+        *error = refused + reasons.join(QLatin1Char('\n'));
+        return false;
+    }
+    const QString role = sql::identifier(m_conn, asked.role);
+    // The role makes nothing new while it is deleted: it may no longer log
+    // in, and its sessions end (their programs say the connection is lost).
+    const bool login = firstValue(m_conn, QStringLiteral("SELECT rolcanlogin FROM pg_catalog.pg_roles WHERE rolname = %1")
+                                              .arg(sql::literal(m_conn, asked.role))) == QLatin1String("t");
+    const auto loginAgain = [&]() {
+        if (login)
+            exec(QStringLiteral("ALTER ROLE %1 LOGIN").arg(role), nullptr);
+    };
+    QString lockError;
+    if (login && !exec(QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(role), &lockError)) {
+        *error = refused + lockError.trimmed();
+        return false;
+    }
+    const sql::Result ended = sql::execParams(m_conn, QStringLiteral(
+        "SELECT pg_catalog.count(*) FILTER (WHERE pg_catalog.pg_terminate_backend(a.pid, 5000)) "
+        "FROM pg_catalog.pg_stat_activity a WHERE a.usename = $1 AND a.pid <> pg_catalog.pg_backend_pid()"),
+        {asked.role});
+    const RoleDeletion now = roleDeletion(asked.role);
+    if (now.objects() != asked.objects()) {
+        loginAgain();
+        *error = refused + QStringLiteral("то, чем владеет пользователь, изменилось после вопроса; его сеансы "
+                                          "завершены. Нажмите «Удалить выбранного пользователя» еще раз.");
+        return false;
+    }
+    QStringList done;
+    for (const RoleDeletion::InDatabase& in : asked.databases) {
+        QString why;
+        if (!applyDeletion(asked, in, true, &why)) {
+            loginAgain();
+            *error = QStringLiteral("Пользователь %1 не удален:\n%2").arg(asked.role, why)
+                     + (done.isEmpty() ? QString()
+                                       : QStringLiteral("\nУже передано администратору и выдано заново в БД: ")
+                                             + done.join(QStringLiteral(", ")));
+            return false;
         }
-        PQfinish(conn);
+        done << in.database;
+        if (notes && in.ownsDatabase)
+            *notes << QStringLiteral("БД %1 передана администратору сервера.").arg(in.database);
     }
-    return exec(QStringLiteral("DROP ROLE %1;").arg(role), error);
+    QString dropError;
+    if (!exec(QStringLiteral("DROP ROLE %1").arg(role), &dropError)) {
+        loginAgain();
+        *error = QStringLiteral("Пользователь %1 не удален: %2").arg(asked.role, dropError.trimmed());
+        return false;
+    }
+    if (notes && ended.tuplesOk() && ended.text(0, 0) != QLatin1String("0"))
+        *notes << QStringLiteral("Завершено сеансов пользователя: %1.").arg(ended.text(0, 0));
+    return true;
+}
+
+bool ServerAdmin::administrator() const
+{
+    return m_conn
+        && firstValue(m_conn, QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = CURRENT_USER"))
+               == QLatin1String("t");
+}
+
+QStringList ServerAdmin::sessionsIn(const QString& database) const
+{
+    return columnOf(sql::execParams(m_conn, QStringLiteral(
+        "SELECT pg_catalog.format('пользователь %s, программа «%s», адрес %s, с %s', a.usename, a.application_name, "
+        "coalesce(pg_catalog.host(a.client_addr), 'локальный'), pg_catalog.to_char(a.backend_start, 'DD.MM.YYYY HH24:MI')) "
+        "FROM pg_catalog.pg_stat_activity a WHERE a.datname = $1 AND a.pid <> pg_catalog.pg_backend_pid() "
+        "AND a.backend_type = 'client backend' "
+        "ORDER BY a.backend_start, a.pid"), {database}));
+}
+
+QStringList ServerAdmin::tablesOf(const QString& database) const
+{
+    PGconn* conn = openDatabase(database);
+    QStringList tables;
+    if (PQstatus(conn) == CONNECTION_OK)
+        tables = withRows(conn, columnOf(sql::exec(conn, QStringLiteral(
+            "SELECT c.oid::pg_catalog.regclass::pg_catalog.text FROM pg_catalog.pg_class c "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'm') "
+            "AND n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' ORDER BY n.nspname <> 'public', 1"))));
+    PQfinish(conn);
+    return tables;
 }
 
 bool ServerAdmin::dropDatabase(const QString& name, QString* error) const
 {
-    return exec(QStringLiteral("DROP DATABASE %1;").arg(sql::identifier(m_conn, name)), error);
+    if (!m_conn)
+        return false;
+    const sql::Result drop = sql::exec(m_conn, QStringLiteral("DROP DATABASE %1;").arg(sql::identifier(m_conn, name)));
+    if (drop.commandOk())
+        return true;
+    // The server waits a few seconds for sessions closing, then only counts
+    // those still open: they are named.
+    const QStringList others = drop.sqlState() == QLatin1String("55006") ? sessionsIn(name) : QStringList();
+    if (error)
+        *error = others.isEmpty() ? connectionError(m_conn)
+                                  : QStringLiteral("БД %1 не удалена: к ней подключены\n  %2\nУдалить ее можно, когда "
+                                                   "они отключатся.")
+                                        .arg(name, others.join(QStringLiteral("\n  ")));
+    return false;
 }
 
 bool ServerAdmin::grantAll(const QString& database, const QString& role, QStringList* notes, QString* error) const
@@ -479,8 +910,9 @@ bool ServerAdmin::setAudit(const QString& database, bool on, QStringList* otherC
     // Asked on that connection, so that it does not list itself.
     const sql::Result r = sql::execParams(
         conn,
+        // The server's own workers (autovacuum) are no connections to reopen.
         QStringLiteral("SELECT usename, client_addr::pg_catalog.text FROM pg_catalog.pg_stat_activity WHERE datname = $1 "
-                       "AND pid <> pg_catalog.pg_backend_pid()"),
+                       "AND pid <> pg_catalog.pg_backend_pid() AND backend_type = 'client backend'"),
         {database});
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
         *otherConnections << QStringLiteral("Пользователь %1  Адрес %2").arg(r.text(i, 0), r.text(i, 1));

@@ -57,16 +57,67 @@ public:
     // The password is sent hashed (SCRAM-SHA-256), never in clear text. The
     // role may log in and nothing more (no CREATEDB).
     bool createRole(const QString& name, const QString& password, QString* error) const;
-    // What dropRole removes or hands over, one line each: "БД x (перейдет
-    // администратору)" for a database the role owns, "БД x:
-    // <object>" for an object of the role's own in database x.
+    // What deleting a role does, read from the catalogue of every database
+    // it has anything in before anything changes. The role's tables (with
+    // their rows), sequences and the schemas holding anything that stays are
+    // handed to the administrator, as are the databases it owns; its code
+    // (functions, views, types…) is dropped: a function of the role's own
+    // given to a superuser, a SECURITY DEFINER one above all, would run with
+    // the superuser's rights for whoever calls it. A superuser's objects all
+    // go to the administrator (they already ran as a superuser). Rights that
+    // others hold by the role's grants are given anew by the administrator.
+    struct RoleDeletion
+    {
+        struct InDatabase
+        {
+            QString database;
+            bool ownsDatabase = false;    // the database itself is the role's
+            QString tables, rows;         // of a database the role owns
+            QStringList tablesHanded;     // "public.t — 12 строк"
+            QStringList handed;           // schemas, sequences… handed over
+            QStringList dropped;          // as the server describes them
+            QStringList dependants;       // users whose rights the role gave
+            QStringList holds;            // drawings the role's sessions hold
+            QString unreadable;           // why the database could not be read
+        };
+        QString role;
+        bool exists = false;
+        bool superuser = false;
+        QStringList sessions;             // the role's live sessions
+        QVector<InDatabase> databases;
+
+        // The question's lines after "Удалить пользователя x?"; empty when
+        // deleting the role touches nothing else.
+        QStringList lines() const;
+        // What is handed over, dropped or given anew, without row counts,
+        // sessions and holds: the deletion goes on only while this is what
+        // the question showed.
+        QStringList objects() const;
+    };
+    RoleDeletion roleDeletion(const QString& name) const;
+    // The question's lines of roleDeletion(name).
     QStringList ownedBy(const QString& name) const;
-    // Hands the databases the role owns to the administrator, drops the
-    // role's objects and privileges in every database that can be opened (none
-    // of them is handed to the administrator: a function of the role's would
-    // then run as a superuser), then drops the role. The caller confirms
-    // ownedBy() first. Databases where that fails are listed in warnings.
-    bool dropRole(const QString& name, QStringList* warnings, QString* error) const;
+    // Deletes the role as asked (what roleDeletion read when the question
+    // was put), all or nothing: every database is tried first in a
+    // transaction rolled back; only when all of them and nothing changed
+    // since the question, the role's sessions are ended (it may no longer log
+    // in), each database is handed over and given anew, and the role is
+    // dropped. False with the server's reasons, warnings included, and
+    // nothing done (the role logs in again) when any database refuses; what
+    // was done is said in notes.
+    bool dropRole(const RoleDeletion& asked, QStringList* notes, QString* error) const;
+    // The same with what roleDeletion reads now (the caller asked ownedBy()).
+    bool dropRole(const QString& name, QStringList* notes, QString* error) const;
+    // Whether the dialog's user is an administrator of the server (a superuser).
+    bool administrator() const;
+    // The sessions connected to the database but the dialog's own, one line
+    // each: the user, the program, the address and since when.
+    QStringList sessionsIn(const QString& database) const;
+    // The tables of the database (public's first) with their rows counted,
+    // "public.t — 12 строк"; empty when it cannot be opened.
+    QStringList tablesOf(const QString& database) const;
+    // A database with sessions of others is not dropped: the refusal names
+    // them (the server would only count them).
     bool dropDatabase(const QString& name, QString* error) const;
     // Grants connecting to the database (no CREATE on it, no temporary
     // tables), the use of its public schema, reading and writing of its tables
@@ -110,6 +161,14 @@ private:
     // The same, or null with "Не удалось подключиться к БД …" and libpq's
     // reason in error when it cannot be opened.
     PGconn* openDatabaseOrSay(const QString& database, QString* error) const;
+    // The tables, rows and audit of the database on conn, as databases() lists them.
+    static void readCounts(PGconn* conn, Database* db);
+    // One database's part of roleDeletion, read on conn.
+    void readDeletion(PGconn* conn, const QString& role, bool superuser, RoleDeletion::InDatabase* in) const;
+    // Runs the deletion's statements for one database in a transaction,
+    // committed or rolled back; false with the server's reasons.
+    bool applyDeletion(const RoleDeletion& asked, const RoleDeletion::InDatabase& in, bool commit,
+                       QString* reasons) const;
 
     Credentials m_credentials;
     PGconn* m_conn = nullptr;

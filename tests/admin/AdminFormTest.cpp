@@ -348,9 +348,9 @@ TEST(AdminForm, RefusesToDeleteProtectedRolesAndTheConnectedOne)
     }
 }
 
-// What a role owns is never handed to the administrator (a function of
-// theirs would then run as a superuser): the question names it, "No" keeps
-// everything, "Yes" drops it with the role.
+// A table of a role's is handed to the administrator with its rows: the
+// question names it with its rows, "No" keeps everything, "Yes" deletes the
+// role and keeps the table.
 TEST(AdminForm, DeletingARoleNamesWhatGoesWithIt)
 {
     VELKA_REQUIRE_DB();
@@ -365,8 +365,8 @@ TEST(AdminForm, DeletingARoleNamesWhatGoesWithIt)
     answerBox(&boxes, "No");
     d.press("deleteUserBtn");
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.last().text, QString("Удалить пользователя %1?\n\nВместе с пользователем будет удалено все, чем он "
-                                         "владеет (его базы данных перейдут администратору):\nБД %2: table public.kept")
+    EXPECT_EQ(boxes.last().text, QString("Удалить пользователя %1?\n\nПерейдут администратору со всеми строками:\n"
+                                         "  БД %2: таблица public.kept — 1 строка")
                                      .arg(owner.name, db.name()));
     EXPECT_TRUE(d.users().contains(owner.name));
     EXPECT_EQ(db.scalar("select count(*) from kept"), "1");
@@ -376,7 +376,54 @@ TEST(AdminForm, DeletingARoleNamesWhatGoesWithIt)
     EXPECT_EQ(boxes.size(), 2);
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
     EXPECT_FALSE(d.users().contains(owner.name));
-    EXPECT_EQ(db.scalar("select count(*) from pg_tables where tablename = 'kept'"), "0");
+    EXPECT_EQ(db.scalar("select count(*) from kept"), "1");
+    EXPECT_EQ(db.scalar("select tableowner = current_user from pg_tables where tablename = 'kept'"), "t");
+}
+
+// Deleting is the administrator's: anyone else connected to the dialog is
+// told so at both doors, and nothing changes. A database that is no
+// project's is said to be none, with its tables and their rows.
+TEST(AdminForm, OnlyTheAdministratorDeletesAndTheQuestionSaysWhatADatabaseIs)
+{
+    VELKA_REQUIRE_DB();
+    TestRole limited("velka_nodelete");
+    TestRole victim("velka_victim");
+    NamedDatabase plain(QString("velka_plain_%1").arg(pid()));
+    AdminDialog weaker;
+    weaker.connectAs(limited.name, "secret");
+    ASSERT_TRUE(weaker.selectUser(victim.name));
+    ASSERT_TRUE(weaker.selectDb(plain.name));
+    for (const auto& door : {std::make_pair("deleteUserBtn", "Удалять пользователей"),
+                             std::make_pair("deleteDbBtn", "Удалять базы данных")}) {
+        QVector<SeenBox> boxes;
+        answerBox(&boxes);
+        weaker.press(door.first);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].title, "Ошибка");
+        EXPECT_EQ(boxes[0].text, QString("%1 может только администратор сервера (суперпользователь); пользователь %2 им "
+                                         "не является. Подключитесь как администратор.")
+                                     .arg(door.second, limited.name));
+    }
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_roles where rolname = " + literal(victim.name)), "1");
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_database where datname = " + literal(plain.name)), "1");
+
+    TestDatabase::execMaintenance(QString("DROP DATABASE %1").arg(TestRole::quote(plain.name)));
+    TestDatabase::execMaintenance(QString("CREATE DATABASE %1").arg(TestRole::quote(plain.name)));
+    {
+        PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, plain.name);
+        PQclear(PQexec(c, "CREATE TABLE notes (t text); INSERT INTO notes VALUES ('a'), ('b')"));
+        PQfinish(c);
+    }
+    AdminDialog d;
+    d.connectAsTestUser();
+    ASSERT_TRUE(d.selectDb(plain.name));
+    QVector<SeenBox> boxes;
+    answerBox(&boxes, "No");
+    d.press("deleteDbBtn");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QString("БД '%1' не является БД проекта; таблиц в ней: 1.\nБудут удалены таблицы:\n"
+                                     "  public.notes — 2 строки\nУдалить?")
+                                 .arg(plain.name));
 }
 
 TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
@@ -438,7 +485,10 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     answerBox(&boxes, "No");
     d.press("deleteDbBtn");
     EXPECT_EQ(boxes.last().title, "Удаление БД");
-    EXPECT_EQ(boxes.last().text, QString("В БД '%1 содержится %2 записей.\nУдалить?").arg(odd.name, rows));
+    EXPECT_TRUE(boxes.last().text.startsWith(QString("В БД '%1' содержится %2 записей.\nБудут удалены таблицы:\n  public.")
+                                                 .arg(odd.name, rows)))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.endsWith("\nУдалить?"));
     EXPECT_FALSE(d.dbRow(odd.name).isEmpty());
     answerBox(&boxes, "Yes");
     d.press("deleteDbBtn");

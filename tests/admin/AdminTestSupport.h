@@ -135,6 +135,20 @@ public:
     bool ok = false;
 };
 
+// A position of that name, under the project, object and subobject made
+// for the first; its id.
+inline QString insertPosition(TestDatabase& db, const QString& name)
+{
+    if (db.scalar("select count(*) from projects") == "0") {
+        db.exec("insert into projects (name) values ('П')");
+        db.exec("insert into objects (project_id, object) select project_id, 'О' from projects");
+        db.exec("insert into subobjects (object_id, subobject) select object_id, 'С' from objects");
+    }
+    return db.scalar(QStringLiteral("insert into positions (subobject_id, position) select subobject_id, %1 from "
+                                    "subobjects returning position_id")
+                         .arg(sql::literal(db.conn(), name)));
+}
+
 // A statement run as the role: empty when it succeeded, else the server's message.
 inline QString refusal(PGconn* conn, const QString& statement)
 {

@@ -89,6 +89,7 @@ TEST(Backup, ArgumentsKeepTheDatabaseNameAName)
 {
     const PgDumpConnection c{"127.0.0.1", "5433", "admin", "pw", "-x host=evil'q\\"};
     EXPECT_EQ(pgDumpArguments(c), QStringList({"-h", "127.0.0.1", "-p", "5433", "-U", "admin", "--inserts",
+                                               "--no-privileges", "--no-owner",
                                                "--dbname=dbname='-x host=evil\\'q\\\\'"}));
     const QProcessEnvironment env = pgDumpEnvironment(QString());
     EXPECT_TRUE(env.contains("PGPASSWORD"));

@@ -29,18 +29,6 @@ PGconn* moduleAs(const TestDatabase& db, const QString& role, const QString& pas
     return sql::connect(s.host, s.port, db.name(), role, password);
 }
 
-QString insertPosition(TestDatabase& db, const QString& name)
-{
-    if (db.scalar("select count(*) from projects") == "0") {
-        db.exec("insert into projects (name) values ('П')");
-        db.exec("insert into objects (project_id, object) select project_id, 'О' from projects");
-        db.exec("insert into subobjects (object_id, subobject) select object_id, 'С' from objects");
-    }
-    return db.scalar(QStringLiteral("insert into positions (subobject_id, position) select subobject_id, %1 from "
-                                    "subobjects returning position_id")
-                         .arg(sql::literal(db.conn(), name)));
-}
-
 // The kinds of user of one project database, each logged in as psql and as the module.
 struct Team
 {

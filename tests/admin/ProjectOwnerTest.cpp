@@ -160,9 +160,8 @@ TEST(ProjectOwner, ADatabaseAnEarlierVersionHandedToItsOwnerIsTakenBackWithItsSe
     handOver(other, leaving);
     const QStringList owned = leaving.admin.ownedBy(leaving.name);
     ASSERT_FALSE(owned.isEmpty());
-    EXPECT_EQ(owned.first(), QStringLiteral("БД %1 (перейдет администратору, оставленные владельцем настройки будут "
-                                            "сброшены)")
-                                 .arg(other.name()));
+    EXPECT_TRUE(owned.join('\n').contains(QStringLiteral("\n  БД %1 целиком (таблиц: ").arg(other.name())))
+        << owned.join('\n').toStdString();
     QStringList warnings;
     QString error;
     ASSERT_TRUE(leaving.admin.dropRole(leaving.name, &warnings, &error)) << error.toStdString();

@@ -172,9 +172,11 @@ TEST(UsersRights, ADeletedUsersFunctionIsDroppedNeverHandedToTheAdministrator)
     user.makeOwner(db);
     ASSERT_EQ(layTrap(user, QStringLiteral("own")), QString());
     EXPECT_TRUE(refusedSuperuser(runAs(caller, db.name(), call.arg("own"))));
-    EXPECT_EQ(user.admin.ownedBy(user.name),
-              QStringList({QStringLiteral("БД %1: function own.promote()").arg(db.name()),
-                           QStringLiteral("БД %1: schema own").arg(db.name())}));
+    const QStringList question = user.admin.ownedBy(user.name);
+    EXPECT_EQ(question.mid(question.indexOf("Будут удалены:") + 1),
+              QStringList({QStringLiteral("  БД %1: function own.promote()").arg(db.name()),
+                           QStringLiteral("  БД %1: schema own").arg(db.name())}))
+        << question.join('\n').toStdString();
     QStringList warnings;
     QString error;
     ASSERT_TRUE(user.admin.dropRole(user.name, &warnings, &error)) << error.toStdString();
