@@ -3,7 +3,9 @@
 // N / 10 reference points, written with the shipped template through the
 // template class. Prints, per N, the time of the export (least / median /
 // most of five rounds; the columns after it are medians) split into the
-// statements, the table building and the saving, the statements per mark, the
+// report's reads (stmts_s: its statements and their rows, read alone through
+// the readers its tables call), the rest of the tables' time (build_s) and
+// the saving, which add up to the total; the statements per mark, the
 // peak resident memory so far, the memory the export takes per mark (its
 // peak above what the process held before it) and the size of the file the
 // user receives, whole and per mark. Beside them the floor: deflating the
@@ -17,6 +19,7 @@
 #include "core/Sql.h"
 #include "docx/DocxTemplate.h"
 #include "docx/DocxZip.h"
+#include "reports/CycleMeasurements.h"
 #include "reports/DeformationExportTemplateClass.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
@@ -132,26 +135,32 @@ std::vector<double> deflateSeconds(const QString& docx)
     return rounds;
 }
 
-// The statements the report sends, replayed alone.
-double statementSeconds(PGconn* conn, int marks)
+// The report's reads alone, least / median / most of five rounds: its
+// element lists and their measurements by cycle, through the readers the
+// tables call (the measurements asked for element by element, as the
+// tables ask), so that the tables' time less this is what building them
+// costs.
+std::vector<double> readSeconds(PGconn* conn, const DeformationExportTemplateClass& report)
 {
-    QElapsedTimer timer;
-    timer.start();
-    sql::exec(conn, QStringLiteral("select element_id,element_name, position from dm_elements left join positions "
-                                   "using (position_id) left join subobjects using (subobject_id) left join objects "
-                                   "using (object_id) left join projects using (project_id) where project_id = 1 "
-                                   "order by objects.appearence,subobjects.appearence,positions.appearence, element_name; "));
-    QStringList ids;
-    for (int c = 1; c <= 20; ++c)
-        ids << QString::number(c);
-    for (int e = 1; e <= marks; ++e)
-        sql::exec(conn, QStringLiteral("select meas, cycle_id from dm_meas where element_id=%1 and cycle_id in (%2)")
-                            .arg(e)
-                            .arg(ids.join(',')));
-    for (int e = 1; e <= marks / 10; ++e)
-        for (int c = 1; c <= 20; ++c)
-            sql::exec(conn, QStringLiteral("select meas from rp_meas where element_id=%1 and cycle_id=%2").arg(e).arg(c));
-    return timer.nsecsElapsed() / 1e9;
+    const auto readKind = [&](const QString& elements, const QString& measurements, const QString& idColumn) {
+        const sql::Result r = sql::exec(conn, report.elementsQuery(elements));
+        QVector<int> ids;
+        for (int i = 0; i < r.rows(); ++i)
+            ids << r.toInt(i, 0);
+        CycleMeasurements read(conn, measurements, idColumn, ids, report.cycleIds);
+        for (int id : ids)
+            read.of(id);
+    };
+    std::vector<double> rounds;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        readKind(QStringLiteral("dm_elements"), QStringLiteral("dm_meas"), QStringLiteral("meas_dm_id"));
+        readKind(QStringLiteral("rp_elements"), QStringLiteral("rp_meas"), QStringLiteral("meas_rp_id"));
+        rounds.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds;
 }
 
 // One count per process, so that each peak is its own: with no argument the
@@ -204,7 +213,10 @@ int runOne(int marks)
     const double saving = median(savingRounds);
     std::sort(totalRounds.begin(), totalRounds.end());
 
-    const double statements = statementSeconds(ctx.connection(), marks);
+    const double statements = [&] {
+        std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
+        return readSeconds(ctx.connection(), *report)[2];
+    }();
     long count = 0;
     {
         StatementCounter counter(ctx.connection());

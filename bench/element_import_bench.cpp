@@ -12,8 +12,8 @@
 // and per line (a preview's time per line stays flat from 10,000 to 100,000
 // lines).
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
-// import's time, flat per line from 10,000 to 100,000 lines; the run again
-// flat per line as well.
+// import's time, flat per line from 10,000 to 100,000 lines; its preview at
+// most twice the import's preview; the run again flat per line as well.
 // BM_ImportAfterAQuestion: the same file into a table whose statistics are
 // those of a page (as after the server's own VACUUM ANALYZE of a new
 // project), a question ("Нет") at line 101 ending the first statement there,
@@ -246,6 +246,8 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["preview_us_per_line"] = previewSeconds * 1e6 / lines;
         state.counters["update_preview_s"] = updatePreviewSeconds;
         state.counters["update_preview_us_per_line"] = updatePreviewSeconds * 1e6 / lines;
+        // Goal: the update's preview at most twice the import's, both measured here.
+        state.counters["update_preview_to_import_preview"] = previewSeconds > 0 ? updatePreviewSeconds / previewSeconds : 0;
         reportSpread(state, "update_write", updateWrite);
         state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
         // Goal: a line of the update costs at most what a line of the import does.

@@ -198,7 +198,8 @@ CREATE TABLE audit_log (
     -- logged before it was kept.
     changed_from text DEFAULT pg_catalog.current_setting('application_name')
 );
-CREATE INDEX audit_log_changed_at_idx ON audit_log (changed_at);
+-- The viewer reads a period's rows in pages, in this order.
+CREATE INDEX audit_log_period_idx ON audit_log (changed_at, audit_id);
 
 -- The audit switch: one row, changed by administrators only. Its changes are
 -- always logged (who, when, on or off).

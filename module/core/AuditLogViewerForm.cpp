@@ -1,5 +1,7 @@
 #include "core/AuditLogViewerForm.h"
 
+#include "core/AuditLogPages.h"
+#include "core/AuditLogRows.h"
 #include "core/AuditLogViewerProxyModel.h"
 #include "core/DateTypedWhole.h"
 #include "core/WholeItemsWidth.h"
@@ -8,10 +10,14 @@
 #include "core/Sql.h"
 #include "ui_AuditLogViewerForm.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItemModel>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -47,7 +53,9 @@ const Filter kOperations[] = {
     {"DELETE", "Удаление", "DELETE"},
 };
 
-const char* const kTimeFormat = "yyyy-MM-dd HH:mm:ss";
+// Rows of the first page and of each later one.
+const int kFirstPage = 200;
+const int kPage = 5000;
 
 } // namespace
 
@@ -71,7 +79,7 @@ AuditLogViewerForm::AuditLogViewerForm(QWidget* parent)
     setUpDateEditor(ui->DateTimeEnd);
     setWindowTitle(QStringLiteral("Аудит событий"));
 
-    eventsModel = new QStandardItemModel(ui->EventsView);
+    eventsModel = new AuditLogRowsModel(ui->EventsView);
     eventsProxy = new AuditLogViewerProxyModel(eventsModel);
     eventsProxy->setSourceModel(eventsModel);
     ui->EventsView->setModel(eventsProxy);
@@ -127,6 +135,8 @@ AuditLogViewerForm::AuditLogViewerForm(QWidget* parent)
     connect(ui->OperationsCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this]() { onOperationChanged(); });
     connect(ui->ApplyPeriodBtn, &QPushButton::clicked, this, [this]() { onApplyPeriod(); });
+    // A read showing its rows when the dialog closes stops there.
+    connect(this, &QDialog::finished, this, [this]() { ++m_reads; });
 
     ui->StructureList->setCurrentIndex(structureModel->index(0, 0));
     ui->OperationsCombo->setCurrentIndex(0);
@@ -163,41 +173,58 @@ void AuditLogViewerForm::loadLog()
 {
     if (!eventsModel)
         return;
+    m_period = auditlog::shownPeriod(ui->DateTimeBegin->dateTime(), ui->DateTimeEnd->dateTime(),
+                                     ui->DateTimeEnd->displayFormat());
+    m_periodRead = true;
+    readLog();
+}
+
+void AuditLogViewerForm::readLog()
+{
+    // A read started while this one shows its rows (a group chosen, the
+    // period applied again) takes over: this one stops.
+    const int read = ++m_reads;
     // The period is this computer's local time and the times are shown in it:
     // the server's session time zone may be another one, so the ends travel
     // as UTC instants and the change times come back as seconds.
-    const auto utc = [](const QDateTimeEdit* edit) {
-        return edit->dateTime().toUTC().toString(QString::fromLatin1(kTimeFormat)) + QStringLiteral("+00");
-    };
-    const sql::Result r = sql::execParams(
-        projectContext().Connection,
-        QStringLiteral("select table_name, operation, changed_by, floor(extract(epoch from changed_at))::bigint as "
-                       "changed_time, old_data::text, new_data::text from audit_log where changed_at between "
-                       "$1::timestamptz and $2::timestamptz "),
-        {utc(ui->DateTimeBegin), utc(ui->DateTimeEnd)});
-    if (!r.tuplesOk()) {
-        ui->ReadProgress->hide();
-        // A role without the right to read the log learns why the table stays as it was.
+    auditlog::Pages pages(projectContext().Connection, m_period, tableGroups.value(m_groupKey).second,
+                          operationFilters.value(m_operationKey).second);
+    // A role without the right to read the log learns why the table stays as it was.
+    const auto refused = [&]() {
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
-                              QStringLiteral("Не удалось прочитать журнал аудита:\n%1").arg(r.error()));
+                              QStringLiteral("Не удалось прочитать журнал аудита:\n%1").arg(pages.error()));
+    };
+    const long long count = pages.count();
+    if (count < 0) {
+        ui->ReadProgress->hide();
+        refused();
         return;
     }
-    ui->ReadProgress->setVisible(r.rows() > 0);
-    ui->ReadProgress->setMaximum(r.rows());
-    eventsModel->clear();
-    eventsModel->setHorizontalHeaderLabels(eventHeaders);
-    for (int row = 0; row < r.rows(); ++row) {
-        QList<QStandardItem*> items;
-        for (int col = 0; col < r.columns(); ++col) {
-            auto* item = new QStandardItem(
-                col == 3 ? QDateTime::fromSecsSinceEpoch(r.text(row, col).toLongLong())
-                               .toString(QString::fromLatin1(kTimeFormat))
-                         : r.text(row, col));
-            item->setEditable(false);
-            items << item;
+    ui->ReadProgress->setVisible(count > 0);
+    ui->ReadProgress->setMaximum(int(std::min<long long>(count, std::numeric_limits<int>::max())));
+    ui->ReadProgress->setValue(0);
+    eventsModel->clear(eventHeaders);
+    // The first page is small, so that it shows at once; the rest come in
+    // larger pages, each shown as it comes.
+    int limit = kFirstPage;
+    int shown = 0;
+    while (!pages.atEnd()) {
+        const sql::Result r = pages.next(limit);
+        if (!r.tuplesOk()) {
+            refused();
+            return;
         }
-        eventsModel->appendRow(items);
-        ui->ReadProgress->setValue(row);
+        eventsModel->appendPage(r);
+        shown += r.rows();
+        ui->ReadProgress->setValue(shown);
+        if (pages.atEnd())
+            break;
+        limit = kPage;
+        // The rows read so far are drawn; what the user types or clicks
+        // meanwhile waits for the end of the read.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (read != m_reads)
+            return;
     }
     ui->ReadProgress->setValue(ui->ReadProgress->maximum());
 }
@@ -218,8 +245,9 @@ void AuditLogViewerForm::onGroupChanged(const QModelIndex& current)
     if (key.isEmpty())
         return;
     clearDetails();
-    eventsProxy->setTableFilter(tableGroups.value(key).second);
-    eventsProxy->invalidate();
+    m_groupKey = key;
+    if (m_periodRead)
+        readLog();
 }
 
 void AuditLogViewerForm::onOperationChanged()
@@ -227,8 +255,9 @@ void AuditLogViewerForm::onOperationChanged()
     const QString key = ui->OperationsCombo->currentData().toString();
     if (key.isEmpty())
         return;
-    eventsProxy->setOperationFilter(operationFilters.value(key).second);
-    eventsProxy->invalidate();
+    m_operationKey = key;
+    if (m_periodRead)
+        readLog();
 }
 
 void AuditLogViewerForm::onEventChanged(const QModelIndex& current)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AuditLogPages.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QPair>
@@ -7,6 +9,7 @@
 #include <memory>
 
 namespace Ui { class AuditLogViewerFormClass; }
+class AuditLogRowsModel;
 class AuditLogViewerProxyModel;
 class QModelIndex;
 class QStandardItemModel;
@@ -29,7 +32,11 @@ private:
     void onGroupChanged(const QModelIndex& current);
     void onOperationChanged();
     void onEventChanged(const QModelIndex& current);
+    // Reads the period the editors show with the chosen group and operation.
     void loadLog();
+    // Reads the period last read with the chosen group and operation: the
+    // server filters, the rows come page by page and show as they come.
+    void readLog();
     void clearDetails();
     void updateToggleText();
 
@@ -38,11 +45,18 @@ private:
     QStringList tableGroupKeys;
     QMap<QString, QPair<QString, QString>> operationFilters;
     QStringList operationKeys;
-    QStandardItemModel* eventsModel = nullptr;
+    AuditLogRowsModel* eventsModel = nullptr;
     AuditLogViewerProxyModel* eventsProxy = nullptr;
     QStandardItemModel* oldDataModel = nullptr;
     QStandardItemModel* newDataModel = nullptr;
     QStandardItemModel* structureModel = nullptr;
+    QString m_groupKey = QStringLiteral("ALL");
+    QString m_operationKey = QStringLiteral("ALL");
+    auditlog::Period m_period;
+    // No row is read before the period is first applied.
+    bool m_periodRead = false;
+    // Reads started so far: a read that sees another start stops.
+    int m_reads = 0;
     const QStringList detailHeaders{QStringLiteral("Поле"), QStringLiteral("Значение")};
     const QStringList eventHeaders{QStringLiteral("Таблица"), QStringLiteral("Операция"),
                                    QStringLiteral("Пользователь"), QStringLiteral("Время"),

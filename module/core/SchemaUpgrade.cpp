@@ -2,6 +2,7 @@
 
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
+#include "core/SchemaUpgradeAuditPeriod.h"
 #include "core/SchemaUpgradeAuditSwitch.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
@@ -54,6 +55,7 @@ const QVector<Step>& steps()
         drawingStampsStep(),
         heldDrawingWritesStep(),
         elementPagesStep(),
+        auditPeriodStep(),
     };
     return all;
 }

@@ -238,7 +238,6 @@ bool DocxTemplate::open(const QString& path)
         // without its decoder's complaint on the output.
         m_rels_image[it.key()] = StoredPicture::read(bytes, QSize());
     }
-    qDebug() << "m_rels_image: " << m_rels_image.keys();
     m_opened = true;
     return true;
 }
@@ -376,7 +375,6 @@ void DocxTemplate::updateImageEmbeds(const QMap<QString, QString>& idByTag)
             fitPictureToFrame(sdt, m_rels_image.value(it.key()).size());
             keepCaptionWithPicture(sdt);
             clearShowingPlaceholder(sdt);
-            qDebug() << "Updated r:embed for tag" << it.key() << "to" << it.value();
         }
     }
 }
@@ -530,13 +528,9 @@ bool DocxTemplate::writePackage(QBuffer& package, const QMap<QString, QString>& 
         const QString& key = it.key();
         const bool isTag = m_rels_image.contains(key);
         const QImage image = isTag ? m_rels_image.value(key) : m_auto_images.value(key);
-        const char* what = isTag ? "for tag" : "for rId";
-        qDebug() << "Adding new image file:" << it.value() << what << key;
         bool encoded = false;
         const QByteArray bytes = pngBytes(image, &encoded);
-        if (encoded && DocxZip::writeEntry(out, it.value(), bytes, true)) {
-            qDebug() << (isTag ? "Successfully saved image for tag" : "Successfully saved image for rId") << key;
-        } else {
+        if (!encoded || !DocxZip::writeEntry(out, it.value(), bytes, true)) {
             qDebug() << (isTag ? "Failed to save image for tag" : "Failed to save image for rId") << key;
             ok = false;
         }

@@ -127,15 +127,23 @@ QString attribute(PGconn* conn, const ElementRecord& r, const char* tag)
 
 namespace {
 
-QString loadWhere(int kind, const QString& condition)
+// The element rows of the kind joined to their props rows; `rows` names them
+// in the FROM clause (%1 the element table, %2 the props table).
+QString loadFrom(int kind, const QString& rows, const QString& condition)
 {
     const QString table = elementTable(kind);
     if (table.isEmpty())
         return QString();
     const QString pattern = isTsgKind(kind)
-        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id, row_version from %1 left join %2 using (element_id) where %3")
-        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from %1 left join %2 using (element_id) where %3");
-    return substitute(pattern, {table, propsTable(kind), condition});
+        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id, row_version from %4 where %3")
+        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from %4 where %3");
+    return substitute(pattern, {table, propsTable(kind), condition,
+                                substitute(rows, {table, propsTable(kind)})});
+}
+
+QString loadWhere(int kind, const QString& condition)
+{
+    return loadFrom(kind, QStringLiteral("%1 left join %2 using (element_id)"), condition);
 }
 
 QString loadWhere(int kind, const QString& column, int value)
@@ -149,13 +157,12 @@ QString load(int kind, int elementId) { return loadWhere(kind, QStringLiteral("e
 
 QString loadOfPosition(int kind, int positionId) { return loadWhere(kind, QStringLiteral("position_id"), positionId); }
 
-QString loadOfIds(int kind, const QVector<int>& elementIds)
+QString loadOfIds(int kind)
 {
-    QStringList ids;
-    ids.reserve(elementIds.size());
-    for (int id : elementIds)
-        ids << QString::number(id);
-    return loadWhere(kind, QStringLiteral("element_id = any('{%1}'::integer[])").arg(ids.join(QLatin1Char(','))));
+    return loadFrom(kind,
+                    QStringLiteral("unnest($1::integer[]) as ids(element_id) join %1 using (element_id) "
+                                   "left join %2 using (element_id)"),
+                    QStringLiteral("true"));
 }
 
 QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,

@@ -54,10 +54,10 @@ QHash<QPair<int, int>, ElementRecord> loadFoundRecords(PGconn* conn, const Eleme
     for (auto it = idsOfKind.cbegin(); it != idsOfKind.cend(); ++it) {
         ElementRecord prototype = blank;
         prototype.setKind(it.key());
-        const QString statement = elementsql::loadOfIds(it.key(), it.value());
+        const QString statement = elementsql::loadOfIds(it.key());
         if (statement.isEmpty())
             continue;
-        const sql::Result r = sql::exec(conn, statement);
+        const sql::Result r = sql::execParams(conn, statement, {sql::integerArray(it.value())});
         for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
             ElementRecord record = prototype;
             record.loadFromRow(r, i);
@@ -75,16 +75,21 @@ ElementsByName findElementsByNames(PGconn* conn, const QStringList& names)
     if (names.isEmpty())
         return found;
     // Names come from lines of a file, so a line feed separates them safely.
+    // Each table meets the names as a list joined to its rows: compared with
+    // "= any" of the names as one constant array, the server estimated each
+    // name for each of the seven tables before it read a row, seconds for a
+    // file of 100,000 lines.
+    QStringList branches;
+    for (const char* table : {"dm_elements", "ts_elements", "tss_elements", "rp_elements", "ggs_elements",
+                              "igs_elements", "tsg_elements"})
+        branches << QStringLiteral("select element_id, type_id, position_id, element_name from %1 "
+                                   "where element_name in (select name from n)")
+                        .arg(QLatin1String(table));
     const sql::Result r = sql::execParams(
         conn,
-        QStringLiteral(" select element_id, type_id, element_name from(  select element_id, type_id, position_id, element_name from dm_elements"
-                       "  union select element_id, type_id, position_id, element_name from ts_elements"
-                       "  union  select element_id, type_id, position_id, element_name from tss_elements"
-                       "  union  select element_id, type_id, position_id, element_name from rp_elements"
-                       " union  select element_id, type_id, position_id, element_name from ggs_elements"
-                       " union  select element_id, type_id, position_id, element_name from igs_elements"
-                       " union  select element_id, type_id, position_id, element_name from tsg_elements ) as el_union"
-                       " where element_name = any(string_to_array($1, E'\\n'))"),
+        QStringLiteral("with n as materialized (select unnest(string_to_array($1, E'\\n')) as name) "
+                       "select element_id, type_id, element_name from (%1) as el_union")
+            .arg(branches.join(QStringLiteral(" union "))),
         {names.join(QLatin1Char('\n'))});
     if (!r.tuplesOk())
         return found;

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 
@@ -108,6 +109,46 @@ TEST(AuditLogViewer, PeriodAndTimesAreLocal)
     v.apply();
     ASSERT_EQ(v.shown(), QStringList{"cycles|INSERT|u1"});
     EXPECT_EQ(v.events()->model()->index(0, 3).data().toString(), "2024-03-01 15:00:00");
+}
+
+// The period shown to the minute ends with its last minute; a read longer
+// than a page shows every row once, and a group chosen after it reads that
+// group's rows of the same period, counted alike.
+TEST(AuditLogViewer, ShowsEveryRowOfThePeriodToTheEndOfItsLastMinute)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("insert into audit_log (table_name, operation, changed_by, changed_at) values "
+            "('cycles', 'INSERT', 'before', '2024-03-01 10:29:59.999+00'), "
+            "('cycles', 'INSERT', 'first', '2024-03-01 10:30:00+00'), "
+            "('rp_elements', 'DELETE', 'last', '2024-03-01 11:30:59.999+00'), "
+            "('cycles', 'INSERT', 'after', '2024-03-01 11:31:00+00'); "
+            "insert into audit_log (table_name, operation, changed_by, changed_at) select case when k % 4 = 0 "
+            "then 'rp_elements' else 'dm_elements' end, 'UPDATE', 'u' || k, '2024-03-01 11:00:00+00' "
+            "from generate_series(1, 900) k");
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    Viewer v;
+    // As a Russian user's editors show it: to the minute.
+    for (const char* name : {"DateTimeBegin", "DateTimeEnd"})
+        v.get<QDateTimeEdit>(name)->setDisplayFormat("dd.MM.yyyy H:mm");
+    v.setPeriod(QDateTime(QDate(2024, 3, 1), QTime(10, 30), Qt::UTC).toLocalTime(),
+                QDateTime(QDate(2024, 3, 1), QTime(11, 30), Qt::UTC).toLocalTime());
+    v.apply();
+    const QStringList all = v.shown();
+    EXPECT_EQ(all.size(), 902);
+    EXPECT_EQ(QSet<QString>(all.cbegin(), all.cend()).size(), 902);
+    EXPECT_TRUE(all.contains("cycles|INSERT|first"));
+    EXPECT_TRUE(all.contains("rp_elements|DELETE|last"));
+    EXPECT_EQ(v.get<QProgressBar>("ReadProgress")->value(), 902);
+
+    v.chooseGroup(6);  // RP
+    EXPECT_EQ(v.shown().size(), 226);
+    EXPECT_TRUE(v.shown().contains("rp_elements|DELETE|last"));
+    EXPECT_EQ(v.get<QProgressBar>("ReadProgress")->maximum(), 226);
+    EXPECT_EQ(v.get<QProgressBar>("ReadProgress")->value(), 226);
+    v.get<QComboBox>("OperationsCombo")->setCurrentIndex(3);  // DELETE
+    EXPECT_EQ(v.shown(), QStringList{"rp_elements|DELETE|last"});
 }
 
 TEST(AuditLogViewer, ReadsThePeriodAndFiltersByGroupAndOperation)

@@ -355,20 +355,15 @@ bool EGEEditDialog::saveEntry()
         names << sql::identifier(conn, c.name);
         assignments << QStringLiteral("%1 = $%2").arg(names.last()).arg(values.size());
     }
-    QStringList shown;
-    for (const QVariant& v : values)
-        shown << (v.isValid() ? v.toString() : QStringLiteral("NULL"));
     if (m_entryId < 1) {
         names << QStringLiteral("project_id");
         values << projectContext().ProjectID;
-        shown << QString::number(projectContext().ProjectID);
         QStringList placeholders;
         for (int i = 0; i < values.size(); ++i)
             placeholders << QStringLiteral("$%1").arg(i + 1);
         const QString statement =
             QStringLiteral("INSERT INTO geology_ege_catalog (%1) VALUES (%2) RETURNING ege_id")
                 .arg(names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
-        qDebug().noquote() << "INSERT Query:" << statement << "Values:" << shown.join(QStringLiteral(", "));
         const sql::Result r = sql::execParams(conn, statement, values);
         if (r.tuplesOk()) {
             if (r.rows() < 1)
@@ -388,7 +383,6 @@ bool EGEEditDialog::saveEntry()
     const QString statement = QStringLiteral("UPDATE geology_ege_catalog SET %1 WHERE ege_id = $%2")
                                   .arg(assignments.join(QStringLiteral(", ")))
                                   .arg(values.size());
-    qDebug().noquote() << "UPDATE Query:" << statement << "Values:" << shown.join(QStringLiteral(", "));
     const sql::Result r = sql::execParams(conn, statement, values);
     if (r.commandOk())
         return true;

@@ -1,0 +1,218 @@
+// Cost of the audit viewer on a real database: a year of N audit rows (by
+// default 100,000; element, measurement and position rows with their old and
+// new data, many logged by one statement at one instant), read by the viewer
+// as the user reads them: "Применить" over the year, then the group
+// "Деформационные марки", then the operation "Обновление" in it. For each
+// it prints, least / median / most of three rounds, the time until the first
+// page is drawn and until the whole is read, beside psql fetching the same
+// rows (the same statement, whole, its output thrown away) in the same
+// rounds, alternating, and the ratios to psql's median. Goals: the first page
+// within 1 s, the whole within 2x psql. Run by hand against the test cluster:
+//   scripts/bench audit_log_bench [ROWS]
+#include "core/AuditLogViewerForm.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "hostui/HostMemorySteps.h"
+#include "support/TestDatabase.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A year of rows: runs of 1 to 50 rows logged at one instant (one statement),
+// spread over 2024; a run's table and operation are one of the project's.
+void fill(TestDatabase& db, int rows)
+{
+    db.exec(QStringLiteral(
+                "insert into audit_log (table_schema, table_name, operation, changed_by, changed_at, old_data, "
+                "new_data, changed_from) "
+                "select 'public', t.name, o.op, 'engineer' || (r % 7), "
+                "timestamptz '2024-01-01 00:00+05' + (r * 366.0 / %1) * interval '1 day', "
+                "case when o.op = 'INSERT' then null else d.data end, "
+                "case when o.op = 'DELETE' then null else d.data || jsonb_build_object('x', 1000 + k * 0.25) end, "
+                "'Velka engineer@pc-' || (r % 7) "
+                "from generate_series(0, %1 - 1) k, "
+                "lateral (select k / (1 + (k / 1000) % 50) * (1 + (k / 1000) % 50) as r) run, "
+                "lateral (select (array['dm_elements','dm_meas','dm_elements','rp_meas','ts_meas','positions',"
+                "'tss_elements','cycles','ggs_meas','dm_meas'])[1 + r % 10] as name) t, "
+                "lateral (select (array['UPDATE','INSERT','UPDATE','DELETE'])[1 + (r / 3) % 4] as op) o, "
+                "lateral (select jsonb_build_object('element_id', k, 'element_name', 'ДМ.' || k, 'type_id', 'dm', "
+                "'position_id', 1 + k % 20, 'state_id', 'exist', 'x', 412000.35 + k, 'y', 7312000.5 + k, "
+                "'h', 101.25, 'row_version', 1 + k % 3, 'note', 'марка в цоколе здания', 'installed', "
+                "'2023-05-01', 'cycle_id', 1 + k % 20, 'meas', 100.1234) as data) d; "
+                "analyze audit_log")
+                .arg(rows));
+}
+
+struct Spread
+{
+    double least = 0, median = 0, most = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// Seconds psql takes to fetch the rows of a statement, its output thrown away.
+double psqlSeconds(const TestDatabase& db, const QString& statement)
+{
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), db.srv().password);
+    psql.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    psql.start(QStringLiteral("psql"),
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-h"), db.srv().host,
+                QStringLiteral("-p"), db.srv().port, QStringLiteral("-U"), db.srv().user, QStringLiteral("-d"),
+                db.name(), QStringLiteral("-c"), statement});
+    psql.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (psql.exitCode() != 0)
+        std::fprintf(stderr, "psql failed: %s\n", psql.readAllStandardError().constData());
+    return seconds;
+}
+
+// The viewer's read of one step: seconds until the events view first draws
+// rows and until the step returns with the whole read; the rows shown.
+struct ViewerTimes
+{
+    double first = 0;
+    double whole = 0;
+    int rows = 0;
+};
+
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QTableView* view) : m_view(view) { view->viewport()->installEventFilter(this); }
+    void start()
+    {
+        m_timer.start();
+        m_first = -1;
+    }
+    double first() const { return m_first; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_first < 0 && m_view->model() && m_view->model()->rowCount() > 0)
+            m_first = m_timer.nsecsElapsed() / 1e9;
+        return false;
+    }
+
+private:
+    QTableView* m_view;
+    QElapsedTimer m_timer;
+    double m_first = -1;
+};
+
+ViewerTimes viewerStep(AuditLogViewerForm& form, FirstPaint& paint, const std::function<void()>& step)
+{
+    QTableView* view = form.findChild<QTableView*>(QStringLiteral("EventsView"));
+    // Start from an empty table, as the user's "Применить" does.
+    paint.start();
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    QCoreApplication::processEvents();
+    ViewerTimes t;
+    t.whole = timer.nsecsElapsed() / 1e9;
+    t.first = paint.first() < 0 ? t.whole : paint.first();
+    t.rows = view->model()->rowCount();
+    return t;
+}
+
+void report(const char* what, const std::vector<ViewerTimes>& viewer, const std::vector<double>& psql)
+{
+    std::vector<double> first, whole;
+    for (const ViewerTimes& t : viewer) {
+        first.push_back(t.first);
+        whole.push_back(t.whole);
+    }
+    const Spread f = spreadOf(first), w = spreadOf(whole), p = spreadOf(psql);
+    std::printf("%-26s %7d %6.3f/%.3f/%.3f %7s %6.3f/%.3f/%.3f %6.3f/%.3f/%.3f %7.2f %5.1f\n", what, viewer.back().rows,
+                f.least, f.median, f.most, f.median <= 1.0 ? "yes" : "NO", w.least, w.median, w.most, p.least,
+                p.median, p.most, w.median / p.median, 2.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useLargeMemorySteps(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!TestDatabase::available()) {
+        std::fprintf(stderr, "no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
+        return 1;
+    }
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    TestDatabase db;
+    fill(db, rows);
+    ProjectContext& ctx = projectContext();
+    db.pointAt(ctx);
+    ctx.reconnect();
+    ctx.Connected = true;
+
+    // The statement the viewer runs, whole: what psql fetches.
+    const auto whole = [](const char* tables, const char* operations) {
+        return QStringLiteral("SELECT table_name, operation, changed_by, floor(extract(epoch FROM changed_at))::bigint, "
+                              "old_data::text, new_data::text, audit_id FROM audit_log WHERE changed_at >= "
+                              "'2024-01-01 00:00+05' AND changed_at < '2025-01-01 00:00+05' AND table_name ~ '%1' "
+                              "AND operation ~ '%2' ORDER BY changed_at, audit_id")
+            .arg(QLatin1String(tables), QLatin1String(operations));
+    };
+    std::printf("%d audit rows over 2024\n", rows);
+    std::printf("%-26s %7s %20s %7s %20s %20s %7s %5s\n", "step", "rows", "first_s min/med/max", "<=1s",
+                "whole_s min/med/max", "psql_s min/med/max", "x_psql", "goal");
+    std::vector<ViewerTimes> apply, group, operation;
+    std::vector<double> psqlAll, psqlGroup, psqlOperation;
+    for (int round = 0; round < 3; ++round) {
+        psqlAll.push_back(psqlSeconds(db, whole(".*", ".*")));
+        psqlGroup.push_back(psqlSeconds(db, whole("dm_.+", ".*")));
+        psqlOperation.push_back(psqlSeconds(db, whole("dm_.+", "UPDATE")));
+        AuditLogViewerForm form;
+        form.resize(1220, 719);
+        form.show();
+        QCoreApplication::processEvents();
+        for (const char* name : {"DateTimeBegin", "DateTimeEnd"})
+            form.findChild<QDateTimeEdit*>(QString::fromLatin1(name))->setDisplayFormat(QStringLiteral("dd.MM.yyyy H:mm"));
+        form.findChild<QDateTimeEdit*>(QStringLiteral("DateTimeBegin"))
+            ->setDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 5 * 3600).toLocalTime());
+        form.findChild<QDateTimeEdit*>(QStringLiteral("DateTimeEnd"))
+            ->setDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59), Qt::OffsetFromUTC, 5 * 3600).toLocalTime());
+        FirstPaint paint(form.findChild<QTableView*>(QStringLiteral("EventsView")));
+        apply.push_back(viewerStep(form, paint, [&] { form.findChild<QPushButton*>(QStringLiteral("ApplyPeriodBtn"))->click(); }));
+        group.push_back(viewerStep(form, paint, [&] {
+            QListView* list = form.findChild<QListView*>(QStringLiteral("StructureList"));
+            list->setCurrentIndex(list->model()->index(4, 0));
+        }));
+        operation.push_back(viewerStep(
+            form, paint, [&] { form.findChild<QComboBox*>(QStringLiteral("OperationsCombo"))->setCurrentIndex(2); }));
+    }
+    report("Применить (all)", apply, psqlAll);
+    report("group DM", group, psqlGroup);
+    report("group DM, UPDATE", operation, psqlOperation);
+    ctx.SQLHost.clear();
+    ctx.reconnect();
+    ctx.Connected = false;
+    return 0;
+}
