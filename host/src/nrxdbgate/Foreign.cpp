@@ -22,7 +22,7 @@ const wchar_t* const kMarkers[] = {L"AcDbEntity", L"AcDbText", L"AcDbAttribute",
                                    L"AcDbVertex", L"AcDb2dVertex", L"AcDbHatch", L"AcDbViewport",
                                    L"AcDbSymbolTableRecord", L"AcDbLayerTableRecord", L"AcDbBlockBegin", L"AcDbBlockEnd"};
 
-int markerPlace(const std::wstring& text)
+int markerPlace(std::wstring_view text)
 {
     if (text.size() < 8 || text.compare(0, 4, L"AcDb") != 0)
         return -1;
@@ -77,26 +77,78 @@ NcDbKeptPairs::NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs)
 
 void NcDbKeptPairs::push_back(const NcDbForeignPair& p)
 {
-    const bool wide = std::any_of(p.text.begin(), p.text.end(), [](wchar_t c) { return std::uint32_t(c) >= 0x80; });
-    const int marker = markerPlace(p.text);
-    const unsigned char what = static_cast<unsigned char>(p.kind) | (p.root ? kRoot : 0) | (p.value.empty() ? 0 : kHasValue)
-                             | (p.text.empty() ? 0 : kHasText) | (wide ? kWideText : 0) | (p.handle ? kHasHandle : 0)
+    pack(p.code, p.kind, p.root, p.value, p.text, p.handle);
+}
+
+void NcDbKeptPairs::pushValue(short code, std::string_view value)
+{
+    pack(code, NcDbForeignPair::Value, false, value, {}, 0);
+}
+
+void NcDbKeptPairs::pushText(short code, std::wstring_view text)
+{
+    pack(code, NcDbForeignPair::Text, false, {}, text, 0);
+}
+
+void NcDbKeptPairs::pushHandle(short code, std::int64_t handle, std::string_view written)
+{
+    pack(code, NcDbForeignPair::Handle, false, written, {}, handle);
+}
+
+void NcDbKeptPairs::append(const NcDbKeptPairs& more)
+{
+    if (m_bytes.empty())
+        m_bytes = std::string(more.m_bytes);   // no more room than the bytes take
+    else
+        m_bytes.append(more.m_bytes);
+}
+
+void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
+                         std::int64_t handle)
+{
+    const bool wide = std::any_of(text.begin(), text.end(), [](wchar_t c) { return std::uint32_t(c) >= 0x80; });
+    const int marker = markerPlace(text);
+    const unsigned char what = static_cast<unsigned char>(kind) | (root ? kRoot : 0) | (value.empty() ? 0 : kHasValue)
+                             | (text.empty() ? 0 : kHasText) | (wide ? kWideText : 0) | (handle ? kHasHandle : 0)
                              | (marker >= 0 ? kMarker : 0);
-    putRaw(m_bytes, p.code);
+    putRaw(m_bytes, code);
     m_bytes.push_back(char(what));
     if (what & kHasValue) {
-        putSize(m_bytes, p.value.size());
-        m_bytes.append(p.value);
+        putSize(m_bytes, value.size());
+        m_bytes.append(value);
     }
     if (what & kMarker) {
         m_bytes.push_back(char(marker));
     } else if (what & kHasText) {
-        putSize(m_bytes, p.text.size());
-        for (wchar_t c : p.text)
+        putSize(m_bytes, text.size());
+        for (wchar_t c : text)
             wide ? putRaw(m_bytes, std::uint32_t(c)) : m_bytes.push_back(char(c));
     }
     if (what & kHasHandle)
-        putRaw(m_bytes, p.handle);
+        putRaw(m_bytes, handle);
+}
+
+bool NcDbKeptPairs::anyHandle() const
+{
+    for (const char* at = m_bytes.data(); at != m_bytes.data() + m_bytes.size();) {
+        at += sizeof(short);
+        const auto what = static_cast<unsigned char>(*at++);
+        if (NcDbForeignPair::Kind(what & 3) == NcDbForeignPair::Handle)
+            return true;
+        if (what & kHasValue) {
+            const std::size_t n = takeSize(at);
+            at += n;
+        }
+        if (what & kMarker) {
+            ++at;
+        } else if (what & kHasText) {
+            const std::size_t n = takeSize(at);
+            at += what & kWideText ? n * sizeof(std::uint32_t) : n;
+        }
+        if (what & kHasHandle)
+            at += sizeof(std::int64_t);
+    }
+    return false;
 }
 
 void NcDbKeptPairs::unpack(std::vector<NcDbForeignPair>& pairs) const
