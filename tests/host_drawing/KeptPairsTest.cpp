@@ -63,9 +63,12 @@ TEST(KeptPairs, EveryFieldOfEveryKindComesBackAsPacked)
     for (const NcDbForeignPair& p : pairs)
         oneByOne.push_back(p);
     EXPECT_FALSE(oneByOne.empty());
-    std::vector<NcDbForeignPair> unpacked(3, pair(7, NcDbForeignPair::Text, "old", L"old"));   // replaced
-    oneByOne.unpack(unpacked);
-    expectSame(pairs, unpacked);
+    // Every field of the pairs a list held is replaced, whether the list grows or shrinks.
+    for (std::size_t held : {std::size_t(3), pairs.size() + 5}) {
+        std::vector<NcDbForeignPair> unpacked(held, pair(7, NcDbForeignPair::Text, "old", L"old", 9, true));
+        oneByOne.unpack(unpacked);
+        expectSame(pairs, unpacked);
+    }
 
     EXPECT_TRUE(NcDbKeptPairs().pairs().empty());
     EXPECT_TRUE(NcDbKeptPairs(std::vector<NcDbForeignPair>{}).empty());
