@@ -223,6 +223,35 @@ public:
         *w++ = '\n';
         out.append(start, int(w - start));
     }
+    // The last text written at one place of the writer (a property's name at its place among a
+    // reference's values, an attribute's tag), with the line it made: written again as made while
+    // the code and the text are the same. Most of a drawing's references write the same texts there,
+    // in the same code page.
+    struct RepeatedText {
+        int code = -1;
+        const QTextCodec* codec = nullptr;
+        bool codesFlushLeft = false;
+        std::wstring text;
+        QByteArray written;   // the code's line and the text's, as str() writes them
+    };
+    void str(int c, const std::wstring& s, RepeatedText& last)
+    {
+        if (dropped(c))
+            return;
+        // Nothing goes on to the sink in str(): once here it would, it has (see spillIfFull()).
+        spillIfFull();
+        if (last.code == c && last.codec == codec && last.codesFlushLeft == numbers.codesFlushLeft && last.text == s) {
+            out.append(last.written);
+            return;
+        }
+        const int before = out.size();
+        str(c, s);
+        last.code = c;
+        last.codec = codec;
+        last.codesFlushLeft = numbers.codesFlushLeft;
+        last.text = s;
+        last.written = out.mid(before);
+    }
     // A name the reader takes as its bytes, not as a text (a record's type, a section's), as read: a
     // lone carriage return in it, which str() drops, could make it a name of the file's structure.
     // The reader holds each byte as the character of its number (see recordName()).
