@@ -83,7 +83,7 @@ TEST(KeptPairs, PairsPackedFromTheirPartsAreThosePackedWhole)
         pair(370, NcDbForeignPair::Value, "    -1", L""),
         pair(100, NcDbForeignPair::Text, "", L"AcDbBlockReferenceX"),
         pair(10, NcDbForeignPair::Value, "412000.350", L""),
-        pair(1, NcDbForeignPair::Text, "", L"Рп.7 \U+041c"),
+        pair(1, NcDbForeignPair::Text, "", L"Рп.7 \\U+041c"),
         pair(3, NcDbForeignPair::Text, "", L""),
         pair(-5, NcDbForeignPair::Value, "", L""),
     };
