@@ -239,7 +239,8 @@ public:
     {
         if (dropped(c))
             return;
-        // Nothing goes on to the sink in str(): once here it would, it has (see spillIfFull()).
+        // What has gathered goes on to the sink first, as str() would send it: the line str() writes
+        // then stands whole at the end of `out`.
         spillIfFull();
         if (last.code == c && last.codec == codec && last.codesFlushLeft == numbers.codesFlushLeft && last.text == s) {
             out.append(last.written);
