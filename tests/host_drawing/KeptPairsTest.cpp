@@ -63,12 +63,68 @@ TEST(KeptPairs, EveryFieldOfEveryKindComesBackAsPacked)
     for (const NcDbForeignPair& p : pairs)
         oneByOne.push_back(p);
     EXPECT_FALSE(oneByOne.empty());
-    std::vector<NcDbForeignPair> unpacked(3, pair(7, NcDbForeignPair::Text, "old", L"old"));   // replaced
-    oneByOne.unpack(unpacked);
-    expectSame(pairs, unpacked);
+    // Every field of the pairs a list held is replaced, whether the list grows or shrinks.
+    for (std::size_t held : {std::size_t(3), pairs.size() + 5}) {
+        std::vector<NcDbForeignPair> unpacked(held, pair(7, NcDbForeignPair::Text, "old", L"old", 9, true));
+        oneByOne.unpack(unpacked);
+        expectSame(pairs, unpacked);
+    }
 
     EXPECT_TRUE(NcDbKeptPairs().pairs().empty());
     EXPECT_TRUE(NcDbKeptPairs(std::vector<NcDbForeignPair>{}).empty());
+}
+
+// A reader packs the groups it keeps from their parts, run after run: they come back as the same
+// pairs packed whole would, and a run tells whether it holds a handle without being unpacked.
+TEST(KeptPairs, PairsPackedFromTheirPartsAreThosePackedWhole)
+{
+    const std::vector<NcDbForeignPair> first = {
+        pair(100, NcDbForeignPair::Text, "", L"AcDbEntity"),   // a marker named by a byte
+        pair(370, NcDbForeignPair::Value, "    -1", L""),
+        pair(100, NcDbForeignPair::Text, "", L"AcDbBlockReferenceX"),
+        pair(10, NcDbForeignPair::Value, "412000.350", L""),
+        pair(1, NcDbForeignPair::Text, "", L"Рп.7 \\U+041c"),
+        pair(3, NcDbForeignPair::Text, "", L""),
+        pair(-5, NcDbForeignPair::Value, "", L""),
+    };
+    const std::vector<NcDbForeignPair> second = {
+        pair(340, NcDbForeignPair::Handle, " 1F", L"", 0x1F),
+        pair(330, NcDbForeignPair::Handle, "0", L"", 0),
+        pair(360, NcDbForeignPair::Handle, "8000000000000000", L"", std::int64_t(0x8000000000000000ull)),
+        pair(1000, NcDbForeignPair::Text, "", std::wstring(1, wchar_t(0x10FFFF))),
+    };
+    auto fromParts = [](const std::vector<NcDbForeignPair>& pairs) {
+        NcDbKeptPairs packed;
+        for (const NcDbForeignPair& p : pairs) {
+            if (p.kind == NcDbForeignPair::Value)
+                packed.pushValue(p.code, p.value);
+            else if (p.kind == NcDbForeignPair::Text)
+                packed.pushText(p.code, p.text);
+            else
+                packed.pushHandle(p.code, p.handle, p.value);
+        }
+        return packed;
+    };
+    std::vector<NcDbForeignPair> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+
+    NcDbKeptPairs run = fromParts(first);
+    expectSame(first, run.pairs());
+    EXPECT_FALSE(run.anyHandle());
+    run.append(fromParts(second));
+    expectSame(both, run.pairs());
+    EXPECT_TRUE(run.anyHandle());
+    EXPECT_TRUE(fromParts({second[1]}).anyHandle());   // a handle of 0 is a handle still
+
+    NcDbKeptPairs appended;
+    appended.append(NcDbKeptPairs(both));
+    expectSame(both, appended.pairs());
+    appended.append(NcDbKeptPairs());
+    expectSame(both, appended.pairs());
+
+    run.clear();
+    EXPECT_TRUE(run.empty());
+    EXPECT_FALSE(run.anyHandle());
 }
 
 } // namespace

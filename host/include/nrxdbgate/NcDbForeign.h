@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -40,9 +41,23 @@ public:
     // Into `pairs` (replacing what it held), whose room is used again.
     void unpack(std::vector<NcDbForeignPair>& pairs) const;
     void push_back(const NcDbForeignPair& p);
+    // A pair of each kind packed from its parts, as push_back packs it: a reader keeps groups
+    // without making a pair first. A handle keeps its value as written.
+    void pushValue(short code, std::string_view value);
+    void pushText(short code, std::wstring_view text);
+    void pushHandle(short code, std::int64_t handle, std::string_view written);
+    // The pairs of `more` after these; `more` packed alone where these are none, in no more room
+    // than its bytes take.
+    void append(const NcDbKeptPairs& more);
+    void clear() { m_bytes.clear(); }
+    // Whether a pair of kind Handle is among them, told without unpacking.
+    bool anyHandle() const;
     bool empty() const { return m_bytes.empty(); }
 
 private:
+    void pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
+              std::int64_t handle);
+
     std::string m_bytes;
 };
 

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -223,6 +224,36 @@ public:
         *w++ = '\n';
         out.append(start, int(w - start));
     }
+    // The last text written at one place of the writer (a property's name at its place among a
+    // reference's values, an attribute's tag), with the line it made: written again as made while
+    // the code and the text are the same. Most of a drawing's references write the same texts there,
+    // in the same code page.
+    struct RepeatedText {
+        int code = -1;
+        const QTextCodec* codec = nullptr;
+        bool codesFlushLeft = false;
+        std::wstring text;
+        QByteArray written;   // the code's line and the text's, as str() writes them
+    };
+    void str(int c, const std::wstring& s, RepeatedText& last)
+    {
+        if (dropped(c))
+            return;
+        // What has gathered goes on to the sink first, as str() would send it: the line str() writes
+        // then stands whole at the end of `out`.
+        spillIfFull();
+        if (last.code == c && last.codec == codec && last.codesFlushLeft == numbers.codesFlushLeft && last.text == s) {
+            out.append(last.written);
+            return;
+        }
+        const int before = out.size();
+        str(c, s);
+        last.code = c;
+        last.codec = codec;
+        last.codesFlushLeft = numbers.codesFlushLeft;
+        last.text = s;
+        last.written = out.mid(before);
+    }
     // A name the reader takes as its bytes, not as a text (a record's type, a section's), as read: a
     // lone carriage return in it, which str() drops, could make it a name of the file's structure.
     // The reader holds each byte as the character of its number (see recordName()).
@@ -279,7 +310,7 @@ public:
         char buf[CodeTexts::kSlot + dxfnumbers::kRealChars + 1];
         char* w = codeLine(buf, c);
         char number[dxfnumbers::kRealChars];
-        const std::string_view text = dxfnumbers::written(number, v, numbers, realTexts);
+        const std::string_view text = realText(number, c, v);
         if (text.size() > dxfnumbers::kRealChars) {   // a text as read, of any length
             out.append(buf, int(w - buf));
             out.append(text.data(), int(text.size()));
@@ -476,6 +507,49 @@ private:
         out.append(q.toUtf8());
         out.append('\n');
     }
+
+    // The text of a real as written(), taken from those written lately where this code wrote this
+    // value already: a drawing writes the same few values over and over (its attributes' height, its
+    // references' property values), each of which takes a search for its shortest digits.
+    std::string_view realText(char* number, int c, double v)
+    {
+        if (m_realsStyle.realTexts != realTexts || !sameStyle(m_realsStyle.numbers, numbers)) {
+            for (RealWritten& r : m_realsWritten)
+                r.code = -1;
+            m_realsStyle = {numbers, realTexts};
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        RealWritten& last = m_realsWritten[(bits ^ (bits >> 31) ^ (std::uint64_t(unsigned(c)) * 0x9E3779B1u)) % kRealsWritten];
+        if (last.code == c && last.bits == bits)
+            return {last.text, last.size};
+        const std::string_view text = dxfnumbers::written(number, v, numbers, realTexts);
+        if (text.size() <= dxfnumbers::kRealChars) {
+            last.code = c;
+            last.bits = bits;
+            last.size = static_cast<unsigned char>(text.size());
+            std::memcpy(last.text, text.data(), text.size());
+        }
+        return text;
+    }
+    static bool sameStyle(const dxfnumbers::Style& a, const dxfnumbers::Style& b)
+    {
+        return a.realsWithoutPoint == b.realsWithoutPoint && a.integersPadded == b.integersPadded
+            && a.codesFlushLeft == b.codesFlushLeft && a.linesEndInCrLf == b.linesEndInCrLf
+            && a.exponentsOfThreeDigits == b.exponentsOfThreeDigits && a.realDecimals == b.realDecimals;
+    }
+    struct RealWritten {
+        int code = -1;
+        std::uint64_t bits = 0;
+        unsigned char size = 0;
+        char text[dxfnumbers::kRealChars];
+    };
+    static constexpr std::size_t kRealsWritten = 64;
+    std::array<RealWritten, kRealsWritten> m_realsWritten;
+    struct {
+        dxfnumbers::Style numbers;
+        const dxfnumbers::RealTexts* realTexts = nullptr;
+    } m_realsStyle;
 
     std::string m_scratch;
 };

@@ -354,8 +354,8 @@ void Reader::finish()
     std::vector<NcDbForeignPair> pairs;
     for (std::int64_t handle : m_othersKept) {
         NcDbKeptPairs& packed = kept.otherPairs[handle];
-        packed.unpack(pairs);
-        if (std::any_of(pairs.begin(), pairs.end(), [](const NcDbForeignPair& p) { return p.kind == NcDbForeignPair::Handle; })) {
+        if (packed.anyHandle()) {
+            packed.unpack(pairs);
             resolvePairs(pairs, false);
             packed = NcDbKeptPairs(pairs);
         }

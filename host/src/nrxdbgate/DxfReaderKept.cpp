@@ -53,7 +53,11 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     }
     if (first == r.xdataStart)
         return;
-    std::vector<NcDbForeignPair> entityPart, rest;
+    // Packed as they come: the entity subclass's groups go first, under its marker.
+    NcDbKeptPairs& entityPart = m_keptEntityPart;
+    NcDbKeptPairs& rest = m_keptRest;
+    entityPart.clear();
+    rest.clear();
     std::string_view marker, restMarker;
     bool inGroup = false, embedded = false, anyRest = false;
     const dxfgroups::Roles* now = &roles;
@@ -83,39 +87,22 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
         if (role == dxfgroups::Fixed && now->isHostValue(p.code, p.value))
             continue;
         if (role == dxfgroups::EntityKept) {
-            entityPart.push_back(keptPair(p));
+            if (entityPart.empty())
+                entityPart.pushText(100, L"AcDbEntity");
+            packPair(entityPart, p);
             continue;
         }
         if (!anyRest || marker != restMarker) {
-            NcDbForeignPair m;
-            m.code = 100;
-            m.kind = NcDbForeignPair::Text;
-            m.text = markerText(marker);
-            rest.push_back(std::move(m));
+            rest.pushText(100, markerText(marker));
             restMarker = marker;
             anyRest = true;
         }
-        rest.push_back(keptPair(p));
+        packPair(rest, p);
     }
     if (entityPart.empty() && rest.empty())
         return;
-    std::vector<NcDbForeignPair> kept;
-    if (!entityPart.empty()) {
-        NcDbForeignPair m;
-        m.code = 100;
-        m.kind = NcDbForeignPair::Text;
-        m.text = L"AcDbEntity";
-        kept.push_back(std::move(m));
-        kept.insert(kept.end(), entityPart.begin(), entityPart.end());
-    }
-    kept.insert(kept.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    NcDbKeptPairs& all = m_db.foreignData().otherPairs[o->objectId().handle()];
-    if (all.empty()) {
-        all = NcDbKeptPairs(kept);
-    } else {
-        for (const NcDbForeignPair& p : kept)
-            all.push_back(p);
-    }
+    entityPart.append(rest);
+    m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart);
     m_othersKept.push_back(o->objectId().handle());
 }
 
@@ -140,14 +127,10 @@ void Reader::noteHandle(std::int64_t handle, NcDbObject* o)
 
 void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs)
 {
-    NcDbForeignPair m;
-    m.code = 100;
-    m.kind = NcDbForeignPair::Text;
-    m.text = marker;
     auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
-    kept.push_back(std::move(m));
+    kept.pushText(100, marker);
     for (const Pair* p : pairs)
-        kept.push_back(keptPair(*p));
+        packPair(kept, *p);
     m_othersKept.push_back(o->objectId().handle());
 }
 
@@ -169,12 +152,8 @@ void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar
         return;
     keepAside(o, marker, {});
     auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
-    for (const Pair* p : chunks) {
-        NcDbForeignPair raw;
-        raw.code = short(p->code);
-        raw.value = std::string(p->value);
-        kept.push_back(std::move(raw));
-    }
+    for (const Pair* p : chunks)
+        kept.pushValue(short(p->code), p->value);
 }
 
 void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes)

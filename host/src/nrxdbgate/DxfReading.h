@@ -252,6 +252,23 @@ private:
         return fp;
     }
 
+    // A group packed as keptPair() makes it, without the pair.
+    void packPair(NcDbKeptPairs& out, const Pair& p) const
+    {
+        std::uint64_t handle = 0;
+        if (isHandleCode(p.code) && hexNumber(trimmed(p.value), handle)) {
+            checkHandleRoom(p, handle);
+            if (p.code == 5 || p.code == 105)
+                noteHighest(std::int64_t(handle));
+            out.pushHandle(short(p.code), std::int64_t(handle), p.value);
+        } else if (isTextCode(p.code)) {
+            decode(p, m_packedText);
+            out.pushText(short(p.code), m_packedText);
+        } else {
+            out.pushValue(short(p.code), p.value);
+        }
+    }
+
     // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
     // reactors): they point at objects kept as read, and are written back with the record.
     void keepGroups(const Record& r, NcDbObjectId id);
@@ -671,6 +688,9 @@ private:
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
     std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    // Room of keepOthers() used again record after record: the entity subclass's groups, the others.
+    NcDbKeptPairs m_keptEntityPart, m_keptRest;
+    mutable std::wstring m_packedText;   // see packPair()
     std::map<std::vector<short>, std::uint32_t> m_groupOrders;   // the orders read, to share (see groupOrder)
     std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last

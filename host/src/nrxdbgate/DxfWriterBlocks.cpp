@@ -6,9 +6,11 @@
 
 namespace dxfwrite {
 
-void Writer::dynValue(const NcDbEvalVariant& v)
+void Writer::dynValue(const NcDbEvalVariant& v, Emitter::RepeatedText* last)
 {
-    if (v.isText())
+    if (v.isText() && last)
+        e.str(1000, v.text(), *last);
+    else if (v.isText())
         e.str(1000, v.text());
     else if (v.isReal())
         e.real(1040, v.realValue());

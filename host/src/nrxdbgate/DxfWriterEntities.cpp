@@ -60,7 +60,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(named->text, layer))
         keptPair(*named);
     else
-        e.str(8, layer);
+        e.str(8, layer, NcDbAttribute::cast(ent) ? m_repeated.attributeLayer : m_repeated.referenceLayer);
     // The line type as written while it names the one the entity has (or one the tables lack). A
     // vertex read without one stays without.
     const bool vertexAsRead = handle && m_vertexCommon.asRead;
@@ -250,7 +250,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     e.str(100, keepsMarker(L"AcDbMInsertBlock") ? "AcDbMInsertBlock" : "AcDbBlockReference");
     if (!atts.empty())
         e.integer(66, 1);
-    e.str(2, blockName(btr));
+    e.str(2, blockName(btr), m_repeated.block);
     planePoint(10, ref->normal(), ref->position());
     const NcGeScale3d s = ref->scaleFactors();
     for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
@@ -279,17 +279,20 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     if (!ref->dynamicValues().empty()) {
         e.str(1001, "CADHOST_DYN");
         e.str(1000, "VALUES");
+        std::size_t k = 0;
         for (const auto& v : ref->dynamicValues()) {
-            e.str(1000, v.name);
-            dynValue(v.value);
+            e.str(1000, v.name, RepeatedTexts::at(m_repeated.names, k));
+            dynValue(v.value, &RepeatedTexts::at(m_repeated.values, k));
+            ++k;
         }
     }
-    for (const NcDbAttribute* att : atts) {
+    for (std::size_t i = 0; i < atts.size(); ++i) {
+        const NcDbAttribute* att = atts[i];
         common(att, "ATTRIB", ref->objectId(), paper);
         textBody(att);
         e.str(100, "AcDbAttribute");
         attributeVersion(L"AcDbAttribute");
-        e.str(2, att->tag());
+        e.str(2, att->tag(), RepeatedTexts::at(m_repeated.tags, i));
         int flags = 0;
         if (att->isInvisible()) flags |= 1;
         if (att->isConstant()) flags |= 2;

@@ -265,7 +265,8 @@ private:
 
     void tables();
 
-    void dynValue(const NcDbEvalVariant& v);
+    // A text value through `last` when given (see Emitter::RepeatedText).
+    void dynValue(const NcDbEvalVariant& v, Emitter::RepeatedText* last = nullptr);
 
     void dynamicDefinitionXData(const NcDbBlockTableRecord* btr);
 
@@ -586,6 +587,20 @@ private:
     FileHandles m_files;
     const std::vector<NcDbForeignPair>* m_others = nullptr;   // see startOthers()
     std::vector<NcDbForeignPair> m_othersRead;    // the record's kept groups unpacked (see NcDbKeptPairs)
+    // The texts written at the places of a block reference that repeat from one to the next (see
+    // Emitter::RepeatedText): its block's name, its dynamic properties' names and text values by
+    // their place, its attributes' tags by theirs; the layers of references and of attributes.
+    struct RepeatedTexts {
+        Emitter::RepeatedText block, referenceLayer, attributeLayer;
+        std::vector<Emitter::RepeatedText> names, values, tags;
+        static Emitter::RepeatedText& at(std::vector<Emitter::RepeatedText>& place, std::size_t k)
+        {
+            if (k >= place.size())
+                place.resize(k + 1);
+            return place[k];
+        }
+    };
+    RepeatedTexts m_repeated;
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
     std::vector<bool> m_othersWritten;

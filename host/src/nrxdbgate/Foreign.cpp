@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 NCRX_DEFINE_MEMBERS(NcDbForeignEntity, NcDbEntity)
 NCRX_DEFINE_MEMBERS(NcDbForeignObject, NcDbObject)
@@ -16,13 +17,15 @@ namespace {
 enum : unsigned char { kRoot = 4, kHasValue = 8, kHasText = 16, kWideText = 32, kHasHandle = 64, kMarker = 128 };
 
 // The subclass markers records keep most (one or two with each reference and attribute).
-const wchar_t* const kMarkers[] = {L"AcDbEntity", L"AcDbText", L"AcDbAttribute", L"AcDbBlockReference",
-                                   L"AcDbAttributeDefinition", L"AcDbMInsertBlock", L"AcDbMText", L"AcDbLine",
-                                   L"AcDbCircle", L"AcDbArc", L"AcDbPoint", L"AcDbPolyline", L"AcDb2dPolyline",
-                                   L"AcDbVertex", L"AcDb2dVertex", L"AcDbHatch", L"AcDbViewport",
-                                   L"AcDbSymbolTableRecord", L"AcDbLayerTableRecord", L"AcDbBlockBegin", L"AcDbBlockEnd"};
+using namespace std::string_view_literals;
+constexpr std::wstring_view kMarkers[] = {L"AcDbEntity"sv, L"AcDbText"sv, L"AcDbAttribute"sv, L"AcDbBlockReference"sv,
+                                          L"AcDbAttributeDefinition"sv, L"AcDbMInsertBlock"sv, L"AcDbMText"sv, L"AcDbLine"sv,
+                                          L"AcDbCircle"sv, L"AcDbArc"sv, L"AcDbPoint"sv, L"AcDbPolyline"sv,
+                                          L"AcDb2dPolyline"sv, L"AcDbVertex"sv, L"AcDb2dVertex"sv, L"AcDbHatch"sv,
+                                          L"AcDbViewport"sv, L"AcDbSymbolTableRecord"sv, L"AcDbLayerTableRecord"sv,
+                                          L"AcDbBlockBegin"sv, L"AcDbBlockEnd"sv};
 
-int markerPlace(const std::wstring& text)
+int markerPlace(std::wstring_view text)
 {
     if (text.size() < 8 || text.compare(0, 4, L"AcDb") != 0)
         return -1;
@@ -32,11 +35,12 @@ int markerPlace(const std::wstring& text)
     return -1;
 }
 
-void putSize(std::string& out, std::size_t n)
+char* putSize(char* w, std::size_t n)
 {
     for (; n >= 0x80; n >>= 7)
-        out.push_back(char(0x80 | (n & 0x7f)));
-    out.push_back(char(n));
+        *w++ = char(0x80 | (n & 0x7f));
+    *w++ = char(n);
+    return w;
 }
 
 std::size_t takeSize(const char*& at)
@@ -51,9 +55,10 @@ std::size_t takeSize(const char*& at)
 }
 
 template <class T>
-void putRaw(std::string& out, T v)
+char* putRaw(char* w, T v)
 {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    std::memcpy(w, &v, sizeof v);
+    return w + sizeof v;
 }
 
 template <class T>
@@ -77,33 +82,96 @@ NcDbKeptPairs::NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs)
 
 void NcDbKeptPairs::push_back(const NcDbForeignPair& p)
 {
-    const bool wide = std::any_of(p.text.begin(), p.text.end(), [](wchar_t c) { return std::uint32_t(c) >= 0x80; });
-    const int marker = markerPlace(p.text);
-    const unsigned char what = static_cast<unsigned char>(p.kind) | (p.root ? kRoot : 0) | (p.value.empty() ? 0 : kHasValue)
-                             | (p.text.empty() ? 0 : kHasText) | (wide ? kWideText : 0) | (p.handle ? kHasHandle : 0)
+    pack(p.code, p.kind, p.root, p.value, p.text, p.handle);
+}
+
+void NcDbKeptPairs::pushValue(short code, std::string_view value)
+{
+    pack(code, NcDbForeignPair::Value, false, value, {}, 0);
+}
+
+void NcDbKeptPairs::pushText(short code, std::wstring_view text)
+{
+    pack(code, NcDbForeignPair::Text, false, {}, text, 0);
+}
+
+void NcDbKeptPairs::pushHandle(short code, std::int64_t handle, std::string_view written)
+{
+    pack(code, NcDbForeignPair::Handle, false, written, {}, handle);
+}
+
+void NcDbKeptPairs::append(const NcDbKeptPairs& more)
+{
+    if (m_bytes.empty())
+        m_bytes = std::string(more.m_bytes);   // no more room than the bytes take
+    else
+        m_bytes.append(more.m_bytes);
+}
+
+void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
+                         std::int64_t handle)
+{
+    const bool wide = std::any_of(text.begin(), text.end(), [](wchar_t c) { return std::uint32_t(c) >= 0x80; });
+    const int marker = markerPlace(text);
+    const unsigned char what = static_cast<unsigned char>(kind) | (root ? kRoot : 0) | (value.empty() ? 0 : kHasValue)
+                             | (text.empty() ? 0 : kHasText) | (wide ? kWideText : 0) | (handle ? kHasHandle : 0)
                              | (marker >= 0 ? kMarker : 0);
-    putRaw(m_bytes, p.code);
-    m_bytes.push_back(char(what));
+    // Put together apart and appended in one piece: on the stack, as most pairs are a few bytes.
+    const std::size_t most = sizeof code + 1 + (10 + value.size()) + (10 + 4 * text.size()) + sizeof handle;
+    char onStack[256];
+    std::string large(most > sizeof onStack ? most : 0, '\0');
+    char* const start = most > sizeof onStack ? large.data() : onStack;
+    char* w = putRaw(start, code);
+    *w++ = char(what);
     if (what & kHasValue) {
-        putSize(m_bytes, p.value.size());
-        m_bytes.append(p.value);
+        w = putSize(w, value.size());
+        std::memcpy(w, value.data(), value.size());
+        w += value.size();
     }
     if (what & kMarker) {
-        m_bytes.push_back(char(marker));
+        *w++ = char(marker);
     } else if (what & kHasText) {
-        putSize(m_bytes, p.text.size());
-        for (wchar_t c : p.text)
-            wide ? putRaw(m_bytes, std::uint32_t(c)) : m_bytes.push_back(char(c));
+        w = putSize(w, text.size());
+        for (wchar_t c : text)
+            w = wide ? putRaw(w, std::uint32_t(c)) : (*w = char(c), w + 1);
     }
     if (what & kHasHandle)
-        putRaw(m_bytes, p.handle);
+        w = putRaw(w, handle);
+    m_bytes.append(start, std::size_t(w - start));
+}
+
+bool NcDbKeptPairs::anyHandle() const
+{
+    for (const char* at = m_bytes.data(); at != m_bytes.data() + m_bytes.size();) {
+        at += sizeof(short);
+        const auto what = static_cast<unsigned char>(*at++);
+        if (NcDbForeignPair::Kind(what & 3) == NcDbForeignPair::Handle)
+            return true;
+        if (what & kHasValue) {
+            const std::size_t n = takeSize(at);
+            at += n;
+        }
+        if (what & kMarker) {
+            ++at;
+        } else if (what & kHasText) {
+            const std::size_t n = takeSize(at);
+            at += what & kWideText ? n * sizeof(std::uint32_t) : n;
+        }
+        if (what & kHasHandle)
+            at += sizeof(std::int64_t);
+    }
+    return false;
 }
 
 void NcDbKeptPairs::unpack(std::vector<NcDbForeignPair>& pairs) const
 {
-    pairs.clear();
+    // The pairs held are written over, their texts keeping their room: a writer unpacks the groups
+    // of each record into the same list, mostly as many of the same sizes.
+    std::size_t count = 0;
     for (const char* at = m_bytes.data(); at != m_bytes.data() + m_bytes.size();) {
-        NcDbForeignPair& p = pairs.emplace_back();
+        if (count == pairs.size())
+            pairs.emplace_back();
+        NcDbForeignPair& p = pairs[count++];
         p.code = takeRaw<short>(at);
         const auto what = static_cast<unsigned char>(*at++);
         p.kind = NcDbForeignPair::Kind(what & 3);
@@ -112,6 +180,8 @@ void NcDbKeptPairs::unpack(std::vector<NcDbForeignPair>& pairs) const
             const std::size_t n = takeSize(at);
             p.value.assign(at, n);
             at += n;
+        } else {
+            p.value.clear();
         }
         if (what & kMarker) {
             p.text = kMarkers[static_cast<unsigned char>(*at++)];
@@ -120,10 +190,12 @@ void NcDbKeptPairs::unpack(std::vector<NcDbForeignPair>& pairs) const
             p.text.resize(n);
             for (wchar_t& c : p.text)
                 c = what & kWideText ? wchar_t(takeRaw<std::uint32_t>(at)) : wchar_t(static_cast<unsigned char>(*at++));
+        } else {
+            p.text.clear();
         }
-        if (what & kHasHandle)
-            p.handle = takeRaw<std::int64_t>(at);
+        p.handle = what & kHasHandle ? takeRaw<std::int64_t>(at) : 0;
     }
+    pairs.erase(pairs.begin() + std::ptrdiff_t(count), pairs.end());
 }
 
 std::vector<NcDbForeignPair> NcDbKeptPairs::pairs() const
