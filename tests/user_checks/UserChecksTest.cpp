@@ -220,3 +220,21 @@ TEST_F(UserChecks, ACarriedProjectMakesNothingAtThePathsItsFileNamesUntilSeen)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains("<TempDir Value=\"p/temp\"/>"));
 }
+
+// A coordinate system stored in the project, applied with VELKA_SET_UCS, is
+// the drawing's current one: the drawing saved next names it, and the
+// alignment turns the marks to it.
+TEST_F(UserChecks, AnAppliedCoordinateSystemIsTheDrawingsCurrentOne)
+{
+    placeMarks({"ДМ.001", "ДМ.002"});
+    db->exec("insert into ucs_data (ucs_name, ucs_data) values ('Поворот', 'Поворот&100&200&0&0&1&0&-1&0&0')");
+    const QString out = dir().filePath("applied.dxf");
+    const HostRun r = run({"VELKA_SET_UCS", "@dialog choose UCSList Поворот", "@dialog click OkBtn", "SAVEAS",
+                           "@file " + out, "VELKA_ALIGN_BY_UCS", "Чертежу"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("ПСК 'Поворот' успешно добавлен и применен"))) << r.out.toStdString();
+    const QString saved = QString::fromUtf8(readFileBytes(out));
+    EXPECT_TRUE(saved.contains(QRegularExpression(QStringLiteral("\\$UCSXDIR\\s*\\n\\s*10\\s*\\n\\s*0(\\.0*)?\\s*\\n\\s*20\\s*\\n\\s*1(\\.0*)?\\s"))))
+        << saved.left(saved.indexOf("ENDSEC")).toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Элементы повернуты по текущей ПСК: 2."))) << r.out.toStdString();
+}
