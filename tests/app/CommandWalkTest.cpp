@@ -180,10 +180,24 @@ TEST_F(CommandWalk, EscAndCancelEverywhereChangeNothingAndSayNoSuccess)
             command.handler();
         }
         asked.prompts = input.prompts().size();
-        const bool unchanged = dumpTables(*db) == tablesBefore && drawingBytes() == drawingBefore;
+        const bool tablesUnchanged = dumpTables(*db) == tablesBefore;
+        const bool drawingUnchanged = drawingBytes() == drawingBefore;
+        const bool unchanged = tablesUnchanged && drawingUnchanged;
         EXPECT_FALSE(hasRawServerText(out.text())) << out.text().toStdString();
         if (kActWithoutAsking.contains(name)) {
             EXPECT_EQ(asked.total(), 0) << "listed as acting without asking, but asked";
+            // The last line's count of blocks changed is true of the drawing,
+            // and the database is only read.
+            static const QRegularExpression counts(QStringLiteral(
+                "блоков вставлено (\\d+), обновлено (\\d+), заменено (\\d+), удалено (\\d+)"));
+            const QRegularExpressionMatch m = counts.match(out.text());
+            if (m.hasMatch()) {
+                int claimed = 0;
+                for (int i = 1; i <= 4; ++i)
+                    claimed += m.captured(i).toInt();
+                EXPECT_EQ(claimed > 0, !drawingUnchanged) << out.text().toStdString();
+                EXPECT_TRUE(tablesUnchanged);
+            }
             continue;
         }
         if (!unchanged && asked.total() == 0)
