@@ -6,10 +6,15 @@
 class QDateTimeEdit;
 
 // A date typed whole over the editor's selected text ("30.09.2024" after
-// Ctrl+A, or after Tab selected it) is taken whole when it is finished (Enter,
-// Tab, a click elsewhere) or visibly refused: the editor goes back to its date
-// and says, in its tool tip shown at once, what was not taken. Qt alone types
-// such digits into the day section and keeps the rest of the old date.
+// Ctrl+A) is taken whole when it is finished (Enter, Tab, a click elsewhere)
+// or visibly refused: the editor goes back to its date and says, in its tool
+// tip shown at once, what was not taken. Qt alone types such digits into the
+// day section and keeps the rest of the old date. Typed section by section
+// (after a click at the field's start, a double-click on the day, Tab into
+// the field), a digit at the start of a section replaces that section: Qt
+// alone puts it beside the section's digits, where it makes no date and is
+// dropped, so that "10.08.2025" typed after a click at the start kept the
+// old month.
 void takeDatesTypedWhole(QDateTimeEdit* editor);
 
 // Every date editor of the module is set up through this one call: the
@@ -22,6 +27,12 @@ void setUpDateEditor(QDateTimeEdit* editor);
 // a time after the date ("H:mm", "H:mm:ss") where the editor shows one, else
 // `keptTime`. Invalid for a text that is no date of the calendar.
 QDateTime readTypedDate(const QString& typed, const QString& displayFormat, const QTime& keptTime);
+
+// The section (0 for the first run of digits) of the text shown that starts at
+// the position; -1 when no section starts there.
+int sectionStartingAt(const QString& shown, int position);
+// The section whose digits the position is among or just after; -1 for none.
+int sectionContaining(const QString& shown, int position);
 
 // Why a text typed whole is not taken, as the editor says it.
 QString refusedTypedDateText(const QString& typed);

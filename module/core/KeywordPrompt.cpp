@@ -16,11 +16,14 @@ QString shownKeyword(const QString& keywords, const QString& global)
     return at > separator && at - separator - 1 < separator ? words[at - separator - 1] : global;
 }
 
-QString askKeyword(const QString& keywords, const QString& prompt)
+QString askKeyword(const QString& keywords, const QString& prompt, bool* empty)
 {
     ncedInitGet(0, keywords.toStdWString().c_str());
     wchar_t answer[NCED_MAX_INPUT] = {0};
-    if (ncedGetKword(prompt.toStdWString().c_str(), answer, NCED_MAX_INPUT) != RTNORM)
+    const int status = ncedGetKword(prompt.toStdWString().c_str(), answer, NCED_MAX_INPUT);
+    if (empty)
+        *empty = status == RTNONE;
+    if (status != RTNORM)
         return QString();
     const QString global = QString::fromWCharArray(answer);
     hostPrint(QStringLiteral("\n Выбор '%1'").arg(shownKeyword(keywords, global)));

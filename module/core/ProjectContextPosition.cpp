@@ -456,10 +456,9 @@ bool ProjectContext::setCurrentPosition(int id)
         PositionName = names.text(0, 7);
     }
 
-    // The second letter of the TSS prefix is a Latin "C" (U+0043).
     resetEnumeratorFromPosition(QStringLiteral("dm_elements"), QStringLiteral("ДМ."), id, *Enumerators[DM]);
     resetEnumeratorFromPosition(QStringLiteral("ts_elements"), QStringLiteral("ТС."), id, *Enumerators[TS]);
-    resetEnumeratorFromPosition(QStringLiteral("tss_elements"), QStringLiteral("ТCС."), id, *Enumerators[TSS]);
+    resetEnumeratorFromPosition(QStringLiteral("tss_elements"), QStringLiteral("ТСС."), id, *Enumerators[TSS]);
     resetEnumeratorFromPosition(QStringLiteral("rp_elements"), QStringLiteral("RP."), id, *Enumerators[RP]);
     resetEnumeratorFromPosition(QStringLiteral("ggs_elements"), QStringLiteral("ГГС."), id, *Enumerators[GGS]);
     resetEnumeratorFromPosition(QStringLiteral("tsg_elements"), QStringLiteral("ТСГ."), id, *Enumerators[TSG]);

@@ -55,23 +55,23 @@ struct FolderCheck
 bool existsHere(const FolderCheck& check) { return !check.folder->isEmpty() && QFileInfo::exists(*check.folder); }
 
 // A folder to ask for: missing here, and not one to make where the file says.
-// A missing temporary folder is made without asking when it lies beside the
-// project file (named relative to it, or below the file's folder), or when the
-// project's other folders are here and its parent exists (an emptied temporary
-// area). One whose parent is missing too, or named by a file whose work or
-// templates folder is missing (a file brought from another computer or
-// folder), names another computer's folders and is asked for with them,
-// never made there.
+// A missing temporary folder is made without asking only while the project's
+// work and templates folders are here (an emptied temporary area): beside the
+// project file (named relative to it, or below the file's folder), or where
+// its parent exists. A file whose work or templates folder is missing (a
+// file brought from another computer or folder, or copied alone) names
+// folders the user has not seen here: the temporary folder is asked for with
+// them, even beside the file, and nothing is made before the answer.
 bool isMissingHere(const FolderCheck& check, const QString& stored, const QString& projectFile, bool carried)
 {
     if (existsHere(check))
         return false;
-    if (check.role != projectfolders::Role::Temp)
+    if (check.role != projectfolders::Role::Temp || carried)
         return true;
     if (check.folder->isEmpty() || projectfolders::isBesideFile(stored)
         || projectfolders::isBesideFile(projectfolders::storedForm(projectFile, *check.folder)))
         return false;
-    return carried || !QFileInfo(QFileInfo(*check.folder).absolutePath()).isDir();
+    return !QFileInfo(QFileInfo(*check.folder).absolutePath()).isDir();
 }
 
 // The temporary folder is made when missing, without asking.

@@ -54,6 +54,7 @@ ProjectFoldersDialog::ProjectFoldersDialog(QWidget* parent, const QString& proje
         m_fields << field;
     }
     layout->addLayout(grid);
+    followWorkFolder();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -67,6 +68,26 @@ ProjectFoldersDialog::ProjectFoldersDialog(QWidget* parent, const QString& proje
     layout->addLayout(buttons);
     connect(open, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The temporary folder is proposed as "temp" in the work folder: while the
+// user has not typed it himself, it follows the work folder given.
+void ProjectFoldersDialog::followWorkFolder()
+{
+    QLineEdit* work = findChild<QLineEdit*>(QStringLiteral("WorkDir"));
+    QLineEdit* temp = findChild<QLineEdit*>(QStringLiteral("TempDir"));
+    if (!work || !temp)
+        return;
+    const auto proposed = [](const QString& workDir) {
+        return QDir::toNativeSeparators(QDir::fromNativeSeparators(workDir.trimmed()) + QStringLiteral("/temp"));
+    };
+    if (temp->text() != proposed(work->text()))
+        return;
+    connect(temp, &QLineEdit::textEdited, this, [this] { m_tempTyped = true; });
+    connect(work, &QLineEdit::textChanged, this, [this, temp, proposed](const QString& text) {
+        if (!m_tempTyped)
+            temp->setText(proposed(text));
+    });
 }
 
 QString ProjectFoldersDialog::chosen(int i) const

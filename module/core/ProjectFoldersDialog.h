@@ -27,5 +27,8 @@ public:
     QString chosen(int i) const;
 
 private:
+    void followWorkFolder();
+
     QVector<QLineEdit*> m_fields;
+    bool m_tempTyped = false;  // the temporary folder typed by the user: it no longer follows the work folder
 };

@@ -1,6 +1,43 @@
 #include "core/YesNoForAll.h"
 
+#include <QEvent>
+#include <algorithm>
 #include <QLayout>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// Moves a box whose place (centred on a tall or high parent) would put its
+// title bar above the screen, or a side off it, back onto the screen.
+class StayOnScreen : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (box && event->type() == QEvent::Show)
+            QTimer::singleShot(0, box, [box] { placeOnScreen(box); });
+        return false;
+    }
+
+    static void placeOnScreen(QWidget* box)
+    {
+        const QScreen* screen = box->screen();
+        if (!screen)
+            return;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = box->frameGeometry();
+        QPoint at = frame.topLeft();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() - frame.width() + 1)));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - frame.height() + 1)));
+        if (at != frame.topLeft())
+            box->move(box->pos() + (at - frame.topLeft()));
+    }
+};
+
+} // namespace
 
 QMessageBox::StandardButton askYesNoAll(QWidget* parent, const QString& title, const QString& text,
                                         const YesNoForAllTexts& texts)
@@ -12,6 +49,7 @@ QMessageBox::StandardButton askYesNoAll(QWidget* parent, const QString& title, c
     box.setButtonText(QMessageBox::No, texts.no);
     box.setButtonText(QMessageBox::NoToAll, texts.noToAll);
     box.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    box.installEventFilter(new StayOnScreen(&box));
     const int answer = box.exec();
     switch (answer) {
     case QMessageBox::Yes:

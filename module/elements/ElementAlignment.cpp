@@ -51,12 +51,16 @@ int positionSetOfKind(int kind)
 
 enum class Scope { Stop, Position, Drawing };
 
+// The answer as the prompt shows it: an empty answer takes the default it
+// names, <Позиции>; Esc (or an input error) ends the command, turning nothing.
 Scope askScope()
 {
-    const bool positionMode = askKeyword(QStringLiteral(" Позиции Чертежу _ Position Drawing"),
-                                         QStringLiteral("Обрабатывать элементы по [Позиции/Чертежу]  <Позиции>"))
-                              == QLatin1String("Position");
-    if (!positionMode)
+    bool empty = false;
+    const QString answer = askKeyword(QStringLiteral(" Позиции Чертежу _ Position Drawing"),
+                                      QStringLiteral("Обрабатывать элементы по [Позиции/Чертежу]  <Позиции>"), &empty);
+    if (answer.isEmpty() && !empty)
+        return Scope::Stop;
+    if (answer == QLatin1String("Drawing"))
         return Scope::Drawing;
     if (projectContext().currentPositionId() == -1) {
         hostPrint(QStringLiteral("Не выбрана текущая позиция"));

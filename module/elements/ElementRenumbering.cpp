@@ -38,7 +38,7 @@ int attributeIdOrZero(const ElementRecord& record)
 
 } // namespace
 
-bool splitElementName(const QString& name, QString* prefix, int* number)
+bool splitElementName(const QString& name, QString* prefix, int* number, int* digits)
 {
     static const QRegularExpression pattern(QStringLiteral("^(.*?)(\\d+)$"));
     const QRegularExpressionMatch m = pattern.match(name);
@@ -50,6 +50,8 @@ bool splitElementName(const QString& name, QString* prefix, int* number)
         return false;
     *prefix = m.captured(1);
     *number = n;
+    if (digits)
+        *digits = m.capturedLength(2);
     return true;
 }
 
@@ -121,7 +123,7 @@ bool ElementRenumbering::readDatabaseList(QVector<RenumberDbItem>& items, const 
         RenumberDbItem item;
         item.elementId = r.toInt(row, 0, 0);
         item.name = r.text(row, 1);
-        if (splitElementName(item.name, &item.prefix, &item.number))
+        if (splitElementName(item.name, &item.prefix, &item.number, &item.digits))
             items.append(item);
         else
             hostPrint(QStringLiteral("\nWarning: Element ID: %1 has an invalid name: %2").arg(QString::number(item.elementId), item.name));
@@ -146,6 +148,20 @@ bool ElementRenumbering::readDrawingList(const QString& blockName, QVector<Renum
 
 void ElementRenumbering::renumber(QVector<RenumberDbItem>& items, int pickedId, int number)
 {
+    const auto picked = std::find_if(items.cbegin(), items.cend(),
+                                     [pickedId](const RenumberDbItem& item) { return item.elementId == pickedId; });
+    // Moved forward: the picked element leaves its place, the ones after it up
+    // to the number close the gap.
+    if (picked != items.cend() && picked->number < number) {
+        const int from = picked->number;
+        for (RenumberDbItem& item : items) {
+            if (item.elementId == pickedId)
+                item.number = number;
+            else if (item.number > from && item.number <= number)
+                --item.number;
+        }
+        return;
+    }
     for (RenumberDbItem& item : items) {
         if (item.number < number)
             continue;
@@ -153,6 +169,21 @@ void ElementRenumbering::renumber(QVector<RenumberDbItem>& items, int pickedId, 
             item.number = number;
         else if (item.elementId < pickedId)
             ++item.number;
+    }
+}
+
+void ElementRenumbering::nameNewNumbers(QVector<RenumberDbItem>& items)
+{
+    QMap<int, int> widthOfNumber;
+    for (const RenumberDbItem& item : items) {
+        QString prefix;
+        int number = 0, digits = 0;
+        if (splitElementName(item.name, &prefix, &number, &digits))
+            widthOfNumber.insert(number, digits);
+    }
+    for (RenumberDbItem& item : items) {
+        const int width = widthOfNumber.value(item.number, item.digits);
+        item.newName = item.prefix + QString::number(item.number).rightJustified(width, QLatin1Char('0'));
     }
 }
 
@@ -169,13 +200,18 @@ bool ElementRenumbering::isConsecutive(QVector<RenumberDbItem> items)
 bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QVector<RenumberDbItem>& items)
 {
     sortById(items);
+    // Only the elements whose name changes are written: the others keep their
+    // rows and blocks as they are.
     std::vector<ElementRecord> records;
-    records.reserve(size_t(blocks.size()));
+    std::vector<NcDbObjectId> renamed;
     const QMap<QString, int> stateColors = blocks.isEmpty() ? QMap<QString, int>() : ElementRecord().stateColors;
-    for (int i = 0; i < blocks.size(); ++i) {
+    for (int i = 0; i < blocks.size() && i < items.size(); ++i) {
+        if (items[i].newName.isEmpty() || items[i].newName == items[i].name)
+            continue;
         ElementRecord record = ElementRecord::fromBlockReference(blocks[i].block, stateColors);
-        record.setAttribute(QStringLiteral("name"), items[i].prefix + QString::number(items[i].number));
+        record.setAttribute(QStringLiteral("name"), items[i].newName);
         records.push_back(record);
+        renamed.push_back(blocks[i].block);
     }
     if (records.empty())
         return true;
@@ -202,8 +238,8 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
         hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1").arg(error));
         return false;
     }
-    for (int i = 0; i < blocks.size(); ++i)
-        updateElementBlock(blocks[i].block, records[size_t(i)]);
+    for (size_t i = 0; i < renamed.size(); ++i)
+        updateElementBlock(renamed[i], records[i]);
     return true;
 }
 
@@ -215,6 +251,13 @@ void ElementRenumbering::run()
                              "Для исправления нумерации на этапе скалывания элементов на плане с автоинкрементом."));
     QString blockName;
     const int pickedId = pickElementBlock(blockName);
+    // Nothing picked (Esc, or not a block: said by the pick): nothing to do.
+    if (blockName.isEmpty())
+        return;
+    if (kindElementTable(kindIndexOfBlockDefName(blockName)).isEmpty() || pickedId <= 0) {
+        hostPrint(QStringLiteral("\nВыбранный блок не является элементом. Перенумерация не выполнена."));
+        return;
+    }
     QVector<RenumberDbItem> rows;
     if (!readDatabaseList(rows, blockName))
         return;
@@ -255,11 +298,15 @@ void ElementRenumbering::run()
                       .arg(number));
         return;
     }
+    nameNewNumbers(rows);
+    const auto renamed = std::count_if(rows.cbegin(), rows.cend(),
+                                       [](const RenumberDbItem& row) { return row.newName != row.name; });
+    if (renamed == 0) {
+        hostPrint(QStringLiteral("\nЭлемент уже имеет номер %1. Перенумерация не требуется.").arg(number));
+        return;
+    }
     if (!applyNames(blocks, rows))
         return;
-    const auto renamed = std::count_if(rows.cbegin(), rows.cend(), [](const RenumberDbItem& row) {
-        return row.prefix + QString::number(row.number) != row.name;
-    });
     hostPrint(QStringLiteral("\nПеренумеровано! Новые имена элементов (%1) записаны в базу данных и в чертеж.")
                   .arg(renamed));
 }

@@ -26,8 +26,7 @@
 
 namespace {
 
-// The position keyword begins with a Latin "a": users type it that way.
-const QString kPositionKeyword = QStringLiteral("a") + QStringLiteral("ттрибуты-по-Позиции");
+const QString kPositionKeyword = QStringLiteral("аттрибуты-по-Позиции");
 
 QMessageBox::StandardButton askAttention(QMessageBox::Icon icon, const QString& text)
 {

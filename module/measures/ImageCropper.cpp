@@ -41,8 +41,8 @@ void ImageCropper::replacePicture(const QPixmap& picture, bool fit)
 
 void ImageCropper::openImageFile()
 {
-    const QString file = hostGetOpenFileName(this, QStringLiteral("Open Image"), QString(),
-                                             QStringLiteral("Image Files (*.png *.jpg *.jpeg *.bmp)"));
+    const QString file = hostGetOpenFileName(this, QStringLiteral("Открыть изображение"), QString(),
+                                             QStringLiteral("Изображения (*.png *.jpg *.jpeg *.bmp)"));
     if (file.isEmpty())
         return;
     // The header is read first: a small file may hold a picture that would

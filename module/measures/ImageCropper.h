@@ -24,7 +24,7 @@ public:
     QPixmap croppedPixmap;
 
 public slots:
-    // A picture file (caption "Open Image"); a cancelled dialog or a file that
+    // A picture file (caption "Открыть изображение"); a cancelled dialog or a file that
     // is no picture changes nothing.
     void openImageFile();
     // The clipboard's picture, when it holds one.

@@ -71,9 +71,11 @@ bool collectDrawingUcs(NcDbDatabase* db, QMap<QString, QString>& byKey)
     return true;
 }
 
-// Adds the record to the drawing, or finds the one that already has its name.
-bool addOrFindUcs(NcDbDatabase* db, NcDbUCSTableRecord* record, NcDbObjectId& id)
+// Adds the record to the drawing, or finds the one that already has its name
+// (*added false).
+bool addOrFindUcs(NcDbDatabase* db, NcDbUCSTableRecord* record, NcDbObjectId& id, bool* added)
 {
+    *added = false;
     NcDbUCSTable* table = nullptr;
     if (db->getUCSTable(table, NcDb::kForWrite) != Nc::eOk) {
         delete record;
@@ -81,6 +83,7 @@ bool addOrFindUcs(NcDbDatabase* db, NcDbUCSTableRecord* record, NcDbObjectId& id
     }
     if (table->add(id, record) == Nc::eOk) {
         record->close();
+        *added = true;
     } else {
         const std::wstring name = record->getName();
         delete record;
@@ -211,9 +214,33 @@ void cmdSetUcs()
     record->setYAxis(NcGeVector3d(chosen.yAxis[0], chosen.yAxis[1], chosen.yAxis[2]));
 
     NcDbObjectId ucsId;
-    if (!addOrFindUcs(db, record, ucsId))
+    bool added = false;
+    if (!addOrFindUcs(db, record, ucsId, &added))
         return;
     if (!applyToActiveViewport(db, ucsId))
         return;
-    hostPrint(QStringLiteral("\nПСК '%1' успешно добавлен и применен").arg(chosen.name));
+    // Said as it is: the drawing's current system is the one applied, and a
+    // name the drawing had already brings the drawing's own system of that
+    // name, which may differ from the stored one.
+    NcGeMatrix3d current;
+    NcGePoint3d origin;
+    NcGeVector3d xAxis, yAxis, zAxis;
+    if (ncedGetCurrentUCS(current) == Nc::eOk)
+        current.getCoordSystem(origin, xAxis, yAxis, zAxis);
+    NcDbObjectPointer<NcDbUCSTableRecord> applied(ucsId, NcDb::kForRead);
+    if (!applied || !xAxis.isEqualTo(applied->xAxis().normal()) || !yAxis.isEqualTo(applied->yAxis().normal())
+        || !origin.isEqualTo(applied->origin())) {
+        hostPrint(QStringLiteral("\nПСК '%1' не применена: текущая ПСК чертежа не изменилась.").arg(chosen.name));
+        return;
+    }
+    if (added) {
+        hostPrint(QStringLiteral("\nПСК '%1' успешно добавлен и применен").arg(chosen.name));
+        return;
+    }
+    const bool same = applied->origin().isEqualTo(NcGePoint3d(chosen.origin[0], chosen.origin[1], chosen.origin[2]))
+        && applied->xAxis().isEqualTo(NcGeVector3d(chosen.xAxis[0], chosen.xAxis[1], chosen.xAxis[2]))
+        && applied->yAxis().isEqualTo(NcGeVector3d(chosen.yAxis[0], chosen.yAxis[1], chosen.yAxis[2]));
+    hostPrint(same ? QStringLiteral("\nПСК '%1' уже есть в чертеже и применена").arg(chosen.name)
+                   : QStringLiteral("\nПСК '%1' уже есть в чертеже и отличается от сохраненной в базе данных: "
+                                    "применена ПСК чертежа с этим именем").arg(chosen.name));
 }

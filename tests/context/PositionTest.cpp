@@ -93,7 +93,9 @@ TEST_F(PositionFixture, NumberingRestartsFromThePositionsNames)
     EXPECT_EQ(ctx.enumerator(ProjectContext::TS), EnumeratorSettings(QStringLiteral("ТС."), 100, 3));
     const EnumeratorSettings tss = ctx.enumerator(ProjectContext::TSS);
     EXPECT_EQ(tss.counter, 5);
-    EXPECT_EQ(tss.prefix.at(1), QChar(0x43));  // Latin C
+    // Cyrillic letters only: the list's search for "ТСС" finds the names.
+    EXPECT_EQ(tss.prefix, QStringLiteral("ТСС."));
+    EXPECT_EQ(tss.prefix.at(1), QChar(0x0421));
     EXPECT_EQ(ctx.enumerator(ProjectContext::RP).prefix, "RP.");
     EXPECT_EQ(ctx.enumerator(ProjectContext::GGS).prefix, QStringLiteral("ГГС."));
     EXPECT_EQ(ctx.tsgEnumerator(), EnumeratorSettings(QStringLiteral("ТСГ."), 100, 3));

@@ -9,6 +9,10 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -154,4 +158,127 @@ TEST(DateTypedWhole, ADateTimeEditorTakesTheDateAndKeepsItsTime)
     d.typeWhole(QStringLiteral("01.10.2024 8:05"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(d.saved, QDateTime(QDate(2024, 10, 1), QTime(8, 5)));
+}
+
+namespace {
+
+// A date field of one of the module's forms, as its .ui file gives it.
+struct FormDateField
+{
+    QString form;
+    QString name;
+    QString widgetClass;
+    QString displayFormat;  // empty: the locale's
+};
+
+QVector<FormDateField> formDateFields()
+{
+    QVector<FormDateField> fields;
+    QDirIterator it(QStringLiteral(VELKA_SOURCE_DIR "/module"), {QStringLiteral("*.ui")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QXmlStreamReader xml(&file);
+        FormDateField* open = nullptr;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("widget")) {
+                const QString cls = xml.attributes().value(QStringLiteral("class")).toString();
+                open = nullptr;
+                if (cls == QLatin1String("QDateEdit") || cls == QLatin1String("QDateTimeEdit")) {
+                    fields.append({QFileInfo(file.fileName()).fileName(),
+                                   xml.attributes().value(QStringLiteral("name")).toString(), cls, QString()});
+                    open = &fields.last();
+                }
+            } else if (open && xml.name() == QLatin1String("property")
+                       && xml.attributes().value(QStringLiteral("name")) == QLatin1String("displayFormat")) {
+                xml.readNextStartElement();
+                open->displayFormat = xml.readElementText();
+            }
+        }
+    }
+    return fields;
+}
+
+enum class Entry { SelectAll, ClickAtStart, DoubleClickOnDay, TabFromBefore, ClickOnMonth };
+
+} // namespace
+
+// Every date field of every form takes the date typed, however the field was
+// entered: Ctrl+A, a click at its start, a double-click on the day, Tab from
+// the field before; and a month typed after a click on the month changes the
+// month alone. A text that is no date is refused.
+TEST(DateTypedWhole, EveryFormsDateFieldTakesTheDateTypedHoweverEntered)
+{
+    const QLocale kept;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));  // as the host runs
+    const QVector<FormDateField> fields = formDateFields();
+    ASSERT_GE(fields.size(), 10);
+    const QDate before(2025, 4, 10);
+    const struct {
+        Entry entry;
+        const char* typed;
+        QDate expected;
+    } cases[] = {
+        {Entry::SelectAll, "10.08.2025", QDate(2025, 8, 10)},
+        {Entry::ClickAtStart, "10.08.2025", QDate(2025, 8, 10)},
+        {Entry::DoubleClickOnDay, "31.08.2025", QDate(2025, 8, 31)},
+        {Entry::TabFromBefore, "30.09.2025", QDate(2025, 9, 30)},
+        {Entry::TabFromBefore, "15.11.2025", QDate(2025, 11, 15)},
+        {Entry::ClickOnMonth, "08", QDate(2025, 8, 10)},
+        {Entry::DoubleClickOnDay, "15", QDate(2025, 4, 15)},
+        {Entry::ClickAtStart, "31.02.2025", before},
+    };
+    for (const FormDateField& field : fields) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2, entry %3, typed %4")
+                             .arg(field.form, field.name)
+                             .arg(int(c.entry))
+                             .arg(QString::fromUtf8(c.typed))
+                             .toStdString());
+            QDateTimeEdit* editor = field.widgetClass == QLatin1String("QDateEdit") ? new QDateEdit : new QDateTimeEdit;
+            if (!field.displayFormat.isEmpty())
+                editor->setDisplayFormat(field.displayFormat);
+            editor->setDateTime(QDateTime(before, QTime(10, 15)));
+            DateDialog d(editor);
+            auto* previous = new QLineEdit(&d.dialog);
+            d.dialog.layout()->addWidget(previous);
+            auto* text = editor->findChild<QLineEdit*>();
+            ASSERT_NE(text, nullptr);
+            const QString shown = text->text();
+            // Inside the line edit's frame and margin, just after the character before the position.
+            const auto pointAt = [&](int position) {
+                return QPoint(4 + text->fontMetrics().horizontalAdvance(shown.left(position)) + 1, text->height() / 2);
+            };
+            switch (c.entry) {
+            case Entry::SelectAll:
+                QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+                break;
+            case Entry::ClickAtStart:
+                QTest::mouseClick(text, Qt::LeftButton, {}, pointAt(0));
+                break;
+            case Entry::DoubleClickOnDay:
+                QTest::mouseDClick(text, Qt::LeftButton, {}, pointAt(1));
+                break;
+            case Entry::TabFromBefore:
+                // Tab from the field before, as the dialog's focus chain gives it.
+                previous->setFocus();
+                editor->setFocus(Qt::TabFocusReason);
+                break;
+            case Entry::ClickOnMonth:
+                QTest::mouseClick(text, Qt::LeftButton, {}, pointAt(shown.indexOf(QLatin1Char('.')) + 2));
+                break;
+            }
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(editor->date(), c.expected) << "shown " << text->text().toStdString();
+            if (field.widgetClass == QLatin1String("QDateTimeEdit"))
+                EXPECT_EQ(editor->time(), QTime(10, 15));
+        }
+    }
+    QLocale::setDefault(kept);
 }

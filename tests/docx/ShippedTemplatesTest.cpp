@@ -74,6 +74,29 @@ TEST_F(ShippedTemplatesTest, EveryDescriptionBindsTagsOfItsTemplate)
     EXPECT_EQ(printed, QStringList());
 }
 
+// A template saved by LibreOffice keeps only the fields' titles: two fields of
+// one title would be one field there, and only one of them filled.
+TEST_F(ShippedTemplatesTest, EveryFieldHasATitleOfItsOwn)
+{
+    const QStringList packages = QDir(ShippedFolder).entryList({"*.docx"}, QDir::Files);
+    ASSERT_FALSE(packages.isEmpty());
+    for (const QString& package : packages) {
+        DocxTemplate docx;
+        ASSERT_TRUE(docx.open(QDir(ShippedFolder).filePath(package))) << package.toStdString();
+        QMap<QString, QString> tagOfTitle;
+        for (const QString& tag : docx.tags()) {
+            const QString title = docx.alias(tag);
+            if (title.isEmpty())
+                continue;
+            EXPECT_FALSE(tagOfTitle.contains(title))
+                << package.toStdString() << ": " << tag.toStdString() << " and " << tagOfTitle.value(title).toStdString()
+                << " are both titled " << title.toStdString();
+            tagOfTitle.insert(title, tag);
+        }
+        docx.close();
+    }
+}
+
 TEST_F(ShippedTemplatesTest, TitlePageIsFilledWithTheProject)
 {
     const QString out = filledTitlePage();

@@ -290,10 +290,22 @@ TEST_F(AlignmentCommands, ByUcs)
         // The labels-only command on a fresh block keeps the symbol's world direction 0.7.
         const NcDbObjectId dm2 = element(0, 3, 3, 0.5, position(), "0.2");
         input.clear();
-        input.escape();
+        input.keyword("Drawing");
         cmdAlignLabelsByUcs();
         EXPECT_NEAR(rotationOf(dm2), s.a, 1e-9);
         EXPECT_NEAR(dynamicValueText(dm2, QStringLiteral("Угол1")).toDouble(), 0.7 - s.a, 1e-5);
+
+        // Esc at the question turns nothing, in both commands.
+        const NcDbObjectId dm3 = element(0, 4, 4, 0.5, position(), "0.2");
+        for (void (*command)() : {&cmdAlignByUcs, &cmdAlignLabelsByUcs}) {
+            input.clear();
+            input.escape();
+            out.clear();
+            command();
+            EXPECT_EQ(out.text(), QString());
+            EXPECT_NEAR(rotationOf(dm3), 0.5, 1e-12);
+            EXPECT_EQ(dynamicValueText(dm3, QStringLiteral("Угол1")), "0.2");
+        }
     }
 }
 

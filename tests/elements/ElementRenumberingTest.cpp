@@ -45,9 +45,13 @@ TEST(ElementRenumberingRules, PickedTakesTheNumberAndEarlierPlacedMoveUp)
     };
     const std::vector<Case> cases = {
         {10, 4, {1, 2, 3, 5, 6, 7, 8, 9, 10, 4}},
-        {10, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {3, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        // Moved forward: the ones after its old number up to the new close the gap.
+        {3, 5, {1, 2, 5, 3, 4, 6, 7, 8, 9, 10}},
+        {1, 10, {10, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        // Past the last number: a gap, which the command refuses.
+        {10, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11}},
         {5, 2, {1, 3, 4, 5, 2, 6, 7, 8, 9, 10}},
+        {5, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     };
     for (const Case& c : cases) {
         QVector<RenumberDbItem> items;
@@ -58,6 +62,42 @@ TEST(ElementRenumberingRules, PickedTakesTheNumberAndEarlierPlacedMoveUp)
         for (const RenumberDbItem& item : items)
             numbers.push_back(item.number);
         EXPECT_EQ(numbers, c.after) << c.pickedId << " " << c.number;
+    }
+}
+
+// The new names keep the digits the names were written with.
+TEST(ElementRenumberingRules, NewNamesKeepTheNamesFormat)
+{
+    struct Case
+    {
+        QStringList names;  // in id order
+        int pickedIndex;
+        int number;
+        QStringList after;
+    };
+    const std::vector<Case> cases = {
+        {{"ДМ.001", "ДМ.002", "ДМ.003", "ДМ.004", "ДМ.005", "ДМ.006"}, 4, 3,
+         {"ДМ.001", "ДМ.002", "ДМ.004", "ДМ.005", "ДМ.003", "ДМ.006"}},
+        {{"К.01", "К.02", "К.03", "К.04", "К.05", "К.06"}, 1, 5, {"К.01", "К.05", "К.02", "К.03", "К.04", "К.06"}},
+        {{"ДМ.98", "ДМ.99", "ДМ.100", "ДМ.97"}, 3, 100, {"ДМ.97", "ДМ.98", "ДМ.99", "ДМ.100"}},
+        {{"ДМ.98", "ДМ.99", "ДМ.100", "ДМ.97"}, 2, 98, {"ДМ.99", "ДМ.100", "ДМ.98", "ДМ.97"}},
+        {{"7", "8", "9"}, 2, 7, {"8", "9", "7"}},
+    };
+    for (const Case& c : cases) {
+        QVector<RenumberDbItem> items;
+        for (int i = 0; i < c.names.size(); ++i) {
+            RenumberDbItem item;
+            item.elementId = i + 1;
+            item.name = c.names[i];
+            ASSERT_TRUE(splitElementName(item.name, &item.prefix, &item.number, &item.digits));
+            items.append(item);
+        }
+        ElementRenumbering::renumber(items, c.pickedIndex + 1, c.number);
+        ElementRenumbering::nameNewNumbers(items);
+        QStringList after;
+        for (const RenumberDbItem& item : items)
+            after << item.newName;
+        EXPECT_EQ(after, c.after) << c.names.join(' ').toStdString();
     }
 }
 
@@ -195,8 +235,10 @@ TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
         {"minus one", [&](HostQueueInput& in) { in.entity(picked).integer(-1); }, [] {}, QStringLiteral("\nPosition ID: %1").arg(position())},
         {"no number", [&](HostQueueInput& in) { in.entity(picked).text("четыре"); }, [] {}, QStringLiteral("Ошибка ввода.\n")},
         {"enter", [&](HostQueueInput& in) { in.entity(picked).enter(); }, [] {}, QStringLiteral("Ошибка ввода.\n")},
-        {"escape at the pick", [&](HostQueueInput& in) { in.escape(); }, [] {}, QStringLiteral("\nQuery execution failed: ")},
-        {"a line", [&](HostQueueInput& in) { in.entity(handleOf(line)); }, [] {}, QStringLiteral("\nQuery execution failed: ")},
+        {"escape at the pick", [&](HostQueueInput& in) { in.escape(); }, [] {}, QStringLiteral("автоинкрементом.")},
+        {"a line", [&](HostQueueInput& in) { in.entity(handleOf(line)); }, [] {}, QStringLiteral("\nIt is not block reference")},
+        {"its own number", [&](HostQueueInput& in) { in.entity(picked).integer(10); }, [] {},
+         QStringLiteral("\nЭлемент уже имеет номер 10. Перенумерация не требуется.")},
         {"numbers not consecutive",
          [&](HostQueueInput& in) { in.entity(picked).integer(4); },
          [&] {
@@ -228,9 +270,9 @@ TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
         c.answers(input);
         HostTranscript out;
         ElementRenumbering::run();
-        EXPECT_TRUE(out.text().endsWith(c.ending) || (c.ending.startsWith("\nQuery") && out.text().contains(c.ending)))
-            << c.what << ": " << out.text().toStdString();
+        EXPECT_TRUE(out.text().endsWith(c.ending)) << c.what << ": " << out.text().toStdString();
         EXPECT_FALSE(out.text().contains(QStringLiteral("Перенумеровано")));
+        EXPECT_FALSE(out.text().contains(QStringLiteral("Query execution failed"))) << c.what;
         EXPECT_EQ(rowNames(), rows) << c.what;
         EXPECT_EQ(blockNames(), shown) << c.what;
     }

@@ -271,15 +271,15 @@ TEST_F(SyncDrawingToDbTest, CommandAsksAboutAForeignDrawingAndEndsOnEnter)
     input.escape();
     syncDrawingToDatabase();
     EXPECT_EQ(input.prompts().size(), 1);
-    EXPECT_EQ(input.prompts().value(0), QStringLiteral("Синхронизировать [Чертеж/aттрибуты-по-Позиции/Аттрибуты-по-чертежу]  "
-                                                       "<aттрибуты-по-Позиции>"));
+    EXPECT_EQ(input.prompts().value(0), QStringLiteral("Синхронизировать [Чертеж/аттрибуты-по-Позиции/Аттрибуты-по-чертежу]  "
+                                                       "<аттрибуты-по-Позиции>"));
     EXPECT_EQ(circles(ncdbHostApplicationServices()->workingDatabase()).size(), 1u);
     EXPECT_EQ(out.text(), "");
 
     // The Latin-a keyword answers Position. A drawing new from the template
     // never held a block: no row of the position is offered for deletion,
     // each family's are named with the way to draw them.
-    input.keyword(QStringLiteral("aттрибуты-по-Позиции"));
+    input.keyword(QStringLiteral("аттрибуты-по-Позиции"));
     BoxAnswer unexpected;
     answerNextBox(unexpected, QMessageBox::Yes);
     syncDrawingToDatabase();

@@ -174,8 +174,8 @@ TEST(ImageUploader, KeysAndSources)
     QTest::keyClick(&u.dialog, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(u.pictureSize(), QSize(120, 90));
     ASSERT_EQ(HostFileAnswers::instance().requests().size(), 1u);
-    EXPECT_EQ(HostFileAnswers::instance().requests().front().caption, "Open Image");
-    EXPECT_EQ(HostFileAnswers::instance().requests().front().filter, "Image Files (*.png *.jpg *.jpeg *.bmp)");
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().caption, "Открыть изображение");
+    EXPECT_EQ(HostFileAnswers::instance().requests().front().filter, "Изображения (*.png *.jpg *.jpeg *.bmp)");
 
     QTest::keyClick(&u.dialog, Qt::Key_Escape);
     EXPECT_TRUE(u.dialog.isVisible());  // Escape does not close it

@@ -194,9 +194,13 @@ TEST(UcsCommands, SetAddsTheChosenSystemAndAppliesItToTheActiveViewport)
     EXPECT_EQ(r->yAxis(), NcGeVector3d(-1, 0, 0));
     r->close();
 
-    // A name the drawing already has: its own system is applied, unchanged.
+    // A name the drawing already has: its own system is applied, unchanged,
+    // and the line says so rather than claiming the stored one was added.
     choose(1);
+    out.clear();
     cmdSetUcs();
+    EXPECT_EQ(out.text(), QStringLiteral("\nПСК 'Существующая' уже есть в чертеже и отличается от сохраненной в базе "
+                                         "данных: применена ПСК чертежа с этим именем"));
     EXPECT_EQ(drawing.ucsCount(), 2);
     const NcDbObjectId existing = drawing.ucsId(L"Существующая");
     EXPECT_EQ(drawing.activeViewportUcs(), existing);

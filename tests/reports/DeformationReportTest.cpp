@@ -326,7 +326,8 @@ TEST_F(DeformationReportTest, LegendOfManyLevelsHasARowPerLevel)
 // point's two results of cycle 2 give its later one since the rule of readings
 // is one for marks and reference points; ДМ.3's readings to 0.01 mm print and
 // move as measured. The project's organisation and description are
-// captioned "Организация" and "Описание", as the project wizard asks them.)
+// captioned "Организация" and "Описание", as the project wizard asks them;
+// each table field has a title of its own.)
 TEST_F(DeformationReportTest, DocumentBytesArePinned)
 {
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
@@ -340,9 +341,9 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
         QList<int> cycles;
         const char* digest;
     } cases[] = {
-        {{1, 2, 3}, "646b364eb8a7a716de3f53e0d7952a63c41bdf3351565ae162586b9b82e8031f"},
-        {{1, 3}, "06ea4f71c75f93ee51c42c737f3ec672ca166df2f3b67df56f10c143e1b4d687"},
-        {{2}, "0dc803ea335f071d728023f0e9979bf9cb00c3139ec07b7c2b11aa495af8ec98"},
+        {{1, 2, 3}, "66290c453cd933629e09ba02f229226e6dc6441af7c616e329aeb6ad55e1bba9"},
+        {{1, 3}, "4768f3695da5f0b8e21389647d8498288d08198a148abb99c787244cf13df359"},
+        {{2}, "e0f38f0c092f03b520c9ff9c0453a150dea27f7db24305de761a24b7481873e2"},
     };
     for (const auto& c : cases) {
         const QString path = write(c.cycles);

@@ -76,7 +76,7 @@ QString dxfPolylineHandle(const QString& path, const QString& layer)
     return dxfEntityHandle(path, QStringLiteral("LWPOLYLINE"), layer);
 }
 
-QString dxfEntityHandle(const QString& path, const QString& type, const QString& layer)
+QString dxfEntityHandle(const QString& path, const QString& type, const QString& layer, int nth)
 {
     const QStringList lines = QString::fromUtf8(readFileBytes(path)).split(QRegularExpression("\r?\n"));
     QString entity, handle;
@@ -88,8 +88,11 @@ QString dxfEntityHandle(const QString& path, const QString& type, const QString&
         }
         if (code == "5" && entity == type)
             handle = value;
-        if (code == "8" && entity == type && (layer.isEmpty() || value == layer) && !handle.isEmpty())
-            return handle;
+        if (code == "8" && entity == type && (layer.isEmpty() || value == layer) && !handle.isEmpty()) {
+            if (nth-- == 0)
+                return handle;
+            handle.clear();
+        }
     }
     return QString();
 }

@@ -33,5 +33,6 @@ bool dumpSavedDrawing(const QString& path, QString* entities);
 // when one is given.
 QString dxfPolylineHandle(const QString& path, const QString& layer = QString());
 // The handle of the first entity of the type ("CIRCLE", "POLYLINE") in a saved
-// DXF file, on the layer when one is given.
-QString dxfEntityHandle(const QString& path, const QString& type, const QString& layer = QString());
+// DXF file, on the layer when one is given; with `nth`, of the one after the
+// first nth such entities.
+QString dxfEntityHandle(const QString& path, const QString& type, const QString& layer = QString(), int nth = 0);

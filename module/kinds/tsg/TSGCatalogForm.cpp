@@ -320,8 +320,9 @@ void TSGCatalogForm::onSaveClicked()
 
 void TSGCatalogForm::onCreateClicked()
 {
+    // An empty entry: the parameters of another construction type, which the
+    // user never saw here, would be stored under the new name.
     auto record = std::make_unique<TSGCatalogRecord>();
-    record->load(projectContext().currentTsgCatalogId());
     record->catalog_id = -1;
     record->name = record->note = QStringLiteral("Новый СОУ");
     if (record->nameExists(record->name)) {

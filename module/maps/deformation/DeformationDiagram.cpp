@@ -150,19 +150,28 @@ void defLinesProfileCommand()
     QWinWidget wrapper(ndsw_ncadMainWnd());
     DeformationLinesForm form(&wrapper);
     NcDbPolyline* polyline = nullptr;
-    if (pickPolyline(L"Укажите линию профиля (ESC Список по позиции)", &polyline) == EntityPick::Picked && polyline) {
+    const bool picked =
+        pickPolyline(L"Укажите линию профиля (ESC Список по позиции)", &polyline) == EntityPick::Picked && polyline;
+    NcGePoint3d origin;
+    if (picked) {
         form.setProfileLine(polyline);
         polyline->close();
+        if (!askProfileInsertionPoint(origin))
+            return;
+        form.setOrigin(origin);
     } else {
         form.useStoredProfile(true);
     }
-    NcGePoint3d origin;
-    if (!askProfileInsertionPoint(origin))
-        return;
-    form.setOrigin(origin);
     wrapper.showCentered();
     if (form.exec() != QDialog::Accepted)
         return;
+    // Esc at the line shows the list the prompt promises at once; the point
+    // is asked once a stored profile was chosen (Esc there ends the command).
+    if (!picked) {
+        if (!askProfileInsertionPoint(origin))
+            return;
+        form.setOrigin(origin);
+    }
     const QString shortage = form.marksShortage();
     if (!shortage.isEmpty()) {
         hostPrint(shortage);

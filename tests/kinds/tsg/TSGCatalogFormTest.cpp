@@ -81,14 +81,16 @@ TEST_F(TsgDbTest, NewOnAnEmptyCatalogueTakesTheDefaultsOnce)
     EXPECT_EQ(form.currentRecord()->catalog_id, 1);
 }
 
-TEST_F(TsgDbTest, NewCopiesTheTemplateAndCopyPrefixesWithoutABlank)
+// "Новый" starts an empty entry, also beside the template entry: another
+// type's parameters the form never showed are not stored under the new name.
+TEST_F(TsgDbTest, NewStartsEmptyBesideTheTemplateAndCopyPrefixesWithoutABlank)
 {
     addEntry(1, "Тип 1", "X", "0.00:12.50|5.00:20.00");
     TSGCatalogForm form;
     click(form, "CreateBTN");
     EXPECT_EQ(db().rows("select name, note, condensator_area, vaporizer_radius, heat_exchange_params from tsg_catalog"
                         " where catalog_id = 2"),
-              QStringList{QStringLiteral("Новый СОУ|Новый СОУ|0.5|0.0123457|0.00:12.50|5.00:20.00")});
+              QStringList{QStringLiteral("Новый СОУ|Новый СОУ|0|0|")});
     EXPECT_EQ(form.currentRecord()->catalog_id, 2);
 
     select(form, QStringLiteral("Тип 1"));

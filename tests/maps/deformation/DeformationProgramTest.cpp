@@ -114,7 +114,7 @@ TEST_F(DeformationProgram, MapProfileAndDiagramFromOneScript)
                        // The saved profiles, drawn again.
                        "VELKA_SETTLEMENTS", "@cancel", "@dialog click OkBtn", "QSAVE",
                        // The diagram of the stored profile.
-                       "VELKA_DEF_LINES_PROFILE", "@cancel", "100,-50", "@dialog click OkBtn", "QSAVE",
+                       "VELKA_DEF_LINES_PROFILE", "@cancel", "@dialog click OkBtn", "100,-50", "QSAVE",
                        "SAVEAS", "@file " + out},
                       {"--render", picture});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
