@@ -19,7 +19,8 @@ const std::array<PassportField, 9> kPassportFields{{
 
 QString passportFieldText(double value, int decimals)
 {
-    return std::isinf(value) ? QString() : decimal::fixed(value, decimals);
+    // A norm is a bound: printed as entered, never rounded (-1.725 stays -1.725).
+    return std::isinf(value) ? QString() : decimal::entered(value, decimals);
 }
 
 bool readPassportField(const QString& text, const QString& shown, double stored, double* value)

@@ -16,7 +16,8 @@ struct PassportField
 
 extern const std::array<PassportField, 9> kPassportFields;
 
-// The text a field shows for a value: fixed notation, empty when not set.
+// The text a field shows for a value: as entered, with at least `decimals`
+// places; empty when not set.
 QString passportFieldText(double value, int decimals);
 
 // Reads a field back: an empty text is "not set" (+infinity); a text still

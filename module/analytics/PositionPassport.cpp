@@ -720,7 +720,7 @@ void PositionPassport::fillTSModel()
             m_tsModel->setItem(row, k + 2, cell);
         }
         ExactRatio mean;
-        if (weightedMeanDepthProfileExact(mean, profile, from, to)) {
+        if (coversDepthInterval(profile, from, to) && weightedMeanDepthProfileExact(mean, profile, from, to)) {
             const DecimalValue judged = mean.rounded(decimals);
             QStandardItem* cell = makeTableItem(judged.text(decimals));
             colorTemperatureCell(cell, judged.toDouble());

@@ -93,6 +93,7 @@ void TSCycleAnalytics::classify(const QMap<int, DepthProfile>& series)
         if (s != series.constEnd() && !norms) {
             state = NoNorms;
         } else if (s != series.constEnd()
+                   && coversDepthInterval(*s, a->temperature_deep_min, a->temperature_deep_max)
                    && weightedMeanDepthProfileExact(j, *s, a->temperature_deep_min, a->temperature_deep_max)
                    && interpolateDepthProfileExact(*s, baseDepth, m)) {
             // Judged as printed: computed exactly on the readings' decimals

@@ -7,7 +7,7 @@
 #include "core/HostOutput.h"
 #include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
-#include "core/TextNumbers.h"
+#include "measures/MeasureNumber.h"
 #include "ui_IsoContoursCmdDialog.h"
 
 #include "NcDbDatabase.h"
@@ -158,6 +158,21 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         }
         compute = true;
     }
+    // Typed parameters are read as a file's numbers are ("1,5" is 1.5); a
+    // text with no number is refused before anything is built, never taken as 0.
+    double power = 0, neighbours = 0, filterDistance = 0, refineDistance = 0, tau = 0;
+    const auto typed = [this](const QLineEdit* field, bool used, double* value) {
+        if (!used || measurenumber::read(field->text(), *value))
+            return true;
+        QMessageBox::warning(this, kWarning, QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
+        return false;
+    };
+    if (!typed(ui->MethodParamOne, method == 1, &power) || !typed(ui->MethodParamTwo, method == 1, &neighbours)
+        || !typed(ui->FilterLinesDistance, ui->IsolineFilterCheck->isChecked(), &filterDistance)
+        || !typed(ui->RefineLineDist, ui->RefineLine->isChecked(), &refineDistance))
+        return;
+    // The smoothing the slider sets, as its label shows it.
+    measurenumber::read(ui->TauValue->text(), tau);
     // The points as given: the inverse-distance grid joins them below.
     const NcGePoint3dArray given = surface.loadedPoints;
     MapBuildProgress progress;
@@ -173,8 +188,7 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         if (compute)
             surface.boundaryFromOuterEdges();
     } else if (method == 1) {
-        const double power = realOrZero(ui->MethodParamOne->text());
-        const int k = int(realOrZero(ui->MethodParamTwo->text()));
+        const int k = int(neighbours);
         if (compute) {
             surface.buildTriangulation();
             surface.boundaryFromOuterEdges();
@@ -216,13 +230,13 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     set.setPaletteLevels(palette);
     const std::vector<double> probes = set.probeValues();
     if (ui->IsolineFilterCheck->isChecked())
-        set.filterLines(realOrZero(ui->FilterLinesDistance->text()));
+        set.filterLines(filterDistance);
     if (ui->RefineLine->isChecked())
-        set.refineLines(realOrZero(ui->RefineLineDist->text()), ui->RefineLineCount->value());
+        set.refineLines(refineDistance, ui->RefineLineCount->value());
     const std::vector<NcGePoint3dArray> plain = set.lines;
     const bool smoothed = ui->SplineLine->isChecked();
     if (smoothed) {
-        set.smoothLines(realOrZero(ui->TauValue->text()), ui->SplinePointNum->value());
+        set.smoothLines(tau, ui->SplinePointNum->value());
         set.applySmoothing();
     }
     set.clipLinesToBoundary();

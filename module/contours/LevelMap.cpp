@@ -1,5 +1,6 @@
 #include "contours/LevelMap.h"
 
+#include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
@@ -221,7 +222,8 @@ QString LevelMap::toDataText(const QString& fieldSeparator, const QString& entry
 {
     QStringList records;
     for (const LevelEntry& e : entries)
-        records << QStringList{QString::number(e.min, 'f', 4), QString::number(e.max, 'f', 4),
+        // Bounds with at least four places and every one they hold: a level of five is kept whole.
+        records << QStringList{DecimalValue::shortest(e.min).text(4), DecimalValue::shortest(e.max).text(4),
                                QString::number(e.color.red()), QString::number(e.color.green()),
                                QString::number(e.color.blue())}
                        .join(fieldSeparator);
@@ -235,10 +237,14 @@ bool LevelMap::fromDataText(const QString& text, const QString& fieldSeparator, 
         const QStringList f = part.split(fieldSeparator);
         if (f.size() != 5)
             return false;
+        // A field that is no number makes the text no palette, never a level of 0.
+        bool ok[5] = {false, false, false, false, false};
         LevelEntry e;
-        e.min = f[0].toDouble();
-        e.max = f[1].toDouble();
-        e.color = rgb(f[2].toInt(), f[3].toInt(), f[4].toInt());
+        e.min = f[0].toDouble(&ok[0]);
+        e.max = f[1].toDouble(&ok[1]);
+        e.color = rgb(f[2].toInt(&ok[2]), f[3].toInt(&ok[3]), f[4].toInt(&ok[4]));
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]))
+            return false;
         entries.append(e);
     }
     return true;
@@ -249,7 +255,8 @@ bool LevelMap::saveCmp(const QString& path, int radix, QString* error) const
     QByteArray bytes;
     for (const LevelEntry& e : entries)
         bytes += QStringLiteral("%1, %2, %3, %4, %5\n")
-                     .arg(QString::number(e.min, 'f', 2), QString::number(e.max, 'f', 2),
+                     // Bounds with at least two places and every one they hold: read back the same.
+                     .arg(DecimalValue::shortest(e.min).text(2), DecimalValue::shortest(e.max).text(2),
                           QString::number(e.color.red(), radix), QString::number(e.color.green(), radix),
                           QString::number(e.color.blue(), radix))
                      .toLatin1();

@@ -5,15 +5,15 @@
 #include <QFile>
 #include <QTextCodec>
 
-double parseImportNumber(const QString& text)
+double parseImportNumber(const QString& text, measurenumber::Unit unit)
 {
-    double value = 0;
-    return measurenumber::read(text, value) ? value : kNoImportNumber;
+    const measurenumber::Cell cell = measurenumber::readCell(text, unit);
+    return cell.kind == measurenumber::Cell::Number ? cell.value : kNoImportNumber;
 }
 
-bool refusedImportNumber(const QString& text)
+bool refusedImportNumber(const QString& text, measurenumber::Unit unit)
 {
-    return measurenumber::readCell(text).kind == measurenumber::Cell::Refused;
+    return measurenumber::readCell(text, unit).kind == measurenumber::Cell::Refused;
 }
 
 QString customSeparator(const QString& typed)

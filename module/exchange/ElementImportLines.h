@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measures/MeasureNumber.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -33,10 +35,12 @@ struct ImportRow {
 
 // The text's one whole number by the measurement files' rule
 // (measures/MeasureNumber.h): "7e3" gives 7000, "1,5" 1.5; infinity when it
-// holds none or is refused ("1 234,5", "1.234.5").
-double parseImportNumber(const QString& text);
+// holds none or is refused ("1 234,5", "1.234.5"). A column of metres takes
+// "м", "см", "мм" after the number (converted), never "°C"; a bare column
+// (an angle) no unit.
+double parseImportNumber(const QString& text, measurenumber::Unit unit = measurenumber::Unit::AsWritten);
 // Whether the text holds a digit yet no one whole number: its line is refused.
-bool refusedImportNumber(const QString& text);
+bool refusedImportNumber(const QString& text, measurenumber::Unit unit = measurenumber::Unit::AsWritten);
 
 // The separator a custom field gives: its trimmed text, or the text as typed
 // when it holds only blanks.

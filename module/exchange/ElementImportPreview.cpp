@@ -54,17 +54,19 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         row.valid = false;
         row.fault = tooLongText(QStringLiteral("Имя элемента")) + QStringLiteral(" (в нем %1)").arg(row.name.size());
     }
-    row.x = parseImportNumber(cells[col[RoleX]]);
-    row.y = parseImportNumber(cells[col[RoleY]]);
+    // Coordinates, heights and burial in metres ("100 мм" is 0.1; "°C" is no length).
+    constexpr measurenumber::Unit metres = measurenumber::Unit::Metre;
+    row.x = parseImportNumber(cells[col[RoleX]], metres);
+    row.y = parseImportNumber(cells[col[RoleY]], metres);
     if (std::isinf(row.x) || std::isinf(row.y))
         row.valid = false;
 
     auto numberOr = [&](ImportRole role, double fallback) {
         // A cell that is no one whole number ("1.234.5") refuses the line;
         // only one with no number at all takes the default.
-        if (refusedImportNumber(cells[col[role]]))
+        if (refusedImportNumber(cells[col[role]], metres))
             row.valid = false;
-        const double v = parseImportNumber(cells[col[role]]);
+        const double v = parseImportNumber(cells[col[role]], metres);
         return std::isinf(v) ? fallback : v;
     };
     row.z = has(RoleElevation) ? numberOr(RoleElevation, s.defaultElevation) : s.defaultElevation;
@@ -78,7 +80,7 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         row.z = row.ground + row.height;
 
     if (has(RoleBurial)) {
-        const double e = parseImportNumber(cell(RoleBurial));
+        const double e = parseImportNumber(cell(RoleBurial), metres);
         if (std::isinf(e))
             row.valid = false;
         else
@@ -92,7 +94,7 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         row.positionId = positions.idOf(row.positionName);
     }
     if (has(RoleRotation)) {
-        const double degrees = parseImportNumber(cell(RoleRotation));
+        const double degrees = parseImportNumber(cell(RoleRotation), measurenumber::Unit::Plain);
         if (std::isinf(degrees))
             row.valid = false;
         else

@@ -1,5 +1,7 @@
 #include "exchange/ExchangeValues.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
 #include <libpq-fe.h>
@@ -25,6 +27,13 @@ bool onlyNumberCharacters(const QByteArray& text)
     return true;
 }
 
+// The text by which the JSON writer writes the number.
+QByteArray jsonNumberText(double number)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{number}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
 QByteArray unescapedBytea(const QByteArray& text)
 {
     size_t length = 0;
@@ -38,7 +47,7 @@ QByteArray unescapedBytea(const QByteArray& text)
 
 } // namespace
 
-QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull)
+QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn)
 {
     if (isNull)
         return QJsonValue(QJsonValue::Null);
@@ -50,7 +59,9 @@ QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNul
     if (!text.isEmpty() && onlyNumberCharacters(text)) {
         bool ok = false;
         const double number = asText.toDouble(&ok);
-        if (ok)
+        // Only where the file then holds the same text: "007", "1.50", "-0"
+        // and 20-digit numbers stay texts.
+        if (ok && (numberColumn || jsonNumberText(number) == text))
             return number;
     }
     const QString lower = asText.toLower();

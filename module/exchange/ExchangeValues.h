@@ -10,10 +10,14 @@
 //   NULL                                  -> null
 //   name contains "photo" or "content"    -> base64 of the unescaped bytea text
 //   name ends with "_id" or is "id"       -> the text as a string
-//   digits, "." and "-" that read         -> a number
+//   digits, "." and "-" that read         -> a number, where the file then
+//                                            holds the same text ("7", "1.5";
+//                                            not "007", "1.50", "-0")
 //   t / true / f / false (any case)       -> a boolean
 //   anything else                         -> the text as a string
-QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull);
+// A column of a number type (`numberColumn`, as the result types it) writes
+// every value that reads as a number: only a text keeps its exact text.
+QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn = false);
 
 // A number as SQL text that reads back as the same double: whole numbers as
 // integers, others in their shortest exact form. Infinite and undefined

@@ -212,6 +212,22 @@ QJsonObject projectTree(PGconn* conn, int projectId, bool analyticOnly, const QH
 
 } // namespace
 
+namespace {
+
+// The server's number types (int2, int4, int8, oid, float4, float8, numeric):
+// their values stay JSON numbers; a text is a number only as its exact text.
+bool isNumberType(Oid type)
+{
+    switch (type) {
+    case 20: case 21: case 23: case 26: case 700: case 701: case 1700:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVector<QVariant>& params)
 {
     QJsonArray out;
@@ -222,13 +238,16 @@ QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVecto
     }
     const int columns = r.columns();
     QVector<QString> names(columns);
-    for (int c = 0; c < columns; ++c)
+    QVector<bool> numbers(columns);
+    for (int c = 0; c < columns; ++c) {
         names[c] = QString::fromUtf8(PQfname(r.get(), c));
+        numbers[c] = isNumberType(PQftype(r.get(), c));
+    }
     for (int row = 0; row < r.rows(); ++row) {
         QJsonObject object;
         for (int c = 0; c < columns; ++c) {
             const QByteArray text = QByteArray::fromRawData(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c));
-            object.insert(names[c], exportValue(names[c], text, r.isNull(row, c)));
+            object.insert(names[c], exportValue(names[c], text, r.isNull(row, c), numbers[c]));
         }
         out.append(object);
     }

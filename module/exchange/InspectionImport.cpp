@@ -251,7 +251,7 @@ InspectionImportResult importInspectionFile(PGconn* conn, const QString& path, i
         print(exchangeReadMessage(read, path));
         return {};
     }
-    const QJsonDocument document = QJsonDocument::fromJson(read.data);
+    const QJsonDocument document = readExchangeJson(std::move(read.data));
     read.data.clear();
     if (!document.isObject()) {
         print(QStringLiteral("\nОшибка: Некорректный формат JSON или файл пуст.\n"));

@@ -2,10 +2,12 @@
 
 #include "core/Sql.h"
 #include "exchange/ExchangeValues.h"
+#include "measures/MeasureNumber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -102,13 +104,18 @@ QString columnFault(const QString& table, const QString& field, const QJsonValue
     if (integerRange(*type, &low, &high))
         return wholeNumberFault(field, value, low, high);
     if (isFloatType(*type) && !value.isDouble() && !value.isBool()) {
-        bool ok = value.isString();
-        if (ok)
-            value.toString().trimmed().toDouble(&ok);
-        if (!ok)
+        // A text is read as a file's number is ("1,5"; never "inf" or "nan").
+        if (!value.isString()
+            || measurenumber::readCell(value.toString(), measurenumber::Unit::Plain).kind != measurenumber::Cell::Number)
             return QStringLiteral("поле %1: значение %2 не является числом").arg(field, fileValueText(value));
     }
     return QString();
+}
+
+// A text member of a number column, as the number it reads as.
+bool isNumberText(const QString& field, const QJsonValue& value, const InspectionColumnTypes* types)
+{
+    return types && value.isString() && isFloatType(types->value(field));
 }
 
 PlannedValue numberValue(double d)
@@ -191,6 +198,27 @@ void planPhotos(const QJsonObject& record, const InspectionColumnTypes* columnTy
 
 } // namespace
 
+QJsonDocument readExchangeJson(QByteArray data)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    for (;;) {
+        QJsonParseError error;
+        QJsonDocument document = QJsonDocument::fromJson(data, &error);
+        if (error.error != QJsonParseError::IllegalNumber)
+            return document;
+        // The reader stops just after the number.
+        const int end = error.offset;
+        int start = end;
+        while (start > 0 && QByteArrayLiteral("0123456789+-.eE").contains(data.at(start - 1)))
+            --start;
+        const QString token = QString::fromLatin1(data.mid(start, end - start));
+        if (!number.match(token).hasMatch())
+            return document;
+        data.insert(end, '"');
+        data.insert(start, '"');
+    }
+}
+
 QString fileValueText(const QJsonValue& value)
 {
     constexpr int kShown = 100;
@@ -253,7 +281,10 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
         if (it.key() == kPhotos || it.key() == kSheetPhotoMember || (ts && it.key() == QLatin1String("depth_proj")))
             continue;
-        PlannedValue value = plannedValue(it.value());
+        PlannedValue value = isNumberText(it.key(), it.value(), columnTypes)
+                                 ? numberValue(measurenumber::readCell(it.value().toString(),
+                                                                       measurenumber::Unit::Plain).value)
+                                 : plannedValue(it.value());
         if (value.text.size() > kImportTextLimit) {
             plan.valid = false;
             plan.refusal = QStringLiteral("поле %1 длиннее %2 символов (%3): такие заметки не импортируются")

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,11 @@ using InspectionColumnTypes = QHash<QString, QString>;
 // every field is checked against its column first.
 InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject record, int cycleId,
                                           const InspectionColumnTypes* columnTypes = nullptr);
+
+// The JSON of an exchange file. A number beyond a double's range (1e400),
+// which the JSON reader takes for a fault of the whole file, is read as the
+// text it is written as, so that its record is refused naming it.
+QJsonDocument readExchangeJson(QByteArray data);
 
 // A value as the file gives it, for a message: a number in its shortest
 // exact form, a text in «», true, false, null, an array or object as JSON;

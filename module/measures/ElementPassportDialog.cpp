@@ -28,6 +28,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -205,8 +206,10 @@ bool ElementPassportDialog::loadMeasures()
         const QStringList cycle = m_cycles.value(record->cycleId);
         items << makeReadOnlyItem(cycle.isEmpty() ? m_kind.missingCell : QStringLiteral("Цикл %1").arg(cycle.value(0)),
                                   record->measId);
+        // A value the row has not got (NULL) shows empty, never 0.
         for (int v = 0; v < record->valueCount(); ++v)
-            items << makeReadOnlyItem(valueText(v, record->value(v)), QVariant());
+            items << makeReadOnlyItem(std::isfinite(record->value(v)) ? valueText(v, record->value(v)) : QString(),
+                                      QVariant());
         items << makeReadOnlyItem(record->date.toString(QStringLiteral("dd.MM.yyyy")), QVariant());
         const QStringList device = m_devices.value(record->deviceId);
         items << makeReadOnlyItem(device.isEmpty() ? m_kind.missingCell

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec)
     : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable), m_spec(&spec)
@@ -50,6 +51,13 @@ QString measureValueText(double value)
 double storedMeasureValue(double value)
 {
     return std::isfinite(value) ? measureValueText(value).toDouble() : value;
+}
+
+void KindMeasure::setValueText(int index, const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    setValue(index, ok ? value : std::numeric_limits<double>::infinity());
 }
 
 QString KindMeasure::valueText(int index) const

@@ -41,7 +41,7 @@ public:
                 const LookupList& performers, const LookupList& cycles);
 
     // 0 when the row was read; 11 (record unchanged) when the query failed or
-    // no row has that id. A NULL value reads as 0.
+    // no row has that id. A NULL value reads as none (infinity).
     int load(int measId) override;
     // "INSERT INTO t (element_id,cycle_id,device_id,date,<values>,performer_id) VALUES (…) RETURNING id",
     // or empty (valid false) while an id is -1; empty as well while the record
@@ -60,8 +60,9 @@ public:
     virtual void setValue(int index, double value) = 0;
     // A value as the statements write it; by default measureValueText.
     virtual QString valueText(int index) const;
-    // A value as the row query gives it; by default a number (NULL or unreadable: 0).
-    virtual void setValueText(int index, const QString& text) { setValue(index, text.toDouble()); }
+    // A value as the row query gives it; by default a number, NULL (or
+    // unreadable) none: infinity, never 0.
+    virtual void setValueText(int index, const QString& text);
     // True when every value is set (finite).
     bool hasValues() const;
     // True when the values a row must have are set (see requiredValues) and

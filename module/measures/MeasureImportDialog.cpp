@@ -556,7 +556,7 @@ void MeasureImportDialog::refreshMeasureRow(int row)
         const bool complete = writable;
         status->setText(complete && !rowHasData(record) ? QStringLiteral("Нет данных")
                                                         : record->validationMessage(m_kind.refreshSeparator));
-        writable = complete && std::isfinite(record->value(0));
+        writable = complete && rowHasData(record);
         Verdict verdict;
         QStandardItem* last = m_preview->item(row, m_preview->columnCount() - 1);
         if (last && verdictOf(record, true, &verdict)) {

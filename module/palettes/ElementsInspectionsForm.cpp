@@ -118,7 +118,7 @@ void ElementsInspectionsForm::createSheetsForCycle()
     if (!kind || !manager)
         return;
     std::unique_ptr<kindmanagers::ManagedSheetDialog> dialog = manager->newSheetDialog(this);
-    dialog->prepareTemplate(projectContext().defaultStateId());
+    dialog->prepareTemplate(projectContext().defaultStateId(), ui->CurrentCyclesCombo->currentData().toInt());
     if (dialog->dialog()->exec() != QDialog::Accepted)
         return;
     kindmanagers::ManagedSheet& sheet = dialog->sheet();
@@ -139,15 +139,16 @@ void ElementsInspectionsForm::createSheetsForCycle()
             continue;  // no sheet ever belongs to the placeholder element
         sheet.base().elementId = elementId;
         sheet.loadElementName(elementId);
+        // The photo picked for the cycle goes with every sheet written.
         if (!sheet.findForCycle(cycle)) {
-            written = noteWrite(sheet.insert(&error), error) || written;
+            written = noteWrite(sheet.insert(&error) && sheet.savePhoto(&error), error) || written;
             continue;
         }
         const bool replace = askYesNoForAll(
             this, QStringLiteral("Внимание!"),
             kind->replaceSheetQuestion.arg(sheet.base().elementName, sheet.base().cycleCaption()), replaceAll);
         if (replace)
-            written = noteWrite(sheet.update(&error), error) || written;
+            written = noteWrite(sheet.update(&error) && sheet.savePhoto(&error), error) || written;
     }
     dialog.reset();
     finishSheets(transaction, written, error);

@@ -48,6 +48,8 @@ public:
     virtual bool insert(QString* error) = 0;
     virtual bool update(QString* error) = 0;
     virtual bool remove(QString* error) = 0;
+    // Writes the record's photograph over its stored row: nothing without one.
+    virtual bool savePhoto(QString* error) = 0;
 };
 
 // A kind's sheet dialog, with the record it edits.
@@ -59,8 +61,9 @@ public:
     virtual ManagedSheet& sheet() = 0;
     virtual bool loadInspection(int inspectId) = 0;
     // The common sheet of a whole cycle: the placeholder element -1, shown in
-    // new-sheet mode with that state chosen. The dialog then writes nothing.
-    virtual void prepareTemplate(const QString& stateId) = 0;
+    // new-sheet mode with that state and that cycle (when listed) chosen. The
+    // dialog then writes nothing.
+    virtual void prepareTemplate(const QString& stateId, int cycleId) = 0;
 };
 
 struct KindManager
@@ -161,6 +164,13 @@ public:
         else
             return reported(m_record->remove(), error);
     }
+    bool savePhoto(QString* error) override
+    {
+        if (m_record->photo.isNull() || m_record->savePhoto(m_record->spec().table))
+            return true;
+        *error = failureText(*m_record);
+        return false;
+    }
 
 private:
     bool reported(bool ok, QString* error)
@@ -200,11 +210,13 @@ public:
     QDialog* dialog() override { return m_form.get(); }
     ManagedSheet& sheet() override { return m_sheet; }
     bool loadInspection(int inspectId) override { return m_form->loadInspection(inspectId); }
-    void prepareTemplate(const QString& stateId) override
+    void prepareTemplate(const QString& stateId, int cycleId) override
     {
         Record& record = recordOf(*m_form);
         record.elementId = -1;
         record.loadElementName(-1);
+        if (cycleId > 0)
+            record.cycleId = cycleId;
         m_form->showRecord();
         if constexpr (HasNewSheet<F>::value)
             m_form->newSheet = true;

@@ -6,12 +6,15 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
-// A reading with at least `decimals` places, never rounded off.
+// A reading with at least `decimals` places, never rounded off; a missing
+// one an empty cell, which the import reads as no data.
 QString fixed(double value, int decimals)
 {
-    return decimal::entered(value, decimals);
+    return std::isfinite(value) ? decimal::entered(value, decimals) : QString();
 }
 
 QString dateText(const QDate& date)

@@ -1,14 +1,16 @@
 #include "projects/DeformationProfile.h"
 
 #include "core/DecimalValue.h"
-#include "core/ExactRatio.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/ProfileCandidates.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -67,12 +69,58 @@ double planeDistance(const DeformationProfilePoint& a, const DeformationProfileP
 
 namespace {
 
-// A mark's settlement as the exact difference of its two readings.
-DecimalValue exactDelta(const DeformationProfilePoint& p)
+using BigInt = boost::multiprecision::cpp_int;
+
+// A decimal held whole, units × 10^-scale with scale ≥ 0, of any size: the
+// products of 9-decimal coordinates at 7,000 km and readings to 1e-6 never
+// leave it.
+struct WholeDecimal
 {
-    if (std::isfinite(p.meas_base) && std::isfinite(p.meas_current))
-        return DecimalValue::of(p.meas_current).minus(DecimalValue::of(p.meas_base));
-    return DecimalValue::of(p.delta);
+    BigInt units;
+    int scale = 0;
+};
+
+BigInt powerOfTen(int n)
+{
+    return boost::multiprecision::pow(BigInt(10), unsigned(n));
+}
+
+WholeDecimal wholeOf(const DecimalValue& d)
+{
+    if (d.scale >= 0)
+        return {BigInt(d.units), d.scale};
+    return {BigInt(d.units) * powerOfTen(-d.scale), 0};
+}
+
+WholeDecimal difference(const WholeDecimal& a, const WholeDecimal& b)
+{
+    const int scale = std::max(a.scale, b.scale);
+    return {a.units * powerOfTen(scale - a.scale) - b.units * powerOfTen(scale - b.scale), scale};
+}
+
+// A mark's settlement as the exact difference of its two readings; false
+// when it has none.
+bool exactDelta(const DeformationProfilePoint& p, WholeDecimal* out)
+{
+    if (std::isfinite(p.meas_base) && std::isfinite(p.meas_current)) {
+        const DecimalValue current = DecimalValue::of(p.meas_current), base = DecimalValue::of(p.meas_base);
+        if (!current.valid || !base.valid)
+            return false;
+        *out = difference(wholeOf(current), wholeOf(base));
+        return true;
+    }
+    const DecimalValue delta = DecimalValue::of(p.delta);
+    *out = wholeOf(delta);
+    return delta.valid;
+}
+
+// A coordinate's decimal: the shortest text of the stored double, of up to
+// 17 digits (a 9-decimal coordinate at 7,000 km has 16).
+bool exactCoordinate(double value, WholeDecimal* out)
+{
+    const DecimalValue d = DecimalValue::shortest(value);
+    *out = wholeOf(d);
+    return d.valid;
 }
 
 } // namespace
@@ -85,21 +133,28 @@ double relativeSettlementDiff(const DeformationProfilePoint& a, const Deformatio
     const double approximate = std::fabs(b.delta - a.delta) / distance;
     // The ratio |Δs| / √(Δx² + Δy²) rounded half away from zero at its printed
     // places, decided exactly on the decimals of the readings and the
-    // coordinates: r ≥ t exactly when Δs² ≥ t² (Δx² + Δy²).
-    const ExactRatio settlement = ExactRatio::of(exactDelta(b).minus(exactDelta(a))).abs();
-    const ExactRatio dx = ExactRatio::of(b.x).minus(ExactRatio::of(a.x));
-    const ExactRatio dy = ExactRatio::of(b.y).minus(ExactRatio::of(a.y));
-    const ExactRatio squared = dx.times(dx).plus(dy.times(dy));
-    const ExactRatio settlementSquared = settlement.times(settlement);
-    if (!settlementSquared.valid() || !squared.valid() || !std::isfinite(approximate) || approximate > 1e6)
-        return approximate;
-    const qint64 scale = 1000000;  // kRelativeSettlementDecimals places
-    const auto atLeastHalfAbove = [&](qint64 units) {  // r >= (units + 1/2) / scale
-        const ExactRatio t = ExactRatio::whole(2 * units + 1).dividedBy(ExactRatio::whole(2 * scale));
-        const ExactRatio difference = settlementSquared.minus(t.times(t).times(squared));
-        return difference.valid() && difference.sign() >= 0;
+    // coordinates, in whole numbers of any size: with Δs = s / 10^m and
+    // Δx, Δy = X / 10^c, Y / 10^c, r ≥ (2u + 1) / (2 · 10^6) exactly when
+    // s² · 4 · 10^12 · 10^2c ≥ (2u + 1)² · (X² + Y²) · 10^2m.
+    WholeDecimal deltaA, deltaB, xa, xb, ya, yb;
+    if (!exactDelta(a, &deltaA) || !exactDelta(b, &deltaB) || !exactCoordinate(a.x, &xa) || !exactCoordinate(b.x, &xb)
+        || !exactCoordinate(a.y, &ya) || !exactCoordinate(b.y, &yb) || !std::isfinite(approximate))
+        return std::numeric_limits<double>::quiet_NaN();  // no decimal to decide on: said, never guessed
+    if (approximate > 1e6)
+        return approximate;  // far beyond any norm: no verdict turns on its sixth place
+    const WholeDecimal settlement = difference(deltaB, deltaA);
+    WholeDecimal dx = difference(xb, xa), dy = difference(yb, ya);
+    const int c = std::max(dx.scale, dy.scale);
+    dx.units *= powerOfTen(c - dx.scale);
+    dy.units *= powerOfTen(c - dy.scale);
+    const BigInt scale = powerOfTen(kRelativeSettlementDecimals);
+    const BigInt left = settlement.units * settlement.units * 4 * scale * scale * powerOfTen(2 * c);
+    const BigInt squared = (dx.units * dx.units + dy.units * dy.units) * powerOfTen(2 * settlement.scale);
+    const auto atLeastHalfAbove = [&](qint64 units) {  // r >= (units + 1/2) / 10^6
+        const BigInt odd = BigInt(2 * units + 1);
+        return left >= odd * odd * squared;
     };
-    qint64 units = std::llround(approximate * double(scale));
+    qint64 units = std::llround(approximate * 1e6);
     while (units > 0 && !atLeastHalfAbove(units - 1))
         --units;
     while (atLeastHalfAbove(units))

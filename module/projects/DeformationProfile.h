@@ -101,6 +101,8 @@ constexpr int kRelativeSettlementDecimals = 6;
 // The relative settlement difference of two marks, |Δs| / plane distance,
 // rounded once half away from zero at kRelativeSettlementDecimals places,
 // decided exactly on the readings' and coordinates' decimals (0.0020005 is
-// 0.002001); 0 for two marks at one place.
+// 0.002001) in whole numbers of any size, so exact for every coordinate and
+// reading a double holds; 0 for two marks at one place, NaN for a mark
+// without a finite settlement.
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b);
 double planeDistance(const DeformationProfilePoint& a, const DeformationProfilePoint& b);

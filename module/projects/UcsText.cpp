@@ -1,5 +1,6 @@
 #include "projects/UcsText.h"
 
+#include "core/DecimalValue.h"
 #include "nrxdbgate/NcDbSymbolTable.h"
 
 #include <QStringList>
@@ -26,9 +27,12 @@ QString filtered(const QString& name, const QString& replacement)
     return out.trimmed();
 }
 
+// Six decimals, and every further one the value holds: read back, the text
+// gives the same double (a 9-decimal coordinate is never cut to 6).
 QString number(double v)
 {
-    return QString::number(v, 'f', 6);
+    const QString text = DecimalValue::shortest(v).text(6);
+    return text.isEmpty() ? QString::number(v, 'f', 6) : text;
 }
 
 double field(const QStringList& fields, int index)

@@ -13,7 +13,8 @@ struct UcsText
     std::array<double, 3> yAxis{{0, 0, 0}};
 
     // Ten fields joined with "&": the name, then origin, X axis and Y axis,
-    // each number with six decimals.
+    // each number with six decimals or as many more as it holds (parse gives
+    // the same doubles back).
     QString format() const;
     // Splits at "&" keeping empty fields; a missing field or one that does not
     // read as a number gives 0.

@@ -31,9 +31,13 @@ bool weightedMean(const DepthProfile& series, double fromDepth, double toDepth, 
     const QList<double> k = series.keys();
     const QList<double> s = series.values();
     const int m = k.size();
-    const double b = fromDepth < k.first() ? k.first() : fromDepth;
-    const double e = toDepth > k.last() ? k.last() : toDepth;
-    if (b == e)
+    // A well read over part of the interval has no mean of it (printed "--"),
+    // never the mean of the part it reaches.
+    if (fromDepth < k.first() || toDepth > k.last())
+        return false;
+    const double b = fromDepth;
+    const double e = toDepth;
+    if (b >= e)
         return false;
     for (int i = 0; i + 1 < m; ++i) {
         // Both ends inside one reading step: the mean of the two ends.

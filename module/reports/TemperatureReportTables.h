@@ -18,10 +18,11 @@ namespace TemperatureReportTables {
 // zero; "+" before a positive value, none before zero.
 QString signedValueText(double value, int decimals);
 
-// The depth-weighted mean of the series between two depths. The start is
-// raised to the first depth and the end lowered to the last; an interval
+// The depth-weighted mean of the series between two depths; an interval
 // inside one reading step is the mean of its two interpolated ends. False
-// when there is no mean (empty series, ends that meet, nothing to weigh).
+// when there is no mean (empty series, an interval the readings do not
+// cover — its start above the first reading or its end below the last —,
+// ends that meet, nothing to weigh): the well's mean is printed "--".
 bool weightedMeanDepthRange(const DepthProfile& series, double fromDepth, double toDepth, double& mean);
 // The same mean computed exactly on the readings' decimals, to be rounded
 // once where it is printed (a mean of -1.715 prints -1.72 at 2 places).

@@ -56,7 +56,8 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
                                                   const QList<double>& depths, const TemperatureWellRow& well)
 {
     table.setCellText(row, 3, well.date.toString(QStringLiteral("dd.MM.yyyy")));
-    table.setCellText(row, 4, std::isfinite(well.airTemperature) ? decimal::fixed(well.airTemperature, 1)
+    // The air temperature as measured (-12.25 is no -12.3), at least one place.
+    table.setCellText(row, 4, std::isfinite(well.airTemperature) ? decimal::entered(well.airTemperature, 1)
                                                                  : ReportNumbers::missing());
     // Every value of the well at the places of its most precise reading.
     const int decimals = measured::temperatureDecimals(well.series);

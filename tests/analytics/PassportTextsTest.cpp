@@ -126,7 +126,12 @@ TEST(PassportFields, ReadBackRules)
         }
     }
     EXPECT_EQ(passportFieldText(kUnset, 2), QString());
-    EXPECT_EQ(passportFieldText(0.0020004, 6), QStringLiteral("0.002000"));
+    // Norms print as entered, with at least the field's places: never rounded.
+    EXPECT_EQ(passportFieldText(0.0020004, 6), QStringLiteral("0.0020004"));
+    EXPECT_EQ(passportFieldText(0.002, 6), QStringLiteral("0.002000"));
+    EXPECT_EQ(passportFieldText(-1.725, 2), QStringLiteral("-1.725"));
+    EXPECT_EQ(passportFieldText(-0.455, 2), QStringLiteral("-0.455"));
+    EXPECT_EQ(passportFieldText(-2, 2), QStringLiteral("-2.00"));
 }
 
 TEST(PassportNorms, LimitTextsOfTheNormTable)

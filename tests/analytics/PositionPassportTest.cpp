@@ -111,7 +111,7 @@ TEST_F(PositionPassportTest, FillsHeaderFieldsLimitsAndStoredDrawing)
         const char* field;
         const char* shown;
     } fields[] = {{"Temperature", "-0.50"},      {"TemperatureBF", "-0.10"}, {"TemperatureDeepMin", "1.00"},
-                  {"TemperatureDeepMax", "10.00"}, {"BaseDepth", "10.00"},     {"RelativeDiff", "0.002000"},
+                  {"TemperatureDeepMax", "10.00"}, {"BaseDepth", "10.00"},     {"RelativeDiff", "0.0020004"},
                   {"AverageDiff", "2.00"},        {"ConstructHeigth", ""},     {"Roll", ""}};
     for (const auto& f : fields)
         EXPECT_EQ(text(p, f.field), QString::fromUtf8(f.shown)) << f.field;
@@ -123,7 +123,7 @@ TEST_F(PositionPassportTest, FillsHeaderFieldsLimitsAndStoredDrawing)
     EXPECT_EQ(text(p, "DeepInterval"), QStringLiteral("Интервал от 1.00 м до 10.00 м"));
     EXPECT_EQ(text(p, "TemperatureLimit"), QStringLiteral("-0.50 °C"));
     EXPECT_EQ(text(p, "MaxDefLimits"), QStringLiteral("2.00 см"));
-    EXPECT_EQ(text(p, "RelDefLimit"), QStringLiteral("0.002000"));
+    EXPECT_EQ(text(p, "RelDefLimit"), QStringLiteral("0.0020004"));  // a bound as entered
     auto* def = child<QTableWidget>(p, "DefLimits");
     ASSERT_EQ(def->rowCount(), 2);
     EXPECT_EQ(def->item(0, 0)->text(), QStringLiteral("не более 2.00 см"));
@@ -228,7 +228,7 @@ TEST_F(PositionPassportTest, ApplyWritesTypedFieldsAndKeepsUntouchedValuesUnroun
             << round;
     }
     EXPECT_EQ(height->text(), QStringLiteral("12.50"));
-    EXPECT_EQ(text(p, "RelativeDiff"), QStringLiteral("0.002000"));
+    EXPECT_EQ(text(p, "RelativeDiff"), QStringLiteral("0.0020004"));
 
     child<QLineEdit>(p, "AverageDiff")->clear();
     child<QPushButton>(p, "ApplyBtn")->click();

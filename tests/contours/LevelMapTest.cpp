@@ -109,11 +109,32 @@ TEST(LevelMaps, DataText)
     EXPECT_EQ(def.toDataText(QStringLiteral("|"), QStringLiteral("&")), back.toDataText(QStringLiteral("|"), QStringLiteral("&")));
     EXPECT_FALSE(back.fromDataText(QString(), QStringLiteral("|"), QStringLiteral("&")));
     EXPECT_TRUE(back.entries.isEmpty());
-    // A bad record keeps the levels before it; odd fields read as 0, components keep their low 8 bits.
-    EXPECT_FALSE(back.fromDataText(QStringLiteral("1|2|300|x|3&4|5&6|7|8|9|10"), QStringLiteral("|"), QStringLiteral("&")));
+    // A bad record keeps the levels before it, components keep their low 8 bits;
+    // a field that is no number is no level of 0.
+    EXPECT_FALSE(back.fromDataText(QStringLiteral("1|2|300|0|3&4|5&6|7|8|9|10"), QStringLiteral("|"), QStringLiteral("&")));
     ASSERT_EQ(1, back.entries.size());
     EXPECT_EQ(44, back.entries[0].color.red());
     EXPECT_EQ(0, back.entries[0].color.green());
+    for (const char* bad : {"1|2|300|x|3", "1|x|1|2|3", "|2|1|2|3"}) {
+        EXPECT_FALSE(back.fromDataText(QString::fromLatin1(bad), QStringLiteral("|"), QStringLiteral("&"))) << bad;
+        EXPECT_TRUE(back.entries.isEmpty()) << bad;
+    }
+    // Written and read back, levels of any places are the same values.
+    LevelMap fine(LevelMap::User);
+    fine.setEntries({{-0.455, -0.12345, LevelMap::rgb(1, 2, 3)}, {-0.12345, 1234567.123456789, LevelMap::rgb(4, 5, 6)}});
+    ASSERT_TRUE(back.fromDataText(fine.toDataText("|", "&"), "|", "&"));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("fine.cmp"));
+    ASSERT_TRUE(fine.saveCmp(path, 10));
+    LevelMap file(LevelMap::User);
+    ASSERT_TRUE(file.loadCmp(path, 10));
+    for (const LevelMap* read : {&back, &file}) {
+        ASSERT_EQ(read->entries.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(read->entries[i].min, fine.entries[i].min);
+            EXPECT_EQ(read->entries[i].max, fine.entries[i].max);
+        }
+    }
 }
 
 TEST(LevelMaps, CmpFiles)

@@ -73,6 +73,16 @@ TEST(ElementImportLines, ParseImportNumberReadsTheWholeCell)
         EXPECT_EQ(parseImportNumber(text), c.value) << c.text;
         EXPECT_EQ(refusedImportNumber(text), c.refused) << c.text;
     }
+    // A column of metres converts centimetres and millimetres and refuses a
+    // temperature's unit; a bare column (an angle) takes no unit.
+    constexpr measurenumber::Unit metres = measurenumber::Unit::Metre;
+    EXPECT_EQ(parseImportNumber(QStringLiteral("100500 мм"), metres), 100.5);
+    EXPECT_EQ(parseImportNumber(QStringLiteral("250 см"), metres), 2.5);
+    EXPECT_EQ(parseImportNumber(QStringLiteral("12,5 м"), metres), 12.5);
+    EXPECT_TRUE(refusedImportNumber(QStringLiteral("5 °C"), metres));
+    EXPECT_EQ(parseImportNumber(QStringLiteral("5 °C"), metres), kNoImportNumber);
+    EXPECT_TRUE(refusedImportNumber(QStringLiteral("45 м"), measurenumber::Unit::Plain));
+    EXPECT_EQ(parseImportNumber(QStringLiteral("45"), measurenumber::Unit::Plain), 45);
 }
 
 TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)

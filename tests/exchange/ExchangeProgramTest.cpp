@@ -201,3 +201,90 @@ TEST(ExchangeProgram, RefusedInspectionRecordsSayWhyAndLeaveNothingBehind)
     EXPECT_EQ(db.rows("select element_id, note, photos is null from dm_inspection order by element_id"),
               (QStringList{"50|прежнее|t", "51|записано|t"}));
 }
+
+namespace {
+
+// Every value of that member of the inspection sheets anywhere in the document.
+void collectMember(const QJsonValue& v, const QString& name, QList<QJsonValue>* out)
+{
+    if (v.isArray()) {
+        for (const QJsonValue& item : v.toArray())
+            collectMember(item, name, out);
+    } else if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            if (it.key() == QLatin1String("inspections"))
+                for (const QJsonValue& sheet : it.value().toArray())
+                    out->append(sheet.toObject().value(name));
+            collectMember(it.value(), name, out);
+        }
+    }
+}
+
+} // namespace
+
+// As a user runs it: the inspections exported for the field carry every note
+// as the text the sheet holds ("007" is no 7, "1.50" no 1.5, "-0" no 0, 20
+// digits no rounded number); the import reads a number column's text as a
+// file's number ("1,5") and refuses "inf" and 1e400, naming the record.
+TEST(ExchangeProgram, NotesLeaveAsTheirTextsAndNumberColumnsTakeOnlyNumbers)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    QTemporaryDir dir;
+    const QStringList notes = {"007", "1.50", "-0", "12345678901234567890", "7", "0.1", "1e3", "+5"};
+    QStringList rows, sheets;
+    for (int i = 0; i < notes.size(); ++i) {
+        rows << QStringLiteral("(%1, 'dm', 'ДМ.%1', 'exist', 1)").arg(50 + i);
+        sheets << QStringLiteral("(%1, 2, '%2')").arg(50 + i).arg(notes[i]);
+    }
+    db.exec(QStringLiteral(
+                "insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+                "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'О', 1);"
+                "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 'П', 1);"
+                "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'P1', 1);"
+                "insert into dm_elements (element_id, type_id, element_name, state_id, position_id) overriding system value values %1;"
+                "insert into ggs_elements (element_id, type_id, element_name, state_id, position_id) overriding system value values"
+                " (60, 'ggs', 'ГГС.60', 'exist', 1), (61, 'ggs', 'ГГС.61', 'exist', 1), (62, 'ggs', 'ГГС.62', 'exist', 1);"
+                "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+                " (1, 1, '2024-05-01', '2024-05-31', 'C1'), (2, 2, '2024-06-01', '2024-06-30', 'C2');"
+                "insert into dm_inspection (element_id, cycle_id, note) values %2;")
+                .arg(rows.join(", "), sheets.join(", ")));
+    ProjectFileData d = hostProjectData(1);
+    d.currentCycleId = 2;
+    const QString projectFile = writeHostProject(db, dir.path(), d);
+    ASSERT_FALSE(projectFile.isEmpty());
+    ASSERT_TRUE(writeAll(dir.filePath("import.json"), R"({"ggs": [{"element_id": 60, "h": "1,5", "note": "1.50"},
+                                                                   {"element_id": 61, "h": "inf"},
+                                                                   {"element_id": 62, "meas": 1e400}]})"));
+    const HostRun r = runHostScript(
+        dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_EXPORT_INSPECTIONS", "@dialog choose CycleCombo #1",
+                     "@dialog click BrowseBtn", "@file " + dir.filePath("out.json"), "@dialog click ExportBtn",
+                     "VELKA_IMPORT_INSPECTIONS", "@dialog click BrowseBtn", "@file " + dir.filePath("import.json"),
+                     "@dialog click ImportBtn"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    const ExchangeRead read = readExchangeFile(dir.filePath("out.json.gz"));
+    ASSERT_EQ(read.status, ExchangeRead::Ok) << r.out.toStdString();
+    QList<QJsonValue> written;
+    collectMember(QJsonDocument::fromJson(read.data).object(), QStringLiteral("note"), &written);
+    QStringList texts;
+    for (const QJsonValue& v : written)
+        // A number stands in the file as its JSON text, which must be the note's.
+        texts << (v.isString() ? v.toString()
+                               : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    texts.sort();
+    QStringList expected = notes;
+    expected.sort();
+    EXPECT_EQ(texts, expected) << read.data.toStdString();
+    // A number is written as a number only where it is the same text.
+    EXPECT_TRUE(read.data.contains("\"note\": \"007\"") || read.data.contains("\"note\":\"007\"")) << read.data.toStdString();
+
+    EXPECT_EQ(db.rows("select element_id, h, note from ggs_inspection order by element_id"), QStringList{"60|1.5|1.50"});
+    const QString nothing = QStringLiteral(". Запись не импортирована, ничего из нее не записано.");
+    for (const QString& line :
+         {QStringLiteral("Ошибка в группе ggs, запись 2 (element_id: 61): поле h: значение «inf» не является числом") + nothing,
+          QStringLiteral("Ошибка в группе ggs, запись 3 (element_id: 62): поле meas: значение «1e400» не является числом") + nothing,
+          QStringLiteral("Импорт завершен с ошибками. Записано записей: 1, не записано: 2 (причины выше)")})
+        EXPECT_TRUE(r.out.contains(line)) << line.toStdString() << "\n" << r.out.toStdString();
+}

@@ -57,7 +57,18 @@ TEST(ExchangeValues, EncodingRulesOneByOne)
         {"number", "12", false, 12.0},
         {"note", "100", false, 100.0},
         {"h", "-1.25", false, -1.25},
-        {"note", "007", false, 7.0},
+        // A number only where the file holds the same text: a note stays its text.
+        {"note", "007", false, QStringLiteral("007")},
+        {"note", "1.50", false, QStringLiteral("1.50")},
+        {"note", "1.5", false, 1.5},
+        {"note", "-0", false, QStringLiteral("-0")},
+        {"note", "0", false, 0.0},
+        {"note", "12345678901234567890", false, QStringLiteral("12345678901234567890")},
+        {"note", "9007199254740993", false, QStringLiteral("9007199254740993")},
+        {"note", "0.1", false, 0.1},
+        {"note", ".5", false, QStringLiteral(".5")},
+        {"note", "5.", false, QStringLiteral("5.")},
+        {"note", "--1", false, QStringLiteral("--1")},
         {"note", "+5", false, QStringLiteral("+5")},
         {"note", "1e3", false, QStringLiteral("1e3")},
         {"note", "100 mm", false, QStringLiteral("100 mm")},
@@ -72,7 +83,10 @@ TEST(ExchangeValues, EncodingRulesOneByOne)
     };
     for (const Case& c : cases)
         EXPECT_EQ(exportValue(QString::fromLatin1(c.column), c.text, c.isNull), c.expected)
-            << c.column << " " << c.text.toStdString();
+            << c.column << " " << c.text.toStdString();    // A column of a number type stays a number whatever its text.
+    EXPECT_EQ(exportValue("lon", "39.00000000", false, true), QJsonValue(39.0));
+    EXPECT_EQ(exportValue("h", "1.50", false, true), QJsonValue(1.5));
+    EXPECT_EQ(exportValue("note", "1.50", false, false), QJsonValue("1.50"));
 }
 
 TEST(ExchangeValues, NumbersAreWrittenExactly)

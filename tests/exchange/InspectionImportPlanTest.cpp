@@ -171,6 +171,16 @@ TEST(InspectionImportPlan, FieldsAreCheckedAgainstTheirColumns)
         {R"({"element_id": 1, "marknumber": "два"})", "поле marknumber: значение «два» не является целым числом"},
         {R"({"element_id": 1, "marknumber": [1]})", "поле marknumber: значение [1] не является целым числом"},
         {R"({"element_id": 1, "h": "высоко"})", "поле h: значение «высоко» не является числом"},
+        // A text in a number column is read as a file's number: never infinity or NaN.
+        {R"({"element_id": 1, "h": "1,5"})", ""},
+        {R"({"element_id": 1, "h": " -2.5e-3 "})", ""},
+        {R"({"element_id": 1, "h": "inf"})", "поле h: значение «inf» не является числом"},
+        {R"({"element_id": 1, "h": "-inf"})", "поле h: значение «-inf» не является числом"},
+        {R"({"element_id": 1, "h": "nan"})", "поле h: значение «nan» не является числом"},
+        {R"({"element_id": 1, "h": "NaN"})", "поле h: значение «NaN» не является числом"},
+        {R"({"element_id": 1, "h": "Infinity"})", "поле h: значение «Infinity» не является числом"},
+        {R"({"element_id": 1, "h": "1e400"})", "поле h: значение «1e400» не является числом"},
+        {R"({"element_id": 1, "h": ""})", "поле h: значение «» не является числом"},
         {R"({"element_id": 1, "nocolumn": 1})", "поля nocolumn нет в таблице dm_inspection"},
     };
     for (const auto& c : cases) {
@@ -178,4 +188,32 @@ TEST(InspectionImportPlan, FieldsAreCheckedAgainstTheirColumns)
         EXPECT_EQ(plan.valid, !*c.refusal) << c.json;
         EXPECT_EQ(plan.refusal, QString::fromUtf8(c.refusal)) << c.json;
     }
+    // The number a text reads as is what is written.
+    const InspectionRecordPlan plan =
+        planInspectionRecord(QStringLiteral("dm"), object(R"({"element_id": 1, "h": "1,5"})"), 2, &types);
+    const int h = plan.columns.indexOf("h");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(plan.values[h].kind, PlannedValue::Number);
+    EXPECT_EQ(plan.values[h].text, "1.5");
+}
+
+// A number beyond a double's range is no fault of the whole file: it reaches
+// its record as the text it is written as, and the record is refused naming it.
+TEST(InspectionImportPlan, NumbersBeyondADoubleReachTheirRecord)
+{
+    const QJsonDocument document = readExchangeJson(
+        R"({"dm": [{"element_id": 1, "h": 1e400}, {"element_id": 2, "h": -1E-400, "n": [2.5e999]}, {"element_id": 3, "h": 1.5}]})");
+    ASSERT_TRUE(document.isObject());
+    const QJsonArray records = document.object().value("dm").toArray();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].toObject().value("h"), QJsonValue("1e400"));
+    EXPECT_EQ(records[1].toObject().value("h"), QJsonValue("-1E-400"));
+    EXPECT_EQ(records[1].toObject().value("n").toArray().at(0), QJsonValue("2.5e999"));
+    EXPECT_EQ(records[2].toObject().value("h"), QJsonValue(1.5));
+    const InspectionColumnTypes types{{"element_id", "integer"}, {"cycle_id", "integer"}, {"h", "double precision"}};
+    const InspectionRecordPlan plan = planInspectionRecord(QStringLiteral("dm"), records[0].toObject(), 2, &types);
+    EXPECT_EQ(plan.refusal, QStringLiteral("поле h: значение «1e400» не является числом"));
+    // A file that is no JSON stays refused whole.
+    for (const char* broken : {"[1.2.3]", R"({"dm": [01]})", R"({"dm": [1e400)", "{"})
+        EXPECT_TRUE(readExchangeJson(broken).isNull()) << broken;
 }

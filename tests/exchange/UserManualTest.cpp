@@ -196,7 +196,7 @@ TEST(UserManualProgram, TheExampleFilesImportWithoutErrors)
     }
     EXPECT_EQ(db.rows("select e.element_name, m.t_vozd, m.meas from ts_meas m join ts_elements e using (element_id)"
                       " where e.element_name in ('ТС.102', 'ТС.103') order by 1"),
-              (QStringList{QStringLiteral("ТС.102|0|0.50:-1.40|1.00:-1.60|2.00:-1.20|3.00:-0.90"),
+              (QStringList{QStringLiteral("ТС.102||0.50:-1.40|1.00:-1.60|2.00:-1.20|3.00:-0.90"),  // no air temperature
                            QStringLiteral("ТС.103|-11.5|0.50:-1.30|1.00:-1.50|2.00:-1.00|3.00:-0.70")}))
         << r.out.toStdString();
     // The geology example holds thicknesses: each layer starts where the one above ends.

@@ -79,9 +79,14 @@ TEST_F(EGEEdit, FormFromShippedComments)
     EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(d.field("description")));
     auto* rho = qobject_cast<QLineEdit*>(d.field("rho"));
     ASSERT_TRUE(rho && rho->validator());
-    QString text = "1,5";
-    int pos = 0;
-    EXPECT_NE(rho->validator()->validate(text, pos), QValidator::Acceptable);
+    // A decimal comma and an exponent are typed as in a file; a letter is not.
+    for (QString text : {"1,5", "-2.5e3", "1.23457e+07"}) {
+        int pos = 0;
+        EXPECT_EQ(rho->validator()->validate(text, pos), QValidator::Acceptable) << text.toStdString();
+    }
+    QString letters = "1x";
+    int at = 0;
+    EXPECT_EQ(rho->validator()->validate(letters, at), QValidator::Invalid);
     auto* form = qobject_cast<QFormLayout*>(d.field("code")->parentWidget()->layout());
     ASSERT_TRUE(form);
     EXPECT_EQ(qobject_cast<QLabel*>(form->labelForField(d.field("code")))->text(), QStringLiteral("* Код ИГЭ"));
@@ -103,6 +108,13 @@ TEST_F(EGEEdit, FormFromShippedComments)
     rho->setText("-");
     emit rho->editingFinished();
     EXPECT_EQ(rho->text(), "-");
+    // A typed number is shortened only where the short text is the same number.
+    rho->setText("1,950");
+    emit rho->editingFinished();
+    EXPECT_EQ(rho->text(), "1.95");
+    rho->setText("1.2345678");
+    emit rho->editingFinished();
+    EXPECT_EQ(rho->text(), "1.2345678");
 }
 
 TEST_F(EGEEdit, ChecksInsertAndUpdate)
@@ -146,7 +158,7 @@ TEST_F(EGEEdit, ChecksInsertAndUpdate)
               QStringLiteral("ИГЭ-7|") + hostile + QStringLiteral("|PEAT|2.5|#A07850|NON_SALINE|0|")
                   + QString::number(m_project) + "|null|null");
 
-    // Editing: six significant digits shown and written; a NaN kept; an unknown pattern kept.
+    // Editing: six significant digits shown, the stored values written; a NaN kept; an unknown pattern kept.
     db().exec(QStringLiteral("UPDATE geology_ege_catalog SET rho = 1.23456789, e_mod = 12345678, phi = 'NaN', "
                              "hatch_pattern_name = 'OLD_PAT', color_hex = 'red' WHERE ege_id = %1").arg(id));
     EGEEditDialog e;
@@ -165,16 +177,16 @@ TEST_F(EGEEdit, ChecksInsertAndUpdate)
     ASSERT_TRUE(e.saveEntry());
     EXPECT_EQ(row(id, "rho, e_mod, phi, hatch_pattern_name, color_hex, description, coalesce(hatch_scale::text, 'null'), "
                       "project_id"),
-              QStringLiteral("1.23457|12345700|NaN|OLD_PAT|#FFFFFF|новое|null|") + QString::number(m_project));
+              QStringLiteral("1.23456789|12345678|NaN|OLD_PAT|#FFFFFF|новое|null|") + QString::number(m_project));
 
-    // The entry's own code is accepted; a lone sign reaches the server and is refused with its message.
+    // The entry's own code is accepted; a lone sign is no number: refused before anything is written.
     EGEEditDialog f;
     f.loadEntry(id);
     EXPECT_TRUE(f.validateFields());
     set(f, "rho", "-");
     answerBox(&seen, "Ok");
     f.onSaveClicked();
-    EXPECT_TRUE(seen.last().startsWith(QStringLiteral("Ошибка базы данных: Не удалось обновить ИГЭ:\n\n"))) << seen.last().toStdString();
+    EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Неверное числовое значение: -"));
     EXPECT_EQ(f.result(), 0);
 
     EGEEditDialog g;
@@ -184,6 +196,69 @@ TEST_F(EGEEdit, ChecksInsertAndUpdate)
     set(g, "rho", ".");
     answerBox(&seen, "Ok");
     g.onSaveClicked();
-    EXPECT_TRUE(seen.last().startsWith(QStringLiteral("Ошибка базы данных: Не удалось сохранить ИГЭ:\n\n"))) << seen.last().toStdString();
+    EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Неверное числовое значение: ."));
     EXPECT_EQ(db().scalar("SELECT count(*) FROM geology_ege_catalog WHERE code = 'N-1'"), "0");
+}
+
+// Every number field of the form (found from the table's commented columns)
+// opened on stored values of 1 to 17 significant digits, of both signs and
+// at the ends of a double's range, and saved after changing only the name
+// leaves the row byte-identical; a number typed is read as a file's number.
+TEST_F(EGEEdit, AnEntrySavedUnchangedKeepsEveryNumber)
+{
+    const int id = addEge("ИГЭ-1", "Глина", "CLAY");
+    EGEEditDialog probe;
+    QStringList numberColumns;
+    for (const EGEColumnInfo& c : probe.columns())
+        if (isNumberColumnType(c.dataType))
+            numberColumns << c.name;
+    ASSERT_GE(numberColumns.size(), 20);
+    const QStringList values = {"1", "-0.2", "1.95", "-0.1234", "12345", "1.23456", "1.2345678", "0.123456789",
+                                "-0.1234567", "12345678.9", "1234567890.1", "0.000123456789012", "-12345.678901234",
+                                "1.2345678901234567", "9.876543210987654e-300", "1.7976931348623157e308",
+                                "-4.9e-324", "0"};
+    const QString whole = QStringLiteral("SELECT t::text FROM geology_ege_catalog t WHERE ege_id = %1").arg(id);
+    for (int v = 0; v < values.size(); ++v) {
+        QStringList assignments;
+        for (int c = 0; c < numberColumns.size(); ++c)  // each column a different value of the list
+            assignments << QStringLiteral("%1 = '%2'").arg(numberColumns[c], values[(v + c) % values.size()]);
+        db().exec(QStringLiteral("UPDATE geology_ege_catalog SET %1 WHERE ege_id = %2").arg(assignments.join(", ")).arg(id));
+        const QString before = db().scalar(whole);
+        EGEEditDialog d;
+        d.loadEntry(id);
+        for (const QString& column : numberColumns)
+            if (auto* edit = d.field(column)->findChild<QLineEdit*>(column))
+                emit edit->editingFinished();  // tabbing through leaves them as shown
+            else if (auto* own = qobject_cast<QLineEdit*>(d.field(column)))
+                emit own->editingFinished();
+        d.onSaveClicked();
+        ASSERT_EQ(d.result(), int(QDialog::Accepted));
+        EXPECT_EQ(db().scalar(whole), before) << values[v].toStdString();
+    }
+
+    // Typed numbers as a file's: a decimal comma, an exponent, a unit-less sign.
+    struct Typed { const char* text; const char* stored; };
+    const Typed typed[] = {{"1,95", "1.95"}, {"-0,1234567", "-0.1234567"}, {"1.2345678e7", "12345678"}, {"+2", "2"}};
+    for (const Typed& t : typed) {
+        EGEEditDialog d;
+        d.loadEntry(id);
+        set(d, "rho", t.text);
+        d.onSaveClicked();
+        ASSERT_EQ(d.result(), int(QDialog::Accepted)) << t.text;
+        EXPECT_EQ(row(id, "rho"), t.stored) << t.text;
+    }
+    // A text with no one number is refused and nothing is written.
+    const QString before = db().scalar(whole);
+    QStringList seen;
+    for (const char* bad : {"1.2.3", "нет", "1e400"}) {
+        EGEEditDialog d;
+        d.loadEntry(id);
+        set(d, "name", "другое");
+        set(d, "lambda_th", bad);
+        answerBox(&seen, "Ok");
+        d.onSaveClicked();
+        EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Неверное числовое значение: ") + bad);
+        EXPECT_EQ(d.result(), 0);
+    }
+    EXPECT_EQ(db().scalar(whole), before);
 }

@@ -3,10 +3,12 @@
 #include "palettes/ElementStates.h"
 #include "palettes/ElementsInspectionsForm.h"
 #include "palettes/ManagerKinds.h"
+#include "measures/InspectionSheetForm.h"
 
 #include "nrxhostgate/hostdialogdriver.h"
 
 #include <QComboBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -76,6 +78,33 @@ TEST_F(InspectionManagerTest, OneFilledSheetBecomesTheSheetsOfTheCheckedElements
     // Every mark of the kind follows its latest sheet, 'exist' without one (ДМ1a of the other position).
     EXPECT_EQ(states(), (QStringList{"11|lost", "12|lost", "13|exist"}));
     EXPECT_EQ(tableRows(form->tableModel()), (QStringList{"ДМ10|Утрачен|--|Утрачен", "ДМ2|Утрачен|--|Утрачен"}));
+}
+
+// The photo picked on the common sheet of a cycle goes with every sheet
+// written, new or replaced; the sheet opens on the manager's current cycle.
+TEST_F(InspectionManagerTest, APhotoForTheWholeCycleGoesWithEverySheet)
+{
+    db().exec("insert into dm_inspection (inspect_id, element_id, cycle_id, state_id) overriding system value "
+              " values (501, 11, 2, 'exist')");
+    auto form = std::make_unique<ElementsInspectionsForm>();
+    auto* current = form->findChild<QComboBox*>(QStringLiteral("CurrentCyclesCombo"));
+    ASSERT_NE(current, nullptr);
+    current->setCurrentIndex(current->findData(2));
+    int preselected = -1;
+    HostDialogDriver::instance().answerNext([&preselected](QWidget* w) {
+        auto* cycle = w->findChild<QComboBox*>(QStringLiteral("CycleCombo"));
+        preselected = cycle->currentData().toInt();
+        QPixmap photo(4, 3);
+        photo.fill(Qt::red);
+        qobject_cast<InspectionSheetForm*>(w)->setPhoto(photo);
+        auto* state = w->findChild<QComboBox*>(QStringLiteral("StateCombo"));
+        state->setCurrentIndex(state->findData(QStringLiteral("lost")));
+        w->findChild<QPushButton*>(QStringLiteral("ApplyBTN"))->click();
+    });
+    answerBox(QMessageBox::Yes);
+    form->createSheetsForCycle();
+    EXPECT_EQ(preselected, 2);
+    EXPECT_EQ(sheets(), (QStringList{"11|2|lost|t", "12|2|lost|t"}));
 }
 
 TEST_F(InspectionManagerTest, NothingCheckedOrARejectedSheetWritesNothing)

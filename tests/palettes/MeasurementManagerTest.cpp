@@ -323,7 +323,7 @@ TEST_F(MeasurementManagerTest, ExportReadsEachKindsValuesThroughItsRecord)
               "insert into ggs_elements (element_id, type_id, element_name, state_id, position_id, x, y) "
               " overriding system value values (71, 'ggs', 'ГГС1', 'exist', 1, 0, 0);"
               "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas, performer_id) values "
-              " (61, 1, 1, '2023-03-04', -5.5, '1.00:-1.2|1.50:-1.35', 1), (61, 2, 1, '2023-09-04', 3, '', 1);"
+              " (61, 1, 1, '2023-03-04', -5.5, '1.00:-1.2|1.50:-1.35', 1), (61, 2, 1, '2023-09-04', NULL, '', 1);"
               "insert into rp_meas (element_id, cycle_id, device_id, date, meas, precis, performer_id) values "
               " (41, 2, 1, '2023-09-05', 12.3456789, 0.015, 1);"
               "insert into ggs_meas (element_id, cycle_id, device_id, date, meas, performer_id) values "
@@ -332,7 +332,7 @@ TEST_F(MeasurementManagerTest, ExportReadsEachKindsValuesThroughItsRecord)
         {"ts", "Имя;Серийный номер;Дата замера;Время замера;Темп.возд;1;1.5\n"
                "ТС1;SN-77;04.03.2023;12:00:00;-5.50;-1.20;-1.35\n"
                "Имя;Серийный номер;Дата замера;Время замера;Темп.возд\n"
-               "ТС1;SN-77;04.09.2023;12:00:00;3.00\n"},
+               "ТС1;SN-77;04.09.2023;12:00:00;\n"},  // no air temperature: an empty cell, never 0
         {"rp", "Имя;Дата;Отметка;Точность;SN прибора\nР1;05.09.2023;12.3456789;0.015;SN-77\n"},
         {"ggs", "Имя;Дата;Уровень ГВ;SN прибора\nГГС1;06.03.2023;-1.234;SN-77\n"},
     };

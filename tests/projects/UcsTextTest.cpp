@@ -17,6 +17,14 @@ TEST(UcsText, FormatsTenFieldsWithSixDecimals)
     EXPECT_EQ(back.origin, u.origin);
     EXPECT_EQ(back.xAxis, u.xAxis);
     EXPECT_EQ(back.yAxis, u.yAxis);
+    // Coordinates of more places (9-decimal points at 7,000 km) come back as they were.
+    u.origin = {{7000000.123456789, -6999999.987654321, 0.1234567}};
+    u.xAxis = {{0.70710678118654757, 0.70710678118654746, 0}};
+    EXPECT_TRUE(u.format().startsWith("AB-C1&7000000.123456789&-6999999.987654321&0.1234567&0.7071067811865476&"))
+        << u.format().toStdString();
+    const UcsText fine = UcsText::parse(u.format());
+    EXPECT_EQ(fine.origin, u.origin);
+    EXPECT_EQ(fine.xAxis, u.xAxis);
 }
 
 TEST(UcsText, ParsingShortOrBadTexts)

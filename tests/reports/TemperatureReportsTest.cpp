@@ -102,7 +102,12 @@ TEST(TemperatureTableTexts, WeightedMeanBetweenThreeAndFourMetres)
         {{{0.5, -1.0}, {3.0, -2.0}, {5.0, -3.0}}, true, -2.25},
         {{{3.0, -2.0}, {3.5, -2.2}, {4.0, -2.4}, {6.0, -5.0}}, true, -2.2},
         {{{0.5, -1.0}, {1.0, -1.5}, {3.0, -2.0}}, false, 0},   // deepest reading at 3 m
-        {{{0.5, -1.0}, {1.0, -2.0}, {2.0, -4.0}}, true, -2.5},  // the whole series
+        // A well that does not cover 3-4 m has no mean of it ("--"), never its part's.
+        {{{0.5, -1.0}, {1.0, -2.0}, {2.0, -4.0}}, false, 0},
+        {{{0.5, -1.38}, {1.0, -1.38}}, false, 0},
+        {{{0.5, -1.0}, {3.5, -2.0}}, false, 0},
+        {{{3.2, -1.0}, {6.0, -2.0}}, false, 0},
+        {{{3.0, -1.0}, {4.0, -2.0}}, true, -1.5},  // exactly the interval
         {{{1.0, -1.0}}, false, 0},                              // a single depth
         {{}, false, 0},
         // Both ends inside one reading step: the mean of the two ends.
@@ -127,7 +132,7 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
     ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
     EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
     EXPECT_EQ(plain.mid(2), QStringList({"1|Позиция 1|ТС.2|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|-2.3",
-                                         "2|Позиция 1|ТС.10|11.06.2024|3.0|+0.04|-0.04|-|-|-|0.00",
+                                         "2|Позиция 1|ТС.10|11.06.2024|3.0|+0.04|-0.04|-|-|-|--",
                                          "3|Позиция 2|ТС.1|----|----|-|-|-|-|-|-",
                                          "4|Позиция 2|ТС.5|12.06.2024|1.0|-|-|-1.0|-1.0|-|-1.0"}));
     const QDomElement table = tableWith(out("t.docx"), "Температура грунтов по скважинам");
@@ -142,7 +147,7 @@ TEST_F(TemperatureReportsTest, TemperaturesByWellAndByPosition)
     const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
     EXPECT_EQ(byPosition.value(2), "1|2|3|4|5|6|7|8|9|10|11|12");
     EXPECT_EQ(byPosition.mid(3), QStringList({"Позиция 1", "1|ТС.2|1234|10.06.2024|-12.5|-1.0|-|-2.0|-|-3.2|2.5|-2.3",
-                                              "2|ТС.10|1234|11.06.2024|3.0|+0.04|-0.04|-|-|-|2.5|0.00",
+                                              "2|ТС.10|1234|11.06.2024|3.0|+0.04|-0.04|-|-|-|2.5|--",
                                               "Позиция 2", "3|ТС.1|----|----|----|-|-|-|-|-|-|-",
                                               "4|ТС.5|1234|12.06.2024|1.0|-|-|-1.0|-1.0|-|--|-1.0"}));
     const QString document = fixture::texts(fixture::readXml(out("t.docx"), "word/document.xml").documentElement()).join("");

@@ -7,6 +7,8 @@
 #include "kinds/geology/EGEColor.h"
 #include "kinds/geology/FormatSignificant.h"
 #include "kinds/geology/HatchPreview.h"
+#include "measures/FieldNumber.h"
+#include "measures/MeasureNumber.h"
 #include "nrxhostgate/colordialogs.h"
 
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,14 +28,25 @@
 
 namespace {
 
-// Rewrites a finished number field with six significant digits.
+// Rewrites a finished number field with at most six significant digits
+// where that text is the same number ("2.50" → "2.5", "1,95" → "1.95"); a
+// number that has more digits stays as typed, never rounded.
 void normaliseNumber(QLineEdit* edit)
 {
-    const QString text = edit->text().trimmed();
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!text.isEmpty() && ok)
-        edit->setText(formatSignificant(v));
+    double v = 0;
+    if (!measurenumber::read(edit->text(), v))
+        return;
+    const QString shortText = formatSignificant(v);
+    double back = 0;
+    if (measurenumber::read(shortText, back) && back == v)
+        edit->setText(shortText);
+}
+
+// A decimal comma and an exponent may be typed, as in a file.
+const QRegularExpression& numberFieldPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("[+\\-]?\\d*([.,]\\d*)?([eE][+\\-]?\\d*)?"));
+    return pattern;
 }
 
 QString hexColor(const QColor& c)
@@ -67,7 +81,7 @@ QString EGEEditDialog::tabTitle(const QString& group)
 
 QValidator* EGEEditDialog::numberValidator()
 {
-    auto* validator = new QRegularExpressionValidator(projectContext().numberPattern(), nullptr);
+    auto* validator = new QRegularExpressionValidator(numberFieldPattern(), nullptr);
     m_validators.append(validator);
     return validator;
 }
@@ -230,6 +244,7 @@ void EGEEditDialog::setFieldValue(const QString& column, const QVariant& value)
 void EGEEditDialog::prepareNewEntry()
 {
     m_entryId = -1;
+    m_storedNumbers.clear();
     setWindowTitle(QStringLiteral("Создание ИГЭ"));
     for (const EGEColumnInfo& c : m_columns) {
         if (c.name == QLatin1String("hatch_scale")) {
@@ -252,6 +267,7 @@ void EGEEditDialog::prepareNewEntry()
 void EGEEditDialog::loadEntry(int egeId)
 {
     m_entryId = egeId;
+    m_storedNumbers.clear();
     setWindowTitle(QStringLiteral("Редактирование ИГЭ"));
     if (egeId <= 0)
         return;
@@ -285,8 +301,15 @@ void EGEEditDialog::loadEntry(int egeId)
                 continue;
             const QString value = r.text(0, col);
             bool ok = false;
-            const double number = value.toDouble(&ok);
-            setFieldValue(c.name, isNumberColumnType(c.dataType) && ok ? formatSignificant(number) : value);
+            const double number = value.toDouble(&ok);  // the server's own text of the stored number
+            if (isNumberColumnType(c.dataType) && ok) {
+                // Shown short; saved unchanged it writes the stored text itself.
+                const QString shown = formatSignificant(number);
+                m_storedNumbers.insert(c.name, {shown, value, number});
+                setFieldValue(c.name, shown);
+            } else {
+                setFieldValue(c.name, value);
+            }
         }
     }
     updateHatchPreview();
@@ -351,7 +374,14 @@ bool EGEEditDialog::saveEntry()
             continue;
         const QVariant v = fieldValue(c.name);
         const QString text = v.toString().trimmed();
-        values << (!v.isValid() || text.isEmpty() ? QVariant() : QVariant(text));
+        if (v.isValid() && !text.isEmpty() && isNumberColumnType(c.dataType)) {
+            QString number;
+            if (!numberText(c.name, text, &number))
+                return false;
+            values << number;
+        } else {
+            values << (!v.isValid() || text.isEmpty() ? QVariant() : QVariant(text));
+        }
         names << sql::identifier(conn, c.name);
         assignments << QStringLiteral("%1 = $%2").arg(names.last()).arg(values.size());
     }
@@ -393,6 +423,20 @@ bool EGEEditDialog::saveEntry()
     return false;
 }
 
+bool EGEEditDialog::numberText(const QString& column, const QString& text, QString* out)
+{
+    const StoredNumber stored = m_storedNumbers.value(column);
+    FieldNumber number;
+    if (!readFieldNumber(text, stored.shown.isEmpty() ? QString() : stored.shown, stored.value, &number)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Неверное числовое значение: %1").arg(text));
+        return false;
+    }
+    // Left as shown: the stored text itself, so the row stays as it was.
+    *out = number.typed || stored.shown.isEmpty() ? QString::number(number.value, 'g', QLocale::FloatingPointShortest)
+                                                  : stored.text;
+    return true;
+}
+
 void EGEEditDialog::updateHatchPreview()
 {
     if (!m_preview)
@@ -404,9 +448,8 @@ void EGEEditDialog::updateHatchPreview()
     double scale = 1.0;
     if (QWidget* box = m_fields.value(QStringLiteral("hatch_scale")))
         if (auto* edit = box->findChild<QLineEdit*>()) {
-            bool ok = false;
-            const double v = edit->text().toDouble(&ok);
-            if (ok && v > 0)
+            double v = 0;
+            if (measurenumber::read(edit->text(), v) && v > 0)
                 scale = v;
         }
     m_preview->setPixmap(renderHatchPreview(pattern, BaseLayerEditorDialog::patternFolder(), 100, 100, scale, m_color,

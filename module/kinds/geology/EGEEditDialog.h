@@ -48,9 +48,21 @@ private:
     void buildForm();
     QWidget* makeField(const EGEColumnInfo& column, QWidget* parent);
     QValidator* numberValidator();
+    // The text a number field writes: the stored text while the field shows
+    // it as loaded, else the number typed, read as a file's number is; false
+    // (with "Неверное числовое значение: …") for a text with no number.
+    bool numberText(const QString& column, const QString& text, QString* out);
+
+    struct StoredNumber
+    {
+        QString shown;  // the field's text as loaded
+        QString text;   // the stored value as the server gave it
+        double value = 0;
+    };
 
     QList<EGEColumnInfo> m_columns;
     QMap<QString, QWidget*> m_fields;
+    QMap<QString, StoredNumber> m_storedNumbers;
     int m_entryId = -1;
     QColor m_color = Qt::white;
     QLabel* m_preview = nullptr;

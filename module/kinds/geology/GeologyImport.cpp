@@ -40,7 +40,8 @@ QString layerCellsFault(const QString& code, const QString& text, int index, dou
     const QString cell = cellName(index + 1);
     if (code.isEmpty())
         return QStringLiteral("%1: толщина «%2» без кода ИГЭ в ячейке %3").arg(cell, text).arg(index + 1);
-    const measurenumber::Cell number = measurenumber::readCell(text);
+    // A thickness in metres: "50 см" is 0.5, "°C" no length.
+    const measurenumber::Cell number = measurenumber::readCell(text, measurenumber::Unit::Metre);
     if (number.kind == measurenumber::Cell::Refused)
         return QStringLiteral("%1: толщина слоя %2: %3").arg(cell, code, number.reason);
     if (number.kind == measurenumber::Cell::None)
@@ -73,7 +74,7 @@ bool GeologyImportWell::parseRow(const QString& line, const QString& separator)
     if (day.isValid())
         drillingDate = QDateTime(day, QTime(0, 0));
     // An elevation cell without a number keeps the well's stored elevation.
-    const measurenumber::Cell z = measurenumber::readCell(cells[2]);
+    const measurenumber::Cell z = measurenumber::readCell(cells[2], measurenumber::Unit::Metre);
     if (z.kind == measurenumber::Cell::Number) {
         elevation = z.value;
         hasElevation = true;

@@ -203,3 +203,8 @@ QList<double> unionDepthProfileKeys(const QMap<int, DepthProfile>& profiles)
 {
     return unionDepthProfileKeys(profiles.values());
 }
+
+bool coversDepthInterval(const DepthProfile& profile, double from, double to)
+{
+    return !profile.isEmpty() && from >= profile.firstKey() && to <= profile.lastKey();
+}

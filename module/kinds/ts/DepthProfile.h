@@ -45,6 +45,12 @@ bool interpolateDepthProfileExact(const DepthProfile& profile, double depth, Exa
 bool interpolateDepthProfileStrictExact(const DepthProfile& profile, double depth, ExactRatio& value);
 bool weightedMeanDepthProfileExact(ExactRatio& mean, const DepthProfile& profile, double from, double to);
 
+// Whether the depths of the series cover the interval from `from` down to
+// `to` (its start not above the first, its end not below the last). A mean
+// judged or printed for a well is taken only over an interval it covers:
+// otherwise it has none ("--"), never the mean of the part it reaches.
+bool coversDepthInterval(const DepthProfile& profile, double from, double to);
+
 // Removes the entries whose value is infinite or not a number.
 void dropNonFiniteDepthValues(DepthProfile& profile);
 

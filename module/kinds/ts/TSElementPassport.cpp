@@ -313,7 +313,7 @@ void TSElementPassport::loadMeasures()
             column << cell;
         }
         // Readings as measured, never shown coarser.
-        column << makeReadOnlyItem(decimal::entered(m->airTemperature, 1))
+        column << makeReadOnlyItem(std::isfinite(m->airTemperature) ? decimal::entered(m->airTemperature, 1) : QString())
                << makeReadOnlyItem(m->date.date().toString(QStringLiteral("dd.MM.yyyy")))
                << makeReadOnlyItem(m_performers.value(m->performerId).value(1))
                << makeReadOnlyItem(m_devices.value(m->deviceId).value(1));

@@ -20,7 +20,8 @@ constexpr int kButtonTextRole = Qt::UserRole + 1;
 
 bool hasData(const TSMeasure* m)
 {
-    return std::isfinite(m->airTemperature) && !m->points.isEmpty();
+    // A missing air temperature is stored NULL: the series is the data.
+    return !m->points.isEmpty();
 }
 
 MeasureImportKind tsImportKind()

@@ -4,6 +4,8 @@
 #include "kinds/ts/TSSeriesCells.h"
 #include "measures/MeasureNumber.h"
 
+#include <limits>
+
 namespace {
 
 const QString kDatePatterns = QStringLiteral("dd.MM.yy;;dd.MM.yyyy");
@@ -149,10 +151,11 @@ bool TSImportTemplate::isHeader(const QStringList&) const
 
 void TSImportTemplate::fillValues(KindMeasure& record) const
 {
-    // An empty air temperature cell (or a layout without one) gives 0, which
-    // the user may set for all rows; a cell that is no one number refuses the row.
+    // An air temperature cell with no number ("", "нет", "-"), or a layout
+    // without one, holds none: stored NULL unless the user sets it for all
+    // rows (0 °C is a measurement); a cell that is no one number refuses the row.
     const measurenumber::Cell air = measurenumber::readCell(airTemperatureText, record.valueUnit(0));
-    record.setValue(0, air.kind == measurenumber::Cell::Number ? air.value : 0);
+    record.setValue(0, air.kind == measurenumber::Cell::Number ? air.value : std::numeric_limits<double>::infinity());
     if (air.kind == measurenumber::Cell::Refused)
         record.valueFault = QStringLiteral("Неверное число %1").arg(air.reason);
     // The header's depths are read once, with the header.

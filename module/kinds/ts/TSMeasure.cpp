@@ -25,6 +25,14 @@ QString seriesNumber(double v)
     return std::isfinite(v) ? DecimalValue::shortest(v).text(2) : QString::number(v, 'f', 2);
 }
 
+// The stored air temperature: NULL (an empty text) is none, never 0 °C.
+double readStoredAir(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : kInf;
+}
+
 } // namespace
 
 TSMeasure::TSMeasure()
@@ -76,7 +84,7 @@ void TSMeasure::setValueText(int index, const QString& text)
     if (index == 1)
         setSeriesText(text);
     else
-        airTemperature = text.toDouble();  // NULL or unreadable: 0
+        airTemperature = readStoredAir(text);
 }
 
 QString TSMeasure::seriesText() const

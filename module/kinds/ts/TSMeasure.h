@@ -37,7 +37,7 @@ public:
     explicit TSMeasure(const MeasureLookupSet& lookups);
 
     // 0 when the row was read; 11 (record unchanged) when the statement failed
-    // or no row has that id. A NULL or unreadable t_vozd reads as 0.
+    // or no row has that id. A NULL t_vozd reads as no air temperature (infinity).
     int load(int measId) override;
     // The statements are the table spec's: "INSERT INTO ts_meas (...) VALUES
     // (12,3,5,'2024-02-01',-12.50,'0.50:-1.20|1.00:-1.35',2) RETURNING meas_ts_id",

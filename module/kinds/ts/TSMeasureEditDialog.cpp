@@ -6,6 +6,9 @@
 
 #include <QStandardItemModel>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QStandardItem* numberCell(double value)
@@ -59,12 +62,22 @@ void TSMeasureEditDialog::showSeries(const QVector<TSPoint>& series)
 void TSMeasureEditDialog::showKindFields()
 {
     showSeries(record().series());
-    ui->EnviromentTemp->setValue(record().airTemperature);
+    m_noAir = !std::isfinite(record().airTemperature);
+    if (m_noAir) {
+        // Missing is shown empty; left so, it stays missing.
+        ui->EnviromentTemp->setValue(0);
+        m_airShownForNone = ui->EnviromentTemp->value();
+        ui->EnviromentTemp->clear();
+    } else {
+        ui->EnviromentTemp->setValue(record().airTemperature);
+    }
 }
 
 void TSMeasureEditDialog::takeKindFields()
 {
-    static_cast<TSMeasure*>(MeasureEditDialog::record())->airTemperature = ui->EnviromentTemp->value();
+    const double shown = ui->EnviromentTemp->value();
+    static_cast<TSMeasure*>(MeasureEditDialog::record())->airTemperature =
+        m_noAir && shown == m_airShownForNone ? std::numeric_limits<double>::infinity() : shown;
 }
 
 void TSMeasureEditDialog::showSaveError(const QString& error)

@@ -32,6 +32,10 @@ protected:
     void showSaveError(const QString& error) override;
 
 private:
+    // The spin box value shown for a measurement without an air temperature
+    // (its field left empty); saved so, the row keeps having none.
+    double m_airShownForNone = 0;
+    bool m_noAir = false;
     std::unique_ptr<Ui::TSMeasureEditDialogClass> ui;
     QStandardItemModel* model;
 };

@@ -47,8 +47,11 @@ bool plainNumber(const QStringRef& cell, double& out)
     }
     if (i != n)
         return false;
-    out = comma ? cell.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : cell.toDouble();
-    return true;
+    // A number beyond a double's range (a 310-digit depth) goes to the one
+    // rule, which refuses it: never stored as infinity.
+    bool ok = false;
+    out = comma ? cell.toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok) : cell.toDouble(&ok);
+    return ok && std::isfinite(out);
 }
 
 // A depth or a temperature cell as the measurement files' one number rule

@@ -1,5 +1,7 @@
 #include "kinds/tsg/TSGCatalogRecord.h"
 
+#include "core/DecimalValue.h"
+
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 
@@ -121,6 +123,7 @@ QString TSGCatalogRecord::heatExchangeText() const
 {
     QStringList pairs;
     for (auto it = heatExchange.cbegin(); it != heatExchange.cend(); ++it)
-        pairs << QString::number(it.key(), 'f', 2) + QLatin1Char(':') + QString::number(it.value(), 'f', 2);
+        // At least two places, and every place the value was given with (6.125 stays 6.125).
+        pairs << decimal::entered(it.key(), 2) + QLatin1Char(':') + decimal::entered(it.value(), 2);
     return pairs.join(QLatin1Char('|'));
 }

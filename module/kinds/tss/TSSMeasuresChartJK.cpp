@@ -3,6 +3,8 @@
 #include "kinds/dm/DMDeformationChartJK.h"
 #include "measures/KindMeasure.h"
 
+#include <cmath>
+
 void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
 {
     const QString name = QStringLiteral("Плотность СП");
@@ -42,9 +44,12 @@ void TSSMeasuresChartJK::showMeasures(const QList<KindMeasure*>& measures)
 {
     QMap<QDateTime, double> density, height;
     for (const KindMeasure* m : measures) {
-        density.insert(m->date, m->value(0));
+        // A value the row has not got is no point of its line.
+        if (std::isfinite(m->value(0)))
+            density.insert(m->date, m->value(0));
         // The table shows metres, the chart millimetres.
-        height.insert(m->date, m->value(1) * 1000);
+        if (std::isfinite(m->value(1)))
+            height.insert(m->date, m->value(1) * 1000);
     }
     setDensitySeries(density);
     setHeightSeries(height);

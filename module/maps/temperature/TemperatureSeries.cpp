@@ -105,9 +105,11 @@ std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& seri
         t.push_back(it.value());
     }
     const int n = int(d.size());
-    if (from < d[0])
-        from = d[0];
-    if (to > d[n - 1] || toEnd)
+    // A well that does not reach the whole interval has no mean of it: it is
+    // shown "--" and left out of the map, never given the mean of its part.
+    if (from < d[0] || (!toEnd && to > d[n - 1]))
+        return std::nullopt;
+    if (toEnd)
         to = d[n - 1];
     if (from >= to)
         return std::nullopt;

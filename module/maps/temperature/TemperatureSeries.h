@@ -56,11 +56,12 @@ inline std::optional<double> interpolateSectionValue(const TemperatureSeries& se
 }
 
 // The depth-weighted (trapezoid) mean of a series by depth from `from` down to
-// `to`, both clamped to the series' depths; with `toEnd` the interval runs to
-// the deepest reading whatever `to` says. The ends are interpolated. A step
-// with a non-finite reading is left out with `toEnd`, and spoils the mean
-// without it. No value for an empty series, a collapsed or reversed interval
-// (after clamping), an end that cannot be interpolated, or no width left.
+// `to`; with `toEnd` the interval runs to the deepest reading whatever `to`
+// says. The ends are interpolated. A step with a non-finite reading is left
+// out with `toEnd`, and spoils the mean without it. No value for an empty
+// series, an interval the readings do not cover (its start above the first
+// reading, its end below the last), a collapsed or reversed interval, an end
+// that cannot be interpolated, or no width left.
 std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& series, double from, double to,
                                                    bool toEnd);
 // The same function under the name the difference map form uses.

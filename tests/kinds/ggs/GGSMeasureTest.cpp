@@ -94,7 +94,7 @@ TEST_F(GgsDbTest, AMissingIdLeavesTheRecordAndNullColumnsReadAsTheBaseSays)
               " overriding system value values (50, 21, 2, null, '2024-03-02', null, 1)");
     GGSMeasure n;
     ASSERT_EQ(n.load(50), 0);
-    EXPECT_EQ(n.meas, 0);
+    EXPECT_FALSE(std::isfinite(n.meas));  // a NULL reading is none, never 0
     EXPECT_EQ(n.deviceId, -1);
     EXPECT_EQ(n.cycleId, 2);
 

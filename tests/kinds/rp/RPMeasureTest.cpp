@@ -109,11 +109,11 @@ TEST_F(RpDbTest, LoadReadsTheRowAndAMissingIdChangesNothing)
     EXPECT_DOUBLE_EQ(m.meas, 152.3456);
     EXPECT_DOUBLE_EQ(m.precis, 0.002);
 
-    RPMeasure other;  // RP3 lies in another position; a NULL precision reads 0
+    RPMeasure other;  // RP3 lies in another position; a NULL precision reads as none, never 0
     ASSERT_EQ(other.load(8), 0);
     EXPECT_EQ(other.elementId, 23);
     EXPECT_TRUE(other.elementName.isEmpty());
-    EXPECT_EQ(other.precis, 0);
+    EXPECT_FALSE(std::isfinite(other.precis));
 
     RPMeasure untouched;
     untouched.meas = 5;

@@ -123,6 +123,18 @@ TEST(DepthProfile, WeightedMean)
     }
 }
 
+// A mean is judged or printed only over an interval the readings cover.
+TEST(DepthProfile, CoversDepthInterval)
+{
+    const DepthProfile p = profile({{0.5, -1}, {1, -1.5}, {3.5, -2}});
+    const struct { double from, to; bool covers; } cases[] = {
+        {0.5, 3.5, true}, {1, 3, true}, {3, 4, false}, {0, 1, false}, {0.4999, 3.5, false}, {0.5, 3.5001, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(coversDepthInterval(p, c.from, c.to), c.covers) << c.from << "-" << c.to;
+    EXPECT_FALSE(coversDepthInterval(DepthProfile(), 0, 0));
+}
+
 TEST(DepthProfile, DropNonFiniteAndUnionOfDepths)
 {
     DepthProfile p = profile({{1, kInf}, {2, 5}, {3, kNaN}, {4, -kInf}});

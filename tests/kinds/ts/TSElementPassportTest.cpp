@@ -83,7 +83,8 @@ TEST_F(TsPassportTest, LoadsFieldsMeasurementsAndChart)
     EXPECT_EQ(p.depthRows(), (QList<double>{1, 2}));  // 3 and 4 hold only missing values
     ASSERT_EQ(m->columnCount(), 2);
     EXPECT_EQ(m->verticalHeaderItem(1)->text(), QStringLiteral("99.0 (1.0)"));
-    EXPECT_EQ(column(m, 0), (QStringList{"Цикл 1", "-2.0", "3.0", "0.0", "02.03.2023", "Иванов И.И.", "SN-7"}));
+    // No air temperature shows empty, never 0.0.
+    EXPECT_EQ(column(m, 0), (QStringList{"Цикл 1", "-2.0", "3.0", "", "02.03.2023", "Иванов И.И.", "SN-7"}));
     EXPECT_EQ(column(m, 1), (QStringList{"Цикл 2", "--", "1.0", "-5.0", "10.03.2023", "Иванов И.И.", "SN-7"}));
     EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Checked);  // the base cycle
     EXPECT_EQ(m->item(0, 1)->checkState(), Qt::Unchecked);

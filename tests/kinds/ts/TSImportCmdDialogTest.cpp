@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <cmath>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -279,7 +280,7 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
                             ";SN-7;05.03.23;07:05;-1;1\n"           // no name
                             "TS-9;SN-0;05.03.23;07:05;-1;1\n"       // unknown well and device
                             "TS-2;SN-7;06.03.23;07:05\n"            // too few cells
-                            "TS-2;SN-7;06.03.23;07:05;;-0.5\n";     // no air temperature: 0
+                            "TS-2;SN-7;06.03.23;07:05;;-0.5\n";     // no air temperature: none
     TSImportCmdDialog d;
     openThrough(d, writeBytes(file));
     ASSERT_EQ(d.records().size(), 4);
@@ -290,7 +291,8 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_FALSE(d.previewModel()->item(0, 6)->data(Qt::UserRole).value<TSMeasure*>());
     EXPECT_EQ(d.previewModel()->item(2, 6)->data(Qt::UserRole).value<TSMeasure*>(), d.records()[2]);
     EXPECT_TRUE(cell(d, 2, 0).contains(QStringLiteral("TS-9")));
-    EXPECT_EQ(cell(d, 3, 5), QStringLiteral("0"));
+    EXPECT_EQ(cell(d, 3, 5), QStringLiteral("-"));  // no data, as the reports show it
+    EXPECT_FALSE(std::isfinite(d.records()[3]->airTemperature));
     // The lines after the header that give no row are counted by reason.
     const QString noRow = QStringLiteral(" | Строк без измерения: 2 (В строке нет имени элемента — 1 строка; "
                                          "В строке нет всех столбцов шаблона — 1 строка)");
@@ -403,7 +405,7 @@ TEST_F(TsDbTest, PositionMatchingEncodingsAndFormats)
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementId, 22);
         EXPECT_EQ(d.records()[0]->cycleId, 2);
-        EXPECT_DOUBLE_EQ(d.records()[0]->airTemperature, 0);
+        EXPECT_FALSE(std::isfinite(d.records()[0]->airTemperature));  // a layout without one: none
         EXPECT_EQ(d.records()[0]->series(), (QVector<TSPoint>{{0.5, -3}, {1, -4}}));
     }
 }

@@ -113,6 +113,24 @@ TEST(TSMeasure, ParseSeriesCodes)
         {"a;b;0.5;1;2", "x;y;;3", 2, 0, 0, pts({{1, 3}})},
         {"a;b;0.5;1;2", "x;y;1;2;3;4", 2, 0, 4, pts({})},
     };
+    // Digits beyond a double's range: the header depth or the cell refuses the
+    // row (never a depth of infinity, never a reading dropped silently).
+    const std::string huge310 = "1" + std::string(309, '0'), huge400 = "9" + std::string(399, '9');
+    const std::string header310 = "a;b;0.5;" + huge310, data400 = "x;y;1;" + huge400;
+    const std::string comma400 = "x;y;-" + huge400 + ",5;2";
+    const Case beyond[] = {
+        {header310.c_str(), "x;y;1;2", 2, 0, 3, pts({{0.5, kInf}})},
+        {"a;b;0.5;1", data400.c_str(), 2, 0, 3, pts({{0.5, 1}})},  // refused: the import keeps none of it
+        {"a;b;0.5;1", comma400.c_str(), 2, 0, 3, pts({})},
+    };
+    for (const Case& c : beyond) {
+        TSMeasure m = record();
+        EXPECT_EQ(tsseries::read(QString::fromUtf8(c.header), QString::fromUtf8(c.data), QLatin1Char(';'), c.first,
+                                 c.trailing, &m.points),
+                  c.code)
+            << std::string(c.header).substr(0, 20) << " / " << std::string(c.data).substr(0, 20);
+        EXPECT_EQ(m.points, c.points) << std::string(c.header).substr(0, 20);
+    }
     for (const Case& c : cases) {
         TSMeasure m = record();
         EXPECT_EQ(tsseries::read(QString::fromUtf8(c.header), QString::fromUtf8(c.data), QLatin1Char(';'), c.first,
@@ -199,7 +217,7 @@ TEST_F(TsDbTest, WrittenRecordReadsBackAsWritten)
     EXPECT_EQ(back.airTemperature, -12.5);
     EXPECT_EQ(back.series(), pts({{2, -0.9}, {1, -1.3}, {1, -1.25}, {0.5, 1.234}}));
 
-    // a non-finite air temperature is stored as NULL and reads back as 0
+    // a non-finite air temperature is stored as NULL and reads back as none, never 0
     back.airTemperature = kInf;
     db().exec(back.updateSql(id));
     EXPECT_EQ(db().scalar(QStringLiteral("select coalesce(t_vozd::text, 'NULL') from ts_meas where meas_ts_id = %1").arg(id)),
@@ -207,7 +225,7 @@ TEST_F(TsDbTest, WrittenRecordReadsBackAsWritten)
     TSMeasure again;
     again.airTemperature = 5;
     ASSERT_EQ(again.load(id), 0);
-    EXPECT_EQ(again.airTemperature, 0);
+    EXPECT_EQ(again.airTemperature, kInf);
 
     TSMeasure untouched;
     untouched.airTemperature = 3;

@@ -4,24 +4,41 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A project with one position holding the wells TS-1… TS-<wells> (ids from
+// 21), the logger SN-7, one performer and the cycles 1 (to 5 March 2023) and 2.
+void projectWithWells(TestDatabase& db, int wells)
+{
+    QStringList rows;
+    for (int i = 1; i <= wells; ++i)
+        rows << QStringLiteral("(%1, 'ts', 'TS-%2', 'exist', 1)").arg(20 + i).arg(i);
+    db.exec(QStringLiteral(
+                "insert into projects (project_id, name) overriding system value values (1, 'Проект');"
+                "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
+                "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 'Подобъект', 1);"
+                "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'Позиция 1', 1);"
+                "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
+                " values %1;"
+                "insert into devices (device_id, name, serial, description) overriding system value values (1, 'Логгер', 'SN-7', '');"
+                "insert into performers (performer_id, fullname, name, post) overriding system value values"
+                " (1, 'Иванов Иван Иванович', 'Иванов И.И.', '');"
+                "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+                " (1, 1, '2023-03-01', '2023-03-05', ''), (2, 2, '2023-03-06', '2023-03-31', '');")
+                .arg(rows.join(", ")));
+}
+
+} // namespace
 
 TEST(TSProgram, ImportLoggerFileFromAHostScript)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
-    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
-            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'Объект', 1);"
-            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 'Подобъект', 1);"
-            "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'Позиция 1', 1);"
-            "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"
-            " values (21, 'ts', 'TS-1', 'exist', 1), (22, 'ts', 'TS-2', 'exist', 1);"
-            "insert into devices (device_id, name, serial, description) overriding system value values (1, 'Логгер', 'SN-7', '');"
-            "insert into performers (performer_id, fullname, name, post) overriding system value values"
-            " (1, 'Иванов Иван Иванович', 'Иванов И.И.', '');"
-            "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
-            " (1, 1, '2023-03-01', '2023-03-05', ''), (2, 2, '2023-03-06', '2023-03-31', '');");
+    projectWithWells(db, 2);
     QTemporaryDir dir;
     const QString project = writeHostProject(db, dir.path(), 1);
     const QString csv = dir.filePath("ts.csv");
@@ -55,4 +72,36 @@ TEST(TSProgram, ImportLoggerFileFromAHostScript)
     const int closing = r.out.indexOf(QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - 3 "));
     EXPECT_GT(closing, done);
     EXPECT_GT(r.out.indexOf(QStringLiteral("Импорт измерений завершен. Ничего не изменилось")), closing);
+}
+
+// As a user runs it: logger rows without an air temperature ("", "нет", "-")
+// are imported with none (NULL), never 0 °C; a measured 0 stays 0.
+TEST(TSProgram, RowsWithoutAirTemperatureStoreNone)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    projectWithWells(db, 4);
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1);
+    const QString csv = dir.filePath("ts.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;1\n"
+                               "TS-1;SN-7;05.03.23;07:05;;-1,2;-1.3\n"
+                               "TS-2;SN-7;05.03.23;07:10;нет;-2;-1.75\n"
+                               "TS-3;SN-7;05.03.23;07:15;-;-2;-1.5\n"
+                               "TS-4;SN-7;05.03.23;07:20;0;-2;-1.5\n")
+                    .toUtf8());
+    }
+    const HostRun r = runHostScript(
+        dir.path(), {"VELKA_LOADPROJECT", "@file " + project, "VELKA_IMPORT_TS_MEASURE", "@dialog click OpenFileBtn",
+                     "@file " + csv, "@dialog choose OperatorCombo Иванов Иван Иванович - Иванов И.И.",
+                     "@dialog click BTNOperatorToAll", "@dialog click ImportBtn", "@dialog click Да для всех",
+                     "@dialog click CloseBtn"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(db.rows("select element_id, coalesce(t_vozd::text, 'NULL'), meas from ts_meas order by element_id"),
+              (QStringList{"21|NULL|0.50:-1.20|1.00:-1.30", "22|NULL|0.50:-2.00|1.00:-1.75", "23|NULL|0.50:-2.00|1.00:-1.50",
+                           "24|0|0.50:-2.00|1.00:-1.50"}))
+        << r.out.toStdString();
 }

@@ -70,15 +70,19 @@ TEST(TSGCatalogRecordText, HeatExchangeTextsAreReadAllOrNothing)
     }
 }
 
-TEST(TSGCatalogRecordText, HeatExchangeTextHasTwoDecimalsInAscendingSpeed)
+TEST(TSGCatalogRecordText, HeatExchangeTextHasAtLeastTwoDecimalsInAscendingSpeed)
 {
     TSGCatalogRecord r;
     EXPECT_EQ(r.heatExchangeText(), "");
     r.heatExchange.insert(5, 20);
     r.heatExchange.insert(0, 12.5);
     EXPECT_EQ(r.heatExchangeText(), "0.00:12.50|5.00:20.00");
-    r.heatExchange = {{0.004, 1}, {-1.005, 2.345}};
-    EXPECT_EQ(r.heatExchangeText(), "-1.00:2.35|0.00:1.00");
+    // Values with more places are stored with all of them and read back the same.
+    r.heatExchange = {{0.004, 1}, {-1.005, 2.345}, {6.125, 16.995}};
+    EXPECT_EQ(r.heatExchangeText(), "-1.005:2.345|0.004:1.00|6.125:16.995");
+    TSGCatalogRecord back;
+    ASSERT_TRUE(back.parseHeatExchange(r.heatExchangeText()));
+    EXPECT_EQ(back.heatExchange, r.heatExchange);
 }
 
 TEST(TSGCatalogRecordText, ANewRecordHasTheDefaults)

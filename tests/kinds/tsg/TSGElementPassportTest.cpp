@@ -25,7 +25,7 @@ protected:
         db().exec("update tsg_elements set catalog_id = 2, e = 5.123456 where element_id = 7;"
                   "insert into tsg_meas (meas_id, element_id, cycle_id, device_id, date, env_temp, exchanger_temp, performer_id)"
                   " overriding system value values (1, 7, 1, 1, '2024-03-05', -21.5, -18.25, 1),"
-                  " (2, 7, 1, 1, '2024-03-20', -3, 2, 1);"
+                  " (2, 7, 1, 1, '2024-03-20', -3, NULL, 1);"
                   "insert into tsg_inspection (inspect_id, element_id, cycle_id, integrity, inspectresult, note, state_id)"
                   " overriding system value values (45, 7, 1, 1, 0, 'трещина', 'exist')");
         ASSERT_TRUE(projectContext().loadStates());
@@ -58,6 +58,9 @@ TEST_F(TsgPassportTest, LoadShowsDepthCatalogueMeasurementsAndSheets)
     }
     EXPECT_EQ(headers, (QStringList{"Цикл", "Температура воздуха", "Температура обменника", "Дата", "Прибор", "Исполнитель"}));
     EXPECT_EQ(row, (QStringList{"Цикл 1", "-21.5000", "-18.2500", "05.03.2024", "Термометр (SN1)", "Иванов Иван"}));
+    // A value the row has not got shows empty, never 0.
+    EXPECT_EQ(m->item(1, 1)->text(), QStringLiteral("-3.0000"));
+    EXPECT_EQ(m->item(1, 2)->text(), QString());
     EXPECT_EQ(childNamed<QLabel>(p, "ChartLabel")->pixmap(Qt::ReturnByValue).size(), QSize(800, 300));
 
     QStandardItemModel* sheets = p.inspectionsModel();

@@ -2,6 +2,7 @@
 
 #include "kinds/tsg/TSGMeasure.h"
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -54,10 +55,10 @@ TEST_F(TsgMeasureTest, StatementsCarryBothTemperatures)
     EXPECT_DOUBLE_EQ(read.env_temp, -21.5);
     EXPECT_DOUBLE_EQ(read.exchanger_temp, -0.05);
 
-    // A NULL exchanger temperature reads as 0, the air temperature as stored.
+    // A NULL exchanger temperature reads as none (never 0), the air temperature as stored.
     db().exec(QStringLiteral("update tsg_meas set exchanger_temp = NULL where meas_id = %1").arg(id));
     ASSERT_EQ(read.load(id.toInt()), 0);
     EXPECT_DOUBLE_EQ(read.env_temp, -21.5);
-    EXPECT_EQ(read.exchanger_temp, 0.0);
+    EXPECT_FALSE(std::isfinite(read.exchanger_temp));
     EXPECT_EQ(read.load(999), 11);
 }

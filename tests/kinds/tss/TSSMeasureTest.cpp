@@ -2,6 +2,7 @@
 
 #include "kinds/tss/TSSMeasure.h"
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -56,10 +57,10 @@ TEST_F(TssMeasureTest, DensityBeforeHeightInStatementsAndRows)
     EXPECT_DOUBLE_EQ(read.meas_density, 0.27);
     EXPECT_DOUBLE_EQ(read.meas_heigth, 0.5);
 
-    // A NULL height reads as 0, the density as stored.
+    // A NULL height reads as none (never 0), the density as stored.
     db().exec(QStringLiteral("update tss_meas set meas_heigth = NULL where meas_id = %1").arg(id));
     ASSERT_EQ(read.load(id.toInt()), 0);
     EXPECT_DOUBLE_EQ(read.meas_density, 0.27);
-    EXPECT_EQ(read.meas_heigth, 0.0);
+    EXPECT_FALSE(std::isfinite(read.meas_heigth));
     EXPECT_EQ(read.load(999), 11);
 }

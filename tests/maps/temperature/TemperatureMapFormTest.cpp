@@ -180,6 +180,9 @@ TEST_F(TemperatureMapFormTest, WeightedModeBottomAndRememberedValues)
     EXPECT_EQ(resultColumn(form, 3), (QStringList{"--", "--", "--"}));
     ui->ToEndSamplihg->click();
     EXPECT_FALSE(ui->IntervalEnd->isEnabled());
+    // W1 is read from 2 m: it has no mean from 0 m, never that of its part.
+    EXPECT_EQ(valueOf(form, "W1"), "--");
+    ui->IntervalBegin->setValue(2);
     EXPECT_EQ(valueOf(form, "W1"), "-1.00");
     ui->ToEndSamplihg->click();
     ui->IntervalBegin->setValue(2.25);

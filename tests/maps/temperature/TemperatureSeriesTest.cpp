@@ -118,7 +118,11 @@ TEST(TemperatureSeries, WeightedMeanOverTheInterval)
         {"map form example", rising, 0.5, 2, false, 2.5},
         {"difference form current", current, 0.5, 2, false, 3.5},
         {"whole steps", rising, 0, 2, false, 2.0},
-        {"clamped to the readings", rising, -5, 50, false, 2.0},
+        // A well that does not cover the interval has no mean of it.
+        {"beyond the readings", rising, -5, 50, false, std::nullopt},
+        {"deeper than the deepest reading", rising, 1, 4, false, std::nullopt},
+        {"above the first reading", rising, -0.5, 1, false, std::nullopt},
+        {"to the end from above the first reading", rising, -0.5, 1, true, std::nullopt},
         {"inside one step", rising, 0.25, 0.75, false, 1.0},
         {"inside one step, uneven", series({{0, 0}, {4, 8}}), 1, 2, false, 3.0},
         {"from an inner key into a step", rising, 1, 1.5, false, 2.5},
