@@ -695,6 +695,26 @@ def all_handles_of_the_highest_bit(path):
     path.write_bytes(b"\n".join(lines))
 
 
+def groups_icons_and_view_data(path):
+    """As AutoCAD writes them: an unnamed group ("*A1", flag 70 = 1, its reactor) beside a named one,
+    a block's preview icon as binary extended data (1004) of its record, extended data of the
+    active view."""
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    line = msp.add_line((0, 0), (10, 0))
+    circle = msp.add_circle((5, 5), 2)
+    doc.groups.new().extend([line, circle])
+    doc.groups.new("WALLS", description="walls").extend([line])
+    block = doc.blocks.new("ICON")
+    block.add_circle((0, 0), 1)
+    msp.add_blockref("ICON", (20, 0))
+    doc.appids.new("PREVIEW")
+    block.block_record.set_xdata("PREVIEW", [(1000, "icon"), (1004, bytes(range(40))), (1070, 2)])
+    doc.appids.new("VIEWDATA")
+    doc.viewports.get("*Active")[0].set_xdata("VIEWDATA", [(1000, "saved view"), (1040, 2.5), (1010, (1, 2, 3))])
+    doc.saveas(path)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -704,7 +724,8 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          without_version_nor_handles, entities_without_version, library_groups, layout_blocks,
          library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
          later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
-         tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version]
+         tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version,
+         groups_icons_and_view_data]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -849,7 +870,7 @@ def describe(path, mended=False, by_place=None):
             head = getattr(doc, table).head
             records[(table, "table")] = {"attributes": attributes(head), "extension": extension(head)}
     for block in doc.blocks:
-        records[("block", block.name)] = {"attributes": attributes(block.block)}
+        records[("block", block.name)] = {"attributes": attributes(block.block), "xdata": xdata(block.block)}
         ordinals = {}
         for e in block:
             # An entity the file wrote without a handle is found by its place among its block's.
@@ -864,7 +885,8 @@ def describe(path, mended=False, by_place=None):
         for e in doc.objects:
             if e.dxf.handle not in handles:
                 continue
-            records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e)}
+            records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e),
+                                                 "reactors": sorted(h.upper() for h in e.get_reactors())}
         for layout in doc.layouts:
             # The order the entities are drawn in: those listed by their sort handles, the others by
             # their own.

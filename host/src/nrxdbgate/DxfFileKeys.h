@@ -21,6 +21,13 @@ inline std::string vertex(std::int64_t entity, std::size_t place)
     return "VERTEX " + std::to_string(entity) + ' ' + std::to_string(place);
 }
 
+// recordHandles: a group the file marked unnamed (flag 70 = 1, its name "*A1"...), by the group's id
+// (handle 0, which is no record's).
+inline std::string unnamedGroup(std::int64_t group)
+{
+    return "UNNAMED GROUP " + std::to_string(group);
+}
+
 // recordHandles: the codec the texts of a file before DXF 2007 were read in (the key, handle 0),
 // none for UTF-8.
 inline const std::string& textCodecPrefix()

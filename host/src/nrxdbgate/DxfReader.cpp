@@ -149,7 +149,7 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
     item.code = p.code;
     item.values[0] = item.values[1] = item.values[2] = 0;
     item.integer = 0;
-    if ((p.code >= 1000 && p.code <= 1005 && p.code != 1004) || p.code == 1001) {
+    if ((p.code >= 1000 && p.code <= 1005) || p.code == 1001) {
         if (item.codePageGeneration != m_codePageGeneration || item.bytes != p.value) {
             decode(p, item.text);
             item.bytes.assign(p.value.data(), p.value.size());

@@ -19,8 +19,13 @@ NcDbForeignRecord Reader::foreignRecord(const Record& r, bool tableRecord) const
 
 void Reader::keepGroups(const Record& r, NcDbObjectId id)
 {
+    keepPairs(id, groupsOf(r));
+}
+
+std::vector<NcDbForeignPair> Reader::groupsOf(const Record& r) const
+{
     if (!r.find(102))   // no group opens
-        return;
+        return {};
     std::vector<NcDbForeignPair> kept, group;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
@@ -35,7 +40,7 @@ void Reader::keepGroups(const Record& r, NcDbObjectId id)
             }
         }
     }
-    keepPairs(id, std::move(kept));
+    return kept;
 }
 
 void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom,

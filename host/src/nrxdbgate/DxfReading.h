@@ -255,6 +255,8 @@ private:
     // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
     // reactors): they point at objects kept as read, and are written back with the record.
     void keepGroups(const Record& r, NcDbObjectId id);
+    // The record's "{...}" groups (its reactors, its extension dictionary), each kept whole.
+    std::vector<NcDbForeignPair> groupsOf(const Record& r) const;
     // The groups of an interpreted record the host does not interpret, kept with its object in
     // order, each run after the marker of the subclass it stood under; the entity subclass's own
     // under "AcDbEntity" wherever they stood (an R12 file has no markers). The pairs from skipFrom
@@ -549,6 +551,8 @@ private:
     struct GroupRecord {
         std::wstring description;
         bool selectable = true;
+        bool anonymous = false;                    // 70 = 1: unnamed ("*A1")
+        std::vector<NcDbForeignPair> groups;       // its reactors, as read
         std::vector<std::int64_t> members;
         int line = 0;
     };

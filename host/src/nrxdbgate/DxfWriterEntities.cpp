@@ -112,7 +112,7 @@ void Writer::xdata(const NcDbObject* o)
         restOfOthers();
     inOrderRead();
     for (const auto& item : o->xDataItems()) {
-        if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1005)
+        if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1004 || item.code == 1005)
             e.str(item.code, item.text);
         else if (item.code >= 1010 && item.code <= 1013) {
             e.real(item.code, item.values[0]);
