@@ -698,7 +698,7 @@ def all_handles_of_the_highest_bit(path):
 def groups_icons_and_view_data(path):
     """As AutoCAD writes them: an unnamed group ("*A1", flag 70 = 1, its reactor) beside a named one,
     a block's preview icon as binary extended data (1004) of its record, extended data of the
-    active view."""
+    active view and of a block's start."""
     doc = ezdxf.new("R2010")
     msp = doc.modelspace()
     line = msp.add_line((0, 0), (10, 0))
@@ -710,6 +710,7 @@ def groups_icons_and_view_data(path):
     msp.add_blockref("ICON", (20, 0))
     doc.appids.new("PREVIEW")
     block.block_record.set_xdata("PREVIEW", [(1000, "icon"), (1004, bytes(range(40))), (1070, 2)])
+    block.block.set_xdata("PREVIEW", [(1000, "block start")])
     doc.appids.new("VIEWDATA")
     doc.viewports.get("*Active")[0].set_xdata("VIEWDATA", [(1000, "saved view"), (1040, 2.5), (1010, (1, 2, 3))])
     doc.saveas(path)

@@ -21,6 +21,10 @@ inline std::string vertex(std::int64_t entity, std::size_t place)
     return "VERTEX " + std::to_string(entity) + ' ' + std::to_string(place);
 }
 
+// otherPairs of a block: the marker under which the extended data of its start (BLOCK) is kept,
+// as read, in a version whose block records hold their own.
+constexpr const wchar_t* kBlockStartData = L"BLOCK extended data";
+
 // recordHandles: a group the file marked unnamed (flag 70 = 1, its name "*A1"...), by the group's id
 // (handle 0, which is no record's).
 inline std::string unnamedGroup(std::int64_t group)
