@@ -716,6 +716,24 @@ def groups_icons_and_view_data(path):
     doc.saveas(path)
 
 
+def text_alignment_and_sequence_ends(path):
+    """A left-aligned text with an alignment point of its own (programs pass it over), the ends of
+    a polyline's vertices and of a reference's attributes on another layer and in another colour."""
+    doc = ezdxf.new("R2000")
+    doc.layers.new("ENDS")
+    msp = doc.modelspace()
+    msp.add_text("left", dxfattribs={"insert": (1, 2), "align_point": (5, 6), "height": 2})
+    polyline = msp.add_polyline2d([(0, 0), (5, 0), (5, 5)])
+    polyline.seqend.dxf.layer = "ENDS"
+    polyline.seqend.dxf.color = 3
+    block = doc.blocks.new("TAGGED")
+    block.add_attdef("TAG", (0, 0))
+    ref = msp.add_blockref("TAGGED", (10, 10))
+    ref.add_attrib("TAG", "value", (10, 10))
+    ref.seqend.dxf.color = 5
+    doc.saveas(path)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -726,7 +744,7 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
          later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
          tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version,
-         groups_icons_and_view_data]
+         groups_icons_and_view_data, text_alignment_and_sequence_ends]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -764,6 +782,12 @@ def hatch_paths(hatch):
     return paths
 
 
+def sequence_end(e):
+    """The layer and colour of the end of an entity's vertices or attributes, none without one."""
+    end = e.seqend
+    return end and (end.dxf.layer, end.dxf.get("color"))
+
+
 def entity_details(e, by_place=False):
     t = e.dxftype()
     if t == "HATCH":
@@ -775,13 +799,14 @@ def entity_details(e, by_place=False):
     if t == "MTEXT":
         return (e.text, plain(e.get_rotation()), e.has_columns and e.columns.count)
     if t == "INSERT":
-        return [(a.dxf.tag, a.dxf.text) + (() if by_place else (a.dxf.handle,)) for a in e.attribs]
+        return ([(a.dxf.tag, a.dxf.text) + (() if by_place else (a.dxf.handle,)) for a in e.attribs],
+                sequence_end(e))
     if t == "VIEWPORT":
         return list(e.frozen_layers)
     if t == "3DSOLID":
         return len(e.sab) if e.has_binary_data else e.acis_data
     if t == "POLYLINE":
-        return [plain(v.dxf.location) for v in e.vertices]
+        return [plain(v.dxf.location) for v in e.vertices], sequence_end(e)
     if t == "LWPOLYLINE":
         return plain(list(e.get_points()))
     return None

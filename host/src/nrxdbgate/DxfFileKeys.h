@@ -25,6 +25,10 @@ inline std::string vertex(std::int64_t entity, std::size_t place)
 // as read, in a version whose block records hold their own.
 constexpr const wchar_t* kBlockStartData = L"BLOCK extended data";
 
+// otherPairs of a polyline or a block reference: the marker under which the layer (8) and colour
+// (62) of the end of its vertices or attributes (SEQEND) are kept where they were not the entity's.
+constexpr const wchar_t* kSequenceEndLook = L"SEQEND";
+
 // recordHandles: a group the file marked unnamed (flag 70 = 1, its name "*A1"...), by the group's id
 // (handle 0, which is no record's).
 inline std::string unnamedGroup(std::int64_t group)

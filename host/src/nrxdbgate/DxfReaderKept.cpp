@@ -331,6 +331,18 @@ void Reader::keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const
         keepAside(o, marker, {owner});
 }
 
+void Reader::keepSequenceEndLook(const Record& end, const NcDbEntity* ent)
+{
+    const Pair* layer = end.find(8);
+    const Pair* colour = end.find(62);
+    if (layer && text(*layer) == ent->layer())
+        layer = nullptr;
+    if (layer && colour)
+        keepAside(ent, dxfkeys::kSequenceEndLook, {layer, colour});
+    else if (layer || colour)
+        keepAside(ent, dxfkeys::kSequenceEndLook, {layer ? layer : colour});
+}
+
 void Reader::keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end)
 {
     auto& kept = m_db.foreignData().recordHandles;

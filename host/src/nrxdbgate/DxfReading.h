@@ -461,6 +461,9 @@ private:
     // with the attribute, "VERTEX" and "SEQEND" with the entity). One read without an owner is
     // noted as any record is (see keepOwnerLeftOut). An R12 file's have none, and R12 writes none.
     void keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const Pair* owner, const NcDbEntity* ent);
+    // The layer and colour of the end (SEQEND) of an entity's vertices or attributes, where they are
+    // not the entity's.
+    void keepSequenceEndLook(const Record& end, const NcDbEntity* ent);
     // The space flag (67) of an entity of a block other than the spaces' (a further layout's), which
     // the host reads only in the ENTITIES section.
     void keepSpaceFlag(const Record& r, const NcDbEntity* ent, const NcDbBlockTableRecord* owner)
