@@ -667,6 +667,12 @@ def extruded_text(path):
     doc.saveas(path)
 
 
+def autocad2_version(path):
+    """A drawing of AutoCAD 2's version ("AC2.10"), in R12's form."""
+    r10_version(path)
+    text_replace(path, b"\nAC1006\n", b"\nAC2.10\n")
+
+
 def r10_version(path):
     """A drawing of R10's version ("AC1006"), in R12's form."""
     doc = ezdxf.new("R12")
@@ -744,7 +750,7 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
          later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
          tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version,
-         groups_icons_and_view_data, text_alignment_and_sequence_ends]
+         groups_icons_and_view_data, text_alignment_and_sequence_ends, autocad2_version]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

@@ -29,6 +29,13 @@ constexpr const wchar_t* kBlockStartData = L"BLOCK extended data";
 // (62) of the end of its vertices or attributes (SEQEND) are kept where they were not the entity's.
 constexpr const wchar_t* kSequenceEndLook = L"SEQEND";
 
+// AutoCAD 2's versions ("AC2.10", "AC2.21", "AC2.22"), before R10's "AC1006": read as R12's form
+// and written so again, named as read.
+inline bool ofAutoCad2(const std::string& version)
+{
+    return version.size() == 6 && version.compare(0, 4, "AC2.") == 0;
+}
+
 // recordHandles: a group the file marked unnamed (flag 70 = 1, its name "*A1"...), by the group's id
 // (handle 0, which is no record's).
 inline std::string unnamedGroup(std::int64_t group)

@@ -366,7 +366,7 @@ void Reader::finish()
     // holding records or groups of later versions is a later version's without its header: saved
     // without a version again while it holds nothing only a later file can (see staysR12()), else
     // as the host's new drawings are.
-    kept.version = m_version.empty() && m_onlyR12 ? "AC1009" : m_version;
+    kept.version = m_version.empty() && m_onlyR12 ? "AC1009" : !m_versionName.empty() ? m_versionName : m_version;
     kept.versionless = m_version.empty();
     ensureStandardStyles();
     for (NcDbObject* o : m_foreign) {

@@ -648,6 +648,7 @@ private:
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
+    std::string m_versionName;   // AutoCAD 2's version as read, m_version then before R10's (see ofAutoCad2)
     // In a file without $ACADVER: whether every record read is one of R12's, with groups R12 has
     // (see finish()).
     bool m_onlyR12 = true;
