@@ -47,6 +47,25 @@ msp.add_mtext("один два три четыре пять шесть\\Nсем�
 doc.saveas(sys.argv[1])
 )";
 
+struct PythonRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out, error;
+};
+
+// Python 3 run with the arguments, waited for at most `msecs`.
+PythonRun runPython(const QStringList& arguments, int msecs)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    PythonRun run;
+    run.finished = python.waitForFinished(msecs);
+    run.exitCode = python.exitCode();
+    run.out = QString::fromUtf8(python.readAllStandardOutput());
+    run.error = QString::fromUtf8(python.readAllStandardError());
+    return run;
+}
+
 // Dark pixels within `radius` of a pixel.
 bool paintedNear(const QImage& image, QPointF at, int radius)
 {
@@ -65,14 +84,12 @@ TEST(ForeignEntitiesDrawn, CurvesDimensionsArraysAndWrappedTextsArePainted)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("drawn.dxf");
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kMake), path});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QString error = QString::fromUtf8(python.readAllStandardError());
-    if (error.contains("No module named"))
+    const PythonRun python = runPython({QStringLiteral("-c"), QString::fromUtf8(kMake), path}, 60000);
+    ASSERT_TRUE(python.finished);
+    if (python.error.contains("No module named"))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
-    ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
-    const QStringList points = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(python.exitCode, 0) << python.error.toStdString();
+    const QStringList points = python.out.split('\n', Qt::SkipEmptyParts);
 
     NcDbDatabase db(false, true);
     ASSERT_EQ(Nc::eOk, db.readDwgFile(path.toStdWString().c_str()));
@@ -167,16 +184,14 @@ TEST(ForeignEntitiesDrawn, EachKindIsDrawnAsEzdxfDrawsIt)
 {
     QTemporaryDir dir;
     const QSize size(480, 240);
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VELKA_SOURCE_DIR "/tests/host_drawing/drawn_as_ezdxf_draws.py"), dir.path(),
-                  QString::number(size.width()), QString::number(size.height())});
-    ASSERT_TRUE(python.waitForFinished(300000));
-    const QString error = QString::fromUtf8(python.readAllStandardError());
-    if (error.contains("No module named"))
+    const PythonRun python = runPython({QStringLiteral(VELKA_SOURCE_DIR "/tests/host_drawing/drawn_as_ezdxf_draws.py"),
+                                        dir.path(), QString::number(size.width()), QString::number(size.height())},
+                                       300000);
+    ASSERT_TRUE(python.finished);
+    if (python.error.contains("No module named"))
         VELKA_SKIP_OR_FAIL("ezdxf's drawing add-on (python3-ezdxf, python3-matplotlib) is not installed");
-    ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
-    const QStringList cases = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(python.exitCode, 0) << python.error.toStdString();
+    const QStringList cases = python.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(cases.isEmpty());
     constexpr double kShare = 0.85;
     constexpr int kRadius = 3;
