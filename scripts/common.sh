@@ -13,10 +13,11 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth qttranslations5-l10n
 )
 # Only the tests need these: they check that drawings and reports written
-# here open in other programs (ezdxf reads drawings back), fuzz the drawing reader (clang's libFuzzer) and
+# here open in other programs (ezdxf reads drawings back, and its drawing add-on, on matplotlib,
+# draws the pictures the view is compared with), fuzz the drawing reader (clang's libFuzzer) and
 # switch to a locale that writes numbers with a decimal comma. The fonts are those a Debian desktop
 # brings with LibreOffice, so that reports are laid out as a reader's machine lays them out.
-TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf python3-shapely
+TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt-14-dev locales python3-ezdxf python3-matplotlib python3-shapely
   fonts-liberation fonts-liberation2 fonts-dejavu-extra fonts-urw-base35 fonts-noto-mono fonts-droid-fallback)
 
 # Only the benchmarks need these: the anchors some of them are measured against

@@ -149,3 +149,27 @@ TEST_F(BlockReference, MultiLineAttributeKeepsAttachmentAndBackground)
         EXPECT_NEAR(2.4, back->location().y, 1e-12);
     }
 }
+
+// A reference moved or turned keeps which of its scale factors carry the signs, as its file wrote
+// them: mirrored in x, mirrored in y, or both negative (not the same placement written otherwise).
+TEST_F(BlockReference, MovedOrTurnedKeepsItsScaleFactorsSigns)
+{
+    const NcDbObjectId block = addBlock(L"b");
+    const double turn = 311.34 * M_PI / 180;
+    for (const NcGeScale3d& scale : {NcGeScale3d(3256.5, -1843.5, 1), NcGeScale3d(-3256.5, 1843.5, 1),
+                                     NcGeScale3d(-2, -3, 1), NcGeScale3d(2, 3, 1)}) {
+        SCOPED_TRACE(std::to_string(scale.sx) + " " + std::to_string(scale.sy));
+        NcDbObjectPointer<NcDbBlockReference> ref(insert(block, NcGePoint3d(5, 5, 0)), NcDb::kForWrite);
+        ASSERT_EQ(Nc::eOk, ref->setScaleFactors(scale));
+        ASSERT_EQ(Nc::eOk, ref->setRotation(turn));
+        ref->transformBy(NcGeMatrix3d::translation(NcGeVector3d(10, -4, 0)));
+        EXPECT_NEAR(scale.sx, ref->scaleFactors().sx, 1e-9);
+        EXPECT_NEAR(scale.sy, ref->scaleFactors().sy, 1e-9);
+        EXPECT_NEAR(turn, ref->rotation(), 1e-12);
+        expectPoint(NcGePoint3d(15, 1, 0), ref->position());
+        ref->transformBy(NcGeMatrix3d::rotation(0.25, NcGeVector3d::kZAxis, NcGePoint3d(0, 0, 0)));
+        EXPECT_NEAR(scale.sx, ref->scaleFactors().sx, 1e-9);
+        EXPECT_NEAR(scale.sy, ref->scaleFactors().sy, 1e-9);
+        EXPECT_NEAR(turn + 0.25, ref->rotation(), 1e-12);
+    }
+}

@@ -8,6 +8,7 @@
 #include "cadhost/DrawingRenderer.h"
 #include "support/RequiredTools.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -46,6 +47,25 @@ msp.add_mtext("один два три четыре пять шесть\\Nсем�
 doc.saveas(sys.argv[1])
 )";
 
+struct PythonRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out, error;
+};
+
+// Python 3 run with the arguments, waited for at most `msecs`.
+PythonRun runPython(const QStringList& arguments, int msecs)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    PythonRun run;
+    run.finished = python.waitForFinished(msecs);
+    run.exitCode = python.exitCode();
+    run.out = QString::fromUtf8(python.readAllStandardOutput());
+    run.error = QString::fromUtf8(python.readAllStandardError());
+    return run;
+}
+
 // Dark pixels within `radius` of a pixel.
 bool paintedNear(const QImage& image, QPointF at, int radius)
 {
@@ -64,14 +84,12 @@ TEST(ForeignEntitiesDrawn, CurvesDimensionsArraysAndWrappedTextsArePainted)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("drawn.dxf");
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kMake), path});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QString error = QString::fromUtf8(python.readAllStandardError());
-    if (error.contains("No module named"))
+    const PythonRun python = runPython({QStringLiteral("-c"), QString::fromUtf8(kMake), path}, 60000);
+    ASSERT_TRUE(python.finished);
+    if (python.error.contains("No module named"))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
-    ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
-    const QStringList points = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(python.exitCode, 0) << python.error.toStdString();
+    const QStringList points = python.out.split('\n', Qt::SkipEmptyParts);
 
     NcDbDatabase db(false, true);
     ASSERT_EQ(Nc::eOk, db.readDwgFile(path.toStdWString().c_str()));
@@ -108,4 +126,111 @@ TEST(ForeignEntitiesDrawn, CurvesDimensionsArraysAndWrappedTextsArePainted)
         }
     EXPECT_FALSE(beyond);
     EXPECT_TRUE(below);
+}
+
+namespace {
+
+// What a pixel shows: nothing (near white), a grey or black line, or a line of a hue.
+enum class Ink { None, Dark, Red, Green, Blue, Other };
+
+Ink inkOf(QRgb p)
+{
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    const int high = std::max({r, g, b}), low = std::min({r, g, b});
+    if (low >= 200)
+        return Ink::None;
+    if (high - low < 60)
+        return Ink::Dark;
+    if (r == high && g < r - 40 && b < r - 40)
+        return Ink::Red;
+    if (g == high && r < g - 40 && b < g - 40)
+        return Ink::Green;
+    if (b == high && r < b - 40 && g < b - 40)
+        return Ink::Blue;
+    return Ink::Other;
+}
+
+// Of the inked pixels of `drawn`, the share with a pixel of the same ink in `other` within
+// `radius` pixels (1 when `drawn` has none).
+double shareNear(const QImage& drawn, const QImage& other, int radius)
+{
+    long inked = 0, near = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const Ink ink = inkOf(drawn.pixel(x, y));
+            if (ink == Ink::None)
+                continue;
+            ++inked;
+            bool found = false;
+            for (int dy = -radius; dy <= radius && !found; ++dy)
+                for (int dx = -radius; dx <= radius && !found; ++dx)
+                    found = other.rect().contains(x + dx, y + dy) && inkOf(other.pixel(x + dx, y + dy)) == ink;
+            near += found ? 1 : 0;
+        }
+    return inked == 0 ? 1.0 : double(near) / double(inked);
+}
+
+} // namespace
+
+// Each kind of what other programs' drawings hold is drawn as ezdxf's drawing add-on draws it:
+// the script drawn_as_ezdxf_draws.py makes one drawing of each (the pattern hatches, leaders,
+// multileaders, rays and construction lines, traces, solids and 3D faces, a polyface mesh, each
+// inline code of multi-line texts, the specials of both kinds of text, points of each $PDMODE, a
+// sheet with and without a viewport on the model) and ezdxf's picture of it. The host's picture of
+// the same box must match it both ways: of the pixels either draws, at least 85 % have a pixel of
+// the same ink (black, red, green, blue or another hue) within 3 pixels in the other picture.
+// The two draw texts in the same font; the host draws a viewport's frame, ezdxf leaves it out.
+TEST(ForeignEntitiesDrawn, EachKindIsDrawnAsEzdxfDrawsIt)
+{
+    QTemporaryDir dir;
+    const QSize size(480, 240);
+    const PythonRun python = runPython({QStringLiteral(VELKA_SOURCE_DIR "/tests/host_drawing/drawn_as_ezdxf_draws.py"),
+                                        dir.path(), QString::number(size.width()), QString::number(size.height())},
+                                       300000);
+    ASSERT_TRUE(python.finished);
+    if (python.error.contains("No module named"))
+        VELKA_SKIP_OR_FAIL("ezdxf's drawing add-on (python3-ezdxf, python3-matplotlib) is not installed");
+    ASSERT_EQ(python.exitCode, 0) << python.error.toStdString();
+    const QStringList cases = python.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(cases.isEmpty());
+    constexpr double kShare = 0.85;
+    constexpr int kRadius = 3;
+    for (const QString& line : cases) {
+        const QStringList f = line.split(' ');
+        ASSERT_EQ(f.size(), 6) << line.toStdString();
+        const QString name = f[0];
+        SCOPED_TRACE(name.toStdString());
+        NcDbDatabase db(false, true);
+        ASSERT_EQ(Nc::eOk, db.readDwgFile(dir.filePath(name + ".dxf").toStdWString().c_str()));
+        const bool sheet = f[5] == QLatin1String("1");
+        if (sheet) {
+            db.setTilemode(0);
+            db.setCvport(1);
+        }
+        // The box across the picture's width, centred in its height, as the script shows it.
+        const double x0 = f[1].toDouble(), y0 = f[2].toDouble(), x1 = f[3].toDouble(), y1 = f[4].toDouble();
+        const double scale = size.width() / (x1 - x0);
+        QTransform toPixels;
+        toPixels.translate(size.width() / 2.0, size.height() / 2.0);
+        toPixels.scale(scale, -scale);
+        toPixels.translate(-(x0 + x1) / 2, -(y0 + y1) / 2);
+        DrawingRenderer renderer(&db);
+        renderer.setBackground(Qt::white);
+        QImage drawn(size, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            renderer.render(painter, toPixels);
+        }
+        const QImage reference = QImage(dir.filePath(name + ".png")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(reference.size(), size);
+        // A stacked fraction is drawn as CAD programs draw it (parts at 70 % of the height about
+        // the line's middle); ezdxf draws its parts at full height, the upper a line above.
+        if (name == QLatin1String("mtext_stack"))
+            continue;
+        EXPECT_GE(shareNear(reference, drawn, kRadius), kShare) << "ezdxf draws what the host does not";
+        // The host draws the frame of a viewport on the model, which ezdxf leaves out.
+        if (name != QLatin1String("sheet_window"))
+            EXPECT_GE(shareNear(drawn, reference, kRadius), kShare) << "the host draws what ezdxf does not";
+    }
 }

@@ -358,15 +358,18 @@ TEST_F(OtherProgramsDrawings, DrawingsKeepTheVersionRead)
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELKA_SOURCE_DIR "/tests/host_files/fixtures/dxflib_r12_with_objects.dxf"), library));
     const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + dir.filePath("r10_version.dxf"), "SAVEAS",
                                                  "@file " + saved("r10_version.dxf"), "OPEN", "@file " + library,
-                                                 "SAVEAS", "@file " + saved("dxflib_r12_with_objects.dxf")});
+                                                 "SAVEAS", "@file " + saved("dxflib_r12_with_objects.dxf"), "OPEN",
+                                                 "@file " + dir.filePath("autocad2_version.dxf"), "SAVEAS",
+                                                 "@file " + saved("autocad2_version.dxf")});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(readAll(saved("r10_version.dxf")).contains("$ACADVER\n  1\nAC1006\n"));
+    EXPECT_TRUE(readAll(saved("autocad2_version.dxf")).contains("$ACADVER\n  1\nAC2.10\n"));
     const QString written = readAll(saved("dxflib_r12_with_objects.dxf"));
     EXPECT_TRUE(written.contains("$ACADVER\n  1\nAC1009\n")) << written.left(300).toStdString();
     EXPECT_EQ(recordsOf(written, "DICTIONARYVAR"), recordsOf(readAll(library), "DICTIONARYVAR"));
     QString error;
     EXPECT_EQ(runScript({"drawn", saved("dxflib_r12_with_objects.dxf")}, &error).trimmed(), "LINE INSERT TEXT") << error.toStdString();
-    expectSecondSaveSame({"r10_version.dxf", "dxflib_r12_with_objects.dxf"});
+    expectSecondSaveSame({"r10_version.dxf", "dxflib_r12_with_objects.dxf", "autocad2_version.dxf"});
 }
 
 // Saved without edits, every drawing keeps its objects and its classes in the order read (the

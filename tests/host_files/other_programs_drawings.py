@@ -667,6 +667,12 @@ def extruded_text(path):
     doc.saveas(path)
 
 
+def autocad2_version(path):
+    """A drawing of AutoCAD 2's version ("AC2.10"), in R12's form."""
+    r10_version(path)
+    text_replace(path, b"\nAC1006\n", b"\nAC2.10\n")
+
+
 def r10_version(path):
     """A drawing of R10's version ("AC1006"), in R12's form."""
     doc = ezdxf.new("R12")
@@ -695,6 +701,45 @@ def all_handles_of_the_highest_bit(path):
     path.write_bytes(b"\n".join(lines))
 
 
+def groups_icons_and_view_data(path):
+    """As AutoCAD writes them: an unnamed group ("*A1", flag 70 = 1, its reactor) beside a named one,
+    a block's preview icon as binary extended data (1004) of its record, extended data of the
+    active view and of a block's start."""
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    line = msp.add_line((0, 0), (10, 0))
+    circle = msp.add_circle((5, 5), 2)
+    doc.groups.new().extend([line, circle])
+    doc.groups.new("WALLS", description="walls").extend([line])
+    block = doc.blocks.new("ICON")
+    block.add_circle((0, 0), 1)
+    msp.add_blockref("ICON", (20, 0))
+    doc.appids.new("PREVIEW")
+    block.block_record.set_xdata("PREVIEW", [(1000, "icon"), (1004, bytes(range(40))), (1070, 2)])
+    block.block.set_xdata("PREVIEW", [(1000, "block start")])
+    doc.appids.new("VIEWDATA")
+    doc.viewports.get("*Active")[0].set_xdata("VIEWDATA", [(1000, "saved view"), (1040, 2.5), (1010, (1, 2, 3))])
+    doc.saveas(path)
+
+
+def text_alignment_and_sequence_ends(path):
+    """A left-aligned text with an alignment point of its own (programs pass it over), the ends of
+    a polyline's vertices and of a reference's attributes on another layer and in another colour."""
+    doc = ezdxf.new("R2000")
+    doc.layers.new("ENDS")
+    msp = doc.modelspace()
+    msp.add_text("left", dxfattribs={"insert": (1, 2), "align_point": (5, 6), "height": 2})
+    polyline = msp.add_polyline2d([(0, 0), (5, 0), (5, 5)])
+    polyline.seqend.dxf.layer = "ENDS"
+    polyline.seqend.dxf.color = 3
+    block = doc.blocks.new("TAGGED")
+    block.add_attdef("TAG", (0, 0))
+    ref = msp.add_blockref("TAGGED", (10, 10))
+    ref.add_attrib("TAG", "value", (10, 10))
+    ref.seqend.dxf.color = 5
+    doc.saveas(path)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -704,7 +749,8 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          without_version_nor_handles, entities_without_version, library_groups, layout_blocks,
          library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
          later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
-         tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version]
+         tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version,
+         groups_icons_and_view_data, text_alignment_and_sequence_ends, autocad2_version]
 
 
 # ----------------------------------------------------------------- what ezdxf reads
@@ -742,6 +788,12 @@ def hatch_paths(hatch):
     return paths
 
 
+def sequence_end(e):
+    """The layer and colour of the end of an entity's vertices or attributes, none without one."""
+    end = e.seqend
+    return end and (end.dxf.layer, end.dxf.get("color"))
+
+
 def entity_details(e, by_place=False):
     t = e.dxftype()
     if t == "HATCH":
@@ -753,13 +805,14 @@ def entity_details(e, by_place=False):
     if t == "MTEXT":
         return (e.text, plain(e.get_rotation()), e.has_columns and e.columns.count)
     if t == "INSERT":
-        return [(a.dxf.tag, a.dxf.text) + (() if by_place else (a.dxf.handle,)) for a in e.attribs]
+        return ([(a.dxf.tag, a.dxf.text) + (() if by_place else (a.dxf.handle,)) for a in e.attribs],
+                sequence_end(e))
     if t == "VIEWPORT":
         return list(e.frozen_layers)
     if t == "3DSOLID":
         return len(e.sab) if e.has_binary_data else e.acis_data
     if t == "POLYLINE":
-        return [plain(v.dxf.location) for v in e.vertices]
+        return [plain(v.dxf.location) for v in e.vertices], sequence_end(e)
     if t == "LWPOLYLINE":
         return plain(list(e.get_points()))
     return None
@@ -849,7 +902,7 @@ def describe(path, mended=False, by_place=None):
             head = getattr(doc, table).head
             records[(table, "table")] = {"attributes": attributes(head), "extension": extension(head)}
     for block in doc.blocks:
-        records[("block", block.name)] = {"attributes": attributes(block.block)}
+        records[("block", block.name)] = {"attributes": attributes(block.block), "xdata": xdata(block.block)}
         ordinals = {}
         for e in block:
             # An entity the file wrote without a handle is found by its place among its block's.
@@ -864,7 +917,8 @@ def describe(path, mended=False, by_place=None):
         for e in doc.objects:
             if e.dxf.handle not in handles:
                 continue
-            records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e)}
+            records[("object", e.dxf.handle)] = {"type": e.dxftype(), "attributes": attributes(e), "xdata": xdata(e),
+                                                 "reactors": sorted(h.upper() for h in e.get_reactors())}
         for layout in doc.layouts:
             # The order the entities are drawn in: those listed by their sort handles, the others by
             # their own.

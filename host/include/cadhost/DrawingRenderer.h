@@ -1,12 +1,14 @@
 #pragma once
 
-// Draws a drawing's current space with QPainter: lines, circles, arcs, points, light polylines, texts,
-// multi-line texts (wrapped at their width), hatches, tables, block references (every copy of an
+// Draws a drawing's current space with QPainter: lines, circles, arcs, points (as $PDMODE says),
+// light polylines, texts, multi-line texts (their inline formats applied, wrapped at their width),
+// hatches (solid, or the lines of their pattern), tables, block references (every copy of an
 // array) with their definitions and attribute texts, and of what other programs' drawings hold
-// splines, ellipses and dimensions (by their blocks), in the colours of their layers (a plan view:
-// x to the right, y up). With TILEMODE 0 that is the paper-space sheet:
-// each viewport is a frame showing model space inside it (a plan view, rectangular frames), the
-// current viewport's frame drawn bold.
+// splines, ellipses, dimensions (by their blocks), leaders, multileaders, rays, construction lines,
+// traces, solids, 3D faces and polyface meshes, in the colours of their layers (a plan view: x to
+// the right, y up). With TILEMODE 0 that is the paper-space sheet: each viewport is a frame
+// showing model space inside it (a plan view, rectangular frames), the current viewport's frame
+// drawn bold; the sheet's own viewport (number 1) is the paper and shows nothing.
 
 #include "NcDbObject.h"
 

@@ -143,10 +143,15 @@ Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
         return Nc::eInvalidInput;
     const bool mirrored = n.det() < 0;
     m_normal = (m * m_normal).normal();
-    const NcGeVector3d unitX = x * ((mirrored ? -1.0 : 1.0) / sx);
+    // Which scale factors carry the signs is the record's own form: a reference mirrored in y (or
+    // with x and y negative) stays so, not turned into the same placement mirrored in x (or turned
+    // half a turn).
+    const bool flipX = mirrored ? !(m_scale.sx > 0 && m_scale.sy < 0) : m_scale.sx < 0 && m_scale.sy < 0;
+    const bool flipY = mirrored ? !flipX : flipX;
+    const NcGeVector3d unitX = x * ((flipX ? -1.0 : 1.0) / sx);
     const NcGeVector3d local = NcGeMatrix3d::worldToPlane(m_normal) * unitX;
     m_rotation = normalizedAngle(std::atan2(local.y, local.x));
-    m_scale = NcGeScale3d(mirrored ? -sx : sx, sy, sz);
+    m_scale = NcGeScale3d(flipX ? -sx : sx, flipY ? -sy : sy, sz);
     m_position.transformBy(m);
     for (const NcDbObjectId& id : m_attributes)
         if (auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle())))

@@ -21,6 +21,28 @@ inline std::string vertex(std::int64_t entity, std::size_t place)
     return "VERTEX " + std::to_string(entity) + ' ' + std::to_string(place);
 }
 
+// otherPairs of a block: the marker under which the extended data of its start (BLOCK) is kept,
+// as read, in a version whose block records hold their own.
+constexpr const wchar_t* kBlockStartData = L"BLOCK extended data";
+
+// otherPairs of a polyline or a block reference: the marker under which the layer (8) and colour
+// (62) of the end of its vertices or attributes (SEQEND) are kept where they were not the entity's.
+constexpr const wchar_t* kSequenceEndLook = L"SEQEND";
+
+// AutoCAD 2's versions ("AC2.10", "AC2.21", "AC2.22"), before R10's "AC1006": read as R12's form
+// and written so again, named as read.
+inline bool ofAutoCad2(const std::string& version)
+{
+    return version.size() == 6 && version.compare(0, 4, "AC2.") == 0;
+}
+
+// recordHandles: a group the file marked unnamed (flag 70 = 1, its name "*A1"...), by the group's id
+// (handle 0, which is no record's).
+inline std::string unnamedGroup(std::int64_t group)
+{
+    return "UNNAMED GROUP " + std::to_string(group);
+}
+
 // recordHandles: the codec the texts of a file before DXF 2007 were read in (the key, handle 0),
 // none for UTF-8.
 inline const std::string& textCodecPrefix()

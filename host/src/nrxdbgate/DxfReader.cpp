@@ -149,7 +149,7 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
     item.code = p.code;
     item.values[0] = item.values[1] = item.values[2] = 0;
     item.integer = 0;
-    if ((p.code >= 1000 && p.code <= 1005 && p.code != 1004) || p.code == 1001) {
+    if ((p.code >= 1000 && p.code <= 1005) || p.code == 1001) {
         if (item.codePageGeneration != m_codePageGeneration || item.bytes != p.value) {
             decode(p, item.text);
             item.bytes.assign(p.value.data(), p.value.size());
@@ -366,7 +366,7 @@ void Reader::finish()
     // holding records or groups of later versions is a later version's without its header: saved
     // without a version again while it holds nothing only a later file can (see staysR12()), else
     // as the host's new drawings are.
-    kept.version = m_version.empty() && m_onlyR12 ? "AC1009" : m_version;
+    kept.version = m_version.empty() && m_onlyR12 ? "AC1009" : !m_versionName.empty() ? m_versionName : m_version;
     kept.versionless = m_version.empty();
     ensureStandardStyles();
     for (NcDbObject* o : m_foreign) {

@@ -98,9 +98,16 @@ void Reader::blocks()
         keepBlockEnd(r, btr, L"BLOCK");
         if (r12Name)
             keepAside(btr, L"BLOCK", {r12Name});
-        // R12 has no block records: a block's extended data is its start's.
-        if ((m_version.empty() || m_version <= "AC1009") && btr->xDataItems().empty())
+        // R12 has no block records: a block's extended data is its start's. In a later version the
+        // start's own is kept as read.
+        if ((m_version.empty() || m_version <= "AC1009") && btr->xDataItems().empty()) {
             takeOwnXData(r, btr);
+        } else if (r.xdataStart < r.pairs.size()) {
+            keepAside(btr, dxfkeys::kBlockStartData, {});
+            auto& kept = m_db.foreignData().otherPairs[btr->objectId().handle()];
+            for (std::size_t i = r.xdataStart; i < r.pairs.size(); ++i)
+                kept.push_back(keptPair(r.pairs[i]));
+        }
         readRecord(r);
         while (r.type != "ENDBLK") {
             if (r.type == "ENDSEC" || r.type == "BLOCK")

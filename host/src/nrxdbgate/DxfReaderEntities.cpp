@@ -367,6 +367,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
             keepSequenceOwner(pl, L"VERTEX", &*vertexOwner, pl);
         keepOwnerLeftOut(r);
         keepSequenceOwner(pl, L"SEQEND", ownerPair(r), pl);
+        keepSequenceEndLook(r, pl);
         common.keep(pl, *this);
     }
     if (readVertices.heights || anyWidth) {
@@ -484,6 +485,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     keepSequenceHandles(ref, {}, r);
     keepOwnerLeftOut(r);
     keepSequenceOwner(ref, L"SEQEND", ownerPair(r), ref);
+    keepSequenceEndLook(r, ref);
     readRecord(r);
 }
 

@@ -46,8 +46,13 @@ void Reader::header()
     };
     std::string_view codePage;
     for (const auto& [name, values] : variables) {
-        if (name == "$ACADVER" && firstOf(values, 1))
+        if (name == "$ACADVER" && firstOf(values, 1)) {
             m_version = std::string(trimmed(firstOf(values, 1)->value));
+            if (dxfkeys::ofAutoCad2(m_version)) {   // compared as a version before R10's
+                m_versionName = m_version;
+                m_version = "AC1001";
+            }
+        }
         else if (name == "$DWGCODEPAGE" && firstOf(values, 3))
             codePage = trimmed(firstOf(values, 3)->value);
     }

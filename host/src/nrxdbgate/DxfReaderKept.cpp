@@ -19,8 +19,13 @@ NcDbForeignRecord Reader::foreignRecord(const Record& r, bool tableRecord) const
 
 void Reader::keepGroups(const Record& r, NcDbObjectId id)
 {
+    keepPairs(id, groupsOf(r));
+}
+
+std::vector<NcDbForeignPair> Reader::groupsOf(const Record& r) const
+{
     if (!r.find(102))   // no group opens
-        return;
+        return {};
     std::vector<NcDbForeignPair> kept, group;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
@@ -35,7 +40,7 @@ void Reader::keepGroups(const Record& r, NcDbObjectId id)
             }
         }
     }
-    keepPairs(id, std::move(kept));
+    return kept;
 }
 
 void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom,
@@ -303,6 +308,18 @@ void Reader::keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const
         return;
     if (owner && toHandle(*owner) != NcDbObject::Internal::fileHandle(ent))
         keepAside(o, marker, {owner});
+}
+
+void Reader::keepSequenceEndLook(const Record& end, const NcDbEntity* ent)
+{
+    const Pair* layer = end.find(8);
+    const Pair* colour = end.find(62);
+    if (layer && text(*layer) == ent->layer())
+        layer = nullptr;
+    if (layer && colour)
+        keepAside(ent, dxfkeys::kSequenceEndLook, {layer, colour});
+    else if (layer || colour)
+        keepAside(ent, dxfkeys::kSequenceEndLook, {layer ? layer : colour});
 }
 
 void Reader::keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end)

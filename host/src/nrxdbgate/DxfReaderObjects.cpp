@@ -49,6 +49,8 @@ void Reader::objects()
             g.line = r.line;
             g.description = str(r, 300);
             g.selectable = integer(r, 71, 1) != 0;
+            g.anonymous = integer(r, 70) == 1;
+            g.groups = groupsOf(r);
             for (std::size_t i = 0; i < r.xdataStart; ++i)
                 if (r.pairs[i].code == 340)
                     g.members.push_back(toHandle(r.pairs[i]));
@@ -134,6 +136,9 @@ void Reader::objects()
             dict->setAt(key.c_str(), group, groupId);
             adopted(group);
             noteHandle(h, group);
+            if (it->second.anonymous)
+                m_db.foreignData().recordHandles[dxfkeys::unnamedGroup(groupId.handle())] = 0;
+            keepPairs(groupId, std::move(it->second.groups));
             // Members are looked up in a set: a group of many entities appended one by one
             // cost the square of their number.
             std::vector<NcDbObjectId> members;

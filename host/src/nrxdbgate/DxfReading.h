@@ -272,6 +272,8 @@ private:
     // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
     // reactors): they point at objects kept as read, and are written back with the record.
     void keepGroups(const Record& r, NcDbObjectId id);
+    // The record's "{...}" groups (its reactors, its extension dictionary), each kept whole.
+    std::vector<NcDbForeignPair> groupsOf(const Record& r) const;
     // The groups of an interpreted record the host does not interpret, kept with its object in
     // order, each run after the marker of the subclass it stood under; the entity subclass's own
     // under "AcDbEntity" wherever they stood (an R12 file has no markers). The pairs from skipFrom
@@ -476,6 +478,9 @@ private:
     // with the attribute, "VERTEX" and "SEQEND" with the entity). One read without an owner is
     // noted as any record is (see keepOwnerLeftOut). An R12 file's have none, and R12 writes none.
     void keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const Pair* owner, const NcDbEntity* ent);
+    // The layer and colour of the end (SEQEND) of an entity's vertices or attributes, where they are
+    // not the entity's.
+    void keepSequenceEndLook(const Record& end, const NcDbEntity* ent);
     // The space flag (67) of an entity of a block other than the spaces' (a further layout's), which
     // the host reads only in the ENTITIES section.
     void keepSpaceFlag(const Record& r, const NcDbEntity* ent, const NcDbBlockTableRecord* owner)
@@ -566,6 +571,8 @@ private:
     struct GroupRecord {
         std::wstring description;
         bool selectable = true;
+        bool anonymous = false;                    // 70 = 1: unnamed ("*A1")
+        std::vector<NcDbForeignPair> groups;       // its reactors, as read
         std::vector<std::int64_t> members;
         int line = 0;
     };
@@ -658,6 +665,7 @@ private:
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
+    std::string m_versionName;   // AutoCAD 2's version as read, m_version then before R10's (see ofAutoCad2)
     // In a file without $ACADVER: whether every record read is one of R12's, with groups R12 has
     // (see finish()).
     bool m_onlyR12 = true;

@@ -104,6 +104,7 @@ void Writer::blocks()
         if (!btr->comments().empty())
             e.str(4, btr->comments());
         others({L"AcDbBlockBegin", L""});
+        others({dxfkeys::kBlockStartData});
         endOthers();
         if (m_r12)   // R12 has no block records to hold it
             xdata(btr);

@@ -112,7 +112,7 @@ void Writer::xdata(const NcDbObject* o)
         restOfOthers();
     inOrderRead();
     for (const auto& item : o->xDataItems()) {
-        if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1005)
+        if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1004 || item.code == 1005)
             e.str(item.code, item.text);
         else if (item.code >= 1010 && item.code <= 1013) {
             e.real(item.code, item.values[0]);
@@ -275,6 +275,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         e.degrees(50, rotation);
     extrusion(ref->normal());
     const std::int64_t endOwner = sequenceOwner(L"SEQEND", ref->objectId().handle());
+    const std::vector<NcDbForeignPair> endLook = sequenceEndLook();
     xdata(ref);
     if (!ref->dynamicValues().empty()) {
         e.str(1001, "CADHOST_DYN");
@@ -309,7 +310,7 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         }
     }
     if (!atts.empty())
-        seqend(ref, paper, endOwner);
+        seqend(ref, paper, endOwner, endLook);
 }
 
 void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world)
@@ -331,7 +332,7 @@ void Writer::planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d&
     }
 }
 
-void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner)
+void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner, const std::vector<NcDbForeignPair>& look)
 {
     e.str(0, "SEQEND");
     const std::int64_t handle = sequenceEndHandle(entity->objectId().handle());
@@ -340,7 +341,14 @@ void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner)
     e.str(100, "AcDbEntity");
     if (paper)
         e.integer(67, 1);
-    e.str(8, entity->layer());
+    const auto layer = std::find_if(look.begin(), look.end(), [](const NcDbForeignPair& p) { return p.code == 8; });
+    if (layer != look.end())
+        keptPair(*layer);
+    else
+        e.str(8, entity->layer());
+    for (const NcDbForeignPair& p : look)
+        if (p.code != 8)
+            keptPair(p);
 }
 
 void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper)
@@ -355,6 +363,7 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
         e.vector(210, pl->normal());
     const std::int64_t vertexOwner = sequenceOwner(L"VERTEX", pl->objectId().handle());
     const std::int64_t endOwner = sequenceOwner(L"SEQEND", pl->objectId().handle());
+    const std::vector<NcDbForeignPair> endLook = sequenceEndLook();
     m_vertexCommon = {keepsMarker(L"AcDbVertex"), takeOther(6, {L"AcDbVertex"}), takeOther(62, {L"AcDbVertex"})};
     xdata(pl);
     const auto& vertices = pl->shape().vertices();
@@ -387,7 +396,7 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
             e.integer(70, 0);
     }
     m_vertexCommon = {};
-    seqend(pl, paper, endOwner);
+    seqend(pl, paper, endOwner, endLook);
 }
 
 void Writer::viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper)

@@ -207,9 +207,9 @@ NcDbExtents Writer::extents() const
 std::string Writer::version() const
 {
     const std::string& read = m_db.foreignData().version;
-    // An earlier version's R12 form (R10's "AC1006") stays named as read.
+    // An earlier version's R12 form (R10's "AC1006", AutoCAD 2's "AC2.10") stays named as read.
     if (m_r12)
-        return read.size() == 6 && read.compare(0, 4, "AC10") == 0 && read < "AC1009" ? read : "AC1009";
+        return (read.size() == 6 && read.compare(0, 4, "AC10") == 0 && read < "AC1009") || dxfkeys::ofAutoCad2(read) ? read : "AC1009";
     for (const char* v : {"AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"})
         if (read == v)
             return read;

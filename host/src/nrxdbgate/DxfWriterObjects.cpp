@@ -217,10 +217,11 @@ void Writer::group(const NcDbGroup* g, std::int64_t owner)
 {
     e.str(0, "GROUP");
     e.handle(5, g->objectId().handle());
+    keptGroups(g->objectId());
     e.handle(330, owner);
     e.str(100, "AcDbGroup");
     e.str(300, g->description());
-    e.integer(70, 0);
+    e.integer(70, m_db.foreignData().recordHandles.count(dxfkeys::unnamedGroup(g->objectId().handle())) ? 1 : 0);
     e.integer(71, g->isSelectable() ? 1 : 0);
     for (const NcDbObjectId& id : g->ids())
         if (written(id))

@@ -10,7 +10,7 @@ bool Writer::staysR12() const
     // A version of R12 or before ("AC1009"), not any text that sorts before R13's.
     const std::string& read = m_db.foreignData().version;
     const bool versionless = read.empty() && m_db.foreignData().versionless;
-    if (!versionless && (read.size() != 6 || read.compare(0, 4, "AC10") != 0 || read >= "AC1012"))
+    if (!versionless && !dxfkeys::ofAutoCad2(read) && (read.size() != 6 || read.compare(0, 4, "AC10") != 0 || read >= "AC1012"))
         return false;
     // Classes declared (R12 has none to hold them) make a file without a version a later one's.
     if (versionless && !m_db.foreignData().classes.empty())

@@ -20,11 +20,10 @@ void Writer::textBody(const NcDbText* t)
         e.integer(72, t->horizontalMode());
     else if (left)
         keptPair(*left);
-    if (!t->isDefaultAlignment())
+    // A text of the default alignment has an alignment point where its file gave one (the
+    // insertion point again, or a point programs pass over), moved with the text.
+    if (!t->isDefaultAlignment() || keeps(11))
         planePoint(11, t->normal(), t->alignmentPoint());
-    else   // the insertion point again, which the text's own stands for
-        for (int code : {11, 21, 31})
-            takeOther(code);
     extrusion(t->normal());
     others({L"AcDbText", L""});
 }

@@ -525,8 +525,20 @@ private:
         return entity;
     }
 
-    // Ends the attributes of an insert or the vertices of a polyline; its owner as sequenceOwner() gave it.
-    void seqend(const NcDbEntity* entity, bool paper, std::int64_t owner);
+    // The layer and colour the end of an entity's attributes or vertices was read with where they
+    // were not the entity's (see keepSequenceEndLook), taken before the entity's extended data.
+    std::vector<NcDbForeignPair> sequenceEndLook()
+    {
+        std::vector<NcDbForeignPair> look;
+        for (int code : {8, 62})
+            if (const NcDbForeignPair* read = takeOther(code, {dxfkeys::kSequenceEndLook}))
+                look.push_back(*read);
+        return look;
+    }
+
+    // Ends the attributes of an insert or the vertices of a polyline; its owner as sequenceOwner()
+    // gave it, its layer and colour as sequenceEndLook() did (else the entity's layer).
+    void seqend(const NcDbEntity* entity, bool paper, std::int64_t owner, const std::vector<NcDbForeignPair>& look = {});
 
     void polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper);
 

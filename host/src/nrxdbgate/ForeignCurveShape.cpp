@@ -1,6 +1,7 @@
 // What the view draws of kept splines and ellipses: points along them, in the world.
 
 #include "NcDbForeign.h"
+#include "ForeignGroups.h"
 
 #include <QByteArray>
 
@@ -10,50 +11,9 @@
 
 namespace {
 
+using namespace foreigngroups;
+
 constexpr double kTwoPi = 2 * M_PI;
-
-double valueOf(const NcDbForeignPair& p, bool* ok = nullptr)
-{
-    return QByteArray::fromStdString(p.value).trimmed().toDouble(ok);
-}
-
-double number(const NcDbForeignRecord& record, int code, double otherwise = 0)
-{
-    for (const NcDbForeignPair& p : record.pairs)
-        if (p.code == code && p.kind == NcDbForeignPair::Value) {
-            bool ok = false;
-            const double v = valueOf(p, &ok);
-            return ok ? v : otherwise;
-        }
-    return otherwise;
-}
-
-// Every value of a code, in order (a spline's knots, its weights).
-std::vector<double> numbers(const NcDbForeignRecord& record, int code)
-{
-    std::vector<double> found;
-    for (const NcDbForeignPair& p : record.pairs)
-        if (p.code == code && p.kind == NcDbForeignPair::Value)
-            found.push_back(valueOf(p));
-    return found;
-}
-
-// Every point of a code (x at code, y at code + 10, z at code + 20 after it), in order.
-std::vector<NcGePoint3d> points(const NcDbForeignRecord& record, int code)
-{
-    std::vector<NcGePoint3d> found;
-    for (const NcDbForeignPair& p : record.pairs) {
-        if (p.kind != NcDbForeignPair::Value)
-            continue;
-        if (p.code == code)
-            found.emplace_back(valueOf(p), 0, 0);
-        else if (p.code == code + 10 && !found.empty())
-            found.back().y = valueOf(p);
-        else if (p.code == code + 20 && !found.empty())
-            found.back().z = valueOf(p);
-    }
-    return found;
-}
 
 // A point of a (rational) B-spline at t by de Boor's algorithm.
 NcGePoint3d deBoor(int degree, const std::vector<double>& knots, const std::vector<NcGePoint3d>& control,

@@ -1,25 +1,14 @@
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
 #include "NcDbForeign.h"
+#include "NcDbForeignOutline.h"
+#include "ForeignGroups.h"
 #include "NcDbSymbolTable.h"
 #include "ObjectRegistry.h"
 
 #include <QByteArray>
 
-namespace {
-
-double number(const NcDbForeignRecord& record, int code, double otherwise = 0)
-{
-    for (const NcDbForeignPair& p : record.pairs)
-        if (p.code == code && p.kind == NcDbForeignPair::Value) {
-            bool ok = false;
-            const double v = QByteArray::fromStdString(p.value).trimmed().toDouble(&ok);
-            return ok ? v : otherwise;
-        }
-    return otherwise;
-}
-
-} // namespace
+using foreigngroups::number;
 
 bool foreignPolylineShape(const NcDbForeignEntity& entity, NcDb2dPolyline& shape)
 {
@@ -55,6 +44,16 @@ Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
     extents = NcDbExtents();
     for (const NcGePoint3d& p : foreignCurvePoints(*this))
         extents.addPoint(p);
+    // Leaders, faces, meshes: their points; a ray or construction line: its point.
+    const NcDbForeignOutline outline = foreignOutline(*this);
+    for (const auto* shapes : {&outline.lines, &outline.filled})
+        for (const auto& shape : *shapes)
+            for (const NcGePoint3d& p : shape)
+                extents.addPoint(p);
+    for (const auto& line : outline.unbounded)
+        extents.addPoint(line.at);
+    for (const auto& text : outline.texts)
+        extents.addPoint(text.at);
     // A dimension: what its block draws, placed in the world.
     const std::wstring block = foreignBlockName(*this);
     auto* blocks = database() && !block.empty() ? NcDbBlockTable::cast(ncdbregistry::find(database()->blockTableId().handle())) : nullptr;

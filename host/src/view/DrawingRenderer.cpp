@@ -5,6 +5,7 @@
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
 #include "NcDbForeign.h"
+#include "NcDbForeignOutline.h"
 #include "NcDbHatch.h"
 #include "NcDbSortentsTable.h"
 #include "NcDbTable.h"
@@ -13,7 +14,9 @@
 #include "nrxhostgate/ncutprint.h"
 #include "BlockPictures.h"
 #include "DrawnBoxes.h"
+#include "HatchLines.h"
 #include "SpaceIndex.h"
+#include "TextCodes.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -141,12 +144,14 @@ public:
             layers->close();
         }
         m_scale = std::sqrt(std::fabs(t.determinant()));
+        m_pointMode = int(ncdbHeaderNumber(db, L"$PDMODE", 0));
+        m_pointSize = ncdbHeaderNumber(db, L"$PDSIZE", 0);
     }
 
     // Draws into another painter, through another transform, as `parent` draws.
     Painter(const Painter& parent, QPainter& p, const QTransform& t)
         : m_bg(parent.m_bg), m_db(parent.m_db), m_p(p), m_t(t), m_fg(parent.m_fg), m_sheet(parent.m_sheet),
-          m_layers(parent.m_layers)
+          m_pointMode(parent.m_pointMode), m_pointSize(parent.m_pointSize), m_layers(parent.m_layers)
     {
         m_scale = std::sqrt(std::fabs(t.determinant()));
     }
@@ -648,7 +653,8 @@ private:
 
     // Text along a direction in world space; (0, 0) of the text box at the anchor, adjusted by the modes.
     void text(const Context& ctx, const QString& s, const NcGePoint3d& anchor, double rotation, double height,
-              double widthFactor, int hmode, int vmode, bool background = false, double bgScale = 1.5)
+              double widthFactor, int hmode, int vmode, bool background = false, double bgScale = 1.5,
+              const QFont* withFont = nullptr)
     {
         if (s.isEmpty() || !(height > 0))
             return;
@@ -659,9 +665,10 @@ private:
         const NcGeVector3d up = ctx.xform * NcGeVector3d(-std::sin(rotation), std::cos(rotation), 0);
         const QPointF sdir = m_t.map(QPointF(dir.x, dir.y)) - m_t.map(QPointF(0, 0));
         const QPointF sup = m_t.map(QPointF(up.x, up.y)) - m_t.map(QPointF(0, 0));
-        const QFont font = drawingTextFont();
+        const QFont font = withFont ? *withFont : drawingTextFont();
         const QFontMetricsF fm(font);
-        const double k = height / fm.capHeight();
+        // A bold or italic font is as high as the regular one.
+        const double k = height / (withFont ? QFontMetricsF(drawingTextFont()).capHeight() : fm.capHeight());
         const double width = fm.horizontalAdvance(s) * k * widthFactor;
         double dx = 0, dy = 0;   // text box offset in world units along dir / up
         if (hmode == NcDb::kTextCenter || hmode == NcDb::kTextMid)
@@ -734,9 +741,7 @@ private:
         } else if (auto* kept = NcDbForeignEntity::cast(e)) {
             foreignEntity(ctx, *kept, color, layer);
         } else if (auto* pt = NcDbPoint::cast(e)) {
-            const QPointF c = map(ctx, pt->position());
-            m_p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));
-            m_p.drawLine(c - QPointF(0, 3), c + QPointF(0, 3));
+            point(ctx, pt->position());
         } else if (auto* h = NcDbHatch::cast(e)) {
             hatch(ctx, h, color);
         } else if (auto* t = NcDbTable::cast(e)) {
@@ -771,6 +776,11 @@ private:
             m_p.drawPolyline(drawn);
             return;
         }
+        const NcDbForeignOutline outline = foreignOutline(kept);
+        if (!outline.empty()) {
+            foreignOutlineDrawn(ctx, outline, color);
+            return;
+        }
         const std::wstring block = foreignBlockName(kept);
         NcDbObjectId blockId;
         NcDbBlockTable* blocks = nullptr;
@@ -785,6 +795,79 @@ private:
         inner.blockLayer = layer;
         inner.depth = ctx.depth + 1;
         drawBlock(blockId, inner);
+    }
+
+    // A point as the drawing's $PDMODE draws it: a dot (0), nothing (1), a cross (2), an x (3) or a
+    // tick upwards (4), with a circle (+32) and a square (+64) around it. $PDSIZE is the size in
+    // the world (a cross's arms as long, the circle and the square as wide, the tick half as long),
+    // or a share of the view's height (5 % for 0, that percentage for a negative size).
+    void point(const Context& ctx, const NcGePoint3d& position)
+    {
+        const QPointF c = map(ctx, position);
+        const double viewHeight = m_p.device() ? m_p.device()->height() : 500;
+        const double size = m_pointSize > 0 ? m_pointSize * m_scale * (ctx.xform * NcGeVector3d(1, 0, 0)).length()
+                          : m_pointSize < 0 ? viewHeight * -m_pointSize / 100
+                                            : viewHeight * 0.05;
+        const double h = size / 2;
+        switch (m_pointMode & 7) {
+        case 0: m_p.drawPoint(c); break;
+        case 2:
+            m_p.drawLine(c - QPointF(size, 0), c + QPointF(size, 0));
+            m_p.drawLine(c - QPointF(0, size), c + QPointF(0, size));
+            break;
+        case 3:
+            m_p.drawLine(c - QPointF(size, size), c + QPointF(size, size));
+            m_p.drawLine(c - QPointF(size, -size), c + QPointF(size, -size));
+            break;
+        case 4: m_p.drawLine(c, c - QPointF(0, h)); break;
+        default: break;
+        }
+        if (m_pointMode & 32)
+            m_p.drawEllipse(c, h, h);
+        if (m_pointMode & 64)
+            m_p.drawRect(QRectF(c - QPointF(h, h), c + QPointF(h, h)));
+    }
+
+    // Lines, filled areas, rays and construction lines across the whole view, a multileader's text.
+    void foreignOutlineDrawn(const Context& ctx, const NcDbForeignOutline& outline, const QColor& color)
+    {
+        for (const auto& line : outline.lines) {
+            QPolygonF drawn;
+            for (const NcGePoint3d& p : line)
+                drawn << map(ctx, p);
+            m_p.drawPolyline(drawn);
+        }
+        for (const auto& area : outline.filled) {
+            QPolygonF drawn;
+            for (const NcGePoint3d& p : area)
+                drawn << map(ctx, p);
+            m_p.setBrush(m_pen.color());
+            m_p.drawPolygon(drawn);
+            m_p.setBrush(Qt::NoBrush);
+        }
+        const QRectF device = m_p.device() ? QRectF(0, 0, m_p.device()->width(), m_p.device()->height()) : QRectF();
+        for (const auto& line : outline.unbounded) {
+            const QPointF at = map(ctx, line.at), along = map(ctx, line.at + line.direction) - at;
+            const double length = std::hypot(along.x(), along.y());
+            if (!(length > 0))
+                continue;
+            // Far enough to leave the view from wherever the point is.
+            const QPointF far = at - device.center();
+            const double reach = std::hypot(far.x(), far.y()) + std::hypot(device.width(), device.height());
+            const QPointF step = along * (reach / length);
+            m_p.drawLine(line.bothWays ? at - step : at, at + step);
+        }
+        for (const auto& t : outline.texts) {
+            NcDbMText m;
+            m.setContents(t.contents.c_str());
+            m.setLocation(t.at);
+            m.setTextHeight(t.height);
+            m.setWidth(t.width);
+            m.setRotation(t.rotation);
+            m.setAttachment(NcDbMText::AttachmentPoint(t.attachment >= 1 && t.attachment <= 9 ? t.attachment : 1));
+            mtext(ctx, &m);
+        }
+        pen(color);
     }
 
     // An attribute's text, unless it is hidden.
@@ -874,6 +957,19 @@ private:
             poly << poly.first();
             path.addPolygon(poly);
         }
+        // A pattern is drawn as its lines, in the hatch's colour as lines are.
+        const std::vector<HatchLineFamily> families = hatchLineFamilies(h);
+        if (!families.empty()) {
+            const QPointF o = map(ctx, h->toWorld(NcGePoint2d(0, 0)));
+            const QPointF x = map(ctx, h->toWorld(NcGePoint2d(1, 0))) - o, y = map(ctx, h->toWorld(NcGePoint2d(0, 1))) - o;
+            const QTransform toDevice(x.x(), x.y(), y.x(), y.y(), o.x(), o.y());
+            if (toDevice.isInvertible()) {
+                drawHatchLines(m_p, families, toDevice, toDevice.inverted().mapRect(path.boundingRect()), path,
+                               ctx.highlighted ? color : readable(color));
+                pen(color);
+                return;
+            }
+        }
         m_p.setPen(Qt::NoPen);
         m_p.setBrush(color);
         m_p.drawPath(path);
@@ -939,6 +1035,10 @@ private:
     // The frame, and on the sheet the model inside it; the current viewport's frame is bold.
     void viewport(const Context& ctx, const NcDbViewport* vp)
     {
+        // The sheet's own viewport (number 1) is the paper, no window on the model.
+        for (const NcDbForeignPair& p : ncdbKeptGroups(vp))
+            if (p.code == 69 && p.kind == NcDbForeignPair::Value && std::atoi(p.value.c_str()) == 1)
+                return;
         const NcGePoint3d c = vp->centerPoint();
         const double w = vp->width() / 2, h = vp->height() / 2;
         QPolygonF frame;
@@ -980,29 +1080,91 @@ private:
             m_textCut = m_textCut || t->textString().size() > std::size_t(DrawingRenderer::TextLimit);
             return;
         }
-        text(ctx, shown(t->textString()), t->anchorPoint(), t->rotation(), t->height(),
+        text(ctx, textWithSpecials(shown(t->textString())), t->anchorPoint(), t->rotation(), t->height(),
              t->widthFactor(), t->horizontalMode(), t->verticalMode());
     }
 
+    // The lines of a multi-line text, its runs each in their format: bold and italic, colour,
+    // height, width factor, stacked, underlined, overlined or struck through.
     void mtext(const Context& ctx, const NcDbMText* m)
     {
-        const QStringList lines = mtextLines(shown(m->contents()), m->width(), m->textHeight(), QFontMetricsF(drawingTextFont()));
+        const double h = m->textHeight();
+        const QFont regular = drawingTextFont();
+        const double capHeight = QFontMetricsF(regular).capHeight();
+        if (!(h > 0) || !(capHeight > 0))
+            return;
+        const auto fontOf = [&](const MTextRun& run) {
+            QFont font = regular;
+            font.setBold(run.bold);
+            font.setItalic(run.italic);
+            return font;
+        };
+        const auto widthOf = [&](const MTextRun& run) {
+            const QFontMetricsF fm(fontOf(run));
+            const double k = run.height / capHeight * run.widthFactor;
+            if (run.stacked)
+                return std::max(fm.horizontalAdvance(run.text), fm.horizontalAdvance(run.below)) * k * kStackedShare;
+            return fm.horizontalAdvance(run.text) * k;
+        };
+        const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown(m->contents()), h), m->width(), h, widthOf);
         const int a = m->attachment();
         // Horizontal: left, centre, right by column; vertical: top, middle, bottom by row.
         const int column = a <= 9 ? (a - 1) % 3 : 0;
         const int row = a <= 9 ? (a - 1) / 3 : (a == 16 || a == 20 || a == 24 ? 0 : a == 15 || a == 19 || a == 23 ? 1 : 2);
-        const double h = m->textHeight(), gap = h * 1.667;
-        const double total = h + gap * (lines.size() - 1);
-        double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
-        const int hmode = column == 0 ? NcDb::kTextLeft : column == 1 ? NcDb::kTextCenter : NcDb::kTextRight;
-        for (int i = 0; i < lines.size(); ++i) {
-            const double offset = top - h - gap * i;   // baseline below the top line
-            const NcGePoint3d at = m->location()
-                                 + NcGeVector3d(-std::sin(m->rotation()), std::cos(m->rotation()), 0) * offset;
-            text(ctx, lines[i], at, m->rotation(), h, 1.0, hmode, NcDb::kTextBase, m->backgroundFillOn(),
-                 m->backgroundScaleFactor());
+        // Each line's baseline 1.667 of its height below the one before; the first its height
+        // below the top.
+        double total = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            total += i == 0 ? lines[i].height : lines[i].height * 1.667;
+        const double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
+        const double r = m->rotation();
+        const NcGeVector3d across(std::cos(r), std::sin(r), 0), up(-std::sin(r), std::cos(r), 0);
+        const QColor base = m_pen.color();
+        double baseline = top;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const MTextLine& line = lines[i];
+            baseline -= i == 0 ? line.height : line.height * 1.667;
+            double x = column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width;
+            for (const MTextPiece& piece : line.pieces) {
+                const MTextRun& run = piece.run;
+                pen(runColor(run, base));
+                const QFont font = fontOf(run);
+                const NcGePoint3d at = m->location() + across * x + up * baseline;
+                if (run.stacked) {
+                    const double small = run.height * kStackedShare;
+                    text(ctx, run.text, at + up * (run.height * 0.45), r, small, run.widthFactor, NcDb::kTextLeft,
+                         NcDb::kTextBase, false, 1.5, &font);
+                    text(ctx, run.below, at - up * (run.height * 0.35), r, small, run.widthFactor, NcDb::kTextLeft,
+                         NcDb::kTextBase, false, 1.5, &font);
+                    if (run.fraction)
+                        m_p.drawLine(map(ctx, at + up * (run.height * 0.4)), map(ctx, at + up * (run.height * 0.4) + across * piece.width));
+                } else {
+                    text(ctx, run.text, at, r, run.height, run.widthFactor, NcDb::kTextLeft, NcDb::kTextBase,
+                         m->backgroundFillOn(), m->backgroundScaleFactor(), &font);
+                }
+                for (const auto& [on, height] : {std::pair{run.underline, -0.2}, {run.overline, 1.2}, {run.strike, 0.5}})
+                    if (on)
+                        m_p.drawLine(map(ctx, at + up * (run.height * height)),
+                                     map(ctx, at + up * (run.height * height) + across * piece.width));
+                x += piece.width;
+            }
         }
+        pen(base);
     }
+
+    // A run's colour: its own index or true colour, else the text's.
+    QColor runColor(const MTextRun& run, const QColor& base)
+    {
+        if (run.color.isValid())
+            return readable(run.color);
+        if (run.colorIndex <= 0 || run.colorIndex >= 256)
+            return base;
+        NcCmColor c;
+        c.setColorIndex(run.colorIndex);
+        return readable(colorOf(c));
+    }
+
+    static constexpr double kStackedShare = 0.7;   // the height of a stacked part, of its run's
 
 public:
     QColor m_bg;
@@ -1018,6 +1180,8 @@ private:
     QTransform m_t;
     QColor m_fg;
     bool m_sheet = false;
+    int m_pointMode = 0;       // $PDMODE
+    double m_pointSize = 0;    // $PDSIZE
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
     std::unordered_map<std::wstring, NamedLayer> m_named;

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the view draws of kept entities that are lines, faces and leaders: LEADER (its line, an
+// arrowhead at its first point), MULTILEADER (its leaders with arrowheads and its text), RAY and
+// XLINE (from their point along their direction: the view clips them), TRACE, SOLID and 3DFACE
+// (their outline, traces and solids filled while the drawing's fill mode is on) and polyface
+// meshes (the visible edges of their faces). In the world.
+
+#include "NcGePoint.h"
+
+#include <string>
+#include <vector>
+
+class NcDbForeignEntity;
+
+struct NcDbForeignOutline {
+    std::vector<std::vector<NcGePoint3d>> lines;    // open polylines, closed ones end at their start
+    std::vector<std::vector<NcGePoint3d>> filled;   // closed areas drawn filled
+    // A ray (one way) or construction line (both ways) through `at` along `direction`.
+    struct Unbounded {
+        NcGePoint3d at;
+        NcGeVector3d direction;
+        bool bothWays = false;
+    };
+    std::vector<Unbounded> unbounded;
+    // A multi-line text a multileader holds (its contents with their format codes).
+    struct Text {
+        std::wstring contents;
+        NcGePoint3d at;
+        double height = 0, width = 0, rotation = 0;
+        int attachment = 1;
+    };
+    std::vector<Text> texts;
+    bool empty() const { return lines.empty() && filled.empty() && unbounded.empty() && texts.empty(); }
+};
+
+// The outline of a kept entity of those kinds, empty for any other: a leader's arrowhead as its
+// dimension style sizes it ($DIMASZ, $DIMSCALE), traces and solids filled while the drawing's
+// $FILLMODE is on (as it is in a drawing without one).
+NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity);
+
+class NcDbDatabase;
+class NcDbObject;
+struct NcDbForeignPair;
+
+// The number a header variable the drawing keeps as read holds ("$PDMODE"), `otherwise` when the
+// drawing has none.
+double ncdbHeaderNumber(const NcDbDatabase* db, const wchar_t* name, double otherwise);
+
+// The groups an interpreted object keeps beside what the host makes of it (a hatch's pattern, a
+// viewport's number), as read; none for an object of no drawing or that keeps none.
+std::vector<NcDbForeignPair> ncdbKeptGroups(const NcDbObject* object);

@@ -1,0 +1,275 @@
+// What the view draws of kept leaders, multileaders, rays, construction lines, traces, solids,
+// 3D faces and polyface meshes.
+
+#include "NcDbForeignOutline.h"
+
+#include "ForeignGroups.h"
+#include "NcDbDatabase.h"
+#include "ObjectRegistry.h"
+
+#include <QString>
+
+#include <cmath>
+
+using namespace foreigngroups;
+
+namespace {
+
+// A closed filled arrowhead at `tip` pointing away from `from`: as long as `size`, a third as wide.
+std::vector<NcGePoint3d> arrowhead(const NcGePoint3d& tip, const NcGePoint3d& from, double size)
+{
+    const NcGeVector3d back = from - tip;
+    const double length = back.length();
+    if (!(size > 0) || !(length > 0))
+        return {};
+    const NcGeVector3d along = back * (1 / length), across(-along.y, along.x, 0);
+    const NcGePoint3d base = tip + along * size;
+    return {tip, base + across * (size / 6), base - across * (size / 6), tip};
+}
+
+const NcDbForeignRecord* header(const NcDbDatabase* db, const wchar_t* name)
+{
+    if (!db)
+        return nullptr;
+    for (const NcDbForeignRecord& variable : db->foreignData().headerVariables)
+        if (variable.type == name)
+            return &variable;
+    return nullptr;
+}
+
+// A dimension style variable of the style named, else the drawing's, else `otherwise`.
+double dimensionVariable(const NcDbDatabase* db, const std::wstring& style, int code, const wchar_t* variable,
+                         double otherwise)
+{
+    if (!db)
+        return otherwise;
+    const QString wanted = QString::fromStdWString(style);
+    for (const NcDbObjectId& id : db->foreignData().tableRecords) {
+        const auto* kept = NcDbForeignObject::cast(ncdbregistry::find(id.handle()));
+        if (!kept || kept->record().type != L"DIMSTYLE")
+            continue;
+        for (const NcDbForeignPair& p : kept->record().pairs)
+            if (p.code == 2 && p.kind == NcDbForeignPair::Text
+                && QString::fromStdWString(p.text).compare(wanted, Qt::CaseInsensitive) == 0)
+                return number(kept->record(), code, ncdbHeaderNumber(db, variable, otherwise));
+    }
+    return ncdbHeaderNumber(db, variable, otherwise);
+}
+
+std::wstring textOf(const NcDbForeignRecord& record, int code)
+{
+    for (const NcDbForeignPair& p : record.pairs)
+        if (p.code == code && p.kind == NcDbForeignPair::Text)
+            return p.text;
+    return {};
+}
+
+void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutline& out)
+{
+    const std::vector<NcGePoint3d> vertices = points(r, 10);
+    if (vertices.size() < 2)
+        return;
+    out.lines.push_back(vertices);
+    if (number(r, 71, 1) != 0) {
+        const std::wstring style = textOf(r, 3);
+        const double size = dimensionVariable(db, style, 41, L"$DIMASZ", 0.18)
+                          * std::max(1.0, dimensionVariable(db, style, 40, L"$DIMSCALE", 1));
+        std::vector<NcGePoint3d> head = arrowhead(vertices[0], vertices[1], size);
+        if (!head.empty())
+            out.filled.push_back(std::move(head));
+    }
+}
+
+// A multileader's context: its text and, for each leader, its lines from their first points to
+// the leader's last point and its dogleg.
+void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
+{
+    const NcDbForeignPair* const all = r.pairs.data();
+    const std::size_t n = r.pairs.size();
+    std::size_t context = 0;
+    while (context < n && !(all[context].code == 300 && all[context].kind == NcDbForeignPair::Text))
+        ++context;
+    if (context == n)
+        return;
+    double arrow = 0;
+    NcDbForeignOutline::Text text;
+    bool hasText = false, inLeader = false, inLine = false;
+    NcGePoint3d last;
+    NcGeVector3d doglegDirection;
+    double doglegLength = 0;
+    bool hasLast = false;
+    std::vector<std::vector<NcGePoint3d>> leaderLines;
+    auto endLeader = [&] {
+        for (std::vector<NcGePoint3d>& line : leaderLines) {
+            if (hasLast)
+                line.push_back(last);
+            if (line.size() >= 2) {
+                std::vector<NcGePoint3d> head = arrowhead(line[0], line[1], arrow);
+                if (!head.empty())
+                    out.filled.push_back(std::move(head));
+                out.lines.push_back(line);
+            }
+        }
+        if (hasLast && doglegLength > 0 && doglegDirection.length() > 0)
+            out.lines.push_back({last, last + doglegDirection.normal() * doglegLength});
+        leaderLines.clear();
+        hasLast = false;
+        doglegLength = 0;
+    };
+    for (std::size_t i = context + 1; i < n; ++i) {
+        const NcDbForeignPair& p = all[i];
+        const bool isText = p.kind == NcDbForeignPair::Text;
+        if (p.code == 301 && isText)   // the context's end
+            break;
+        if (p.code == 302 && isText) {
+            inLeader = true;
+            continue;
+        }
+        if (p.code == 303 && isText) {
+            endLeader();
+            inLeader = false;
+            continue;
+        }
+        if (p.code == 304 && isText && inLeader) {
+            inLine = true;
+            leaderLines.emplace_back();
+            continue;
+        }
+        if (p.code == 305 && isText) {
+            inLine = false;
+            continue;
+        }
+        const double v = isText ? 0 : valueOf(p);
+        if (inLine) {
+            if (p.code == 10)
+                leaderLines.back().emplace_back(v, 0, 0);
+            else if (p.code == 20 && !leaderLines.back().empty())
+                leaderLines.back().back().y = v;
+            else if (p.code == 30 && !leaderLines.back().empty())
+                leaderLines.back().back().z = v;
+        } else if (inLeader) {
+            switch (p.code) {
+            case 10: last.x = v; hasLast = true; break;
+            case 20: last.y = v; break;
+            case 30: last.z = v; break;
+            case 11: doglegDirection.x = v; break;
+            case 21: doglegDirection.y = v; break;
+            case 31: doglegDirection.z = v; break;
+            case 40: doglegLength = v; break;
+            default: break;
+            }
+        } else {
+            switch (p.code) {
+            case 140: arrow = v; break;
+            case 41: text.height = v; break;
+            case 304: if (isText) { text.contents = p.text; hasText = true; } break;
+            case 12: text.at.x = v; break;
+            case 22: text.at.y = v; break;
+            case 32: text.at.z = v; break;
+            case 42: text.rotation = v; break;
+            case 43: text.width = v; break;
+            case 171: text.attachment = int(v); break;
+            default: break;
+            }
+        }
+    }
+    if (hasText && !text.contents.empty() && text.height > 0)
+        out.texts.push_back(std::move(text));
+}
+
+// The faces of a polyface mesh: each edge whose index is positive, between the vertices they name.
+void polyfaceMesh(const std::vector<NcDbForeignRecord>& records, NcDbForeignOutline& out)
+{
+    std::vector<NcGePoint3d> vertices;
+    for (std::size_t k = 1; k < records.size(); ++k) {
+        const NcDbForeignRecord& v = records[k];
+        if (v.type != L"VERTEX")
+            continue;
+        const int flags = int(number(v, 70));
+        if (flags & 64) {
+            vertices.emplace_back(number(v, 10), number(v, 20), number(v, 30));
+            continue;
+        }
+        if (!(flags & 128))
+            continue;
+        int index[4] = {int(number(v, 71)), int(number(v, 72)), int(number(v, 73)), int(number(v, 74))};
+        const int corners = index[3] != 0 ? 4 : index[2] != 0 ? 3 : 2;
+        for (int e = 0; e < corners; ++e) {
+            const int a = index[e], b = index[(e + 1) % corners];
+            // A negative index hides the edge that starts at it.
+            if (a <= 0 || b == 0)
+                continue;
+            const std::size_t from = std::size_t(a - 1), to = std::size_t(std::abs(b) - 1);
+            if (from < vertices.size() && to < vertices.size())
+                out.lines.push_back({vertices[from], vertices[to]});
+        }
+    }
+}
+
+} // namespace
+
+double ncdbHeaderNumber(const NcDbDatabase* db, const wchar_t* name, double otherwise)
+{
+    const NcDbForeignRecord* variable = header(db, name);
+    if (!variable)
+        return otherwise;
+    for (const NcDbForeignPair& p : variable->pairs)
+        if (p.kind == NcDbForeignPair::Value && p.code != 9) {
+            bool ok = false;
+            const double v = valueOf(p, &ok);
+            return ok ? v : otherwise;
+        }
+    return otherwise;
+}
+
+NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity)
+{
+    NcDbForeignOutline out;
+    const auto& records = entity.records();
+    if (records.empty())
+        return out;
+    const NcDbForeignRecord& r = records.front();
+    const NcDbDatabase* db = entity.database();
+    if (r.type == L"LEADER") {
+        leader(r, db, out);
+    } else if (r.type == L"MULTILEADER" || r.type == L"MLEADER") {
+        multileader(r, out);
+    } else if (r.type == L"RAY" || r.type == L"XLINE") {
+        const NcGeVector3d direction(number(r, 11), number(r, 21), number(r, 31));
+        if (direction.length() > 0)
+            out.unbounded.push_back({NcGePoint3d(number(r, 10), number(r, 20), number(r, 30)), direction.normal(),
+                                     r.type == L"XLINE"});
+    } else if (r.type == L"TRACE" || r.type == L"SOLID" || r.type == L"3DFACE") {
+        NcGePoint3d k[4];
+        for (int c = 0; c < 4; ++c)
+            k[c] = NcGePoint3d(number(r, 10 + c), number(r, 20 + c), number(r, 30 + c));
+        const bool face = r.type == L"3DFACE";
+        // A trace's and a solid's third and fourth corners are in the order of a zigzag.
+        std::vector<NcGePoint3d> outline = face ? std::vector<NcGePoint3d>{k[0], k[1], k[2], k[3], k[0]}
+                                                : std::vector<NcGePoint3d>{k[0], k[1], k[3], k[2], k[0]};
+        if (face) {
+            // A face's edge whose bit of the invisible-edge flags is set is not drawn.
+            const int hidden = int(number(r, 70));
+            for (int e = 0; e < 4; ++e)
+                if (!(hidden & (1 << e)))
+                    out.lines.push_back({outline[std::size_t(e)], outline[std::size_t(e) + 1]});
+        } else if (ncdbHeaderNumber(db, L"$FILLMODE", 1) != 0) {
+            out.filled.push_back(std::move(outline));
+        } else {
+            out.lines.push_back(std::move(outline));
+        }
+    } else if (r.type == L"POLYLINE" && (int(number(r, 70)) & 64)) {
+        polyfaceMesh(records, out);
+    }
+    return out;
+}
+
+std::vector<NcDbForeignPair> ncdbKeptGroups(const NcDbObject* object)
+{
+    const NcDbDatabase* db = object ? object->database() : nullptr;
+    if (!db)
+        return {};
+    const auto& kept = db->foreignData().otherPairs;
+    const auto it = kept.find(object->objectId().handle());
+    return it == kept.end() ? std::vector<NcDbForeignPair>() : it->second.pairs();
+}

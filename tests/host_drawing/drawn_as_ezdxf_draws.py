@@ -1,0 +1,141 @@
+import sys, os, ezdxf
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+from ezdxf.addons.drawing import Frontend, RenderContext
+from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
+from ezdxf.addons.drawing.properties import LayoutProperties
+from ezdxf.addons.drawing.config import Configuration
+from ezdxf.math import Vec2
+from ezdxf.render import mleader
+
+out, W, H = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+cases = []
+def case(name, box, sheet=False, header=None, reference=None):
+    def register(build):
+        cases.append((name, box, sheet, header or {}, build, reference))
+        return build
+    return register
+
+def square(msp, x, y, color, pattern):
+    h = msp.add_hatch(color=color)
+    if pattern != "SOLID":
+        h.set_pattern_fill(pattern, color=color, scale=1)
+    h.paths.add_polyline_path([(x, y), (x + 40, y), (x + 40, y + 40), (x, y + 40)], is_closed=True)
+
+@case("hatch", (-5, -5, 145, 45))
+def _(doc, msp):
+    square(msp, 0, 0, 1, "ANSI31")
+    square(msp, 50, 0, 3, "ANSI37")
+    square(msp, 100, 0, 5, "SOLID")
+
+@case("leader", (-10, -25, 40, 0))
+def _(doc, msp):
+    msp.add_leader([(0, -20), (10, -10), (25, -10)])
+
+@case("multileader", (-5, -5, 35, 15))
+def _(doc, msp):
+    ml = msp.add_multileader_mtext("Standard")
+    ml.set_content("Note", char_height=2.5)
+    ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 0), Vec2(10, 8)])
+    ml.build(insert=Vec2(20, 10))
+
+@case("ray_xline", (0, 0, 60, 20))
+def _(doc, msp):
+    msp.add_line((0, 0), (60, 20))
+    msp.add_ray((30, 10), (1, 0.2))
+    msp.add_xline((30, 5), (1, -0.1))
+
+@case("trace_solid_3dface", (-5, -5, 85, 25))
+def _(doc, msp):
+    msp.add_trace([(0, 0), (20, 0), (0, 20), (20, 20)])
+    msp.add_solid([(30, 0), (50, 0), (30, 20), (50, 20)], dxfattribs={"color": 3})
+    msp.add_3dface([(60, 0), (80, 0), (80, 20), (60, 20)])
+
+@case("polyface", (-5, -2.5, 45, 22.5))
+def _(doc, msp):
+    mesh = msp.add_polyface()
+    mesh.append_face([(0, 0), (20, 0), (20, 20), (0, 20)])
+    mesh.append_face([(20, 0), (30, 10), (20, 20)])
+
+def mtext(msp, content):
+    msp.add_line((0, 0), (0.01, 0))
+    msp.add_mtext(content, dxfattribs={"insert": (0, 10), "char_height": 2.0, "width": 60})
+
+for name, content in [("mtext_font", r"plain \fArial|b1|i0|c0|p0;bold\fArial|b0|i1|c0|p0; italic"),
+                      ("mtext_aci", r"black {\C1;red} black"), ("mtext_rgb", r"black {\c16711680;blue} black"),
+                      ("mtext_height", r"small {\H2x;large} small"), ("mtext_width", r"{\W2;wide} narrow"),
+                      ("mtext_stack", r"one \S1/2; two \S3^ 4; end"), ("mtext_lines", r"\Lunder\l \Oover\o plain"),
+                      ("mtext_specials", "30%%d %%p0.5 %%c20")]:
+    case(name, (-2, 0, 58, 15))(lambda doc, msp, c=content: mtext(msp, c))
+
+# ezdxf prints a space the line does not break at as its code: its picture is that of blanks.
+case("mtext_nbsp", (-2, 0, 58, 15), reference=lambda doc, msp: mtext(msp, "A B C"))(
+    lambda doc, msp: mtext(msp, r"A\~B\~C"))
+
+@case("text_specials", (-2, -2, 58, 8))
+def _(doc, msp):
+    msp.add_text("30%%d %%p0.5 %%c20", dxfattribs={"insert": (0, 0), "height": 3})
+
+for mode in (0, 2, 3, 4, 34, 66, 99):
+    case("pdmode_%d" % mode, (-6, -6, 30, 6), header={"$PDMODE": mode, "$PDSIZE": 4})(
+        lambda doc, msp: [msp.add_point((x, 0)) for x in (0, 12, 24)])
+
+def sheet(doc, msp, window):
+    msp.add_circle((0, 0), 10)
+    layout = doc.layouts.get("Layout1")
+    # The sheet's own viewport (number 1), as CAD programs write it: the paper, no window.
+    layout.reset_main_viewport()
+    if window:
+        layout.add_viewport(center=(100, 50), size=(80, 60), view_center_point=(0, 0), view_height=30)
+    layout.add_line((10, 20), (50, 20))
+
+@case("sheet_window", (0, 0, 200, 100), sheet=True)
+def _(doc, msp):
+    sheet(doc, msp, True)
+
+@case("sheet_alone", (0, 0, 200, 100), sheet=True)
+def _(doc, msp):
+    sheet(doc, msp, False)
+
+only = set(sys.argv[4:])
+def render(doc, path, layout, box, header):
+    fig = plt.figure(figsize=(W / 100, H / 100), dpi=100)
+    ax = fig.add_axes([0, 0, 1, 1])
+    ax.set_axis_off()
+    props = LayoutProperties.from_layout(layout)
+    props.set_colors("#ffffff")
+    # The add-on takes the points' style from its configuration, not from the drawing, and draws rays
+    # and construction lines as long as its configuration says: across the picture, as CAD programs.
+    config = Configuration.defaults().with_changes(pdmode=header.get("$PDMODE", 0), pdsize=header.get("$PDSIZE", 0),
+                                                   infinite_line_length=1000)
+    Frontend(RenderContext(doc), MatplotlibBackend(ax), config=config).draw_layout(
+        layout, finalize=False, layout_properties=props)
+    x0, y0, x1, y1 = box
+    # The box fills the picture's width, centred in its height (as the host fits a box).
+    scale = W / (x1 - x0)
+    cy = (y0 + y1) / 2
+    ax.set_xlim(x0, x1)
+    ax.set_ylim(cy - H / 2 / scale, cy + H / 2 / scale)
+    fig.savefig(path, dpi=100, facecolor="white")
+    plt.close(fig)
+
+def made(build, header, path):
+    doc = ezdxf.new("R2018", setup=True)
+    for key, value in header.items():
+        doc.header[key] = value
+    build(doc, doc.modelspace())
+    doc.saveas(path)
+    return ezdxf.readfile(path)
+
+for name, box, sheet_, header, build, reference in cases:
+    if only and name not in only:
+        continue
+    path = os.path.join(out, name + ".dxf")
+    doc = made(build, header, path)
+    if reference:
+        doc = made(reference, header, os.path.join(out, name + ".reference.dxf"))
+    layout = doc.layouts.get("Layout1") if sheet_ else doc.modelspace()
+    render(doc, os.path.join(out, name + ".png"), layout, box, header)
+    x0, y0, x1, y1 = box
+    print(name, x0, y0, x1, y1, int(sheet_))
