@@ -26,3 +26,10 @@ struct WriterRowLock
 // reach the statement quoted. A failed wait leaves the transaction usable.
 WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
                                  int waitMs);
+
+// Takes `table` (of public) for writing rows in the open transaction of
+// `conn`, waiting at most `waitMs`: a table another session locked against
+// writers (LOCK TABLE, a maintenance statement) then names who keeps it
+// instead of holding the writer back without end. Answers as
+// lockRowsForWriting, `heldIds` left empty.
+WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs);
