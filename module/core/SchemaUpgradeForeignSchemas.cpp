@@ -10,7 +10,10 @@ namespace {
 // PostgreSQL 15 made).
 const char* const kForeign = R"SQL(
 SELECT n.oid, n.nspname, n.nspowner,
-       pg_catalog.left(n.nspname, 40) || '_of_' || pg_catalog.left(pg_catalog.pg_get_userbyid(n.nspowner), 18) AS kept
+       CASE WHEN pg_catalog.right(n.nspname, 4 + pg_catalog.length(pg_catalog.left(pg_catalog.pg_get_userbyid(n.nspowner), 18)))
+                 = '_of_' || pg_catalog.left(pg_catalog.pg_get_userbyid(n.nspowner), 18) THEN n.nspname::pg_catalog.text
+            ELSE pg_catalog.left(n.nspname, 40) || '_of_' || pg_catalog.left(pg_catalog.pg_get_userbyid(n.nspowner), 18)
+       END AS kept
   FROM pg_catalog.pg_namespace n
  WHERE n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' AND n.nspname <> 'public'
    AND NOT (SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.oid = n.nspowner)
@@ -24,7 +27,8 @@ SELECT n.oid, n.nspname, n.nspowner,
 Step foreignSchemasStep()
 {
     // A user's schema is never dropped: its data stay, out of every user's
-    // reach. It is renamed (no role's "$user" path finds it), every right on
+    // reach. It is renamed (no role's "$user" path finds it; one the database's
+    // former owner's step renamed already keeps its name), every right on
     // it taken back and it is handed to the administrator, who may give it
     // back. Which schemas are users' is asked before any other step has
     // written a row (plantedCodeStep runs first), so nothing planted can have
@@ -49,13 +53,16 @@ Step foreignSchemasStep()
                                         "администратор сервера', user_schema.nspname USING ERRCODE = 'insufficient_privilege';\n"
                                         "        END IF;\n"
                                         "        moved_to := user_schema.kept;\n"
-                                        "        suffix := 1;\n"
-                                        "        WHILE EXISTS (SELECT 1 FROM pg_catalog.pg_namespace x "
+                                        "        IF moved_to <> user_schema.nspname THEN\n"
+                                        "            suffix := 1;\n"
+                                        "            WHILE EXISTS (SELECT 1 FROM pg_catalog.pg_namespace x "
                                         "WHERE x.nspname = moved_to) LOOP\n"
-                                        "            suffix := suffix + 1;\n"
-                                        "            moved_to := user_schema.kept || '_' || suffix;\n"
-                                        "        END LOOP;\n"
-                                        "        EXECUTE pg_catalog.format('ALTER SCHEMA %I RENAME TO %I', user_schema.nspname, moved_to);\n"
+                                        "                suffix := suffix + 1;\n"
+                                        "                moved_to := user_schema.kept || '_' || suffix;\n"
+                                        "            END LOOP;\n"
+                                        "            EXECUTE pg_catalog.format('ALTER SCHEMA %I RENAME TO %I', "
+                                        "user_schema.nspname, moved_to);\n"
+                                        "        END IF;\n"
                                         "        FOR grantee_row IN SELECT DISTINCT a.grantee FROM pg_catalog.pg_namespace x, "
                                         "pg_catalog.aclexplode(x.nspacl) a WHERE x.oid = user_schema.oid LOOP\n"
                                         "            EXECUTE pg_catalog.format('REVOKE ALL ON SCHEMA %I FROM %s CASCADE', "
