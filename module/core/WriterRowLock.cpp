@@ -97,6 +97,7 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
                       {idList}),
             &out.heldIds);
     out.holders = holdersText(names);
+    out.holdersKnown = !names.isEmpty();
     return out;
 }
 
@@ -117,7 +118,7 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
         return out;
     }
     // The sessions holding the table in a mode that keeps writers out.
-    out.holders = holdersText(sessionsOf(
+    const QStringList names = sessionsOf(
         askWithin(conn,
                   QStringLiteral("SELECT 0, a.usename, a.application_name FROM pg_catalog.pg_locks l "
                                  "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
@@ -125,6 +126,8 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
                                  "AND l.pid <> pg_catalog.pg_backend_pid() AND l.mode IN ('ShareLock', "
                                  "'ShareRowExclusiveLock', 'ExclusiveLock', 'AccessExclusiveLock') ORDER BY 2, 3"),
                   {name}),
-        nullptr));
+        nullptr);
+    out.holders = holdersText(names);
+    out.holdersKnown = !names.isEmpty();
     return out;
 }

@@ -15,6 +15,8 @@ struct WriterRowLock
     // The sessions that held the rows when the wait ended or could not begin,
     // "role (program)" joined by ", "; "другой пользователь" when unknown.
     QString holders;
+    // Whether holders names sessions (the server could say whose they were).
+    bool holdersKnown = false;
     // The rows found held then (empty when unknown).
     QVector<int> heldIds;
     // The server's message when the lock failed for another reason.
