@@ -55,7 +55,7 @@ bool byMakingOwner(TestDatabase& db, AdminMadeRole& colleague, QString* said)
 
 // A schema of the role's own with two rows, a function that notes in it that
 // it ran (and as whom), and statement triggers on project tables calling it.
-QString plantsOf(const QString& role, const QString& schema, const QStringList& tables)
+QString plantsOf(const QString& schema, const QStringList& tables)
 {
     QString text = QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.calc (v integer); INSERT INTO %1.calc VALUES (1), (2);"
                                   "CREATE VIEW %1.calc_view AS SELECT v FROM %1.calc;"
@@ -70,7 +70,6 @@ QString plantsOf(const QString& role, const QString& schema, const QStringList& 
         text += QStringLiteral("CREATE TRIGGER %1_%2 AFTER INSERT OR UPDATE OR DELETE ON public.%2 "
                                "FOR EACH STATEMENT EXECUTE FUNCTION %1.note();")
                     .arg(schema, table);
-    Q_UNUSED(role);
     return text;
 }
 
@@ -105,8 +104,8 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
                                "GRANT ALL ON ALL TABLES IN SCHEMA public TO %2, %3;"
                                "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %2, %3")
                     .arg(dbName, owner.quoted(), writer.quoted()));
-        ASSERT_EQ(psql(db.name(), owner.name, "secret", plantsOf(owner.name, "owner_work", {"positions", "cycles"})), QString());
-        ASSERT_EQ(psql(db.name(), writer.name, "secret", plantsOf(writer.name, "evil", {"positions_files", "cycles"})),
+        ASSERT_EQ(psql(db.name(), owner.name, "secret", plantsOf("owner_work", {"positions", "cycles"})), QString());
+        ASSERT_EQ(psql(db.name(), writer.name, "secret", plantsOf("evil", {"positions_files", "cycles"})),
                   QString());
         // What only an owner of the tables adds, calling the writer's function.
         db.exec("CREATE RULE plant_rule AS ON INSERT TO public.states DO ALSO SELECT evil.noted();"

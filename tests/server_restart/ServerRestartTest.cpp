@@ -47,7 +47,7 @@ TEST(ServerRestart, ProbeReconnectsAfterTheServerRestarts)
     ASSERT_TRUE(ctx.checkConnection());
     // Both ends give up on a silent network within the keepalives' two minutes.
     const sql::Result bound = sql::exec(ctx.Connection, QStringLiteral("SHOW tcp_user_timeout"));
-    EXPECT_EQ(bound.tuplesOk() ? bound.text(0, 0) : QString(), QStringLiteral("2min"));
+    EXPECT_EQ(bound.tuplesOk() ? bound.text(0, 0) : QString(), QStringLiteral("120000"));
     const int before = PQbackendPID(ctx.Connection);
 
     QString output;
