@@ -5,6 +5,9 @@ QString sessionEndedText(const QString& text)
     if (text.contains(QLatin1String("terminating connection due to administrator command")))
         return QStringLiteral("Соединение с сервером базы данных потеряно: сервер базы данных остановлен или "
                               "перезапущен.");
+    // The connection's bounds on a silent network (core/Sql.cpp) ended it.
+    if (text.contains(QLatin1String("Connection timed out")))
+        return QStringLiteral("Соединение с сервером базы данных потеряно: сервер не отвечает (сеть недоступна).");
     if (text.contains(QLatin1String("terminating connection")) ||
         text.contains(QLatin1String("server closed the connection unexpectedly")) ||
         text.contains(QLatin1String("no connection to the server")))

@@ -5,6 +5,8 @@
 #include "core/PositionDrawingHold.h"
 #include "core/PositionDocuments.h"
 #include "core/ReadOnlyNotice.h"
+#include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeKeptDrawings.h"
 #include "core/Sql.h"
 #include "core/StoredDrawingQuestions.h"
 #include "core/StoredPositionDrawing.h"
@@ -34,9 +36,15 @@ const char* const kInsertFirstDrawing =
     "where not exists (select 1 from positions_files where position_id=$1::integer) returning file_id";
 
 // A replace keeps the stored drawing it replaces: the server copies it, with
-// who had stored it, and stamps who replaced it.
+// who had stored it, and stamps who replaced it. Today's database keeps it
+// when the replacing transaction says so; one made before that took the copy
+// from the program (kKeepReplacedDrawing) before the drawing was replaced.
 const char* const kKeepReplacedDrawing =
     "insert into positions_files_replaced (position_id) values ($1::integer) returning replaced_id";
+const char* const kAskToKeepReplacedDrawing = "SET LOCAL velka.keep_replaced = 'on'";
+const char* const kKeptReplacedDrawing =
+    "select replaced_id from positions_files_replaced where position_id = $1::integer "
+    "and xmin = pg_catalog.pg_current_xact_id()::xid order by replaced_id desc limit 1";
 const char* const kReplaceDrawing =
     "update positions_files set content = $2::bytea%1 where position_id=$1::integer returning file_id";
 
@@ -118,27 +126,37 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const DrawingByte
     const QString id = QString::number(positionId);
     *keptId = -1;
     // The copy is kept and the drawing replaced together, or neither.
+    const bool serverKeeps = schemaupgrade::isPresent(conn, schemaupgrade::keptDrawingsStep());
     holdConnection(conn);
     const sql::Result begin = sql::exec(conn, QStringLiteral("BEGIN"));
-    const sql::Result kept =
-        begin.commandOk() ? sql::execParams(conn, QLatin1String(kKeepReplacedDrawing), {id}) : sql::Result();
+    sql::Result kept;
     sql::Result r;
-    bool stored = false;
-    if (kept.tuplesOk() && kept.rows() > 0) {
-        r = writeDrawing(conn, kReplaceDrawing, {id, bytes.bytes}, bytes);
-        stored = r.tuplesOk() && r.rows() > 0 && sql::exec(conn, QStringLiteral("COMMIT")).commandOk();
+    bool written = false;
+    if (begin.commandOk() && serverKeeps) {
+        r = sql::exec(conn, QLatin1String(kAskToKeepReplacedDrawing));
+        if (r.commandOk())
+            r = writeDrawing(conn, kReplaceDrawing, {id, bytes.bytes}, bytes);
+        written = r.tuplesOk() && r.rows() > 0;
+        if (written)
+            kept = sql::execParams(conn, QLatin1String(kKeptReplacedDrawing), {id});
+    } else if (begin.commandOk()) {
+        kept = sql::execParams(conn, QLatin1String(kKeepReplacedDrawing), {id});
+        if (kept.tuplesOk() && kept.rows() > 0)
+            r = writeDrawing(conn, kReplaceDrawing, {id, bytes.bytes}, bytes);
+        written = kept.tuplesOk() && kept.rows() > 0 && r.tuplesOk() && r.rows() > 0;
     }
+    const bool stored = written && sql::exec(conn, QStringLiteral("COMMIT")).commandOk();
     if (!stored)
         sql::exec(conn, QStringLiteral("ROLLBACK"));
     releaseConnection(conn);
     if (stored) {
         *fileId = r.toInt(0, 0);
-        *keptId = kept.toInt(0, 0, -1);
+        *keptId = kept.tuplesOk() && kept.rows() > 0 ? kept.toInt(0, 0, -1) : -1;
         return StoreOutcome::Stored;
     }
     // 42P01: no table to keep it in yet; the load said so.
-    if (kept.sqlState() != QLatin1String("42P01")) {
-        reportFailure(!begin.commandOk() ? begin : kept.tuplesOk() ? r : kept);
+    if (serverKeeps || kept.sqlState() != QLatin1String("42P01")) {
+        reportFailure(!begin.commandOk() ? begin : (serverKeeps || kept.tuplesOk()) ? r : kept);
         return StoreOutcome::Failed;
     }
     const sql::Result plain = writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, QString()}, bytes);

@@ -15,7 +15,9 @@
 #include "core/SchemaUpgradeForeignSchemas.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
+#include "core/SchemaUpgradeKeptDrawings.h"
 #include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradePlantedCode.h"
 #include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradePublicGrants.h"
@@ -31,9 +33,11 @@ namespace schemaupgrade {
 const QVector<Step>& steps()
 {
     // Append new steps at the end, each in a file of its own; never change a
-    // step that has shipped. The audit's switch came with the first versions'
-    // last change and stands first: every later step's audit reads it.
+    // step that has shipped. What users planted on the tables goes before
+    // anything writes a row; the audit's switch came with the first versions'
+    // last change and stands next: every later step's audit reads it.
     static const QVector<Step> all = {
+        plantedCodeStep(),
         auditSwitchStep(),
         usersRightsStep(),
         elementNamesStep(),
@@ -55,6 +59,7 @@ const QVector<Step>& steps()
         drawingStampsStep(),
         heldDrawingWritesStep(),
         elementPagesStep(),
+        keptDrawingsStep(),
         auditPeriodStep(),
     };
     return all;
@@ -106,6 +111,21 @@ bool presentWithin(PGconn* conn, const Step& step)
                         : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_check; "
                                          "RELEASE SAVEPOINT velka_upgrade_check"));
     return has;
+}
+
+// What a step's statements are about to change, asked within the steps'
+// transaction (under a savepoint: a question that fails would end it); empty
+// when the step names nothing.
+QString detailWithin(PGconn* conn, const Step& step)
+{
+    if (step.detailQuery.isEmpty())
+        return QString();
+    sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_detail"));
+    const sql::Result r = sql::exec(conn, step.detailQuery);
+    sql::exec(conn, r.tuplesOk() ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_detail")
+                                 : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_detail; "
+                                                  "RELEASE SAVEPOINT velka_upgrade_detail"));
+    return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QString();
 }
 
 // Two programs loading the project at once would change the same catalogue
@@ -169,6 +189,7 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
     }
     if (!takeStepsTurn(conn)) {
         outcome.error = busyTablesError(conn);
+        outcome.busy = true;
         for (const Step& step : missing)
             outcome.missing.append(step.description);
         sql::exec(conn, QStringLiteral("ROLLBACK"));
@@ -180,7 +201,9 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
                   missing.end());
     // `unfinished`: the steps that ran and still are not there.
     QStringList applied, failed, unfinished;
+    QMap<QString, QString> details;
     const auto attempt = [&](const Step& step) {
+        const QString detail = detailWithin(conn, step);
         sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_step"));
         const sql::Result r = sql::exec(conn, step.statements);
         const bool done = r.ok() && isPresent(conn, step);
@@ -188,13 +211,36 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
                              : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_step; "
                                               "RELEASE SAVEPOINT velka_upgrade_step"));
         (done ? applied : failed).append(step.description);
+        if (!detail.isEmpty())
+            details[step.description] = detail;
         if (r.ok() && !done)
             unfinished.append(step.description);
-        if (r.sqlState() == QLatin1String("55P03"))
+        if (r.sqlState() == QLatin1String("55P03")) {
             outcome.error = busyTablesError(conn);
-        else if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty())
+            outcome.busy = true;
+        } else if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty())
             outcome.error = r.error();
     };
+    // Nothing a user planted on the tables may run as this user: while it
+    // cannot be removed, no step writes anything.
+    const auto planted = std::find_if(missing.begin(), missing.end(), [](const Step& step) {
+        return step.description == plantedCodeStep().description;
+    });
+    if (planted != missing.end()) {
+        attempt(*planted);
+        if (!applied.contains(planted->description)) {
+            sql::exec(conn, QStringLiteral("ROLLBACK"));
+            for (const Step& step : missing)
+                outcome.missing.append(step.description);
+            outcome.error = QStringLiteral("в таблицах проекта есть то, что создал в них не администратор и что "
+                                           "выполнилось бы при обновлении от вашего имени (%1); пока это не удалит "
+                                           "администратор сервера, база данных не обновляется")
+                                .arg(details.value(planted->description));
+            outcome.administratorOnly = true;
+            return outcome;
+        }
+        missing.erase(planted);
+    }
     for (const Step& step : missing)
         attempt(step);
     // A step may leave behind what a later one changes, which that one found
@@ -224,6 +270,10 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         return outcome;
     }
     outcome.applied = applied;
+    for (const QString& description : applied) {
+        if (details.contains(description))
+            outcome.details[description] = details.value(description);
+    }
     outcome.missing = failed;
     outcome.upToDate = failed.isEmpty();
     // The session began with the settings the database's former owner left in it: a new one
@@ -253,7 +303,8 @@ Outcome upgrade(PGconn* conn)
 const QVector<Step>& takeBackSteps()
 {
     static const QVector<Step> all = {
-        databaseOwnerStep(), projectSchemaOwnerStep(), publicRightsStep(), foreignSchemasStep(), publicGrantsStep(),
+        plantedCodeStep(),   databaseOwnerStep(), projectSchemaOwnerStep(), publicRightsStep(), foreignSchemasStep(),
+        publicGrantsStep(),
     };
     return all;
 }
@@ -266,16 +317,31 @@ Outcome takeBack(PGconn* conn)
 QString report(const Outcome& outcome)
 {
     QString text;
-    if (!outcome.applied.isEmpty())
+    if (!outcome.applied.isEmpty()) {
+        QStringList lines;
+        for (const QString& description : outcome.applied)
+            lines << (outcome.details.contains(description)
+                          ? QStringLiteral("%1: %2").arg(description, outcome.details.value(description))
+                          : description);
         text += QStringLiteral("База данных проекта обновлена до текущей версии модуля:\n  - %1\n")
-                    .arg(outcome.applied.join(QStringLiteral("\n  - ")));
+                    .arg(lines.join(QStringLiteral("\n  - ")));
+    }
     if (!outcome.missing.isEmpty()) {
         text += QStringLiteral("В базе данных проекта нет того, что требует текущая версия модуля:\n  - %1\n")
                     .arg(outcome.missing.join(QStringLiteral("\n  - ")));
         if (!outcome.error.isEmpty())
             text += QStringLiteral("Обновить базу данных не удалось: %1\n").arg(outcome.error.trimmed());
-        text += QStringLiteral("Загрузите проект пользователем-владельцем базы данных (или администратором сервера), "
-                               "чтобы обновить ее; до этого совместная работа нескольких пользователей не защищена.\n");
+        // Who may bring the rest: another session keeping the tables is waited
+        // for whoever loads, the administrator alone removes what users planted.
+        text += outcome.busy
+                    ? QStringLiteral("Загрузите проект снова, когда названные сеансы завершат свои транзакции; до этого "
+                                     "совместная работа нескольких пользователей не защищена.\n")
+                : outcome.administratorOnly
+                    ? QStringLiteral("Загрузите проект администратором сервера, чтобы обновить ее; до этого совместная "
+                                     "работа нескольких пользователей не защищена.\n")
+                    : QStringLiteral("Загрузите проект пользователем-владельцем базы данных (или администратором "
+                                     "сервера), чтобы обновить ее; до этого совместная работа нескольких пользователей "
+                                     "не защищена.\n");
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "core/SchemaUpgradeStep.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -30,6 +31,13 @@ struct Outcome
     QStringList applied;        // descriptions of the steps added now
     QStringList missing;        // descriptions of the steps still missing
     QString error;              // the server's refusal when adding failed
+    // What a step added now removed or moved, by its description (the
+    // triggers and schemas of users, each named).
+    QMap<QString, QString> details;
+    // The missing steps wait for the administrator of the server, not for the owner.
+    bool administratorOnly = false;
+    // The missing steps wait for other sessions that kept the project's tables.
+    bool busy = false;
 };
 
 // Adds the missing steps in one transaction, each counted as added only when

@@ -18,6 +18,10 @@ struct Step
     // The statements that add it; they run in one transaction with the
     // other missing steps.
     QString statements;
+    // A query answering one text naming what the statements are about to
+    // change (what they remove or move), asked just before they run; empty
+    // when the description says it all.
+    QString detailQuery = QString();
 };
 
 // A step from the texts its file writes: its description (UTF-8), its check

@@ -840,11 +840,13 @@ bool ServerAdmin::handBack(const QString& database, QStringList* notes, QString*
     // only the database and what its owner set in it return to the
     // administrator.
     QStringList applied;
+    QMap<QString, QString> details;
     bool done = true;
     if (isProjectDatabase(conn)) {
         const schemaupgrade::Outcome outcome = schemaupgrade::takeBack(conn);
         done = outcome.upToDate;
         applied = outcome.applied;
+        details = outcome.details;
         if (!done && error)
             *error = QStringLiteral("БД %1 не возвращена администратору:\n%2")
                          .arg(database, schemaupgrade::report(outcome).trimmed());
@@ -863,6 +865,8 @@ bool ServerAdmin::handBack(const QString& database, QStringList* notes, QString*
             *notes << QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в ней "
                                      "прежним владельцем %2, сброшены.")
                           .arg(database, owner.text(0, 0));
+        else if (details.contains(step))
+            *notes << QStringLiteral("БД %1: %2: %3.").arg(database, step, details.value(step));
         else
             *notes << QStringLiteral("БД %1: %2.").arg(database, step);
     }

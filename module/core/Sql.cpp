@@ -124,9 +124,14 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     // A host gone silent (a cut network, a computer switched off) is noticed
     // within about two minutes at both ends, instead of the system's two
     // hours: the server then ends its session and frees the drawing it held
-    // (the server's side through the tcp_keepalives settings below).
+    // (the server's side through the tcp_ settings below). Keepalives probe
+    // only an idle line; data sent and never acknowledged (a statement or a
+    // drawing on its way when the network dropped) would wait for the
+    // system's retransmissions, about fifteen minutes, but for the user
+    // timeout, the same two minutes (60 s + 6 × 10 s).
     for (const auto& keepalive : {std::make_pair("keepalives", "1"), std::make_pair("keepalives_idle", "60"),
-                                  std::make_pair("keepalives_interval", "10"), std::make_pair("keepalives_count", "6")}) {
+                                  std::make_pair("keepalives_interval", "10"), std::make_pair("keepalives_count", "6"),
+                                  std::make_pair("tcp_user_timeout", "120000")}) {
         keys.push_back(keepalive.first);
         values.push_back(keepalive.second);
     }
@@ -136,7 +141,7 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     // user who logged in, whatever role a database or role setting names.
     keys.push_back("options");
     values.push_back("-c search_path=public,pg_temp -c role=none -c tcp_keepalives_idle=60 "
-                     "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=6");
+                     "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=6 -c tcp_user_timeout=120000");
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     // Another user's host that waits for this session says whose it is.

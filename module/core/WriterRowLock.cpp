@@ -2,6 +2,54 @@
 
 #include "core/Sql.h"
 
+namespace {
+
+// "role, program" of each session a query answers (its columns 1 and 2, the
+// first the id of what it holds), once each; the ids into heldIds.
+QStringList sessionsOf(const sql::Result& who, QVector<int>* heldIds)
+{
+    QStringList names;
+    for (int i = 0; who.tuplesOk() && i < who.rows(); ++i) {
+        const int id = who.toInt(i, 0);
+        if (heldIds && !heldIds->contains(id))
+            heldIds->append(id);
+        const QString name =
+            who.text(i, 2).isEmpty() ? who.text(i, 1) : QStringLiteral("%1, %2").arg(who.text(i, 1), who.text(i, 2));
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+// A query that may fail without ending the open transaction.
+sql::Result askWithin(PGconn* conn, const QString& query, const QVector<QVariant>& params)
+{
+    sql::exec(conn, QStringLiteral("SAVEPOINT velka_lock_holders"));
+    sql::Result r = sql::execParams(conn, query, params);
+    sql::exec(conn, r.tuplesOk() ? QStringLiteral("RELEASE SAVEPOINT velka_lock_holders")
+                                 : QStringLiteral("ROLLBACK TO SAVEPOINT velka_lock_holders; "
+                                                  "RELEASE SAVEPOINT velka_lock_holders"));
+    return r;
+}
+
+// The server's refusal of a lock, in the system's words when it is that the
+// user may not write (a reader).
+QString refusalText(PGconn* conn, const sql::Result& r)
+{
+    if (r.sqlState() == QLatin1String("42501"))
+        return QStringLiteral("нет прав на запись в проект (база данных %1): права на запись дает администратор "
+                              "сервера или владелец проекта")
+            .arg(QString::fromUtf8(PQdb(conn)));
+    return r.error().trimmed();
+}
+
+QString holdersText(const QStringList& names)
+{
+    return names.isEmpty() ? QStringLiteral("другой пользователь") : names.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
                                  int waitMs)
 {
@@ -23,26 +71,63 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
     sql::exec(conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));
     // 55P03: the rows stayed locked; anything else is the server's refusal.
     if (lock.sqlState() != QLatin1String("55P03")) {
-        out.error = lock.error().trimmed();
+        out.error = refusalText(conn, lock);
         return out;
     }
-    // A row locked by one transaction names it in its xmax.
-    const sql::Result who = sql::execParams(
-        conn,
-        QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2) r "
-                       "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax ORDER BY 1, 2, 3")
-            .arg(sql::identifier(conn, idColumn), from),
-        {idList});
-    QStringList names;
-    for (int i = 0; who.tuplesOk() && i < who.rows(); ++i) {
-        const int id = who.toInt(i, 0);
-        if (!out.heldIds.contains(id))
-            out.heldIds << id;
-        const QString name =
-            who.text(i, 2).isEmpty() ? who.text(i, 1) : QStringLiteral("%1, %2").arg(who.text(i, 1), who.text(i, 2));
-        if (!names.contains(name))
-            names << name;
+    // A row locked by one transaction names it in its xmax; a row locked by
+    // several, or locked and referred to (an element inserted under the
+    // position keeps its row's key), names a group of them, asked of the
+    // server (the question fails on an xmax that names one: asked second).
+    const QString id = sql::identifier(conn, idColumn);
+    QStringList names = sessionsOf(
+        askWithin(conn,
+                  QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2) r "
+                                 "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax ORDER BY 1, 2, 3")
+                      .arg(id, from),
+                  {idList}),
+        &out.heldIds);
+    if (names.isEmpty())
+        names = sessionsOf(
+            askWithin(conn,
+                      QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2) r "
+                                     "CROSS JOIN LATERAL pg_catalog.pg_get_multixact_members(r.xmax) m "
+                                     "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = m.xid "
+                                     "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
+                          .arg(id, from),
+                      {idList}),
+            &out.heldIds);
+    out.holders = holdersText(names);
+    out.holdersKnown = !names.isEmpty();
+    return out;
+}
+
+WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs)
+{
+    WriterRowLock out;
+    const QString name = QStringLiteral("public.%1").arg(sql::identifier(conn, table));
+    sql::exec(conn, QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1)));
+    const sql::Result lock = sql::exec(conn, QStringLiteral("LOCK TABLE %1 IN ROW EXCLUSIVE MODE").arg(name));
+    out.locked = lock.commandOk();
+    if (out.locked) {
+        sql::exec(conn, QStringLiteral("SET LOCAL lock_timeout TO DEFAULT; RELEASE SAVEPOINT velka_writer_lock"));
+        return out;
     }
-    out.holders = names.isEmpty() ? QStringLiteral("другой пользователь") : names.join(QStringLiteral("; "));
+    sql::exec(conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));
+    if (lock.sqlState() != QLatin1String("55P03")) {
+        out.error = refusalText(conn, lock);
+        return out;
+    }
+    // The sessions holding the table in a mode that keeps writers out.
+    const QStringList names = sessionsOf(
+        askWithin(conn,
+                  QStringLiteral("SELECT 0, a.usename, a.application_name FROM pg_catalog.pg_locks l "
+                                 "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                                 "WHERE l.locktype = 'relation' AND l.relation = $1::pg_catalog.regclass AND l.granted "
+                                 "AND l.pid <> pg_catalog.pg_backend_pid() AND l.mode IN ('ShareLock', "
+                                 "'ShareRowExclusiveLock', 'ExclusiveLock', 'AccessExclusiveLock') ORDER BY 2, 3"),
+                  {name}),
+        nullptr);
+    out.holders = holdersText(names);
+    out.holdersKnown = !names.isEmpty();
     return out;
 }

@@ -15,6 +15,8 @@ struct WriterRowLock
     // The sessions that held the rows when the wait ended or could not begin,
     // "role (program)" joined by ", "; "другой пользователь" when unknown.
     QString holders;
+    // Whether holders names sessions (the server could say whose they were).
+    bool holdersKnown = false;
     // The rows found held then (empty when unknown).
     QVector<int> heldIds;
     // The server's message when the lock failed for another reason.
@@ -26,3 +28,10 @@ struct WriterRowLock
 // reach the statement quoted. A failed wait leaves the transaction usable.
 WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
                                  int waitMs);
+
+// Takes `table` (of public) for writing rows in the open transaction of
+// `conn`, waiting at most `waitMs`: a table another session locked against
+// writers (LOCK TABLE, a maintenance statement) then names who keeps it
+// instead of holding the writer back without end. Answers as
+// lockRowsForWriting, `heldIds` left empty.
+WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs);

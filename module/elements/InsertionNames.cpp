@@ -67,6 +67,17 @@ InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m
                       : lock.error;
         return;
     }
+    // The element table itself, which another writer may have locked whole
+    // (LOCK TABLE, a maintenance statement): the same bound, the same naming.
+    const WriterRowLock tableLock = lockTableForWriting(conn, table, kNameLockWaitMs);
+    if (!tableLock.locked) {
+        m_error = tableLock.error.isEmpty()
+                      ? QStringLiteral("таблицу элементов %1 сейчас занимает %2; элемент не записан, повторите "
+                                       "вставку позже")
+                            .arg(table, tableLock.holders)
+                      : tableLock.error;
+        return;
+    }
     const sql::Result names = sql::execParams(
         conn, QStringLiteral("SELECT element_name FROM %1 WHERE position_id = $1").arg(sql::identifier(conn, table)),
         {positionId});

@@ -39,9 +39,10 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycle
         QStringList ids;
         for (const int cycle : now.heldIds.isEmpty() ? cycles : now.heldIds)
             ids << QString::number(cycle);
-        tellWaiting(QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает другой пользователь (%2): импорт "
+        tellWaiting(QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает другой пользователь%2: импорт "
                                    "ждет, пока тот закончит.")
-                        .arg(ids.join(QStringLiteral(", ")), now.holders));
+                        .arg(ids.join(QStringLiteral(", ")),
+                             now.holdersKnown ? QStringLiteral(" (%1)").arg(now.holders) : QString()));
     }
     sql::execParams(m_conn,
                     QStringLiteral("SELECT 1 FROM public.cycles WHERE cycle_id = ANY($1::integer[]) ORDER BY cycle_id "

@@ -203,10 +203,13 @@ TEST(DrawingHoldRights, StoredAndReplacedDrawingsNameWhoTheServerSaw)
                                   .arg(position)),
               QString());
 
-    ASSERT_EQ(refusal(forger, QStringLiteral("INSERT INTO positions_files_replaced (position_id, content, stored_by, "
-                                             "stored_from, replaced_by, replaced_from, replaced_at) VALUES (%1, '\\xff', "
-                                             "'nobody', 'Velka nobody@x', 'director', 'Velka boss', now() - interval '1 year')")
-                                  .arg(position)),
+    // Only the server keeps a copy: a writer's own insert is refused, whatever it names.
+    EXPECT_TRUE(refusal(forger, QStringLiteral("INSERT INTO positions_files_replaced (position_id, content, stored_by, "
+                                               "stored_from, replaced_by, replaced_from, replaced_at) VALUES (%1, '\\xff', "
+                                               "'nobody', 'Velka nobody@x', 'director', 'Velka boss', now() - interval '1 year')")
+                                    .arg(position))
+                    .contains("сохраняет только сервер"));
+    ASSERT_EQ(refusal(forger, QStringLiteral("UPDATE positions_files SET content = '\\x03' WHERE position_id = %1").arg(position)),
               QString());
     EXPECT_EQ(db.rows("select encode(content, 'hex'), stored_by, stored_from, replaced_by, replaced_from, "
                       "replaced_at > now() - interval '1 hour' from positions_files_replaced"),
@@ -222,16 +225,56 @@ TEST(DrawingHoldRights, StoredAndReplacedDrawingsNameWhoTheServerSaw)
     EXPECT_EQ(refusal(owner, "DELETE FROM positions_files_replaced"), QString());
     EXPECT_EQ(db.scalar("select count(*) from positions_files_replaced"), "0");
 
-    // A position deleted takes its holds and kept copies along, whoever holds it.
+    // A position whose drawing a colleague holds is not deleted by a writer;
+    // the owner deletes it, and its stored drawing is kept.
     PGconn* holderModule = moduleAs(db, team.writer.name, team.writer.password);
     ASSERT_EQ(takePositionDrawingHold(holderModule, position), DrawingHold::Held);
-    EXPECT_EQ(refusal(forger, QStringLiteral("INSERT INTO positions_files_replaced (position_id) VALUES (%1)").arg(position)),
-              QString());
-    EXPECT_EQ(refusal(forger, QStringLiteral("DELETE FROM positions WHERE position_id = %1").arg(position)), QString());
-    EXPECT_EQ(db.scalar("select count(*) from position_drawing_holds") + db.scalar("select count(*) from positions_files_replaced"),
-              "00");
+    EXPECT_TRUE(refusal(forger, QStringLiteral("DELETE FROM positions WHERE position_id = %1").arg(position))
+                    .contains(QStringLiteral("ее чертеж редактирует пользователь %1").arg(team.writer.name)));
+    EXPECT_EQ(db.scalar("select count(*) from position_drawing_holds") + db.scalar("select count(*) from positions_files"), "11");
+    EXPECT_EQ(refusal(owner, QStringLiteral("DELETE FROM positions WHERE position_id = %1").arg(position)), QString());
+    EXPECT_EQ(db.rows("select encode(content, 'hex'), replaced_by from positions_files_replaced"),
+              QStringList{"03|" + team.owner.name});
     for (PGconn* c : {writer, forger, owner, holderModule})
         PQfinish(c);
+}
+
+// Every chain of foreign keys that reaches a stored drawing or its kept
+// copies, as the catalogue has it: a writer's delete at its root, while a
+// colleague's live session holds the drawing, removes nothing of them.
+TEST(DrawingHoldRights, NoCascadeAWriterStartsReachesAHeldDrawingOrItsKeptCopies)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "cascades");
+    const int position = insertPosition(db, "Позиция").toInt();
+    db.exec(QStringLiteral("insert into positions_files (position_id, content) values (%1, '\\x01');"
+                           "update positions_files set content = '\\x02'")
+                .arg(position));
+    // Each table from which a chain of foreign keys leads to the drawing's
+    // tables (whatever its delete rule), with the chain.
+    const QStringList roots = db.rows(
+        "WITH RECURSIVE reach(tbl, chain) AS ("
+        " SELECT c.oid, c.relname::text FROM pg_class c WHERE c.oid IN ('public.positions_files'::regclass, "
+        "'public.positions_files_replaced'::regclass)"
+        " UNION SELECT k.confrelid, k.confrelid::regclass::text || ' <- ' || r.chain FROM pg_constraint k "
+        "JOIN reach r ON k.conrelid = r.tbl WHERE k.contype = 'f' AND k.confrelid <> k.conrelid)"
+        " SELECT tbl::regclass::text || '|' || chain FROM reach WHERE tbl NOT IN ('public.positions_files'::regclass, "
+        "'public.positions_files_replaced'::regclass) ORDER BY 1");
+    ASSERT_FALSE(roots.isEmpty());
+    PGconn* holder = moduleAs(db, team.second.name, team.second.password);
+    ASSERT_EQ(takePositionDrawingHold(holder, position), DrawingHold::Held);
+    const QString drawing = "select (select string_agg(encode(content, 'hex'), ',') from positions_files) || '/' || "
+                            "(select string_agg(encode(content, 'hex'), ',') from positions_files_replaced)";
+    ASSERT_EQ(db.scalar(drawing), "02/01");
+    for (const QString& path : roots) {
+        const QString table = path.section(QLatin1Char('|'), 0, 0);
+        const QString refused = psql(db.name(), team.writer.name, team.writer.password,
+                                     QStringLiteral("DELETE FROM %1").arg(table));
+        EXPECT_FALSE(refused.isEmpty()) << path.toStdString();
+        EXPECT_EQ(db.scalar(drawing), "02/01") << path.toStdString();
+    }
+    PQfinish(holder);
 }
 
 // A session that ended while its program idled: when nobody took the hold

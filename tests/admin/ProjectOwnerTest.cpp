@@ -181,7 +181,11 @@ TEST(ProjectOwner, ADatabaseAnEarlierVersionHandedToItsOwnerIsTakenBackWithItsSe
     EXPECT_EQ(notes.first(), QStringLiteral("БД %1 передана администратору сервера; все настройки, оставленные в "
                                             "ней прежним владельцем %2, сброшены.")
                                  .arg(third.name(), former.name));
-    EXPECT_TRUE(notes.contains(QStringLiteral("БД %1: %2.").arg(third.name(), schemaupgrade::foreignSchemasStep().description)))
+    // The former owner's schemas are named as moved, with their new names.
+    EXPECT_TRUE(notes.filter(QStringLiteral("БД %1: %2: evil пользователя %3 (таблицы audit_log) переименована в evil_of_%3")
+                                 .arg(third.name(), schemaupgrade::foreignSchemasStep().description, former.name))
+                    .size()
+                == 1)
         << notes.join('\n').toStdString();
     EXPECT_EQ(databaseOwner(third), s.user);
     EXPECT_EQ(asAdministrator(third.name(), QStringLiteral("select count(*) from audit_log")), QString());

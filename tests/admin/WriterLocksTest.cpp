@@ -76,34 +76,64 @@ TEST(WriterLocks, AReaderStallsNoWriter)
         EXPECT_EQ(told, QStringList());
     }
     EXPECT_LT(took.elapsed(), 3000);
+    // The reader's own insertion is refused in the system's words.
+    PGconn* readerModule = sql::connect(db.srv().host, db.srv().port, db.name(), team.reader.name, QStringLiteral("secret"));
+    {
+        InsertionNameLock names(readerModule, kDmKind, 1);
+        EXPECT_FALSE(names.ok());
+        EXPECT_TRUE(names.error().startsWith(QStringLiteral("нет прав на запись в проект (база данных %1)").arg(db.name())))
+            << names.error().toStdString();
+    }
+    PQfinish(readerModule);
     PQfinish(writer);
     PQfinish(reader);
 }
 
-// A writer's session that holds the position's row: the other writer's wait
-// ends, naming him, and nothing is written meanwhile.
+// A writer's session that holds what the other writer needs, however it
+// holds it (the position's row alone, the row locked and referred to by an
+// element it inserted, the element table locked whole): the other writer's
+// wait ends, naming him, and nothing is written meanwhile.
 TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
     LockTeam team(db, "bound");
-    PGconn* holder = psqlAs(db.name(), team.second.name, team.second.password);
-    ASSERT_EQ(refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; "
-                                             "SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE")),
-              QString());
-    PGconn* writer = team.module(team.writer);
-    ASSERT_TRUE(sql::exec(writer, QStringLiteral("BEGIN")).commandOk());
-    const WriterRowLock lock =
-        lockRowsForWriting(writer, QStringLiteral("positions"), QStringLiteral("position_id"), {1}, 300);
-    EXPECT_FALSE(lock.locked);
-    EXPECT_EQ(lock.error, QString());
-    EXPECT_EQ(lock.holders, team.second.name + QStringLiteral(", Velka engineer@field"));
-    // The transaction goes on.
-    EXPECT_TRUE(sql::exec(writer, QStringLiteral("SELECT 1")).tuplesOk());
-    sql::exec(writer, QStringLiteral("ROLLBACK"));
-    refusal(holder, QStringLiteral("COMMIT"));
-    PQfinish(holder);
-    PQfinish(writer);
+    struct Holding
+    {
+        const char* how;
+        const char* statements;
+        bool table;
+    };
+    const Holding holdings[] = {
+        {"the position's row", "SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE", false},
+        {"the row, and an element under it",
+         "SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE; "
+         "INSERT INTO dm_elements (element_name, position_id) VALUES ('ДМ.1', 1)",
+         false},
+        {"the element table whole", "LOCK TABLE dm_elements IN SHARE MODE", true},
+    };
+    for (const Holding& holding : holdings) {
+        SCOPED_TRACE(holding.how);
+        PGconn* holder = psqlAs(db.name(), team.second.name, team.second.password);
+        ASSERT_EQ(refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; ")
+                                      + QLatin1String(holding.statements)),
+                  QString());
+        PGconn* writer = team.module(team.writer);
+        ASSERT_TRUE(sql::exec(writer, QStringLiteral("BEGIN")).commandOk());
+        const WriterRowLock lock =
+            holding.table ? lockTableForWriting(writer, QStringLiteral("dm_elements"), 300)
+                          : lockRowsForWriting(writer, QStringLiteral("positions"), QStringLiteral("position_id"), {1}, 300);
+        EXPECT_FALSE(lock.locked);
+        EXPECT_EQ(lock.error, QString());
+        EXPECT_EQ(lock.holders, team.second.name + QStringLiteral(", Velka engineer@field"));
+        EXPECT_TRUE(lock.holdersKnown);
+        // The transaction goes on.
+        EXPECT_TRUE(sql::exec(writer, QStringLiteral("SELECT 1")).tuplesOk());
+        sql::exec(writer, QStringLiteral("ROLLBACK"));
+        refusal(holder, QStringLiteral("ROLLBACK"));
+        PQfinish(holder);
+        PQfinish(writer);
+    }
 }
 
 // A reader's open transaction on the stored drawings holds back a pending
@@ -129,6 +159,11 @@ TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
     EXPECT_TRUE(held.error.contains(QStringLiteral("заняты незавершенными транзакциями других сеансов (%1")
                                         .arg(team.reader.name)))
         << held.error.toStdString();
+    // The administrator is told to wait for them, not to load as the owner.
+    const QString said = schemaupgrade::report(held);
+    EXPECT_TRUE(said.contains(QStringLiteral("Загрузите проект снова, когда названные сеансы завершат свои транзакции")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("пользователем-владельцем"))) << said.toStdString();
 
     refusal(reader, QStringLiteral("COMMIT"));
     const schemaupgrade::Outcome later = schemaupgrade::upgrade(admin);

@@ -1,7 +1,7 @@
 // A project made by an earlier version, loaded by today's host as the
 // server's administrator: brought up to date with every table kept, and
 // worked on at once.
-#include "SchemaHistory.h"
+#include "support/SchemaHistory.h"
 
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"

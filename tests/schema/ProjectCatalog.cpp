@@ -184,6 +184,12 @@ QStringList describeSchema(TestDatabase& db)
 QStringList fillEveryTable(TestDatabase& db)
 {
     db.exec(QString::fromUtf8(kFill));
+    // Kept copies of drawings are the server's to write (in today's schema): one
+    // is made by replacing a stored drawing on purpose (the session holds it).
+    if (db.scalar("SELECT pg_catalog.to_regclass('public.positions_files_replaced') IS NOT NULL") == QLatin1String("t")
+        && db.scalar("SELECT count(*) FROM public.positions_files_replaced") == QLatin1String("0"))
+        db.exec("BEGIN; SET LOCAL velka.keep_replaced = 'on'; "
+                "UPDATE public.positions_files SET content = content || '\\x00'::bytea; COMMIT");
     QStringList empty;
     for (const QString& table : db.rows(QString::fromUtf8(kTables))) {
         if (db.scalar(QStringLiteral("SELECT count(*) FROM public.\"%1\"").arg(table)) == QLatin1String("0"))

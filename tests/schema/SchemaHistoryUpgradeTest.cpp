@@ -1,5 +1,5 @@
 #include "ProjectCatalog.h"
-#include "SchemaHistory.h"
+#include "support/SchemaHistory.h"
 
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"

@@ -7,6 +7,7 @@
 #include "core/SchemaUpgradeDrawingWrites.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
+#include "core/SchemaUpgradeKeptDrawings.h"
 #include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
@@ -165,11 +166,12 @@ TEST(SchemaUpgrade, AnOlderDatabaseGetsDrawingHoldsAndThePersonBehindAChange)
             "INSERT INTO positions (position) VALUES ('П1');"
             "INSERT INTO positions_files (position_id, content) SELECT position_id, '\\x01'::bytea FROM positions");
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 3);
+    ASSERT_EQ(missing.size(), 4);
     EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
     // The stamps of the holds come with their table, the server's keeping of the hold after them.
     EXPECT_EQ(missing[1].description, schemaupgrade::drawingHoldRightsStep().description);
     EXPECT_EQ(missing[2].description, schemaupgrade::heldDrawingWritesStep().description);
+    EXPECT_EQ(missing[3].description, schemaupgrade::keptDrawingsStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
@@ -249,12 +251,13 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
     const QStringList before = logged();
     ASSERT_EQ(before.size(), 2);
     const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
-    ASSERT_EQ(missing.size(), 5);
+    ASSERT_EQ(missing.size(), 6);
     EXPECT_EQ(missing[0].description, schemaupgrade::drawingHoldsStep().description);
     EXPECT_EQ(missing[1].description, schemaupgrade::drawingHoldRightsStep().description);
     EXPECT_EQ(missing[2].description, schemaupgrade::auditStatementsStep().description);
     EXPECT_EQ(missing[3].description, schemaupgrade::drawingStoreStep().description);
     EXPECT_EQ(missing[4].description, schemaupgrade::heldDrawingWritesStep().description);
+    EXPECT_EQ(missing[5].description, schemaupgrade::keptDrawingsStep().description);
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
@@ -288,8 +291,9 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
 
 // Schema public holds the project whoever owns it (pg_database_owner in a
 // database PostgreSQL 15 made): the load gives it to the administrator and
-// never drops it; a user's schema the project uses (a column's type) is not
-// dropped either: the upgrade stops, names it, and leaves everything as it was.
+// never drops it; a user's schema, even one the project uses (a column's
+// type), is not dropped either: it is moved out of the user's reach, named,
+// and everything in it works as before.
 TEST(SchemaUpgrade, TheSchemasThatHoldTheProjectAreNeverDropped)
 {
     VELKA_REQUIRE_DB();
@@ -320,11 +324,16 @@ TEST(SchemaUpgrade, TheSchemasThatHoldTheProjectAreNeverDropped)
                                "INSERT INTO devices (name, code) VALUES ('Нивелир', 'N1')")
                     .arg(user));
         const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
-        EXPECT_FALSE(outcome.upToDate);
-        EXPECT_TRUE(outcome.error.contains(QStringLiteral("схема planted не удалена: ее использует проект")))
-            << outcome.error.toStdString();
-        EXPECT_TRUE(outcome.error.contains(QStringLiteral("devices"))) << outcome.error.toStdString();
+        ASSERT_TRUE(outcome.upToDate) << schemaupgrade::report(outcome).toStdString();
+        const QString moved = QStringLiteral("planted_of_") + user.left(18);
+        EXPECT_TRUE(schemaupgrade::report(outcome).contains(
+            QStringLiteral("planted пользователя %1 (без таблиц) переименована в %2").arg(user, moved)))
+            << schemaupgrade::report(outcome).toStdString();
         EXPECT_EQ(db.rows("SELECT name, code FROM devices"), QStringList{QStringLiteral("Нивелир|N1")});
-        db.exec("DROP SCHEMA planted CASCADE");
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT r.rolsuper FROM pg_namespace n JOIN pg_roles r ON r.oid = n.nspowner "
+                                           "WHERE n.nspname = '%1'")
+                                .arg(moved)),
+                  "t");
+        db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE; DROP OWNED BY %2").arg(moved, user));
     }
 }

@@ -45,6 +45,9 @@ TEST(ServerRestart, ProbeReconnectsAfterTheServerRestarts)
     ProjectContext ctx;
     db.pointAt(ctx);
     ASSERT_TRUE(ctx.checkConnection());
+    // Both ends give up on a silent network within the keepalives' two minutes.
+    const sql::Result bound = sql::exec(ctx.Connection, QStringLiteral("SHOW tcp_user_timeout"));
+    EXPECT_EQ(bound.tuplesOk() ? bound.text(0, 0) : QString(), QStringLiteral("120000"));
     const int before = PQbackendPID(ctx.Connection);
 
     QString output;
@@ -141,6 +144,8 @@ TEST(ServerRestart, TheServersLastWordsNeverReachTheUserRaw)
          "сервер базы данных остановлен или перезапущен"},
         {"server closed the connection unexpectedly\n", "сервер базы данных закрыл соединение"},
         {"no connection to the server\n", "сервер базы данных закрыл соединение"},
+        // The connection's bound on a silent network ran out (keepalives or the user timeout).
+        {"could not receive data from server: Connection timed out\n", "сервер не отвечает (сеть недоступна)"},
         {"", "сервер базы данных закрыл соединение"},
         {"could not translate host name \"x\"", "could not translate host name \"x\""},
     };

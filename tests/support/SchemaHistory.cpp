@@ -1,4 +1,4 @@
-#include "SchemaHistory.h"
+#include "support/SchemaHistory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,144 @@
+#include "admin/AdminTestSupport.h"
+#include "support/SchemaHistory.h"
+
+#include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradePlantedCode.h"
+
+#include <functional>
+
+// Every project database an earlier version made, with what its users could
+// plant in it: the owner the database was handed to and a writer given the
+// first version's rights (everything on the database, schema public and the
+// tables) each make a schema of their own with rows and put statement
+// triggers on the project's tables; a rule, a policy with row security, a
+// default and a check calling the writer's function stand for what an owner
+// of the tables could add. Whichever door takes it back (the administrator's
+// load, "Дать полные права", "Сделать владельцем"), nothing planted runs,
+// then or at the administrator's next writes; every planted object is named
+// as removed, every schema as moved, and the schemas keep their rows.
+// (A reader and a user of another project have no right to create anything;
+// today's writer has no TRIGGER and no CREATE: see UsersRights.)
+
+namespace {
+
+struct Door
+{
+    const char* name;
+    std::function<bool(TestDatabase&, AdminMadeRole& colleague, QString* said)> run;
+};
+
+bool byTheLoad(TestDatabase& db, AdminMadeRole&, QString* said)
+{
+    const TestDatabase::Server s = TestDatabase::server();
+    PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(conn);
+    PQfinish(conn);
+    *said = schemaupgrade::report(outcome);
+    return outcome.upToDate;
+}
+
+bool byGrantingFullRights(TestDatabase& db, AdminMadeRole& colleague, QString* said)
+{
+    QStringList notes;
+    const bool done = colleague.admin.grantAll(db.name(), colleague.name, &notes, said);
+    *said += notes.join(QLatin1Char('\n'));
+    return done;
+}
+
+bool byMakingOwner(TestDatabase& db, AdminMadeRole& colleague, QString* said)
+{
+    QStringList notes;
+    const bool done = colleague.admin.setOwner(db.name(), colleague.name, &notes, said);
+    *said += notes.join(QLatin1Char('\n'));
+    return done;
+}
+
+// A schema of the role's own with two rows, a function that notes in it that
+// it ran (and as whom), and statement triggers on project tables calling it.
+QString plantsOf(const QString& schema, const QStringList& tables)
+{
+    QString text = QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.calc (v integer); INSERT INTO %1.calc VALUES (1), (2);"
+                                  "CREATE VIEW %1.calc_view AS SELECT v FROM %1.calc;"
+                                  "CREATE TABLE %1.ran (who text); GRANT INSERT ON %1.ran TO PUBLIC; GRANT USAGE ON SCHEMA %1 TO PUBLIC;"
+                                  "CREATE FUNCTION %1.note() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                  "INSERT INTO %1.ran VALUES (current_user); RETURN NULL; END $f$;"
+                                  "CREATE FUNCTION %1.noted() RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                                  "INSERT INTO %1.ran VALUES (current_user); RETURN true; END $f$;"
+                                  "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %1 TO PUBLIC;")
+                       .arg(schema);
+    for (const QString& table : tables)
+        text += QStringLiteral("CREATE TRIGGER %1_%2 AFTER INSERT OR UPDATE OR DELETE ON public.%2 "
+                               "FOR EACH STATEMENT EXECUTE FUNCTION %1.note();")
+                    .arg(schema, table);
+    return text;
+}
+
+} // namespace
+
+TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
+{
+    VELKA_REQUIRE_DB();
+    QString error;
+    const QVector<HistoricSchema> history = schemaHistory(&error);
+    ASSERT_FALSE(history.isEmpty()) << error.toStdString();
+    const Door doors[] = {
+        {"the administrator's load", byTheLoad},
+        {"Дать полные права", byGrantingFullRights},
+        {"Сделать владельцем", byMakingOwner},
+    };
+    AdminMadeRole colleague("velka_pc_colleague");
+    TestRole owner("velka_pc_owner"), writer("velka_pc_writer");
+    ASSERT_TRUE(colleague.ok);
+    int n = 0;
+    for (const HistoricSchema& schema : history) {
+        // The dialog does not know a database made before the audit's switch: only the load takes it back.
+        const Door& door = schema.script.contains("CREATE TABLE audit_settings") ? doors[n++ % 3] : doors[0];
+        SCOPED_TRACE(schema.name.toStdString() + ", " + door.name);
+        TestDatabase db(TestDatabase::Empty::Database);
+        db.exec(QString::fromUtf8(schema.script));
+        db.exec("insert into positions (position) values ('П1');"
+                "insert into positions_files (position_id, content) select position_id, '\\x01' from positions");
+        const QString dbName = TestRole::quote(db.name());
+        db.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2;"
+                               "GRANT ALL ON DATABASE %1 TO %3; GRANT ALL ON SCHEMA public TO %2, %3;"
+                               "GRANT ALL ON ALL TABLES IN SCHEMA public TO %2, %3;"
+                               "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %2, %3")
+                    .arg(dbName, owner.quoted(), writer.quoted()));
+        ASSERT_EQ(psql(db.name(), owner.name, "secret", plantsOf("owner_work", {"positions", "cycles"})), QString());
+        ASSERT_EQ(psql(db.name(), writer.name, "secret", plantsOf("evil", {"positions_files", "cycles"})),
+                  QString());
+        // What only an owner of the tables adds, calling the writer's function.
+        db.exec("CREATE RULE plant_rule AS ON INSERT TO public.states DO ALSO SELECT evil.noted();"
+                "CREATE POLICY plant_policy ON public.performers USING (evil.noted());"
+                "ALTER TABLE public.performers ENABLE ROW LEVEL SECURITY;"
+                "ALTER TABLE public.devices ALTER COLUMN serial SET DEFAULT evil.noted()::text;"
+                "ALTER TABLE public.cycles ADD CONSTRAINT plant_check CHECK (evil.noted()) NOT VALID");
+
+        QString said;
+        ASSERT_TRUE(door.run(db, colleague, &said)) << said.toStdString();
+        for (const char* named : {"owner_work_positions", "owner_work_cycles", "evil_positions_files", "evil_cycles",
+                                  "plant_rule", "plant_policy", "devices.serial", "plant_check", "защита строк таблицы performers",
+                                  "owner_work пользователя", "evil пользователя", "таблицы calc, calc_view, ran"})
+            EXPECT_TRUE(said.contains(QString::fromUtf8(named))) << named << "\n" << said.toStdString();
+        EXPECT_EQ(db.scalar(schemaupgrade::plantedCodeStep().presentQuery), "t");
+
+        // The administrator writes every table something was planted on.
+        db.exec("insert into states (state_id) values ('x'); insert into performers (name) values ('И');"
+                "insert into devices (name) values ('Н'); insert into cycles (number) values (1);"
+                "update positions_files set content = '\\x02'; insert into positions (position) values ('П2')");
+        for (const TestRole* role : {&owner, &writer}) {
+            const QString kept = db.scalar(QStringLiteral("SELECT n.nspname FROM pg_namespace n JOIN pg_class c ON "
+                                                          "c.relnamespace = n.oid AND c.relname = 'ran' WHERE n.nspname "
+                                                          "LIKE '%\\_of\\_%' AND n.nspname LIKE '%%1%'")
+                                               .arg(role->name.left(18)));
+            ASSERT_FALSE(kept.isEmpty()) << role->name.toStdString();
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1.ran").arg(kept)), "0") << kept.toStdString();
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1.calc").arg(kept)), "2") << kept.toStdString();
+            EXPECT_EQ(superuserOf(db, role->name), "f");
+            EXPECT_TRUE(psql(db.name(), role->name, "secret", QStringLiteral("SELECT * FROM %1.calc").arg(kept))
+                            .contains("denied"));
+        }
+        db.exec(QStringLiteral("REASSIGN OWNED BY %1, %2 TO CURRENT_USER; DROP OWNED BY %1, %2")
+                    .arg(owner.quoted(), writer.quoted()));
+    }
+}
