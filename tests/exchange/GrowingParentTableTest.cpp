@@ -88,7 +88,11 @@ TEST_F(ExchangeDbTest, RowsReferringToATableGrowingInTheSessionDoNotReadItWholeE
         for (int i = 0; i < 2; ++i) {
             const int rows = d.rows * (1 + 2 * i);
             db().exec("delete from dm_elements where element_id > 100");
-            db().exec("vacuum analyze dm_elements");  // statistics of a table of one page
+            // Statistics of a table of one page, whatever else the server is
+            // doing: a plain vacuum gives back the emptied pages only when it
+            // gets the table's lock at once, which under load it may not, and
+            // leaves the first case's pages to the second.
+            db().exec("vacuum (full, analyze) dm_elements");
             ASSERT_TRUE(projectContext().reconnect());  // plans of a new session
             const long long before = elementTableScans(conn());
             d.write(conn(), rows);
