@@ -2,6 +2,8 @@
 
 #include "core/Sql.h"
 
+#include <functional>
+
 namespace {
 
 // "role, program" of each session a query answers (its columns 1 and 2, the
@@ -48,6 +50,20 @@ QString holdersText(const QStringList& names)
     return names.isEmpty() ? QStringLiteral("другой пользователь") : names.join(QStringLiteral("; "));
 }
 
+// Runs a locking statement waiting at most waitMs, in a savepoint so that a
+// refusal leaves the open transaction usable; answers the statement's result
+// and whether it took its lock (ok tells a statement's success from its result).
+sql::Result tryWithinBound(PGconn* conn, int waitMs, const std::function<sql::Result()>& lockStatement,
+                           bool (sql::Result::*ok)() const, bool* locked)
+{
+    sql::exec(conn, QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1)));
+    sql::Result lock = lockStatement();
+    *locked = (lock.*ok)();
+    sql::exec(conn, *locked ? QStringLiteral("SET LOCAL lock_timeout TO DEFAULT; RELEASE SAVEPOINT velka_writer_lock")
+                            : QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));
+    return lock;
+}
+
 } // namespace
 
 WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
@@ -57,18 +73,18 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
     const QString from = QStringLiteral("public.%1 WHERE %2 = ANY($1::integer[])")
                              .arg(sql::identifier(conn, table), sql::identifier(conn, idColumn));
     const QString idList = sql::integerArray(ids);
-    sql::exec(conn, QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1)));
-    const sql::Result lock = sql::execParams(
-        conn,
-        QStringLiteral("SELECT 1 FROM %1 ORDER BY %2 FOR NO KEY UPDATE%3")
-            .arg(from, sql::identifier(conn, idColumn), waitMs > 0 ? QString() : QStringLiteral(" NOWAIT")),
-        {idList});
-    out.locked = lock.tuplesOk();
-    if (out.locked) {
-        sql::exec(conn, QStringLiteral("SET LOCAL lock_timeout TO DEFAULT; RELEASE SAVEPOINT velka_writer_lock"));
+    const sql::Result lock = tryWithinBound(
+        conn, waitMs,
+        [&] {
+            return sql::execParams(
+                conn,
+                QStringLiteral("SELECT 1 FROM %1 ORDER BY %2 FOR NO KEY UPDATE%3")
+                    .arg(from, sql::identifier(conn, idColumn), waitMs > 0 ? QString() : QStringLiteral(" NOWAIT")),
+                {idList});
+        },
+        &sql::Result::tuplesOk, &out.locked);
+    if (out.locked)
         return out;
-    }
-    sql::exec(conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));
     // 55P03: the rows stayed locked; anything else is the server's refusal.
     if (lock.sqlState() != QLatin1String("55P03")) {
         out.error = refusalText(conn, lock);
@@ -105,14 +121,11 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
 {
     WriterRowLock out;
     const QString name = QStringLiteral("public.%1").arg(sql::identifier(conn, table));
-    sql::exec(conn, QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1)));
-    const sql::Result lock = sql::exec(conn, QStringLiteral("LOCK TABLE %1 IN ROW EXCLUSIVE MODE").arg(name));
-    out.locked = lock.commandOk();
-    if (out.locked) {
-        sql::exec(conn, QStringLiteral("SET LOCAL lock_timeout TO DEFAULT; RELEASE SAVEPOINT velka_writer_lock"));
+    const sql::Result lock = tryWithinBound(
+        conn, waitMs, [&] { return sql::exec(conn, QStringLiteral("LOCK TABLE %1 IN ROW EXCLUSIVE MODE").arg(name)); },
+        &sql::Result::commandOk, &out.locked);
+    if (out.locked)
         return out;
-    }
-    sql::exec(conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));
     if (lock.sqlState() != QLatin1String("55P03")) {
         out.error = refusalText(conn, lock);
         return out;
