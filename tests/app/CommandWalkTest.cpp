@@ -2,7 +2,8 @@
 // its position drawing open, answered with Esc at each of its prompts and
 // Cancel in each of its dialogs (message boxes, file and colour dialogs
 // included): the project's tables and the drawing's bytes stay as they were,
-// nothing of the server's own text is printed and no line claims a success.
+// nothing of the server's own text is printed and no line claims a success; a
+// prompt that says Esc gives a list shows it, and the list's Cancel ends the command.
 
 #include "app/CommandTable.h"
 #include "app/ModuleEntry.h"
@@ -180,6 +181,13 @@ TEST_F(CommandWalk, EscAndCancelEverywhereChangeNothingAndSayNoSuccess)
             command.handler();
         }
         asked.prompts = input.prompts().size();
+        // A prompt that says Esc gives a list ("ESC Список по позиции") shows that list on Esc,
+        // and that list's Cancel ends the command: nothing more is asked.
+        static const QRegularExpression escList(QStringLiteral("ESC[^)]*список"), QRegularExpression::CaseInsensitiveOption);
+        if (!input.prompts().isEmpty() && input.prompts().first().contains(escList)) {
+            EXPECT_EQ(asked.prompts, 1) << input.prompts().join(" | ").toStdString();
+            EXPECT_EQ(asked.dialogs, 1) << input.prompts().first().toStdString();
+        }
         const bool tablesUnchanged = dumpTables(*db) == tablesBefore;
         const bool drawingUnchanged = drawingBytes() == drawingBefore;
         const bool unchanged = tablesUnchanged && drawingUnchanged;
