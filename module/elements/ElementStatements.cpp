@@ -129,8 +129,8 @@ namespace {
 
 // The element rows of the kind joined to their props rows; `rows` names them
 // in the FROM clause (%1 the element table, %2 the props table). The state's
-// colour is joined (a state is one row of its key): asked row by row, the
-// server looked it up once for every row, a second of 100,000 rows.
+// colour is joined (a state is one row of its key): asked for each row, it
+// took the server about twice as long to read 100,000 elements by their ids.
 QString loadFrom(int kind, const QString& rows, const QString& condition)
 {
     const QString table = elementTable(kind);
