@@ -128,15 +128,17 @@ QString attribute(PGconn* conn, const ElementRecord& r, const char* tag)
 namespace {
 
 // The element rows of the kind joined to their props rows; `rows` names them
-// in the FROM clause (%1 the element table, %2 the props table).
+// in the FROM clause (%1 the element table, %2 the props table). The state's
+// colour is joined (a state is one row of its key): asked for each row, it
+// took the server about twice as long to read 100,000 elements by their ids.
 QString loadFrom(int kind, const QString& rows, const QString& condition)
 {
     const QString table = elementTable(kind);
     if (table.isEmpty())
         return QString();
     const QString pattern = isTsgKind(kind)
-        ? QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id, row_version from %4 where %3")
-        : QStringLiteral("select element_id, element_name, state_id,(select colorindex from states where states.state_id = %1.state_id) as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from %4 where %3");
+        ? QStringLiteral("select element_id, element_name, %1.state_id, state_colors.colorindex as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id,e,catalog_id, row_version from %4 left join states state_colors on state_colors.state_id = %1.state_id where %3")
+        : QStringLiteral("select element_id, element_name, %1.state_id, state_colors.colorindex as ci,x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from %4 left join states state_colors on state_colors.state_id = %1.state_id where %3");
     return substitute(pattern, {table, propsTable(kind), condition,
                                 substitute(rows, {table, propsTable(kind)})});
 }

@@ -4,7 +4,6 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/SqlGrowingTable.h"
-#include "core/TextNumbers.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
@@ -16,13 +15,6 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
-}
-
-int integer(const QString& text)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    return ok ? v : 0;
 }
 
 QString noIdMessage(const ElementRecord& r)
@@ -71,28 +63,29 @@ void ElementRecord::loadFromRow(const sql::Result& r, int row)
     setAttribute(QStringLiteral("element_id"), r.text(row, 0));
     setAttribute(QStringLiteral("name"), r.text(row, 1));
     stateId = r.text(row, 2);
-    colorIndex = integer(r.text(row, 3));
-    x = realOrZero(r.text(row, 4));
-    y = realOrZero(r.text(row, 5));
+    // Numbers are read from the cells' bytes (0 for what is no number): a text
+    // for each would cost a conversion and an allocation, for every row of a
+    // preview of many elements.
+    colorIndex = r.toInt(row, 3);
+    x = r.toDouble(row, 4);
+    y = r.toDouble(row, 5);
     const QString zText = r.text(row, 6);
     setAttribute(QStringLiteral("rp_z"), zText);
     setAttribute(QStringLiteral("z"), zText);
-    z = realOrZero(zText);
-    const QString hText = r.text(row, 7);
-    h = realOrZero(hText);
-    setAttribute(QStringLiteral("h"), hText);
-    blockRotation = realOrZero(r.text(row, 8));
-    scale = realOrZero(r.text(row, 10));
+    z = r.toDouble(row, 6);
+    h = r.toDouble(row, 7);
+    setAttribute(QStringLiteral("h"), r.text(row, 7));
+    blockRotation = r.toDouble(row, 8);
+    scale = r.toDouble(row, 10);
     parseDynProps(r.text(row, 11));
-    positionId = integer(r.text(row, 12));
+    positionId = r.toInt(row, 12);
     bool versioned = false;
     const qint64 version = r.text(row, r.columns() - 1).toLongLong(&versioned);
     rowVersion = versioned ? version : -1;
     if (r.columns() > 14) {
-        const QString eText = r.text(row, 13);
-        e = realOrZero(eText);
-        setAttribute(QStringLiteral("de"), eText);
-        catalogId = integer(r.text(row, 14));
+        e = r.toDouble(row, 13);
+        setAttribute(QStringLiteral("de"), r.text(row, 13));
+        catalogId = r.toInt(row, 14);
     }
 }
 

@@ -27,14 +27,9 @@ const QString kAngle = QStringLiteral("Угол1");
 // lines takes about 20.
 constexpr int kRowsAStatement = 5000;
 
-QString fixed(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals);
-}
-
 QString fromFile(double stored, double taken, int decimals)
 {
-    return QStringLiteral("%1<-%2").arg(fixed(stored, decimals), fixed(taken, decimals));
+    return fixedText(stored, decimals) + QLatin1String("<-") + fixedText(taken, decimals);
 }
 
 double storedRotation(const ElementRecord& r)
@@ -175,7 +170,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         auto coordinate = [&](ImportRole role, double stored, int column, double* value) {
             *value = stored;
             if (!has(role)) {
-                line.cells[column] = {fixed(stored, 2), QColor()};
+                line.cells[column] = {fixedText(stored, 2), QColor()};
                 return;
             }
             const double v = parseImportNumber(cell(role));
@@ -209,13 +204,13 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             line.cells[6] = {fromFile(z0 - h0, row.ground, 4), kTaken};
             line.cells[7] = {fromFile(h0, row.height, 4), kTaken};
         } else {
-            line.cells[5] = {fixed(z0, 4), QColor()};
-            line.cells[6] = {fixed(z0 - h0, 4), QColor()};
-            line.cells[7] = {fixed(h0, 4), QColor()};
+            line.cells[5] = {fixedText(z0, 4), QColor()};
+            line.cells[6] = {fixedText(z0 - h0, 4), QColor()};
+            line.cells[7] = {fixedText(h0, 4), QColor()};
         }
 
         row.e = record.e;
-        AttributeCell burialCell{fixed(record.e, 2), QColor()};
+        AttributeCell burialCell{fixedText(record.e, 2), QColor()};
         if (has(RoleBurial)) {
             const double e = parseImportNumber(cell(RoleBurial));
             if (std::isinf(e)) {
@@ -253,10 +248,10 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         const double stored = storedRotation(record);
         row.rotation = stored;
         if (!has(RoleRotation)) {
-            line.cells[rotationColumn] = {fixed(stored * 180 / M_PI, 4), QColor()};
+            line.cells[rotationColumn] = {fixedText(stored * 180 / M_PI, 4), QColor()};
         } else {
             const double degrees = parseImportNumber(cell(RoleRotation));
-            const QString text = QStringLiteral("%1 <- %2").arg(fixed(stored * 180 / M_PI, 4), fixed(degrees, 4));
+            const QString text = QStringLiteral("%1 <- %2").arg(fixedText(stored * 180 / M_PI, 4), fixedText(degrees, 4));
             if (std::isinf(degrees)) {
                 row.valid = false;
                 line.cells[rotationColumn] = {text, kRefused};

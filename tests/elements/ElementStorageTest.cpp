@@ -313,9 +313,9 @@ TEST(ElementStatements, Texts)
     EXPECT_EQ(elementsql::propsTable(21), "rp_dynprops");
     EXPECT_EQ(elementsql::propsTable(6), "");
     EXPECT_EQ(elementsql::load(21, 12),
-              "select element_id, element_name, state_id,(select colorindex from states where states.state_id = rp_elements.state_id) as ci,"
+              "select element_id, element_name, rp_elements.state_id, state_colors.colorindex as ci,"
               "x, y, z, h, block_rotation, marker_rotation, scale, props, position_id, row_version  from rp_elements left join rp_dynprops "
-              "using (element_id) where element_id = 12");
+              "using (element_id) left join states state_colors on state_colors.state_id = rp_elements.state_id where element_id = 12");
     EXPECT_EQ(elementsql::elementUpdate(nullptr, r, 12, false),
               "UPDATE rp_elements SET (type_id, element_name, x, y, block_rotation, marker_rotation,scale) = "
               "('rp_vr','RP.1',1.000000000,2.000000000,0.000000000,0.000000000,0.500000000) WHERE element_id = 12");
