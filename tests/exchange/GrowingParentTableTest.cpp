@@ -78,21 +78,25 @@ TEST_F(ExchangeDbTest, RowsReferringToATableGrowingInTheSessionDoNotReadItWholeE
         {"an import whose first statement a question ended", importAfterAQuestion, 1000},
         {"elements written one by one", writeOneByOne, 1000},
     };
-    // The statistics stay those of the page: the server's own vacuum of the
-    // rows deleted between two writes would change them at a time of its choosing.
+    // The statistics stay those of the page: the server's own analyze of the
+    // rows written would change them, and the plans, at a time of its choosing.
     db().exec("alter table dm_elements set (autovacuum_enabled = false)");
+    db().exec("create temporary table fixture_elements as select * from dm_elements");
     for (const auto& d : doors) {
         SCOPED_TRACE(d.door);
         // Whole reads of the table while the import writes n rows, and 3n.
         long long scans[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
             const int rows = d.rows * (1 + 2 * i);
-            db().exec("delete from dm_elements where element_id > 100");
-            // Statistics of a table of one page, whatever else the server is
-            // doing: a plain vacuum gives back the emptied pages only when it
-            // gets the table's lock at once, which under load it may not, and
-            // leaves the first case's pages to the second.
-            db().exec("vacuum (full, analyze) dm_elements");
+            // A table of the fixture's rows alone, on one page, whatever else
+            // the server is doing: the rows a delete leaves dead keep their
+            // pages, through a full vacuum too, while another session of the
+            // database may still see them (the server's own analyze of the
+            // audit log, long under load), and a table starting many pages
+            // long is looked up by its index from the first row on.
+            db().exec("truncate dm_elements cascade");
+            db().exec("insert into dm_elements overriding system value select * from fixture_elements");
+            db().exec("analyze dm_elements");
             ASSERT_TRUE(projectContext().reconnect());  // plans of a new session
             const long long before = elementTableScans(conn());
             d.write(conn(), rows);
