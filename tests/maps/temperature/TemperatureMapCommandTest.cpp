@@ -111,8 +111,9 @@ TEST_F(TemperatureMapCommandTest, EscTakesTheFirstContourAndDrawsTheMapAndItsLab
     EXPECT_EQ(input.prompts(), (QStringList{"Укажите линию границы (ESC список в позиции)"}));
     EXPECT_EQ(titles, (QStringList{"Построение карты температур"}));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
-    // The boundary's layer "0" holds no polyline: the dialog says so and uses the boundary handed to it.
-    EXPECT_TRUE(transcript.text().contains("Внимание. На слое  0  не найдено ни одной полилинии")) << transcript.text().toStdString();
+    // The boundary's layer "0" holds no polyline, and the map takes the stored
+    // contour handed to it: no polyline is said to be missing.
+    EXPECT_FALSE(transcript.text().contains("не найдено ни одной полилинии")) << transcript.text().toStdString();
     const QString d = dump();
     EXPECT_TRUE(d.contains("HATCH")) << d.toStdString();
     // The labels' height follows the extent of the wells (50 m): 1.8 × 50 / 288.
@@ -162,6 +163,28 @@ TEST_F(TemperatureMapCommandTest, CancelledDialogsAndEmptyPointsDrawNothing)
         "\nКарта не построена: ни у одной отмеченной скважины нет значения на глубине 50.00 м. Значение есть только "
         "в пределах глубин, на которых скважина измерена в выбранном цикле (колонки таблицы формы); выберите глубину "
         "в этих пределах.\n")))
+        << transcript.text().toStdString();
+}
+
+// At 1 m only W2 of the first contour's wells is measured: a map of one well
+// would paint the whole boundary its one colour. It is refused in words, and
+// the contouring dialog never opens.
+TEST_F(TemperatureMapCommandTest, OneWellWithAValueDrawsNoMapAndSaysWhy)
+{
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    input.escape();
+    answerForm(1.0, true);
+    answerIsoDialog(true);
+    HostTranscript transcript;
+    cmdTemperatureMap();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 1);
+    HostDialogDriver::instance().clearAnswers();
+    EXPECT_EQ(dump(), "");
+    EXPECT_TRUE(transcript.text().contains(QStringLiteral(
+        "\nКарта не построена: значение на глубине 1.00 м есть у отмеченных скважин только в одном месте плана "
+        "(скважин со значением: 1); карта строится между скважинами, нужны хотя бы две скважины со значением в "
+        "разных местах. Выберите другую глубину или отметьте больше скважин.\n")))
         << transcript.text().toStdString();
 }
 
