@@ -314,10 +314,10 @@ const QSet<QString> kNoCountClaim = {
     "VELKA_HELP", "VELKA_DB_BACKUP", "VELKA_EXPORT_INSPECTIONS", "VELKA_AUDIT_LOG", "HELLOQTMODALDLG", "HELLOQTPALETTE",
 };
 
-// Commands whose last line claims a count, driven through files and forms of
-// their own: their counts are checked by their suites against the rows
-// written (the measurement, element, geology and inspection imports, the
-// catalogue of soils, the forecasts' list).
+// Commands whose last line claims a count but whose happy path runs through
+// files and forms of their own (the measurement, element, geology and
+// inspection imports, the catalogue of soils, the forecasts' list): not run
+// here.
 const QSet<QString> kCountCheckedElsewhere = {
     "VELKA_IMPORT_DM_MEASURE", "VELKA_IMPORT_TS_MEASURE", "VELKA_IMPORT_RP_MEASURE", "VELKA_IMPORT_TSS_MEASURE",
     "VELKA_IMPORT_GGS_MEASURE", "VELKA_IMPORT_TSG_MEASURE", "VELKA_IMPORT_ELEMENTS", "VELKA_IMPORT_GEOLOGY",
