@@ -3,6 +3,8 @@
 // Cancel in each of its dialogs (message boxes, file and colour dialogs
 // included): the project's tables and the drawing's bytes stay as they were,
 // nothing of the server's own text is printed and no line claims a success.
+// And every command whose last line claims a count of what it changed, run
+// on its happy path, changed that many rows or blocks.
 
 #include "app/CommandTable.h"
 #include "app/ModuleEntry.h"
@@ -324,13 +326,6 @@ const QSet<QString> kCountCheckedElsewhere = {
     "VELKA_IMPORT_INSPECTIONS", "VELKA_EGE", "VELKA_DEFORMATION_PREDICTION",
 };
 
-// Commands whose count is of rows written, not of rows changed: the drawing
-// to database sync writes the row of every block it accepts, and says so
-// ("Записано в базу данных блоков: 3 из 3") of a drawing already like the
-// database.
-const QSet<QString> kCountOfRowsWritten = {
-    "VELKA_SYNC_DWG_DB",
-};
 
 // The block of the element of that id in the drawing; 0 when none.
 std::int64_t elementBlockHandle(const QString& elementId)
@@ -349,10 +344,11 @@ std::int64_t elementBlockHandle(const QString& elementId)
 
 } // namespace
 
-// Every command of the table either claims no count in its last line, or is
-// run here on its happy path (twice: the second run finds the work done),
-// and the count it claims is the number of rows of its tables, or of blocks
-// of the drawing, that then differ.
+// Every command of the table stands in one list: no count claimed, counted
+// elsewhere, or run here on its happy path (twice
+// where the second run finds the work done), where the count it claims is
+// the number of rows of its tables, or of blocks of the drawing, that then
+// differ.
 TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
 {
     const ScopedPassFile passFile(dir.filePath("pgpass"));
@@ -383,6 +379,8 @@ TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
          "Новые имена элементов \\((\\d+)\\)", {"dm_elements"}, true},
         {"VELKA_SYNC_DB_DWG", [](HostQueueInput&) {},
          "блоков вставлено (\\d+), обновлено (\\d+), заменено (\\d+), удалено (\\d+)", {}, true},
+        {"VELKA_SYNC_DWG_DB", [](HostQueueInput& in) { in.keyword(QStringLiteral("Position")); },
+         "Записано в базу данных блоков: (\\d+)", {"dm_elements", "dm_dynprops"}},
         {"VELKA_DWG_TO_PG", [](HostQueueInput&) {}, "Записано в таблицу geometries: (\\d+)", {"geometries"}},
     };
 
@@ -393,7 +391,7 @@ TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
     for (const CommandEntry& command : commandTable()) {
         const QString name = QString::fromLatin1(command.name);
         const int lists = int(claiming.contains(name)) + int(kNoCountClaim.contains(name))
-                          + int(kCountCheckedElsewhere.contains(name)) + int(kCountOfRowsWritten.contains(name));
+                          + int(kCountCheckedElsewhere.contains(name));
         if (lists != 1)
             unlisted << name;
     }
