@@ -71,7 +71,49 @@ Scope askScope()
     return Scope::Position;
 }
 
-// Turns the element blocks among the ids; returns how many were turned.
+// Whether the turn changes the record: its rotation by more than a trace, or a property beyond
+// the digits the turn writes it with (a value typed as "0" is the "0.000000" the turn writes).
+bool changesRecord(const ElementRecord& before, const ElementRecord& after)
+{
+    if (std::abs(std::remainder(after.blockRotation - before.blockRotation, 2 * M_PI)) > 1e-9)
+        return true;
+    for (auto it = after.dynProperties.cbegin(); it != after.dynProperties.cend(); ++it) {
+        const QString old = before.dynProperties.value(it.key());
+        if (old == it.value())
+            continue;
+        bool wasNumber = false, isNumber = false;
+        const double was = old.toDouble(&wasNumber), is = it.value().toDouble(&isNumber);
+        if (!wasNumber || !isNumber || std::abs(was - is) > 1e-4)
+            return true;
+    }
+    return false;
+}
+
+// Turns the labels of a block reference, its attributes, to the direction a about the block's
+// insertion point, each by what it lacks of a: they stand around the symbol as the block turned
+// to a would place them. Whether any label turned.
+bool turnLabels(const NcDbObjectId& referenceId, double a)
+{
+    NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForRead);
+    if (!ref)
+        return false;
+    const NcGePoint3d pivot = ref->position();
+    const NcGeVector3d normal = ref->normal();
+    bool turned = false;
+    for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+        NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForWrite);
+        if (!attribute)
+            continue;
+        const double by = std::remainder(a - attribute->rotation(), 2 * M_PI);
+        if (std::abs(by) <= 1e-9)
+            continue;
+        attribute->transformBy(NcGeMatrix3d::rotation(by, normal, pivot));
+        turned = true;
+    }
+    return turned;
+}
+
+// Turns the element blocks among the ids; returns how many changed.
 int alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, AlignMode mode, double scale,
                   const NcGePoint3dArray* boundary)
 {
@@ -86,8 +128,10 @@ int alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, A
             continue;
         if (scope == Scope::Position && !isElementOfCurrentPosition(record))
             continue;
+        const ElementRecord before = record;
         alignRecord(record, a, mode, scale);
-        if (updateElementBlock(id, record))
+        const bool changed = changesRecord(before, record) && updateElementBlock(id, record);
+        if (turnLabels(id, a) || changed)
             ++turned;
     }
     return turned;
@@ -140,14 +184,20 @@ int systemVariable(const wchar_t* name)
 
 void alignRecord(ElementRecord& record, double a, AlignMode mode, double scale)
 {
-    const double r = record.blockRotation;
-    if (record.hasDynProperty(kAngle)) {
-        const double angle = mode == AlignMode::WholeBlock ? 0.0 : realOrZero(record.dynProperties.value(kAngle)) + r - a;
-        record.setDynProperty(kAngle, QString::number(angle, 'f', 6));
+    if (mode != AlignMode::WholeBlock) {
+        // The block keeps its rotation and the symbol its direction; the labels turn by
+        // themselves (turnLabels), the offsets stay in block coordinates.
+        if (mode == AlignMode::Viewport) {
+            turnPair(record, QStringLiteral("Положение2"), 0, scale);
+            turnPair(record, QStringLiteral("Заглубление"), 0, scale);
+        }
+        return;
     }
-    const double pairScale = mode == AlignMode::Viewport ? scale : 1.0;
-    turnPair(record, QStringLiteral("Положение2"), r - a, pairScale);
-    turnPair(record, QStringLiteral("Заглубление"), r - a, pairScale);
+    const double r = record.blockRotation;
+    if (record.hasDynProperty(kAngle))
+        record.setDynProperty(kAngle, QString::number(0.0, 'f', 6));
+    turnPair(record, QStringLiteral("Положение2"), r - a, 1.0);
+    turnPair(record, QStringLiteral("Заглубление"), r - a, 1.0);
     record.blockRotation = a;
 }
 

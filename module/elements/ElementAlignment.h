@@ -11,15 +11,16 @@ class ElementRecord;
 
 // Turning element blocks to the direction of a coordinate system.
 enum class AlignMode {
-    WholeBlock,  // the symbol turns with the block ("Угол1" becomes 0)
-    LabelsOnly,  // the symbol keeps its direction in the world
+    WholeBlock,  // the block turns, symbol and labels ("Угол1" becomes 0)
+    LabelsOnly,  // only the labels turn: the block keeps its rotation, the symbol its direction
     Viewport,    // as LabelsOnly, and the label offsets take the viewport's scale
 };
 
-// Turns a record read from its block to the angle a (radians): "Угол1", the
-// label offsets "Положение2 X/Y" and "Заглубление X/Y" are recomputed for the
-// new rotation (the viewport mode multiplies the offsets by scale), and the
-// block rotation becomes a.
+// What the turn to the angle a (radians) changes in a record read from its block. The whole
+// block: its rotation becomes a, "Угол1" 0, and the label offsets "Положение2 X/Y" and
+// "Заглубление X/Y" are recomputed for the new rotation. The labels-only modes leave the
+// record as it is (the viewport mode multiplies the offsets by scale): the commands turn the
+// block's labels themselves.
 void alignRecord(ElementRecord& record, double a, AlignMode mode, double scale = 1.0);
 
 // The element ids of the current position, per element table, kept from the

@@ -2,7 +2,8 @@
 // its position drawing open, answered with Esc at each of its prompts and
 // Cancel in each of its dialogs (message boxes, file and colour dialogs
 // included): the project's tables and the drawing's bytes stay as they were,
-// nothing of the server's own text is printed and no line claims a success.
+// nothing of the server's own text is printed and no line claims a success; a
+// prompt that says Esc gives a list shows it, and the list's Cancel ends the command.
 // And every command whose last line claims a count of what it changed, run
 // on its happy path, changed that many rows or blocks.
 
@@ -244,6 +245,13 @@ TEST_F(CommandWalk, EscAndCancelEverywhereChangeNothingAndSayNoSuccess)
             command.handler();
         }
         asked.prompts = input.prompts().size();
+        // A prompt that says Esc gives a list ("ESC Список по позиции") shows that list on Esc,
+        // and that list's Cancel ends the command: nothing more is asked.
+        static const QRegularExpression escList(QStringLiteral("ESC[^)]*список"), QRegularExpression::CaseInsensitiveOption);
+        if (!input.prompts().isEmpty() && input.prompts().first().contains(escList)) {
+            EXPECT_EQ(asked.prompts, 1) << input.prompts().join(" | ").toStdString();
+            EXPECT_EQ(asked.dialogs, 1) << input.prompts().first().toStdString();
+        }
         const bool tablesUnchanged = dumpTables(*db) == tablesBefore;
         const bool drawingUnchanged = drawingBytes() == drawingBefore;
         const bool unchanged = tablesUnchanged && drawingUnchanged;
@@ -291,9 +299,6 @@ struct CountClaim
     const char* claim;
     QStringList tables;
     bool blocks = false;
-    // Run again, the command finds its work done: it claims nothing, or a
-    // count of what it then changed.
-    int runs = 2;
 };
 
 // The commands of the table whose last line claims no count of what they
@@ -345,8 +350,8 @@ std::int64_t elementBlockHandle(const QString& elementId)
 } // namespace
 
 // Every command of the table stands in one list: no count claimed, counted
-// elsewhere, or run here on its happy path (twice
-// where the second run finds the work done), where the count it claims is
+// elsewhere, or run here on its happy path (twice:
+// the second run finds the work done), where the count it claims is
 // the number of rows of its tables, or of blocks of the drawing, that then
 // differ.
 TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
@@ -370,11 +375,10 @@ TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
     // ДМ.003 renumbered to 1: the three names change; again, it has number 1.
     const QString third = db->scalar("select element_id from dm_elements where element_name = 'ДМ.003'");
     const QList<CountClaim> claims = {
-        // Run once: run again, they still say every block turned.
         {"VELKA_ALIGN_LABELS_BY_UCS", [](HostQueueInput& in) { in.enter(); },
-         "Подписи элементов повернуты по текущей ПСК: (\\d+)", {}, true, 1},
+         "Подписи элементов повернуты по текущей ПСК: (\\d+)", {}, true},
         {"VELKA_ALIGN_BY_UCS", [](HostQueueInput& in) { in.enter(); }, "Элементы повернуты по текущей ПСК: (\\d+)", {},
-         true, 1},
+         true},
         {"VELKA_RENUM", [&third](HostQueueInput& in) { in.entity(elementBlockHandle(third)).integer(1); },
          "Новые имена элементов \\((\\d+)\\)", {"dm_elements"}, true},
         {"VELKA_SYNC_DB_DWG", [](HostQueueInput&) {},
@@ -403,7 +407,9 @@ TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
             if (QLatin1String(entry.name) == QLatin1String(c.command))
                 command = &entry;
         ASSERT_NE(command, nullptr) << c.command;
-        for (int run = 1; run <= c.runs; ++run) {
+        // Run again, the command finds its work done: it claims nothing, or a
+        // count of what it then changed.
+        for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE(std::string(c.command) + " run " + std::to_string(run));
             const QMap<QString, QStringList> rowsBefore = tableRows(*db);
             const QStringList blocksBefore = drawnBlocks();

@@ -44,19 +44,19 @@ TEST(ElementAlignment, RecordAngles)
         QString angle;
         QString pairX, pairY;
         double a, scale;
+        double rotationAfter;
         QString angleAfter, xAfter, yAfter;
     };
     const Case cases[] = {
-        {"whole block", 0, AlignMode::WholeBlock, 0.5, "0.2", "", "", 0.3, 1, "0.000000", "", ""},
-        {"labels keep the symbol", 0, AlignMode::LabelsOnly, 0.5, "0.2", "", "", 0.3, 1, "0.400000", "", ""},
-        {"angle not a number", 11, AlignMode::LabelsOnly, 0.5, "x", "", "", 0.0, 1, "0.500000", "", ""},
-        {"no range reduction", 10, AlignMode::Viewport, 6.0, "6.0", "", "", -1.0, 3, "13.000000", "", ""},
-        {"label pair turned", 18, AlignMode::WholeBlock, 0.0, "", "0", "5", kPi / 2, 1, "", "5.0000", "0.0000"},
-        {"label pair back", 18, AlignMode::LabelsOnly, kPi / 2, "", "5", "0", 0.0, 1, "", "0.0000", "5.0000"},
-        {"same angle", 18, AlignMode::WholeBlock, 0.7, "", "1.23456", "2", 0.7, 1, "", "1.2346", "2.0000"},
-        {"viewport scale", 18, AlignMode::Viewport, 0.0, "", "0", "5", kPi / 2, 2, "", "10.0000", "0.0000"},
-        {"viewport scale, no turn", 18, AlignMode::Viewport, 0.0, "", "1", "-2", 0.0, 0.5, "", "0.5000", "-1.0000"},
-        {"scale only in viewport mode", 18, AlignMode::LabelsOnly, 0.0, "", "1", "2", 0.0, 7, "", "1.0000", "2.0000"},
+        {"whole block", 0, AlignMode::WholeBlock, 0.5, "0.2", "", "", 0.3, 1, 0.3, "0.000000", "", ""},
+        {"labels keep the block", 0, AlignMode::LabelsOnly, 0.5, "0.2", "", "", 0.3, 1, 0.5, "0.2", "", ""},
+        {"viewport keeps the block", 10, AlignMode::Viewport, 6.0, "6.0", "", "", -1.0, 3, 6.0, "6.0", "", ""},
+        {"label pair turned", 18, AlignMode::WholeBlock, 0.0, "", "0", "5", kPi / 2, 1, kPi / 2, "", "5.0000", "0.0000"},
+        {"label pair kept", 18, AlignMode::LabelsOnly, kPi / 2, "", "5", "0", 0.0, 1, kPi / 2, "", "5", "0"},
+        {"same angle", 18, AlignMode::WholeBlock, 0.7, "", "1.23456", "2", 0.7, 1, 0.7, "", "1.2346", "2.0000"},
+        {"viewport scale", 18, AlignMode::Viewport, 0.0, "", "0", "5", kPi / 2, 2, 0.0, "", "0.0000", "10.0000"},
+        {"viewport scale, no turn", 18, AlignMode::Viewport, 0.0, "", "1", "-2", 0.0, 0.5, 0.0, "", "0.5000", "-1.0000"},
+        {"scale only in viewport mode", 18, AlignMode::LabelsOnly, 0.0, "", "1", "2", 0.0, 7, 0.0, "", "1", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,7 +69,7 @@ TEST(ElementAlignment, RecordAngles)
             r.setDynProperty(QStringLiteral("Положение2 Y"), c.pairY);
         }
         alignRecord(r, c.a, c.mode, c.scale);
-        EXPECT_DOUBLE_EQ(r.blockRotation, c.a);
+        EXPECT_DOUBLE_EQ(r.blockRotation, c.rotationAfter);
         if (!c.angleAfter.isEmpty()) {
             EXPECT_EQ(r.dynProperties.value(QStringLiteral("Угол1")), c.angleAfter);
         }
@@ -244,6 +244,25 @@ protected:
         return r > kPi ? r - 2 * kPi : r;
     }
 
+    // A label of a block: its position and direction in the world.
+    struct Label {
+        NcGePoint3d position;
+        double rotation = 0;
+    };
+    static std::vector<Label> labelsOf(const NcDbObjectId& id)
+    {
+        std::vector<Label> labels;
+        NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+        if (!ref)
+            return labels;
+        for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+            NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
+            if (attribute)
+                labels.push_back({attribute->position(), attribute->rotation()});
+        }
+        return labels;
+    }
+
     HostQueueInput input;
     std::unique_ptr<HostInputScope> scope;
     std::unique_ptr<WorkingDrawing> drawing;
@@ -279,21 +298,42 @@ TEST_F(AlignmentCommands, ByUcs)
         EXPECT_NEAR(label.dynProperties.value(QStringLiteral("Положение2 X")).toDouble(), x, 1e-4);
         EXPECT_NEAR(label.dynProperties.value(QStringLiteral("Положение2 Y")).toDouble(), y, 1e-4);
 
-        // A second run changes nothing.
+        // A second run changes nothing and says so.
         input.clear();
-        input.enter();
+        input.keyword("Drawing");
+        out.clear();
         cmdAlignByUcs();
+        EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Чертежу'\nЭлементы повернуты по текущей ПСК: 0.\n"));
         EXPECT_NEAR(rotationOf(dm), s.a, 1e-9);
         const ElementRecord again = ElementRecord::fromBlockReference(tsg);
         EXPECT_EQ(again.dynProperties, label.dynProperties);
 
-        // The labels-only command on a fresh block keeps the symbol's world direction 0.7.
+        // The labels-only command on a fresh block keeps the block and its symbol as they were
+        // and turns its labels about the insertion point to the direction of the UCS.
         const NcDbObjectId dm2 = element(0, 3, 3, 0.5, position(), "0.2");
+        const std::vector<Label> labels = labelsOf(dm2);
         input.clear();
         input.keyword("Drawing");
+        out.clear();
         cmdAlignLabelsByUcs();
-        EXPECT_NEAR(rotationOf(dm2), s.a, 1e-9);
-        EXPECT_NEAR(dynamicValueText(dm2, QStringLiteral("Угол1")).toDouble(), 0.7 - s.a, 1e-5);
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Подписи элементов повернуты по текущей ПСК: "))) << out.text().toStdString();
+        EXPECT_NEAR(rotationOf(dm2), 0.5, 1e-12);
+        EXPECT_EQ(dynamicValueText(dm2, QStringLiteral("Угол1")), "0.2");
+        const std::vector<Label> turnedLabels = labelsOf(dm2);
+        ASSERT_EQ(turnedLabels.size(), labels.size());
+        ASSERT_FALSE(labels.empty());
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_NEAR(std::remainder(turnedLabels[i].rotation - s.a, 2 * kPi), 0, 1e-9);
+            NcGePoint3d expected = labels[i].position;
+            expected.transformBy(NcGeMatrix3d::rotation(s.a - 0.5, NcGeVector3d::kZAxis, NcGePoint3d(3, 3, 0)));
+            EXPECT_NEAR(turnedLabels[i].position.distanceTo(expected), 0, 1e-9);
+        }
+        // Labels already turned are not counted again.
+        input.clear();
+        input.keyword("Drawing");
+        out.clear();
+        cmdAlignLabelsByUcs();
+        EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Чертежу'\nПодписи элементов повернуты по текущей ПСК: 0.\n"));
 
         // Esc at the question turns nothing, in both commands.
         const NcDbObjectId dm3 = element(0, 4, 4, 0.5, position(), "0.2");
@@ -396,26 +436,33 @@ TEST_F(AlignmentCommands, ByViewport)
     out.clear();
     cmdAlignByVp();
     EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Чертежу'\nЭлементы выровнены по видовому экрану: 3.\n"));
-    EXPECT_NEAR(rotationOf(inside), kPi / 2, 1e-9);
-    EXPECT_NEAR(rotationOf(nearCorner), kPi / 2, 1e-9);
-    EXPECT_NEAR(rotationOf(outside), 0, 1e-12);
+    // Only the labels turn: the blocks keep their rotation, the symbol its angle.
+    for (const NcDbObjectId& id : {inside, nearCorner, outside})
+        EXPECT_NEAR(rotationOf(id), 0, 1e-12);
+    EXPECT_NEAR(rotationOf(dm), 0.25, 1e-12);
+    EXPECT_EQ(dynamicValueText(dm, QStringLiteral("Угол1")), "0.5");
+    for (const NcDbObjectId& id : {inside, nearCorner, dm})
+        for (const Label& label : labelsOf(id))
+            EXPECT_NEAR(label.rotation, kPi / 2, 1e-9);
+    for (const Label& label : labelsOf(outside))
+        EXPECT_NEAR(label.rotation, 0, 1e-12);
     const ElementRecord turned = ElementRecord::fromBlockReference(inside);
-    EXPECT_EQ(turned.dynProperties.value(QStringLiteral("Положение2 X")), "10");
-    EXPECT_EQ(turned.dynProperties.value(QStringLiteral("Положение2 Y")), "0");
-    EXPECT_NEAR(dynamicValueText(dm, QStringLiteral("Угол1")).toDouble(), 0.75 - kPi / 2, 1e-6);
+    EXPECT_EQ(turned.dynProperties.value(QStringLiteral("Положение2 X")), "0");
+    EXPECT_EQ(turned.dynProperties.value(QStringLiteral("Положение2 Y")), "10");
 
     // Every run scales the offsets again.
     input.keyword("Drawing");
     cmdAlignByVp();
-    EXPECT_EQ(ElementRecord::fromBlockReference(inside).dynProperties.value(QStringLiteral("Положение2 X")), "20");
+    EXPECT_EQ(ElementRecord::fromBlockReference(inside).dynProperties.value(QStringLiteral("Положение2 Y")), "20");
 
     // On the sheet: the viewport is picked.
     db->setCvport(1);
     input.entity(vpId.handle(), 100, 100).keyword("Drawing");
     out.clear();
     cmdAlignByVp();
-    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Чертежу'\nЭлементы выровнены по видовому экрану: 3.\n"));
-    EXPECT_EQ(ElementRecord::fromBlockReference(inside).dynProperties.value(QStringLiteral("Положение2 X")), "40");
+    // The mark without offsets has its labels turned already: it is not counted again.
+    EXPECT_EQ(out.text(), QStringLiteral("\n Выбор 'Чертежу'\nЭлементы выровнены по видовому экрану: 2.\n"));
+    EXPECT_EQ(ElementRecord::fromBlockReference(inside).dynProperties.value(QStringLiteral("Положение2 Y")), "40");
 
     input.escape();
     out.clear();

@@ -84,14 +84,14 @@ protected:
     }
 
     // Marks ДМ.001 at (1, 2) and ДМ.002 at (x, y), as rows and as blocks of the
-    // stored drawing; their ids.
-    std::pair<int, int> storeTwoMarks(double x, double y)
+    // stored drawing turned by rotation; their ids.
+    std::pair<int, int> storeTwoMarks(double x, double y, double rotation = 0)
     {
         const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.001"), 1, 2);
         const int b = addRow("dm_elements", "dm", QStringLiteral("ДМ.002"), x, y);
         storeDrawing([&] {
-            placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2);
-            placeBlock(0, b, QStringLiteral("ДМ.002"), x, y);
+            placeBlock(0, a, QStringLiteral("ДМ.001"), 1, 2, 0, 1, rotation);
+            placeBlock(0, b, QStringLiteral("ДМ.002"), x, y, 0, 1, rotation);
         });
         return {a, b};
     }
@@ -297,7 +297,8 @@ TEST_F(SyncProgram, DwgModeStoresThePositionsOwnDrawing)
 // command starts.
 TEST_F(SyncProgram, EveryWritingCommandEndsWithWhatItWrote)
 {
-    storeTwoMarks(5, 6);
+    // Turned, so that the alignments have something to turn.
+    storeTwoMarks(5, 6, 0.5);
     struct Case
     {
         QStringList lines;

@@ -18,6 +18,7 @@
 #include "hostui/HostEditCommands.h"
 #include "hostui/HostMainWindow.h"
 #include "hostui/HostMenus.h"
+#include "hostui/HostScriptRunner.h"
 #include "hostui/HostWindowGuidance.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/edprompts.h"
@@ -596,4 +597,44 @@ TEST_F(HostWindow, EveryEntityIsPaintedWhileAPaletteIsDockedOnAnySide)
         EXPECT_EQ(paintedMarks(), centres.size()) << "docked at " << side;
         palette.reset();
     }
+}
+
+namespace {
+
+std::unique_ptr<hostUiPaletteSet> g_scriptPalette;
+
+// A command that opens a palette set docked beside the drawing, as the module's palette commands do.
+void openPaletteCommand()
+{
+    g_scriptPalette = paletteOf(g_window->window.get(), L"Обозреватель для проверки");
+}
+
+} // namespace
+
+// "ZOOM E" in a script right after a palette opened fits the view as it is shown beside the
+// palette: all three marks, the farthest included, stay in sight.
+TEST_F(HostWindow, AZoomRightAfterAPaletteOpensFitsTheViewBesideIt)
+{
+    window->setGeometry(hostMainWindowGeometry(QRect(0, 0, 1280, 800), 30));
+    QTest::qWait(20);
+    const QVector<NcGePoint2d> marks{{0, 0}, {500, 0}, {1000, 0}};
+    for (const NcGePoint2d& c : marks)
+        addPolyline(doc.db, {NcGePoint2d(c.x - 5, c.y - 5), NcGePoint2d(c.x + 5, c.y - 5), NcGePoint2d(c.x + 5, c.y + 5),
+                             NcGePoint2d(c.x - 5, c.y + 5), NcGePoint2d(c.x - 5, c.y - 5)});
+    view()->zoomExtents();
+    g_window = this;
+    registerHostDrawingCommands(view());
+    GetCommandStack()->addCommand(L"ZOOMTEST", L"_ZT_PALETTE", L"ZT_PALETTE", 1, &openPaletteCommand);
+    HostScriptRunner runner({"ZT_PALETTE", "ZOOM", "E"});
+    EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString();
+    QTest::qWait(50);
+    ASSERT_TRUE(g_scriptPalette);
+    EXPECT_EQ(window->dockWidgetArea(g_scriptPalette->dockWidget()), Qt::LeftDockWidgetArea);
+    for (const NcGePoint2d& c : marks) {
+        const QPointF at = view()->worldToScreen(c.x, c.y);
+        EXPECT_TRUE(QRectF(view()->rect()).contains(at)) << c.x << " shown at " << at.x() << ", view " << view()->width();
+    }
+    GetCommandStack()->removeGroup(L"ZOOMTEST");
+    unregisterHostDrawingCommands();
+    g_scriptPalette.reset();
 }

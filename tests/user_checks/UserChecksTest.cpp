@@ -238,3 +238,42 @@ TEST_F(UserChecks, AnAppliedCoordinateSystemIsTheDrawingsCurrentOne)
         << saved.left(saved.indexOf("ENDSEC")).toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Элементы повернуты по текущей ПСК: 2."))) << r.out.toStdString();
 }
+
+// VELKA_ALIGN_LABELS_BY_UCS turns the labels only: in the drawing saved next
+// the marks keep their rotation (0.5) and their labels stand in the UCS's
+// direction (0.3). Run again, or VELKA_ALIGN_BY_UCS run twice, the command
+// says that it turned nothing more.
+TEST_F(UserChecks, TheLabelsAlignmentTurnsTheLabelsOnlyAndCountsWhatItTurned)
+{
+    placeMarks({"ДМ.001", "ДМ.002"});
+    const QString labels = dir().filePath("labels.dxf"), whole = dir().filePath("whole.dxf");
+    const HostRun r = run({"VELKA_ALIGN_LABELS_BY_UCS", "Чертежу", "VELKA_ALIGN_LABELS_BY_UCS", "Чертежу", "SAVEAS",
+                           "@file " + labels, "VELKA_ALIGN_BY_UCS", "Чертежу", "VELKA_ALIGN_BY_UCS", "Чертежу", "SAVEAS",
+                           "@file " + whole});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QStringList said = r.out.split('\n').filter(QStringLiteral("по текущей ПСК"));
+    EXPECT_EQ(said, QStringList({QStringLiteral("Подписи элементов повернуты по текущей ПСК: 2."),
+                                 QStringLiteral("Подписи элементов повернуты по текущей ПСК: 0."),
+                                 QStringLiteral("Элементы повернуты по текущей ПСК: 2."),
+                                 QStringLiteral("Элементы повернуты по текущей ПСК: 0.")}))
+        << r.out.toStdString();
+    struct Saved { QString path; double block; };
+    for (const Saved& s : {Saved{labels, 0.5}, Saved{whole, 0.3}}) {
+        SCOPED_TRACE(s.path.toStdString());
+        NcDbDatabase saved(false, true);
+        ASSERT_EQ(saved.readDwgFile(s.path.toStdWString().c_str()), Nc::eOk);
+        const std::vector<NcDbObjectId> marks = modelSpaceReferences(&saved);
+        ASSERT_EQ(marks.size(), 2u);
+        for (const NcDbObjectId& id : marks) {
+            NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
+            ASSERT_TRUE(ref);
+            EXPECT_NEAR(ref->rotation(), s.block, 1e-9);
+            ASSERT_FALSE(ref->attributeIds().empty());
+            for (const NcDbObjectId& attributeId : ref->attributeIds()) {
+                NcDbObjectPointer<NcDbAttribute> label(attributeId, NcDb::kForRead);
+                ASSERT_TRUE(label);
+                EXPECT_NEAR(label->rotation(), 0.3, 1e-9);
+            }
+        }
+    }
+}

@@ -57,6 +57,10 @@ protected:
 
 private:
     void documentsChanged();
+    // Lays out the window the view is in, when something docked or closed beside it is waiting
+    // for that: a zoom then fits the view at the size it is shown at.
+    void settleSize();
+    void fitExtents();
     void redrawWhenEdited();
 
     NcDbDatabase* m_fixed = nullptr;

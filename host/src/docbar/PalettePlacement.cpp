@@ -140,9 +140,22 @@ void hostPlacePaletteDock(QMainWindow* main, QDockWidget* dock)
     main->addDockWidget(area, dock);
     dock->setFloating(false);
     dock->setVisible(visible);
+    // Above or below the drawing never lower than usable: a height left collapsed is not kept.
     const int size = settings.value(keyOf(dock, "size")).toInt();
-    resizeDocked(main, dock, area, size > 0 ? size : hostDefaultPaletteWidth(main, dock));
+    resizeDocked(main, dock, area,
+                 isAcross(area) ? std::max(size, kUsableHeight) : size > 0 ? size : hostDefaultPaletteWidth(main, dock));
     shareColumnSettled(main, dock, area, settings.value(keyOf(dock, "length")).toInt());
+}
+
+void hostKeepDockedPaletteUsable(QMainWindow* main, QDockWidget* dock, Qt::DockWidgetArea area)
+{
+    if (!main || !dock || !isAcross(area))
+        return;
+    // Measured once the window has laid the dock out in its new row.
+    QTimer::singleShot(0, dock, [main = QPointer<QMainWindow>(main), dock, area] {
+        if (main && !dock->isFloating() && main->dockWidgetArea(dock) == area && dock->height() < kUsableHeight)
+            resizeDocked(main, dock, area, kUsableHeight);
+    });
 }
 
 void hostSavePalettePlacements(QMainWindow* main)

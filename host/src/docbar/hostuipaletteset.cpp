@@ -51,6 +51,8 @@ BOOL hostUiPaletteSet::Create(const wchar_t* title, DWORD style, const RECT& rec
     attachWidget(dock);
     const CRect r(rect);
     if (auto* main = qobject_cast<QMainWindow*>(parentWidget)) {
+        QObject::connect(dock, &QDockWidget::dockLocationChanged, dock,
+                         [main, dock](Qt::DockWidgetArea area) { hostKeepDockedPaletteUsable(main, dock, area); });
         main->addDockWidget(Qt::LeftDockWidgetArea, dock);
         dock->setFloating(true);
         dock->setGeometry(main->geometry().x() + r.left, main->geometry().y() + r.top, r.Width(), r.Height());

@@ -6,6 +6,7 @@
 #include "NcDbHostApplicationServices.h"
 #include "ncedDrawing.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -63,7 +64,19 @@ void DrawingView::regen()
     update();
 }
 
+void DrawingView::settleSize()
+{
+    if (QLayout* layout = window()->layout())
+        layout->activate();
+}
+
 void DrawingView::zoomExtents()
+{
+    settleSize();
+    fitExtents();
+}
+
+void DrawingView::fitExtents()
 {
     m_transform = DrawingRenderer::fitTransform(DrawingRenderer(database()).extents(), size());
     m_fitted = true;
@@ -74,6 +87,7 @@ void DrawingView::zoomBy(double factor, const QPointF& anchor)
 {
     if (!(factor > 0))
         return;
+    settleSize();
     const QPointF a = anchor.x() < 0 ? QPointF(width() / 2.0, height() / 2.0) : anchor;
     const QPointF w = screenToWorld(a);
     QTransform t = m_transform;
@@ -89,6 +103,7 @@ void DrawingView::zoomCenter(double x, double y, double height)
 {
     if (!(height > 0))
         return;
+    settleSize();
     const double scale = this->height() / height;
     QTransform t;
     t.translate(width() / 2.0, this->height() / 2.0);
@@ -113,7 +128,7 @@ void DrawingView::paintEvent(QPaintEvent*)
         m_fitted = false;
     }
     if (!m_fitted)
-        zoomExtents();
+        fitExtents();
     m_drawnEdits = db ? db->editCount() : 0;
     QPainter painter(this);
     if (m_renderer.database() != db)

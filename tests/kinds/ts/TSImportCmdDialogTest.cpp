@@ -27,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QScreen>
 #include <QTextCodec>
 #include <QToolButton>
 
@@ -532,4 +533,38 @@ TEST_F(TsDbTest, AHeaderDepthThatIsNoOneNumberRefusesTheFile)
                               "TS-1;SN-7;05.03.23;07:05;-12.5;-0,125;-0,004\n"));
     ASSERT_EQ(d.records().size(), 1);
     EXPECT_EQ(d.records()[0]->points, (QVector<TSPoint>{{-1, -0.125}, {0.5, -0.004}}));
+}
+
+// The import's question box opens whole on the screen, its title bar in sight, wherever the
+// import window stands: centred on a window whose middle is near a corner of the screen (a
+// window taller than the screen, or moved aside), it is moved back onto the screen.
+TEST_F(TsDbTest, TheImportsQuestionOpensOnTheScreen)
+{
+    const QString file = writeBytes(kAcceptanceFile);
+    TSImportCmdDialog d;
+    d.resize(d.size().boundedTo(QSize(1280, 800)));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const QRect room = d.screen()->availableGeometry();
+    openThrough(d, file);
+    givePerformerToAll(d);
+    const QPoint middles[] = {room.topLeft() + QPoint(40, 40), room.bottomRight() - QPoint(40, 40)};
+    for (const QPoint& middle : middles) {
+        SCOPED_TRACE(QStringLiteral("the window's middle at %1, %2").arg(middle.x()).arg(middle.y()).toStdString());
+        d.move(middle - QPoint(d.frameGeometry().width() / 2, d.frameGeometry().height() / 2));
+        QTest::qWait(20);
+        QRect frame;
+        HostDialogDriver::instance().answerNext([&frame](QWidget* w) {
+            // Placed once shown: the answer waits for the window's next passes.
+            QTest::qWait(50);
+            frame = w->frameGeometry();
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            box->button(QMessageBox::NoToAll)->click();
+        });
+        childNamed<QPushButton>(d, "ImportBtn")->click();
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                          << " on " << room.width() << "x" << room.height();
+    }
 }

@@ -1,0 +1,125 @@
+// The module's palette sets docked above or below the drawing on a 1280 × 800
+// screen keep a height their pages are usable at: not collapsed to their tab
+// bar, whether the user docks them there or they open where they were left.
+
+#include "PalettesFixture.h"
+
+#include "app/ModuleEntry.h"
+#include "docbar/paletteplacement.h"
+#include "hostui/HostApplicationSetup.h"
+#include "hostui/HostMainWindow.h"
+#include "palettes/ElementListPalette.h"
+#include "palettes/ProjectExplorer.h"
+
+#include <QDockWidget>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+class PaletteDockSides : public PalettesDbTest
+{
+protected:
+    void SetUp() override
+    {
+        PalettesDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        openWindow();
+    }
+    void TearDown() override
+    {
+        closeWindow();
+        PalettesDbTest::TearDown();
+    }
+
+    void openWindow()
+    {
+        window = std::make_unique<HostMainWindow>();
+        window->setGeometry(placed);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        cmdProjectExplorer();
+        cmdElementList();
+        // The user docks a palette elsewhere some time after it opened, once the window has
+        // laid it out.
+        for (int i = 0; i < 10; ++i)
+            QTest::qWait(20);
+    }
+    // The palette sets go as at the module's unload, before the window that holds them.
+    void closeWindow()
+    {
+        if (!window)
+            return;
+        unloadModule();
+        window.reset();
+    }
+
+    QList<QDockWidget*> palettes() const
+    {
+        QList<QDockWidget*> out;
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible() && dock != window->commandLineDock())
+                out << dock;
+        return out;
+    }
+
+    // The height of the page a palette set shows, once the window has laid it out (a loaded
+    // machine takes longer): waits while it is no higher than its tab bar.
+    static int pageHeight(QDockWidget* dock)
+    {
+        QTabWidget* pages = dock->findChildren<QTabWidget*>().value(0);
+        if (!pages || !pages->currentWidget())
+            return -1;
+        for (int i = 0; i < 100 && pages->currentWidget()->height() < 150; ++i)
+            QTest::qWait(20);
+        return pages->currentWidget()->height();
+    }
+    static int tabBarHeight(QDockWidget* dock) { return dock->findChildren<QTabWidget*>().value(0)->tabBar()->height(); }
+
+    const QRect placed = hostMainWindowGeometry(QRect(0, 0, 1280, 800), 30);
+    QTemporaryDir settings;
+    std::unique_ptr<HostMainWindow> window;
+};
+
+} // namespace
+
+TEST_F(PaletteDockSides, APaletteDockedAboveOrBelowTheDrawingKeepsAUsableHeight)
+{
+    const QList<QDockWidget*> docks = palettes();
+    ASSERT_EQ(docks.size(), 2);
+    for (const Qt::DockWidgetArea side : {Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
+        for (QDockWidget* dock : docks) {
+            SCOPED_TRACE(dock->windowTitle().toStdString() + (side == Qt::TopDockWidgetArea ? " on top" : " at the bottom"));
+            window->addDockWidget(side, dock);
+            ASSERT_EQ(window->dockWidgetArea(dock), side);
+            EXPECT_GE(pageHeight(dock), 150);
+            EXPECT_GT(pageHeight(dock), 3 * tabBarHeight(dock));
+            EXPECT_LE(window->height(), placed.height());
+        }
+    }
+
+    // Left at the top: it opens there next time at a usable height too, even when the height
+    // remembered was its tab bar's.
+    window->addDockWidget(Qt::TopDockWidgetArea, docks.first());
+    window->addDockWidget(Qt::LeftDockWidgetArea, docks.last());
+    const QString title = docks.first()->windowTitle();
+    hostSavePalettePlacements(window.get());
+    QSettings(QStringLiteral("cadhost"), QStringLiteral("cadhost"))
+        .setValue(QStringLiteral("palettes/%1/size").arg(title), 60);
+    closeWindow();
+    openWindow();
+    QDockWidget* reopened = nullptr;
+    for (QDockWidget* dock : palettes())
+        if (dock->windowTitle() == title)
+            reopened = dock;
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(window->dockWidgetArea(reopened), Qt::TopDockWidgetArea);
+    EXPECT_GE(pageHeight(reopened), 150);
+}
