@@ -290,7 +290,7 @@ void IsoContoursCmdDialog::SetBounds(AcGePoint3dArray given, bool no_calc)
     surface.setBoundary(bounds, no_calc);
 }
 
-void IsoContoursCmdDialog::SetBoundLayer(QString layer_name)
+void IsoContoursCmdDialog::ShowBoundLayer(const QString& layer_name)
 {
     for (int i = 0; i < ui->BoundLayer->count(); ++i)
         if (ui->BoundLayer->itemText(i) == layer_name) {
@@ -298,6 +298,11 @@ void IsoContoursCmdDialog::SetBoundLayer(QString layer_name)
                 ui->BoundLayer->setCurrentIndex(i);
             break;
         }
+}
+
+void IsoContoursCmdDialog::SetBoundLayer(QString layer_name)
+{
+    ShowBoundLayer(layer_name);
     if (pointsLoaded)
         SelectBoundBtn_Clicked();
 }

@@ -44,6 +44,10 @@ public:
     BeyondPalette beyondPalette;
     double box[6];
 
+    // Makes the layer current in the boundary's layer list, reading nothing
+    // from it: the boundary a map is given is shown on its layer.
+    void ShowBoundLayer(const QString& layer_name);
+
 public slots:
     void TauSliderChanged();
     void SelectPointBtn_Clicked();

@@ -85,10 +85,10 @@ DocxTable::DocxTable(const QDomElement& table)
 bool DocxTable::hasTag(const QString& tag) const
 {
     for (const QDomElement& sdt : DocxXml::descendants(m_tbl, QStringLiteral("w:sdt"))) {
-        const QDomElement t = DocxXml::firstDescendant(sdt, QStringLiteral("w:tag"));
-        if (t.isNull())
+        const QString key = DocxXml::controlKey(sdt);
+        if (key.isEmpty())
             return false;
-        if (t.attribute(Val) == tag)
+        if (key == tag)
             return true;
     }
     return false;

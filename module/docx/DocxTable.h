@@ -29,6 +29,8 @@ public:
     DocxTable(const DocxTable&) = delete;
     DocxTable& operator=(const DocxTable&) = delete;
 
+    // Whether a content control of the table has the key (DocxXml::controlKey);
+    // the walk ends at the first control with neither tag nor title.
     bool hasTag(const QString& tag) const;
     int rowCount() const;
     int columnCount() const;

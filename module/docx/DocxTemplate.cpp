@@ -182,14 +182,12 @@ bool DocxTemplate::open(const QString& path)
         const QDomElement sdtPr = sdt.firstChildElement(QStringLiteral("w:sdtPr"));
         const QDomElement content = sdt.firstChildElement(QStringLiteral("w:sdtContent"));
         const QString alias = sdtPr.firstChildElement(QStringLiteral("w:alias")).attribute(QStringLiteral("w:val"));
-        QString tag = sdtPr.firstChildElement(QStringLiteral("w:tag")).attribute(QStringLiteral("w:val"));
-        // A template saved by LibreOffice keeps each field's title and drops its tag: the
-        // field is then found by its title.
-        if (tag.isEmpty() && !alias.isEmpty()) {
-            tag = alias;
+        const QString tag = DocxXml::controlKey(sdt);
+        if (sdtPr.firstChildElement(QStringLiteral("w:tag")).attribute(QStringLiteral("w:val")).isEmpty() && !alias.isEmpty())
             m_alias_keys.insert(tag);
-        }
         const ContentControlKind kind = kindOf(sdtPr);
+        if (tag.isEmpty() && kind == PictureControl)
+            ++m_untitled_pictures;
         m_tag_kinds[tag] = kind;
         if (kind == TextControl) {
             const QList<QDomElement> texts = DocxXml::descendants(content, QStringLiteral("w:t"));
@@ -550,6 +548,7 @@ void DocxTemplate::close()
     m_tag_kinds.clear();
     m_tag_aliases.clear();
     m_alias_keys.clear();
+    m_untitled_pictures = 0;
     m_tag_values.clear();
     m_tag_elements.clear();
     m_tag_controls.clear();

@@ -52,6 +52,9 @@ public:
     // The keys that are a field's title because the field has no tag (a
     // template saved by LibreOffice).
     QSet<QString> keysFromTitles() const { return m_alias_keys; }
+    // The picture fields with neither tag nor title (LibreOffice saves picture
+    // fields so): no key finds them, and nothing can fill them.
+    int untitledPictures() const { return m_untitled_pictures; }
 
     // The parsed "word/document.xml"; table writers change it in place.
     QDomDocument m_document;
@@ -86,6 +89,7 @@ private:
     QMap<QString, ContentControlKind> m_tag_kinds;
     QMap<QString, QString> m_tag_aliases;
     QSet<QString> m_alias_keys;
+    int m_untitled_pictures = 0;
     QMap<QString, QDomElement> m_tag_elements;
     // Every control of a tag in document order: a tag used twice fills both.
     QMap<QString, QList<QDomElement>> m_tag_controls;

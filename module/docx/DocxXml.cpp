@@ -279,6 +279,13 @@ QList<QDomElement> descendants(const QDomElement& root, const QString& name)
     return result;
 }
 
+QString controlKey(const QDomElement& sdt)
+{
+    const QDomElement properties = sdt.firstChildElement(QStringLiteral("w:sdtPr"));
+    const QString tag = properties.firstChildElement(QStringLiteral("w:tag")).attribute(QStringLiteral("w:val"));
+    return tag.isEmpty() ? properties.firstChildElement(QStringLiteral("w:alias")).attribute(QStringLiteral("w:val")) : tag;
+}
+
 QDomElement firstChild(const QDomElement& parent, const QString& name)
 {
     return parent.firstChildElement(name);

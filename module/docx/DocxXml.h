@@ -47,6 +47,10 @@ QString toText(const QDomNode& node);
 // attribute, an attribute's value.
 void appendEscaped(QString& out, const QString& text, bool attribute);
 
+// The key a content control ("w:sdt") is found by: its tag, or its title
+// when it has none (LibreOffice saves a field's title and drops its tag).
+QString controlKey(const QDomElement& sdt);
+
 // First child element (direct) with the name.
 QDomElement firstChild(const QDomElement& parent, const QString& name);
 

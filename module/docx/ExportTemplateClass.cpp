@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 ExportTemplateClass::ExportTemplateClass()
@@ -172,11 +173,18 @@ bool ExportTemplateClass::openTemplate(DocxTemplate& document)
         setLastExportError(templateError(m_docx_path, document));
         return false;
     }
-    const QString fieldless = fieldlessReason(document);
-    if (fieldless.isEmpty())
+    QString refusal = fieldlessReason(document);
+    // A report of pictures whose picture fields no key finds would be said
+    // to be made with the template's placeholders in their places.
+    if (refusal.isEmpty() && document.untitledPictures() > 0
+        && std::find(m_kinds.cbegin(), m_kinds.cend(), int(ImageVariable)) != m_kinds.cend())
+        refusal = QStringLiteral("у его полей для рисунков (%1) нет ни тега, ни названия — так их сохраняет LibreOffice, "
+                                 "и отчет не может вставить в них рисунки. Сохраните шаблон в Word")
+                      .arg(document.untitledPictures());
+    if (refusal.isEmpty())
         return true;
     document.close();
-    setLastExportError(QStringLiteral("шаблон %1 не принят: %2").arg(m_docx_path, fieldless));
+    setLastExportError(QStringLiteral("шаблон %1 не принят: %2").arg(m_docx_path, refusal));
     return false;
 }
 

@@ -78,7 +78,8 @@ public:
     static QString templateError(const QString& path, const DocxTemplate& document);
     // Opens the template of this description for a report: false, with the
     // reason as the last export error, when it cannot be read or holds no
-    // field the description fills (a template whose fields lost their tags).
+    // field the description fills (a template whose fields lost their tags),
+    // or, for a kind with pictures, picture fields no key finds.
     bool openTemplate(DocxTemplate& document);
     // Why the opened document gives this description's report nothing to
     // fill; empty when it holds a field of it.

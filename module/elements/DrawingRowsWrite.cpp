@@ -97,11 +97,18 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
         out.error = updated.refusal();
         return false;
     }
+    // The version a row keeps is bumped only when its values change.
+    QHash<int, qint64> keptVersion;
+    for (const DrawnElement& e : t.elements)
+        keptVersion.insert(e.elementId, e.record.rowVersion);
     QSet<int> written;
     for (int i = 0; i < updated.rows(); ++i) {
         const int id = updated.toInt(i, 0);
+        const qint64 version = updated.text(i, 1).toLongLong();
         written.insert(id);
-        out.versions.append({id, updated.text(i, 1).toLongLong()});
+        out.versions.append({id, version});
+        if (keptVersion.value(id, -1) < 0 || keptVersion.value(id) != version)
+            out.changed.insert(id);
     }
     out.written += written.size();
 
@@ -111,7 +118,8 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
     constexpr int kPropsPerStatement = 10000;
     const QString propsUpdate =
         QStringLiteral("UPDATE %1 p SET props = d.props FROM unnest($1::integer[], $2::text[]) AS d(element_id, "
-                       "props) WHERE p.element_id = d.element_id")
+                       "props) WHERE p.element_id = d.element_id AND p.props IS DISTINCT FROM d.props "
+                       "RETURNING p.element_id")
             .arg(sql::identifier(conn, t.propsTable));
     QVector<int> propIds;
     QStringList propTexts;
@@ -123,10 +131,12 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
             sql::execParams(conn, propsUpdate, {sql::integerArray(propIds), sql::textArray(propTexts)});
         propIds.clear();
         propTexts.clear();
-        if (!propsWritten.commandOk()) {
+        if (!propsWritten.tuplesOk()) {
             out.error = propsWritten.refusal();
             return false;
         }
+        for (int i = 0; i < propsWritten.rows(); ++i)
+            out.changed.insert(propsWritten.toInt(i, 0));
         return true;
     };
     for (const DrawnElement& e : t.elements) {
@@ -215,6 +225,7 @@ DrawnElementsOutcome writeDrawnTables(PGconn* conn, const QVector<DrawnTable>& t
         out.connectionLost = lost(conn);
         out.written = 0;
         out.versions.clear();
+        out.changed.clear();
         out.refused.clear();
         return out;
     }

@@ -3,6 +3,7 @@
 #include "elements/ElementRecord.h"
 
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -30,6 +31,9 @@ struct DrawnElementsOutcome
     int written = 0;
     // The written rows and the versions they have now, for the blocks.
     QVector<QPair<int, qint64>> versions;
+    // The written rows whose values or properties the write changed (a row
+    // already as the block draws it keeps its version and its properties).
+    QSet<int> changed;
     // One line per row left as it is, what differs between the drawing and the row.
     QStringList refused;
 };

@@ -17,7 +17,22 @@
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
+
+// Whether a block read again after its update draws another element than it
+// did: what the record reads of a block (its texts, properties, place, turn,
+// scale, colour, layer and the row version it keeps), numbers to a trace.
+bool drawsOtherwise(const ElementRecord& before, const ElementRecord& after)
+{
+    const auto differ = [](double a, double b) { return std::abs(a - b) > 1e-9; };
+    return before.attributes != after.attributes || before.dynProperties != after.dynProperties
+        || differ(before.x, after.x) || differ(before.y, after.y) || differ(before.z, after.z)
+        || differ(std::remainder(before.blockRotation - after.blockRotation, 2 * M_PI), 0)
+        || differ(before.scale, after.scale) || before.colorIndex != after.colorIndex || before.layer != after.layer
+        || before.stateId != after.stateId || before.rowVersion != after.rowVersion;
+}
 
 QString scopeJoinsAndCondition(int scopeId, int scopeLevel)
 {
@@ -249,7 +264,10 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
                 findings.report(QStringLiteral("имена не совпадают, заменены"), kind.namesDifferText.arg(idText, drawnName, dbName));
                 markErrorCircle(point, 10);
             }
-            if (updateElementBlock(found, record))
+            // Counted when the block changed: a drawing already like the
+            // database is not said to be updated.
+            if (updateElementBlock(found, record)
+                && drawsOtherwise(drawn, ElementRecord::fromBlockReference(found, record.stateColors)))
                 ++run.updated;
             run.held.add(kind.elementTable, id);
         } else {

@@ -242,16 +242,21 @@ bool writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
             const auto version = versions.constFind(s.drawn[i].elementId);
             if (version == versions.cend())
                 continue;
-            written << s.drawn[i].record.attributes.value(QStringLiteral("name"));
+            if (outcome.changed.contains(s.drawn[i].elementId))
+                written << s.drawn[i].record.attributes.value(QStringLiteral("name"));
             NcDbObjectPointer<NcDbBlockReference> ref(s.blocks[i], NcDb::kForWrite);
             if (ref)
                 setBlockRowVersion(ref.object(), *version);
         }
     }
-    hostPrint(QStringLiteral("Записано в базу данных блоков: %1 из %2%3\n")
-                  .arg(outcome.written)
+    // Said of the rows the write changed: a row already as its block draws it
+    // is written again unchanged, and counted apart.
+    const int unchanged = outcome.written - written.size();
+    hostPrint(QStringLiteral("Записано в базу данных блоков: %1 из %2%3%4\n")
+                  .arg(written.size())
                   .arg(accepted)
-                  .arg(written.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(listedNames(written))));
+                  .arg(written.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(listedNames(written)),
+                       unchanged > 0 ? QStringLiteral(", без изменений: %1").arg(unchanged) : QString()));
     if (outcome.refused.isEmpty())
         return true;
     for (const QString& line : outcome.refused)

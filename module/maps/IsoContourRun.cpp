@@ -28,7 +28,9 @@ bool buildIsoContours(const NcGePoint3dArray& points, int levelMapId,
 
 void fixMapBoundary(IsoContoursCmdDialog& dialog, const QString& layer, const NcGePoint3dArray& boundary)
 {
-    dialog.SetBoundLayer(layer);
+    // The layer is only shown: what it holds is not the boundary given, and a
+    // read of it would warn of a missing polyline the map does not use.
+    dialog.ShowBoundLayer(layer);
     dialog.SetBounds(boundary, false);
     dialog.DisableBoundsControl();
 }

@@ -145,6 +145,8 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     m_copy.clear();
     m_lines.clear();
     m_lostLines.clear();
+    m_held.clear();
+    m_holding = false;
     m_passedOver.clear();
 
     for (BaseMeasure* r : records) {
@@ -258,6 +260,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
     }
     MeasureImportWriter& writer = *locked;
+    m_holding = writer.inTransaction();
     lockElementRows(writer, chosen);
 
     int left = chosen.size();
@@ -319,16 +322,24 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     flush(writer, true);
 
     QString error;
-    if (!writer.commit(&error)) {
+    const bool committed = writer.commit(&error);
+    m_holding = false;
+    if (!committed) {
+        // Nothing of the transaction is stored: no row is said to be.
         m_written = 0;
+        m_held.clear();
         if (connectionLost()) {
             m_lostLines.clear();
             addLines({importLostConnectionText(error)});
             return m_lines;
         }
-        addLines(m_lostLines);
-        addLines({m_texts.commitFailed.arg(error)});
+        addLines({m_texts.commitFailed.arg(error),
+                  QStringLiteral("\nИмпорт измерений не выполнен: ни одно измерение не записано, база данных не "
+                                 "изменилась")});
+        return m_lines;
     }
+    addLines(m_held);
+    m_held.clear();
     const QString leftOut = m_leftOut ? m_leftOut(m_passedOver) : QString();
     if (m_written > 0)
         addLines({QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(m_written) +
@@ -628,6 +639,10 @@ void MeasureImportRun::addLines(const QStringList& lines)
 {
     if (lines.isEmpty())
         return;
+    if (m_holding) {
+        m_held += lines;
+        return;
+    }
     m_lines += lines;
     if (m_print)
         m_print(lines.join(QString()));

@@ -25,9 +25,11 @@ class MeasureImportWriter;
 // array of values per column); while the server writes one batch the next one
 // is being made. A batch the server refuses is undone and written row by row,
 // each row under its own savepoint, so that a refused row is reported and the
-// others land. Lines are printed when their rows are written, in row order,
-// so that the printed lines and the rows stored are those of the row-by-row
-// run given the same answers.
+// others land. Lines are made when their rows are written, in row order,
+// so that the lines and the rows stored are those of the row-by-row run given
+// the same answers; they are printed once the transaction is committed (each
+// row's own, where the run has no transaction), and a transaction that fails
+// to commit prints no row line at all: nothing of it was stored.
 class MeasureImportRun
 {
 public:
@@ -180,6 +182,10 @@ private:
     QByteArray m_copy;    // empty: new rows each alone
     QStringList m_lines;
     QStringList m_lostLines;  // row lines held back once the connection was lost
+    // The lines of the rows written in the run's transaction, held until it
+    // is committed: a row is said to be imported only once it is stored.
+    bool m_holding = false;
+    QStringList m_held;
     int m_written = 0;
     int m_statements = 0;
 };

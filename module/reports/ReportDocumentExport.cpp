@@ -26,7 +26,7 @@ namespace {
 void clearMarker(const QDomElement& table, const QString& tag)
 {
     for (const QDomElement& sdt : DocxXml::descendants(table, QStringLiteral("w:sdt"))) {
-        if (DocxXml::firstDescendant(sdt, QStringLiteral("w:tag")).attribute(QStringLiteral("w:val")) != tag)
+        if (DocxXml::controlKey(sdt) != tag)
             continue;
         for (QDomElement t : DocxXml::descendants(sdt.firstChildElement(QStringLiteral("w:sdtContent")), QStringLiteral("w:t")))
             DocxXml::setRunText(t, QString());

@@ -4,6 +4,8 @@
 // included): the project's tables and the drawing's bytes stay as they were,
 // nothing of the server's own text is printed and no line claims a success; a
 // prompt that says Esc gives a list shows it, and the list's Cancel ends the command.
+// And every command whose last line claims a count of what it changed, run
+// on its happy path, changed that many rows or blocks.
 
 #include "app/CommandTable.h"
 #include "app/ModuleEntry.h"
@@ -29,10 +31,15 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/hostinput.h"
 
+#include <QMap>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -48,15 +55,66 @@ const QRegularExpression kSuccess(QStringLiteral("успешно|Перенум�
                                                  "сохранен[аы]? с ID|завершен"));
 
 // Each table of the project's schema, its rows as text in one order.
+QMap<QString, QStringList> tableRows(TestDatabase& db)
+{
+    QMap<QString, QStringList> rows;
+    for (const QString& table : db.rows("select table_name from information_schema.tables where table_schema = 'public' "
+                                        "and table_type = 'BASE TABLE' order by table_name"))
+        rows.insert(table, db.rows(QStringLiteral("select t::text from public.\"%1\" t order by 1").arg(table)));
+    return rows;
+}
+
 QString dumpTables(TestDatabase& db)
 {
     QString dump;
-    for (const QString& table : db.rows("select table_name from information_schema.tables where table_schema = 'public' "
-                                        "and table_type = 'BASE TABLE' order by table_name"))
-        dump += table + QLatin1Char('\n')
-            + db.rows(QStringLiteral("select t::text from public.\"%1\" t order by 1").arg(table)).join('\n')
-            + QLatin1Char('\n');
+    const QMap<QString, QStringList> rows = tableRows(db);
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        dump += it.key() + QLatin1Char('\n') + it.value().join('\n') + QLatin1Char('\n');
     return dump;
+}
+
+// How many items differ between two lists taken as multisets: an item
+// changed counts once (gone from one, new in the other), an item added or
+// removed once.
+int itemsChanged(QStringList before, QStringList after)
+{
+    before.sort();
+    after.sort();
+    int gone = 0, added = 0;
+    auto b = before.cbegin(), a = after.cbegin();
+    while (b != before.cend() || a != after.cend()) {
+        if (a == after.cend() || (b != before.cend() && *b < *a)) {
+            ++gone;
+            ++b;
+        } else if (b == before.cend() || *a < *b) {
+            ++added;
+            ++a;
+        } else {
+            ++a;
+            ++b;
+        }
+    }
+    return std::max(gone, added);
+}
+
+// The block references of the drawing's model space, each with its
+// attributes and properties, as the host's dump writes them.
+QStringList drawnBlocks()
+{
+    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
+    QStringList blocks;
+    if (!drawing)
+        return blocks;
+    // A coordinate a turn leaves a trace off zero is zero.
+    static const QRegularExpression trace(QStringLiteral("-?\\d+(\\.\\d+)?e-(0[7-9]|[1-9]\\d)"));
+    for (QString line : QString::fromStdWString(ncdbDumpEntities(drawing)).split('\n')) {
+        line.replace(trace, QStringLiteral("0"));
+        if (line.startsWith(QLatin1String("  ")) && !blocks.isEmpty())
+            blocks.last() += '\n' + line;
+        else
+            blocks << line;
+    }
+    return blocks.filter(QRegularExpression(QStringLiteral("^INSERT ")));
 }
 
 QByteArray drawingBytes()
@@ -130,6 +188,16 @@ protected:
         disconnectContext(projectContext());
     }
 
+    // Opens the project with its position drawing, as the host's user would.
+    void loadProject()
+    {
+        ASSERT_EQ(ncrxEntryPoint(1, &dummyHandle), 0);
+        projectContext().ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
+        HostTranscript loading;
+        projectContext().loadProjectFile(projectFile);
+        ASSERT_TRUE(projectContext().PositionDrawingOpen) << loading.text().toStdString();
+    }
+
     std::unique_ptr<TestDatabase> db;
     QTemporaryDir dir;
     QString projectFile;
@@ -142,13 +210,9 @@ protected:
 TEST_F(CommandWalk, EscAndCancelEverywhereChangeNothingAndSayNoSuccess)
 {
     const ScopedPassFile passFile(dir.filePath("pgpass"));
-    ASSERT_EQ(ncrxEntryPoint(1, &dummyHandle), 0);
-    projectContext().ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
-    {
-        HostTranscript loading;
-        projectContext().loadProjectFile(projectFile);
-        ASSERT_TRUE(projectContext().PositionDrawingOpen) << loading.text().toStdString();
-    }
+    loadProject();
+    if (HasFatalFailure())
+        return;
 
     Asked asked;
     HostDialogDriver::instance().setHandler([&asked](QWidget* modal) {
@@ -213,9 +277,168 @@ TEST_F(CommandWalk, EscAndCancelEverywhereChangeNothingAndSayNoSuccess)
         EXPECT_TRUE(unchanged) << "asked " << asked.prompts << " prompts, " << asked.dialogs << " dialogs, "
                                << asked.files << " files, " << asked.colours << " colours\n"
                                << out.text().toStdString();
-        if (unchanged)
+        if (unchanged) {
             EXPECT_FALSE(out.text().contains(kSuccess)) << out.text().toStdString();
+        }
         HostDialogDriver::instance().resetUnanswered();
     }
     EXPECT_EQ(actedWithoutAsking, QStringList());
+}
+
+namespace {
+
+// A command whose last line says how many things it changed, run on the
+// happy path: the answers to its prompts (dialogs are accepted, questions
+// answered yes), the count its line claims (the sum of the captures), and
+// where the things it counts are: rows of the tables named, or the blocks of
+// the drawing.
+struct CountClaim
+{
+    const char* command;
+    std::function<void(HostQueueInput&)> answers;
+    const char* claim;
+    QStringList tables;
+    bool blocks = false;
+};
+
+// The commands of the table whose last line claims no count of what they
+// changed: they say what they did in words, open a window or a file, or
+// only read.
+const QSet<QString> kNoCountClaim = {
+    "VELKA_PROJECT_SETTINGS", "VELKA_LOADPROJECT", "VELKA_NEW_PROJECT", "VELKA_SAVEPROJECT",
+    "VELKA_SAVEPROJECT_AS", "VELKA_PROJECT_EXPLORER", "VELKA_ELEMENT_LIST", "VELKA_INSERT_DM", "VELKA_INSERT_DMT",
+    "VELKA_INSERT_DMGL", "VELKA_INSERT_DMPV", "VELKA_INSERT_DM_ENUMERATOR", "VELKA_INSERT_TS", "VELKA_INSERT_TT",
+    "VELKA_INSERT_TS_ENUMERATOR", "VELKA_INSERT_TSS", "VELKA_INSERT_TSS_ENUMERATOR", "VELKA_ADMIN",
+    "VELKA_INSERT_GGS", "VELKA_INSERT_GGS_ENUMERATOR", "VELKA_INSERT_RPGL", "VELKA_INSERT_RPGR", "VELKA_INSERT_RPST",
+    "VELKA_INSERT_RPVR", "VELKA_INSERT_RP_ENUMERATOR", "VELKA_INSERT_IGS", "VELKA_INSERT_IGS_ENUMERATOR",
+    "VELKA_DEFORMATION_MAP", "VELKA_TEMPERATURE_MAP", "VELKA_TEMP_DIFF_MAP", "VELKA_TEMP_DIFF_PROFILE",
+    "VELKA_TEMPERATURE_PROFILE", "VELKA_MAP_LEGEND", "VELKA_OBJECT_INSPECTOR", "VELKA_ALIGN_BY_VP", "VELKA_REPORTS",
+    "VELKA_MASK_ATTRIBUTES", "VELKA_ABOUT", "VELKA_POSITION_PROPS", "VELKA_SETTLEMENTS",
+    "VELKA_POSITION_ADD_DM_PROFILE", "VELKA_POSITION_ADD_TS_PROFILE", "VELKA_POSITION_ADD_CONTOUR",
+    "VELKA_POSITION_DRAW", "VELKA_TAKE_DRAWING", "VELKA_POSITION_SUMMARY", "VELKA_GET_UCS", "VELKA_SET_UCS",
+    "VELKA_DWG_BACKGROUND", "VELKA_DEF_LINES_PROFILE", "VELKA_ELEMENT_INSPECTIONS", "VELKA_ELEMENT_MEASURES",
+    "VELKA_TSG_CATALOG", "VELKA_INSERT_TSGV", "VELKA_INSERT_TSGN", "VELKA_INSERT_TSGVN", "VELKA_INSERT_TSG_ENUMERATOR",
+    "VELKA_HELP", "VELKA_DB_BACKUP", "VELKA_EXPORT_INSPECTIONS", "VELKA_AUDIT_LOG", "HELLOQTMODALDLG", "HELLOQTPALETTE",
+};
+
+// Commands whose last line claims a count but whose happy path runs through
+// files and forms of their own (the measurement, element, geology and
+// inspection imports, the catalogue of soils, the forecasts' list): not run
+// here.
+const QSet<QString> kCountCheckedElsewhere = {
+    "VELKA_IMPORT_DM_MEASURE", "VELKA_IMPORT_TS_MEASURE", "VELKA_IMPORT_RP_MEASURE", "VELKA_IMPORT_TSS_MEASURE",
+    "VELKA_IMPORT_GGS_MEASURE", "VELKA_IMPORT_TSG_MEASURE", "VELKA_IMPORT_ELEMENTS", "VELKA_IMPORT_GEOLOGY",
+    "VELKA_IMPORT_INSPECTIONS", "VELKA_EGE", "VELKA_DEFORMATION_PREDICTION",
+};
+
+
+// The block of the element of that id in the drawing; 0 when none.
+std::int64_t elementBlockHandle(const QString& elementId)
+{
+    std::vector<NcDbObjectId> ids;
+    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
+    NcDbObjectPointer<NcDbBlockTableRecord> space(drawing->modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return 0;
+    for (const NcDbObjectId& id : space->entityIds()) {
+        if (ElementRecord::fromBlockReference(id).attributes.value(QStringLiteral("element_id")) == elementId)
+            return id.handle();
+    }
+    return 0;
+}
+
+} // namespace
+
+// Every command of the table stands in one list: no count claimed, counted
+// elsewhere, or run here on its happy path (twice:
+// the second run finds the work done), where the count it claims is
+// the number of rows of its tables, or of blocks of the drawing, that then
+// differ.
+TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
+{
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
+    loadProject();
+    if (HasFatalFailure())
+        return;
+    HostDialogDriver::instance().setHandler([](QWidget* modal) {
+        if (qobject_cast<QMessageBox*>(modal) && HostDialogActions::canClick(modal, QStringLiteral("Yes")))
+            HostDialogActions::click(modal, QStringLiteral("Yes"));
+        else
+            HostDialogActions::accept(modal);
+        return true;
+    });
+    HostFileAnswers::instance().setProvider([](const HostFileAnswers::Request&, QString* path) {
+        path->clear();
+        return true;
+    });
+
+    // ДМ.003 renumbered to 1: the three names change; again, it has number 1.
+    const QString third = db->scalar("select element_id from dm_elements where element_name = 'ДМ.003'");
+    const QList<CountClaim> claims = {
+        {"VELKA_ALIGN_LABELS_BY_UCS", [](HostQueueInput& in) { in.enter(); },
+         "Подписи элементов повернуты по текущей ПСК: (\\d+)", {}, true},
+        {"VELKA_ALIGN_BY_UCS", [](HostQueueInput& in) { in.enter(); }, "Элементы повернуты по текущей ПСК: (\\d+)", {},
+         true},
+        {"VELKA_RENUM", [&third](HostQueueInput& in) { in.entity(elementBlockHandle(third)).integer(1); },
+         "Новые имена элементов \\((\\d+)\\)", {"dm_elements"}, true},
+        {"VELKA_SYNC_DB_DWG", [](HostQueueInput&) {},
+         "блоков вставлено (\\d+), обновлено (\\d+), заменено (\\d+), удалено (\\d+)", {}, true},
+        {"VELKA_SYNC_DWG_DB", [](HostQueueInput& in) { in.keyword(QStringLiteral("Position")); },
+         "Записано в базу данных блоков: (\\d+)", {"dm_elements", "dm_dynprops"}},
+        {"VELKA_DWG_TO_PG", [](HostQueueInput&) {}, "Записано в таблицу geometries: (\\d+)", {"geometries"}},
+    };
+
+    QSet<QString> claiming;
+    for (const CountClaim& c : claims)
+        claiming.insert(QString::fromLatin1(c.command));
+    QStringList unlisted;
+    for (const CommandEntry& command : commandTable()) {
+        const QString name = QString::fromLatin1(command.name);
+        const int lists = int(claiming.contains(name)) + int(kNoCountClaim.contains(name))
+                          + int(kCountCheckedElsewhere.contains(name));
+        if (lists != 1)
+            unlisted << name;
+    }
+    EXPECT_EQ(unlisted, QStringList()) << "each command belongs to exactly one list";
+
+    for (const CountClaim& c : claims) {
+        const CommandEntry* command = nullptr;
+        for (const CommandEntry& entry : commandTable())
+            if (QLatin1String(entry.name) == QLatin1String(c.command))
+                command = &entry;
+        ASSERT_NE(command, nullptr) << c.command;
+        // Run again, the command finds its work done: it claims nothing, or a
+        // count of what it then changed.
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(std::string(c.command) + " run " + std::to_string(run));
+            const QMap<QString, QStringList> rowsBefore = tableRows(*db);
+            const QStringList blocksBefore = drawnBlocks();
+            HostQueueInput input;
+            c.answers(input);
+            HostTranscript out;
+            {
+                HostInputScope scope(&input);
+                command->handler();
+            }
+            const QRegularExpressionMatch m = QRegularExpression(QString::fromUtf8(c.claim)).match(out.text());
+            if (run == 1) {
+                ASSERT_TRUE(m.hasMatch()) << out.text().toStdString();
+            }
+            // No count claimed: nothing changed.
+            int claimed = 0;
+            for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+                claimed += m.captured(i).toInt();
+            const QMap<QString, QStringList> rowsAfter = tableRows(*db);
+            int rows = 0;
+            for (const QString& table : c.tables)
+                rows = std::max(rows, itemsChanged(rowsBefore.value(table), rowsAfter.value(table)));
+            if (!c.tables.isEmpty()) {
+                EXPECT_EQ(rows, claimed) << out.text().toStdString();
+            }
+            if (c.blocks) {
+                EXPECT_EQ(itemsChanged(blocksBefore, drawnBlocks()), claimed) << out.text().toStdString();
+            }
+            EXPECT_FALSE(hasRawServerText(out.text())) << out.text().toStdString();
+        }
+    }
 }

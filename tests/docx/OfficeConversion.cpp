@@ -55,12 +55,24 @@ QMap<QString, QString> officeTexts(const QStringList& documents, const QString& 
 
 QString officeConverted(const QString& document, const QString& format, const QString& workFolder)
 {
+    return officeConvertedAll({document}, format, workFolder).value(document);
+}
+
+QMap<QString, QString> officeConvertedAll(const QStringList& documents, const QString& format, const QString& workFolder)
+{
     const QString out = workFolder + QStringLiteral("/converted");
     QProcess convert;
-    convert.start(officeProgram(), {"-env:UserInstallation=file://" + workFolder + "/profile", QStringLiteral("--headless"),
-                                    QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out, document});
-    if (!convert.waitForFinished(180000))
-        return QString();
-    const QString converted = out + QLatin1Char('/') + QFileInfo(document).completeBaseName() + QLatin1Char('.') + format;
-    return QFileInfo::exists(converted) ? converted : QString();
+    convert.start(officeProgram(), QStringList{"-env:UserInstallation=file://" + workFolder + "/profile",
+                                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                                               QStringLiteral("--outdir"), out}
+                                       + documents);
+    QMap<QString, QString> converted;
+    if (!convert.waitForFinished(180000 * documents.size()))
+        return converted;
+    for (const QString& document : documents) {
+        const QString path = out + QLatin1Char('/') + QFileInfo(document).completeBaseName() + QLatin1Char('.') + format;
+        if (QFileInfo::exists(path))
+            converted.insert(document, path);
+    }
+    return converted;
 }

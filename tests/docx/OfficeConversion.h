@@ -22,3 +22,6 @@ QMap<QString, QString> officeTexts(const QStringList& documents, const QString& 
 // The document as LibreOffice saves it in another format ("docx", "odt"),
 // written into workFolder/converted; empty when the conversion fails.
 QString officeConverted(const QString& document, const QString& format, const QString& workFolder);
+// The same for several documents in one headless run (their base names must
+// differ); a document that does not convert has no entry.
+QMap<QString, QString> officeConvertedAll(const QStringList& documents, const QString& format, const QString& workFolder);

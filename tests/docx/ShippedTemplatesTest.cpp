@@ -3,7 +3,9 @@
 #include "PackageCheck.h"
 #include "ReportTemplateSupport.h"
 
+#include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
+#include "docx/DocxXml.h"
 #include "docx/ExportTemplateClass.h"
 #include "support/RequiredTools.h"
 
@@ -94,6 +96,47 @@ TEST_F(ShippedTemplatesTest, EveryFieldHasATitleOfItsOwn)
             tagOfTitle.insert(title, tag);
         }
         docx.close();
+    }
+}
+
+// LibreOffice saves a field's title and drops its tag (a picture field loses
+// both). A report finds a table by the field inside it: in every shipped
+// template saved so, each table's fields are found in that table by their
+// titles, which is what the template editor binds the variables to, and the
+// picture fields are counted as found by nothing (a report of pictures then
+// refuses the template).
+TEST_F(ShippedTemplatesTest, TheTablesOfATemplateSavedByLibreOfficeAreFoundByTheirFieldsTitles)
+{
+    if (officeProgram().isEmpty())
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
+    QStringList packages;
+    for (const QString& name : QDir(ShippedFolder).entryList({"*.docx"}, QDir::Files))
+        packages << QDir(ShippedFolder).filePath(name);
+    ASSERT_FALSE(packages.isEmpty());
+    const QMap<QString, QString> saved = officeConvertedAll(packages, QStringLiteral("docx"), elsewhere.path());
+    for (const QString& package : packages) {
+        SCOPED_TRACE(package.toStdString());
+        DocxTemplate word;
+        ASSERT_TRUE(word.open(package));
+        ASSERT_TRUE(saved.contains(package));
+        DocxTemplate office;
+        ASSERT_TRUE(office.open(saved.value(package)));
+        const QList<QDomElement> wordTables = DocxXml::descendants(word.m_document.documentElement(), "w:tbl");
+        const QList<QDomElement> officeTables = DocxXml::descendants(office.m_document.documentElement(), "w:tbl");
+        ASSERT_EQ(officeTables.size(), wordTables.size());
+        int pictures = 0;
+        for (const QString& tag : word.tags()) {
+            if (word.kind(tag) == PictureControl) {
+                ++pictures;
+                continue;
+            }
+            EXPECT_TRUE(office.keysFromTitles().contains(word.alias(tag))) << tag.toStdString();
+            for (int i = 0; i < wordTables.size(); ++i) {
+                if (DocxTable(wordTables.at(i)).hasTag(tag))
+                    EXPECT_TRUE(DocxTable(officeTables.at(i)).hasTag(word.alias(tag))) << tag.toStdString() << " table " << i;
+            }
+        }
+        EXPECT_EQ(office.untitledPictures(), pictures);
     }
 }
 

@@ -144,6 +144,41 @@ TEST_F(TemplatePackages, ATemplateSavedByLibreOfficeIsFoundByTitlesOrRefused)
     EXPECT_TRUE(filled.contains(QStringLiteral("Проект"))) << filled.join('|').toStdString();
 }
 
+// LibreOffice saves a picture field with neither tag nor title: no key finds
+// it. A kind that fills pictures refuses such a template in words rather
+// than make a report with the placeholders in their places; a kind without
+// pictures takes it.
+TEST_F(TemplatePackages, APictureFieldWithoutTagOrTitleIsRefusedByAKindOfPictures)
+{
+    Parts parts = minimalPackage(paragraph(textControl("A", {"[Проект]"})) + pictureControl(QString(), "rId9"),
+                                 QStringLiteral("<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/"
+                                                "officeDocument/2006/relationships/image\" Target=\"media/p.png\"/>"));
+    parts.append({QStringLiteral("word/media/p.png"), pngBytes(4, 4)});
+    const QString file = write("untitled-picture", parts);
+    DocxTemplate document;
+    ASSERT_TRUE(document.open(file));
+    EXPECT_EQ(document.untitledPictures(), 1);
+    document.close();
+    for (const bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures);
+        ExportTemplateClass kind;
+        kind.m_docx_path = file;
+        kind.m_tag_variables = {{"A", "00_project_name"}};
+        if (pictures)
+            kind.addVariable(QStringLiteral("17_picture"), QStringLiteral("Рисунок"), QString(), ImageVariable);
+        const QString out = elsewhere.filePath("untitled-picture-report.docx");
+        QFile::remove(out);
+        kind.exportTo(out);
+        EXPECT_EQ(kind.lastExportWritten(), !pictures);
+        EXPECT_EQ(QFileInfo::exists(out), !pictures);
+        EXPECT_EQ(kind.lastExportError().contains(QStringLiteral(
+                      "у его полей для рисунков (1) нет ни тега, ни названия — так их сохраняет LibreOffice, и отчет не "
+                      "может вставить в них рисунки. Сохраните шаблон в Word")),
+                  pictures)
+            << kind.lastExportError().toStdString();
+    }
+}
+
 // A template with no field at all, or none its description names, is refused too.
 TEST_F(TemplatePackages, ATemplateWithoutAFieldOfItsDescriptionIsRefused)
 {

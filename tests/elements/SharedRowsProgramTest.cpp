@@ -99,7 +99,8 @@ TEST_F(SharedRowsProgram, AnOlderDrawingNeverUndoesAnotherHostsRenameNorDeletesI
         << a.out.toStdString();
     EXPECT_TRUE(a.out.contains(QStringLiteral("имя в базе данных ДМ.X1, в чертеже ДМ.101"))) << a.out.toStdString();
     EXPECT_TRUE(a.out.contains(QStringLiteral("VELKA_SYNC_DB_DWG"))) << a.out.toStdString();
-    EXPECT_TRUE(a.out.contains(QStringLiteral("Записано в базу данных блоков: 1 из 2 (ДМ.100)"))) << a.out.toStdString();
+    // ДМ.100's row is as A's block draws it: written again, it is said to be unchanged.
+    EXPECT_TRUE(a.out.contains(QStringLiteral("Записано в базу данных блоков: 0 из 2, без изменений: 1"))) << a.out.toStdString();
     // B's mark was never in A's drawing: no question about it.
     EXPECT_FALSE(a.out.contains(QStringLiteral("отсутсвующих в чертеже"))) << a.out.toStdString();
     EXPECT_TRUE(a.out.contains(QStringLiteral("не было в этом чертеже, не удаляются: %1.").arg(newName))) << a.out.toStdString();
@@ -109,7 +110,7 @@ TEST_F(SharedRowsProgram, AnOlderDrawingNeverUndoesAnotherHostsRenameNorDeletesI
     // Brought up to date from the database, A's drawing writes again without a word of others.
     a = hostA({"VELKA_SYNC_DB_DWG", "VELKA_SYNC_DWG_DB", "Position", "QSAVE"});
     ASSERT_EQ(a.exitCode, 0) << a.out.toStdString();
-    EXPECT_TRUE(a.out.contains(QStringLiteral("Записано в базу данных блоков: 3 из 3"))) << a.out.toStdString();
+    EXPECT_TRUE(a.out.contains(QStringLiteral("Записано в базу данных блоков: 0 из 3, без изменений: 3"))) << a.out.toStdString();
     EXPECT_FALSE(a.out.contains(QStringLiteral("изменен другим пользователем"))) << a.out.toStdString();
     EXPECT_EQ(db->rows("select element_name, x, y from dm_elements order by element_id"),
               (QStringList{QStringLiteral("ДМ.100|1|2"), QStringLiteral("ДМ.X1|3|4"), newName + "|5|6"}));

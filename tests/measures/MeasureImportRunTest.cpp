@@ -55,7 +55,8 @@ QList<BaseMeasure*> springMeasures(MeasureLookupSet& lookups, std::initializer_l
 // server refuses (a device gone since the file was read, a value no statement
 // can carry) is reported and undone alone while the rows around it, in the
 // same batch or in batches sent after it, land; the audit log holds the same
-// entries; and the lines come one print per batch, in row order.
+// entries; and the row lines come in row order, in one print once the
+// transaction is committed, before the summary.
 TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBatch)
 {
     MeasureLookupSet lookups;
@@ -105,10 +106,7 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
         // cycle 2 has no value and is never sent, so its second row is new.
         EXPECT_EQ(asked, (QStringList{"ДМ.001,ДМ.001,ДМ.001"}));
         EXPECT_EQ(printed.join(QString()), lines.join(QString()));
-        if (batch == 1000) {
-            // Every question comes before the writing: before the first repeated pair, the rest, the summary.
-            EXPECT_EQ(printed.size(), 3);
-        }
+        EXPECT_EQ(printed.size(), 2);
         EXPECT_EQ(db().rows("select meas_dm_id = 500, element_id, cycle_id, device_id, meas from dm_meas"
                             " order by element_id, cycle_id"),
                   (QStringList{"t|11|1|1|100.5", "f|11|2|1|105", "f|12|2|1|104.5"}));
@@ -145,6 +143,38 @@ TEST_F(MeasuresDbTest, OverwritesAfterNewRowsWaitForTheirBatchAndFindTheRowsItWr
                   (QStringList{"11|1|104|f", "11|2|102|f", "12|1|101|f", "12|2|103|t"}));
         EXPECT_EQ(db().rows("select operation, count(*) from audit_log where table_name = 'dm_meas' group by 1 order by 1"),
                   (QStringList{"INSERT|3", "UPDATE|2"}));
+    }
+}
+
+// A transaction the server refuses at its commit (a deferred check) stores
+// nothing: no row is said to be imported, however many were sent, and the
+// closing line says that nothing was written.
+TEST_F(MeasuresDbTest, AnImportWhoseCommitFailsSaysNoRowImportedAndStoresNothing)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    db().exec("create function refuse_at_commit() returns trigger language plpgsql as "
+              "$$begin raise exception 'отказ при фиксации'; end$$;"
+              "create constraint trigger refuse_at_commit after insert on dm_meas deferrable initially deferred "
+              "for each row execute function refuse_at_commit()");
+    const QStringList before = db().rows("select element_id, cycle_id, meas from dm_meas order by 1, 2");
+    std::vector<std::unique_ptr<DMMeasure>> owned;
+    const QList<BaseMeasure*> records = springMeasures(lookups, {11, 12}, &owned);
+    for (int batch : {1000, 1}) {
+        SCOPED_TRACE(batch);
+        QStringList printed;
+        MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"},
+                             [](const QStringList&) { return MeasureImportRun::Yes; }, batch);
+        run.setPrinter([&](const QString& text) { printed << text; });
+        const QStringList lines = run.run(records);
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("!"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("отказ при фиксации"))) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("\nИмпорт измерений не выполнен: ни одно измерение не записано, база "
+                                           "данных не изменилась"));
+        EXPECT_EQ(printed.join(QString()), lines.join(QString()));
+        EXPECT_EQ(run.written(), 0);
+        EXPECT_EQ(db().rows("select element_id, cycle_id, meas from dm_meas order by 1, 2"), before);
     }
 }
 

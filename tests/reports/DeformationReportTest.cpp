@@ -1,12 +1,15 @@
 #include "ReportsFixture.h"
 
+#include "OfficeConversion.h"
 #include "PackageCheck.h"
+#include "docx/DocxTemplate.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxXml.h"
 #include "reports/CycleMeasurements.h"
 #include "reports/DeformationExportTemplateClass.h"
 #include "reports/ReportLegend.h"
 #include "support/HostTranscript.h"
+#include "support/RequiredTools.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -209,6 +212,49 @@ TEST_F(DeformationReportTest, MarksWithDisplacementsFillsAndGroupRows)
                                                 "\nОбработка элементов  завершена"
                                                 "\nНачата обработка измерений"
                                                 "\nОбработка измерений завершена"));
+}
+
+// A template saved by LibreOffice has its fields' titles in place of their
+// tags; bound by those titles, as the template editor binds them after the
+// refusal of the unbound template, it gives the report the same tables.
+TEST_F(DeformationReportTest, ATemplateSavedByLibreOfficeAndBoundByTitlesFillsItsTables)
+{
+    if (officeProgram().isEmpty())
+        VELKA_SKIP_OR_FAIL("LibreOffice or pdftotext is not installed");
+    const QString word = write({1, 2, 3});
+    DeformationExportTemplateClass report;
+    ASSERT_TRUE(report.selectTemplate(0));
+    const QString saved = officeConverted(report.m_docx_path, QStringLiteral("docx"), outFolder());
+    ASSERT_FALSE(saved.isEmpty());
+    DocxTemplate shipped;
+    ASSERT_TRUE(shipped.open(report.m_docx_path));
+    StringMap byTitle;
+    for (auto it = report.m_tag_variables.cbegin(); it != report.m_tag_variables.cend(); ++it)
+        byTitle.insert(shipped.alias(it.key()), it.value());
+    shipped.close();
+    report.m_docx_path = saved;
+    report.m_tag_variables = byTitle;
+    report.m_substituted_tags = QSet<QString>(byTitle.keyBegin(), byTitle.keyEnd());
+    report.cycleTexts = ctx().Cycles;
+    report.cycleIds = {1, 2, 3};
+    report.colorScale = twoLevelScale();
+    report.partTable = "projects";
+    report.partId = 1;
+    const QString office = out("office.docx");
+    report.exportTo(office);
+    ASSERT_TRUE(report.lastExportWritten()) << report.lastExportError().toStdString();
+    // The marks' and the points' rows below their headings, and the legend whole.
+    const struct
+    {
+        const char* heading;
+        int firstRow;
+    } tables[] = {{"Деформационная марка", 4}, {"Репер", 4}, {"Нижняя граница", 0}};
+    for (const auto& table : tables) {
+        const QStringList rows = tableRows(office, QString::fromUtf8(table.heading)).mid(table.firstRow);
+        EXPECT_FALSE(rows.isEmpty()) << table.heading;
+        EXPECT_EQ(rows, tableRows(word, QString::fromUtf8(table.heading)).mid(table.firstRow)) << table.heading;
+    }
+    EXPECT_FALSE(QString::fromUtf8(fixture::readPart(office, "word/document.xml")).contains("_table]"));
 }
 
 // The marks' measurements are read a batch at a time: whatever the batch and

@@ -11,11 +11,15 @@
 #include "maps/MapLegendPlace.h"
 #include "maps/temperature/TemperatureDiffMapForm.h"
 #include "maps/temperature/TemperatureMapForm.h"
+#include "maps/temperature/TemperatureTexts.h"
 #include "nrxhostgate/mainwnd.h"
 #include "projects/ContourClass.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
+
+#include <set>
+#include <utility>
 
 void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMapFormBase>(QWidget*)>& makeForm,
                               const std::function<int()>& levelMapId)
@@ -60,6 +64,14 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
                                  "есть только в пределах глубин, на которых скважина измерена в выбранном цикле "
                                  "(колонки таблицы формы); выберите глубину в этих пределах.\n")
                       .arg(form->valuePlaceText()));
+        return;
+    }
+    // One place would give the whole boundary its one value, in one colour.
+    std::set<std::pair<double, double>> places;
+    for (const NcGePoint3d& point : points)
+        places.emplace(point.x, point.y);
+    if (places.size() < 2) {
+        hostPrint(QLatin1Char('\n') + mapWellsShortageText(points.length(), form->valuePlaceText()) + QLatin1Char('\n'));
         return;
     }
     const QString layer = form->boundaryLayerText();

@@ -56,3 +56,12 @@ QString sectionWellsShortageText(int onLine, int measured, double tolerance)
         .arg(onLine)
         .arg(measured);
 }
+
+QString mapWellsShortageText(int withValue, const QString& valuePlace)
+{
+    return QStringLiteral("Карта не построена: значение %1 есть у отмеченных скважин только в одном месте плана "
+                          "(скважин со значением: %2); карта строится между скважинами, нужны хотя бы две скважины "
+                          "со значением в разных местах. Выберите другую глубину или отметьте больше скважин.")
+        .arg(valuePlace)
+        .arg(withValue);
+}

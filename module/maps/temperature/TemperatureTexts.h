@@ -32,3 +32,8 @@ QString scaleLabelText(double value);
 // Why a section is not drawn: the line took onLine wells (closer than the tolerance, in metres),
 // measured of them with readings, and a section runs between wells measured at two places at least.
 QString sectionWellsShortageText(int onLine, int measured, double tolerance);
+
+// Why a plan map is not drawn: the marked wells with a value (valuePlace says
+// where it was looked for: "на глубине 2.00 м") stand at one place of the
+// plan, and a map runs between wells at two places at least.
+QString mapWellsShortageText(int withValue, const QString& valuePlace);

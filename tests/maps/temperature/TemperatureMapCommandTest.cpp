@@ -111,8 +111,9 @@ TEST_F(TemperatureMapCommandTest, EscTakesTheFirstContourAndDrawsTheMapAndItsLab
     EXPECT_EQ(input.prompts(), (QStringList{"Укажите линию границы (ESC список в позиции)"}));
     EXPECT_EQ(titles, (QStringList{"Построение карты температур"}));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
-    // The boundary's layer "0" holds no polyline: the dialog says so and uses the boundary handed to it.
-    EXPECT_TRUE(transcript.text().contains("Внимание. На слое  0  не найдено ни одной полилинии")) << transcript.text().toStdString();
+    // The boundary's layer "0" holds no polyline, and the map takes the stored
+    // contour handed to it: no polyline is said to be missing.
+    EXPECT_FALSE(transcript.text().contains("не найдено ни одной полилинии")) << transcript.text().toStdString();
     const QString d = dump();
     EXPECT_TRUE(d.contains("HATCH")) << d.toStdString();
     // The labels' height follows the extent of the wells (50 m): 1.8 × 50 / 288.
@@ -133,7 +134,7 @@ TEST_F(TemperatureMapCommandTest, EscTakesTheFirstContourAndDrawsTheMapAndItsLab
     EXPECT_EQ(both.count("TEXT"), 6) << both.toStdString();
 }
 
-TEST_F(TemperatureMapCommandTest, CancelledDialogsAndEmptyPointsDrawNothing)
+TEST_F(TemperatureMapCommandTest, CancelledDialogsAndTooFewWellsDrawNothing)
 {
     HostQueueInput input;
     HostInputScope scope(&input);
@@ -148,21 +149,34 @@ TEST_F(TemperatureMapCommandTest, CancelledDialogsAndEmptyPointsDrawNothing)
     answerIsoDialog(false);
     cmdTemperatureMap();
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
-    // No well with a value: the contouring dialog never opens, and the user
-    // reads why, with the depth the values were looked for at.
-    input.escape();
-    answerForm(50, true);
-    answerIsoDialog(true);
-    HostTranscript transcript;
-    cmdTemperatureMap();
-    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 1);
-    HostDialogDriver::instance().clearAnswers();
-    EXPECT_EQ(dump(), "");
-    EXPECT_TRUE(transcript.text().contains(QStringLiteral(
-        "\nКарта не построена: ни у одной отмеченной скважины нет значения на глубине 50.00 м. Значение есть только "
-        "в пределах глубин, на которых скважина измерена в выбранном цикле (колонки таблицы формы); выберите глубину "
-        "в этих пределах.\n")))
-        << transcript.text().toStdString();
+    // No well with a value, or one (at 1 m only W2 of the first contour's
+    // wells is measured: its map would paint the whole boundary one colour):
+    // the contouring dialog never opens, and the user reads why, with the
+    // depth the values were looked for at.
+    const struct
+    {
+        double depth;
+        const char* said;
+    } shortages[] = {
+        {50, "\nКарта не построена: ни у одной отмеченной скважины нет значения на глубине 50.00 м. Значение есть только "
+             "в пределах глубин, на которых скважина измерена в выбранном цикле (колонки таблицы формы); выберите "
+             "глубину в этих пределах.\n"},
+        {1, "\nКарта не построена: значение на глубине 1.00 м есть у отмеченных скважин только в одном месте плана "
+            "(скважин со значением: 1); карта строится между скважинами, нужны хотя бы две скважины со значением в "
+            "разных местах. Выберите другую глубину или отметьте больше скважин.\n"},
+    };
+    for (const auto& shortage : shortages) {
+        SCOPED_TRACE(shortage.depth);
+        input.escape();
+        answerForm(shortage.depth, true);
+        answerIsoDialog(true);
+        HostTranscript transcript;
+        cmdTemperatureMap();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 1);
+        HostDialogDriver::instance().clearAnswers();
+        EXPECT_EQ(dump(), "");
+        EXPECT_TRUE(transcript.text().contains(QString::fromUtf8(shortage.said))) << transcript.text().toStdString();
+    }
 }
 
 TEST_F(TemperatureMapCommandTest, APickedPolylineWinsAndOtherPicksLeaveNoBoundary)

@@ -82,7 +82,8 @@ TEST_F(TemperatureMapProgram, BothMapsWithLabelsFromOneScript)
                      "@dialog check LabelsOutEnabled on", "@dialog click OkBtn", "@dialog click okButton",
                      "QSAVE", "SAVEAS", "@file " + out});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("Внимание. На слое  0  не найдено ни одной полилинии")) << r.out.toStdString();
+    // The stored contour is the map's boundary: no polyline of its layer is said to be missing.
+    EXPECT_FALSE(r.out.contains("не найдено ни одной полилинии")) << r.out.toStdString();
     EXPECT_EQ(databaseState(), before);
 
     NcDbDatabase saved(false, true);
