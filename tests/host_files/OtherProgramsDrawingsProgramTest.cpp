@@ -320,6 +320,30 @@ TEST_F(OtherProgramsDrawings, DrawOrderFillsTablesAndTurnedTextsStayAsRead)
                           "tables_of_other_programs.dxf", "extruded_text.dxf"});
 }
 
+// Records AutoCAD wrote, saved without edits, keep their groups as read: a layer named by escapes in
+// small letters (the host's own are capitals: another name for programs that read them as written),
+// R14's viewport with its view in its extended data (no later version's groups added), the flags of
+// the spaces' blocks. Saved again, each gives the same bytes.
+TEST_F(OtherProgramsDrawings, EscapedNamesViewportsOfR14AndSpacesFlagsStayAsRead)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const struct {
+        const char* name;
+        const char* type;
+    } asRead[] = {{"escaped_layer_names.dxf", "LAYER"}, {"escaped_layer_names.dxf", "LINE"}, {"escaped_layer_names.dxf", "CIRCLE"},
+                  {"r14_viewport.dxf", "VIEWPORT"},     {"space_flags.dxf", "BLOCK"}};
+    for (const auto& c : asRead) {
+        const QStringList original = recordsOf(readAll(dir.filePath(c.name)), c.type);
+        ASSERT_FALSE(original.isEmpty()) << c.name << " " << c.type;
+        EXPECT_EQ(recordsOf(readAll(saved(c.name)), c.type).join("\n").toStdString(), original.join("\n").toStdString())
+            << c.name << " " << c.type;
+    }
+    const QString escaped = readAll(saved("escaped_layer_names.dxf"));
+    EXPECT_TRUE(escaped.contains("$CLAYER\n  8\n\\U+0421\\U+043b\\U+043e\\U+0439\n")) << escaped.left(2000).toStdString();
+    expectSecondSaveSame({"escaped_layer_names.dxf", "r14_viewport.dxf", "space_flags.dxf"});
+}
+
 // A drawing all of whose handles have the highest bit: saved with a line added, the line's handle
 // is above the file's seed and the seed written above every handle.
 TEST_F(OtherProgramsDrawings, NewHandlesOfADrawingOfHighestBitHandlesGoAboveItsSeed)
