@@ -174,7 +174,7 @@ double shareNear(const QImage& drawn, const QImage& other, int radius)
 
 // Each kind of what other programs' drawings hold is drawn as ezdxf's drawing add-on draws it:
 // the script drawn_as_ezdxf_draws.py makes one drawing of each (the pattern hatches, leaders,
-// multileaders, rays and construction lines, traces, solids and 3D faces, a polyface mesh, each
+// multileaders of a text or a block, leaders of both kinds along splines, rays and construction lines, traces, solids and 3D faces, a polyface mesh, each
 // inline code of multi-line texts, the specials of both kinds of text, points of each $PDMODE, a
 // sheet with and without a viewport on the model) and ezdxf's picture of it. The host's picture of
 // the same box must match it both ways: of the pixels either draws, at least 85 % have a pixel of

@@ -40,6 +40,28 @@ def _(doc, msp):
     ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 0), Vec2(10, 8)])
     ml.build(insert=Vec2(20, 10))
 
+@case("leader_spline", (-10, -25, 40, 0))
+def _(doc, msp):
+    msp.add_leader([(0, -20), (10, -8), (25, -12), (35, -5)], dxfattribs={"path_type": 1})
+
+def block_multileader(doc, msp, leader_type):
+    block = doc.blocks.new("TAG")
+    block.add_circle((0, 0), 3)
+    block.add_line((-3, 0), (3, 0))
+    ml = msp.add_multileader_block("Standard")
+    ml.set_content(name="TAG", alignment=mleader.BlockAlignment.center_extents)
+    ml.multileader.dxf.leader_type = leader_type
+    ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 0), Vec2(6, 9), Vec2(12, 6)])
+    ml.build(insert=Vec2(25, 8))
+
+@case("multileader_block", (-5, -5, 35, 15))
+def _(doc, msp):
+    block_multileader(doc, msp, 1)
+
+@case("multileader_spline", (-5, -5, 35, 15))
+def _(doc, msp):
+    block_multileader(doc, msp, 2)
+
 @case("ray_xline", (0, 0, 60, 20))
 def _(doc, msp):
     msp.add_line((0, 0), (60, 20))

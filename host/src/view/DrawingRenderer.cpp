@@ -778,7 +778,7 @@ private:
         }
         const NcDbForeignOutline outline = foreignOutline(kept);
         if (!outline.empty()) {
-            foreignOutlineDrawn(ctx, outline, color);
+            foreignOutlineDrawn(ctx, outline, color, layer);
             return;
         }
         const std::wstring block = foreignBlockName(kept);
@@ -828,8 +828,10 @@ private:
             m_p.drawRect(QRectF(c - QPointF(h, h), c + QPointF(h, h)));
     }
 
-    // Lines, filled areas, rays and construction lines across the whole view, a multileader's text.
-    void foreignOutlineDrawn(const Context& ctx, const NcDbForeignOutline& outline, const QColor& color)
+    // Lines, filled areas, rays and construction lines across the whole view, a multileader's text
+    // or block (drawn as a reference of it draws it).
+    void foreignOutlineDrawn(const Context& ctx, const NcDbForeignOutline& outline, const QColor& color,
+                             const NamedLayer* layer)
     {
         for (const auto& line : outline.lines) {
             QPolygonF drawn;
@@ -866,6 +868,17 @@ private:
             m.setRotation(t.rotation);
             m.setAttachment(NcDbMText::AttachmentPoint(t.attachment >= 1 && t.attachment <= 9 ? t.attachment : 1));
             mtext(ctx, &m);
+        }
+        for (const auto& b : outline.blocks) {
+            NcDbBlockTableRecord* block = nullptr;
+            if (ncdbOpenNcDbObject(block, NcDbObjectId(b.handle), NcDb::kForRead) != Nc::eOk)
+                continue;
+            block->close();
+            NcDbBlockReference ref(b.at, NcDbObjectId(b.handle));
+            ref.setScaleFactors(NcGeScale3d(b.scale[0], b.scale[1], b.scale[2]));
+            ref.setRotation(b.rotation);
+            blockReference(ctx, &ref, color, layer);
+            pen(color);
         }
         pen(color);
     }
