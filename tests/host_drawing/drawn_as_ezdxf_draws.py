@@ -88,8 +88,17 @@ for name, content in [("mtext_font", r"plain \fArial|b1|i0|c0|p0;bold\fArial|b0|
                       ("mtext_aci", r"black {\C1;red} black"), ("mtext_rgb", r"black {\c16711680;blue} black"),
                       ("mtext_height", r"small {\H2x;large} small"), ("mtext_width", r"{\W2;wide} narrow"),
                       ("mtext_stack", r"one \S1/2; two \S3^ 4; end"), ("mtext_lines", r"\Lunder\l \Oover\o plain"),
-                      ("mtext_specials", "30%%d %%p0.5 %%c20")]:
+                      ("mtext_specials", "30%%d %%p0.5 %%c20"), ("mtext_align", r"low {\H3x;\A1;mid\A2;top} low"),
+                      ("mtext_tracking", r"{\T2;apart} close"), ("mtext_oblique", r"{\Q20;slant} upright"),
+                      ("mtext_paragraph", r"\pxi-3,l5,t10;first line\Psecond {\C1;red} line")]:
     case(name, (-2, 0, 58, 15))(lambda doc, msp, c=content: mtext(msp, c))
+
+# A paragraph of codes wraps at the text's width, a word in a higher run making its line higher.
+@case("mtext_wrap", (-2, -5, 58, 15))
+def _(doc, msp):
+    msp.add_line((0, 0), (0.01, 0))
+    msp.add_mtext(r"\fArial|b0|i0|c0|p0;{\C1;one two three} four five six seven {\H1.5x;eight nine} ten",
+                  dxfattribs={"insert": (0, 10), "char_height": 2.0, "width": 28})
 
 # ezdxf prints a space the line does not break at as its code: its picture is that of blanks.
 case("mtext_nbsp", (-2, 0, 58, 15), reference=lambda doc, msp: mtext(msp, "A B C"))(
