@@ -51,7 +51,12 @@ NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity);
 
 class NcDbDatabase;
 class NcDbObject;
+class NcDbViewport;
 struct NcDbForeignPair;
+
+// Whether a viewport is its sheet's own (number 1 as read, group 69): the paper, no window on the
+// model, which CAD programs neither draw nor count among the sheet's viewports.
+bool ncdbIsSheetsOwnViewport(const NcDbViewport* viewport);
 
 // The number a header variable the drawing keeps as read holds ("$PDMODE"), `otherwise` when the
 // drawing has none.

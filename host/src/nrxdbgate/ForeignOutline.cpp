@@ -4,12 +4,14 @@
 #include "NcDbForeignOutline.h"
 
 #include "ForeignGroups.h"
+#include "NcDbBlockReference.h"
 #include "NcDbDatabase.h"
 #include "ObjectRegistry.h"
 
 #include <QString>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace foreigngroups;
 
@@ -304,6 +306,14 @@ NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity)
         polyfaceMesh(records, out);
     }
     return out;
+}
+
+bool ncdbIsSheetsOwnViewport(const NcDbViewport* viewport)
+{
+    for (const NcDbForeignPair& p : ncdbKeptGroups(viewport))
+        if (p.code == 69 && p.kind == NcDbForeignPair::Value)
+            return std::atoi(p.value.c_str()) == 1;
+    return false;
 }
 
 std::vector<NcDbForeignPair> ncdbKeptGroups(const NcDbObject* object)

@@ -1050,10 +1050,8 @@ private:
     // The frame, and on the sheet the model inside it; the current viewport's frame is bold.
     void viewport(const Context& ctx, const NcDbViewport* vp)
     {
-        // The sheet's own viewport (number 1) is the paper, no window on the model.
-        for (const NcDbForeignPair& p : ncdbKeptGroups(vp))
-            if (p.code == 69 && p.kind == NcDbForeignPair::Value && std::atoi(p.value.c_str()) == 1)
-                return;
+        if (ncdbIsSheetsOwnViewport(vp))
+            return;
         const NcGePoint3d c = vp->centerPoint();
         const double w = vp->width() / 2, h = vp->height() / 2;
         QPolygonF frame;
