@@ -198,17 +198,25 @@ std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, doub
             }
             break;
         }
-        case 'H': case 'W': {
+        case 'H': case 'W': case 'A': case 'T': case 'Q': {
             flush();
+            // A number; for height, width and tracking one ending in "x" multiplies the current.
             QString value = argument(contents, i).trimmed();
             const bool relative = value.endsWith(QLatin1Char('x'), Qt::CaseInsensitive);
             if (relative)
                 value.chop(1);
             bool ok = false;
             const double v = value.toDouble(&ok);
-            if (ok && v > 0) {
-                double& target = code == QLatin1Char('H') ? format.height : format.widthFactor;
+            if (!ok)
+                break;
+            if ((code == QLatin1Char('H') || code == QLatin1Char('W') || code == QLatin1Char('T')) && v > 0) {
+                double& target = code == QLatin1Char('H') ? format.height : code == QLatin1Char('W') ? format.widthFactor
+                                                                                                      : format.tracking;
                 target = relative ? target * v : v;
+            } else if (code == QLatin1Char('A') && v >= 0 && v <= 2) {
+                format.align = int(v);
+            } else if (code == QLatin1Char('Q') && std::fabs(v) < 85) {
+                format.oblique = v * M_PI / 180;
             }
             break;
         }
@@ -219,24 +227,6 @@ std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, doub
             run.text = textWithSpecials(run.text);
             run.below = textWithSpecials(run.below);
             paragraphs.back().push_back(std::move(run));
-            break;
-        }
-        case 'A': case 'T': case 'Q': {
-            flush();
-            QString value = argument(contents, i).trimmed();
-            const bool relative = value.endsWith(QLatin1Char('x'), Qt::CaseInsensitive);
-            if (relative)
-                value.chop(1);
-            bool ok = false;
-            const double v = value.toDouble(&ok);
-            if (!ok)
-                break;
-            if (code == QLatin1Char('A') && v >= 0 && v <= 2)
-                format.align = int(v);
-            else if (code == QLatin1Char('T') && v > 0)
-                format.tracking = relative ? format.tracking * v : v;
-            else if (code == QLatin1Char('Q') && std::fabs(v) < 85)
-                format.oblique = v * M_PI / 180;
             break;
         }
         case 'p':
