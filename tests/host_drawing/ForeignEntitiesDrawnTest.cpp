@@ -170,16 +170,28 @@ double shareNear(const QImage& drawn, const QImage& other, int radius)
     return inked == 0 ? 1.0 : double(near) / double(inked);
 }
 
+// The column of the rightmost inked pixel, -1 for none.
+int rightmostInk(const QImage& image)
+{
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (inkOf(image.pixel(x, y)) != Ink::None)
+                return x;
+    return -1;
+}
+
 } // namespace
 
 // Each kind of what other programs' drawings hold is drawn as ezdxf's drawing add-on draws it:
 // the script drawn_as_ezdxf_draws.py makes one drawing of each (the pattern hatches, leaders,
-// multileaders, rays and construction lines, traces, solids and 3D faces, a polyface mesh, each
-// inline code of multi-line texts, the specials of both kinds of text, points of each $PDMODE, a
-// sheet with and without a viewport on the model) and ezdxf's picture of it. The host's picture of
-// the same box must match it both ways: of the pixels either draws, at least 85 % have a pixel of
-// the same ink (black, red, green, blue or another hue) within 3 pixels in the other picture.
-// The two draw texts in the same font; the host draws a viewport's frame, ezdxf leaves it out.
+// multileaders of a text or a block, leaders of both kinds along splines, rays and construction
+// lines, traces, solids and 3D faces, a polyface mesh, each inline code of multi-line texts (their
+// alignment, slant and paragraph indents among them) and a paragraph of codes wrapped at its width,
+// the specials of both kinds of text, points of each $PDMODE, a sheet with and without a viewport
+// on the model) and ezdxf's picture of it. The host's picture of the same box must match it both
+// ways: of the pixels either draws, at least 85 % have a pixel of the same ink (black, red, green,
+// blue or another hue) within 3 pixels in the other picture. The two draw texts in the same font;
+// the host draws a viewport's frame, ezdxf leaves it out.
 TEST(ForeignEntitiesDrawn, EachKindIsDrawnAsEzdxfDrawsIt)
 {
     QTemporaryDir dir;
@@ -228,9 +240,16 @@ TEST(ForeignEntitiesDrawn, EachKindIsDrawnAsEzdxfDrawsIt)
         // the line's middle); ezdxf draws its parts at full height, the upper a line above.
         if (name == QLatin1String("mtext_stack"))
             continue;
+        // Tracking ("\T2;") spaces the characters as CAD programs do; ezdxf leaves them as they
+        // are: the host's text reaches further right, by more than 10 pixels.
+        if (name == QLatin1String("mtext_tracking")) {
+            EXPECT_GT(rightmostInk(drawn), rightmostInk(reference) + 10);
+            continue;
+        }
         EXPECT_GE(shareNear(reference, drawn, kRadius), kShare) << "ezdxf draws what the host does not";
         // The host draws the frame of a viewport on the model, which ezdxf leaves out.
-        if (name != QLatin1String("sheet_window"))
+        if (name != QLatin1String("sheet_window")) {
             EXPECT_GE(shareNear(drawn, reference, kRadius), kShare) << "the host draws what ezdxf does not";
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "DrawingFixture.h"
 #include "cadhost/DrawingRenderer.h"
 #include "cadhost/SpaceSwitch.h"
+#include "support/RequiredTools.h"
 
 #include <QFile>
 #include <QImage>
@@ -106,6 +107,45 @@ TEST_F(Sheet, SwitchesSetTilemodeCvportAndTheCurrentViewport)
 
     EXPECT_FALSE(SpaceSwitch::toSheet(nullptr, error));
     EXPECT_EQ("Нет открытого чертежа.", error);
+}
+
+// A sheet as CAD programs write it: its own viewport (number 1, the paper) first, then a window on
+// the model. Only the window is a viewport to enter, number 2; a sheet with only its own has none.
+TEST(SheetOfAFile, ItsOwnViewportIsNoneToEnter)
+{
+    QTemporaryDir dir;
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, ezdxf
+for name, window in (("window", True), ("alone", False)):
+    doc = ezdxf.new("R2018")
+    doc.modelspace().add_circle((0, 0), 10)
+    layout = doc.layouts.get("Layout1")
+    layout.reset_main_viewport()
+    if window:
+        layout.add_viewport(center=(100, 50), size=(80, 60), view_center_point=(0, 0), view_height=30)
+    doc.saveas(sys.argv[1] + "/" + name + ".dxf")
+)"), dir.path()});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    if (QString::fromUtf8(python.readAllStandardError()).contains("No module named"))
+        VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
+    ASSERT_EQ(python.exitCode(), 0);
+    QString error;
+    NcDbDatabase window(false, true);
+    ASSERT_EQ(Nc::eOk, window.readDwgFile(dir.filePath("window.dxf").toStdWString().c_str()));
+    const std::vector<NcDbObjectId> viewports = SpaceSwitch::sheetViewports(&window);
+    ASSERT_EQ(viewports.size(), 1u);
+    ASSERT_TRUE(SpaceSwitch::enterViewport(&window, 2, error)) << error.toStdString();
+    NcDbObjectPointer<NcDbViewport> entered(window.currentViewportId(), NcDb::kForRead);
+    ASSERT_EQ(Nc::eOk, entered.openStatus());
+    EXPECT_EQ(100, entered->centerPoint().x);
+    EXPECT_FALSE(SpaceSwitch::enterViewport(&window, 3, error));
+
+    NcDbDatabase alone(false, true);
+    ASSERT_EQ(Nc::eOk, alone.readDwgFile(dir.filePath("alone.dxf").toStdWString().c_str()));
+    EXPECT_TRUE(SpaceSwitch::sheetViewports(&alone).empty());
+    EXPECT_FALSE(SpaceSwitch::enterViewport(&alone, 0, error));
+    EXPECT_EQ("На листе нет видовых экранов.", error);
 }
 
 TEST_F(Sheet, ASheetWithoutViewportsCannotBeEntered)

@@ -51,8 +51,8 @@ QImage rendered(const DrawingRenderer& renderer, const QTransform& t, QSize size
 class VisibleEntitiesTest : public DrawingTest {
 protected:
     // Marks with two labels on a grid 4 apart, some turned, and around them texts of every
-    // alignment, a background-filled multi-line text, bulged and wide outlines, a fill with an arc,
-    // a table, a point, and a line far away.
+    // alignment, a background-filled multi-line text and one of inline codes, bulged and wide
+    // outlines, a fill with an arc, a table, a point, and a line far away.
     void SetUp() override
     {
         DrawingTest::SetUp();
@@ -93,6 +93,14 @@ protected:
         m->setBackgroundFill(true);
         m->setBackgroundScaleFactor(2);
         appendToModelSpace(m);
+        // Paragraphs of codes, wrapped at the text's width less their indents, a higher run making
+        // its line higher, slanted and spaced characters.
+        auto* coded = new NcDbMText;
+        coded->setLocation(NcGePoint3d(62, 98, 0));
+        coded->setTextHeight(1.5);
+        coded->setWidth(18);
+        coded->setContents(L"\\pxi2,l1;{\\H3x;Высокая} строка\\Pвторой абзац с отступом {\\Q15;наклон} {\\T2;разрядка} и {\\A1;середина}");
+        appendToModelSpace(coded);
         auto* outline = new NcDbPolyline;
         outline->addVertexAt(0, NcGePoint2d(10, 10), 1.5);
         outline->addVertexAt(1, NcGePoint2d(30, 12), -0.4);

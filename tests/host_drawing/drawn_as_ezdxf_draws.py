@@ -40,6 +40,28 @@ def _(doc, msp):
     ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 0), Vec2(10, 8)])
     ml.build(insert=Vec2(20, 10))
 
+@case("leader_spline", (-10, -25, 40, 0))
+def _(doc, msp):
+    msp.add_leader([(0, -20), (10, -8), (25, -12), (35, -5)], dxfattribs={"path_type": 1})
+
+def block_multileader(doc, msp, leader_type):
+    block = doc.blocks.new("TAG")
+    block.add_circle((0, 0), 3)
+    block.add_line((-3, 0), (3, 0))
+    ml = msp.add_multileader_block("Standard")
+    ml.set_content(name="TAG", alignment=mleader.BlockAlignment.center_extents)
+    ml.multileader.dxf.leader_type = leader_type
+    ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 0), Vec2(6, 9), Vec2(12, 6)])
+    ml.build(insert=Vec2(25, 8))
+
+@case("multileader_block", (-5, -5, 35, 15))
+def _(doc, msp):
+    block_multileader(doc, msp, 1)
+
+@case("multileader_spline", (-5, -5, 35, 15))
+def _(doc, msp):
+    block_multileader(doc, msp, 2)
+
 @case("ray_xline", (0, 0, 60, 20))
 def _(doc, msp):
     msp.add_line((0, 0), (60, 20))
@@ -66,8 +88,17 @@ for name, content in [("mtext_font", r"plain \fArial|b1|i0|c0|p0;bold\fArial|b0|
                       ("mtext_aci", r"black {\C1;red} black"), ("mtext_rgb", r"black {\c16711680;blue} black"),
                       ("mtext_height", r"small {\H2x;large} small"), ("mtext_width", r"{\W2;wide} narrow"),
                       ("mtext_stack", r"one \S1/2; two \S3^ 4; end"), ("mtext_lines", r"\Lunder\l \Oover\o plain"),
-                      ("mtext_specials", "30%%d %%p0.5 %%c20")]:
+                      ("mtext_specials", "30%%d %%p0.5 %%c20"), ("mtext_align", r"low {\H3x;\A1;mid\A2;top} low"),
+                      ("mtext_tracking", r"{\T2;apart} close"), ("mtext_oblique", r"{\Q20;slant} upright"),
+                      ("mtext_paragraph", r"\pxi-3,l5,t10;first line\Psecond {\C1;red} line")]:
     case(name, (-2, 0, 58, 15))(lambda doc, msp, c=content: mtext(msp, c))
+
+# A paragraph of codes wraps at the text's width, a word in a higher run making its line higher.
+@case("mtext_wrap", (-2, -5, 58, 15))
+def _(doc, msp):
+    msp.add_line((0, 0), (0.01, 0))
+    msp.add_mtext(r"\fArial|b0|i0|c0|p0;{\C1;one two three} four five six seven {\H1.5x;eight nine} ten",
+                  dxfattribs={"insert": (0, 10), "char_height": 2.0, "width": 28})
 
 # ezdxf prints a space the line does not break at as its code: its picture is that of blanks.
 case("mtext_nbsp", (-2, 0, 58, 15), reference=lambda doc, msp: mtext(msp, "A B C"))(

@@ -147,6 +147,15 @@ protected:
             EXPECT_EQ(readAll(saved(name) + ".again.dxf").toStdString(), readAll(saved(name)).toStdString()) << name.toStdString();
     }
 
+    // The saved drawing's records of a type are those of the drawing read, group for group.
+    void expectRecordsAsRead(const char* name, const char* type)
+    {
+        const QStringList original = recordsOf(readAll(dir.filePath(name)), type);
+        ASSERT_FALSE(original.isEmpty()) << name << " " << type;
+        EXPECT_EQ(recordsOf(readAll(saved(name)), type).join("\n").toStdString(), original.join("\n").toStdString())
+            << name << " " << type;
+    }
+
     QTemporaryDir dir;
     QStringList names;
 };
@@ -306,11 +315,8 @@ TEST_F(OtherProgramsDrawings, DrawOrderFillsTablesAndTurnedTextsStayAsRead)
         const char* type;
     } asRead[] = {{"text_brought_to_front.dxf", "SORTENTSTABLE"}, {"null_draw_order_entry.dxf", "SORTENTSTABLE"},
                   {"tables_of_other_programs.dxf", "ACAD_TABLE"}, {"extruded_text.dxf", "TEXT"}};
-    for (const auto& c : asRead) {
-        const QStringList original = recordsOf(readAll(dir.filePath(c.name)), c.type);
-        ASSERT_FALSE(original.isEmpty()) << c.name;
-        EXPECT_EQ(recordsOf(readAll(saved(c.name)), c.type).join("\n").toStdString(), original.join("\n").toStdString()) << c.name;
-    }
+    for (const auto& c : asRead)
+        expectRecordsAsRead(c.name, c.type);
     const QString hatch = readAll(saved("solid_hatch_with_options.dxf"));
     EXPECT_EQ(valuesIn(hatch, "HATCH", 2), QStringList{"SOLID,_O"});
     EXPECT_EQ(valuesIn(hatch, "HATCH", 70), QStringList{"1"});
@@ -318,6 +324,26 @@ TEST_F(OtherProgramsDrawings, DrawOrderFillsTablesAndTurnedTextsStayAsRead)
 
     expectSecondSaveSame({"text_brought_to_front.dxf", "null_draw_order_entry.dxf", "solid_hatch_with_options.dxf",
                           "tables_of_other_programs.dxf", "extruded_text.dxf"});
+}
+
+// Records AutoCAD wrote, saved without edits, keep their groups as read: a layer named by escapes in
+// small letters (the host's own are capitals: another name for programs that read them as written),
+// R14's viewport with its view in its extended data (no later version's groups added), the flags of
+// the spaces' blocks. Saved again, each gives the same bytes.
+TEST_F(OtherProgramsDrawings, EscapedNamesViewportsOfR14AndSpacesFlagsStayAsRead)
+{
+    const HostRun r = openAndSaveAll();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const struct {
+        const char* name;
+        const char* type;
+    } asRead[] = {{"escaped_layer_names.dxf", "LAYER"}, {"escaped_layer_names.dxf", "LINE"}, {"escaped_layer_names.dxf", "CIRCLE"},
+                  {"r14_viewport.dxf", "VIEWPORT"},     {"space_flags.dxf", "BLOCK"}};
+    for (const auto& c : asRead)
+        expectRecordsAsRead(c.name, c.type);
+    const QString escaped = readAll(saved("escaped_layer_names.dxf"));
+    EXPECT_TRUE(escaped.contains("$CLAYER\n  8\n\\U+0421\\U+043b\\U+043e\\U+0439\n")) << escaped.left(2000).toStdString();
+    expectSecondSaveSame({"escaped_layer_names.dxf", "r14_viewport.dxf", "space_flags.dxf"});
 }
 
 // A drawing all of whose handles have the highest bit: saved with a line added, the line's handle

@@ -740,6 +740,61 @@ def text_alignment_and_sequence_ends(path):
     doc.saveas(path)
 
 
+def escaped_layer_names(path):
+    """As AutoCAD writes a name the code page lacks: a layer named by escapes ("\\U+0421", in
+    small letters), entities on it in model space and in a block, and it the current layer."""
+    doc = ezdxf.new("R2000")
+    doc.layers.new("Слой")
+    doc.header["$CLAYER"] = "Слой"
+    doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": "Слой"})
+    doc.blocks.new("MARK").add_circle((0, 0), 1, dxfattribs={"layer": "Слой"})
+    doc.modelspace().add_blockref("MARK", (5, 5))
+    doc.saveas(path)
+    assert b"\\U+0421\\U+043b" in path.read_bytes()
+
+
+def r14_viewport(path):
+    """A sheet's viewport as R13 and R14 write it: the frame, status and number in its subclass, its
+    view (and the layers frozen in it) in the extended data "MVIEW" of the application "ACAD"."""
+    doc = ezdxf.new("R2000")
+    doc.layers.new("HIDDEN_HERE")
+    doc.modelspace().add_line((0, 0), (100, 100), dxfattribs={"layer": "HIDDEN_HERE"})
+    doc.layouts.get("Layout1").add_viewport(center=(100, 100), size=(80, 60), view_center_point=(50, 50),
+                                            view_height=120)
+    doc.saveas(path)
+    data = path.read_bytes().replace(b"\r\n", b"\n")
+    view = pairs((1001, "ACAD"), (1000, "MVIEW"), (1002, "{"), (1070, 16), (1010, "0.0"), (1020, "0.0"), (1030, "0.0"),
+                 (1010, "0.0"), (1020, "0.0"), (1030, "1.0"), (1040, "0.0"), (1040, "120.0"), (1040, "50.0"),
+                 (1040, "50.0"), (1040, "50.0"), (1040, "0.0"), (1040, "0.0"), *[(1070, v) for v in (0, 100, 1, 3, 0, 0, 0, 0)],
+                 (1040, "0.0"), (1040, "0.0"), (1040, "0.0"), (1040, "10.0"), (1040, "10.0"), (1040, "10.0"),
+                 (1040, "10.0"), (1070, 0), (1002, "{"), (1003, "HIDDEN_HERE"), (1002, "}"), (1002, "}")).encode()
+    start = data.index(b"AcDbViewport\n")
+    view_start = data.index(b"\n 12\n", start) + 1
+    data = data[:view_start] + view + data[data.index(b"\n  0\n", view_start) + 1:]
+    path.write_bytes(data.replace(b"\nAC1015\n", b"\nAC1014\n", 1))
+
+
+def space_flags(path):
+    """Spaces' blocks whose starts have flags the host does not work out, as some programs write them."""
+    doc = ezdxf.new("R2010")
+    doc.modelspace().add_line((0, 0), (1, 1))
+    doc.saveas(path)
+    for space in (b"*Model_Space", b"*Paper_Space"):
+        text_replace(path, b"AcDbBlockBegin\n  2\n%s\n 70\n0\n" % space, b"AcDbBlockBegin\n  2\n%s\n 70\n1\n" % space)
+
+
+def header_without_version(path):
+    """A header without a version holding variables R12 lacks ($INSUNITS, $MEASUREMENT) beside its
+    own, an R12 drawing as small libraries write it."""
+    path.write_text(
+        pairs((0, "SECTION"), (2, "HEADER"), (9, "$INSBASE"), (10, "1.0"), (20, "2.0"), (30, "0.0"),
+              (9, "$INSUNITS"), (70, 4), (9, "$TEXTSIZE"), (40, "3.5"), (9, "$MEASUREMENT"), (70, 1),
+              (9, "$LIMMAX"), (10, "420.0"), (20, "297.0"), (9, "$PDMODE"), (70, 3), (9, "$CLAYER"), (8, "0"), (0, "ENDSEC"),
+              (0, "SECTION"), (2, "ENTITIES"),
+              (0, "LINE"), (8, "0"), (10, "0.0"), (20, "0.0"), (30, "0.0"), (11, "5.0"), (21, "0.0"), (31, "0.0"),
+              (0, "ENDSEC"), (0, "EOF")))
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -750,7 +805,8 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          library_comments_and_lacks, multiline_text_fills, current_layer_twice, r12_paper_viewport,
          later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
          tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version,
-         groups_icons_and_view_data, text_alignment_and_sequence_ends, autocad2_version]
+         groups_icons_and_view_data, text_alignment_and_sequence_ends, autocad2_version, escaped_layer_names,
+         r14_viewport, space_flags, header_without_version]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

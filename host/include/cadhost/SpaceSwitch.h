@@ -15,7 +15,8 @@ class NcDbDatabase;
 
 namespace SpaceSwitch {
 
-// The viewports of the sheet in drawing order (the first has number 2).
+// The viewports of the sheet in drawing order (the first has number 2); a sheet's own viewport read
+// from a file (number 1, the paper) is none of them.
 std::vector<NcDbObjectId> sheetViewports(NcDbDatabase* db);
 
 // TILEMODE 1.

@@ -1,13 +1,15 @@
 #pragma once
 
 // What the view draws of kept entities that are lines, faces and leaders: LEADER (its line, an
-// arrowhead at its first point), MULTILEADER (its leaders with arrowheads and its text), RAY and
+// arrowhead at its first point), MULTILEADER (its leaders with arrowheads and its text or block;
+// a leader of either whose path is a spline drawn as the curve through its points), RAY and
 // XLINE (from their point along their direction: the view clips them), TRACE, SOLID and 3DFACE
 // (their outline, traces and solids filled while the drawing's fill mode is on) and polyface
 // meshes (the visible edges of their faces). In the world.
 
 #include "NcGePoint.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,15 @@ struct NcDbForeignOutline {
         int attachment = 1;
     };
     std::vector<Text> texts;
-    bool empty() const { return lines.empty() && filled.empty() && unbounded.empty() && texts.empty(); }
+    // A block a multileader holds, placed as a reference would place it (the block record's handle).
+    struct Block {
+        std::int64_t handle = 0;
+        NcGePoint3d at;
+        double scale[3] = {1, 1, 1};
+        double rotation = 0;
+    };
+    std::vector<Block> blocks;
+    bool empty() const { return lines.empty() && filled.empty() && unbounded.empty() && texts.empty() && blocks.empty(); }
 };
 
 // The outline of a kept entity of those kinds, empty for any other: a leader's arrowhead as its
@@ -41,7 +51,12 @@ NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity);
 
 class NcDbDatabase;
 class NcDbObject;
+class NcDbViewport;
 struct NcDbForeignPair;
+
+// Whether a viewport is its sheet's own (number 1 as read, group 69): the paper, no window on the
+// model, which CAD programs neither draw nor count among the sheet's viewports.
+bool ncdbIsSheetsOwnViewport(const NcDbViewport* viewport);
 
 // The number a header variable the drawing keeps as read holds ("$PDMODE"), `otherwise` when the
 // drawing has none.

@@ -1,7 +1,9 @@
 #pragma once
 
-// A hatch: closed loops in the plane of its normal at its elevation, filled with a pattern
-// (only the solid fill is drawn). Loops are polylines of 2D vertices with bulges.
+// A hatch: closed loops in the plane of its normal at its elevation, filled with a pattern. Loops
+// are polylines of 2D vertices with bulges. The view fills a solid one and draws another as the
+// lines of its pattern (the file's definition, kept with the hatch as read, else the host's of its
+// name), in the hatch's colour, clipped to its loops; a pattern neither defines is filled solid.
 
 #include "NcDbObject.h"
 

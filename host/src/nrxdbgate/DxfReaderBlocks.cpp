@@ -94,6 +94,10 @@ void Reader::blocks()
         btr->setComments(str(r, 4).c_str());
         // An external reference's flags and path, as read.
         keepOthers(r, btr, dxfgroups::block());
+        // A space's flags, which the host does not work out (some programs call a space unnamed).
+        if (const Pair* flags = r.find(70); flags && btr->isLayout() && trimmed(flags->value) != "0"
+                                            && dxfgroups::block().isHostValue(70, flags->value))
+            keepAside(btr, r.find(100) ? L"AcDbBlockBegin" : L"", {flags});
         keepLeftOut(r, btr);
         keepBlockEnd(r, btr, L"BLOCK");
         if (r12Name)

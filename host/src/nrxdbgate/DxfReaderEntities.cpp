@@ -184,12 +184,13 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
         NcDbObjectId id;
         table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), id);
         const auto* record = NcDbLayerTableRecord::cast(ncdbregistry::find(id.handle()));
-        known = m_layerIds.emplace(std::string(layerBytes), LayerRead{id, layerPair && record && record->getName() != layer}).first;
+        const bool asWritten = layerPair && record && (record->getName() != layer || escaped(*layerPair));
+        known = m_layerIds.emplace(std::string(layerBytes), LayerRead{id, asWritten}).first;
     }
     ent->setLayer(known->second.id, false, true);
-    // A layer named in another case than its record is kept as named.
-    if (known->second.otherCase && !foreign)   // kept with its record
-        keepAside(ent, L"AcDbEntity", {layerPair});
+    // A layer named in another case than its record, or with escapes, is kept as named.
+    if (known->second.asWritten && !foreign)   // kept with its record
+        keepNameAsWritten(ent, L"AcDbEntity", *layerPair);
     if (const Pair* c = r.find(62)) {
         const long long index = toInt(*c);
         if (index >= 0 && index <= 256)

@@ -81,9 +81,16 @@ void Reader::header()
         // $CLAYER with its groups too, each time it is given (dxflib writes it twice): the writer
         // writes it back as read while the current layer is the one read; so the extents, while
         // the drawing is as read.
+        // A text with escapes ("\U+0421") keeps its bytes (see keepNameAsWritten).
         if (!interpreted.count(name) || name == "$CLAYER" || name == "$EXTMIN" || name == "$EXTMAX")
-            for (const Pair& v : values)
+            for (const Pair& v : values) {
                 kept.pairs.push_back(keptPair(v));
+                if (escaped(v) && isTextCode(v.code)) {
+                    kept.pairs.back().kind = NcDbForeignPair::Value;
+                    kept.pairs.back().value = std::string(v.value);
+                    kept.pairs.back().text.clear();
+                }
+            }
         // An interpreted one without them: its place, where the writer puts the drawing's value (see
         // headerVariables).
         m_db.foreignData().headerVariables.push_back(std::move(kept));

@@ -161,6 +161,16 @@ void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar
         kept.pushValue(short(p->code), p->value);
 }
 
+void Reader::keepNameAsWritten(const NcDbObject* o, const wchar_t* marker, const Pair& name)
+{
+    if (!escaped(name)) {
+        keepAside(o, marker, {&name});
+        return;
+    }
+    keepAside(o, marker, {});
+    m_db.foreignData().otherPairs[o->objectId().handle()].pushValue(short(name.code), name.value);
+}
+
 void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes)
 {
     // The groups of an embedded object (a multi-line text's columns) are its own, not the record's.

@@ -110,6 +110,8 @@ void Reader::tableRecord(const Record& r)
             keepColorIndex(r, layer, L"AcDbLayerTableRecord");
         if (const Pair* lt = r.find(6))   // the name of its line type as written
             keepAside(layer, L"AcDbLayerTableRecord", {lt});
+        if (const Pair* written = r.find(2); written && escaped(*written))
+            keepNameAsWritten(layer, L"AcDbLayerTableRecord", *written);
         if (const Pair* c = r.find(62); c && !r.find(420) && (std::llabs(toInt(*c)) < 1 || std::llabs(toInt(*c)) > 255))
             keepAside(layer, L"AcDbLayerTableRecord", {c});   // a colour of no palette entry
         keepOwner(r, layer);

@@ -436,6 +436,12 @@ private:
     void keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine = false,
                            int code = 1);
 
+    // A name holding escapes ("\U+0421"), kept with its bytes as read: the writer writes it back so
+    // while it is the name (its own escapes are of another case, which makes it another name for
+    // readers that take the escapes as written). A name without escapes is kept as a text.
+    void keepNameAsWritten(const NcDbObject* o, const wchar_t* marker, const Pair& name);
+    static bool escaped(const Pair& p) { return p.value.find("\\U+") != std::string_view::npos; }
+
     // The groups an interpreted record was written without (see groupsLeftOut): the z of its
     // points, and those of the codes given.
     void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {});
@@ -655,7 +661,7 @@ private:
     // The layer and the block of the entity read last, by the bytes of their names.
     struct LayerRead {
         NcDbObjectId id;
-        bool otherCase = false;   // named in another case than its record
+        bool asWritten = false;   // named in another case than its record, or with escapes
     };
     std::map<std::string, LayerRead, std::less<>> m_layerIds;   // by the name's bytes as written
     NcDbBlockTableRecord* m_lastInserted = nullptr;

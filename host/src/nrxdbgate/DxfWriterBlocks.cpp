@@ -85,14 +85,18 @@ void Writer::blocks()
         const NcDbForeignPair* r12Name = m_r12 ? takeOther(2, {L"BLOCK"}) : nullptr;
         const std::wstring name = r12Name && sameName(r12Name->text, blockName(btr)) ? r12Name->text : blockName(btr);
         e.str(2, name);
-        // An external reference's flags and path as read.
+        // An external reference's flags and path as read; a space's flags all as read (some
+        // programs call "*Model_Space" unnamed, others do not).
         int flags = 0;
-        if (const NcDbForeignPair* read = takeOther(70, {L"AcDbBlockBegin", L""}))
-            flags = int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & ~3;
-        if (btr->isAnonymous())
-            flags |= 1;
-        if (btr->hasAttributeDefinitions())
-            flags |= 2;
+        const NcDbForeignPair* read = takeOther(70, {L"AcDbBlockBegin", L""});
+        if (read)
+            flags = int(QByteArray::fromStdString(read->value).trimmed().toLongLong()) & (btr->isLayout() ? ~0 : ~3);
+        if (!(read && btr->isLayout())) {
+            if (btr->isAnonymous())
+                flags |= 1;
+            if (btr->hasAttributeDefinitions())
+                flags |= 2;
+        }
         e.integer(70, flags);
         leftOutOf(btr->objectId());
         pointAsRead(10, btr->origin());

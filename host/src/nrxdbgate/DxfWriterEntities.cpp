@@ -55,9 +55,9 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         e.integer(67, 1);
     else if (space)
         keptPair(*space);
-    // The layer as named while the record's name is the same but for case.
+    // The layer as named while the record's name is the same but for case (or its escapes).
     const std::wstring layer = ent->layer().empty() ? std::wstring(L"0") : ent->layer();
-    if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(named->text, layer))
+    if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(nameRead(*named), layer))
         keptPair(*named);
     else
         e.str(8, layer, NcDbAttribute::cast(ent) ? m_repeated.attributeLayer : m_repeated.referenceLayer);
@@ -222,7 +222,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
     } else if (auto* ref = NcDbBlockReference::cast(ent)) {
         insert(ref, owner, paper);
         return;
-    } else if (auto* vp = NcDbViewport::cast(ent); vp && m_r12) {
+    } else if (auto* vp = NcDbViewport::cast(ent); vp && (m_r12 || (version() < "AC1015" && hasR12View(vp)))) {
         viewportOfR12(vp, owner, paper);
     } else if (auto* vp = NcDbViewport::cast(ent)) {
         viewport(vp, owner, paper);

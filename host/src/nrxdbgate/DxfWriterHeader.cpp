@@ -103,8 +103,8 @@ bool Writer::currentLayerAsRead() const
     for (const NcDbForeignRecord& v : m_db.foreignData().headerVariables)
         if (v.type == L"$CLAYER")
             for (const NcDbForeignPair& p : v.pairs)
-                if (p.code == 8 && p.kind == NcDbForeignPair::Text) {
-                    read = p.text;
+                if (p.code == 8) {
+                    read = nameRead(p);
                     break;
                 }
     const auto layers = records<NcDbLayerTableRecord>(m_db.layerTableId());

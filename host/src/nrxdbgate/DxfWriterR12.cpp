@@ -60,6 +60,8 @@ bool Writer::hasR12View(const NcDbViewport* vp)
 void Writer::viewportOfR12(const NcDbViewport* vp, NcDbObjectId owner, bool paper)
 {
     common(vp, "VIEWPORT", owner, paper);
+    if (!m_r12)
+        e.str(100, "AcDbViewport");
     pointAsRead(10, vp->centerPoint());
     e.real(40, vp->width());
     e.real(41, vp->height());

@@ -150,10 +150,14 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
         ownerUnlessLeftOut(handle, owner);
     e.str(100, "AcDbSymbolTableRecord");
     e.str(100, subclass);
-    e.str(2, name);
+    const std::wstring own = QString::fromLatin1(subclass).toStdWString();
+    const NcDbForeignPair* written = handle > 0 ? takeOther(2, {own.c_str()}) : nullptr;
+    if (written && nameRead(*written) == name)
+        keptPair(*written);
+    else
+        e.str(2, name);
     // A block's record and its start keep their groups with one object: a block record's are
     // those of its subclasses.
-    const std::wstring own = QString::fromLatin1(subclass).toStdWString();
     const bool block = std::strcmp(type, "BLOCK_RECORD") == 0;
     const NcDbForeignPair* read = block ? takeOther(70, {L"AcDbSymbolTableRecord", own.c_str()})
                                         : takeOther(70, {L"AcDbSymbolTableRecord", own.c_str(), L""});

@@ -218,6 +218,11 @@ private:
     {
         return QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
     }
+    // A name kept as read: a text, or the bytes of one written with escapes (see keepNameAsWritten).
+    std::wstring nameRead(const NcDbForeignPair& p) const
+    {
+        return p.kind == NcDbForeignPair::Value ? dxfcodepage::decoded(e.codec, p.value).toStdWString() : p.text;
+    }
     static bool named(const NcDbForeignRecord& record, const std::wstring& name)
     {
         for (const NcDbForeignPair& p : record.pairs)
@@ -569,8 +574,9 @@ private:
     void polylineOfR12(const NcDbPolyline* pl, NcDbObjectId owner, bool paper);
 
     void viewport(const NcDbViewport* vp, NcDbObjectId owner, bool paper);
-    // A viewport as R12 has it: its frame, status and number; its view in the extended data of the
-    // application "ACAD" ("MVIEW") it was read with, as read.
+    // A viewport as R12 has it (R13 and R14 too, which add the subclass marker): its frame, status
+    // and number; its view in the extended data of the application "ACAD" ("MVIEW") it was read
+    // with, as read.
     void viewportOfR12(const NcDbViewport* vp, NcDbObjectId owner, bool paper);
     // Whether the viewport holds that view: one read from R12.
     static bool hasR12View(const NcDbViewport* vp);

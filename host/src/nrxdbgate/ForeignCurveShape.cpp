@@ -45,18 +45,19 @@ NcGePoint3d deBoor(int degree, const std::vector<double>& knots, const std::vect
     return p.w != 0 ? NcGePoint3d(p.x / p.w, p.y / p.w, p.z / p.w) : NcGePoint3d(p.x, p.y, p.z);
 }
 
-// The curve through a spline's fit points: a cubic of each coordinate by the chord length between
-// them, meeting the tangents given at its ends (12, 13), else of no bending there.
-std::vector<NcGePoint3d> throughFitPoints(const NcDbForeignRecord& spline)
+} // namespace
+
+namespace foreigngroups {
+
+std::vector<NcGePoint3d> curveThrough(const std::vector<NcGePoint3d>& fit, const std::vector<NcGePoint3d>& startTangent,
+                                      const std::vector<NcGePoint3d>& endTangent)
 {
-    const std::vector<NcGePoint3d> fit = points(spline, 11);
     const std::size_t n = fit.size();
     if (n < 3)
         return fit;
     std::vector<double> t(n, 0.0);
     for (std::size_t i = 1; i < n; ++i)
         t[i] = t[i - 1] + std::max(fit[i].distanceTo(fit[i - 1]), 1e-12);
-    const std::vector<NcGePoint3d> startTangent = points(spline, 12), endTangent = points(spline, 13);
     // Second derivatives of each coordinate at the fit points (a tridiagonal system).
     std::vector<std::array<double, 3>> m(n);
     for (int axis = 0; axis < 3; ++axis) {
@@ -114,6 +115,16 @@ std::vector<NcGePoint3d> throughFitPoints(const NcDbForeignRecord& spline)
     }
     drawn.push_back(fit.back());
     return drawn;
+}
+
+} // namespace foreigngroups
+
+namespace {
+
+// The curve through a spline's fit points, meeting the tangents given at its ends (12, 13).
+std::vector<NcGePoint3d> throughFitPoints(const NcDbForeignRecord& spline)
+{
+    return curveThrough(points(spline, 11), points(spline, 12), points(spline, 13));
 }
 
 std::vector<NcGePoint3d> splinePoints(const NcDbForeignRecord& spline)

@@ -60,4 +60,10 @@ inline std::vector<NcGePoint3d> points(const NcDbForeignRecord& record, int code
     return points(record.pairs.data(), record.pairs.data() + record.pairs.size(), code);
 }
 
+// Points along the curve through `fit` (a spline's fit points, a leader's spline path): a cubic of
+// each coordinate by the chord length between them, meeting the tangents given at its ends (their
+// first point), else of no bending there. Fewer than three points are given back as they are.
+std::vector<NcGePoint3d> curveThrough(const std::vector<NcGePoint3d>& fit, const std::vector<NcGePoint3d>& startTangent = {},
+                                      const std::vector<NcGePoint3d>& endTangent = {});
+
 } // namespace foreigngroups

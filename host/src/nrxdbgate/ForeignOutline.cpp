@@ -4,12 +4,14 @@
 #include "NcDbForeignOutline.h"
 
 #include "ForeignGroups.h"
+#include "NcDbBlockReference.h"
 #include "NcDbDatabase.h"
 #include "ObjectRegistry.h"
 
 #include <QString>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace foreigngroups;
 
@@ -25,6 +27,14 @@ std::vector<NcGePoint3d> arrowhead(const NcGePoint3d& tip, const NcGePoint3d& fr
     const NcGeVector3d along = back * (1 / length), across(-along.y, along.x, 0);
     const NcGePoint3d base = tip + along * size;
     return {tip, base + across * (size / 6), base - across * (size / 6), tip};
+}
+
+// The curve through a leader's points, leaving its first point along its first segment and reaching
+// its last along `end`.
+std::vector<NcGePoint3d> splineAlong(const std::vector<NcGePoint3d>& vertices, const NcGeVector3d& end)
+{
+    const NcGeVector3d start = vertices[1] - vertices[0];
+    return curveThrough(vertices, {NcGePoint3d::kOrigin + start}, {NcGePoint3d::kOrigin + end});
 }
 
 const NcDbForeignRecord* header(const NcDbDatabase* db, const wchar_t* name)
@@ -66,9 +76,11 @@ std::wstring textOf(const NcDbForeignRecord& record, int code)
 
 void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutline& out)
 {
-    const std::vector<NcGePoint3d> vertices = points(r, 10);
+    std::vector<NcGePoint3d> vertices = points(r, 10);
     if (vertices.size() < 2)
         return;
+    if (number(r, 72) == 1)   // its path a spline, along its first and last segments at its ends
+        vertices = splineAlong(vertices, vertices.back() - vertices[vertices.size() - 2]);
     out.lines.push_back(vertices);
     if (number(r, 71, 1) != 0) {
         const std::wstring style = textOf(r, 3);
@@ -80,8 +92,9 @@ void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutli
     }
 }
 
-// A multileader's context: its text and, for each leader, its lines from their first points to
-// the leader's last point and its dogleg.
+// A multileader's context: its text or block and, for each leader, its lines from their first
+// points to the leader's last point (the curve through them where the leaders are splines) and its
+// dogleg.
 void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
 {
     const NcDbForeignPair* const all = r.pairs.data();
@@ -91,18 +104,38 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
         ++context;
     if (context == n)
         return;
+    // The leaders' path (170, after the context): none (0), straight lines (1) or splines (2).
+    int path = 1;
+    for (std::size_t i = context; i < n; ++i)
+        if (all[i].code == 301 && all[i].kind == NcDbForeignPair::Text) {
+            for (std::size_t k = i + 1; k < n; ++k)
+                if (all[k].code == 170 && all[k].kind == NcDbForeignPair::Value) {
+                    path = int(valueOf(all[k]));
+                    break;
+                }
+            break;
+        }
     double arrow = 0;
     NcDbForeignOutline::Text text;
-    bool hasText = false, inLeader = false, inLine = false;
+    NcDbForeignOutline::Block block;
+    bool hasText = false, hasBlock = false, inLeader = false, inLine = false;
     NcGePoint3d last;
     NcGeVector3d doglegDirection;
     double doglegLength = 0;
     bool hasLast = false;
     std::vector<std::vector<NcGePoint3d>> leaderLines;
     auto endLeader = [&] {
+        const bool dogleg = hasLast && doglegLength > 0 && doglegDirection.length() > 0;
         for (std::vector<NcGePoint3d>& line : leaderLines) {
-            if (hasLast)
+            if (path == 0)
+                continue;
+            // A spline leader has no dogleg: it runs on to the dogleg's end, reaching it along it.
+            if (path == 2 && dogleg)
+                line.push_back(last + doglegDirection.normal() * doglegLength);
+            else if (hasLast)
                 line.push_back(last);
+            if (path == 2 && line.size() >= 2)
+                line = splineAlong(line, dogleg ? doglegDirection : line.back() - line[line.size() - 2]);
             if (line.size() >= 2) {
                 std::vector<NcGePoint3d> head = arrowhead(line[0], line[1], arrow);
                 if (!head.empty())
@@ -110,7 +143,7 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
                 out.lines.push_back(line);
             }
         }
-        if (hasLast && doglegLength > 0 && doglegDirection.length() > 0)
+        if (path == 1 && dogleg)
             out.lines.push_back({last, last + doglegDirection.normal() * doglegLength});
         leaderLines.clear();
         hasLast = false;
@@ -169,12 +202,23 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
             case 42: text.rotation = v; break;
             case 43: text.width = v; break;
             case 171: text.attachment = int(v); break;
+            case 296: hasBlock = v != 0; break;
+            case 341: block.handle = p.kind == NcDbForeignPair::Handle ? p.handle : 0; break;
+            case 15: block.at.x = v; break;
+            case 25: block.at.y = v; break;
+            case 35: block.at.z = v; break;
+            case 16: block.scale[0] = v; break;
+            case 26: block.scale[1] = v; break;
+            case 36: block.scale[2] = v; break;
+            case 46: block.rotation = v; break;
             default: break;
             }
         }
     }
     if (hasText && !text.contents.empty() && text.height > 0)
         out.texts.push_back(std::move(text));
+    if (hasBlock && block.handle != 0)
+        out.blocks.push_back(block);
 }
 
 // The faces of a polyface mesh: each edge whose index is positive, between the vertices they name.
@@ -262,6 +306,14 @@ NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity)
         polyfaceMesh(records, out);
     }
     return out;
+}
+
+bool ncdbIsSheetsOwnViewport(const NcDbViewport* viewport)
+{
+    for (const NcDbForeignPair& p : ncdbKeptGroups(viewport))
+        if (p.code == 69 && p.kind == NcDbForeignPair::Value)
+            return std::atoi(p.value.c_str()) == 1;
+    return false;
 }
 
 std::vector<NcDbForeignPair> ncdbKeptGroups(const NcDbObject* object)

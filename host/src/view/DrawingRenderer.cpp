@@ -654,7 +654,7 @@ private:
     // Text along a direction in world space; (0, 0) of the text box at the anchor, adjusted by the modes.
     void text(const Context& ctx, const QString& s, const NcGePoint3d& anchor, double rotation, double height,
               double widthFactor, int hmode, int vmode, bool background = false, double bgScale = 1.5,
-              const QFont* withFont = nullptr)
+              const QFont* withFont = nullptr, double oblique = 0)
     {
         if (s.isEmpty() || !(height > 0))
             return;
@@ -690,6 +690,8 @@ private:
         m_p.save();
         m_p.setTransform(t, false);
         m_p.translate(dx / (k * widthFactor), -dy / k);
+        if (oblique != 0)   // the tops of the characters leaning forward
+            m_p.shear(-std::tan(oblique) / widthFactor, 0);
         m_p.setFont(font);
         if (background) {
             const double margin = (bgScale - 1) * 100 / 2;
@@ -778,7 +780,7 @@ private:
         }
         const NcDbForeignOutline outline = foreignOutline(kept);
         if (!outline.empty()) {
-            foreignOutlineDrawn(ctx, outline, color);
+            foreignOutlineDrawn(ctx, outline, color, layer);
             return;
         }
         const std::wstring block = foreignBlockName(kept);
@@ -828,8 +830,10 @@ private:
             m_p.drawRect(QRectF(c - QPointF(h, h), c + QPointF(h, h)));
     }
 
-    // Lines, filled areas, rays and construction lines across the whole view, a multileader's text.
-    void foreignOutlineDrawn(const Context& ctx, const NcDbForeignOutline& outline, const QColor& color)
+    // Lines, filled areas, rays and construction lines across the whole view, a multileader's text
+    // or block (drawn as a reference of it draws it).
+    void foreignOutlineDrawn(const Context& ctx, const NcDbForeignOutline& outline, const QColor& color,
+                             const NamedLayer* layer)
     {
         for (const auto& line : outline.lines) {
             QPolygonF drawn;
@@ -866,6 +870,17 @@ private:
             m.setRotation(t.rotation);
             m.setAttachment(NcDbMText::AttachmentPoint(t.attachment >= 1 && t.attachment <= 9 ? t.attachment : 1));
             mtext(ctx, &m);
+        }
+        for (const auto& b : outline.blocks) {
+            NcDbBlockTableRecord* block = nullptr;
+            if (ncdbOpenNcDbObject(block, NcDbObjectId(b.handle), NcDb::kForRead) != Nc::eOk)
+                continue;
+            block->close();
+            NcDbBlockReference ref(b.at, NcDbObjectId(b.handle));
+            ref.setScaleFactors(NcGeScale3d(b.scale[0], b.scale[1], b.scale[2]));
+            ref.setRotation(b.rotation);
+            blockReference(ctx, &ref, color, layer);
+            pen(color);
         }
         pen(color);
     }
@@ -1035,10 +1050,8 @@ private:
     // The frame, and on the sheet the model inside it; the current viewport's frame is bold.
     void viewport(const Context& ctx, const NcDbViewport* vp)
     {
-        // The sheet's own viewport (number 1) is the paper, no window on the model.
-        for (const NcDbForeignPair& p : ncdbKeptGroups(vp))
-            if (p.code == 69 && p.kind == NcDbForeignPair::Value && std::atoi(p.value.c_str()) == 1)
-                return;
+        if (ncdbIsSheetsOwnViewport(vp))
+            return;
         const NcGePoint3d c = vp->centerPoint();
         const double w = vp->width() / 2, h = vp->height() / 2;
         QPolygonF frame;
@@ -1097,6 +1110,8 @@ private:
             QFont font = regular;
             font.setBold(run.bold);
             font.setItalic(run.italic);
+            if (run.tracking != 1)
+                font.setLetterSpacing(QFont::PercentageSpacing, run.tracking * 100);
             return font;
         };
         const auto widthOf = [&](const MTextRun& run) {
@@ -1124,12 +1139,14 @@ private:
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const MTextLine& line = lines[i];
             baseline -= i == 0 ? line.height : line.height * 1.667;
-            double x = column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width;
+            double x = line.indent + (column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width);
             for (const MTextPiece& piece : line.pieces) {
                 const MTextRun& run = piece.run;
                 pen(runColor(run, base));
                 const QFont font = fontOf(run);
-                const NcGePoint3d at = m->location() + across * x + up * baseline;
+                // A run lower than its line on the line's baseline, at its middle or at its top.
+                const double raised = run.align == 0 ? 0 : (line.height - run.height) * (run.align == 1 ? 0.5 : 1.0);
+                const NcGePoint3d at = m->location() + across * x + up * (baseline + raised);
                 if (run.stacked) {
                     const double small = run.height * kStackedShare;
                     text(ctx, run.text, at + up * (run.height * 0.45), r, small, run.widthFactor, NcDb::kTextLeft,
@@ -1140,7 +1157,7 @@ private:
                         m_p.drawLine(map(ctx, at + up * (run.height * 0.4)), map(ctx, at + up * (run.height * 0.4) + across * piece.width));
                 } else {
                     text(ctx, run.text, at, r, run.height, run.widthFactor, NcDb::kTextLeft, NcDb::kTextBase,
-                         m->backgroundFillOn(), m->backgroundScaleFactor(), &font);
+                         m->backgroundFillOn(), m->backgroundScaleFactor(), &font, run.oblique);
                 }
                 for (const auto& [on, height] : {std::pair{run.underline, -0.2}, {run.overline, 1.2}, {run.strike, 0.5}})
                     if (on)

@@ -8,6 +8,7 @@
 #include "NcDbSymbolTable.h"
 #include "NcDbTable.h"
 #include "NcDbTexts.h"
+#include "TextCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,48 +106,6 @@ QFont drawingTextFont()
     return font;
 }
 
-QStringList mtextLines(const QString& contents, double width, double height, const QFontMetricsF& metrics)
-{
-    // "\\N" breaks the line; "\\\\" is a backslash of the text.
-    QStringList paragraphs;
-    QString current;
-    for (int i = 0; i < contents.size(); ++i) {
-        const QChar c = contents[i];
-        if (c == QLatin1Char('\n')) {
-            paragraphs << current;
-            current.clear();
-        } else if (c == QLatin1Char('\\') && i + 1 < contents.size() && contents[i + 1] == QLatin1Char('N')) {
-            paragraphs << current;
-            current.clear();
-            ++i;
-        } else if (c == QLatin1Char('\\') && i + 1 < contents.size() && contents[i + 1] == QLatin1Char('\\')) {
-            current += c;
-            ++i;
-        } else {
-            current += c;
-        }
-    }
-    paragraphs << current;
-    const double k = metrics.capHeight() > 0 ? height / metrics.capHeight() : 0;
-    if (!(width > 0) || !(k > 0))
-        return paragraphs;
-    QStringList lines;
-    for (const QString& paragraph : paragraphs) {
-        QString line;
-        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (!line.isEmpty() && metrics.horizontalAdvance(longer) * k > width) {
-                lines << line;
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        lines << line;
-    }
-    return lines;
-}
-
 void DrawnBoxes::Reach::add(const Reach& other)
 {
     if (other.box.isValid())
@@ -226,18 +185,28 @@ DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m)
     const double height = m->textHeight();
     if (!(height > 0) || !(m_capHeight > 0))
         return r;
-    // As DrawingRenderer lays one out: lines of capitals `height` high, 1.667 of it apart, each
-    // placed on its own by the attachment; a background fill as much wider as its scale says.
+    // As DrawingRenderer lays one out, its inline codes applied and its paragraphs wrapped at its
+    // width less their indents: lines as high as their highest run, 1.667 of it apart, each placed
+    // on its own by the attachment; characters spaced and slanted as their codes say, a background
+    // fill as much wider as its scale says.
     const std::wstring& text = m->contents();
-    const QStringList lines = mtextLines(QString::fromWCharArray(text.data(),
-        int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit)))), m->width(), height, m_metrics);
-    const double k = height / m_capHeight;
-    double widest = 0;
-    for (const QString& line : lines)
-        widest = std::max(widest, advanceBound(line) * k);
+    const QString shown = QString::fromWCharArray(text.data(), int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit))));
+    double slant = 0, highest = height;
+    const auto widthOf = [&](const MTextRun& run) {
+        slant = std::max(slant, std::fabs(std::tan(run.oblique)) * run.height);
+        highest = std::max(highest, run.height);
+        return std::max(advanceBound(run.text), advanceBound(run.below)) * run.height / m_capHeight * run.widthFactor
+             * std::max(1.0, run.tracking);
+    };
+    const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown, height), m->width(), height, widthOf);
+    double widest = 0, total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        widest = std::max(widest, lines[i].indent + lines[i].width);
+        total += lines[i].height * (i == 0 ? 1 : 1.667);
+    }
+    const double k = highest / m_capHeight;
     const double slack = (50 + (m->backgroundFillOn() ? (m->backgroundScaleFactor() - 1) * 50 : 0)) * k;
-    const double total = height + height * 1.667 * (lines.size() - 1);
-    r.pad = widest + slack + total + height + (m_ascent + m_descent) * k + slack;
+    r.pad = widest + slant + slack + total + highest + (m_ascent + m_descent) * k + slack;
     return r;
 }
 

@@ -25,11 +25,6 @@ class NcDbText;
 // The font every text is laid out in: its capitals are scaled to the text's height.
 QFont drawingTextFont();
 
-// The lines a multi-line text is drawn in: its paragraphs ("\n"), each line broken at "\N" as
-// well, and, with a width (in world units, for capitals `height` high in the metrics' font), wrapped
-// at blanks so that no line is wider but for a word wider alone.
-QStringList mtextLines(const QString& contents, double width, double height, const QFontMetricsF& metrics);
-
 class DrawnBoxes {
 public:
     DrawnBoxes();

@@ -2,6 +2,7 @@
 
 #include "NcDbBlockReference.h"
 #include "NcDbDatabase.h"
+#include "NcDbForeignOutline.h"
 #include "NcDbSymbolTable.h"
 
 #include <algorithm>
@@ -26,8 +27,14 @@ std::vector<NcDbObjectId> sheetViewports(NcDbDatabase* db)
     if (!db || ncdbOpenNcDbObject(sheet, db->paperSpaceId(), NcDb::kForRead) != Nc::eOk)
         return viewports;
     for (const NcDbObjectId& id : sheet->entityIds())
-        if (!id.isErased() && id.objectClass() && id.objectClass()->isDerivedFrom(NcDbViewport::desc()))
-            viewports.push_back(id);
+        if (!id.isErased() && id.objectClass() && id.objectClass()->isDerivedFrom(NcDbViewport::desc())) {
+            NcDbViewport* vp = nullptr;
+            if (ncdbOpenNcDbObject(vp, id, NcDb::kForRead) != Nc::eOk)
+                continue;
+            if (!ncdbIsSheetsOwnViewport(vp))   // the paper itself
+                viewports.push_back(id);
+            vp->close();
+        }
     sheet->close();
     return viewports;
 }

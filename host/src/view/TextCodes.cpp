@@ -1,6 +1,7 @@
 #include "TextCodes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,28 @@ void stackedRun(const QString& value, MTextRun& run)
     run.below = lower.trimmed();
     run.stacked = true;
     run.fraction = divider == QLatin1Char('/');
+}
+
+// A paragraph's properties ("\pxi-3,l5,r2,qc,t4,8;"): its first line's, left and right indents;
+// tab stops and alignment are passed over.
+void paragraphIndents(QString value, MTextRun& format)
+{
+    if (value.startsWith(QLatin1Char('x')))
+        value.remove(0, 1);
+    for (const QString& part : value.split(QLatin1Char(','))) {
+        if (part.isEmpty())
+            continue;
+        bool ok = false;
+        const double v = part.mid(1).toDouble(&ok);
+        if (!ok)
+            continue;
+        if (part[0] == QLatin1Char('i'))
+            format.firstIndent = v;
+        else if (part[0] == QLatin1Char('l'))
+            format.leftIndent = v;
+        else if (part[0] == QLatin1Char('r'))
+            format.rightIndent = v;
+    }
 }
 
 } // namespace
@@ -175,17 +198,25 @@ std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, doub
             }
             break;
         }
-        case 'H': case 'W': {
+        case 'H': case 'W': case 'A': case 'T': case 'Q': {
             flush();
+            // A number; for height, width and tracking one ending in "x" multiplies the current.
             QString value = argument(contents, i).trimmed();
             const bool relative = value.endsWith(QLatin1Char('x'), Qt::CaseInsensitive);
             if (relative)
                 value.chop(1);
             bool ok = false;
             const double v = value.toDouble(&ok);
-            if (ok && v > 0) {
-                double& target = code == QLatin1Char('H') ? format.height : format.widthFactor;
+            if (!ok)
+                break;
+            if ((code == QLatin1Char('H') || code == QLatin1Char('W') || code == QLatin1Char('T')) && v > 0) {
+                double& target = code == QLatin1Char('H') ? format.height : code == QLatin1Char('W') ? format.widthFactor
+                                                                                                      : format.tracking;
                 target = relative ? target * v : v;
+            } else if (code == QLatin1Char('A') && v >= 0 && v <= 2) {
+                format.align = int(v);
+            } else if (code == QLatin1Char('Q') && std::fabs(v) < 85) {
+                format.oblique = v * M_PI / 180;
             }
             break;
         }
@@ -198,8 +229,9 @@ std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, doub
             paragraphs.back().push_back(std::move(run));
             break;
         }
-        case 'A': case 'T': case 'Q': case 'p':
-            argument(contents, i);
+        case 'p':
+            flush();
+            paragraphIndents(argument(contents, i), format);
             break;
         case 'U':
             // "\U+XXXX": the character of that code.
@@ -229,7 +261,10 @@ std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& par
 {
     std::vector<MTextLine> lines;
     for (const std::vector<MTextRun>& paragraph : paragraphs) {
+        const MTextRun* first = paragraph.empty() ? nullptr : &paragraph.front();
+        const double left = first ? first->leftIndent * height : 0, right = first ? first->rightIndent * height : 0;
         lines.emplace_back();
+        lines.back().indent = std::max(0.0, left + (first ? first->firstIndent * height : 0));
         const auto add = [&](const MTextRun& run, double w) {
             MTextLine& line = lines.back();
             // The same format continues the piece before it.
@@ -238,7 +273,8 @@ std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& par
                 if (last.bold == run.bold && last.italic == run.italic && last.underline == run.underline
                     && last.overline == run.overline && last.strike == run.strike && last.color == run.color
                     && last.colorIndex == run.colorIndex && last.height == run.height
-                    && last.widthFactor == run.widthFactor) {
+                    && last.widthFactor == run.widthFactor && last.tracking == run.tracking
+                    && last.oblique == run.oblique && last.align == run.align) {
                     last.text += run.text;
                     line.pieces.back().width += w;
                     line.width += w;
@@ -268,8 +304,9 @@ std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& par
                     part.text = word;
                 const double w = widthOf(part);
                 MTextLine& line = lines.back();
-                if (width > 0 && !line.pieces.empty() && line.width + w > width) {
+                if (width > 0 && !line.pieces.empty() && line.width + w > width - line.indent - right) {
                     lines.emplace_back();
+                    lines.back().indent = std::max(0.0, left);
                     if (!run.stacked && part.text.startsWith(QLatin1Char(' ')))
                         part.text.remove(0, 1);
                     add(part, widthOf(part));

@@ -25,26 +25,34 @@ struct MTextRun {
     int colorIndex = -1;   // an index colour ("\C1;"), -1 for none
     double height = 0;     // world units
     double widthFactor = 1;
+    double tracking = 1;   // the spacing of its characters, of their own ("\T")
+    double oblique = 0;    // the slant of its characters from upright, radians ("\Q", degrees)
+    int align = 0;         // in a higher line: on its baseline (0), at its middle (1), at its top (2) ("\A")
+    // The indents of the paragraph it starts ("\p"), in text heights: its first line's beyond the
+    // left one, the left and the right ones.
+    double firstIndent = 0, leftIndent = 0, rightIndent = 0;
 };
 
 // Paragraphs ("\P", "\N", a line feed) of runs; `height` the text's height, which "\H" changes
 // ("\H2.5;" to 2.5, "\H2x;" to twice the current). Fonts ("\f", "\F") give bold and italic, "\C"
 // an index colour, "\c" a true colour (red in its low byte), "\W" the width factor, "\L"/"\l",
 // "\O"/"\o", "\K"/"\k" underline, overline and strike-through, "\~" a space the line does not
-// break at; "{...}" keeps a format to its group; "\\", "\{", "\}" are the characters. Alignment,
-// tracking, slant and paragraph codes ("\A", "\T", "\Q", "\p") are read and not applied.
+// break at; "{...}" keeps a format to its group; "\\", "\{", "\}" are the characters. "\A" aligns
+// a run in a higher line, "\T" spaces its characters, "\Q" slants them, "\p" gives its paragraph's
+// indents (its tab stops and alignment are read and not applied).
 std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, double height);
 
 // A multi-line text's lines: its paragraphs broken at blanks where a line would grow wider than
-// `width` (none for 0), each part of a run with its width as `widthOf` measures it (world units).
-// A line is as high as its highest run, `height` when it has none.
+// `width` (none for 0) less its indents, each part of a run with its width as `widthOf` measures it
+// (world units). A line is as high as its highest run, `height` when it has none; it starts
+// `indent` world units right of the text's left edge (its paragraph's indents in heights `height`).
 struct MTextPiece {
     MTextRun run;
     double width = 0;
 };
 struct MTextLine {
     std::vector<MTextPiece> pieces;
-    double width = 0, height = 0;
+    double width = 0, height = 0, indent = 0;
 };
 std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& paragraphs, double width, double height,
                                    const std::function<double(const MTextRun&)>& widthOf);
