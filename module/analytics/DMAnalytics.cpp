@@ -2,7 +2,7 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/NormBands.h"
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
 #include "core/Sql.h"

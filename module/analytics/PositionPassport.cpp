@@ -2,7 +2,7 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "analytics/NormSP.h"
 #include "analytics/PassportFields.h"
 #include "analytics/PassportTexts.h"

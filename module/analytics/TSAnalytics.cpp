@@ -1,7 +1,7 @@
 #include "analytics/TSAnalytics.h"
 
 #include "analytics/AnalyticsState.h"
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "analytics/NormBands.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"

@@ -4,6 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
+#include "measures/MeasureNumber.h"
 
 #include <QFile>
 #include <QStringList>
@@ -283,10 +284,18 @@ bool LevelMap::loadCmp(const QString& path, int radix)
             const QList<QByteArray> f = line.split(',');
             if (f.size() != 5)
                 return false;
+            // The bounds by the one rule for a file's bare number: "inf", "nan"
+            // and "1e400" make the file no palette.
+            const auto bound = [](const QByteArray& field, bool* ok) {
+                const measurenumber::Cell cell =
+                    measurenumber::readCell(QString::fromLatin1(field), measurenumber::Unit::Plain);
+                *ok = cell.kind == measurenumber::Cell::Number;
+                return cell.value;
+            };
             bool ok[5] = {false, false, false, false, false};
             LevelEntry e;
-            e.min = f[0].trimmed().toDouble(&ok[0]);
-            e.max = f[1].trimmed().toDouble(&ok[1]);
+            e.min = bound(f[0], &ok[0]);
+            e.max = bound(f[1], &ok[1]);
             const int r = f[2].trimmed().toInt(&ok[2], radix);
             const int g = f[3].trimmed().toInt(&ok[3], radix);
             const int b = f[4].trimmed().toInt(&ok[4], radix);

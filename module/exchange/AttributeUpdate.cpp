@@ -167,13 +167,16 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         line.cells[1] = {name, QColor()};
         line.cells[2] = {s.typeText ? s.typeText(matches.first().second) : QString(), QColor()};
 
+        // Coordinates, heights and burial in metres ("100 мм" is 0.1; "°C" is
+        // no length); an angle takes no unit.
+        constexpr measurenumber::Unit metres = measurenumber::Unit::Metre;
         auto coordinate = [&](ImportRole role, double stored, int column, double* value) {
             *value = stored;
             if (!has(role)) {
                 line.cells[column] = {fixedText(stored, 2), QColor()};
                 return;
             }
-            const double v = parseImportNumber(cell(role));
+            const double v = parseImportNumber(cell(role), metres);
             if (std::isinf(v)) {
                 row.valid = false;
                 line.cells[column] = {fromFile(stored, v, 2), kRefused};
@@ -186,8 +189,12 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         coordinate(RoleY, record.y, 4, &row.y);
 
         const double z0 = record.z, h0 = record.h;
+        // An empty cell keeps the value; one that holds no one length refuses the line.
+        bool heightsRefused = false;
         auto numberOr = [&](ImportRole role, double fallback) {
-            const double v = parseImportNumber(cell(role));
+            if (refusedImportNumber(cell(role), metres))
+                heightsRefused = true;
+            const double v = parseImportNumber(cell(role), metres);
             return std::isinf(v) ? fallback : v;
         };
         row.z = has(RoleElevation) ? numberOr(RoleElevation, z0) : z0;
@@ -199,10 +206,13 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             row.height = row.z - row.ground;
         else if (has(RoleGround) && !has(RoleElevation))
             row.z = has(RoleHeight) ? row.ground + row.height : row.ground;
+        if (heightsRefused)
+            row.valid = false;
         if (has(RoleElevation) || has(RoleGround) || has(RoleHeight)) {
-            line.cells[5] = {fromFile(z0, row.z, 4), kTaken};
-            line.cells[6] = {fromFile(z0 - h0, row.ground, 4), kTaken};
-            line.cells[7] = {fromFile(h0, row.height, 4), kTaken};
+            const QColor colour = heightsRefused ? kRefused : kTaken;
+            line.cells[5] = {fromFile(z0, row.z, 4), colour};
+            line.cells[6] = {fromFile(z0 - h0, row.ground, 4), colour};
+            line.cells[7] = {fromFile(h0, row.height, 4), colour};
         } else {
             line.cells[5] = {fixedText(z0, 4), QColor()};
             line.cells[6] = {fixedText(z0 - h0, 4), QColor()};
@@ -212,7 +222,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         row.e = record.e;
         AttributeCell burialCell{fixedText(record.e, 2), QColor()};
         if (has(RoleBurial)) {
-            const double e = parseImportNumber(cell(RoleBurial));
+            const double e = parseImportNumber(cell(RoleBurial), metres);
             if (std::isinf(e)) {
                 row.valid = false;
                 burialCell = {fromFile(record.e, e, 2), kRefused};
@@ -250,7 +260,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         if (!has(RoleRotation)) {
             line.cells[rotationColumn] = {fixedText(stored * 180 / M_PI, 4), QColor()};
         } else {
-            const double degrees = parseImportNumber(cell(RoleRotation));
+            const double degrees = parseImportNumber(cell(RoleRotation), measurenumber::Unit::Plain);
             const QString text = QStringLiteral("%1 <- %2").arg(fixedText(stored * 180 / M_PI, 4), fixedText(degrees, 4));
             if (std::isinf(degrees)) {
                 row.valid = false;

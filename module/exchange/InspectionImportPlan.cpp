@@ -47,9 +47,10 @@ QString wholeNumberFault(const QString& field, const QJsonValue& v, double low, 
 {
     const QString prefix = QStringLiteral("поле %1: значение %2 ").arg(field, fileValueText(v));
     if (v.isString()) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok || d != std::floor(d) || !std::isfinite(d))
+        // A file's text, read by the one rule for a bare number ("1e3" is 1000).
+        const measurenumber::Cell cell = measurenumber::readCell(v.toString(), measurenumber::Unit::Plain);
+        const double d = cell.value;
+        if (cell.kind != measurenumber::Cell::Number || d != std::floor(d))
             return prefix + QStringLiteral("не является целым числом");
         if (d < low || d > high)
             return prefix + QStringLiteral("вне диапазона целых чисел поля (%1)").arg(rangeText(low, high));
@@ -112,10 +113,13 @@ QString columnFault(const QString& table, const QString& field, const QJsonValue
     return QString();
 }
 
-// A text member of a number column, as the number it reads as.
+// A text member of a number column, as the number it reads as ("1e3" goes
+// into an integer column as 1000).
 bool isNumberText(const QString& field, const QJsonValue& value, const InspectionColumnTypes* types)
 {
-    return types && value.isString() && isFloatType(types->value(field));
+    double low = 0, high = 0;
+    return types && value.isString()
+           && (isFloatType(types->value(field)) || integerRange(types->value(field), &low, &high));
 }
 
 PlannedValue numberValue(double d)

@@ -540,13 +540,13 @@ void ElementList::zoomToElement()
     if (!current.isValid())
         return;
     const int row = current.row();
-    const QString xText = m_model->text(row, XCol);
-    const QString yText = m_model->text(row, YCol);
     const QString idText = m_model->text(row, IdCol);
     const QString typeId = m_model->cell(row, TypeCol, kRole).toString();
     const NcDbObjectId block =
         findElementBlock(blockDefNameOfCode(typeId), QStringLiteral("element_id"), idText);
-    ads_point world = {xText.toDouble(), yText.toDouble(), 0};
+    // The stored place, never the text a cell shows (or is being typed into).
+    ads_point world = {m_model->cell(row, XCol, kStoredRole).toDouble(), m_model->cell(row, YCol, kStoredRole).toDouble(),
+                       0};
     ads_point ucs = {0, 0, 0};
     if (ncdbWcs2Ucs(world, ucs, 0) != RTNORM) {
         ucs[0] = world[0];
@@ -754,9 +754,19 @@ void ElementList::writeRow(int row, int column)
         return;
     }
     const sql::Result& res = write.row;
+    // Texts as the server gives them; x, y, z and h as the numbers it wrote
+    // (none when it holds no finite one).
     QVector<QVariant> values;
-    for (int c = 0; c < 9; ++c)
-        values.append(res.isNull(0, c) ? QVariant() : QVariant(res.text(0, c)));
+    for (int c = 0; c < 9; ++c) {
+        if (res.isNull(0, c)) {
+            values.append(QVariant());
+        } else if (c >= 4 && c <= 7) {
+            const std::optional<double> v = res.finiteDouble(0, c);
+            values.append(v ? QVariant(*v) : QVariant());
+        } else {
+            values.append(QVariant(res.text(0, c)));
+        }
+    }
     const qint64 written = res.text(0, 9).toLongLong();
     idCell.setData(written, kStoredRole);
     updateBlockInOpenDrawing(values, written);
@@ -765,7 +775,7 @@ void ElementList::writeRow(int row, int column)
         m_writingCell = true;
         Cell cell{m_model, row, column};
         const QVariant stored = values[4 + column - XCol];
-        cell.setData(stored.isNull() ? QVariant() : QVariant(stored.toString().toDouble()), kStoredRole);
+        cell.setData(stored, kStoredRole);
         cell.setData(cell.text(), kRole);
         m_writingCell = false;
     }
@@ -792,7 +802,7 @@ void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written, qin
     double* const coordinates[] = {&record.x, &record.y, &record.z, &record.h};
     for (int i = 0; i < 4; ++i)
         if (!written[4 + i].isNull())
-            *coordinates[i] = written[4 + i].toString().toDouble();
+            *coordinates[i] = written[4 + i].toDouble();
     if (!updateElementBlock(block, record))
         hostPrint(QStringLiteral("\nБлок элемента %1 не обновлен в чертеже").arg(written[1].toString()));
 }

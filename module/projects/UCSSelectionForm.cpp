@@ -1,5 +1,6 @@
 #include "projects/UCSSelectionForm.h"
 
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "ui_UCSSelectionForm.h"
@@ -73,6 +74,14 @@ void UCSSelectionForm::showRow(const QModelIndex& index)
     if (!index.isValid())
         return;
     m_chosen = UcsText::parse(index.data(kUcsTextRole).toString());
+    if (!m_chosen.readable) {
+        // Nothing to set: no system with an axis of 0.
+        hostPrint(QStringLiteral("\nПСК %1 хранится в проекте не числами: ее нельзя установить")
+                      .arg(index.data(Qt::DisplayRole).toString()));
+        m_chosen = UcsText();
+        showZeros();
+        return;
+    }
     const QLabel* const origin[] = {ui->OrigX, ui->OrigY, ui->OrigZ};
     const QLabel* const xAxis[] = {ui->xAxisX, ui->xAxisY, ui->xAxisZ};
     const QLabel* const yAxis[] = {ui->yAxisX, ui->yAxisY, ui->yAxisZ};

@@ -1,6 +1,7 @@
 #include "projects/UcsText.h"
 
 #include "core/DecimalValue.h"
+#include "measures/MeasureNumber.h"
 #include "nrxdbgate/NcDbSymbolTable.h"
 
 #include <QStringList>
@@ -35,13 +36,15 @@ QString number(double v)
     return text.isEmpty() ? QString::number(v, 'f', 6) : text;
 }
 
-double field(const QStringList& fields, int index)
+double field(const QStringList& fields, int index, bool* readable)
 {
-    if (index >= fields.size())
+    const measurenumber::Cell cell =
+        measurenumber::readCell(fields.value(index), measurenumber::Unit::Plain);
+    if (index >= fields.size() || cell.kind != measurenumber::Cell::Number) {
+        *readable = false;
         return 0;
-    bool ok = false;
-    const double v = fields[index].toDouble(&ok);
-    return ok ? v : 0;
+    }
+    return cell.value;
 }
 
 } // namespace
@@ -61,9 +64,9 @@ UcsText UcsText::parse(const QString& text)
     UcsText out;
     out.name = fields.value(0);
     for (int i = 0; i < 3; ++i) {
-        out.origin[size_t(i)] = field(fields, 1 + i);
-        out.xAxis[size_t(i)] = field(fields, 4 + i);
-        out.yAxis[size_t(i)] = field(fields, 7 + i);
+        out.origin[size_t(i)] = field(fields, 1 + i, &out.readable);
+        out.xAxis[size_t(i)] = field(fields, 4 + i, &out.readable);
+        out.yAxis[size_t(i)] = field(fields, 7 + i, &out.readable);
     }
     return out;
 }

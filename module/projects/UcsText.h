@@ -11,13 +11,18 @@ struct UcsText
     std::array<double, 3> origin{{0, 0, 0}};
     std::array<double, 3> xAxis{{0, 0, 0}};
     std::array<double, 3> yAxis{{0, 0, 0}};
+    // False when parse found a number field missing or no one number.
+    bool readable = true;
 
     // Ten fields joined with "&": the name, then origin, X axis and Y axis,
     // each number with six decimals or as many more as it holds (parse gives
     // the same doubles back).
     QString format() const;
-    // Splits at "&" keeping empty fields; a missing field or one that does not
-    // read as a number gives 0.
+    // Splits at "&" keeping empty fields; each number field is read by the one
+    // reader's rule for a bare number (measures/MeasureNumber.h). A missing
+    // field or one that holds no one number ("", "x", "inf", "1e400") makes
+    // the system unreadable (`readable` false, that field 0): never a system
+    // with an axis of 0.
     static UcsText parse(const QString& text);
     // The text with its first field (the name) replaced.
     static QString renamed(const QString& text, const QString& name);

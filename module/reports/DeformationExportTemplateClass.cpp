@@ -1,6 +1,6 @@
 #include "reports/DeformationExportTemplateClass.h"
 
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"

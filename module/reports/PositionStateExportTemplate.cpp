@@ -2,7 +2,7 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
 #include "core/DecimalValue.h"

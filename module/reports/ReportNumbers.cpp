@@ -1,6 +1,6 @@
 #include "reports/ReportNumbers.h"
 
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "core/DecimalValue.h"
 
 #include <cmath>

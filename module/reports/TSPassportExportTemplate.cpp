@@ -1,6 +1,6 @@
 #include "reports/TSPassportExportTemplate.h"
 
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "core/DecimalValue.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"

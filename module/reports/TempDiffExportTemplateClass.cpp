@@ -1,6 +1,6 @@
 #include "reports/TempDiffExportTemplateClass.h"
 
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "core/HostOutput.h"
 #include "docx/DocxTable.h"
 #include "reports/ReportNumbers.h"

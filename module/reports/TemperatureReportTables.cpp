@@ -1,6 +1,6 @@
 #include "reports/TemperatureReportTables.h"
 
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "contours/LevelMap.h"
 #include "core/DecimalValue.h"
 #include "core/HostOutput.h"

@@ -1,7 +1,8 @@
 #include "analytics/AnalyticsState.h"
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "analytics/NormBands.h"
 #include "core/DecimalValue.h"
+#include "kinds/ts/DepthProfile.h"
 #include "projects/DeformationProfile.h"
 
 #include <gtest/gtest.h>

@@ -166,6 +166,11 @@ TEST(LevelMaps, CmpFiles)
         {"four fields", "0.00, 1.00, 1, 2\n", false, false, 0},
         {"empty line at the end", "0.00, 1.00, 1, 2, 3\n\n", false, false, 0},
         {"bound not a number", "zero, 1.00, 1, 2, 3\n", false, false, 0},
+        {"bound infinite", "inf, 1.00, 1, 2, 3\n", false, false, 0},
+        {"bound not a number at all", "0.00, nan, 1, 2, 3\n", false, false, 0},
+        {"bound beyond a double", "0.00, 1e400, 1, 2, 3\n", false, false, 0},
+        {"bound with a unit", "0.00, 1.00 °C, 1, 2, 3\n", false, false, 0},
+        {"bound with an exponent", "-1e-3, 2.5E1, 1, 2, 3\n", true, true, 1},
         {"empty file", "", true, true, -1},
     };
     for (const Case& c : cases) {

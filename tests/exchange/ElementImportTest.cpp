@@ -741,6 +741,24 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
     EXPECT_EQ(db().scalar("select props from dm_dynprops where element_id = 11").contains(QStringLiteral("Угол1:0.785398")), true);
 }
 
+// The update reads coordinates in metres, converting centimetres and
+// millimetres, and refuses a temperature's unit there; an angle takes no unit.
+TEST_F(ExchangeDbTest, AttributeUpdateReadsLengthsInMetresAndAnAngleBare)
+{
+    const QString file =
+        writeBytes("ДМ.1;6000001 м;500001000 мм;P1;45\nДМ.2;1 °C;2;P1;0\nДМ.3;1;2;P1;45 мм\n", "units.csv");
+    ImportElementsDialog d;
+    openAttributeUpdate(d, file);
+    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
+    ASSERT_EQ(preview->rowCount(), 3);
+    EXPECT_EQ(preview->item(0, 10)->text(), QStringLiteral("OK"));
+    EXPECT_EQ(preview->item(0, 3)->text(), QStringLiteral("500000.00<-500001.00"));
+    EXPECT_EQ(preview->item(1, 10)->text(), QStringLiteral("Ошибка"));
+    EXPECT_EQ(preview->item(1, 4)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(preview->item(2, 10)->text(), QStringLiteral("Ошибка"));
+    ASSERT_EQ(d.rows().size(), 1);
+}
+
 // Another session (a drawing's store, a deletion) holds ДМ.1's row, as such
 // writers do, in id order. The update of a file that lists ДМ.2 before ДМ.1
 // waits for it holding nothing: the other session takes ДМ.2 as well and

@@ -170,6 +170,14 @@ TEST(InspectionImportPlan, FieldsAreCheckedAgainstTheirColumns)
          "поле small: значение 32768 вне диапазона целых чисел поля (от -32768 до 32767)"},
         {R"({"element_id": 1, "marknumber": "два"})", "поле marknumber: значение «два» не является целым числом"},
         {R"({"element_id": 1, "marknumber": [1]})", "поле marknumber: значение [1] не является целым числом"},
+        // A text in an integer column too is read by the one rule.
+        {R"({"element_id": 1, "marknumber": "1e3", "small": " 12 "})", ""},
+        {R"({"element_id": 1, "marknumber": "1,5"})", "поле marknumber: значение «1,5» не является целым числом"},
+        {R"({"element_id": 1, "marknumber": "inf"})", "поле marknumber: значение «inf» не является целым числом"},
+        {R"({"element_id": 1, "marknumber": ""})", "поле marknumber: значение «» не является целым числом"},
+        {R"({"element_id": 1, "marknumber": "5 мм"})", "поле marknumber: значение «5 мм» не является целым числом"},
+        {R"({"element_id": 1, "marknumber": "1e10"})",
+         "поле marknumber: значение «1e10» вне диапазона целых чисел поля (от -2147483648 до 2147483647)"},
         {R"({"element_id": 1, "h": "высоко"})", "поле h: значение «высоко» не является числом"},
         // A text in a number column is read as a file's number: never infinity or NaN.
         {R"({"element_id": 1, "h": "1,5"})", ""},
@@ -195,6 +203,12 @@ TEST(InspectionImportPlan, FieldsAreCheckedAgainstTheirColumns)
     ASSERT_GE(h, 0);
     EXPECT_EQ(plan.values[h].kind, PlannedValue::Number);
     EXPECT_EQ(plan.values[h].text, "1.5");
+    const InspectionRecordPlan whole =
+        planInspectionRecord(QStringLiteral("dm"), object(R"({"element_id": 1, "marknumber": "1e3"})"), 2, &types);
+    const int marknumber = whole.columns.indexOf("marknumber");
+    ASSERT_GE(marknumber, 0);
+    EXPECT_EQ(whole.values[marknumber].kind, PlannedValue::Number);
+    EXPECT_EQ(whole.values[marknumber].text, "1000");
 }
 
 // A number beyond a double's range is no fault of the whole file: it reaches

@@ -148,9 +148,15 @@ TEST(UcsCommands, SelectionFormShowsRenamesAndDeletes)
     EXPECT_EQ(form.name(), "b");
     EXPECT_EQ(origX->text(), "1.0000");
     EXPECT_EQ(yAxisX->text(), "-1.000000");
-    list->setCurrentIndex(m->index(2, 0));  // a short text: the rest shows zeros
-    EXPECT_EQ(origX->text(), "1.0000");
-    EXPECT_EQ(form.findChild<QLabel*>("OrigY")->text(), "0.0000");
+    {
+        // A short text is no system: nothing to set, and the line says why.
+        HostTranscript out;
+        list->setCurrentIndex(m->index(2, 0));
+        EXPECT_EQ(origX->text(), "0.0000");
+        EXPECT_EQ(form.findChild<QLabel*>("OrigY")->text(), "0.0000");
+        EXPECT_EQ(form.name(), "");
+        EXPECT_EQ(out.text(), QStringLiteral("\nПСК c хранится в проекте не числами: ее нельзя установить"));
+    }
 
     list->setCurrentIndex(m->index(1, 0));
     m->item(1)->setText("x,y");

@@ -13,6 +13,7 @@ TEST(UcsText, FormatsTenFieldsWithSixDecimals)
     u.yAxis = {{0, 1, 0}};
     EXPECT_EQ(u.format(), "AB-C1&100.500000&-2.000000&0.000000&1.000000&0.000000&0.000000&0.000000&1.000000&0.000000");
     const UcsText back = UcsText::parse(u.format());
+    EXPECT_TRUE(back.readable);
     EXPECT_EQ(back.name, "AB-C1");
     EXPECT_EQ(back.origin, u.origin);
     EXPECT_EQ(back.xAxis, u.xAxis);
@@ -29,18 +30,28 @@ TEST(UcsText, FormatsTenFieldsWithSixDecimals)
 
 TEST(UcsText, ParsingShortOrBadTexts)
 {
-    const struct { const char* text; const char* name; double ox, xx, yz; } cases[] = {
-        {"n&1&2&3&4&5&6&7&8&9", "n", 1, 4, 9},
-        {"n&&x&3", "n", 0, 0, 0},     // empty and non-numeric fields read as 0, missing ones too
-        {"", "", 0, 0, 0},
-        {"n&1.5e1", "n", 15, 0, 0},
+    const QString digits310 = QString(310, QLatin1Char('9'));
+    const struct { QString text; const char* name; double ox, xx, yz; bool readable; } cases[] = {
+        {"n&1&2&3&4&5&6&7&8&9", "n", 1, 4, 9, true},
+        {"n&1,5&2&3&4&5&6&7&8&9", "n", 1.5, 4, 9, true},
+        {"n&1.5e1&2&3&4&5&6&7&8&9", "n", 15, 4, 9, true},
+        {"n&&2&3&4&5&6&7&8&9", "n", 0, 4, 9, false},     // an empty field is no 0
+        {"n&нет&2&3&4&5&6&7&8&9", "n", 0, 4, 9, false},
+        {"n&inf&2&3&4&5&6&7&8&9", "n", 0, 4, 9, false},
+        {"n&" + digits310 + "&2&3&4&5&6&7&8&9", "n", 0, 4, 9, false},
+        {"n&1 °C&2&3&4&5&6&7&8&9", "n", 0, 4, 9, false},
+        {"n&1 м&2&3&4&5&6&7&8&9", "n", 0, 4, 9, false},  // a bare number takes no unit
+        {"n&1&2&3&4&5&6&7&8", "n", 1, 4, 0, false},       // a field missing
+        {"n&&x&3", "n", 0, 0, 0, false},
+        {"", "", 0, 0, 0, false},
     };
     for (const auto& c : cases) {
-        const UcsText u = UcsText::parse(QString::fromUtf8(c.text));
-        EXPECT_EQ(u.name, QString::fromUtf8(c.name)) << c.text;
-        EXPECT_EQ(u.origin[0], c.ox) << c.text;
-        EXPECT_EQ(u.xAxis[0], c.xx) << c.text;
-        EXPECT_EQ(u.yAxis[2], c.yz) << c.text;
+        const UcsText u = UcsText::parse(c.text);
+        EXPECT_EQ(u.name, QString::fromUtf8(c.name)) << c.text.left(40).toStdString();
+        EXPECT_EQ(u.readable, c.readable) << c.text.left(40).toStdString();
+        EXPECT_EQ(u.origin[0], c.ox) << c.text.left(40).toStdString();
+        EXPECT_EQ(u.xAxis[0], c.xx) << c.text.left(40).toStdString();
+        EXPECT_EQ(u.yAxis[2], c.yz) << c.text.left(40).toStdString();
     }
     EXPECT_EQ(UcsText::renamed("old&1&2&3&4&5&6&7&8&9", "x y"), "x y&1&2&3&4&5&6&7&8&9");
 }

@@ -234,3 +234,15 @@ TEST_F(TemperatureReportsTest, MissingAirTemperatureIsADashAndTheLaterReadingCou
     const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
     EXPECT_EQ(byPosition.value(8), "4|ТС.5|1234|12.06.2024|-|-|-|-1.0|-1.0|-|--|-1.0");
 }
+
+// The air temperature prints as measured, every place it holds: -12.55 is
+// neither -12.5 nor -12.6, and 0.05 is no 0.0 or 0.1.
+TEST_F(TemperatureReportsTest, AirTemperaturePrintsAsMeasured)
+{
+    db().exec("update ts_meas set t_vozd = -12.55 where element_id = 42 and cycle_id = 2;"
+              "update ts_meas set t_vozd = 0.05 where element_id = 44 and cycle_id = 2;");
+    ASSERT_TRUE(writeTemperatures());
+    const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
+    EXPECT_EQ(plain.value(2), "1|Позиция 1|ТС.2|10.06.2024|-12.55|-1.0|-|-2.0|-|-3.2|-2.3");
+    EXPECT_EQ(plain.value(5), "4|Позиция 2|ТС.5|12.06.2024|0.05|-|-|-1.0|-1.0|-|-1.0");
+}

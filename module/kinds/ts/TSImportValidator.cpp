@@ -12,6 +12,18 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Whether the temperature changes by more than `limit` per metre from one
+// reading to the next, decided exactly on their decimals.
+bool steeperThan(double limit, double depthBefore, double before, double depth, double value)
+{
+    const auto x = [](double v) { return ExactRatio::of(v); };
+    const ExactRatio beyond =
+        x(value).minus(x(before)).abs().minus(x(limit).times(x(depth).minus(x(depthBefore))));
+    if (beyond.valid())
+        return beyond.sign() > 0;
+    return std::fabs((value - before) / (depth - depthBefore)) > limit;
+}
+
 } // namespace
 
 TSImportValidator::TSImportValidator(const QMap<int, QList<int>>* positionElements)
@@ -99,6 +111,15 @@ bool TSImportValidator::isOutlier(double depthBefore, double before, double dept
 {
     if (!(depthBefore >= minimum && depthAfter <= maximum))
         return false;
+    // Judged exactly on the decimals of the readings and depths.
+    const auto x = [](double v) { return ExactRatio::of(v); };
+    const ExactRatio departure =
+        x(value).minus(x(after).minus(x(before)).times(x(depth).minus(x(depthBefore)))
+                           .dividedBy(x(depthAfter).minus(x(depthBefore)))
+                           .plus(x(before)));
+    const ExactRatio beyond = departure.abs().minus(x(outlierLimit));
+    if (beyond.valid())
+        return beyond.sign() > 0;
     const double expected = (after - before) * (depth - depthBefore) / (depthAfter - depthBefore) + before;
     return std::fabs(value - expected) > outlierLimit;
 }
@@ -146,21 +167,30 @@ int TSImportValidator::validate(TSMeasure* measure)
                     previous = &e;
                     break;
                 }
+        // A mean of the criterion range only from a series that covers it.
+        const bool covered = coversDepthInterval(series, minimum, maximum);
+        if (!covered)
+            m.validity |= IntervalNotCovered;
+        const auto meanOver = [&](double& mean, const DepthProfile& s) {
+            if (coversDepthInterval(s, minimum, maximum))
+                weightedMeanDepthProfile(mean, s, minimum, maximum);
+        };
         DepthProfile previousSeries;
         if (!previous) {
             m.validity |= NoComparisonData;
         } else if (previous->meas.isEmpty() || !parseDepthProfile(previousSeries, previous->meas)) {
             m.validity |= NoComparisonData;
-            weightedMeanDepthProfile(m.currentMean, series, minimum, maximum);
+            meanOver(m.currentMean, series);
         } else {
-            weightedMeanDepthProfile(m.currentMean, series, minimum, maximum);
-            weightedMeanDepthProfile(m.previousMean, previousSeries, minimum, maximum);
+            meanOver(m.currentMean, series);
+            meanOver(m.previousMean, previousSeries);
             // The change is judged exactly on the readings' decimals.
             ExactRatio current;
             ExactRatio previousMean;
-            if (std::isinf(m.currentMean) || std::isinf(m.previousMean))
-                m.validity |= NoComparisonData;
-            else if (weightedMeanDepthProfileExact(current, series, minimum, maximum)
+            if (std::isinf(m.currentMean) || std::isinf(m.previousMean)) {
+                if (covered)
+                    m.validity |= NoComparisonData;
+            } else if (weightedMeanDepthProfileExact(current, series, minimum, maximum)
                              && weightedMeanDepthProfileExact(previousMean, previousSeries, minimum, maximum)
                              && std::isfinite(meanChangeLimit)
                          ? current.minus(previousMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
@@ -180,8 +210,7 @@ int TSImportValidator::validate(TSMeasure* measure)
         for (int j = 1; j < depths.size(); ++j) {
             if (!(depths[j - 1] >= minimum && depths[j] <= maximum))
                 continue;
-            const double gradient = (values[j] - values[j - 1]) / (depths[j] - depths[j - 1]);
-            if (std::fabs(gradient) > gradientLimit) {
+            if (steeperThan(gradientLimit, depths[j - 1], values[j - 1], depths[j], values[j])) {
                 m.validity |= HighChangeRate;
                 gradients.insert(depths[j], values[j]);
             }

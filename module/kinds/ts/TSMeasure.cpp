@@ -130,6 +130,7 @@ QString TSMeasure::validityText(int flags, const QString& separator)
     static const struct { int flag; const char* text; } kOrder[] = {
         {ElementError, "Скважина или ее позиция не найдена"},
         {NoCriterion, "Не задан критерий"},
+        {IntervalNotCovered, "Замер не охватывает интервал критерия"},
         {NoComparisonData, "Не заданы данные сравнения"},
         {Outliers, "Выбросы данных"},
         {HighChangeRate, "Высокая скорость изменения"},

@@ -18,6 +18,9 @@ enum TSMeasureValidity : int {
     NoCriterion = 0x10,
     NoComparisonData = 0x20,
     ElementError = 0x40,
+    // The series does not reach over the whole criterion range: it has no
+    // mean of it, never the mean of the part it reaches.
+    IntervalNotCovered = 0x80,
 };
 
 using TSPoint = QPair<double, double>;  // depth (m), temperature (°C)

@@ -4,6 +4,7 @@
 
 #include "NrxDbGate.h"
 #include "core/HostOutput.h"
+#include "core/MeasuredValues.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
@@ -88,7 +89,7 @@ NcDbObjectIdArray DeformationLinesForm::drawDiagram()
         for (const DeformationProfilePoint& p : profile->points) {
             if (p.hasValue) {
                 const NcGePoint3d at = diagramPoint(p.dist, m - p.delta, 0, 1000);
-                out.text(QString::number(p.delta * 1000, 'f', 1), at, NcDb::kTextCenter, 0, colour);
+                out.text(measured::settlementMillimetres(p.meas_base, p.meas_current, 1), at, NcDb::kTextCenter, 0, colour);
                 run.append(at);
                 lastPlotted = at;
                 plotted = true;

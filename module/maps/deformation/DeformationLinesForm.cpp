@@ -1,6 +1,7 @@
 #include "maps/deformation/DeformationLinesForm.h"
 
 #include "core/HostOutput.h"
+#include "core/MeasuredValues.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -270,7 +271,7 @@ void DeformationLinesForm::fillValueTable()
             if (points[k].hasValue) {
                 maxValue = std::max(maxValue, points[k].delta);
                 minValue = std::min(minValue, points[k].delta);
-                item = centredItem(QString::number(points[k].delta * 1000, 'f', 2));
+                item = centredItem(measured::settlementMillimetres(points[k].meas_base, points[k].meas_current, 2));
                 item->setData(points[k].delta * 1000, Qt::UserRole);
             } else {
                 item = centredItem(QStringLiteral("--"));

@@ -4,6 +4,7 @@
 #include "core/CsvText.h"
 #include "core/CycleComboStart.h"
 #include "core/MapDrawing.h"
+#include "core/MeasuredValues.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementListProxyFilterModel.h"
@@ -484,8 +485,8 @@ NcGePoint3dArray DeformationMapForm::labelPoints(QStringList& elevations, QStrin
         if (std::isinf(s.value))
             continue;
         points.append(NcGePoint3d(s.x, s.y, s.value));
-        elevations << QString::number(s.meas_base, 'f', 4);
-        displacements << QString::number(s.value, 'f', 2);
+        elevations << decimal::entered(s.meas_base, 4);
+        displacements << measured::settlementMillimetres(s.meas_base, s.meas_current, 2);
     }
     return points;
 }

@@ -2,6 +2,7 @@
 
 #include "NrxDbGate.h"
 #include "core/MapDrawing.h"
+#include "core/MeasuredValues.h"
 #include "core/ProjectContext.h"
 #include "elements/SyncErrorMarks.h"
 #include "projects/Position.h"
@@ -45,9 +46,16 @@ QStandardItem* readOnlyItem(const QString& text)
     return item;
 }
 
-QString valueOrDashes(double v, int decimals)
+// An elevation as measured, with at least `decimals` places.
+QString elevationOrDashes(double v, int decimals)
 {
-    return std::isinf(v) ? QStringLiteral("--") : QString::number(v, 'f', decimals);
+    return std::isinf(v) ? QStringLiteral("--") : decimal::entered(v, decimals);
+}
+
+QString settlementText(const DeformationProfilePoint& p)
+{
+    const QString text = p.hasValue ? measured::settlementMillimetres(p.meas_base, p.meas_current, 2) : QString();
+    return text.isEmpty() ? QStringLiteral("--") : text;
 }
 
 // Red beyond the position's limit, green within it; a value without a limit
@@ -146,9 +154,9 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
         QStandardItem* nameItem = readOnlyItem(p.name);
         nameItem->setData(p.element_id, Qt::UserRole);
         model->setItem(i, 0, nameItem);
-        model->setItem(i, 1, readOnlyItem(valueOrDashes(p.meas_base, 4)));
-        model->setItem(i, 2, readOnlyItem(valueOrDashes(p.meas_current, 4)));
-        QStandardItem* settlement = readOnlyItem(valueOrDashes(p.delta * 1000, 2));
+        model->setItem(i, 1, readOnlyItem(elevationOrDashes(p.meas_base, 4)));
+        model->setItem(i, 2, readOnlyItem(elevationOrDashes(p.meas_current, 4)));
+        QStandardItem* settlement = readOnlyItem(settlementText(p));
         if (!std::isinf(p.delta))
             colourAgainstLimit(settlement, std::fabs(p.delta), limits.settlement);
         model->setItem(i, 3, settlement);
@@ -232,7 +240,7 @@ void DeformationProfileClass::draw(const QString& layer, Position* position)
             appendShape(hatch, shapes);
         }
         if (showValues) {
-            NcDbText* text = centredText(QString::number(p.delta * 1000, 'f', 2), at, layerName);
+            NcDbText* text = centredText(settlementText(p), at, layerName);
             text->setColorIndex(5);
             text->transformBy(NcGeMatrix3d::rotation(ucsAngle, NcGeVector3d::kZAxis, at));
             appendText(text, texts);

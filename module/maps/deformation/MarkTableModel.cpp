@@ -1,5 +1,7 @@
 #include "maps/deformation/MarkTableModel.h"
 
+#include "core/MeasuredValues.h"
+
 #include <QBrush>
 #include <QColor>
 
@@ -7,9 +9,17 @@
 
 namespace {
 
-QString fixedOrDashes(double v, int decimals)
+// An elevation as measured, with at least `decimals` places.
+QString elevationOrDashes(double v, int decimals)
 {
-    return std::isinf(v) ? QStringLiteral("--") : QString::number(v, 'f', decimals);
+    return std::isinf(v) ? QStringLiteral("--") : decimal::entered(v, decimals);
+}
+
+// The mark's settlement in millimetres, exact, with at least four places.
+QString settlementOrDashes(const DMSample& mark)
+{
+    const QString text = measured::settlementMillimetres(mark.meas_base, mark.meas_current, 4);
+    return text.isEmpty() ? QStringLiteral("--") : text;
 }
 
 } // namespace
@@ -47,12 +57,13 @@ QString MarkTableModel::text(const DMSample& mark, int column) const
     if (column == 1 || column == 2)
         return QString::number(column == 1 ? mark.x : mark.y, 'f', 2);
     if (m_kind == Measurements) {
-        const double values[] = {mark.meas_base, mark.meas_current, mark.value};
-        return column <= 5 ? fixedOrDashes(values[column - 3], 4) : QString();
+        if (column == 5)
+            return settlementOrDashes(mark);
+        return column <= 4 ? elevationOrDashes(column == 3 ? mark.meas_base : mark.meas_current, 4) : QString();
     }
     if (column == 3)
-        return QString::number(mark.meas_base, 'f', 2);
-    return column == 4 ? QString::number(mark.value, 'f', 4) : QString();
+        return elevationOrDashes(mark.meas_base, 2);
+    return column == 4 ? settlementOrDashes(mark) : QString();
 }
 
 QVariant MarkTableModel::data(const QModelIndex& index, int role) const

@@ -7,13 +7,14 @@
 
 #include <cmath>
 
-SeriesCell seriesCellAt(const TemperatureSeries& series, double key)
+SeriesCell seriesCellAt(const TemperatureSeries& series, double key, int decimals)
 {
     const auto found = series.constFind(key);
     if (found != series.constEnd())
-        return {std::isfinite(found.value()) ? tableCellText(found.value()) : QStringLiteral("--"), false};
-    if (const auto value = interpolateSeries(series, key))
-        return {tableCellText(*value), true};
+        return {std::isfinite(found.value()) ? temperatureCellText(found.value(), decimals) : QStringLiteral("--"),
+                false};
+    if (const auto value = interpolateSeriesAsRead(series, key))
+        return {temperatureCellText(*value, decimals), true};
     return {QStringLiteral("--"), false};
 }
 

@@ -16,9 +16,10 @@ struct SeriesCell
     bool interpolated = false;
 };
 
-// The cell of a series at a key: the reading there (two decimals, "--" when it
-// is not finite); else the value interpolated at the key, marked; else "--".
-SeriesCell seriesCellAt(const TemperatureSeries& series, double key);
+// The cell of a series at a key: the reading there ("--" when it is not
+// finite); else the value interpolated at the key, marked; else "--". Values
+// at `decimals` places (mapTemperatureDecimals of the series).
+SeriesCell seriesCellAt(const TemperatureSeries& series, double key, int decimals);
 
 // The read-only table of the wells' series: one row per key, the key (two
 // decimals) in the first column, then one column per well. The cells are made

@@ -2,6 +2,7 @@
 
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
+#include "core/MeasuredValues.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
 #include "core/Sql.h"
@@ -38,6 +39,15 @@ QStandardItem* centredNumber(const QString& text, double value)
     return item;
 }
 
+// A temperature cell of a well: its text, the exact number and its places.
+QStandardItem* temperatureItem(double value, int decimals)
+{
+    QStandardItem* item =
+        centredNumber(std::isfinite(value) ? temperatureCellText(value, decimals) : QStringLiteral("--"), value);
+    item->setData(decimals, TemperatureMapFormBase::kDecimalsRole);
+    return item;
+}
+
 void sortUnique(QVector<double>& keys)
 {
     std::sort(keys.begin(), keys.end());
@@ -46,13 +56,13 @@ void sortUnique(QVector<double>& keys)
 
 // One cycle's part of a preview cell: the reading at the key, else the value
 // interpolated there, else "~".
-QString previewPart(const TemperatureSeries& series, double key)
+QString previewPart(const TemperatureSeries& series, double key, int decimals)
 {
     const auto found = series.constFind(key);
     if (found != series.constEnd())
-        return std::isfinite(found.value()) ? tableCellText(found.value()) : QStringLiteral("~");
-    const auto value = interpolateSeries(series, key);
-    return value ? tableCellText(*value) : QStringLiteral("~");
+        return std::isfinite(found.value()) ? temperatureCellText(found.value(), decimals) : QStringLiteral("~");
+    const auto value = interpolateSeriesAsRead(series, key);
+    return value ? temperatureCellText(*value, decimals) : QStringLiteral("~");
 }
 
 } // namespace
@@ -162,6 +172,7 @@ void TemperatureDiffMapForm::loadSeries()
         };
         well.baseSeries = read(baseTexts.value(well.element_id));
         well.currentSeries = read(currentTexts.value(well.element_id));
+        well.decimals = mapTemperatureDecimals(well.baseSeries, well.currentSeries);
     }
     sortUnique(m_depths);
     sortUnique(m_elevations);
@@ -184,8 +195,8 @@ void TemperatureDiffMapForm::buildSeriesTable()
                          std::move(keys),
                          [this](int column, double key) {
                              const TemperatureDiffWell& well = m_wells[column];
-                             return SeriesCell{previewPart(well.currentSeries, key) + QLatin1Char('/') +
-                                                   previewPart(well.baseSeries, key),
+                             return SeriesCell{previewPart(well.currentSeries, key, well.decimals) +
+                                                   QLatin1Char('/') + previewPart(well.baseSeries, key, well.decimals),
                                                false};
                          },
                          byElevation ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
@@ -202,11 +213,11 @@ void TemperatureDiffMapForm::computeDifferences()
         well.base = well.current = well.difference = std::numeric_limits<double>::infinity();
         std::optional<double> base, now;
         if (current == TemperatureMode::Weighted) {
-            base = weightedMeanSeries(well.baseSeries, intervalBegin(), intervalEnd(), toEnd());
-            now = weightedMeanSeries(well.currentSeries, intervalBegin(), intervalEnd(), toEnd());
+            base = depthWeightedMeanAsRead(well.baseSeries, intervalBegin(), intervalEnd(), toEnd());
+            now = depthWeightedMeanAsRead(well.currentSeries, intervalBegin(), intervalEnd(), toEnd());
         } else {
-            base = interpolateSeries(well.baseSeries, at);
-            now = interpolateSeries(well.currentSeries, at);
+            base = interpolateSeriesAsRead(well.baseSeries, at);
+            now = interpolateSeriesAsRead(well.currentSeries, at);
         }
         if (bottom) {
             base.reset();
@@ -227,7 +238,9 @@ void TemperatureDiffMapForm::computeDifferences()
             continue;
         well.base = *base;
         well.current = *now;
-        well.difference = *now - *base;
+        // The change of two readings is exact; of interpolated values or
+        // means it is rounded once, at the places shown.
+        well.difference = measured::temperatureChange(*base, *now, well.decimals).toDouble();
         // A reading without value at the bottom gives no usable difference.
         well.use = std::isfinite(well.difference);
     }
@@ -249,8 +262,7 @@ void TemperatureDiffMapForm::computeDifferences()
         m_resultModel->appendRow(
             {centred(well.name), centredNumber(tableCellText(well.x), well.x),
              centredNumber(tableCellText(well.y), well.y),
-             centredNumber(std::isfinite(well.base) ? tableCellText(well.base) : QStringLiteral("--"), well.base),
-             centredNumber(tableCellText(well.difference), well.difference), use});
+             temperatureItem(well.base, well.decimals), temperatureItem(well.difference, well.decimals), use});
     }
     m_resultProxy->setSourceModel(m_resultModel);
     const int widths[] = {60, 80, 80, 80, 80};
@@ -268,9 +280,9 @@ NcGePoint3dArray TemperatureDiffMapForm::pointsWithLabels(QStringList& baseLabel
 {
     baseLabels.clear();
     differenceLabels.clear();
-    return checkedPoints(kUseColumn, kDifferenceColumn, [&](int r, double difference) {
-        baseLabels << diffBaseLabel(m_resultModel->item(r, 3)->data(Qt::UserRole).toDouble());
-        differenceLabels << diffDeltaLabel(difference);
+    return checkedPoints(kUseColumn, kDifferenceColumn, [&](int r, double difference, int decimals) {
+        baseLabels << diffBaseLabel(m_resultModel->item(r, 3)->data(Qt::UserRole).toDouble(), decimals);
+        differenceLabels << diffDeltaLabel(difference, decimals);
     });
 }
 

@@ -26,6 +26,7 @@ struct TemperatureDiffWell : ElementPlace
     double current = std::numeric_limits<double>::infinity();
     TemperatureSeries baseSeries;     // keyed by depth, or by elevation in the elevation mode
     TemperatureSeries currentSeries;
+    int decimals = 2;  // the places its temperatures and their change are shown with
     bool use = false;
 };
 

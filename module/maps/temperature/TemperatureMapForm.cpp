@@ -28,6 +28,15 @@ QStandardItem* numberItem(const QString& text, double value)
     return item;
 }
 
+QStandardItem* temperatureItem(const TemperatureWell& well)
+{
+    QStandardItem* item = well.hasValue
+                              ? numberItem(temperatureCellText(well.value, well.decimals), well.value)
+                              : numberItem(QStringLiteral("--"), std::numeric_limits<double>::infinity());
+    item->setData(well.decimals, TemperatureMapFormBase::kDecimalsRole);
+    return item;
+}
+
 void sortUnique(QVector<double>& keys)
 {
     std::sort(keys.begin(), keys.end());
@@ -117,6 +126,7 @@ void TemperatureMapForm::selectWells()
                     highestElevation = std::max(highestElevation, std::isnan(elevation) ? 0.0 : elevation);
                 }
             }
+            well.decimals = mapTemperatureDecimals(well.series);
             m_bottoms.append(deepestReading(readings).value_or(std::numeric_limits<double>::quiet_NaN()));
             m_wells.append(well);
         }
@@ -143,7 +153,10 @@ void TemperatureMapForm::buildSeriesTable(QVector<double> depths, QVector<double
         std::reverse(elevations.begin(), elevations.end());
     m_seriesModel->reset(byElevation ? QStringLiteral("Отметка") : QStringLiteral("Глубина"), names,
                          byElevation ? elevations : depths,
-                         [this](int column, double key) { return seriesCellAt(m_wells[column].series, key); });
+                         [this](int column, double key) {
+                             const TemperatureWell& well = m_wells[column];
+                             return seriesCellAt(well.series, key, well.decimals);
+                         });
 }
 
 void TemperatureMapForm::computeValues()
@@ -155,9 +168,9 @@ void TemperatureMapForm::computeValues()
         TemperatureWell& well = m_wells[i];
         std::optional<double> value;
         if (current == TemperatureMode::Weighted)
-            value = depthWeightedMeanTemperature(well.series, intervalBegin(), intervalEnd(), toEnd());
+            value = depthWeightedMeanAsRead(well.series, intervalBegin(), intervalEnd(), toEnd());
         else
-            value = interpolateSeries(well.series, at);
+            value = interpolateSeriesAsRead(well.series, at);
         if (bottom) {
             // The deepest reading, whatever the value box says.
             value.reset();
@@ -187,9 +200,7 @@ void TemperatureMapForm::buildResultTable()
         use->setCheckState(well.hasValue && !untickedByUser(well.name, well.x, well.y) ? Qt::Checked : Qt::Unchecked);
         model->appendRow(
             {name, numberItem(tableCellText(well.x), well.x), numberItem(tableCellText(well.y), well.y),
-             well.hasValue ? numberItem(tableCellText(well.value), well.value)
-                           : numberItem(QStringLiteral("--"), std::numeric_limits<double>::infinity()),
-             use});
+             temperatureItem(well), use});
     }
     QItemSelectionModel* oldSelection = m_ui->PointData->selectionModel();
     m_ui->PointData->setModel(model);
@@ -216,7 +227,7 @@ NcGePoint3dArray TemperatureMapForm::points() const
 NcGePoint3dArray TemperatureMapForm::pointsWithLabels(QStringList& labels) const
 {
     labels.clear();
-    return checkedPoints(kUseColumn, 3, [&](int, double t) { labels << mapValueLabel(t); });
+    return checkedPoints(kUseColumn, 3, [&](int, double t, int decimals) { labels << mapValueLabel(t, decimals); });
 }
 
 void TemperatureMapForm::drawLabels() const

@@ -23,6 +23,7 @@ struct TemperatureWell
     double y = 0;
     double value = 0;           // °C by the chosen mode; 0 while it has none
     TemperatureSeries series;   // by depth, or by elevation in the elevation mode
+    int decimals = 2;           // the places its temperatures are shown with
     bool hasValue = false;
 };
 

@@ -176,7 +176,7 @@ QString TemperatureMapFormBase::stateClause() const
 }
 
 NcGePoint3dArray TemperatureMapFormBase::checkedPoints(int useColumn, int valueColumn,
-                                                      const std::function<void(int row, double value)>& taken) const
+                                                      const std::function<void(int row, double value, int decimals)>& taken) const
 {
     const QStandardItemModel* model = resultModel();
     NcGePoint3dArray result;
@@ -184,12 +184,13 @@ NcGePoint3dArray TemperatureMapFormBase::checkedPoints(int useColumn, int valueC
         const QStandardItem* use = model->item(r, useColumn);
         if (!use || use->checkState() != Qt::Checked)
             continue;
-        const double value = model->item(r, valueColumn)->data(Qt::UserRole).toDouble();
+        const QStandardItem* cell = model->item(r, valueColumn);
+        const double value = cell->data(Qt::UserRole).toDouble();
         if (!std::isfinite(value))
             continue;
         result.append(NcGePoint3d(model->item(r, 1)->data(Qt::UserRole).toDouble(),
                                   model->item(r, 2)->data(Qt::UserRole).toDouble(), value));
-        taken(r, value);
+        taken(r, value, cell->data(kDecimalsRole).toInt());
     }
     return result;
 }

@@ -33,6 +33,10 @@ class TemperatureMapFormBase : public QDialog
     Q_OBJECT
 
 public:
+    // The role of a result row's temperature cells that holds the places its
+    // well's temperatures are shown with.
+    static constexpr int kDecimalsRole = Qt::UserRole + 1;
+
     explicit TemperatureMapFormBase(QWidget* parent = nullptr);
     ~TemperatureMapFormBase() override;
 
@@ -101,9 +105,9 @@ protected:
     bool byPosition() const { return m_byPosition; }
     // The points (x and y of columns 1 and 2, the value of valueColumn) of the
     // result rows checked in useColumn with a finite value, in the model's
-    // order; `taken` sees the row and the value of each.
+    // order; `taken` sees the row, the value and its places of each.
     NcGePoint3dArray checkedPoints(int useColumn, int valueColumn,
-                                   const std::function<void(int row, double value)>& taken) const;
+                                   const std::function<void(int row, double value, int decimals)>& taken) const;
     double spinValue() const;
     double intervalBegin() const;
     double intervalEnd() const;

@@ -235,8 +235,14 @@ void TemperatureProfileFormBase::showSeriesTable(const QStringList& wellNames, c
     const bool byDepth = DeepSampling->isChecked();
     const QVector<double> rows =
         byDepth ? QVector<double>(keys.begin(), keys.end()) : QVector<double>(keys.rbegin(), keys.rend());
+    QVector<int> decimals;
+    decimals.reserve(series.size());
+    for (const TemperatureSeries& s : series)
+        decimals << mapTemperatureDecimals(s);
     m_measModel->reset(byDepth ? QStringLiteral("Глубина") : QStringLiteral("Отметка"), wellNames, rows,
-                       [series](int column, double key) { return seriesCellAt(series[column], key); });
+                       [series, decimals](int column, double key) {
+                           return seriesCellAt(series[column], key, decimals[column]);
+                       });
     fillValuesTable();
 }
 

@@ -1,5 +1,6 @@
 #include "maps/temperature/TemperatureSeries.h"
 
+#include "core/ExactRatio.h"
 #include "core/TextNumbers.h"
 
 #include <cmath>
@@ -75,7 +76,25 @@ TemperatureSeries parseSeries(const QString& text)
     return seriesByDepth(parseSeriesReadings(text));
 }
 
-std::optional<double> interpolateSeries(const TemperatureSeries& series, double x)
+namespace {
+
+// The arithmetic of the interpolation and the mean, once on doubles and once
+// exactly on the decimals of the readings and keys.
+struct Exact
+{
+    ExactRatio r;
+    Exact(double v) : r(ExactRatio::of(v)) {}
+    Exact(const ExactRatio& v) : r(v) {}
+};
+Exact operator+(const Exact& a, const Exact& b) { return a.r.plus(b.r); }
+Exact operator-(const Exact& a, const Exact& b) { return a.r.minus(b.r); }
+Exact operator*(const Exact& a, const Exact& b) { return a.r.times(b.r); }
+Exact operator/(const Exact& a, const Exact& b) { return a.r.dividedBy(b.r); }
+bool isZero(double v) { return v == 0; }
+bool isZero(const Exact& v) { return v.r.valid() && v.r.sign() == 0; }
+
+template <typename N>
+std::optional<N> interpolateIn(const TemperatureSeries& series, double x)
 {
     if (series.size() < 2 || std::isnan(x) || x < series.firstKey() || x > series.lastKey())
         return std::nullopt;
@@ -88,11 +107,11 @@ std::optional<double> interpolateSeries(const TemperatureSeries& series, double 
     const double t0 = lower.value(), t1 = upper.value();
     if (!std::isfinite(t0) || !std::isfinite(t1))
         return std::nullopt;
-    return (t1 - t0) * (x - k0) / (k1 - k0) + t0;
+    return (N(t1) - N(t0)) * (N(x) - N(k0)) / (N(k1) - N(k0)) + N(t0);
 }
 
-std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& series, double from, double to,
-                                                   bool toEnd)
+template <typename N>
+std::optional<N> meanIn(const TemperatureSeries& series, double from, double to, bool toEnd)
 {
     if (series.isEmpty() || std::isnan(from) || std::isnan(to))
         return std::nullopt;
@@ -114,37 +133,37 @@ std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& seri
     if (from >= to)
         return std::nullopt;
 
-    double sum = 0, width = 0;
+    N sum(0.0), width(0.0);
     int first = 0, last = 0;
     for (int j = 0; j + 1 < n; ++j) {
         const bool fromInside = d[j] < from && from < d[j + 1];
         const bool toInside = d[j] < to && to < d[j + 1];
         if (fromInside && toInside) {
             // Both ends inside one step: the mean of the straight line between them.
-            const auto atFrom = interpolateSeries(series, from);
-            const auto atTo = interpolateSeries(series, to);
+            const auto atFrom = interpolateIn<N>(series, from);
+            const auto atTo = interpolateIn<N>(series, to);
             if (!atFrom || !atTo)
                 return std::nullopt;
-            return (*atFrom + *atTo) / 2;
+            return (*atFrom + *atTo) / N(2.0);
         }
         if (d[j] == from)
             first = j;
         if (d[j + 1] == to)
             last = j + 1;
         if (fromInside) {
-            const auto atFrom = interpolateSeries(series, from);
+            const auto atFrom = interpolateIn<N>(series, from);
             if (!atFrom)
                 return std::nullopt;
-            sum += (t[j + 1] + *atFrom) / 2 * (d[j + 1] - from);
-            width += d[j + 1] - from;
+            sum = sum + (N(t[j + 1]) + *atFrom) / N(2.0) * (N(d[j + 1]) - N(from));
+            width = width + (N(d[j + 1]) - N(from));
             first = j + 1;
         }
         if (toInside) {
-            const auto atTo = interpolateSeries(series, to);
+            const auto atTo = interpolateIn<N>(series, to);
             if (!atTo)
                 return std::nullopt;
-            sum += (t[j] + *atTo) / 2 * (to - d[j]);
-            width += to - d[j];
+            sum = sum + (N(t[j]) + *atTo) / N(2.0) * (N(to) - N(d[j]));
+            width = width + (N(to) - N(d[j]));
             last = j;
         }
     }
@@ -154,10 +173,43 @@ std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& seri
                 continue;
             return std::nullopt;
         }
-        sum += (t[i] + t[i + 1]) / 2 * (d[i + 1] - d[i]);
-        width += d[i + 1] - d[i];
+        sum = sum + (N(t[i]) + N(t[i + 1])) / N(2.0) * (N(d[i + 1]) - N(d[i]));
+        width = width + (N(d[i + 1]) - N(d[i]));
     }
-    if (width == 0)
+    if (isZero(width))
         return std::nullopt;
     return sum / width;
+}
+
+// The exact value as a double whose shortest text is its decimal to 12
+// places; the plain value where the exact one leaves the range held.
+std::optional<double> asRead(const std::optional<Exact>& exact, const std::optional<double>& plain)
+{
+    if (!exact || !plain)
+        return plain;
+    const DecimalValue value = exact->r.rounded(12);
+    return value.valid ? std::optional<double>(value.toDouble()) : plain;
+}
+
+} // namespace
+
+std::optional<double> interpolateSeries(const TemperatureSeries& series, double x)
+{
+    return interpolateIn<double>(series, x);
+}
+
+std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& series, double from, double to,
+                                                   bool toEnd)
+{
+    return meanIn<double>(series, from, to, toEnd);
+}
+
+std::optional<double> interpolateSeriesAsRead(const TemperatureSeries& series, double x)
+{
+    return asRead(interpolateIn<Exact>(series, x), interpolateIn<double>(series, x));
+}
+
+std::optional<double> depthWeightedMeanAsRead(const TemperatureSeries& series, double from, double to, bool toEnd)
+{
+    return asRead(meanIn<Exact>(series, from, to, toEnd), meanIn<double>(series, from, to, toEnd));
 }

@@ -64,6 +64,14 @@ inline std::optional<double> interpolateSectionValue(const TemperatureSeries& se
 // that cannot be interpolated, or no width left.
 std::optional<double> depthWeightedMeanTemperature(const TemperatureSeries& series, double from, double to,
                                                    bool toEnd);
+// The interpolation and the mean above computed exactly on the decimals of
+// the readings and keys (core/ExactRatio.h), given back as the double of
+// their value to 12 places: a value printed from it is rounded as the exact
+// one is (a value of -0.9645 is no -0.96449999…). No value where those have
+// none; their value where the exact one leaves the range held.
+std::optional<double> interpolateSeriesAsRead(const TemperatureSeries& series, double x);
+std::optional<double> depthWeightedMeanAsRead(const TemperatureSeries& series, double from, double to, bool toEnd);
+
 // The same function under the name the difference map form uses.
 inline std::optional<double> weightedMeanSeries(const TemperatureSeries& series, double from, double to,
                                                 bool toEnd)

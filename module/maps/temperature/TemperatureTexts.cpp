@@ -1,25 +1,57 @@
 #include "maps/temperature/TemperatureTexts.h"
 
+#include "core/MeasuredValues.h"
+
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The maps' own places of a temperature.
+constexpr int kMapTemperatureDecimals = 2;
+
+// "+" before a value shown as 0 or above too.
+QString plusFromZero(double t, int decimals)
+{
+    const DecimalValue shown = measured::temperature(t, decimals);
+    return (shown.sign() >= 0 ? QStringLiteral("+") : QString()) + shown.text(decimals);
+}
+
+} // namespace
 
 QString tableCellText(double value)
 {
     return QString::number(value, 'f', 2);
 }
 
-QString mapValueLabel(double t)
+int mapTemperatureDecimals(const TemperatureSeries& series)
 {
-    return t > 0 ? QStringLiteral("+") + tableCellText(t) : tableCellText(t);
+    return std::max(kMapTemperatureDecimals, measured::temperatureDecimals(series));
 }
 
-QString diffBaseLabel(double base)
+int mapTemperatureDecimals(const TemperatureSeries& earlier, const TemperatureSeries& later)
 {
-    return base >= 0 ? QStringLiteral("+") + tableCellText(base) : tableCellText(base);
+    return std::max(kMapTemperatureDecimals, measured::temperatureDecimals(earlier, later));
 }
 
-QString diffDeltaLabel(double delta)
+QString temperatureCellText(double t, int decimals)
 {
-    return (delta >= 0 ? QStringLiteral("d+") : QStringLiteral("d")) + tableCellText(delta);
+    return measured::temperature(t, decimals).text(decimals);
+}
+
+QString mapValueLabel(double t, int decimals)
+{
+    return measured::temperature(t, decimals).signedText(decimals);
+}
+
+QString diffBaseLabel(double base, int decimals)
+{
+    return plusFromZero(base, decimals);
+}
+
+QString diffDeltaLabel(double delta, int decimals)
+{
+    return QStringLiteral("d") + plusFromZero(delta, decimals);
 }
 
 QString sheetValueText(double t)

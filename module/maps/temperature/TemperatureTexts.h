@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maps/temperature/TemperatureSeries.h"
+
 #include <QString>
 
 // The texts of the temperature maps and sections. Every number is written with
@@ -8,13 +10,26 @@
 // A table cell, a coordinate or a key: two decimals ("-1.50", "0.00").
 QString tableCellText(double value);
 
-// The value label of the temperature map: "+%1" when t > 0, else "%1" (two decimals).
-QString mapValueLabel(double t);
+// The places a well's temperatures are shown with on the maps: two at least,
+// as many as its most precise reading has (to 0.001 °C), so that a reading is
+// never shown coarser than measured; of two series the finer.
+int mapTemperatureDecimals(const TemperatureSeries& series);
+int mapTemperatureDecimals(const TemperatureSeries& earlier, const TemperatureSeries& later);
+
+// A temperature (a reading, a value interpolated or a mean) at `decimals`
+// places, rounded once half away from zero on its decimal digits (-0.965 at 3
+// places is "-0.965", at 2 "-0.97"); no sign before a value that rounds to 0.
+QString temperatureCellText(double t, int decimals);
+
+// The value label of the temperature map: "+%1" when the value shown is above
+// 0, else "%1", the value as temperatureCellText() prints it.
+QString mapValueLabel(double t, int decimals);
 
 // The labels of the difference map: the base temperature "+%1" / "%1" (plus
-// when base >= 0) and the change "d+%1" / "d%1" (plus when delta >= 0).
-QString diffBaseLabel(double base);
-QString diffDeltaLabel(double delta);
+// when the base shown is 0 or above) and the change "d+%1" / "d%1" (plus when
+// the change shown is 0 or above), each as temperatureCellText() prints it.
+QString diffBaseLabel(double base, int decimals);
+QString diffDeltaLabel(double delta, int decimals);
 
 // A temperature on the section sheet: one decimal, "+" when T > 0 ("+1.3",
 // "0.0", "-2.4").

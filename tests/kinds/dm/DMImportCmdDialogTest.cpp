@@ -9,7 +9,7 @@
 #include "support/CutTexts.h"
 #include "support/StatementCounter.h"
 #include "core/ProjectContext.h"
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 #include "analytics/NormBands.h"
 
 #include <QAbstractButton>

@@ -69,34 +69,48 @@ TEST_F(TsDbTest, ValidationFlags)
     const Case cases[] = {
         {"no attributes row", false, "", "0.00:0.00", "0.50:-1.00|1.50:-0.75", NoCriterion, none, none},
         {"unset minimum", true, "NULL, 10", "0.00:0.00", "0.50:-1.00|1.50:-0.75", NoCriterion, none, none},
-        {"first measurement", true, "0, 10", nullptr, "0.50:-1.00|1.50:-0.90", NoComparisonData, none, none},
-        {"empty previous", true, "0, 10", "", "0.50:-1.00|1.50:-0.90", NoComparisonData, none, none},
-        {"unreadable previous", true, "0, 10", "x:y|z", "0.50:-1.00|1.50:-0.90", NoComparisonData, none, none},
-        {"previous outside the range", true, "0, 10", "20.00:1.00|30.00:1.00", "0.50:-1.00|1.50:-0.90",
+        {"first measurement", true, "0, 10", nullptr, "0.50:-1.00|1.50:-0.90", NoComparisonData | IntervalNotCovered, none, none},
+        {"empty previous", true, "0, 10", "", "0.50:-1.00|1.50:-0.90", NoComparisonData | IntervalNotCovered, none, none},
+        {"unreadable previous", true, "0, 10", "x:y|z", "0.50:-1.00|1.50:-0.90", NoComparisonData | IntervalNotCovered, none, none},
+        {"previous outside the range", true, "0, 10", "20.00:1.00|30.00:1.00", "0.00:-1.00|10.00:-0.90",
          NoComparisonData, none, none},
+        // A series short of the range has no mean of it, said, never the mean of its part.
+        {"current short of the range", true, "0, 10", "0.00:-1.00|10.00:-1.00", "0.00:-1.00|9.00:-1.00",
+         IntervalNotCovered, none, none},
+        {"current starting below the range's top", true, "0, 10", "0.00:-1.00|10.00:-1.00",
+         "0.50:-1.00|10.00:-1.00", IntervalNotCovered, none, none},
+        {"current on both bounds", true, "0.5, 9", "0.00:-1.00|10.00:-1.00", "0.50:-1.00|9.00:-1.00", ValidData, none,
+         none},
+        {"previous short of the range", true, "0, 10", "0.00:-1.00|9.00:-1.00", "0.00:-1.00|10.00:-1.00",
+         NoComparisonData, none, none},
+        // 0.14 / 0.7 is 0.20000000000000004 on doubles: the limit itself, judged exactly.
+        {"gradient exactly 0.2 on a step of 0.7", true, "0, 10", "0.00:0.00|0.70:0.14|10.00:0.14",
+         "0.00:0.00|0.70:0.14|10.00:0.14", ValidData, none, none},
+        {"gradient one unit above 0.2 on a step of 0.7", true, "0, 10", "0.00:0.00|0.70:0.141|10.00:0.141",
+         "0.00:0.00|0.70:0.141|10.00:0.141", HighChangeRate, none, DepthProfile{{0.7, 0.141}}},
         {"no comparison, still tested", true, "0, 10", nullptr, "0.00:0.00|1.00:0.00|2.00:0.50|3.00:0.50",
-         NoComparisonData | Outliers | HighChangeRate, DepthProfile{{1, 0}, {2, 0.5}}, DepthProfile{{2, 0.5}}},
+         NoComparisonData | Outliers | HighChangeRate | IntervalNotCovered, DepthProfile{{1, 0}, {2, 0.5}}, DepthProfile{{2, 0.5}}},
         {"mean change 1.1", true, "0, 10", "0.00:-0.40|10.00:-0.40", "0.00:-1.50|10.00:-1.50", MeanChangeExceeded,
          none, none},
         {"mean change exactly 1.0", true, "0, 10", "0.00:-0.50|10.00:-0.50", "0.00:-1.50|10.00:-1.50", ValidData,
          none, none},
         {"mean change just above 1.0", true, "0, 10", "0.00:-0.49|10.00:-0.49", "0.00:-1.50|10.00:-1.50",
          MeanChangeExceeded, none, none},
-        {"gradient 0.25", true, "0, 10", "0.50:-1.00|1.50:-0.75", "0.50:-1.00|1.50:-0.75", HighChangeRate, none,
+        {"gradient 0.25", true, "0, 10", "0.50:-1.00|1.50:-0.75", "0.50:-1.00|1.50:-0.75", HighChangeRate | IntervalNotCovered, none,
          DepthProfile{{1.5, -0.75}}},
-        {"gradient 0.125", true, "0, 10", "0.50:-1.00|1.50:-0.875", "0.50:-1.00|1.50:-0.875", ValidData, none, none},
-        {"gradient exactly 0.2", true, "0, 10", "0.00:0.00|5.00:1.00", "0.00:0.00|5.00:1.00", ValidData, none, none},
+        {"gradient 0.125", true, "0, 10", "0.50:-1.00|1.50:-0.875", "0.50:-1.00|1.50:-0.875", IntervalNotCovered, none, none},
+        {"gradient exactly 0.2", true, "0, 10", "0.00:0.00|5.00:1.00", "0.00:0.00|5.00:1.00", IntervalNotCovered, none, none},
         {"steep pair above the range", true, "1, 10", "0.50:0.00|2.00:5.00|3.00:5.00", "0.50:0.00|2.00:5.00|3.00:5.00",
-         ValidData, none, none},
+         IntervalNotCovered, none, none},
         {"steep pair below the range", true, "0, 2", "0.00:0.00|2.00:0.00", "0.00:0.00|2.00:0.00|3.00:5.00",
          ValidData, none, none},
-        {"outlier inside", true, "0, 10", "0.00:0.00|4.00:0.00", "0.00:0.00|2.00:0.25|4.00:0.00", Outliers,
+        {"outlier inside", true, "0, 10", "0.00:0.00|4.00:0.00", "0.00:0.00|2.00:0.25|4.00:0.00", Outliers | IntervalNotCovered,
          DepthProfile{{2, 0.25}}, none},
-        {"deviation exactly 0.2", true, "0, 10", "0.00:0.00|4.00:0.00", "0.00:0.00|2.00:0.20|4.00:0.00", ValidData,
+        {"deviation exactly 0.2", true, "0, 10", "0.00:0.00|4.00:0.00", "0.00:0.00|2.00:0.20|4.00:0.00", IntervalNotCovered,
          none, none},
         {"outlier with a neighbour outside", true, "0.5, 10", "0.50:0.00|4.00:0.00", "0.00:0.00|2.00:0.25|4.00:0.00",
-         ValidData, none, none},
-        {"two points never outliers", true, "0, 10", "0.00:0.00|1.00:0.10", "0.00:0.00|1.00:0.10", ValidData, none,
+         IntervalNotCovered, none, none},
+        {"two points never outliers", true, "0, 10", "0.00:0.00|1.00:0.10", "0.00:0.00|1.00:0.10", IntervalNotCovered, none,
          none},
     };
     QMap<int, QList<int>> positions{{1, {21, 22}}};
@@ -138,6 +152,12 @@ TEST_F(TsDbTest, ValidationMeansAndElementErrors)
     EXPECT_DOUBLE_EQ(m.previousMean, -0.4);
     EXPECT_EQ(m.criterionFrom, 0);
     EXPECT_EQ(m.criterionTo, 10);
+
+    // a series short of the range has no mean of it, never the mean of its part
+    TSMeasure shortOne = recordOf(21, 2, QStringLiteral("0.00:-1.50|5.00:-1.50"));
+    EXPECT_EQ(v.validate(&shortOne), IntervalNotCovered);
+    EXPECT_EQ(shortOne.currentMean, kInf);
+    EXPECT_DOUBLE_EQ(shortOne.previousMean, -0.4);
 
     // a cycle with no earlier cycle: nothing to compare with
     TSMeasure first = recordOf(21, 3, QStringLiteral("0.00:-1.50|10.00:-1.50"));

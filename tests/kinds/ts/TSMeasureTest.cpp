@@ -173,6 +173,8 @@ TEST(TSMeasure, SeriesTextMapAndValidityTexts)
         {0, QStringLiteral("Неизвестно")},
         {ElementError | NoCriterion, QStringLiteral("Скважина или ее позиция не найдена, Не задан критерий")},
         {HighChangeRate | NoComparisonData, QStringLiteral("Не заданы данные сравнения, Высокая скорость изменения")},
+        {IntervalNotCovered | NoComparisonData | Outliers,
+         QStringLiteral("Замер не охватывает интервал критерия, Не заданы данные сравнения, Выбросы данных")},
         {ValidData, QStringLiteral("Данные валидны")},
     };
     for (const Case& c : cases)

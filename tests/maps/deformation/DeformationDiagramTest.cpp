@@ -123,6 +123,24 @@ TEST_F(Diagram, WorkedExampleDrawsAtTheScales)
     ncedSetCurrentUCS(NcGeMatrix3d());
 }
 
+// A label is the exact settlement with every place it holds: 0.04 mm is no
+// "-0.0", 3.1 mm of readings to 0.1 mm stays "-3.1".
+TEST_F(Diagram, LabelsShowTheSettlementAsMeasured)
+{
+    fixture->db.exec("update dm_meas set meas = 99.99996 where element_id = 22 and cycle_id = 2;"
+                     "update dm_meas set meas = 99.9969 where element_id = 24 and cycle_id = 2");
+    DeformationLinesForm form;
+    form.setProfileLine(line.get());
+    form.setOrigin(NcGePoint3d(100, 200, 0));
+    EXPECT_EQ(form.model()->item(2, 2)->text(), "-0.04");
+    form.acceptSelection();
+    ASSERT_FALSE(form.drawDiagram().isEmpty());
+    const QString d = dump();
+    EXPECT_TRUE(d.contains("color=14 \"-0.04\"")) << d.toStdString();
+    EXPECT_TRUE(d.contains("color=14 \"-3.1\"")) << d.toStdString();
+    EXPECT_FALSE(d.contains("\"-0.0\"")) << d.toStdString();
+}
+
 TEST_F(Diagram, ColoursPerCycleAndNothingWithoutACheckedCycle)
 {
     fixture->ctx.CurrentCycleID = 3;

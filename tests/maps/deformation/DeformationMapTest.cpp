@@ -306,6 +306,36 @@ TEST_F(MapForm, ValuesInBothTablesAndTheLabelTexts)
     EXPECT_EQ(form.pointModel()->rowCount(), 4);
 }
 
+// Elevations show every place measured, in both tables and the labels; a
+// settlement is the exact difference of its readings, rounded never on a
+// double and never "-0.00".
+TEST_F(MapForm, ElevationsAndSettlementsShowEveryPlaceMeasured)
+{
+    fixture->db.exec("update dm_meas set meas = 101.25005 where element_id = 2 and cycle_id = 1;"
+                     "update dm_meas set meas = 101.24999 where element_id = 2 and cycle_id = 2;"
+                     "update dm_meas set meas = 100.000004 where element_id = 1 and cycle_id = 1;"
+                     "update dm_meas set meas = 100 where element_id = 1 and cycle_id = 2");
+    DeformationMapForm form;
+    MarkTableModel* meas = form.measModel();
+    const int row = column(meas, 0).indexOf("М.2");
+    EXPECT_EQ(text(meas, row, 3), "101.25005");
+    EXPECT_EQ(text(meas, row, 4), "101.24999");
+    EXPECT_EQ(text(meas, row, 5), "-0.0600");
+    const int tiny = column(meas, 0).indexOf("М.1");
+    EXPECT_EQ(text(meas, tiny, 3), "100.000004");
+    EXPECT_EQ(text(meas, tiny, 5), "-0.0040");
+    MarkTableModel* points = form.pointModel();
+    const int point = column(points, 0).indexOf("М.2");
+    EXPECT_EQ(text(points, point, 3), "101.25005");
+    EXPECT_EQ(text(points, point, 4), "-0.0600");
+    QStringList lower, upper;
+    form.labelPoints(lower, upper);
+    EXPECT_TRUE(lower.contains("101.25005")) << lower.join(' ').toStdString();
+    EXPECT_TRUE(upper.contains("-0.06")) << upper.join(' ').toStdString();
+    EXPECT_TRUE(upper.contains("-0.004")) << upper.join(' ').toStdString();
+    EXPECT_FALSE(upper.contains("-0.00"));
+}
+
 TEST_F(MapForm, WithoutProjectCyclesTheEarliestIsComparedWithTheLatest)
 {
     fixture->db.exec("update dm_meas set meas = 101.2500 where element_id = 2 and cycle_id = 1;"

@@ -1,6 +1,7 @@
 // The series table served on demand from the wells' series.
 
 #include "maps/temperature/SeriesTableModel.h"
+#include "maps/temperature/TemperatureTexts.h"
 
 #include <QBrush>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TEST(SeriesTableModel, ShowsReadingsAndInterpolatedValuesInGreen)
     const QVector<TemperatureSeries> wells{first, second};
     SeriesTableModel model;
     model.reset("Глубина", {"W1", "W2"}, {1, 1.5, 2, 3},
-                [&wells](int column, double key) { return seriesCellAt(wells[column], key); });
+                [&wells](int column, double key) { return seriesCellAt(wells[column], key, 2); });
     ASSERT_EQ(model.rowCount(), 4);
     ASSERT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Глубина");
@@ -38,4 +39,15 @@ TEST(SeriesTableModel, ShowsReadingsAndInterpolatedValuesInGreen)
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
+}
+
+TEST(SeriesTableModel, ReadingsOfThreePlacesShowEveryPlace)
+{
+    // The readings' own places, and a value interpolated between them
+    // (-0.9655) rounded once on its decimals.
+    const TemperatureSeries well{{1, -0.965}, {2, -0.966}};
+    const int decimals = mapTemperatureDecimals(well);
+    EXPECT_EQ(seriesCellAt(well, 1, decimals).text, "-0.965");
+    EXPECT_EQ(seriesCellAt(well, 1.5, decimals).text, "-0.966");
+    EXPECT_TRUE(seriesCellAt(well, 1.5, decimals).interpolated);
 }

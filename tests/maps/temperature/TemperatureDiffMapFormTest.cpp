@@ -109,6 +109,23 @@ TEST_F(TemperatureDiffMapFormTest, DifferencesPreviewAndLabels)
     EXPECT_TRUE(difference.contains("d+0.00"));
 }
 
+// A base of -0.4545 from readings to 0.001 °C shows -0.455, as the state
+// report judges it, and the change is rounded once at the same places.
+TEST_F(TemperatureDiffMapFormTest, BaseAndChangeShowTheReadingsPlaces)
+{
+    fixture->db.exec("update ts_meas set meas = '2.0:-0.454|3.0:-0.455' where element_id = 21 and cycle_id = 1");
+    TemperatureDiffMapForm form;
+    TemperatureFormWidgets ui(form);
+    ui.DeepSpin->setValue(2.5);
+    EXPECT_EQ(rowOf(form, "W1"), "-0.455 -0.546");
+    EXPECT_EQ(rowOf(form, "W2"), "-0.50 1.00");
+    QStringList base, difference;
+    form.pointsWithLabels(base, difference);
+    const int w1 = base.indexOf("-0.455");
+    ASSERT_GE(w1, 0) << base.join(' ').toStdString();
+    EXPECT_EQ(difference[w1], "d-0.546");
+}
+
 TEST_F(TemperatureDiffMapFormTest, ElevationModeAndTwiceMeasuredWells)
 {
     // Of two measurements of W1 in the current cycle the later one is taken.

@@ -113,6 +113,24 @@ TEST_F(TemperatureMapFormTest, ValuesOfTheWellsOfThePosition)
     EXPECT_EQ(series->cellText(1, w3Column), "4.00");
 }
 
+// A well read to 0.001 °C shows its values to 0.001 °C, rounded once on
+// their exact decimals (-0.9645 between -0.964 and -0.965 shows -0.965); a
+// well read to 0.01 °C keeps two places.
+TEST_F(TemperatureMapFormTest, ReadingsOfThreePlacesShowEveryPlace)
+{
+    fixture->db.exec("update ts_meas set meas = '2.0:-0.964|3.0:-0.965' where element_id = 21 and cycle_id = 2");
+    TemperatureMapForm form;
+    TemperatureFormWidgets ui(form);
+    ui.DeepSpin->setValue(2.5);
+    EXPECT_EQ(valueOf(form, "W1"), "-0.965");
+    EXPECT_EQ(valueOf(form, "W2"), "0.50");
+    QStringList labels;
+    form.pointsWithLabels(labels);
+    EXPECT_EQ(sorted(labels), (QStringList{"+0.50", "-0.965"}));
+    ui.DeepSpin->setValue(2.0);
+    EXPECT_EQ(valueOf(form, "W1"), "-0.964");
+}
+
 // Both map forms: W1 unticked at 2.5 m stays out through another depth and a
 // cycle change; ticked again it stays in.
 template <class Form>

@@ -2,6 +2,8 @@
 
 #include "maps/temperature/TemperatureSeries.h"
 
+#include "core/DecimalValue.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,5 +147,40 @@ TEST(TemperatureSeries, WeightedMeanOverTheInterval)
             EXPECT_NEAR(*got, *c.expected, 1e-12) << c.name;
         }
         EXPECT_EQ(weightedMeanSeries(c.s, c.from, c.to, c.toEnd), got) << c.name;
+        const auto asRead = depthWeightedMeanAsRead(c.s, c.from, c.to, c.toEnd);
+        ASSERT_EQ(asRead.has_value(), got.has_value()) << c.name;
+        if (asRead) {
+            EXPECT_NEAR(*asRead, *got, 1e-12) << c.name;
+        }
     }
+}
+
+// A value computed on doubles lands beside a half (-0.9645 is
+// -0.96449999… there, the mean -1.715 is -1.7149999…) and rounds the wrong
+// way; the value as read is the exact one and rounds away from zero.
+TEST(TemperatureSeries, ValuesAsReadRoundAsTheirExactDecimals)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<double> value;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {"interpolated half below zero", interpolateSeriesAsRead(series({{0, -0.964}, {1, -0.965}}), 0.5), 3, "-0.965"},
+        {"interpolated half above zero", interpolateSeriesAsRead(series({{0, 0.964}, {1, 0.965}}), 0.5), 3, "0.965"},
+        {"interpolated one unit inside", interpolateSeriesAsRead(series({{0, -0.964}, {1, -0.965}}), 0.4), 3, "-0.964"},
+        {"at a reading", interpolateSeriesAsRead(series({{0, -0.964}, {1, -0.965}}), 1), 3, "-0.965"},
+        {"mean half below zero", depthWeightedMeanAsRead(series({{0, -1.71}, {1, -1.72}}), 0, 1, false), 2, "-1.72"},
+        {"mean half above zero", depthWeightedMeanAsRead(series({{0, 1.71}, {1, 1.72}}), 0, 1, false), 2, "1.72"},
+        {"mean to the end", depthWeightedMeanAsRead(series({{0, -1.71}, {1, -1.72}}), 0, 0, true), 2, "-1.72"},
+        {"mean over uneven steps", depthWeightedMeanAsRead(series({{0, -0.301}, {0.3, -0.302}, {1, -0.303}}), 0, 1, false),
+         4, "-0.3022"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.value.has_value()) << c.name;
+        EXPECT_EQ(DecimalValue::rounded(*c.value, c.decimals).text(c.decimals), c.expected) << c.name;
+    }
+    // The plain interpolation on doubles is the one that errs here.
+    EXPECT_EQ(DecimalValue::rounded(*interpolateSeries(series({{0, -0.964}, {1, -0.965}}), 0.5), 3).text(3), "-0.964");
 }

@@ -1,4 +1,4 @@
-#include "analytics/MeasuredValues.h"
+#include "core/MeasuredValues.h"
 
 #include <algorithm>
 
@@ -9,12 +9,17 @@ DecimalValue elevationChange(double earlier, double later)
     return DecimalValue::of(later).minus(DecimalValue::of(earlier)).roundedTo(kFinestElevationDecimals);
 }
 
+QString settlementMillimetres(double earlier, double later, int minDecimals)
+{
+    return elevationChange(earlier, later).movedPoint(3).text(minDecimals);
+}
+
 QString millimetres(double metres, int minDecimals)
 {
     return DecimalValue::of(metres).movedPoint(3).text(minDecimals);
 }
 
-int temperatureDecimals(const DepthProfile& series)
+int temperatureDecimals(const QMap<double, double>& series)
 {
     int decimals = kTemperatureDecimals;
     for (double value : series) {
@@ -25,7 +30,7 @@ int temperatureDecimals(const DepthProfile& series)
     return std::min(decimals, kFinestTemperatureDecimals);
 }
 
-int temperatureDecimals(const DepthProfile& earlier, const DepthProfile& later)
+int temperatureDecimals(const QMap<double, double>& earlier, const QMap<double, double>& later)
 {
     return std::max(temperatureDecimals(earlier), temperatureDecimals(later));
 }

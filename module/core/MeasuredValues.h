@@ -1,9 +1,10 @@
 #pragma once
 
 #include "core/DecimalValue.h"
-#include "kinds/ts/DepthProfile.h"
 
-// Quantities derived from readings, as every analytics, passport and report
+#include <QMap>
+
+// Quantities derived from readings, as every analytics, passport, report and map
 // takes them: a change is the exact difference of the two readings' decimals
 // and keeps the places of the finer reading (a settlement from readings to
 // 0.01 mm is a number of 0.01 mm); an interpolated or mean temperature is
@@ -22,15 +23,22 @@ constexpr int kTemperatureDecimals = 1;
 // the earlier); invalid when either is no finite number.
 DecimalValue elevationChange(double earlier, double later);
 
+// A settlement, the change from one elevation reading to another (metres,
+// the later minus the earlier), in millimetres as the maps and profiles print
+// it: exact, with at least `minDecimals` places and every place it holds, no
+// sign before 0; empty when either is no finite number.
+QString settlementMillimetres(double earlier, double later, int minDecimals);
+
 // A displacement (metres) in millimetres as the state tables print it: with
 // at least `minDecimals` places and every place it holds.
 QString millimetres(double metres, int minDecimals);
 
-// The places of a series' temperatures: those of its most precise reading,
-// at least kTemperatureDecimals, at most kFinestTemperatureDecimals.
-int temperatureDecimals(const DepthProfile& series);
+// The places of a series' temperatures (by depth or by elevation): those of
+// its most precise reading, at least kTemperatureDecimals, at most
+// kFinestTemperatureDecimals.
+int temperatureDecimals(const QMap<double, double>& series);
 // The same for the two series of a change.
-int temperatureDecimals(const DepthProfile& earlier, const DepthProfile& later);
+int temperatureDecimals(const QMap<double, double>& earlier, const QMap<double, double>& later);
 
 // A temperature derived from readings (interpolated, a mean), rounded once to
 // `decimals` places; invalid when it is no finite number.
