@@ -1,5 +1,7 @@
 #include "kinds/geology/GeologyLayer.h"
 
+#include <QLocale>
+
 void restackLayers(QVector<GeologyLayer>& layers, int first)
 {
     if (first < 0 || first > layers.size())
@@ -42,5 +44,5 @@ QString layersFault(const QVector<GeologyLayer>& layers)
 
 QString depthText(double depth)
 {
-    return QString::number(depth, 'g', 6);
+    return QString::number(depth, 'g', QLocale::FloatingPointShortest);
 }

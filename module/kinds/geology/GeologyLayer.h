@@ -34,5 +34,6 @@ QString layerFault(const QVector<GeologyLayer>& layers, int row);
 // "Ошибка в строке %1: %2" for the first invalid row, or an empty text.
 QString layersFault(const QVector<GeologyLayer>& layers);
 
-// A depth as the layer tables receive it: six significant digits.
+// A depth as the layer tables receive it: the shortest text that reads back
+// as the same double, never rounded.
 QString depthText(double depth);

@@ -89,6 +89,8 @@ void TSMeasure::setValueText(int index, const QString& text)
 
 QString TSMeasure::seriesText() const
 {
+    if (!m_readSeriesText.isNull() && points == m_readSeries)
+        return m_readSeriesText;
     QString text;
     text.reserve(points.size() * 12);
     for (int i = 0; i < points.size(); ++i) {
@@ -113,6 +115,8 @@ void TSMeasure::setSeriesText(const QString& text)
         readCNumber(pieces[1], temperature);
         points.append(TSPoint(depth, temperature));
     }
+    m_readSeriesText = text;
+    m_readSeries = points;
 }
 
 DepthProfile TSMeasure::seriesMap() const
