@@ -33,7 +33,7 @@
 
 namespace {
 
-// Stored numbers of 1, 6, 7, 15 and 17 significant digits, of both signs.
+// Stored numbers of 1, 6, 7, 15 and 17 significant digits, of both signs, and none.
 const char* const kNumbers[] = {"7",
                                 "-7",
                                 "123456",
@@ -43,7 +43,9 @@ const char* const kNumbers[] = {"7",
                                 "123456789012345",
                                 "-0.123456789012345",
                                 "0.30000000000000004",
-                                "-12345678.901234567"};
+                                "-12345678.901234567",
+                                // No value at all: it stays missing.
+                                nullptr};
 
 // The number columns of a table set to the value `v` (a double precision
 // literal): "%1" in `assignments` stands for it.
@@ -62,6 +64,10 @@ struct Door
     QString rows;  // a query of the rows' text
     QString store; // "%1" is the value
     std::function<void()> openAndSave;
+    // False where the dialog's record has no missing number: a NULL is read as
+    // its default (the TSG catalogue's 0, a position's unset norm written as
+    // infinity, as the position's attributes always write it).
+    bool keepsNull = true;
 };
 
 QString rowsOf(const QString& table, const QString& where, const QString& order = QStringLiteral("1"))
@@ -193,7 +199,7 @@ const std::vector<Door>& doors()
                  " exchanger_length = %1, exchanger_radius = %1, exchanger_switch = %1,"
                  " heat_exchange_params = abs(%1)::text || ':' || (%1)::text",
                  "catalog_id = 1"),
-         saveTsgCatalogEntry},
+         saveTsgCatalogEntry, false},
         {"паспорт позиции", "analytics/PositionPassport.ui", rowsOf("positions_attributes", "position_id = 1"),
          setting("positions_attributes",
                  "temperature_deep_min = %1, temperature_deep_max = %1, temperature_h = %1, relativediff = %1,"
@@ -203,7 +209,8 @@ const std::vector<Door>& doors()
              PositionPassport p;
              ASSERT_TRUE(p.positionFound());
              p.applyChanges();
-         }},
+         },
+         false},
         // Layers lie below the ground: depths are of the value's size.
         {"слои ИГС", "kinds/geology/BaseLayerEditorDialog.ui", layerRowsOf("igs_geology_layers", 17),
          QStringLiteral("update igs_geology_layers set depth_from = case when layer_id = (select min(layer_id) from"
@@ -332,13 +339,16 @@ TEST_F(SavedUnchanged, EveryDoorKeepsEveryStoredNumber)
 {
     for (const Door& door : doors()) {
         for (const char* number : kNumbers) {
-            db().exec(door.store.arg(QStringLiteral("'%1'::double precision").arg(QLatin1String(number))));
+            if (!number && !door.keepsNull)
+                continue;
+            db().exec(door.store.arg(number ? QStringLiteral("'%1'::double precision").arg(QLatin1String(number))
+                                            : QStringLiteral("null::double precision")));
             const QString before = db().scalar(door.rows);
             ASSERT_FALSE(before.isEmpty()) << door.name.toStdString();
             m_messages.clear();
             door.openAndSave();
             EXPECT_EQ(db().scalar(door.rows), before)
-                << door.name.toStdString() << " saved unchanged on " << number << "; messages: "
+                << door.name.toStdString() << " saved unchanged on " << (number ? number : "NULL") << "; messages: "
                 << m_messages.join(QStringLiteral(" / ")).toStdString();
         }
     }

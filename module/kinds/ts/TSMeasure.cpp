@@ -74,8 +74,12 @@ void TSMeasure::setValue(int index, double value)
 
 QString TSMeasure::valueText(int index) const
 {
-    if (index == 1)
+    if (index == 1) {
+        // A series read as NULL and left empty stays NULL.
+        if (m_seriesReadNull && points.isEmpty())
+            return QStringLiteral("NULL");
         return QLatin1Char('\'') + seriesText() + QLatin1Char('\'');
+    }
     return std::isfinite(airTemperature) ? seriesNumber(airTemperature) : QStringLiteral("NULL");
 }
 
@@ -116,6 +120,7 @@ void TSMeasure::setSeriesText(const QString& text)
         points.append(TSPoint(depth, temperature));
     }
     m_readSeriesText = text;
+    m_seriesReadNull = text.isNull();
     m_readSeries = points;
 }
 

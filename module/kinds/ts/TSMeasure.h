@@ -78,6 +78,8 @@ private:
     // The text the series was read from and the pairs read from it.
     QString m_readSeriesText;
     QVector<TSPoint> m_readSeries;
+    // The series was read from a NULL (a null text).
+    bool m_seriesReadNull = false;
 };
 
 Q_DECLARE_METATYPE(TSMeasure*)
