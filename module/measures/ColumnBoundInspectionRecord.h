@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -12,7 +13,7 @@
 // one list: the load reads them in its order (after inspect_id, element_id
 // and cycle_id) and the statements take them in the same order (after the
 // element and cycle ids): whole numbers as they are, numbers as
-// numberLiteral, texts as textLiteral.
+// numberLiteral (a missing one, infinity, as NULL), texts as textLiteral.
 template <class Record>
 class ColumnBoundInspectionRecord : public KindInspectionRecord
 {
@@ -33,7 +34,8 @@ protected:
             if (const auto* whole = std::get_if<int Record::*>(&column))
                 self->**whole = r.toInt(0, c);
             else if (const auto* number = std::get_if<double Record::*>(&column))
-                self->**number = r.toDouble(0, c);
+                // A missing number stays missing (infinity), never 0.
+                self->**number = r.isNull(0, c) ? std::numeric_limits<double>::infinity() : r.toDouble(0, c);
             else
                 self->*std::get<QString Record::*>(column) = r.text(0, c);
             ++c;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include <cmath>
+
 InspectionSheetForm::InspectionSheetForm(KindInspectionRecord* record, QWidget* parent)
     : QDialog(parent), m_record(record)
 {
@@ -44,7 +46,8 @@ void InspectionSheetForm::setNumberField(QLineEdit* field)
 
 QString InspectionSheetForm::numberText(double value)
 {
-    return QString::number(value, 'f', 2);
+    // A missing value shows empty; left so, it stays missing.
+    return std::isfinite(value) ? QString::number(value, 'f', 2) : QString();
 }
 
 bool InspectionSheetForm::readNumberField(const QLineEdit* field, const QString& shown, double stored, double* value)

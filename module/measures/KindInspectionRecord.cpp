@@ -4,6 +4,8 @@
 #include "core/Sql.h"
 #include "measures/KindMeasure.h"
 
+#include <cmath>
+
 InspectionTableSpec inspectionTableSpec(const QString& code, const QString& loadColumns, const QString& insertColumns,
                                         const QString& updateColumns, const QString& values, bool idsAsParameters)
 {
@@ -47,6 +49,8 @@ QString KindInspectionRecord::textLiteral(const QString& text)
 QString KindInspectionRecord::numberLiteral(double value)
 {
     // The text every measurement statement writes: the value's own decimals, never rounded.
+    if (!std::isfinite(value))
+        return QStringLiteral("NULL");
     return QLatin1Char('\'') + measureValueText(value) + QLatin1Char('\'');
 }
 

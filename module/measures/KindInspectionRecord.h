@@ -95,7 +95,8 @@ protected:
     static QStringList intValues(std::initializer_list<int> fields, bool asFlags);
     // A text as a statement literal (quotes included).
     static QString textLiteral(const QString& text);
-    // A number as the statements send it: '1.5000' (in full when it has more digits).
+    // A number as the statements send it: '1.5000' (in full when it has more
+    // digits); a missing one (infinity) NULL.
     static QString numberLiteral(double value);
 
 private:

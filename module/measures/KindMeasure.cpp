@@ -99,7 +99,7 @@ int KindMeasure::load(int measId)
     date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     const int values = valueCount();
     for (int i = 0; i < values; ++i)
-        setValueText(i, r.text(0, 4 + i));
+        setValueText(i, r.isNull(0, 4 + i) ? QString() : r.text(0, 4 + i));  // NULL: a null text
     setPerformerById(r.toInt(0, 4 + values));
     this->measId = measId;
     elementId = element;

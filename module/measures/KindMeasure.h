@@ -60,8 +60,8 @@ public:
     virtual void setValue(int index, double value) = 0;
     // A value as the statements write it; by default measureValueText.
     virtual QString valueText(int index) const;
-    // A value as the row query gives it; by default a number, NULL (or
-    // unreadable) none: infinity, never 0.
+    // A value as the row query gives it, NULL as a null text; by default a
+    // number, NULL (or unreadable) none: infinity, never 0.
     virtual void setValueText(int index, const QString& text);
     // True when every value is set (finite).
     bool hasValues() const;

@@ -6,10 +6,15 @@
 void widenChartRange(const QMap<QDateTime, double>& series, double& xMin, double& xMax, double& yMin, double& yMax,
                      QDateTime& first, QDateTime& last, double& minimum, double& maximum)
 {
-    first = series.firstKey();
-    last = series.lastKey();
     minimum = std::numeric_limits<double>::infinity();
     maximum = -std::numeric_limits<double>::infinity();
+    // A series without a value (every row's value missing) widens nothing.
+    if (series.isEmpty()) {
+        first = last = QDateTime();
+        return;
+    }
+    first = series.firstKey();
+    last = series.lastKey();
     for (double v : series) {
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
@@ -136,6 +141,8 @@ void MeasureChartJK::showKey()
 
 void MeasureChartJK::plotSeries(const QMap<QDateTime, double>& series, const QString& name, const QString& axisLabel)
 {
+    if (series.isEmpty())
+        return;
     QDateTime first, last;
     double minimum, maximum;
     extendRange(series, first, last, minimum, maximum);

@@ -9,8 +9,9 @@
 #include <QSize>
 #include <QVector>
 
-// Widens [xMin, xMax] (ms since the epoch) and [yMin, yMax] with a non-empty
-// series, giving its first and last date and its smallest and largest value.
+// Widens [xMin, xMax] (ms since the epoch) and [yMin, yMax] with a series,
+// giving its first and last date and its smallest and largest value; an
+// empty one (every value missing) widens nothing and gives no dates.
 void widenChartRange(const QMap<QDateTime, double>& series, double& xMin, double& xMax, double& yMin, double& yMax,
                      QDateTime& first, QDateTime& last, double& minimum, double& maximum);
 
@@ -66,10 +67,10 @@ public:
     void setUpAxes(const QString& yLabel);
     // The key at 0x1401 with its layout setting 0, redrawn.
     void showKey();
-    // Adds a non-empty series in ascending dates titled `name` (its graphs and
+    // Adds a series in ascending dates titled `name` (its graphs and
     // its y name), sets up the axes with `axisLabel` unless that is empty, spans
     // the plot over the series' dates and the y range of every series so far,
-    // and shows the key.
+    // and shows the key; an empty series (every value missing) adds nothing.
     void plotSeries(const QMap<QDateTime, double>& series, const QString& name, const QString& axisLabel);
     // The picture at `size` over the stored ranges, the y range reaching 0
     // when both of its ends have the same sign.

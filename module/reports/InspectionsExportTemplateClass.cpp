@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -69,7 +70,9 @@ std::unique_ptr<InspectionRecord> readTs(int inspectId, QStringList& cells)
                            flag(r.casecover, "-", "+"),   flag(r.ttcover, "-", "+"),
                            flag(r.insulation, "-", "+"),  flag(r.iceinpipe, "нет", "да"),
                            flag(r.waterinpipe, "нет", "да"), flag(r.inspectresult, "неудовл.", "удовл."),
-                           decimal::fixed(r.h, 2),  decimal::fixed(r.depth, 2),
+                           // A missing value is an empty cell.
+                           std::isfinite(r.h) ? decimal::fixed(r.h, 2) : QString(),
+                           std::isfinite(r.depth) ? decimal::fixed(r.depth, 2) : QString(),
                            r.note};
     });
 }

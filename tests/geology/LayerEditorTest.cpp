@@ -66,9 +66,10 @@ TEST(GeologyLayers, RestackAndValidation)
     }
     EXPECT_EQ(layerFault(stack({}), 0), QStringLiteral("Неверный индекс строки"));
     EXPECT_EQ(layersFault(stack({})), QString());
-    EXPECT_EQ(depthText(1234.5678), "1234.57");
-    EXPECT_EQ(depthText(1.0 / 3), "0.333333");
+    EXPECT_EQ(depthText(1234.5678), "1234.5678");
+    EXPECT_EQ(depthText(1.0 / 3), "0.3333333333333333");
     EXPECT_EQ(depthText(12.5), "12.5");
+    EXPECT_EQ(depthText(0.1 + 0.2), "0.30000000000000004");
 }
 
 class LayerEditor : public GeologyFixture
@@ -282,7 +283,7 @@ TEST_F(LayerEditor, AtomicSave)
                                                  "глубины начала"));
         EXPECT_EQ(stored(m_well), before);
     }
-    // A good save: six significant digits, hostile text stored as typed, empty description NULL.
+    // A good save: every digit typed, hostile text stored as typed, empty description NULL.
     {
         auto d = open(m_well);
         d->model()->setData(d->model()->index(0, 1), "1234.5678", Qt::EditRole);
@@ -293,7 +294,7 @@ TEST_F(LayerEditor, AtomicSave)
         d->saveLayers();
         EXPECT_EQ(seen, QStringList(QStringLiteral("Успех: Слои успешно сохранены")));
         EXPECT_EQ(d->result(), int(QDialog::Accepted));
-        EXPECT_EQ(stored(m_well), QStringLiteral("%1|0|1234.57|%2 / %1|1234.57|1235.57|<null>").arg(ege).arg(hostile));
+        EXPECT_EQ(stored(m_well), QStringLiteral("%1|0|1234.5678|%2 / %1|1234.5678|1235.5678|<null>").arg(ege).arg(hostile));
     }
     // The thermometric well's layers are untouched; an empty list removes every layer.
     EXPECT_EQ(db().scalar("SELECT count(*) FROM ts_geology_layers"), "1");

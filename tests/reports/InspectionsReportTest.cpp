@@ -73,7 +73,7 @@ TEST_F(InspectionsReportTest, SheetsOfTheCycleWithFlagsDashesAndPhotographs)
                                       "2|Рп.2|-|-|-|-|-|+|неудовл.|нет крышки|" + kUnreadable,
                                       "3|Рп.10|не обследован||||||||"}));
     const QStringList ts = tableRows(path, "Ведомость обследования термометрических скважин");
-    EXPECT_EQ(ts.mid(2), QStringList({"Позиция 2", "1|ТС.1|+|-|+|-|+|да|нет|удовл.|1.50|0.00|ок|"}));
+    EXPECT_EQ(ts.mid(2), QStringList({"Позиция 2", "1|ТС.1|+|-|+|-|+|да|нет|удовл.|1.50||ок|"}));
     // Of two sheets of one cycle the lowest id is shown.
     const QStringList dm = tableRows(path, "Ведомость обследования деформационных марок");
     EXPECT_EQ(dm.mid(3), QStringList({"Позиция 1", "1|ДМ.1|+|+|-|-|+|неудовл.|сбита|", "2|ДМ.2|+|+|+|+|+|удовл.|ок|",

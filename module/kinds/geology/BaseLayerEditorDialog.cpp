@@ -156,12 +156,14 @@ void BaseLayerEditorDialog::appendLayerRow(int row)
     if (row < 0 || row >= m_layers.size())
         return;
     const GeologyLayer& l = m_layers[row];
-    auto* from = new QStandardItem(twoDecimals(l.depth_from));
+    // A missing depth shows empty, and so does the thickness it would give.
+    auto* from = new QStandardItem(l.depth_from_missing ? QString() : twoDecimals(l.depth_from));
     from->setData(l.depth_from, Qt::UserRole);
     from->setEditable(false);
-    auto* to = new QStandardItem(twoDecimals(l.depth_to));
+    auto* to = new QStandardItem(l.depth_to_missing ? QString() : twoDecimals(l.depth_to));
     to->setData(l.depth_to, Qt::UserRole);
-    auto* thickness = new QStandardItem(twoDecimals(l.thickness()));
+    auto* thickness = new QStandardItem(l.depth_from_missing || l.depth_to_missing ? QString()
+                                                                                   : twoDecimals(l.thickness()));
     auto* hatch = new QStandardItem();
     hatch->setData(hatchIcon(l), Qt::DecorationRole);
     hatch->setEditable(false);
@@ -325,8 +327,9 @@ void BaseLayerEditorDialog::onCellChanged(const QModelIndex& topLeft, const QMod
             GeologyLayer& l = m_layers[i];
             if (j == DepthToColumn) {
                 double v = 0;
-                if (cellNumber(index.data(Qt::DisplayRole), &v) && v != l.depth_to) {
+                if (cellNumber(index.data(Qt::DisplayRole), &v) && (v != l.depth_to || l.depth_to_missing)) {
                     l.depth_to = v;
+                    l.depth_to_missing = false;
                     m_model->setData(m_model->index(i, ThicknessColumn), twoDecimals(l.thickness()), Qt::EditRole);
                     restackLayers(i + 1);
                     changed = true;
@@ -334,8 +337,10 @@ void BaseLayerEditorDialog::onCellChanged(const QModelIndex& topLeft, const QMod
                 }
             } else if (j == ThicknessColumn) {
                 double v = 0;
-                if (cellNumber(index.data(Qt::DisplayRole), &v) && v > 0 && std::fabs(v - l.thickness()) > 0.001) {
+                if (cellNumber(index.data(Qt::DisplayRole), &v) && v > 0
+                    && (std::fabs(v - l.thickness()) > 0.001 || l.depth_to_missing)) {
                     l.depth_to = l.depth_from + v;
+                    l.depth_to_missing = false;
                     restackLayers(i + 1);
                     rebuild = true;
                 }

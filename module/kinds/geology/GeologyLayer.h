@@ -21,6 +21,9 @@ struct GeologyLayer
     // The stored bottom depth is NULL (read as 0): a passport shows no bottom,
     // thickness nor sole elevation for it.
     bool depth_to_missing = false;
+    // The same for the top depth. A missing depth shows empty in the editor
+    // and is written back as NULL until a depth is given.
+    bool depth_from_missing = false;
 
     double thickness() const { return depth_to - depth_from; }
 };
@@ -34,5 +37,6 @@ QString layerFault(const QVector<GeologyLayer>& layers, int row);
 // "Ошибка в строке %1: %2" for the first invalid row, or an empty text.
 QString layersFault(const QVector<GeologyLayer>& layers);
 
-// A depth as the layer tables receive it: six significant digits.
+// A depth as the layer tables receive it: the shortest text that reads back
+// as the same double, never rounded.
 QString depthText(double depth);

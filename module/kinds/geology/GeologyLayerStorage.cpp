@@ -54,6 +54,7 @@ bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVecto
         l.layer_id = r.toInt(row, 0);
         l.depth_from = r.toDouble(row, 1);
         l.depth_to = r.toDouble(row, 2);
+        l.depth_from_missing = r.isNull(row, 1);
         l.depth_to_missing = r.isNull(row, 2);
         l.ege_id = r.toInt(row, 3);
         l.description = r.text(row, 4);
@@ -100,7 +101,9 @@ LayerSaveResult saveGeologyLayers(PGconn* conn, const QString& table, int elemen
     for (const GeologyLayer& l : layers) {
         const QVariant description = l.description.isEmpty() ? QVariant() : QVariant(l.description);
         const sql::Result r = sql::execParams(
-            conn, insert, {elementId, l.ege_id, depthText(l.depth_from), depthText(l.depth_to), description});
+            conn, insert,
+            {elementId, l.ege_id, l.depth_from_missing ? QVariant() : QVariant(depthText(l.depth_from)),
+             l.depth_to_missing ? QVariant() : QVariant(depthText(l.depth_to)), description});
         if (!r.commandOk()) {
             result.status = LayerSaveResult::Refused;
             result.egeId = l.ege_id;

@@ -189,13 +189,17 @@ void IGSElementPassport::refreshLayerTable()
         hatch->setData(l.hatch_scale, Qt::UserRole + 2);
         hatch->setData(l.color_hex, Qt::UserRole + 3);
         auto bottom = [&](double v) { return l.depth_to_missing ? QString() : fixed(v); };
-        m_model->appendRow({cell(l.ege_code, true), cell(fixed(l.depth_from), true), cell(bottom(l.depth_to), true),
-                            cell(bottom(l.thickness()), true), cell(bottom(m_z - m_h - l.depth_to), true),
+        const QString top = l.depth_from_missing ? QString() : fixed(l.depth_from);
+        const QString thickness = l.depth_from_missing ? QString() : bottom(l.thickness());
+        m_model->appendRow({cell(l.ege_code, true), cell(top, true), cell(bottom(l.depth_to), true),
+                            cell(thickness, true), cell(bottom(m_z - m_h - l.depth_to), true),
                             cell(description, false), hatch});
     }
     for (int i = 0; i < m_layers.size(); ++i)
         ui->LayersTable->setRowHeight(
-            i, igsLayerRowHeight(m_layers[i].depth_to_missing ? 0.0 : m_layers[i].thickness(), m_scale));
+            i, igsLayerRowHeight(m_layers[i].depth_to_missing || m_layers[i].depth_from_missing ? 0.0
+                                                                                                : m_layers[i].thickness(),
+                                 m_scale));
     ui->LayersTable->resizeColumnsToContents();
     ui->LayersTable->setColumnWidth(6, 100);
 }

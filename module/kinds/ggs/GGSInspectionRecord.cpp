@@ -3,6 +3,18 @@
 #include "core/DecimalValue.h"
 #include "measures/PassportPieces.h"
 
+#include <cmath>
+
+namespace {
+
+// As typed, never rounded; a missing value empty.
+QString enteredOrEmpty(double value)
+{
+    return std::isfinite(value) ? decimal::entered(value, 2) : QString();
+}
+
+} // namespace
+
 const InspectionTableSpec& GGSInspectionRecord::tableSpec()
 {
     // The note and the state id arrive as literals, quotes included.
@@ -33,6 +45,6 @@ GGSInspectionRecord::GGSInspectionRecord()
 QStringList GGSInspectionRecord::passportCells() const
 {
     return {yesNoText(namemarked), yesNoText(protectcase), yesNoText(casecover), yesNoText(ttcover), yesNoText(insulation),
-            yesNoText(iceinpipe), yesNoText(waterinpipe), yesNoText(inspectresult), decimal::entered(meas, 2),
-            decimal::entered(h, 2)};  // as typed, never rounded
+            yesNoText(iceinpipe), yesNoText(waterinpipe), yesNoText(inspectresult), enteredOrEmpty(meas),
+            enteredOrEmpty(h)};
 }

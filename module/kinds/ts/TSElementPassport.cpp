@@ -392,6 +392,9 @@ void TSElementPassport::drawChart()
             {m_elementId});
         QList<GeologyLayerBand> bands;
         for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+            // A layer without a depth has no band to draw.
+            if (r.isNull(i, 0) || r.isNull(i, 1))
+                continue;
             GeologyLayerBand band;
             band.depth_from = realOrZero(r.text(i, 0));
             band.depth_to = realOrZero(r.text(i, 1));
@@ -501,7 +504,10 @@ void TSElementPassport::loadInspections()
         for (int flag : {s.namemarked, s.protectcase, s.casecover, s.ttcover, s.insulation, s.iceinpipe, s.waterinpipe,
                          s.inspectresult})
             cells << yesNoText(flag);
-        cells << QString::number(s.depth, 'f', 2) << QString::number(s.h, 'f', 2) << s.note << notes.value(s.state_id);
+        // A missing depth or height is an empty cell.
+        for (double length : {s.depth, s.h})
+            cells << (std::isfinite(length) ? QString::number(length, 'f', 2) : QString());
+        cells << s.note << notes.value(s.state_id);
         appendSheetColumn(m_inspectionsModel, s, cells);
     }
 }
@@ -700,9 +706,13 @@ void TSElementPassport::fillGeologyTable()
         item->setForeground(Qt::black);
         return item;
     };
+    // A missing depth (NULL) is an empty cell, and so is what it would give.
+    const auto depth = [](double v, bool missing) { return missing ? QString() : QString::number(v, 'f', 2); };
     for (int i = 0; i < r.rows(); ++i) {
         const double from = realOrZero(r.text(i, 0));
         const double to = realOrZero(r.text(i, 1));
+        const bool noFrom = r.isNull(i, 0);
+        const bool noTo = r.isNull(i, 1);
         const QString description = r.text(i, 3);
         QString text = r.text(i, 5);
         if (!description.isEmpty())
@@ -712,12 +722,12 @@ void TSElementPassport::fillGeologyTable()
         hatch->setData(r.isNull(i, 7) ? 1.0 : realOrZero(r.text(i, 7)), Qt::UserRole + 2);
         hatch->setData(r.isNull(i, 8) || r.text(i, 8).isEmpty() ? QStringLiteral("#FFFFFF") : r.text(i, 8),
                        Qt::UserRole + 3);
-        m_layersModel->appendRow({cell(QString::number(i + 1)), cell(QString::number(from, 'f', 2)),
-                                  cell(QString::number(to, 'f', 2)), cell(QString::number(to - from, 'f', 2)),
-                                  cell(QStringLiteral("%1 - %2").arg(QString::number(ground - from, 'f', 2),
-                                                                     QString::number(ground - to, 'f', 2))),
+        m_layersModel->appendRow({cell(QString::number(i + 1)), cell(depth(from, noFrom)), cell(depth(to, noTo)),
+                                  cell(depth(to - from, noFrom || noTo)),
+                                  cell(QStringLiteral("%1 - %2").arg(depth(ground - from, noFrom), depth(ground - to, noTo))),
                                   cell(text), hatch});
-        const int height = std::max(10, int(1000.0 / m_geologyScale * 2.834645669291339 * (to - from)));
+        const double thickness = noFrom || noTo ? 0.0 : to - from;
+        const int height = std::max(10, int(1000.0 / m_geologyScale * 2.834645669291339 * thickness));
         ui->GeologyLayersTable->setRowHeight(i, height);
     }
     ui->GeologyLayersTable->resizeColumnsToContents();

@@ -7,6 +7,8 @@
 
 #include <QMessageBox>
 
+#include <cmath>
+
 namespace {
 
 // A typed length: a comma reads as the point, an empty field is 0.
@@ -41,19 +43,23 @@ TSInspectionForm::~TSInspectionForm() = default;
 
 void TSInspectionForm::showKindFields()
 {
-    // As stored: a form saved unchanged writes the same values.
-    ui->Depth->setText(decimal::entered(record.depth, 2));
-    ui->Heigth->setText(decimal::entered(record.h, 2));
+    // A missing value shows empty; left as shown, a field writes the stored value.
+    m_shownDepth = std::isfinite(record.depth) ? decimal::entered(record.depth, 2) : QString();
+    m_shownH = std::isfinite(record.h) ? decimal::entered(record.h, 2) : QString();
+    ui->Depth->setText(m_shownDepth);
+    ui->Heigth->setText(m_shownH);
 }
 
 bool TSInspectionForm::fillKindFields()
 {
-    double depth = 0, h = 0;
-    const struct { const QLineEdit* field; double* value; } lengths[] = {
-        {ui->Depth, &depth},
-        {ui->Heigth, &h},
+    double depth = record.depth, h = record.h;
+    const struct { const QLineEdit* field; const QString& shown; double* value; } lengths[] = {
+        {ui->Depth, m_shownDepth, &depth},
+        {ui->Heigth, m_shownH, &h},
     };
     for (const auto& l : lengths) {
+        if (l.field->text() == l.shown)
+            continue;
         if (!readLength(l.field->text(), *l.value)) {
             QMessageBox::warning(this, QStringLiteral("Внимание"),
                                  QStringLiteral("Неверное числовое значение: %1").arg(l.field->text()));

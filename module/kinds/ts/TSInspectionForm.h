@@ -29,4 +29,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::TSInspectionFormClass> ui;
+    // The texts shown for the stored depth and height.
+    QString m_shownDepth, m_shownH;
 };

@@ -5,6 +5,7 @@
 #include "core/TextNumbers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -37,8 +38,9 @@ void TSInspectionRecord::readColumns(const sql::Result& r, int c)
     readInts(r, c, {&namemarked, &protectcase, &casecover, &ttcover, &insulation, &iceinpipe, &waterinpipe, &inspectresult});
     note = r.text(0, c + 8);
     state_id = r.text(0, c + 9);
-    depth = realOrZero(r.text(0, c + 10));
-    h = realOrZero(r.text(0, c + 11));
+    // A missing depth or height stays missing (infinity), never 0.
+    depth = r.isNull(0, c + 10) ? std::numeric_limits<double>::infinity() : realOrZero(r.text(0, c + 10));
+    h = r.isNull(0, c + 11) ? std::numeric_limits<double>::infinity() : realOrZero(r.text(0, c + 11));
 }
 
 QStringList TSInspectionRecord::statementValues() const

@@ -14,6 +14,7 @@ public:
     // The default state of the project is preselected.
     TSInspectionRecord();
 
+    // A value the row has not got (NULL) is infinity, written back as NULL.
     double depth = 0;
     double h = 0;
 

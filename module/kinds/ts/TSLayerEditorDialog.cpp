@@ -135,6 +135,8 @@ void TSLayerEditorDialog::copyLayersFromWell(int igsElementId)
         layer.element_id = elementId();
         layer.depth_from = realOrZero(r.text(row, 0));
         layer.depth_to = realOrZero(r.text(row, 1));
+        layer.depth_from_missing = r.isNull(row, 0);
+        layer.depth_to_missing = r.isNull(row, 1);
         layer.ege_id = r.toInt(row, 2);
         layer.description = r.text(row, 3);
         layer.ege_code = r.text(row, 4);

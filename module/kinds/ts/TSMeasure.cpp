@@ -74,8 +74,12 @@ void TSMeasure::setValue(int index, double value)
 
 QString TSMeasure::valueText(int index) const
 {
-    if (index == 1)
+    if (index == 1) {
+        // A series read as NULL and left empty stays NULL.
+        if (m_seriesReadNull && points.isEmpty())
+            return QStringLiteral("NULL");
         return QLatin1Char('\'') + seriesText() + QLatin1Char('\'');
+    }
     return std::isfinite(airTemperature) ? seriesNumber(airTemperature) : QStringLiteral("NULL");
 }
 
@@ -89,6 +93,8 @@ void TSMeasure::setValueText(int index, const QString& text)
 
 QString TSMeasure::seriesText() const
 {
+    if (!m_readSeriesText.isNull() && points == m_readSeries)
+        return m_readSeriesText;
     QString text;
     text.reserve(points.size() * 12);
     for (int i = 0; i < points.size(); ++i) {
@@ -113,6 +119,9 @@ void TSMeasure::setSeriesText(const QString& text)
         readCNumber(pieces[1], temperature);
         points.append(TSPoint(depth, temperature));
     }
+    m_readSeriesText = text;
+    m_seriesReadNull = text.isNull();
+    m_readSeries = points;
 }
 
 DepthProfile TSMeasure::seriesMap() const

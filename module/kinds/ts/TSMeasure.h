@@ -56,7 +56,8 @@ public:
     // Replaces the series by the pairs of a stored text, in their order; pairs
     // with fewer than two pieces are skipped, a piece that does not read is 0.
     void setSeriesText(const QString& text);
-    // The stored text: "0.50:-1.20|1.00:-1.35"; empty for no pairs.
+    // The stored text: "0.50:-1.20|1.00:-1.35"; empty for no pairs. A series
+    // as read by setSeriesText is the text it was read from, to the byte.
     QString seriesText() const;
     QVector<TSPoint> series() const { return points; }
     // The series by depth; of two pairs with the same depth the later wins.
@@ -75,6 +76,13 @@ public:
     DepthProfile steepGradients;
     double criterionFrom;
     double criterionTo;
+
+private:
+    // The text the series was read from and the pairs read from it.
+    QString m_readSeriesText;
+    QVector<TSPoint> m_readSeries;
+    // The series was read from a NULL (a null text).
+    bool m_seriesReadNull = false;
 };
 
 Q_DECLARE_METATYPE(TSMeasure*)

@@ -70,14 +70,19 @@ void TSMeasureEditDialog::showKindFields()
         ui->EnviromentTemp->clear();
     } else {
         ui->EnviromentTemp->setValue(record().airTemperature);
+        m_airShown = ui->EnviromentTemp->value();
     }
 }
 
 void TSMeasureEditDialog::takeKindFields()
 {
     const double shown = ui->EnviromentTemp->value();
-    static_cast<TSMeasure*>(MeasureEditDialog::record())->airTemperature =
-        m_noAir && shown == m_airShownForNone ? std::numeric_limits<double>::infinity() : shown;
+    auto* measure = static_cast<TSMeasure*>(MeasureEditDialog::record());
+    if (m_noAir)
+        measure->airTemperature = shown == m_airShownForNone ? std::numeric_limits<double>::infinity() : shown;
+    else if (shown != m_airShown)
+        measure->airTemperature = shown;
+    // Left as shown (rounded to the box's places and range), the stored value stays.
 }
 
 void TSMeasureEditDialog::showSaveError(const QString& error)

@@ -35,6 +35,8 @@ private:
     // The spin box value shown for a measurement without an air temperature
     // (its field left empty); saved so, the row keeps having none.
     double m_airShownForNone = 0;
+    // The box's value shown for a stored air temperature.
+    double m_airShown = 0;
     bool m_noAir = false;
     std::unique_ptr<Ui::TSMeasureEditDialogClass> ui;
     QStandardItemModel* model;

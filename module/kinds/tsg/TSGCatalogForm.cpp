@@ -27,11 +27,39 @@
 
 namespace {
 
+constexpr int kStoredRole = Qt::UserRole + 1;
+constexpr int kShownRole = Qt::UserRole + 2;
+
 QStandardItem* centredItem(const QString& text)
 {
     auto* item = new QStandardItem(text);
     item->setTextAlignment(Qt::AlignCenter);
     return item;
+}
+
+// A stored number shown at two places; the cell keeps the value and the text shown.
+QStandardItem* storedNumberItem(double value)
+{
+    const QString shown = QString::number(value, 'f', 2);
+    QStandardItem* item = centredItem(shown);
+    item->setData(value, kStoredRole);
+    item->setData(shown, kShownRole);
+    return item;
+}
+
+// A cell's number: the stored value while the cell shows it as loaded, else
+// the text read as a typed number.
+bool cellNumber(const QModelIndex& cell, double* value)
+{
+    const QString text = cell.data().toString();
+    if (cell.data(kStoredRole).isValid()) {
+        FieldNumber number;
+        if (!readFieldNumber(text, cell.data(kShownRole).toString(), cell.data(kStoredRole).toDouble(), &number))
+            return false;
+        *value = number.value;
+        return true;
+    }
+    return measurenumber::read(text, *value);
 }
 
 QStandardItem* listItem(const QString& text, int catalogId)
@@ -241,8 +269,7 @@ void TSGCatalogForm::showHeatExchange(const TSGCatalogRecord& record)
     m_heatModel->clear();
     m_heatModel->setVerticalHeaderLabels({QStringLiteral("Скорость"), QStringLiteral("α конд.")});
     for (auto it = record.heatExchange.cbegin(); it != record.heatExchange.cend(); ++it)
-        m_heatModel->appendColumn(
-            {centredItem(QString::number(it.key(), 'f', 2)), centredItem(QString::number(it.value(), 'f', 2))});
+        m_heatModel->appendColumn({storedNumberItem(it.key()), storedNumberItem(it.value())});
 }
 
 QVector<QPair<double, double>> TSGCatalogForm::heatExchangePairs() const
@@ -250,8 +277,7 @@ QVector<QPair<double, double>> TSGCatalogForm::heatExchangePairs() const
     QVector<QPair<double, double>> pairs;
     for (int column = 0; column < m_heatModel->columnCount(); ++column) {
         double speed = 0, coef = 0;
-        if (measurenumber::read(m_heatModel->index(0, column).data().toString(), speed)
-            && measurenumber::read(m_heatModel->index(1, column).data().toString(), coef))
+        if (cellNumber(m_heatModel->index(0, column), &speed) && cellNumber(m_heatModel->index(1, column), &coef))
             pairs.append({speed, coef});
     }
     return pairs;

@@ -5,6 +5,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -14,7 +15,8 @@ const QString kColumns = QStringLiteral(
     "vaporizer_radius, vaporizer_eff,   exchanger_area, exchanger_length, exchanger_radius, exchanger_switch,  "
     "heat_exchange_params)");
 
-QString number(double v) { return QString::number(v, 'f', 7); }
+// Every digit the double holds: the shortest text that reads back as it.
+QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
 // Parses a number by the C-locale rules, blanks around allowed.
 bool cNumber(const QString& text, double* value)
@@ -47,7 +49,11 @@ bool TSGCatalogRecord::load(int id)
                          &exchanger_length, &exchanger_radius,   &exchanger_switch};
     for (int i = 0; i < 11; ++i)
         *numbers[i] = r.toDouble(0, 3 + i, 0);
-    parseHeatExchange(r.text(0, 14));
+    m_loadedHeatText = QString();
+    if (parseHeatExchange(r.text(0, 14))) {
+        m_loadedHeatText = r.text(0, 14);
+        m_loadedHeat = heatExchange;
+    }
     return true;
 }
 
@@ -121,6 +127,8 @@ bool TSGCatalogRecord::parseHeatExchange(const QString& text)
 
 QString TSGCatalogRecord::heatExchangeText() const
 {
+    if (!m_loadedHeatText.isNull() && heatExchange == m_loadedHeat)
+        return m_loadedHeatText;
     QStringList pairs;
     for (auto it = heatExchange.cbegin(); it != heatExchange.cend(); ++it)
         // At least two places, and every place the value was given with (6.125 stays 6.125).

@@ -39,7 +39,8 @@ public:
 
     // "speed:coef|…" read all or nothing: false leaves the map as it was.
     bool parseHeatExchange(const QString& text);
-    // The map as "0.00:12.50|5.00:20.00", ascending speed; empty for an empty map.
+    // The map as "0.00:12.50|5.00:20.00", ascending speed; empty for an empty
+    // map. The map as loaded is the stored text itself, to the byte.
     QString heatExchangeText() const;
 
     // The last server message of a failed statement.
@@ -48,4 +49,7 @@ public:
 private:
     QString valuesText() const;
     QString m_error;
+    // The stored heat-exchange text and the map read from it.
+    QString m_loadedHeatText;
+    QMap<double, double> m_loadedHeat;
 };

@@ -7,6 +7,8 @@
 
 void TSSMeasuresChartJK::setDensitySeries(const QMap<QDateTime, double>& series)
 {
+    if (series.isEmpty())
+        return;
     const QString name = QStringLiteral("Плотность СП");
     QDateTime first, last;
     double minimum, maximum;

@@ -2,6 +2,8 @@
 
 #include "kinds/ggs/GGSInspectionRecord.h"
 
+#include <limits>
+
 TEST_F(GgsDbTest, InspectionStatementsAsTheTableWantsThem)
 {
     GGSInspectionRecord r;
@@ -75,8 +77,9 @@ TEST_F(GgsDbTest, InspectionLoadOfAMissingRowAndNulls)
     db().exec("insert into ggs_inspection (inspect_id, element_id, cycle_id, note, state_id)"
               " overriding system value values (40, 21, 1, null, 'exist')");
     ASSERT_TRUE(r.load(40));
-    EXPECT_EQ(r.h, 0.0);
-    EXPECT_EQ(r.meas, 0.0);
+    // A missing number is missing (infinity), never 0.
+    EXPECT_EQ(r.h, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(r.meas, std::numeric_limits<double>::infinity());
     EXPECT_EQ(r.note, QString());
     EXPECT_EQ(r.elementName, QStringLiteral("G1"));
 

@@ -163,7 +163,10 @@ TEST(TSMeasure, SeriesTextMapAndValidityTexts)
     const DepthProfile map = m.seriesMap();
     EXPECT_EQ(map.value(1.0), 3.0);
     EXPECT_EQ(map.size(), 3);
-    EXPECT_EQ(m.seriesText(), QStringLiteral("1.00:2.00|1.00:3.00|0.00:inf|2.00:nan"));
+    // A series as read is written as the text it was read from; a changed one as its pairs.
+    EXPECT_EQ(m.seriesText(), QStringLiteral("1.00:2.00|1.00:3.00|x:inf|2:nan:7"));
+    m.points[0].second = 2.5;
+    EXPECT_EQ(m.seriesText(), QStringLiteral("1.00:2.50|1.00:3.00|0.00:inf|2.00:nan"));
 
     const QString sep = QStringLiteral(", ");
     struct Case { int flags; QString text; };

@@ -162,7 +162,7 @@ TEST_F(TsgDbTest, SaveWritesTheFieldsAndTheListRow)
     // A field left as shown keeps the stored value, not the 6 decimals shown.
     EXPECT_EQ(db().rows("select name, note, condensator_area, vaporizer_radius, condensatot_eff, heat_exchange_params"
                         " from tsg_catalog"),
-              QStringList{QStringLiteral("Тип 'Б'|X|0.75|0.0123457|0.9|0.00:12.50")});
+              QStringList{QStringLiteral("Тип 'Б'|X|0.75|0.0123456789|0.9|0.00:12.50")});
     EXPECT_EQ(listRows(form), QStringList{QStringLiteral("Тип 'Б'|X")});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("СОУ: Тип 1"));
 

@@ -97,7 +97,7 @@ TEST(TSGCatalogRecordText, ANewRecordHasTheDefaults)
     EXPECT_TRUE(r.heatExchange.isEmpty());
 }
 
-TEST_F(TsgDbTest, InsertLoadUpdateRoundTripWithSevenDecimals)
+TEST_F(TsgDbTest, InsertLoadUpdateRoundTripWithEveryDigit)
 {
     TSGCatalogRecord r;
     r.name = QStringLiteral("Тип 'А'");
@@ -115,22 +115,22 @@ TEST_F(TsgDbTest, InsertLoadUpdateRoundTripWithSevenDecimals)
                                                  "vaporizer_eff,   exchanger_area, exchanger_length, exchanger_radius, "
                                                  "exchanger_switch,  heat_exchange_params) VALUES(")))
             << sent.toStdString();
-        EXPECT_TRUE(sent.contains(QStringLiteral(", 0.1000000, 0.0000000, 0.0000000, 0.0000000, 0.0000000, 0.1234568, "
-                                                 "1.0000000, 0.0000000, 0.0000000, 0.0000000, 1.0000000, '0.00:12.50|5.00:20.00') "
+        EXPECT_TRUE(sent.contains(QStringLiteral(", 0.1, 0, 0, 0, 0, 0.12345678, "
+                                                 "1, 0, 0, 0, 1, '0.00:12.50|5.00:20.00') "
                                                  "returning catalog_id")))
             << sent.toStdString();
     }
     ASSERT_GT(id, 0);
     EXPECT_EQ(r.catalog_id, id);
     EXPECT_EQ(db().rows("select name, note, condensator_area, vaporizer_radius, vaporizer_eff, heat_exchange_params from tsg_catalog"),
-              QStringList{QStringLiteral("Тип 'А'|back\\slash; drop table tsg_catalog; --|0.1|0.1234568|1|0.00:12.50|5.00:20.00")});
+              QStringList{QStringLiteral("Тип 'А'|back\\slash; drop table tsg_catalog; --|0.1|0.12345678|1|0.00:12.50|5.00:20.00")});
 
     TSGCatalogRecord read;
     ASSERT_TRUE(read.load(id));
     EXPECT_EQ(read.name, r.name);
     EXPECT_EQ(read.note, r.note);
     EXPECT_EQ(read.heatExchange, (Map{{0, 12.5}, {5, 20}}));
-    EXPECT_DOUBLE_EQ(read.vaporizer_radius, 0.1234568);
+    EXPECT_EQ(read.vaporizer_radius, 0.12345678);
 
     read.name = QStringLiteral("Тип \"Б\"");
     read.exchanger_length = 2.5;
@@ -140,7 +140,7 @@ TEST_F(TsgDbTest, InsertLoadUpdateRoundTripWithSevenDecimals)
         ASSERT_TRUE(read.update());
         EXPECT_TRUE(trace.text().contains(QStringLiteral(" update  tsg_catalog set  (name, note,   condensator_area,")));
         EXPECT_TRUE(trace.text().contains(QStringLiteral("heat_exchange_params) =  (")));
-        EXPECT_TRUE(trace.text().contains(QStringLiteral(", 1.0000000, '') where catalog_id=%1").arg(id)));
+        EXPECT_TRUE(trace.text().contains(QStringLiteral(", 1, '') where catalog_id=%1").arg(id)));
     }
     EXPECT_EQ(db().rows("select name, exchanger_length, heat_exchange_params from tsg_catalog"),
               QStringList{QStringLiteral("Тип \"Б\"|2.5|")});
