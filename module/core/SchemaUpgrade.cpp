@@ -1,5 +1,6 @@
 #include "core/SchemaUpgrade.h"
 
+#include "core/LockHolders.h"
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
 #include "core/SchemaUpgradeAuditPeriod.h"
@@ -86,7 +87,7 @@ bool notAllowed(const sql::Result& r)
 const char* const kLockWait = "5s";
 
 // Who holds the tables of the project in sessions of their own, for a step
-// that could not have them: "role (program)" joined by "; ".
+// that could not have them.
 QString tableHolders(PGconn* conn)
 {
     const sql::Result r = sql::exec(
@@ -95,10 +96,10 @@ QString tableHolders(PGconn* conn)
                              "AND l.locktype = 'relation' AND l.pid <> pg_catalog.pg_backend_pid() "
                              "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
                              "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2"));
-    QStringList names;
+    QVector<LockSession> sessions;
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
-        names << (r.text(i, 1).isEmpty() ? r.text(i, 0) : QStringLiteral("%1 (%2)").arg(r.text(i, 0), r.text(i, 1)));
-    return names.join(QStringLiteral("; "));
+        sessions.append({r.text(i, 0), r.text(i, 1)});
+    return lockHoldersText(sessions);
 }
 
 // Who loads: the server's administrator, the project's owner (who may pass
@@ -176,9 +177,8 @@ bool takeStepsTurn(PGconn* conn)
 // The report of a step that waited too long for a table another session kept.
 QString busyTablesError(PGconn* conn)
 {
-    const QString holders = tableHolders(conn);
     return QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1)")
-        .arg(holders.isEmpty() ? QStringLiteral("другой пользователь") : holders);
+        .arg(tableHolders(conn));
 }
 
 // One transaction for the steps: each runs under a savepoint of its own and

@@ -139,9 +139,12 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     // search path the owner of the database set for it, nor a temporary
     // table of the session, takes their place. The session runs as the
     // user who logged in, whatever role a database or role setting names.
-    keys.push_back("options");
-    values.push_back("-c search_path=public,pg_temp -c role=none -c tcp_keepalives_idle=60 "
-                     "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=6 -c tcp_user_timeout=120000");
+    // No statement waits for another session without bound.
+    const QByteArray options = QByteArrayLiteral("-c search_path=public,pg_temp -c role=none -c tcp_keepalives_idle=60 "
+                                                 "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=6 "
+                                                 "-c tcp_user_timeout=120000 -c lock_timeout=")
+                               + QByteArray::number(kLockWaitMs);
+    add("options", options);
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     // Another user's host that waits for this session says whose it is.

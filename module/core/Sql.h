@@ -25,6 +25,12 @@ namespace sql {
 // which another user's host tells whose session it waits for.
 QString applicationName();
 
+// How long a statement of the module's session waits for what another
+// session holds (a row, a table locked by LOCK TABLE or a maintenance
+// statement) before the server refuses it: the connection's bound for every
+// statement, and the bound of the waits that name who holds what they wait for.
+constexpr int kLockWaitMs = 30000;
+
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds = 10);
 

@@ -258,6 +258,14 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
     }
     MeasureImportWriter& writer = *locked;
+    QStringList tables;
+    for (const BaseMeasure* record : qAsConst(chosen))
+        if (record->hasWritableValues() && !record->measTable.isEmpty() && !tables.contains(record->measTable))
+            tables << record->measTable;
+    if (!writer.takeTables(tables)) {
+        addLines({QStringLiteral("\nИмпорт измерений не выполнен: %1.").arg(writer.refusal())});
+        return m_lines;
+    }
     lockElementRows(writer, chosen);
 
     int left = chosen.size();
