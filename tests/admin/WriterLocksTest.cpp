@@ -38,6 +38,16 @@ struct LockTeam
                 "INSERT INTO cycles (cycle_id, number) OVERRIDING SYSTEM VALUE VALUES (1, 1)");
     }
     PGconn* module(const AdminMadeRole& role) const { return role.login(db); }
+    // The second writer's psql session, named as the module names an
+    // engineer's at computer "field", in a transaction that keeps what the
+    // statements take; empty refusal when they ran.
+    PGconn* secondHolding(const char* statements, QString* refused) const
+    {
+        PGconn* holder = psqlAs(db.name(), second.name, second.password);
+        *refused = refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; ")
+                                       + QLatin1String(statements));
+        return holder;
+    }
     TestDatabase& db;
     AdminMadeRole writer, second;
     TestRole reader;
@@ -117,10 +127,9 @@ TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
     };
     for (const Holding& holding : holdings) {
         SCOPED_TRACE(holding.how);
-        PGconn* holder = psqlAs(db.name(), team.second.name, team.second.password);
-        ASSERT_EQ(refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; ")
-                                      + QLatin1String(holding.statements)),
-                  QString());
+        QString refused;
+        PGconn* holder = team.secondHolding(holding.statements, &refused);
+        ASSERT_EQ(refused, QString());
         PGconn* writer = team.module(team.writer);
         ASSERT_TRUE(sql::exec(writer, QStringLiteral("BEGIN")).commandOk());
         const WriterRowLock lock =
@@ -229,10 +238,9 @@ TEST(WriterLocks, ATableLockedWholeIsWaitedForWithinTheConnectionsBoundAndNamed)
     };
     for (const Holding& holding : holdings) {
         SCOPED_TRACE(holding.statement);
-        PGconn* holder = psqlAs(db.name(), team.second.name, team.second.password);
-        ASSERT_EQ(refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; ")
-                                      + QLatin1String(holding.statement)),
-                  QString());
+        QString refused;
+        PGconn* holder = team.secondHolding(holding.statement, &refused);
+        ASSERT_EQ(refused, QString());
         PGconn* writer = team.module(team.writer);
         EXPECT_EQ(sql::exec(writer, QStringLiteral("SHOW lock_timeout")).text(0, 0), "30s");
         ASSERT_TRUE(sql::exec(writer, QStringLiteral("SET lock_timeout = 300")).commandOk());
@@ -294,10 +302,9 @@ TEST(WriterLocks, EveryDoorNamesWhoHoldsItAlikeAndAReadersWriteInTheSystemsWords
     const TestDatabase::Server s = TestDatabase::server();
     for (const Door& door : doors) {
         SCOPED_TRACE(door.name);
-        PGconn* holder = psqlAs(db.name(), team.second.name, team.second.password);
-        ASSERT_EQ(refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; ")
-                                      + QLatin1String(door.holding)),
-                  QString());
+        QString refused;
+        PGconn* holder = team.secondHolding(door.holding, &refused);
+        ASSERT_EQ(refused, QString());
         PGconn* waiting = QLatin1String(door.name) == QLatin1String("upgrade")
                               ? sql::connect(s.host, s.port, db.name(), s.user, s.password)
                               : team.module(team.writer);
