@@ -1,6 +1,6 @@
 #include "core/PositionDrawingHold.h"
 
-#include "core/PersonText.h"
+#include "core/LockHolders.h"
 #include "core/Sql.h"
 
 namespace {
@@ -94,8 +94,8 @@ DrawingHold writeHold(PGconn* conn, int positionId, bool takeOver, HoldingSessio
 QString DrawingHolder::describe() const
 {
     if (role.isEmpty())
-        return QStringLiteral("другой пользователь");
-    const QString who = QStringLiteral("пользователь %1").arg(personText(role, from));
+        return lockHoldersText({});
+    const QString who = lockHoldersText({{role, from}});
     return since.isValid() ? QStringLiteral("%1 с %2").arg(who, since.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
                            : who;
 }

@@ -1,5 +1,6 @@
 #include "core/SchemaUpgrade.h"
 
+#include "core/LockHolders.h"
 #include "core/SchemaUpgradeAudit.h"
 #include "core/SchemaUpgradeAuditDigest.h"
 #include "core/SchemaUpgradeAuditPeriod.h"
@@ -86,7 +87,7 @@ bool notAllowed(const sql::Result& r)
 const char* const kLockWait = "5s";
 
 // Who holds the tables of the project in sessions of their own, for a step
-// that could not have them: "role (program)" joined by "; ".
+// that could not have them.
 QString tableHolders(PGconn* conn)
 {
     const sql::Result r = sql::exec(
@@ -95,10 +96,37 @@ QString tableHolders(PGconn* conn)
                              "AND l.locktype = 'relation' AND l.pid <> pg_catalog.pg_backend_pid() "
                              "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
                              "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2"));
-    QStringList names;
+    QVector<LockSession> sessions;
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
-        names << (r.text(i, 1).isEmpty() ? r.text(i, 0) : QStringLiteral("%1 (%2)").arg(r.text(i, 0), r.text(i, 1)));
-    return names.join(QStringLiteral("; "));
+        sessions.append({r.text(i, 0), r.text(i, 1)});
+    return lockHoldersText(sessions);
+}
+
+// Who loads: the server's administrator, the project's owner (who may pass
+// on his rights to the database, as its owner of earlier versions may), or
+// another user. A question that fails answers a user.
+Loader loaderOf(PGconn* conn)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT r.rolsuper, pg_catalog.has_database_privilege(pg_catalog.current_database(), "
+                             "'CONNECT WITH GRANT OPTION') FROM pg_catalog.pg_roles r WHERE r.rolname = CURRENT_USER"));
+    if (!r.tuplesOk() || r.rows() == 0)
+        return Loader::User;
+    if (r.text(0, 0) == QLatin1String("t"))
+        return Loader::Administrator;
+    return r.text(0, 1) == QLatin1String("t") ? Loader::ProjectOwner : Loader::User;
+}
+
+// How many objects of the database the session's role owns, as the server
+// records owners; -1 when the question fails.
+int ownedObjects(PGconn* conn)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_shdepend s WHERE s.deptype = 'o' "
+                             "AND s.refobjid = (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = CURRENT_USER) "
+                             "AND s.dbid = (SELECT d.oid FROM pg_catalog.pg_database d "
+                             "WHERE d.datname = pg_catalog.current_database())"));
+    return r.tuplesOk() && r.rows() > 0 ? r.toInt(0, 0) : -1;
 }
 
 // Whether a step is there, asked within the steps' transaction: under a
@@ -149,10 +177,8 @@ bool takeStepsTurn(PGconn* conn)
 // The report of a step that waited too long for a table another session kept.
 QString busyTablesError(PGconn* conn)
 {
-    const QString holders = tableHolders(conn);
-    return QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1); "
-                          "загрузите проект, когда они завершатся")
-        .arg(holders.isEmpty() ? QStringLiteral("другой пользователь") : holders);
+    return QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1)")
+        .arg(tableHolders(conn));
 }
 
 // One transaction for the steps: each runs under a savepoint of its own and
@@ -165,6 +191,8 @@ QString busyTablesError(PGconn* conn)
 Outcome runSteps(PGconn* conn, const QVector<Step>& all)
 {
     Outcome outcome;
+    outcome.loader = loaderOf(conn);
+    const bool administrator = outcome.loader == Loader::Administrator;
     QVector<Step> missing;
     for (const Step& step : all) {
         if (!isPresent(conn, step))
@@ -205,20 +233,27 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
     const auto attempt = [&](const Step& step) {
         const QString detail = detailWithin(conn, step);
         sql::exec(conn, QStringLiteral("SAVEPOINT velka_upgrade_step"));
+        const int owned = administrator ? 0 : ownedObjects(conn);
         const sql::Result r = sql::exec(conn, step.statements);
-        const bool done = r.ok() && isPresent(conn, step);
+        // What a user would own after the step (a table, a trigger's
+        // function) waits for the administrator with the step.
+        const bool there = r.ok() && isPresent(conn, step);
+        const bool done = there && (administrator || (owned >= 0 && ownedObjects(conn) == owned));
         sql::exec(conn, done ? QStringLiteral("RELEASE SAVEPOINT velka_upgrade_step")
                              : QStringLiteral("ROLLBACK TO SAVEPOINT velka_upgrade_step; "
                                               "RELEASE SAVEPOINT velka_upgrade_step"));
         (done ? applied : failed).append(step.description);
         if (!detail.isEmpty())
             details[step.description] = detail;
-        if (r.ok() && !done)
+        if (r.ok() && !there)
             unfinished.append(step.description);
+        // A user's step fails for want of what only the administrator may add
+        // (a step before it, a right): the report says it waits for him,
+        // without the server's line.
         if (r.sqlState() == QLatin1String("55P03")) {
             outcome.error = busyTablesError(conn);
             outcome.busy = true;
-        } else if (!r.ok() && !notAllowed(r) && outcome.error.isEmpty())
+        } else if (!r.ok() && administrator && !notAllowed(r) && outcome.error.isEmpty())
             outcome.error = r.error();
     };
     // Nothing a user planted on the tables may run as this user: while it
@@ -332,16 +367,21 @@ QString report(const Outcome& outcome)
         if (!outcome.error.isEmpty())
             text += QStringLiteral("Обновить базу данных не удалось: %1\n").arg(outcome.error.trimmed());
         // Who may bring the rest: another session keeping the tables is waited
-        // for whoever loads, the administrator alone removes what users planted.
+        // for whoever loads; the administrator alone removes what users
+        // planted and adds what the project's owner could not; what a writer
+        // could not may be a grant the owner takes back.
         text += outcome.busy
                     ? QStringLiteral("Загрузите проект снова, когда названные сеансы завершат свои транзакции; до этого "
                                      "совместная работа нескольких пользователей не защищена.\n")
-                : outcome.administratorOnly
-                    ? QStringLiteral("Загрузите проект администратором сервера, чтобы обновить ее; до этого совместная "
-                                     "работа нескольких пользователей не защищена.\n")
-                    : QStringLiteral("Загрузите проект пользователем-владельцем базы данных (или администратором "
-                                     "сервера), чтобы обновить ее; до этого совместная работа нескольких пользователей "
-                                     "не защищена.\n");
+                : outcome.loader == Loader::Administrator
+                    ? QStringLiteral("До обновления совместная работа нескольких пользователей не защищена.\n")
+                : outcome.administratorOnly || outcome.loader == Loader::ProjectOwner
+                    ? QStringLiteral("Это может добавить только администратор сервера. Загрузите проект "
+                                     "администратором сервера, чтобы обновить базу данных; до этого совместная работа "
+                                     "нескольких пользователей не защищена.\n")
+                    : QStringLiteral("Это может добавить только владелец проекта или администратор сервера. "
+                                     "Загрузите проект одним из них, чтобы обновить базу данных; до этого совместная "
+                                     "работа нескольких пользователей не защищена.\n");
     }
     return text;
 }

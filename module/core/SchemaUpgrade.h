@@ -25,8 +25,16 @@ bool isPresent(PGconn* conn, const Step& step);
 // The steps this database lacks.
 QVector<Step> missingSteps(PGconn* conn);
 
+// Who loads the project, which decides who the steps he could not add wait for.
+enum class Loader {
+    Administrator,  // a superuser: adds every step, or is told why not
+    ProjectOwner,   // may pass on his rights (the database's owner in earlier versions)
+    User            // a writer or a reader
+};
+
 struct Outcome
 {
+    Loader loader = Loader::Administrator;
     bool upToDate = false;      // every step is present (now or before)
     QStringList applied;        // descriptions of the steps added now
     QStringList missing;        // descriptions of the steps still missing
@@ -42,7 +50,10 @@ struct Outcome
 
 // Adds the missing steps in one transaction, each counted as added only when
 // the database then has it. What a user is not allowed to add (or what
-// fails) is left as it was and named as missing in the outcome.
+// fails) is left as it was and named as missing in the outcome. A user who is
+// not the administrator adds only what leaves nothing of his own in the
+// database (a table, a function): what he owns he could change, and it would
+// run as everyone who writes the project.
 Outcome upgrade(PGconn* conn);
 
 // What a project database is taken back with, whatever door takes it back

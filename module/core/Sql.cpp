@@ -98,7 +98,7 @@ void passNotice(void*, const PGresult* notice)
 } // namespace
 
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
-                const QString& password, int connectTimeoutSeconds)
+                const QString& password, int connectTimeoutSeconds, int silenceBoundSeconds)
 {
     const QString numeric = hostaddr.isEmpty() ? hostaddr : numericHostAddress(hostaddr);
     const bool named = numeric != hostaddr;
@@ -122,26 +122,35 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("password", pass);
     add("connect_timeout", timeout);
     // A host gone silent (a cut network, a computer switched off) is noticed
-    // within about two minutes at both ends, instead of the system's two
+    // within the silence bound at both ends, instead of the system's two
     // hours: the server then ends its session and frees the drawing it held
     // (the server's side through the tcp_ settings below). Keepalives probe
-    // only an idle line; data sent and never acknowledged (a statement or a
-    // drawing on its way when the network dropped) would wait for the
-    // system's retransmissions, about fifteen minutes, but for the user
-    // timeout, the same two minutes (60 s + 6 × 10 s).
-    for (const auto& keepalive : {std::make_pair("keepalives", "1"), std::make_pair("keepalives_idle", "60"),
-                                  std::make_pair("keepalives_interval", "10"), std::make_pair("keepalives_count", "6"),
-                                  std::make_pair("tcp_user_timeout", "120000")}) {
-        keys.push_back(keepalive.first);
-        values.push_back(keepalive.second);
-    }
+    // only an idle line (half the bound idle, then six probes over the other
+    // half); data sent and never acknowledged (a statement or a drawing on
+    // its way when the network dropped) would wait for the system's
+    // retransmissions, about fifteen minutes, but for the user timeout, the
+    // same bound.
+    const int bound = qMax(silenceBoundSeconds, 2);
+    const QByteArray idle = QByteArray::number(bound / 2), interval = QByteArray::number(qMax(bound / 12, 1)),
+                     userTimeout = QByteArray::number(bound * 1000), on("1"), probes("6");
+    add("keepalives", on);
+    add("keepalives_idle", idle);
+    add("keepalives_interval", interval);
+    add("keepalives_count", probes);
+    add("tcp_user_timeout", userTimeout);
     // The module's names are those of the project's schema: neither a
     // search path the owner of the database set for it, nor a temporary
     // table of the session, takes their place. The session runs as the
     // user who logged in, whatever role a database or role setting names.
-    keys.push_back("options");
-    values.push_back("-c search_path=public,pg_temp -c role=none -c tcp_keepalives_idle=60 "
-                     "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=6 -c tcp_user_timeout=120000");
+    // No statement waits for another session without bound.
+    const QByteArray options = QStringLiteral("-c search_path=public,pg_temp -c role=none -c tcp_keepalives_idle=%1 "
+                                              "-c tcp_keepalives_interval=%2 -c tcp_keepalives_count=%3 "
+                                              "-c tcp_user_timeout=%4 -c lock_timeout=%5")
+                                   .arg(QString::fromLatin1(idle), QString::fromLatin1(interval),
+                                        QString::fromLatin1(probes), QString::fromLatin1(userTimeout))
+                                   .arg(kLockWaitMs)
+                                   .toUtf8();
+    add("options", options);
     keys.push_back("client_encoding");
     values.push_back("UTF8");
     // Another user's host that waits for this session says whose it is.

@@ -25,8 +25,20 @@ namespace sql {
 // which another user's host tells whose session it waits for.
 QString applicationName();
 
+// How long a statement of the module's session waits for what another
+// session holds (a row, a table locked by LOCK TABLE or a maintenance
+// statement) before the server refuses it: the connection's bound for every
+// statement, and the bound of the waits that name who holds what they wait for.
+constexpr int kLockWaitMs = 30000;
+
+// How long either end of a connection waits on a silent network (its
+// keepalives unanswered, data sent and never acknowledged) before it gives the
+// connection up as lost: the keepalives' two minutes.
+constexpr int kSilenceBoundSeconds = 120;
+
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
-                const QString& password, int connectTimeoutSeconds = 10);
+                const QString& password, int connectTimeoutSeconds = 10,
+                int silenceBoundSeconds = kSilenceBoundSeconds);
 
 // 'text' with its quotes doubled as the server expects: safe to place in a statement.
 QString literal(PGconn* conn, const QString& value);

@@ -1,26 +1,24 @@
 #include "core/WriterRowLock.h"
 
+#include "core/LockHolders.h"
 #include "core/Sql.h"
 
 #include <functional>
 
 namespace {
 
-// "role, program" of each session a query answers (its columns 1 and 2, the
-// first the id of what it holds), once each; the ids into heldIds.
-QStringList sessionsOf(const sql::Result& who, QVector<int>* heldIds)
+// The sessions a query answers (its columns 1 and 2 their role and program,
+// the first the id of what they hold); the ids into heldIds.
+QVector<LockSession> sessionsOf(const sql::Result& who, QVector<int>* heldIds)
 {
-    QStringList names;
+    QVector<LockSession> sessions;
     for (int i = 0; who.tuplesOk() && i < who.rows(); ++i) {
         const int id = who.toInt(i, 0);
         if (heldIds && !heldIds->contains(id))
             heldIds->append(id);
-        const QString name =
-            who.text(i, 2).isEmpty() ? who.text(i, 1) : QStringLiteral("%1, %2").arg(who.text(i, 1), who.text(i, 2));
-        if (!names.contains(name))
-            names << name;
+        sessions.append({who.text(i, 1), who.text(i, 2)});
     }
-    return names;
+    return sessions;
 }
 
 // A query that may fail without ending the open transaction.
@@ -34,33 +32,25 @@ sql::Result askWithin(PGconn* conn, const QString& query, const QVector<QVariant
     return r;
 }
 
-// The server's refusal of a lock, in the system's words when it is that the
-// user may not write (a reader).
-QString refusalText(PGconn* conn, const sql::Result& r)
-{
-    if (r.sqlState() == QLatin1String("42501"))
-        return QStringLiteral("нет прав на запись в проект (база данных %1): права на запись дает администратор "
-                              "сервера или владелец проекта")
-            .arg(QString::fromUtf8(PQdb(conn)));
-    return r.error().trimmed();
-}
-
-QString holdersText(const QStringList& names)
-{
-    return names.isEmpty() ? QStringLiteral("другой пользователь") : names.join(QStringLiteral("; "));
-}
-
 // Runs a locking statement waiting at most waitMs, in a savepoint so that a
 // refusal leaves the open transaction usable; answers the statement's result
 // and whether it took its lock (ok tells a statement's success from its result).
 sql::Result tryWithinBound(PGconn* conn, int waitMs, const std::function<sql::Result()>& lockStatement,
                            bool (sql::Result::*ok)() const, bool* locked)
 {
-    sql::exec(conn, QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1)));
+    // A bound of its own is set for the lock alone: the connection's, as the
+    // session has it, comes back after it.
+    const bool own = waitMs != kConnectionLockBound;
+    const QString bound =
+        own ? sql::exec(conn, QStringLiteral("SELECT pg_catalog.current_setting('lock_timeout')")).text(0, 0) : QString();
+    sql::exec(conn, own ? QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1))
+                        : QStringLiteral("SAVEPOINT velka_writer_lock"));
     sql::Result lock = lockStatement();
     *locked = (lock.*ok)();
-    sql::exec(conn, *locked ? QStringLiteral("SET LOCAL lock_timeout TO DEFAULT; RELEASE SAVEPOINT velka_writer_lock")
+    sql::exec(conn, *locked ? QStringLiteral("RELEASE SAVEPOINT velka_writer_lock")
                             : QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));
+    if (*locked && own)
+        sql::execParams(conn, QStringLiteral("SELECT pg_catalog.set_config('lock_timeout', $1, true)"), {bound});
     return lock;
 }
 
@@ -79,7 +69,7 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
             return sql::execParams(
                 conn,
                 QStringLiteral("SELECT 1 FROM %1 ORDER BY %2 FOR NO KEY UPDATE%3")
-                    .arg(from, sql::identifier(conn, idColumn), waitMs > 0 ? QString() : QStringLiteral(" NOWAIT")),
+                    .arg(from, sql::identifier(conn, idColumn), waitMs == 0 ? QStringLiteral(" NOWAIT") : QString()),
                 {idList});
         },
         &sql::Result::tuplesOk, &out.locked);
@@ -87,7 +77,7 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
         return out;
     // 55P03: the rows stayed locked; anything else is the server's refusal.
     if (lock.sqlState() != QLatin1String("55P03")) {
-        out.error = refusalText(conn, lock);
+        out.error = writeRefusalText(conn, lock);
         return out;
     }
     // A row locked by one transaction names it in its xmax; a row locked by
@@ -95,7 +85,7 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
     // position keeps its row's key), names a group of them, asked of the
     // server (the question fails on an xmax that names one: asked second).
     const QString id = sql::identifier(conn, idColumn);
-    QStringList names = sessionsOf(
+    QVector<LockSession> names = sessionsOf(
         askWithin(conn,
                   QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2) r "
                                  "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax ORDER BY 1, 2, 3")
@@ -112,7 +102,7 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
                           .arg(id, from),
                       {idList}),
             &out.heldIds);
-    out.holders = holdersText(names);
+    out.holders = lockHoldersText(names);
     out.holdersKnown = !names.isEmpty();
     return out;
 }
@@ -127,20 +117,22 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
     if (out.locked)
         return out;
     if (lock.sqlState() != QLatin1String("55P03")) {
-        out.error = refusalText(conn, lock);
+        out.error = writeRefusalText(conn, lock);
         return out;
     }
     // The sessions holding the table in a mode that keeps writers out.
-    const QStringList names = sessionsOf(
+    const QVector<LockSession> names = sessionsOf(
         askWithin(conn,
                   QStringLiteral("SELECT 0, a.usename, a.application_name FROM pg_catalog.pg_locks l "
                                  "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
                                  "WHERE l.locktype = 'relation' AND l.relation = $1::pg_catalog.regclass AND l.granted "
+                                 "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                                 "WHERE d.datname = pg_catalog.current_database()) "
                                  "AND l.pid <> pg_catalog.pg_backend_pid() AND l.mode IN ('ShareLock', "
                                  "'ShareRowExclusiveLock', 'ExclusiveLock', 'AccessExclusiveLock') ORDER BY 2, 3"),
                   {name}),
         nullptr);
-    out.holders = holdersText(names);
+    out.holders = lockHoldersText(names);
     out.holdersKnown = !names.isEmpty();
     return out;
 }

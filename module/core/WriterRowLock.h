@@ -13,18 +13,24 @@ struct WriterRowLock
 {
     bool locked = false;
     // The sessions that held the rows when the wait ended or could not begin,
-    // "role (program)" joined by ", "; "другой пользователь" when unknown.
+    // as lockHoldersText says them (core/LockHolders.h).
     QString holders;
     // Whether holders names sessions (the server could say whose they were).
     bool holdersKnown = false;
     // The rows found held then (empty when unknown).
     QVector<int> heldIds;
-    // The server's message when the lock failed for another reason.
+    // Why the lock failed for another reason: no right to write, in the
+    // system's words, or the server's message.
     QString error;
 };
 
+// A wait as long as the connection allows every statement to wait (its
+// lock_timeout, sql::kLockWaitMs unless the session set another).
+constexpr int kConnectionLockBound = -1;
+
 // Locks the rows of `table` whose `idColumn` is one of `ids`, in the open
-// transaction of `conn`, waiting at most `waitMs` (0: not at all). Names
+// transaction of `conn`, waiting at most `waitMs` (0: not at all;
+// kConnectionLockBound: the connection's bound). Names
 // reach the statement quoted. A failed wait leaves the transaction usable.
 WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
                                  int waitMs);

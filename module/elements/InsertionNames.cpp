@@ -33,9 +33,6 @@ QString freeTypedName(const QString& name, const QSet<QString>& held)
 
 namespace {
 
-// How long an insertion waits for another writer of the position's elements.
-const int kNameLockWaitMs = 30000;
-
 QString connectionMessage(PGconn* conn)
 {
     return conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("нет соединения с базой данных");
@@ -58,7 +55,7 @@ InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m
     // only read stalls nobody. Another writer holds it for one element's
     // rows; a wait longer than that names who holds it.
     const WriterRowLock lock = lockRowsForWriting(conn, QStringLiteral("positions"), QStringLiteral("position_id"),
-                                                  {positionId}, kNameLockWaitMs);
+                                                  {positionId}, kConnectionLockBound);
     if (!lock.locked) {
         m_error = lock.error.isEmpty()
                       ? QStringLiteral("элементы позиции сейчас записывает %1; элемент не записан, повторите вставку "
@@ -69,7 +66,7 @@ InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m
     }
     // The element table itself, which another writer may have locked whole
     // (LOCK TABLE, a maintenance statement): the same bound, the same naming.
-    const WriterRowLock tableLock = lockTableForWriting(conn, table, kNameLockWaitMs);
+    const WriterRowLock tableLock = lockTableForWriting(conn, table, kConnectionLockBound);
     if (!tableLock.locked) {
         m_error = tableLock.error.isEmpty()
                       ? QStringLiteral("таблицу элементов %1 сейчас занимает %2; элемент не записан, повторите "

@@ -260,6 +260,14 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
     }
     MeasureImportWriter& writer = *locked;
+    QStringList tables;
+    for (const BaseMeasure* record : qAsConst(chosen))
+        if (record->hasWritableValues() && !record->measTable.isEmpty() && !tables.contains(record->measTable))
+            tables << record->measTable;
+    if (!writer.takeTables(tables)) {
+        addLines({QStringLiteral("\nИмпорт измерений не выполнен: %1.").arg(writer.refusal())});
+        return m_lines;
+    }
     m_holding = writer.inTransaction();
     lockElementRows(writer, chosen);
 

@@ -27,6 +27,8 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycle
     cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
     if (cycles.isEmpty())
         return;
+    if (!takeTables({QStringLiteral("cycles")}))
+        return;
     // The cycles' rows, which only writers may lock: a user who may only
     // read stalls no import. Mostly nobody holds them: taken at once.
     // Otherwise whose session holds them is told, and the import waits for
@@ -39,15 +41,35 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycle
         QStringList ids;
         for (const int cycle : now.heldIds.isEmpty() ? cycles : now.heldIds)
             ids << QString::number(cycle);
-        tellWaiting(QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает другой пользователь%2: импорт "
-                                   "ждет, пока тот закончит.")
-                        .arg(ids.join(QStringLiteral(", ")),
-                             now.holdersKnown ? QStringLiteral(" (%1)").arg(now.holders) : QString()));
+        tellWaiting(QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает %2: импорт ждет, пока тот закончит.")
+                        .arg(ids.join(QStringLiteral(", ")), now.holders));
     }
+    // Only another writer's rows are waited for now (the table is held), as
+    // long as his import lasts: the wait was told.
+    const QString bound = sql::exec(m_conn, QStringLiteral("SELECT pg_catalog.current_setting('lock_timeout')")).text(0, 0);
+    sql::exec(m_conn, QStringLiteral("SET LOCAL lock_timeout = 0"));
     sql::execParams(m_conn,
                     QStringLiteral("SELECT 1 FROM public.cycles WHERE cycle_id = ANY($1::integer[]) ORDER BY cycle_id "
                                    "FOR NO KEY UPDATE"),
                     {sql::integerArray(cycles)});
+    sql::execParams(m_conn, QStringLiteral("SELECT pg_catalog.set_config('lock_timeout', $1, true)"), {bound});
+}
+
+bool MeasureImportWriter::takeTables(const QStringList& tables)
+{
+    if (!m_open || !m_refusal.isEmpty())
+        return m_refusal.isEmpty();
+    for (const QString& table : tables) {
+        const WriterRowLock lock = lockTableForWriting(m_conn, table, kConnectionLockBound);
+        if (lock.locked)
+            continue;
+        m_refusal = lock.error.isEmpty()
+                        ? QStringLiteral("таблицу %1 сейчас занимает %2; импорт ничего не записал, повторите его позже")
+                              .arg(table, lock.holders)
+                        : lock.error;
+        return false;
+    }
+    return true;
 }
 
 MeasureImportWriter::~MeasureImportWriter()

@@ -22,12 +22,23 @@ public:
     // same cycle run one after the other and the later one finds the rows the
     // earlier one wrote; only writers can take those locks.
     // When another user's import holds one of them, tellWaiting is told
-    // whose it is before this one waits.
+    // whose it is before this one waits. A table of cycles another session
+    // locked whole is waited for within the connection's bound, then named in
+    // refusal().
     MeasureImportWriter(PGconn* conn, const QVector<int>& cycleIds,
                         const std::function<void(const QString&)>& tellWaiting = {});
     ~MeasureImportWriter();
     MeasureImportWriter(const MeasureImportWriter&) = delete;
     MeasureImportWriter& operator=(const MeasureImportWriter&) = delete;
+
+    // Takes the tables the rows go into for writing, each within the
+    // connection's bound: a table another session locked against writers
+    // (LOCK TABLE, a maintenance statement) is named in refusal() instead of
+    // stalling every row. False when one could not be had.
+    bool takeTables(const QStringList& tables);
+    // Why nothing may be written (a table or the cycles held by another
+    // session, named; the server's refusal); empty when the rows may go.
+    QString refusal() const { return m_refusal; }
 
     // Runs one row's statement; false with the server's message when it failed
     // (the row is then undone and the transaction goes on).
@@ -81,6 +92,7 @@ private:
 
     PGconn* m_conn;
     bool m_open = false;
+    QString m_refusal;
     bool m_pipeline = false;
     int m_sent = 0;
     bool m_copying = false;       // a COPY sent, its result not taken

@@ -183,7 +183,7 @@ TEST(TakeBackDoors, AWritersLoadSaysWhatWaitsAndClaimsNothing)
     const QString report = schemaupgrade::report(outcome);
     EXPECT_FALSE(report.contains("WARNING")) << report.toStdString();
     EXPECT_FALSE(report.contains("обновлена")) << report.toStdString();
-    EXPECT_TRUE(report.contains("Загрузите проект пользователем-владельцем базы данных (или администратором сервера)"))
+    EXPECT_TRUE(report.contains("Это может добавить только владелец проекта или администратор сервера. Загрузите проект одним из них"))
         << report.toStdString();
     EXPECT_EQ(db.scalar("SELECT has_table_privilege('public', 'public.positions_files', 'SELECT')"), "t");
 

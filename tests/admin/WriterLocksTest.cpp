@@ -1,5 +1,7 @@
 #include "AdminTestSupport.h"
 
+#include "core/LockHolders.h"
+#include "core/PositionDrawingHold.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
 #include "core/WriterRowLock.h"
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <functional>
 #include <thread>
 
 // What writers wait for, tried with a reader's and a writer's psql sessions
@@ -35,6 +38,16 @@ struct LockTeam
                 "INSERT INTO cycles (cycle_id, number) OVERRIDING SYSTEM VALUE VALUES (1, 1)");
     }
     PGconn* module(const AdminMadeRole& role) const { return role.login(db); }
+    // The second writer's psql session, named as the module names an
+    // engineer's at computer "field", in a transaction that keeps what the
+    // statements take; empty refusal when they ran.
+    PGconn* secondHolding(const char* statements, QString* refused) const
+    {
+        PGconn* holder = psqlAs(db.name(), second.name, second.password);
+        *refused = refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; ")
+                                       + QLatin1String(statements));
+        return holder;
+    }
     TestDatabase& db;
     AdminMadeRole writer, second;
     TestRole reader;
@@ -114,10 +127,9 @@ TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
     };
     for (const Holding& holding : holdings) {
         SCOPED_TRACE(holding.how);
-        PGconn* holder = psqlAs(db.name(), team.second.name, team.second.password);
-        ASSERT_EQ(refusal(holder, QStringLiteral("SET application_name = 'Velka engineer@field'; BEGIN; ")
-                                      + QLatin1String(holding.statements)),
-                  QString());
+        QString refused;
+        PGconn* holder = team.secondHolding(holding.statements, &refused);
+        ASSERT_EQ(refused, QString());
         PGconn* writer = team.module(team.writer);
         ASSERT_TRUE(sql::exec(writer, QStringLiteral("BEGIN")).commandOk());
         const WriterRowLock lock =
@@ -125,7 +137,7 @@ TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
                           : lockRowsForWriting(writer, QStringLiteral("positions"), QStringLiteral("position_id"), {1}, 300);
         EXPECT_FALSE(lock.locked);
         EXPECT_EQ(lock.error, QString());
-        EXPECT_EQ(lock.holders, team.second.name + QStringLiteral(", Velka engineer@field"));
+        EXPECT_EQ(lock.holders, lockHoldersText({{team.second.name, QStringLiteral("Velka engineer@field")}}));
         EXPECT_TRUE(lock.holdersKnown);
         // The transaction goes on.
         EXPECT_TRUE(sql::exec(writer, QStringLiteral("SELECT 1")).tuplesOk());
@@ -157,7 +169,7 @@ TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
     EXPECT_LT(took.elapsed(), 15000);
     EXPECT_FALSE(held.upToDate);
     EXPECT_TRUE(held.error.contains(QStringLiteral("заняты незавершенными транзакциями других сеансов (%1")
-                                        .arg(team.reader.name)))
+                                        .arg(lockHoldersText({{team.reader.name, QString()}}))))
         << held.error.toStdString();
     // The administrator is told to wait for them, not to load as the owner.
     const QString said = schemaupgrade::report(held);
@@ -202,4 +214,126 @@ TEST(WriterLocks, TwoLoadsAtOnceUpgradeInTurn)
     EXPECT_TRUE(outcome.upToDate) << schemaupgrade::report(outcome).toStdString();
     EXPECT_EQ(outcome.error, QString());
     PQfinish(second);
+}
+
+// A writer who locks a table whole (LOCK TABLE in any mode that keeps writers
+// out, as a maintenance statement does) holds back no insertion and no import
+// beyond the connection's one bound for every wait (set low here): each ends
+// naming him, and nothing is written meanwhile.
+TEST(WriterLocks, ATableLockedWholeIsWaitedForWithinTheConnectionsBoundAndNamed)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "table");
+    struct Holding
+    {
+        const char* statement;
+        const char* door;
+    };
+    const Holding holdings[] = {
+        {"LOCK TABLE dm_elements IN SHARE MODE", "insertion"},
+        {"LOCK TABLE dm_elements IN EXCLUSIVE MODE", "insertion"},
+        {"LOCK TABLE dm_meas IN SHARE MODE", "import"},
+        {"LOCK TABLE cycles IN SHARE ROW EXCLUSIVE MODE", "import"},
+    };
+    for (const Holding& holding : holdings) {
+        SCOPED_TRACE(holding.statement);
+        QString refused;
+        PGconn* holder = team.secondHolding(holding.statement, &refused);
+        ASSERT_EQ(refused, QString());
+        PGconn* writer = team.module(team.writer);
+        EXPECT_EQ(sql::exec(writer, QStringLiteral("SHOW lock_timeout")).text(0, 0), "30s");
+        ASSERT_TRUE(sql::exec(writer, QStringLiteral("SET lock_timeout = 300")).commandOk());
+        QElapsedTimer took;
+        took.start();
+        QString said;
+        if (QLatin1String(holding.door) == QLatin1String("insertion")) {
+            InsertionNameLock names(writer, kDmKind, 1);
+            EXPECT_FALSE(names.ok());
+            said = names.error();
+        } else {
+            MeasureImportWriter import(writer, {1});
+            EXPECT_FALSE(import.takeTables({QStringLiteral("dm_meas")}));
+            said = import.refusal();
+        }
+        EXPECT_LT(took.elapsed(), 20000);
+        EXPECT_TRUE(said.contains(team.second.name)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("engineer"))) << said.toStdString();
+        refusal(holder, QStringLiteral("ROLLBACK"));
+        PQfinish(holder);
+        PQfinish(writer);
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_elements"), "0");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_meas"), "0");
+}
+
+// Every door a writer may find held names the holder in the same words
+// (lockHoldersText): the insertion (the position's row, the element table),
+// the import (a measurement table), the upgrade and the drawing; a reader's
+// write is refused in the system's words, never the server's.
+TEST(WriterLocks, EveryDoorNamesWhoHoldsItAlikeAndAReadersWriteInTheSystemsWords)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "doors");
+    db.exec("ALTER TABLE positions_files DROP CONSTRAINT positions_files_digest_matches");
+    const QString named = lockHoldersText({{team.second.name, QStringLiteral("Velka engineer@field")}});
+    struct Door
+    {
+        const char* name;
+        const char* holding;
+        std::function<QString(PGconn*)> said;
+    };
+    const auto insertion = [](PGconn* conn) {
+        InsertionNameLock names(conn, kDmKind, 1);
+        return names.ok() ? QString() : names.error();
+    };
+    const auto import = [](PGconn* conn) {
+        MeasureImportWriter writer(conn, {1});
+        return writer.takeTables({QStringLiteral("dm_meas")}) ? QString() : writer.refusal();
+    };
+    const Door doors[] = {
+        {"insertion, the position's row", "SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE", insertion},
+        {"insertion, the element table", "LOCK TABLE dm_elements IN SHARE MODE", insertion},
+        {"import, the measurement table", "LOCK TABLE dm_meas IN SHARE MODE", import},
+        {"upgrade", "SELECT count(*) FROM positions_files",
+         [](PGconn* conn) { return schemaupgrade::upgrade(conn).error; }},
+    };
+    const TestDatabase::Server s = TestDatabase::server();
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        QString refused;
+        PGconn* holder = team.secondHolding(door.holding, &refused);
+        ASSERT_EQ(refused, QString());
+        PGconn* waiting = QLatin1String(door.name) == QLatin1String("upgrade")
+                              ? sql::connect(s.host, s.port, db.name(), s.user, s.password)
+                              : team.module(team.writer);
+        ASSERT_TRUE(sql::exec(waiting, QStringLiteral("SET lock_timeout = 300")).commandOk());
+        const QString said = door.said(waiting);
+        EXPECT_TRUE(said.contains(named)) << said.toStdString();
+        refusal(holder, QStringLiteral("ROLLBACK"));
+        PQfinish(holder);
+        PQfinish(waiting);
+    }
+
+    // The drawing another writer holds.
+    PGconn* second = team.module(team.second);
+    ASSERT_EQ(takePositionDrawingHold(second, 1), DrawingHold::Held);
+    PGconn* writer = team.module(team.writer);
+    DrawingHolder holder;
+    EXPECT_EQ(takePositionDrawingHold(writer, 1, &holder), DrawingHold::HeldElsewhere);
+    EXPECT_TRUE(holder.describe().startsWith(lockHoldersText({{team.second.name, sql::applicationName()}})))
+        << holder.describe().toStdString();
+    PQfinish(second);
+    PQfinish(writer);
+
+    // The reader's insertion and import.
+    PGconn* reader = sql::connect(s.host, s.port, db.name(), team.reader.name, QStringLiteral("secret"));
+    const QString refused = QStringLiteral("нет прав на запись в проект (база данных %1)").arg(db.name());
+    for (const auto& door : {std::function<QString(PGconn*)>(insertion), std::function<QString(PGconn*)>(import)}) {
+        const QString said = door(reader);
+        EXPECT_TRUE(said.startsWith(refused)) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("permission denied"))) << said.toStdString();
+    }
+    PQfinish(reader);
 }

@@ -127,9 +127,9 @@ TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     ASSERT_EQ(waiting, "1") << r.out.toStdString();
     const int asked = r.out.indexOf(QStringLiteral("Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла)."));
-    const int told = r.out.indexOf(QStringLiteral("\nИзмерения цикла (id=1) сейчас записывает другой "
-                                                  "пользователь (velka_test, Velka engineer@field): импорт ждет, пока "
-                                                  "тот закончит."));
+    const int told = r.out.indexOf(QStringLiteral("\nИзмерения цикла (id=1) сейчас записывает пользователь velka_test "
+                                                  "(по словам его программы: engineer, компьютер field): импорт ждет, "
+                                                  "пока тот закончит."));
     EXPECT_GE(asked, 0) << r.out.toStdString();
     EXPECT_GT(told, asked) << r.out.toStdString();
     EXPECT_EQ(db.rows("select element_id, meas from rp_meas order by element_id"), (QStringList{"21|12.35", "22|13.1"}));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/Sql.h"
+
+#include <QString>
+#include <QVector>
+#include <libpq-fe.h>
+
+// A session of the server that holds what another waits for: its role, which
+// the server vouches for, and the application name its program gave.
+struct LockSession
+{
+    QString role;
+    QString application;
+};
+
+// Who holds what a user waits for, said alike at every door (a drawing, a
+// position's elements, a cycle's measurements, a table, the upgrade):
+// "пользователь velka (по словам его программы: ivanov, компьютер pc-1)",
+// several joined as "пользователи a; b", each once; "другой пользователь"
+// when the server could not say whose it is.
+QString lockHoldersText(const QVector<LockSession>& sessions);
+
+// A statement the server refused: for want of the right to write, said in the
+// system's words ("нет прав на запись в проект …"), else the server's message.
+QString writeRefusalText(PGconn* conn, const sql::Result& refused);
