@@ -106,8 +106,10 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     }
     if (entityPart.empty() && rest.empty())
         return;
-    entityPart.append(rest);
-    m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart);
+    // Copied once into the drawing: the entity subclass's groups are seldom any.
+    if (!entityPart.empty())
+        entityPart.append(rest);
+    m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart.empty() ? rest : entityPart);
     m_othersKept.push_back(o->objectId().handle());
 }
 
@@ -169,16 +171,18 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
         const Pair* p = r.find(code);
         return p && (!embedded || p < embedded);
     };
-    std::vector<short> left;
+    // Gathered on the stack: most records leave nothing out, the others a group or two.
+    short left[16];
+    std::size_t count = 0;
     for (int k = 0; k < 10; ++k)
         if (has(10 + k) && !has(30 + k))
-            left.push_back(short(30 + k));
+            left[count++] = short(30 + k);
     for (int code : codes)
-        if (!has(code))
-            left.push_back(short(code));
-    if (!left.empty()) {
+        if (!has(code) && count < std::size(left))
+            left[count++] = short(code);
+    if (count > 0) {
         auto& kept = m_db.foreignData().groupsLeftOut[o->objectId().handle()];
-        kept.insert(kept.end(), left.begin(), left.end());
+        kept.insert(kept.end(), left, left + count);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 NCRX_DEFINE_MEMBERS(NcDbForeignEntity, NcDbEntity)
@@ -87,7 +88,17 @@ void NcDbKeptPairs::push_back(const NcDbForeignPair& p)
 
 void NcDbKeptPairs::pushValue(short code, std::string_view value)
 {
-    pack(code, NcDbForeignPair::Value, false, value, {}, 0);
+    // Most kept groups are a number as written, a few bytes long: packed in place.
+    if (value.empty() || value.size() >= 0x80) {
+        pack(code, NcDbForeignPair::Value, false, value, {}, 0);
+        return;
+    }
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + sizeof code + 2 + value.size());
+    char* w = putRaw(m_bytes.data() + at, code);
+    *w++ = char(NcDbForeignPair::Value | kHasValue);
+    *w++ = char(value.size());
+    std::memcpy(w, value.data(), value.size());
 }
 
 void NcDbKeptPairs::pushText(short code, std::wstring_view text)
@@ -119,8 +130,8 @@ void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std:
     // Put together apart and appended in one piece: on the stack, as most pairs are a few bytes.
     const std::size_t most = sizeof code + 1 + (10 + value.size()) + (10 + 4 * text.size()) + sizeof handle;
     char onStack[256];
-    std::string large(most > sizeof onStack ? most : 0, '\0');
-    char* const start = most > sizeof onStack ? large.data() : onStack;
+    std::unique_ptr<char[]> large(most > sizeof onStack ? new char[most] : nullptr);
+    char* const start = large ? large.get() : onStack;
     char* w = putRaw(start, code);
     *w++ = char(what);
     if (what & kHasValue) {
