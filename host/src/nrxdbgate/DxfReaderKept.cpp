@@ -143,24 +143,28 @@ void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initiali
 
 void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine, int code)
 {
-    std::vector<const Pair*> chunks;
-    std::string bytes;   // an escape may go on from one chunk to the next
-    for (std::size_t i = 0; multiLine && i < r.xdataStart; ++i)
-        if (r.pairs[i].code == 3) {
-            chunks.push_back(&r.pairs[i]);
-            bytes.append(r.pairs[i].value);
-        }
     const Pair* last = r.find(code);
     if (!last)
         return;
-    chunks.push_back(last);
-    bytes.append(last->value);
-    if (bytes.find("\\U+") == std::string::npos)
+    // A multi-line text's chunks before its last part, joined: an escape may go on from one chunk
+    // to the next. A text of one value is looked through where it stands.
+    std::vector<const Pair*> chunks;
+    std::string joined;
+    for (std::size_t i = 0; multiLine && i < r.xdataStart; ++i)
+        if (r.pairs[i].code == 3) {
+            chunks.push_back(&r.pairs[i]);
+            joined.append(r.pairs[i].value);
+        }
+    if (multiLine)
+        joined.append(last->value);
+    const std::string_view bytes = multiLine ? std::string_view(joined) : last->value;
+    if (bytes.find("\\U+") == std::string_view::npos)
         return;
     keepAside(o, marker, {});
     auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
     for (const Pair* p : chunks)
         kept.pushValue(short(p->code), p->value);
+    kept.pushValue(short(last->code), last->value);
 }
 
 void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes)
