@@ -209,7 +209,7 @@ XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
         x.integer = item.integer;
     }
     if (object && otherCount > 0)
-        object->setXDataItems({m_otherXItems.begin(), m_otherXItems.begin() + std::ptrdiff_t(otherCount)});
+        object->setXDataItems(m_otherXItems.data(), otherCount);
     return {m_ownXItems.data(), ownCount};
 }
 
