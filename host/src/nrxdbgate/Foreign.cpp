@@ -1,4 +1,5 @@
 #include "NcDbForeign.h"
+#include "PackedBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,21 +56,8 @@ std::size_t takeSize(const char*& at)
     }
 }
 
-template <class T>
-char* putRaw(char* w, T v)
-{
-    std::memcpy(w, &v, sizeof v);
-    return w + sizeof v;
-}
-
-template <class T>
-T takeRaw(const char*& at)
-{
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    at += sizeof v;
-    return v;
-}
+using packedbytes::putRaw;
+using packedbytes::takeRaw;
 
 } // namespace
 

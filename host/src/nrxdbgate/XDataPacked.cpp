@@ -5,29 +5,17 @@
 // of items took some three hundred.
 
 #include "NcDbObject.h"
+#include "PackedBytes.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
+using packedbytes::putRaw;
+using packedbytes::takeRaw;
+
 enum : unsigned char { kText = 1, kWideText = 2, kValues = 4, kInteger = 8 };
-
-template <class T>
-char* put(char* w, T v)
-{
-    std::memcpy(w, &v, sizeof v);
-    return w + sizeof v;
-}
-
-template <class T>
-T take(const char*& at)
-{
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    at += sizeof v;
-    return v;
-}
 
 bool anyValue(const double (&values)[3])
 {
@@ -43,23 +31,23 @@ const std::vector<NcDbObject::XDataItem>& NcDbObject::xDataItems() const
         return noXData();
     thread_local std::vector<XDataItem> items;
     const char* at = m_xdata.get();
-    items.resize(take<std::uint32_t>(at));
+    items.resize(takeRaw<std::uint32_t>(at));
     for (XDataItem& item : items) {
-        item.code = take<short>(at);
+        item.code = takeRaw<short>(at);
         const auto what = static_cast<unsigned char>(*at++);
         item.text.clear();
         if (what & kText) {
-            const auto n = take<std::uint32_t>(at);
+            const auto n = takeRaw<std::uint32_t>(at);
             item.text.resize(n);
             for (wchar_t& c : item.text)
-                c = what & kWideText ? wchar_t(take<std::uint32_t>(at)) : wchar_t(static_cast<unsigned char>(*at++));
+                c = what & kWideText ? wchar_t(takeRaw<std::uint32_t>(at)) : wchar_t(static_cast<unsigned char>(*at++));
         }
         if (what & kValues)
             for (double& v : item.values)
-                v = take<double>(at);
+                v = takeRaw<double>(at);
         else
             item.values[0] = item.values[1] = item.values[2] = 0;
-        item.integer = what & kInteger ? take<std::int64_t>(at) : 0;
+        item.integer = what & kInteger ? takeRaw<std::int64_t>(at) : 0;
     }
     return items;
 }
@@ -81,26 +69,26 @@ void NcDbObject::setXDataItems(const XDataItem* items, std::size_t count)
     char onStack[256];
     std::unique_ptr<char[]> large(size > sizeof onStack ? new char[size] : nullptr);
     char* const start = large ? large.get() : onStack;
-    char* w = put(start, std::uint32_t(count));
+    char* w = putRaw(start, std::uint32_t(count));
     for (std::size_t i = 0; i < count; ++i) {
         const XDataItem& item = items[i];
         bool wide = false;
         for (const wchar_t c : item.text)
             wide = wide || std::uint32_t(c) >= 0x80;
         const bool values = anyValue(item.values);
-        w = put(w, item.code);
+        w = putRaw(w, item.code);
         *w++ = char((item.text.empty() ? 0 : kText) | (wide ? kWideText : 0) | (values ? kValues : 0)
                     | (item.integer ? kInteger : 0));
         if (!item.text.empty()) {
-            w = put(w, std::uint32_t(item.text.size()));
+            w = putRaw(w, std::uint32_t(item.text.size()));
             for (const wchar_t c : item.text)
-                w = wide ? put(w, std::uint32_t(c)) : (*w = char(c), w + 1);
+                w = wide ? putRaw(w, std::uint32_t(c)) : (*w = char(c), w + 1);
         }
         if (values)
             for (const double v : item.values)
-                w = put(w, v);
+                w = putRaw(w, v);
         if (item.integer)
-            w = put(w, item.integer);
+            w = putRaw(w, item.integer);
     }
     const auto used = std::size_t(w - start);
     m_xdata.reset(new char[used]);
