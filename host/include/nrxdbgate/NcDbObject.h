@@ -89,7 +89,7 @@ private:
     int m_readers = 0;
     bool m_writer = false;
     bool m_erased = false;
-    std::unique_ptr<char[]> m_xdata;   // the items packed (see ObjectCore.cpp); most objects have none
+    std::unique_ptr<char[]> m_xdata;   // the items packed (see XDataPacked.cpp); most objects have none
     // The handle the object has in its drawing's file: as read, or given by the first save; 0 for
     // none yet. A copy has none.
     std::int64_t m_fileHandle = 0;
