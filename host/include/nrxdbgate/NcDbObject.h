@@ -69,11 +69,11 @@ public:
         std::int64_t integer = 0;
     };
     struct Internal;
-    const std::vector<XDataItem>& xDataItems() const { return m_xdata ? *m_xdata : noXData(); }
-    void setXDataItems(std::vector<XDataItem> items)
-    {
-        m_xdata = items.empty() ? nullptr : std::make_unique<std::vector<XDataItem>>(std::move(items));
-    }
+    // The items, unpacked into a list of the calling thread's that the next call on that thread
+    // overwrites: held packed, they take a tenth of the room (every mark of a position has some).
+    const std::vector<XDataItem>& xDataItems() const;
+    void setXDataItems(const XDataItem* items, std::size_t count);
+    void setXDataItems(const std::vector<XDataItem>& items) { setXDataItems(items.data(), items.size()); }
 
 protected:
     NcDbObject(const NcDbObject& other);
@@ -89,7 +89,7 @@ private:
     int m_readers = 0;
     bool m_writer = false;
     bool m_erased = false;
-    std::unique_ptr<std::vector<XDataItem>> m_xdata;   // most objects have none
+    std::unique_ptr<char[]> m_xdata;   // the items packed (see XDataPacked.cpp); most objects have none
     // The handle the object has in its drawing's file: as read, or given by the first save; 0 for
     // none yet. A copy has none.
     std::int64_t m_fileHandle = 0;

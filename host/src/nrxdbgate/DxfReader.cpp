@@ -128,13 +128,16 @@ bool Reader::readRecord(Record& r)
     r.pairs.clear();
     m_in.takeRecordBody(r.pairs);
     std::size_t kept = 0;
-    for (Pair& p : r.pairs) {
+    for (std::size_t i = 0; i < r.pairs.size(); ++i) {
+        Pair& p = r.pairs[i];
         p.plainReal = m_numbers.note(p.code, p.value, p.real);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         if (__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE")
             continue;
-        r.pairs[kept++] = p;
+        if (__builtin_expect(kept != i, 0))   // moved up over a handle left out
+            r.pairs[kept] = p;
+        ++kept;
     }
     r.pairs.resize(kept);
     r.index();
@@ -206,7 +209,7 @@ XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
         x.integer = item.integer;
     }
     if (object && otherCount > 0)
-        object->setXDataItems({m_otherXItems.begin(), m_otherXItems.begin() + std::ptrdiff_t(otherCount)});
+        object->setXDataItems(m_otherXItems.data(), otherCount);
     return {m_ownXItems.data(), ownCount};
 }
 

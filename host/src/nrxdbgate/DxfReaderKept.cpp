@@ -106,8 +106,10 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     }
     if (entityPart.empty() && rest.empty())
         return;
-    entityPart.append(rest);
-    m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart);
+    // Copied once into the drawing: the entity subclass's groups are seldom any.
+    if (!entityPart.empty())
+        entityPart.append(rest);
+    m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart.empty() ? rest : entityPart);
     m_othersKept.push_back(o->objectId().handle());
 }
 
@@ -141,24 +143,28 @@ void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initiali
 
 void Reader::keepTextAsWritten(const Record& r, const NcDbObject* o, const wchar_t* marker, bool multiLine, int code)
 {
-    std::vector<const Pair*> chunks;
-    std::string bytes;   // an escape may go on from one chunk to the next
-    for (std::size_t i = 0; multiLine && i < r.xdataStart; ++i)
-        if (r.pairs[i].code == 3) {
-            chunks.push_back(&r.pairs[i]);
-            bytes.append(r.pairs[i].value);
-        }
     const Pair* last = r.find(code);
     if (!last)
         return;
-    chunks.push_back(last);
-    bytes.append(last->value);
-    if (bytes.find("\\U+") == std::string::npos)
+    // A multi-line text's chunks before its last part, joined: an escape may go on from one chunk
+    // to the next. A text of one value is looked through where it stands.
+    std::vector<const Pair*> chunks;
+    std::string joined;
+    for (std::size_t i = 0; multiLine && i < r.xdataStart; ++i)
+        if (r.pairs[i].code == 3) {
+            chunks.push_back(&r.pairs[i]);
+            joined.append(r.pairs[i].value);
+        }
+    if (multiLine)
+        joined.append(last->value);
+    const std::string_view bytes = multiLine ? std::string_view(joined) : last->value;
+    if (bytes.find("\\U+") == std::string_view::npos)
         return;
     keepAside(o, marker, {});
     auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];
     for (const Pair* p : chunks)
         kept.pushValue(short(p->code), p->value);
+    kept.pushValue(short(last->code), last->value);
 }
 
 void Reader::keepNameAsWritten(const NcDbObject* o, const wchar_t* marker, const Pair& name)
@@ -179,16 +185,18 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
         const Pair* p = r.find(code);
         return p && (!embedded || p < embedded);
     };
-    std::vector<short> left;
+    // Gathered on the stack: most records leave nothing out, the others a group or two.
+    short left[16];
+    std::size_t count = 0;
     for (int k = 0; k < 10; ++k)
         if (has(10 + k) && !has(30 + k))
-            left.push_back(short(30 + k));
+            left[count++] = short(30 + k);
     for (int code : codes)
-        if (!has(code))
-            left.push_back(short(code));
-    if (!left.empty()) {
+        if (!has(code) && count < std::size(left))
+            left[count++] = short(code);
+    if (count > 0) {
         auto& kept = m_db.foreignData().groupsLeftOut[o->objectId().handle()];
-        kept.insert(kept.end(), left.begin(), left.end());
+        kept.insert(kept.end(), left, left + count);
     }
 }
 

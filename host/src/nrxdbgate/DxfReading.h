@@ -596,7 +596,9 @@ private:
     void sortHandles()
     {
         if (!m_handlesSorted) {
-            std::stable_sort(m_handles.begin(), m_handles.end(), byHandle);
+            // Most files give their records rising handles: read in order already.
+            if (!std::is_sorted(m_handles.begin(), m_handles.end(), byHandle))
+                std::stable_sort(m_handles.begin(), m_handles.end(), byHandle);
             m_handlesSorted = true;
         }
     }

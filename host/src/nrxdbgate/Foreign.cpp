@@ -1,8 +1,10 @@
 #include "NcDbForeign.h"
+#include "PackedBytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 NCRX_DEFINE_MEMBERS(NcDbForeignEntity, NcDbEntity)
@@ -54,21 +56,8 @@ std::size_t takeSize(const char*& at)
     }
 }
 
-template <class T>
-char* putRaw(char* w, T v)
-{
-    std::memcpy(w, &v, sizeof v);
-    return w + sizeof v;
-}
-
-template <class T>
-T takeRaw(const char*& at)
-{
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    at += sizeof v;
-    return v;
-}
+using packedbytes::putRaw;
+using packedbytes::takeRaw;
 
 } // namespace
 
@@ -87,7 +76,17 @@ void NcDbKeptPairs::push_back(const NcDbForeignPair& p)
 
 void NcDbKeptPairs::pushValue(short code, std::string_view value)
 {
-    pack(code, NcDbForeignPair::Value, false, value, {}, 0);
+    // Most kept groups are a number as written, a few bytes long: packed in place.
+    if (value.empty() || value.size() >= 0x80) {
+        pack(code, NcDbForeignPair::Value, false, value, {}, 0);
+        return;
+    }
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + sizeof code + 2 + value.size());
+    char* w = putRaw(m_bytes.data() + at, code);
+    *w++ = char(NcDbForeignPair::Value | kHasValue);
+    *w++ = char(value.size());
+    std::memcpy(w, value.data(), value.size());
 }
 
 void NcDbKeptPairs::pushText(short code, std::wstring_view text)
@@ -119,8 +118,8 @@ void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std:
     // Put together apart and appended in one piece: on the stack, as most pairs are a few bytes.
     const std::size_t most = sizeof code + 1 + (10 + value.size()) + (10 + 4 * text.size()) + sizeof handle;
     char onStack[256];
-    std::string large(most > sizeof onStack ? most : 0, '\0');
-    char* const start = most > sizeof onStack ? large.data() : onStack;
+    std::unique_ptr<char[]> large(most > sizeof onStack ? new char[most] : nullptr);
+    char* const start = large ? large.get() : onStack;
     char* w = putRaw(start, code);
     *w++ = char(what);
     if (what & kHasValue) {

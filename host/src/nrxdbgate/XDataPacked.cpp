@@ -1,0 +1,96 @@
+// An object's extended data held packed in one run of bytes: the count of its items (4 bytes),
+// then each item: its code (2 bytes), a byte of what follows, the text (its length, a byte a
+// character when ASCII, else 4), the three reals (24 bytes) where any is other than +0, the integer
+// (8 bytes) where not 0. A block reference's row version costs some thirty bytes so, where a list
+// of items took some three hundred.
+
+#include "NcDbObject.h"
+#include "PackedBytes.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using packedbytes::putRaw;
+using packedbytes::takeRaw;
+
+enum : unsigned char { kText = 1, kWideText = 2, kValues = 4, kInteger = 8 };
+
+bool anyValue(const double (&values)[3])
+{
+    static const double zeros[3] = {0, 0, 0};
+    return std::memcmp(values, zeros, sizeof zeros) != 0;   // bit for bit: a -0 is kept
+}
+
+} // namespace
+
+const std::vector<NcDbObject::XDataItem>& NcDbObject::xDataItems() const
+{
+    if (!m_xdata)
+        return noXData();
+    thread_local std::vector<XDataItem> items;
+    const char* at = m_xdata.get();
+    items.resize(takeRaw<std::uint32_t>(at));
+    for (XDataItem& item : items) {
+        item.code = takeRaw<short>(at);
+        const auto what = static_cast<unsigned char>(*at++);
+        item.text.clear();
+        if (what & kText) {
+            const auto n = takeRaw<std::uint32_t>(at);
+            item.text.resize(n);
+            for (wchar_t& c : item.text)
+                c = what & kWideText ? wchar_t(takeRaw<std::uint32_t>(at)) : wchar_t(static_cast<unsigned char>(*at++));
+        }
+        if (what & kValues)
+            for (double& v : item.values)
+                v = takeRaw<double>(at);
+        else
+            item.values[0] = item.values[1] = item.values[2] = 0;
+        item.integer = what & kInteger ? takeRaw<std::int64_t>(at) : 0;
+    }
+    return items;
+}
+
+void NcDbObject::setXDataItems(const XDataItem* items, std::size_t count)
+{
+    if (count == 0) {
+        m_xdata.reset();
+        return;
+    }
+    std::size_t size = sizeof(std::uint32_t);
+    for (std::size_t i = 0; i < count; ++i) {
+        const XDataItem& item = items[i];
+        size += sizeof(short) + 1 + (item.text.empty() ? 0 : sizeof(std::uint32_t) + 4 * item.text.size())
+              + (anyValue(item.values) ? sizeof item.values : 0) + (item.integer ? sizeof item.integer : 0);
+    }
+    // Written apart first (on the stack, as most are a few items): the packed bytes take less than
+    // the most they could.
+    char onStack[256];
+    std::unique_ptr<char[]> large(size > sizeof onStack ? new char[size] : nullptr);
+    char* const start = large ? large.get() : onStack;
+    char* w = putRaw(start, std::uint32_t(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const XDataItem& item = items[i];
+        bool wide = false;
+        for (const wchar_t c : item.text)
+            wide = wide || std::uint32_t(c) >= 0x80;
+        const bool values = anyValue(item.values);
+        w = putRaw(w, item.code);
+        *w++ = char((item.text.empty() ? 0 : kText) | (wide ? kWideText : 0) | (values ? kValues : 0)
+                    | (item.integer ? kInteger : 0));
+        if (!item.text.empty()) {
+            w = putRaw(w, std::uint32_t(item.text.size()));
+            for (const wchar_t c : item.text)
+                w = wide ? putRaw(w, std::uint32_t(c)) : (*w = char(c), w + 1);
+        }
+        if (values)
+            for (const double v : item.values)
+                w = putRaw(w, v);
+        if (item.integer)
+            w = putRaw(w, item.integer);
+    }
+    const auto used = std::size_t(w - start);
+    m_xdata.reset(new char[used]);
+    std::memcpy(m_xdata.get(), start, used);
+}

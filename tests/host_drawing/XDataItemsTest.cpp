@@ -1,0 +1,90 @@
+// An object's extended data is held packed: every field of every kind of item comes back as it went
+// in, through the object, a copy of it and the list the extended data functions give.
+
+#include "NcDbCurves.h"
+#include "NcDbObject.h"
+#include "adsdefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Item = NcDbObject::XDataItem;
+
+Item item(short code, std::wstring text, double x = 0, double y = 0, double z = 0, std::int64_t integer = 0)
+{
+    Item i;
+    i.code = code;
+    i.text = std::move(text);
+    i.values[0] = x;
+    i.values[1] = y;
+    i.values[2] = z;
+    i.integer = integer;
+    return i;
+}
+
+void expectSame(const std::vector<Item>& expected, const std::vector<Item>& got)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].code, expected[i].code);
+        EXPECT_EQ(got[i].text, expected[i].text);
+        EXPECT_EQ(std::memcmp(got[i].values, expected[i].values, sizeof got[i].values), 0);   // bit for bit
+        EXPECT_EQ(got[i].integer, expected[i].integer);
+    }
+}
+
+TEST(XDataItems, EveryFieldOfEveryKindComesBackAsSet)
+{
+    const std::vector<Item> items = {
+        item(1001, L"VELKA_ROW"),
+        item(1000, L"1001"),
+        item(1000, L""),
+        item(1000, L"Выноска видна"),
+        item(1000, std::wstring(1, wchar_t(0x10FFFF)) + L"x" + std::wstring(1, wchar_t(-1)) + std::wstring(300, L'\x7f')),
+        item(1010, L"", 412000.354, -6210000.5, -0.0),
+        item(1040, L"", std::numeric_limits<double>::denorm_min()),
+        item(1041, L"", 0, 0, 1e308),
+        item(1070, L"", 0, 0, 0, -32768),
+        item(1071, L"", 0, 0, 0, std::numeric_limits<std::int64_t>::min()),
+        item(1002, L"{"),
+        item(1005, L"1F", 1, 2, 3, 4),   // every field at once
+    };
+    NcDbLine line;
+    EXPECT_TRUE(line.xDataItems().empty());
+    line.setXDataItems(items);
+    expectSame(items, line.xDataItems());
+    const std::unique_ptr<NcDbObject> copy(line.clone());
+    expectSame(items, copy->xDataItems());
+    line.setXDataItems(nullptr, 0);
+    EXPECT_TRUE(line.xDataItems().empty());
+    expectSame(items, copy->xDataItems());
+}
+
+// The list the extended data functions give holds the items of the application asked for.
+TEST(XDataItems, TheFunctionsListTheItemsOfOneApplication)
+{
+    NcDbLine line;
+    line.setXDataItems({item(1001, L"ONE"), item(1000, L"первый"), item(1001, L"TWO"), item(1040, L"", 2.5),
+                        item(1070, L"", 0, 0, 0, 7)});
+    resbuf* list = line.xData(L"TWO");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->restype, 1001);
+    EXPECT_EQ(std::wstring(list->resval.rstring), L"TWO");
+    ASSERT_NE(list->rbnext, nullptr);
+    EXPECT_EQ(list->rbnext->resval.rreal, 2.5);
+    ASSERT_NE(list->rbnext->rbnext, nullptr);
+    EXPECT_EQ(list->rbnext->rbnext->resval.rint, 7);
+    EXPECT_EQ(list->rbnext->rbnext->rbnext, nullptr);
+    ncutRelRb(list);
+}
+
+} // namespace
