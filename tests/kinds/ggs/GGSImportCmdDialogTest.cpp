@@ -298,7 +298,8 @@ TEST_F(GgsDbTest, ARowWithoutDateIsWrittenAtItsCyclesMiddleAndAFailedCommitWrite
     d.importMeasures();
     EXPECT_TRUE(transcript.text().contains(QStringLiteral("\nОшибка записи измерений в базу данных: ")));
     EXPECT_TRUE(transcript.text().contains(QStringLiteral("refused at commit")));
-    EXPECT_TRUE(transcript.text().endsWith(QStringLiteral("Импорт измерений завершен. Ничего не изменилось")));
+    EXPECT_TRUE(transcript.text().endsWith(
+        QStringLiteral("Импорт измерений не выполнен: ни одно измерение не записано, база данных не изменилась")));
     EXPECT_EQ(db().scalar("select count(*) from ggs_meas"), QStringLiteral("1"));
 }
 
