@@ -9,6 +9,8 @@ namespace {
 
 // The maps' own places of a temperature.
 constexpr int kMapTemperatureDecimals = 2;
+// The places of the section sheet's values.
+constexpr int kSheetDecimals = 1;
 
 // "+" before a value shown as 0 or above too.
 QString plusFromZero(double t, int decimals)
@@ -56,8 +58,7 @@ QString diffDeltaLabel(double delta, int decimals)
 
 QString sheetValueText(double t)
 {
-    const QString text = QString::number(t, 'f', 1);
-    return t > 0 ? QStringLiteral("+") + text : text;
+    return measured::temperature(t, kSheetDecimals).signedText(kSheetDecimals);
 }
 
 QString sheetDistanceText(double distance)
