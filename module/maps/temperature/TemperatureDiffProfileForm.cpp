@@ -96,9 +96,12 @@ void TemperatureDiffProfileForm::reloadWells()
         const int decimals = mapTemperatureDecimals(base, current);
         for (auto it = current.cbegin(); it != current.cend(); ++it) {
             const auto exact = base.constFind(it.key());
+            std::optional<double> b;
             if (exact != base.constEnd())
-                well.values.insert(it.key(), measured::temperatureChange(exact.value(), it.value(), decimals).toDouble());
-            else if (const auto b = interpolateSeriesAsRead(base, it.key()))
+                b = exact.value();
+            else
+                b = interpolateSeriesAsRead(base, it.key());
+            if (b)
                 well.values.insert(it.key(), measured::temperatureChange(*b, it.value(), decimals).toDouble());
         }
         baseSeries << base;

@@ -58,7 +58,8 @@ QString diffDeltaLabel(double delta, int decimals)
 
 QString sheetValueText(double t)
 {
-    return measured::temperature(t, kSheetDecimals).signedText(kSheetDecimals);
+    const QString text = measured::temperature(t, kSheetDecimals).text(kSheetDecimals);
+    return t > 0 ? QStringLiteral("+") + text : text;
 }
 
 QString sheetDistanceText(double distance)

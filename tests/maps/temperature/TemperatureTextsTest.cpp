@@ -96,7 +96,7 @@ TEST(TemperatureTexts, TemperaturesPrintAtTheirReadingsPlacesRoundedOnce)
         {"sheet half above at one place", sheet, 0.45, 1, "+0.5"},
         {"sheet half on the double below", sheet, 1.15, 1, "+1.2"},
         {"sheet mean of 4 places", sheet, -0.4545, 1, "-0.5"},
-        {"sheet shown zero from above", sheet, 0.04, 1, "0.0"},
+        {"sheet shown zero from above", sheet, 0.04, 1, "+0.0"},
         {"sheet shown zero from below", sheet, -0.04, 1, "0.0"},
     };
     for (const auto& c : cases)
