@@ -329,7 +329,9 @@ TEST_F(OtherProgramsDrawings, DrawOrderFillsTablesAndTurnedTextsStayAsRead)
 // Records AutoCAD wrote, saved without edits, keep their groups as read: a layer named by escapes in
 // small letters (the host's own are capitals: another name for programs that read them as written),
 // R14's viewport with its view in its extended data (no later version's groups added), the flags of
-// the spaces' blocks. Saved again, each gives the same bytes.
+// the spaces' blocks; reals of extended data as written ("50", ".25", a point without its z) where
+// the file writes the value otherwise elsewhere, and a block's start and a record kept whole on a
+// layer named by escapes in small letters. Saved again, each gives the same bytes.
 TEST_F(OtherProgramsDrawings, EscapedNamesViewportsOfR14AndSpacesFlagsStayAsRead)
 {
     const HostRun r = openAndSaveAll();
@@ -338,12 +340,14 @@ TEST_F(OtherProgramsDrawings, EscapedNamesViewportsOfR14AndSpacesFlagsStayAsRead
         const char* name;
         const char* type;
     } asRead[] = {{"escaped_layer_names.dxf", "LAYER"}, {"escaped_layer_names.dxf", "LINE"}, {"escaped_layer_names.dxf", "CIRCLE"},
-                  {"r14_viewport.dxf", "VIEWPORT"},     {"space_flags.dxf", "BLOCK"}};
+                  {"r14_viewport.dxf", "VIEWPORT"},     {"space_flags.dxf", "BLOCK"},
+                  {"reals_and_escaped_layers_as_written.dxf", "LINE"}, {"reals_and_escaped_layers_as_written.dxf", "BLOCK"},
+                  {"reals_and_escaped_layers_as_written.dxf", "MESH"}};
     for (const auto& c : asRead)
         expectRecordsAsRead(c.name, c.type);
     const QString escaped = readAll(saved("escaped_layer_names.dxf"));
     EXPECT_TRUE(escaped.contains("$CLAYER\n  8\n\\U+0421\\U+043b\\U+043e\\U+0439\n")) << escaped.left(2000).toStdString();
-    expectSecondSaveSame({"escaped_layer_names.dxf", "r14_viewport.dxf", "space_flags.dxf"});
+    expectSecondSaveSame({"escaped_layer_names.dxf", "r14_viewport.dxf", "space_flags.dxf", "reals_and_escaped_layers_as_written.dxf"});
 }
 
 // A drawing all of whose handles have the highest bit: saved with a line added, the line's handle

@@ -795,6 +795,32 @@ def header_without_version(path):
               (0, "ENDSEC"), (0, "EOF")))
 
 
+def reals_and_escaped_layers_as_written(path):
+    """Extended data of reals as some programs write them ("50" for a real, a point without its z)
+    where the file writes the same value otherwise elsewhere ("50.0"); a block's start and a record
+    kept whole (a mesh) on a layer named by escapes in small letters."""
+    doc = ezdxf.new("R2000")
+    doc.appids.new("CADTEST")
+    doc.layers.new("Слой")
+    msp = doc.modelspace()
+    line = msp.add_line((0, 0), (50, 0))
+    line.set_xdata("CADTEST", [(1000, "as written"), (1040, 50.0), (1010, (1.5, 2.0, 0.0)), (1041, 0.25)])
+    doc.blocks.new("MARK", dxfattribs={"layer": "Слой"}).add_circle((0, 0), 1)
+    msp.add_blockref("MARK", (5, 5))
+    mesh = msp.add_mesh(dxfattribs={"layer": "Слой"})
+    with mesh.edit_data() as data:
+        data.vertices = [(0, 0, 0), (1, 0, 0), (1, 1, 0)]
+        data.faces = [(0, 1, 2)]
+    doc.saveas(path)
+    data = path.read_bytes().replace(b"\r\n", b"\n")
+    for old, new in ((b"1040\n50.0\n", b"1040\n50\n"), (b"1010\n1.5\n1020\n2.0\n1030\n0.0\n", b"1010\n1.5\n1020\n2\n"),
+                     (b"1041\n0.25\n", b"1041\n.25\n")):
+        assert data.count(old) == 1, old
+        data = data.replace(old, new)
+    assert data.count(b"\\U+0421\\U+043b") >= 3, data
+    path.write_bytes(data)
+
+
 CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, hatch_patterns, hatch_edge_paths, multiline_texts,
          entity_properties, insert_array, solid_bodies, table_record_data, handles_in_extended_data,
          paper_viewports, external_reference, no_standard_dimension_style, text_with_nul,
@@ -806,7 +832,7 @@ CASES = [comment_first, r12_dimension_style, reference_layers_and_point_circle, 
          later_records_without_version, layer_in_another_case, text_brought_to_front, solid_hatch_with_options,
          tables_of_other_programs, extruded_text, all_handles_of_the_highest_bit, r10_version,
          groups_icons_and_view_data, text_alignment_and_sequence_ends, autocad2_version, escaped_layer_names,
-         r14_viewport, space_flags, header_without_version]
+         r14_viewport, space_flags, header_without_version, reals_and_escaped_layers_as_written]
 
 
 # ----------------------------------------------------------------- what ezdxf reads

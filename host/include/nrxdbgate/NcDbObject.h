@@ -67,6 +67,10 @@ public:
         std::wstring text;
         double values[3] = {0, 0, 0};
         std::int64_t integer = 0;
+        // The texts of its reals as a file wrote them, a line each (a point's read without its z
+        // has two), where the host writes them otherwise ("50" for "50.0"): written so while they
+        // are the values.
+        std::string reals;
     };
     struct Internal;
     // The items, unpacked into a list of the calling thread's that the next call on that thread

@@ -152,6 +152,7 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
     item.code = p.code;
     item.values[0] = item.values[1] = item.values[2] = 0;
     item.integer = 0;
+    item.reals.clear();
     if ((p.code >= 1000 && p.code <= 1005) || p.code == 1001) {
         if (item.codePageGeneration != m_codePageGeneration || item.bytes != p.value) {
             decode(p, item.text);
@@ -164,18 +165,39 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
     item.bytes.clear();
     if (p.code >= 1010 && p.code <= 1013) {
         item.values[0] = toReal(p);
+        const std::size_t first = i;
         for (int k = 1; k <= 2; ++k)
             if (i + 1 < r.pairs.size() && r.pairs[i + 1].code == p.code + 10 * k) {
                 ++i;
                 item.values[k] = toReal(r.pairs[i]);
             }
-    } else if (p.code >= 1040 && p.code <= 1042)
+        keepRealsAsWritten(r, first, i, item);
+    } else if (p.code >= 1040 && p.code <= 1042) {
         item.values[0] = toReal(p);
-    else if (p.code == 1070 || p.code == 1071)
+        keepRealsAsWritten(r, i, i, item);
+    } else if (p.code == 1070 || p.code == 1071)
         item.integer = toInt(p);
     else
         return false;
     return true;
+}
+
+void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t last, XItem& item)
+{
+    const bool point = item.code >= 1010 && item.code <= 1013;
+    bool asTheHostWrites = !point || last - first == 2;
+    char buf[dxfnumbers::kRealChars];
+    for (std::size_t k = first; k <= last; ++k)
+        if (r.pairs[k].code != item.code + 10 * int(k - first))   // a y left out before a z: not kept
+            return;
+    for (std::size_t k = first; k <= last && asTheHostWrites; ++k) {
+        const double v = item.values[k - first];
+        asTheHostWrites = r.pairs[k].value == std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, {}) - buf));
+    }
+    if (asTheHostWrites)
+        return;
+    for (std::size_t k = first; k <= last; ++k)
+        item.reals.append(r.pairs[k].value).append(k < last ? "\n" : "");
 }
 
 XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
@@ -207,6 +229,7 @@ XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
         x.text = item.text;
         std::memcpy(x.values, item.values, sizeof x.values);
         x.integer = item.integer;
+        x.reals = item.reals;
     }
     if (object && otherCount > 0)
         object->setXDataItems(m_otherXItems.data(), otherCount);

@@ -90,6 +90,7 @@ struct XItem {
     std::wstring text;
     double values[3] = {0, 0, 0};
     long long integer = 0;
+    std::string reals;   // see NcDbObject::XDataItem
     // The bytes the text was decoded from, in the code page of that generation (see
     // Reader::readXItem): an item read into the same slot as the same bytes keeps its text.
     std::string bytes;
@@ -174,6 +175,8 @@ private:
     // and is not decoded again where the slot held the same bytes: every block reference of a
     // drawing has much the same extended data, each item in the same place.
     bool readXItem(const Record& r, std::size_t& i, XItem& item) const;
+    // The texts of an item's reals (pairs first to last) kept where the host writes them otherwise.
+    static void keepRealsAsWritten(const Record& r, std::size_t first, std::size_t last, XItem& item);
 
     // Splits extended data into ours (returned, good until the next call) and the rest (kept on the
     // object). Every block reference has some: its items are read into slots used again and again.
@@ -243,7 +246,7 @@ private:
             fp.value = std::string(p.value);   // as written, for a handle that names nothing read
             if (p.code == 5 || p.code == 105)   // a record's own, which a new object must not take
                 noteHighest(fp.handle);
-        } else if (isTextCode(p.code)) {
+        } else if (isTextCode(p.code) && !escapedLayer(p)) {
             fp.kind = NcDbForeignPair::Text;
             fp.text = text(p);
         } else {
@@ -261,7 +264,7 @@ private:
             if (p.code == 5 || p.code == 105)
                 noteHighest(std::int64_t(handle));
             out.pushHandle(short(p.code), std::int64_t(handle), p.value);
-        } else if (isTextCode(p.code)) {
+        } else if (isTextCode(p.code) && !escapedLayer(p)) {
             decode(p, m_packedText);
             out.pushText(short(p.code), m_packedText);
         } else {
@@ -441,6 +444,8 @@ private:
     // readers that take the escapes as written). A name without escapes is kept as a text.
     void keepNameAsWritten(const NcDbObject* o, const wchar_t* marker, const Pair& name);
     static bool escaped(const Pair& p) { return p.value.find("\\U+") != std::string_view::npos; }
+    // A layer named with escapes, kept with its bytes as read (see keepNameAsWritten).
+    static bool escapedLayer(const Pair& p) { return p.code == 8 && escaped(p); }
 
     // The groups an interpreted record was written without (see groupsLeftOut): the z of its
     // points, and those of the codes given.

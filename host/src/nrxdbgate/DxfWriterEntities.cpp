@@ -106,6 +106,19 @@ int Writer::trueColorIndex(const NcCmColor& c, const wchar_t* marker)
     return NcCmColor::nearestIndex(c.rgb());
 }
 
+bool Writer::realsAsRead(const NcDbObject::XDataItem& item)
+{
+    if (item.reals.empty())
+        return false;
+    QList<QByteArray> texts = QByteArray::fromStdString(item.reals).split('\n');
+    for (int k = 0; k < 3; ++k)
+        if (keptNumber(texts.value(k).toStdString()) != item.values[k] && (k < texts.size() || item.values[k] != 0))
+            return false;
+    for (int k = 0; k < texts.size(); ++k)
+        e.raw(item.code + 10 * k, texts[k].toStdString());
+    return true;
+}
+
 void Writer::xdata(const NcDbObject* o)
 {
     if (m_others && m_othersOf == o->objectId())
@@ -114,6 +127,8 @@ void Writer::xdata(const NcDbObject* o)
     for (const auto& item : o->xDataItems()) {
         if (item.code == 1001 || item.code == 1000 || item.code == 1002 || item.code == 1003 || item.code == 1004 || item.code == 1005)
             e.str(item.code, item.text);
+        else if (realsAsRead(item))
+            continue;
         else if (item.code >= 1010 && item.code <= 1013) {
             e.real(item.code, item.values[0]);
             e.real(item.code + 10, item.values[1]);

@@ -187,7 +187,10 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
                 writeSpace();
             break;
         case NcDbForeignPair::Value:
-            e.raw(p.code, p.value);
+            if (p.code == 8 && layer && !sameName(nameRead(p), *layer))   // a layer with escapes, renamed
+                e.str(8, *layer);
+            else
+                e.raw(p.code, p.value);
             break;
         case NcDbForeignPair::Handle:
             if (p.code == ownCode && !ownWritten) {

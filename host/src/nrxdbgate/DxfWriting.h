@@ -441,6 +441,9 @@ private:
     // The object's extended data, after its kept groups not yet written, its groups in the order
     // read (see inOrderRead()).
     void xdata(const NcDbObject* o);
+    // An item's reals in the texts read (see NcDbObject::XDataItem::reals) while they are its values;
+    // false, nothing written, else.
+    bool realsAsRead(const NcDbObject::XDataItem& item);
 
     void textBody(const NcDbText* t);
 

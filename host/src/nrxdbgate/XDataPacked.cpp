@@ -1,7 +1,8 @@
 // An object's extended data held packed in one run of bytes: the count of its items (4 bytes),
 // then each item: its code (2 bytes), a byte of what follows, the text (its length, a byte a
 // character when ASCII, else 4), the three reals (24 bytes) where any is other than +0, the integer
-// (8 bytes) where not 0. A block reference's row version costs some thirty bytes so, where a list
+// (8 bytes) where not 0, the texts of the reals as read (their length, a byte a character) where
+// kept. A block reference's row version costs some thirty bytes so, where a list
 // of items took some three hundred.
 
 #include "NcDbObject.h"
@@ -15,7 +16,7 @@ namespace {
 using packedbytes::putRaw;
 using packedbytes::takeRaw;
 
-enum : unsigned char { kText = 1, kWideText = 2, kValues = 4, kInteger = 8 };
+enum : unsigned char { kText = 1, kWideText = 2, kValues = 4, kInteger = 8, kRealsRead = 16 };
 
 bool anyValue(const double (&values)[3])
 {
@@ -48,6 +49,12 @@ const std::vector<NcDbObject::XDataItem>& NcDbObject::xDataItems() const
         else
             item.values[0] = item.values[1] = item.values[2] = 0;
         item.integer = what & kInteger ? takeRaw<std::int64_t>(at) : 0;
+        item.reals.clear();
+        if (what & kRealsRead) {
+            const auto n = takeRaw<std::uint32_t>(at);
+            item.reals.assign(at, n);
+            at += n;
+        }
     }
     return items;
 }
@@ -62,7 +69,8 @@ void NcDbObject::setXDataItems(const XDataItem* items, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const XDataItem& item = items[i];
         size += sizeof(short) + 1 + (item.text.empty() ? 0 : sizeof(std::uint32_t) + 4 * item.text.size())
-              + (anyValue(item.values) ? sizeof item.values : 0) + (item.integer ? sizeof item.integer : 0);
+              + (anyValue(item.values) ? sizeof item.values : 0) + (item.integer ? sizeof item.integer : 0)
+              + (item.reals.empty() ? 0 : sizeof(std::uint32_t) + item.reals.size());
     }
     // Written apart first (on the stack, as most are a few items): the packed bytes take less than
     // the most they could.
@@ -78,7 +86,7 @@ void NcDbObject::setXDataItems(const XDataItem* items, std::size_t count)
         const bool values = anyValue(item.values);
         w = putRaw(w, item.code);
         *w++ = char((item.text.empty() ? 0 : kText) | (wide ? kWideText : 0) | (values ? kValues : 0)
-                    | (item.integer ? kInteger : 0));
+                    | (item.integer ? kInteger : 0) | (item.reals.empty() ? 0 : kRealsRead));
         if (!item.text.empty()) {
             w = putRaw(w, std::uint32_t(item.text.size()));
             for (const wchar_t c : item.text)
@@ -89,6 +97,11 @@ void NcDbObject::setXDataItems(const XDataItem* items, std::size_t count)
                 w = putRaw(w, v);
         if (item.integer)
             w = putRaw(w, item.integer);
+        if (!item.reals.empty()) {
+            w = putRaw(w, std::uint32_t(item.reals.size()));
+            std::memcpy(w, item.reals.data(), item.reals.size());
+            w += item.reals.size();
+        }
     }
     const auto used = std::size_t(w - start);
     m_xdata.reset(new char[used]);
