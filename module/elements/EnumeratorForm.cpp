@@ -1,27 +1,16 @@
 #include "elements/EnumeratorForm.h"
 
 #include "hostqt/qwinwidget.h"
-#include "measures/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_EnumeratorForm.h"
 
-#include <QPushButton>
-
-#include <cmath>
-#include <limits>
-#include <optional>
-
 namespace {
 
-// The counter typed, read by the one reader of typed numbers: a whole number
-// within the counter's range, else none.
-std::optional<int> counterFromText(const QString& text)
+int counterFromText(const QString& text)
 {
-    const measurenumber::Cell cell = measurenumber::readCell(text, measurenumber::Unit::Plain);
-    if (cell.kind != measurenumber::Cell::Number || cell.value != std::trunc(cell.value)
-        || cell.value < double(std::numeric_limits<int>::min()) || cell.value > double(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    return int(cell.value);
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
 }
 
 } // namespace
@@ -47,23 +36,14 @@ void EnumeratorForm::setEnumerator(const EnumeratorSettings& e)
     ui->trailing->setValue(e.trailing);
 }
 
-bool EnumeratorForm::counterIsWhole() const
-{
-    return counterFromText(ui->counter->text()).has_value();
-}
-
 EnumeratorSettings EnumeratorForm::enumerator() const
 {
-    return EnumeratorSettings(ui->constpart->text(), counterFromText(ui->counter->text()).value_or(0),
-                              ui->trailing->value());
+    return EnumeratorSettings(ui->constpart->text(), counterFromText(ui->counter->text()), ui->trailing->value());
 }
 
 void EnumeratorForm::example_update()
 {
-    const bool whole = counterIsWhole();
-    ui->example->setText(whole ? formatElementName(enumerator())
-                               : QStringLiteral("Счетчик должен быть целым числом"));
-    ui->ok_btn->setEnabled(whole);
+    ui->example->setText(formatElementName(enumerator()));
 }
 
 bool editEnumerator(EnumeratorSettings& e)
