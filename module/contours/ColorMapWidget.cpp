@@ -3,7 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "ui_ColorMapWidget.h"
 
 #include "NcDbDatabase.h"

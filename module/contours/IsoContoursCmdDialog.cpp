@@ -7,7 +7,7 @@
 #include "core/HostOutput.h"
 #include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "ui_IsoContoursCmdDialog.h"
 
 #include "NcDbDatabase.h"

@@ -4,7 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QFile>
 #include <QStringList>

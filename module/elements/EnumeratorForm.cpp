@@ -1,16 +1,27 @@
 #include "elements/EnumeratorForm.h"
 
 #include "hostqt/qwinwidget.h"
+#include "core/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_EnumeratorForm.h"
 
+#include <QPushButton>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace {
 
-int counterFromText(const QString& text)
+// The counter typed, read by the one reader of typed numbers: a whole number
+// within the counter's range, else none.
+std::optional<int> counterFromText(const QString& text)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
+    const measurenumber::Cell cell = measurenumber::readCell(text, measurenumber::Unit::Plain);
+    if (cell.kind != measurenumber::Cell::Number || cell.value != std::trunc(cell.value)
+        || cell.value < double(std::numeric_limits<int>::min()) || cell.value > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(cell.value);
 }
 
 } // namespace
@@ -36,14 +47,23 @@ void EnumeratorForm::setEnumerator(const EnumeratorSettings& e)
     ui->trailing->setValue(e.trailing);
 }
 
+bool EnumeratorForm::counterIsWhole() const
+{
+    return counterFromText(ui->counter->text()).has_value();
+}
+
 EnumeratorSettings EnumeratorForm::enumerator() const
 {
-    return EnumeratorSettings(ui->constpart->text(), counterFromText(ui->counter->text()), ui->trailing->value());
+    return EnumeratorSettings(ui->constpart->text(), counterFromText(ui->counter->text()).value_or(0),
+                              ui->trailing->value());
 }
 
 void EnumeratorForm::example_update()
 {
-    ui->example->setText(formatElementName(enumerator()));
+    const bool whole = counterIsWhole();
+    ui->example->setText(whole ? formatElementName(enumerator())
+                               : QStringLiteral("Счетчик должен быть целым числом"));
+    ui->ok_btn->setEnabled(whole);
 }
 
 bool editEnumerator(EnumeratorSettings& e)

@@ -19,8 +19,12 @@ public:
     // Fills the widgets from an enumerator (a digit count outside 0..99 shows
     // as the nearest bound).
     void setEnumerator(const EnumeratorSettings& e);
-    // The values the widgets hold: a counter text that is not a decimal integer
-    // reads as 0.
+    // Whether the counter text is one whole number within the counter's range,
+    // read as every typed number is ("1,0" is 1, "1e3" is 1000, "1.5" and
+    // "abc" are none): while it is not, the example says so and the dialog
+    // cannot be accepted.
+    bool counterIsWhole() const;
+    // The values the widgets hold (the counter 0 while it is no whole number).
     EnumeratorSettings enumerator() const;
 
 public slots:

@@ -1,6 +1,6 @@
 #include "exchange/ElementImportLines.h"
 
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QFile>
 #include <QTextCodec>

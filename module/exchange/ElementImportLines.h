@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,7 +34,7 @@ struct ImportRow {
 };
 
 // The text's one whole number by the measurement files' rule
-// (measures/MeasureNumber.h): "7e3" gives 7000, "1,5" 1.5; infinity when it
+// (core/MeasureNumber.h): "7e3" gives 7000, "1,5" 1.5; infinity when it
 // holds none or is refused ("1 234,5", "1.234.5"). A column of metres takes
 // "м", "см", "мм" after the number (converted), never "°C"; a bare column
 // (an angle) no unit.

@@ -2,7 +2,7 @@
 
 #include "core/Sql.h"
 #include "exchange/ExchangeValues.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

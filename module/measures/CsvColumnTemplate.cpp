@@ -1,6 +1,6 @@
 #include "measures/CsvColumnTemplate.h"
 
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 namespace {
 

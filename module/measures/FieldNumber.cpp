@@ -1,6 +1,6 @@
 #include "measures/FieldNumber.h"
 
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "measures/BaseMeasure.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,7 @@ struct MeasureTableSpec
     QStringList valueColumns;
     // "select element_id, cycle_id,device_id, date , <values>, performer_id from … where …=%1"
     QString loadQuery;
-    // The unit of each value's file column (measures/MeasureNumber.h); a
+    // The unit of each value's file column (core/MeasureNumber.h); a
     // value without one is read as written.
     QVector<measurenumber::Unit> valueUnits = {};
     // How many leading values a row must have to be written; the others may

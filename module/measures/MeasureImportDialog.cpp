@@ -17,7 +17,7 @@
 #include "measures/MeasureImportRun.h"
 #include "measures/MeasureLineResolver.h"
 #include "measures/MeasureLineReader.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
 #include "measures/PreviewFill.h"
 #include "measures/PreviewItem.h"

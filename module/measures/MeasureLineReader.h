@@ -1,7 +1,7 @@
 #pragma once
 
 #include "measures/KindMeasure.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "projects/DeformationProfile.h"
 
 #include "core/DecimalValue.h"
+#include "core/MeasuredValues.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -164,6 +165,49 @@ double relativeSettlementDiff(const DeformationProfilePoint& a, const Deformatio
     rounded.scale = kRelativeSettlementDecimals;
     rounded.valid = true;
     return rounded.text(kRelativeSettlementDecimals).toDouble();
+}
+
+namespace {
+
+// The places a settlement in millimetres is printed with at least.
+constexpr int kSettlementMillimetreDecimals = 2;
+
+// A mark's settlement (m) as the settlement column prints it: the exact
+// change of its readings, else the settlement it was given; invalid without one.
+DecimalValue markSettlement(const DeformationProfilePoint& p)
+{
+    if (!p.hasValue)
+        return {};
+    if (std::isfinite(p.meas_base) && std::isfinite(p.meas_current))
+        return measured::elevationChange(p.meas_base, p.meas_current);
+    return DecimalValue::of(p.delta);
+}
+
+} // namespace
+
+QString settlementDiffMillimetres(const DeformationProfilePoint& a, const DeformationProfilePoint& b)
+{
+    return markSettlement(b).minus(markSettlement(a)).movedPoint(3).text(kSettlementMillimetreDecimals);
+}
+
+SettlementSummaryTexts settlementSummaryMillimetres(const QVector<DeformationProfilePoint>& points)
+{
+    DecimalValue sum{0, 0, true};
+    DecimalValue maximum = sum;
+    qint64 count = 0;
+    int decimals = kSettlementMillimetreDecimals;
+    for (const DeformationProfilePoint& p : points) {
+        const DecimalValue settlement = markSettlement(p).abs().movedPoint(3);
+        if (!settlement.valid)
+            continue;
+        ++count;
+        sum = sum.plus(settlement);
+        if (settlement.compare(maximum) > 0)
+            maximum = settlement;
+        decimals = std::max(decimals, settlement.decimals());
+    }
+    const DecimalValue mean = count > 0 ? sum.dividedBy(count, decimals) : sum;
+    return {maximum.text(kSettlementMillimetreDecimals), mean.text(kSettlementMillimetreDecimals)};
 }
 
 QString marksWithSettlementsStatement(int baseCycle, int current, bool prediction)

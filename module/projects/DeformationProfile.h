@@ -106,3 +106,18 @@ constexpr int kRelativeSettlementDecimals = 6;
 // without a finite settlement.
 double relativeSettlementDiff(const DeformationProfilePoint& a, const DeformationProfilePoint& b);
 double planeDistance(const DeformationProfilePoint& a, const DeformationProfilePoint& b);
+
+// The texts of the settlement profile's table, in millimetres, exact on the
+// readings' decimals with at least two places and every place they hold,
+// rounded once where a mean needs it, no sign before 0.
+// The settlement difference from mark a to mark b (b's settlement minus a's);
+// empty when either mark has no settlement.
+QString settlementDiffMillimetres(const DeformationProfilePoint& a, const DeformationProfilePoint& b);
+// The largest and the mean absolute settlement of the marks with values, the
+// mean at the places of the finest settlement; "0.00" for no such mark.
+struct SettlementSummaryTexts
+{
+    QString maximum;
+    QString mean;
+};
+SettlementSummaryTexts settlementSummaryMillimetres(const QVector<DeformationProfilePoint>& points);

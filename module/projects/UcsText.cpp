@@ -1,7 +1,7 @@
 #include "projects/UcsText.h"
 
 #include "core/DecimalValue.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "nrxdbgate/NcDbSymbolTable.h"
 
 #include <QStringList>

@@ -19,7 +19,7 @@ struct UcsText
     // the same doubles back).
     QString format() const;
     // Splits at "&" keeping empty fields; each number field is read by the one
-    // reader's rule for a bare number (measures/MeasureNumber.h). A missing
+    // reader's rule for a bare number (core/MeasureNumber.h). A missing
     // field or one that holds no one number ("", "x", "inf", "1e400") makes
     // the system unreadable (`readable` false, that field 0): never a system
     // with an axis of 0.

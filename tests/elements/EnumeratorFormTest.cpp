@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -30,19 +31,34 @@ TEST(EnumeratorForm, ExampleFollowsTheWidgets)
     form.setEnumerator(EnumeratorSettings(QStringLiteral("ДМ."), 5, 3));
     EXPECT_EQ(exampleOf(&form), QStringLiteral("ДМ.005"));
 
+    // A counter that is no whole number is read as none, said in words, and
+    // the dialog cannot be accepted with it: never a silent 0.
+    const QString refused = QStringLiteral("Счетчик должен быть целым числом");
     struct Case { QString prefix, counter, trailing, example; };
     const Case cases[] = {
         {"ДМ.", "1000", "3", "ДМ.1000"},
         {"ДМ.", "7", "0", "ДМ.7"},
         {"ДМ.", "-5", "3", "ДМ.0-5"},
-        {"ДМ.", "abc", "3", "ДМ.000"},
+        {"ДМ.", " 12 ", "3", "ДМ.012"},
+        {"ДМ.", "1e3", "3", "ДМ.1000"},
+        {"ДМ.", "1,0", "3", "ДМ.001"},
         {"", "12", "4", "0012"},
+        {"ДМ.", "abc", "3", refused},
+        {"ДМ.", "", "3", refused},
+        {"ДМ.", "1.5", "3", refused},
+        {"ДМ.", "12a", "3", refused},
+        {"ДМ.", "5 мм", "3", refused},
+        {"ДМ.", "3000000000", "3", refused},
+        {"ДМ.", "-3000000000", "3", refused},
     };
     for (const Case& c : cases) {
         HostDialogActions::setText(&form, "constpart", c.prefix);
         HostDialogActions::setText(&form, "counter", c.counter);
         HostDialogActions::setText(&form, "trailing", c.trailing);
-        EXPECT_EQ(exampleOf(&form), c.example) << c.example.toStdString();
+        EXPECT_EQ(exampleOf(&form), c.example) << c.counter.toStdString();
+        EXPECT_EQ(form.counterIsWhole(), c.example != refused) << c.counter.toStdString();
+        EXPECT_EQ(form.findChild<QPushButton*>("ok_btn")->isEnabled(), c.example != refused)
+            << c.counter.toStdString();
     }
 }
 
@@ -65,11 +81,13 @@ TEST(EnumeratorCommands, OkStoresTheDialogValues)
         HostDialogActions::setText(d, "constpart", QStringLiteral("Марка-"));
         HostDialogActions::setText(d, "counter", "letters");
         HostDialogActions::setText(d, "trailing", "2");
+        HostDialogActions::click(d, "ok_btn");  // refused: the button is off
+        HostDialogActions::setText(d, "counter", "17");
         HostDialogActions::click(d, "ok_btn");
     });
     cmdInsertDmEnumerator();
     EXPECT_EQ(shown, QStringLiteral("ДМ.005"));
-    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM), EnumeratorSettings(QStringLiteral("Марка-"), 0, 2));
+    EXPECT_EQ(projectContext().enumerator(ProjectContext::DM), EnumeratorSettings(QStringLiteral("Марка-"), 17, 2));
 }
 
 TEST(EnumeratorCommands, CancelLeavesTheEnumerator)

@@ -3,7 +3,7 @@
 #include "core/ProjectContext.h"
 #include "kinds/geology/HatchPreview.h"
 #include "kinds/geology/IGSLayerEGEDelegate.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "ui_BaseLayerEditorDialog.h"
 
 #include <QAction>

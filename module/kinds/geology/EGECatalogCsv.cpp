@@ -5,7 +5,7 @@
 #include "core/SqlGrowingTable.h"
 #include "core/WholeFile.h"
 #include "kinds/geology/EGEColumns.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QHash>
 #include <QLocale>

@@ -8,7 +8,7 @@
 #include "kinds/geology/FormatSignificant.h"
 #include "kinds/geology/HatchPreview.h"
 #include "measures/FieldNumber.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "nrxhostgate/colordialogs.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "core/DecimalValue.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QHash>
 

@@ -9,7 +9,7 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
 #include "measures/SaveFailure.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "nrxhostgate/mainwnd.h"
 #include "ui_IGSElementInspector.h"
 

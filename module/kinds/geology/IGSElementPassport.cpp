@@ -14,7 +14,7 @@
 #include "measures/ElementViewHelpers.h"
 #include "measures/FieldNumber.h"
 #include "measures/SaveFailure.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "measures/PassportPieces.h"
 #include "ui_IGSElementPassport.h"
 #include "core/WholeTexts.h"

@@ -5,7 +5,7 @@
 #include "kinds/ts/TSImportTemplate.h"
 #include "kinds/ts/TSMeasure.h"
 #include "measures/ImportSummary.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "measures/PreviewItem.h"
 #include "ui_TSImportCmdDialog.h"
 

@@ -2,7 +2,7 @@
 
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSSeriesCells.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 
 #include "core/DecimalValue.h"
 #include "core/QLabelClickable.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "ui_TSInspectionForm.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "kinds/ts/TSSeriesCells.h"
 
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <cmath>
 #include <limits>
@@ -55,7 +55,7 @@ bool plainNumber(const QStringRef& cell, double& out)
 }
 
 // A depth or a temperature cell as the measurement files' one number rule
-// reads it (measures/MeasureNumber.h): Number, None (blank, "-", "нет") or
+// reads it (core/MeasureNumber.h): Number, None (blank, "-", "нет") or
 // Refused with the reason.
 measurenumber::Cell cellNumber(const QStringRef& cell, measurenumber::Unit unit)
 {

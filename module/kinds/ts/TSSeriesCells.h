@@ -19,7 +19,7 @@ using Point = QPair<double, double>;  // depth (m), temperature (°C)
 // Reads the depths from the header line and the temperatures from the data
 // line, both split at `separator`, into `points`; pairs without a temperature
 // are dropped whatever the code. Every cell is read by the measurement files'
-// one number rule (measures/MeasureNumber.h): a depth in metres, a
+// one number rule (core/MeasureNumber.h): a depth in metres, a
 // temperature in °C; a cell that holds no one number gives 3 and, when
 // `reason` is given, the column and why.
 int read(const QString& header, const QString& data, QChar separator, int first, int trailing, QVector<Point>* points,

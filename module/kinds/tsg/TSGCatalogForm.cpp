@@ -9,7 +9,7 @@
 #include "hostqt/iconlibrary.h"
 #include "kinds/tsg/TSGHeatExchangeCsv.h"
 #include "measures/FieldNumber.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "ui_TSGCatalogForm.h"

@@ -2,7 +2,7 @@
 
 #include "core/DecimalValue.h"
 #include "core/WholeFile.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QList>
 #include <QStringList>

@@ -167,6 +167,8 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
     const QString summaryLabels[] = {QStringLiteral("Максимальная осадка по модулю, мм"),
                                      QStringLiteral("Средняя осадка по модулю, мм")};
     const double summaryValues[] = {maxSettlement, meanSettlement};
+    const SettlementSummaryTexts summary = settlementSummaryMillimetres(points);
+    const QString summaryTexts[] = {summary.maximum, summary.mean};
     if (view)
         view->clearSpans();
     for (int k = 0; k < 2; ++k) {
@@ -175,7 +177,7 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
         model->setItem(n + k, 0, label);
         if (view)
             view->setSpan(n + k, 0, 1, 3);
-        QStandardItem* value = readOnlyItem(QString::number(summaryValues[k] * 1000, 'f', 2));
+        QStandardItem* value = readOnlyItem(summaryTexts[k]);
         colourAgainstLimit(value, summaryValues[k], limits.settlement);
         model->setItem(n + k, 3, value);
         if (view)
@@ -193,7 +195,7 @@ void DeformationProfileClass::fillTable(QStandardItemModel* model, QTableView* v
         const double d = b.delta - a.delta;
         const double distance = planeDistance(a, b);
         const double r = relativeSettlementDiff(a, b);
-        QStandardItem* diff = readOnlyItem(QString::number(d * 1000, 'f', 2));
+        QStandardItem* diff = readOnlyItem(settlementDiffMillimetres(a, b));
         colourAgainstLimit(diff, std::fabs(d), limits.settlement);
         model->setItem(i, 4, diff);
         model->setItem(i, 5, readOnlyItem(QString::number(distance, 'f', 2)));

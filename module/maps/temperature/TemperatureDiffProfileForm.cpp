@@ -2,6 +2,7 @@
 
 #include "ui_TemperatureDiffProfileForm.h"
 
+#include "core/MeasuredValues.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "kinds/ts/TSMeasure.h"
@@ -91,12 +92,17 @@ void TemperatureDiffProfileForm::reloadWells()
         TemperatureSeries current;
         fillSeries(baseId, well, base);
         fillSeries(currentId, well, current);
+        // The change at the readings' places, exact on their decimals.
+        const int decimals = mapTemperatureDecimals(base, current);
         for (auto it = current.cbegin(); it != current.cend(); ++it) {
             const auto exact = base.constFind(it.key());
+            std::optional<double> b;
             if (exact != base.constEnd())
-                well.values.insert(it.key(), it.value() - exact.value());
-            else if (const auto b = interpolateSectionValue(base, it.key()))
-                well.values.insert(it.key(), it.value() - *b);
+                b = exact.value();
+            else
+                b = interpolateSeriesAsRead(base, it.key());
+            if (b)
+                well.values.insert(it.key(), measured::temperatureChange(*b, it.value(), decimals).toDouble());
         }
         baseSeries << base;
         currentSeries << current;

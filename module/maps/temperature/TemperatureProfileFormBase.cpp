@@ -289,9 +289,10 @@ void TemperatureProfileFormBase::fillValuesTable()
         m_pointModel->setItem(0, column, sectionTableItem(well.name));
         m_pointModel->setItem(1, column, sectionTableItem(QStringLiteral("D=%1").arg(tableCellText(well.dist))));
         m_pointModel->setItem(2, column, sectionTableItem(QStringLiteral("Z=%1").arg(tableCellText(well.z))));
+        const int decimals = mapTemperatureDecimals(well.values);
         int row = 3;
         for (double value : well.values)
-            m_pointModel->setItem(row++, column, sectionTableItem(tableCellText(value)));
+            m_pointModel->setItem(row++, column, sectionTableItem(temperatureCellText(value, decimals)));
     }
     buildSectionArrays();
 }

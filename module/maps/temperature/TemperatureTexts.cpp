@@ -9,6 +9,8 @@ namespace {
 
 // The maps' own places of a temperature.
 constexpr int kMapTemperatureDecimals = 2;
+// The places of the section sheet's values.
+constexpr int kSheetDecimals = 1;
 
 // "+" before a value shown as 0 or above too.
 QString plusFromZero(double t, int decimals)
@@ -56,7 +58,7 @@ QString diffDeltaLabel(double delta, int decimals)
 
 QString sheetValueText(double t)
 {
-    const QString text = QString::number(t, 'f', 1);
+    const QString text = measured::temperature(t, kSheetDecimals).text(kSheetDecimals);
     return t > 0 ? QStringLiteral("+") + text : text;
 }
 

@@ -31,8 +31,9 @@ QString mapValueLabel(double t, int decimals);
 QString diffBaseLabel(double base, int decimals);
 QString diffDeltaLabel(double delta, int decimals);
 
-// A temperature on the section sheet: one decimal, "+" when T > 0 ("+1.3",
-// "0.0", "-2.4").
+// A temperature on the section sheet: one decimal rounded once on its decimal
+// digits as temperatureCellText() rounds, "+" when T > 0 ("+1.3", "0.0",
+// "-2.4"; 0.04 is "+0.0", -0.04 "0.0").
 QString sheetValueText(double t);
 // A distance along the section line: one decimal.
 QString sheetDistanceText(double distance);

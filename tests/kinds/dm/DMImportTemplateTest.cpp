@@ -1,5 +1,5 @@
 #include "kinds/dm/DMImportTemplate.h"
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 #include "support/ImportCellTexts.h"
 
 #include <cmath>

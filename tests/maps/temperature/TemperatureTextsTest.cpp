@@ -50,6 +50,8 @@ TEST(TemperatureTexts, TemperaturesPrintAtTheirReadingsPlacesRoundedOnce)
     const auto map = [](double t, int d) { return mapValueLabel(t, d); };
     const auto base = [](double t, int d) { return diffBaseLabel(t, d); };
     const auto delta = [](double t, int d) { return diffDeltaLabel(t, d); };
+    // The section sheet prints one decimal whatever the readings hold.
+    const auto sheet = [](double t, int) { return sheetValueText(t); };
     const struct
     {
         const char* name;
@@ -88,6 +90,14 @@ TEST(TemperatureTexts, TemperaturesPrintAtTheirReadingsPlacesRoundedOnce)
         {"delta positive", delta, 0.5, 2, "d+0.50"},
         {"delta negative", delta, -0.75, 2, "d-0.75"},
         {"delta 3 places", delta, -0.965, 3, "d-0.965"},
+        {"sheet half below zero", sheet, -0.965, 1, "-1.0"},
+        {"sheet half below on the double", sheet, -0.35, 1, "-0.4"},
+        {"sheet half held exactly", sheet, 0.25, 1, "+0.3"},
+        {"sheet half above at one place", sheet, 0.45, 1, "+0.5"},
+        {"sheet half on the double below", sheet, 1.15, 1, "+1.2"},
+        {"sheet mean of 4 places", sheet, -0.4545, 1, "-0.5"},
+        {"sheet shown zero from above", sheet, 0.04, 1, "+0.0"},
+        {"sheet shown zero from below", sheet, -0.04, 1, "0.0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.format(c.value, c.decimals), QString::fromUtf8(c.expected)) << c.name;

@@ -1,4 +1,4 @@
-#include "measures/MeasureNumber.h"
+#include "core/MeasureNumber.h"
 
 #include <QRegularExpression>
 #include <QVector>
