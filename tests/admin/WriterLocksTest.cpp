@@ -184,6 +184,42 @@ TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
     PQfinish(reader);
 }
 
+// The same wait while something planted on a table is to be removed: the
+// administrator's load names the reader keeping that table and says to load
+// again, never that the administrator must remove it first.
+TEST(WriterLocks, TheRemovalOfWhatWasPlantedWaitsBrieflyAndNamesWhoHoldsTheTable)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "planted");
+    db.exec("CREATE SCHEMA plant; CREATE FUNCTION plant.note() RETURNS trigger LANGUAGE plpgsql AS "
+            "$f$ BEGIN RETURN NULL; END $f$; CREATE TRIGGER plant_cycles AFTER INSERT ON public.cycles "
+            "FOR EACH STATEMENT EXECUTE FUNCTION plant.note()");
+    PGconn* reader = psqlAs(db.name(), team.reader.name, QStringLiteral("secret"));
+    ASSERT_EQ(refusal(reader, QStringLiteral("BEGIN; SELECT count(*) FROM cycles")), QString());
+
+    const TestDatabase::Server s = TestDatabase::server();
+    PGconn* admin = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    const schemaupgrade::Outcome held = schemaupgrade::upgrade(admin);
+    EXPECT_FALSE(held.upToDate);
+    EXPECT_TRUE(held.busy);
+    EXPECT_FALSE(held.administratorOnly);
+    EXPECT_TRUE(held.error.contains(QStringLiteral("заняты незавершенными транзакциями других сеансов (%1")
+                                        .arg(lockHoldersText({{team.reader.name, QString()}}))))
+        << held.error.toStdString();
+    const QString said = schemaupgrade::report(held);
+    EXPECT_TRUE(said.contains(QStringLiteral("Загрузите проект снова, когда названные сеансы завершат свои транзакции")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("пока это не удалит"))) << said.toStdString();
+
+    refusal(reader, QStringLiteral("COMMIT"));
+    const schemaupgrade::Outcome later = schemaupgrade::upgrade(admin);
+    EXPECT_TRUE(later.upToDate) << later.error.toStdString();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_trigger WHERE tgname = 'plant_cycles'"), "0");
+    PQfinish(admin);
+    PQfinish(reader);
+}
+
 // Two programs loading the project at once take the upgrade in turn: the
 // later waits for the earlier's transaction, then finds done what it did,
 // where both changing the database's rights side by side failed with "tuple
