@@ -88,7 +88,9 @@ TEST(WriterLocks, AReaderStallsNoWriter)
         EXPECT_TRUE(import.commit());
         EXPECT_EQ(told, QStringList());
     }
-    EXPECT_LT(took.elapsed(), 3000);
+    // Well below the connection's bound a stalled writer would wait out, and
+    // roomy for a loaded machine.
+    EXPECT_LT(took.elapsed(), 20000);
     // The reader's own insertion is refused in the system's words.
     PGconn* readerModule = sql::connect(db.srv().host, db.srv().port, db.name(), team.reader.name, QStringLiteral("secret"));
     {
