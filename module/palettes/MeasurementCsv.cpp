@@ -4,17 +4,23 @@
 #include "core/DecimalValue.h"
 #include "core/WholeFile.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
 
 namespace {
 
-// A reading with at least `decimals` places, never rounded off; a missing
-// one an empty cell, which the import reads as no data.
+// A reading with at least `decimals` places and every digit the stored
+// double needs to be read back as itself (a reading of 16 or 17 significant
+// digits too); a missing one an empty cell, which the import reads as no data.
 QString fixed(double value, int decimals)
 {
-    return std::isfinite(value) ? decimal::entered(value, decimals) : QString();
+    if (!std::isfinite(value))
+        return QString();
+    const DecimalValue exact = DecimalValue::shortest(value);
+    // Beyond what a decimal of 18 digits holds: the shortest exponent form.
+    return exact.valid ? exact.text(decimals) : QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QString dateText(const QDate& date)
