@@ -4,7 +4,6 @@
 #include "core/DecimalValue.h"
 #include "core/WholeFile.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -16,11 +15,7 @@ namespace {
 // digits too); a missing one an empty cell, which the import reads as no data.
 QString fixed(double value, int decimals)
 {
-    if (!std::isfinite(value))
-        return QString();
-    const DecimalValue exact = DecimalValue::shortest(value);
-    // Beyond what a decimal of 18 digits holds: the shortest exponent form.
-    return exact.valid ? exact.text(decimals) : QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return std::isfinite(value) ? decimal::exact(value, decimals) : QString();
 }
 
 QString dateText(const QDate& date)

@@ -10,6 +10,7 @@
 #include "measures/CsvColumnLineReader.h"
 #include "palettes/MeasurementCsv.h"
 #include "projects/UcsText.h"
+#include "support/FieldValueTexts.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -31,37 +32,10 @@ namespace {
 
 const double kMissing = std::numeric_limits<double>::infinity();
 
-// The texts of values a field gives: 1 to 17 significant digits as whole
-// numbers, with one or seven whole digits (a coordinate) and as fractions,
-// both signs, halves at several places, and the bounds of the field.
-QStringList fieldTexts()
-{
-    const QString digits = QStringLiteral("12345678901234567");
-    QStringList texts;
-    for (int n = 1; n <= 17; ++n) {
-        const QString d = digits.left(n);
-        texts << d << QStringLiteral("0.") + d << QStringLiteral("0.000") + d;
-        if (n > 1)
-            texts << d.left(1) + QLatin1Char('.') + d.mid(1);
-        if (n > 7)
-            texts << d.left(7) + QLatin1Char('.') + d.mid(7);
-    }
-    texts << QStringLiteral("0.5") << QStringLiteral("2.5") << QStringLiteral("0.25") << QStringLiteral("0.125")
-          << QStringLiteral("0.05") << QStringLiteral("0.005") << QStringLiteral("0.0005") << QStringLiteral("1.005")
-          << QStringLiteral("2.675") << QStringLiteral("0.455") << QStringLiteral("1.725") << QStringLiteral("0.045")
-          << QStringLiteral("1.45") << QStringLiteral("0.000001") << QStringLiteral("7000000.123456789")
-          << QStringLiteral("9999999.999999999") << QStringLiteral("10000000") << QStringLiteral("0.1")
-          << QStringLiteral("0.3");
-    QStringList signedTexts = texts;
-    for (const QString& t : texts)
-        signedTexts << QLatin1Char('-') + t;
-    return signedTexts << QStringLiteral("0");
-}
-
 std::vector<double> fieldValues()
 {
     std::vector<double> values;
-    for (const QString& text : fieldTexts())
+    for (const QString& text : fieldValueTexts())
         values.push_back(QLocale::c().toDouble(text));
     return values;
 }
@@ -247,7 +221,7 @@ TEST(WrittenThenRead, CoordinateSystems)
 // gave it in.
 TEST(WrittenThenRead, FieldTreeTextsAndNumbers)
 {
-    QStringList texts = fieldTexts();
+    QStringList texts = fieldValueTexts();
     texts << QStringLiteral("-0") << QStringLiteral("007") << QStringLiteral("1.50") << QStringLiteral("+5")
           << QStringLiteral(".5") << QStringLiteral("1e3") << QStringLiteral("12345678901234567890")
           << QStringLiteral("0.10000000000000001") << QString();
@@ -258,7 +232,7 @@ TEST(WrittenThenRead, FieldTreeTextsAndNumbers)
         const QString carried = peer.isString() ? peer.toString() : QString::fromUtf8(file.mid(1, file.size() - 2));
         EXPECT_EQ(carried, text) << file.toStdString();
     }
-    for (const QString& text : fieldTexts()) {
+    for (const QString& text : fieldValueTexts()) {
         const double stored = QLocale::c().toDouble(text);
         // The text as entered, with a trailing zero, with every digit and in
         // the server's own form (exponents below 1e-4 and from 1e15 on).
