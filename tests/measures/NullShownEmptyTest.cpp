@@ -31,6 +31,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -510,4 +511,54 @@ TEST_F(NullShownEmpty, TheMeasurementExportWritesAMissingValueEmpty)
             }
         }
     }
+}
+
+namespace {
+
+// The files the program writes (every source that writes a file whole), and
+// where a missing measured value written into each is checked, or why none
+// goes into it.
+const std::map<QString, const char*>& filesWritten()
+{
+    static const std::map<QString, const char*> files = {
+        {"module/palettes/MeasurementCsv.cpp", "TheMeasurementExportWritesAMissingValueEmpty"},
+        {"module/exchange/ExchangeFile.cpp", "EveryViewShowsAMissingValueEmpty (экспорт осмотров)"},
+        {"module/docx/DocxTemplate.cpp", "EveryReportShowsAMissingValueEmpty"},
+        {"module/docx/DocxMerger.cpp", "EveryReportShowsAMissingValueEmpty (the batch's documents merged)"},
+        {"module/maps/CsvExport.cpp", "the value table of a map form, as the form shows it"},
+        {"module/kinds/dm/DeformationPrediction.cpp", "a mark's missing elevation is no measurement; no prognosis is \"--\""},
+        {"module/analytics/PositionSummary.cpp", "the states of positions, no measured value"},
+        {"module/contours/LevelMap.cpp", "palettes"},
+        {"module/kinds/geology/EGECatalogCsv.cpp", "the EGE catalogue"},
+        {"module/kinds/tsg/TSGHeatExchangeCsv.cpp", "the heat-exchange catalogue"},
+        {"module/docx/TemplateDescriptionFile.cpp", "report template descriptions"},
+        {"module/core/DatabaseBackup.cpp", "the server's own dump"},
+        {"module/core/PgPassFile.cpp", "connection passwords"},
+        {"module/core/ProjectFileSave.cpp", "the project file"},
+        {"module/core/WorkingDrawingFiles.cpp", "drawings"},
+    };
+    return files;
+}
+
+} // namespace
+
+// A new kind of file written fails here until it says where a missing value
+// written into it is checked.
+TEST(NullShownEmptyFiles, EveryFileWrittenIsListed)
+{
+    const QDir root(QStringLiteral(VELKA_SOURCE_DIR));
+    QStringList writers;
+    QDirIterator it(root.filePath(QStringLiteral("module")), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        if (file.readAll().contains("wholefile::write("))
+            writers << root.relativeFilePath(file.fileName());
+    }
+    EXPECT_FALSE(writers.isEmpty());
+    for (const QString& writer : writers)
+        EXPECT_TRUE(filesWritten().count(writer)) << writer.toStdString() << " writes a file: where is a missing value in it checked?";
+    for (const auto& listed : filesWritten())
+        EXPECT_TRUE(writers.contains(listed.first)) << listed.first.toStdString() << " writes no file any more";
 }
