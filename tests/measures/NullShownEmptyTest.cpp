@@ -306,7 +306,8 @@ void addDocumentTexts(const QString& path, const QString& name, Shown& shown)
 }
 
 // The measured tables each kind of the report generator shows values of;
-// an empty list for a kind that shows none of them.
+// an empty list for a kind that shows none of them (a kind that shows a
+// table's values and does not list it fails).
 const std::map<QString, QStringList>& reportTables()
 {
     static const std::map<QString, QStringList> tables = {
@@ -416,7 +417,8 @@ TEST_F(NullShownEmptyInReports, EveryReportShowsAMissingValueEmpty)
 {
     for (const auto& kind : reportTables()) {
         const QString type = kind.first;
-        if (kind.second.isEmpty())
+        // The common kind writes the project's names only.
+        if (type == QLatin1String("common"))
             continue;
         const Shown stored = report(type);
         EXPECT_FALSE(stored.empty()) << type.toStdString();
@@ -426,12 +428,13 @@ TEST_F(NullShownEmptyInReports, EveryReportShowsAMissingValueEmpty)
         for (const QString& column : columns) {
             const QString table = column.section(QLatin1Char('.'), 0, 0);
             const QString name = column.section(QLatin1Char('.'), 1);
-            if (!kind.second.contains(table))
-                continue;
             db().exec(QStringLiteral("update %1 set %2 = null").arg(table, name));
             const Shown missing = report(type);
             db().exec(QStringLiteral("update %1 set %2 = %3")
                           .arg(table, name, column == QLatin1String("ts_meas.meas") ? "'1.25:-1.25'" : "1.25"));
+            // A kind that shows a table's values lists it.
+            EXPECT_TRUE(kind.second.contains(table) || missing == stored)
+                << "the report " << type.toStdString() << " shows " << column.toStdString() << ": list its table";
             for (const auto& place : stored) {
                 const auto now = missing.find(place.first);
                 const QString text = now == missing.end() ? QString() : now->second;
