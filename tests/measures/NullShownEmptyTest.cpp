@@ -324,6 +324,21 @@ const std::map<QString, QStringList>& reportTables()
     return tables;
 }
 
+// Every place of the view shows nothing new with the value missing (see
+// showsNothingNew); `what` names the column and the view in a failure.
+void expectNothingNew(const Shown& stored, const Shown& missing, const QString& what)
+{
+    for (const auto& place : stored) {
+        const auto now = missing.find(place.first);
+        const QString text = now == missing.end() ? QString() : now->second;
+        if (text != place.second) {
+            EXPECT_TRUE(showsNothingNew(place.second, text))
+                << what.toStdString() << ", " << place.first.toStdString() << ": \"" << place.second.toStdString()
+                << "\" became \"" << text.toStdString() << "\"";
+        }
+    }
+}
+
 // The NULL table over the report generator's kinds: the doors' rows with a
 // second cycle of measurements (the same values) and the report environment
 // on the shipped templates.
@@ -435,16 +450,7 @@ TEST_F(NullShownEmptyInReports, EveryReportShowsAMissingValueEmpty)
             // A kind that shows a table's values lists it.
             EXPECT_TRUE(kind.second.contains(table) || missing == stored)
                 << "the report " << type.toStdString() << " shows " << column.toStdString() << ": list its table";
-            for (const auto& place : stored) {
-                const auto now = missing.find(place.first);
-                const QString text = now == missing.end() ? QString() : now->second;
-                if (text != place.second) {
-                    EXPECT_TRUE(showsNothingNew(place.second, text))
-                        << column.toStdString() << " NULL in the report " << type.toStdString() << ", "
-                        << place.first.toStdString() << ": \"" << place.second.toStdString() << "\" became \""
-                        << text.toStdString() << "\"";
-                }
-            }
+            expectNothingNew(stored, missing, column + QStringLiteral(" NULL in the report ") + type);
         }
         m_messages.clear();
     }
@@ -503,15 +509,7 @@ TEST_F(NullShownEmpty, TheMeasurementExportWritesAMissingValueEmpty)
             const Shown missing = measurementExport(kind);
             db().exec(QStringLiteral("update %1 set %2 = %3")
                           .arg(kind.measTable, name, column == QLatin1String("ts_meas.meas") ? "'1.25:-1.25'" : "1.25"));
-            for (const auto& place : stored) {
-                const auto now = missing.find(place.first);
-                const QString text = now == missing.end() ? QString() : now->second;
-                if (text != place.second) {
-                    EXPECT_TRUE(showsNothingNew(place.second, text))
-                        << column.toStdString() << " NULL in the measurement export, " << place.first.toStdString()
-                        << ": \"" << place.second.toStdString() << "\" became \"" << text.toStdString() << "\"";
-                }
-            }
+            expectNothingNew(stored, missing, column + QStringLiteral(" NULL in the measurement export"));
         }
     }
 }
