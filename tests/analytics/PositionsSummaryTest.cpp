@@ -395,3 +395,16 @@ TEST(PositionStatistics, EveryNormReadsBackAsStored)
         }
     }
 }
+
+// A missing measurement is no verdict in the statistics document either:
+// with every reading NULL each well and mark is listed as one without
+// measurements, none judged on a 0.
+TEST(PositionStatistics, MissingReadingsAreListedAsNoMeasures)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("update dm_meas set meas = null; update ts_meas set meas = null");
+    const QString xml = positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles());
+    EXPECT_TRUE(xml.contains("<ThermalStates PositionState=\"noMeas\"><NoMeasures Count=\"2\">")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<DeformationStates PositionState=\"noMeas\"><NoMeasures Count=\"4\">")) << xml.toStdString();
+}
