@@ -327,8 +327,10 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
         // Once the server is gone every further row would fail for that one
         // reason: the run says so once and stops.
         auto send = [&] {
-            if (PQstatus(conn) != CONNECTION_OK)
+            if (PQstatus(conn) != CONNECTION_OK) {
+                hostPrint(importLostConnectionText(sql::connectionError(conn)));
                 return false;
+            }
             batch.send(statement);
             statement.clear();
             ids.clear();
@@ -357,19 +359,15 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
             write->elementId = write->alone ? 0 : id;
             const QString name = record.attributes.value(QStringLiteral("name"));
             if (!statement.isEmpty() && (statement.size() >= kRowsAStatement || ids.contains(id) || names.contains(name)) &&
-                !send()) {
-                hostPrint(importLostConnectionText(sql::connectionError(conn)));
+                !send())
                 return false;
-            }
             statement << write.get();
             ids.insert(id);
             names.insert(name);
             writes[size_t(i)] = std::move(write);
         }
-        if (!send()) {
-            hostPrint(importLostConnectionText(sql::connectionError(conn)));
+        if (!send())
             return false;
-        }
         batch.finish();
     }
     if (PQstatus(conn) != CONNECTION_OK) {
