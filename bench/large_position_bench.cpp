@@ -34,15 +34,19 @@
 // step of the pan within 2x the paint of the visible entities alone. With VELKA_BENCH_VIEWS set to a
 // folder, the middle view at each zoom is written there as view4.png and view12.png, and drawn with
 // the visible entities alone as view4alone.png and view12alone.png.
-// Goals of a million marks: OPEN and the load hold at most 1 KB a mark beyond the host alone, and
-// their time per mark grows at most 1.1x from the smaller size to the larger.
+// Goals of a million marks: OPEN and the load hold at most 1 KB a mark beyond the host alone, the
+// store at most 1.5 KB a mark beyond the load of the drawn position, and the time per mark of OPEN
+// and the load grows at most 1.1x from the smaller size to the larger.
 // Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
-//   build/bench/large_position_bench [SIZE...] [--report-up-to=N] [--open-and-load]
+//   build/bench/large_position_bench [SIZE...] [--report-up-to=N] [--open-and-load | --memory]
 // The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
 // report left out above N marks (the report of 100,000 marks takes far longer than the rest).
 // With --open-and-load only the set-up (the marks drawn and stored) and then the reader, OPEN and the
 // load are run, each in VELKA_BENCH_ROUNDS rounds: `scripts/bench large_position_bench 100000
 // 1000000 --open-and-load` gives the figures of a million marks and their growth in minutes.
+// With --memory the map is run against the undrawn position and the store against the drawn one
+// besides, in the least rounds each: the kilobytes a mark of OPEN, the load, the store and the map
+// beside their goals, without the hours the other commands take at a million marks.
 // VELKA_BENCH_ROUNDS sets the least number of rounds (4). The reader, OPEN and the load, whose goals
 // are ratios of medians under a second while one host run varies by a tenth of a second and more
 // (fresh memory costs what the machine makes it cost that moment), take at least three times as
@@ -87,6 +91,10 @@ const char* const kTimeProgram = "/usr/bin/time";
 constexpr int kHostTimeoutMs = 60 * 60 * 1000;
 const char* const kReadOption = "--read-drawing";
 const char* const kPanOption = "--pan-drawing";
+
+// What a run measures: every command, or only OPEN and the load, or only the commands whose memory
+// has a goal (OPEN, the load, the store and the map).
+enum class Scope { Everything, OpenAndLoad, Memory };
 
 // What one host run took: wall seconds and its peak resident memory in kB.
 struct Footprint
@@ -428,7 +436,7 @@ int countHatches(const QString& path)
     return hatches;
 }
 
-SizeFigures measureSize(int n, bool withReport, bool openAndLoadOnly)
+SizeFigures measureSize(int n, bool withReport, Scope scope)
 {
     SizeFigures figures;
     figures.marks = n;
@@ -469,7 +477,9 @@ SizeFigures measureSize(int n, bool withReport, bool openAndLoadOnly)
         {"draw", draw}, {"element list", {QStringLiteral("VELKA_ELEMENT_LIST")}}, {"deformation map", map}};
     if (withReport)
         undrawn.push_back({"report", report});
-    if (!openAndLoadOnly) {
+    if (scope == Scope::Memory)
+        measureAgainst(runner, "load", load, {{"deformation map", map}}, figures.commands);
+    if (scope == Scope::Everything) {
         measureAgainst(runner, "load", load, undrawn, figures.commands);
         // What one host that loads, draws, lists and maps holds; the map saved to count its bands.
         const QString mapFile = dir.filePath(QStringLiteral("map.dwg"));
@@ -495,23 +505,23 @@ SizeFigures measureSize(int n, bool withReport, bool openAndLoadOnly)
     }
     out.close();
     bytes.clear();
-    if (!openAndLoadOnly)
+    if (scope == Scope::Everything)
         figures.pan = measurePan(drawing);
 
     measureAgainst(runner, "host", {QStringLiteral("@rem nothing")},
                    {{"DXF reader alone", {}},
                     {"OPEN", {QStringLiteral("OPEN"), QStringLiteral("@file ") + drawing}},
                     {"load", load}},
-                   figures.commands, drawing, openAndLoadOnly ? 1 : 3);
-    if (openAndLoadOnly) {
+                   figures.commands, drawing, scope == Scope::Everything ? 3 : 1);
+    if (scope == Scope::OpenAndLoad) {
         figures.ok = runner.ok;
         return figures;
     }
-    measureAgainst(runner, "load of the drawn position", load,
-                   {{"sync db>dwg", draw},
-                    {"sync dwg>db", {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")}},
-                    {"store", store}},
-                   figures.commands);
+    std::vector<Command> drawn = {{"store", store}};
+    if (scope == Scope::Everything)
+        drawn.insert(drawn.begin(), {{"sync db>dwg", draw},
+                                     {"sync dwg>db", {QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")}}});
+    measureAgainst(runner, "load of the drawn position", load, drawn, figures.commands);
     figures.ok = runner.ok;
     return figures;
 }
@@ -582,12 +592,18 @@ void printGoals(const SizeFigures& s)
         }
     std::printf("%d marks: the highest peak %.0f MB (%s; goal at 100,000 < 600: %s)\n", s.marks, highest,
                 highestName.c_str(), verdict(highest < 600).c_str());
-    if (s.mapHatches >= 0)
-        std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1), the deformation map %.2f (goal <= 3)\n",
-                    s.marks, added("element list"), added("deformation map"));
+    if (s.commands.count("element list"))
+        std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1)\n", s.marks, added("element list"));
+    if (s.commands.count("deformation map"))
+        std::printf("%d marks: the deformation map adds %.2f KB a mark (goal <= 3: %s)\n", s.marks,
+                    added("deformation map"), verdict(added("deformation map") <= 3).c_str());
     for (const char* name : {"OPEN", "load"})
         std::printf("%d marks: %s holds %.2f KB a mark beyond the host alone (goal at 1,000,000 <= 1: %s)\n", s.marks,
                     name, added(name), verdict(added(name) > 0 && added(name) <= 1).c_str());
+    if (s.commands.count("store"))
+        std::printf("%d marks: the store holds %.2f KB a mark beyond the load of the drawn position (goal at 1,000,000 "
+                    "<= 1.5: %s)\n",
+                    s.marks, added("store"), verdict(added("store") <= 1.5).c_str());
 }
 
 void printGrowth(const SizeFigures& small, const SizeFigures& large)
@@ -650,10 +666,12 @@ int main(int argc, char** argv)
     }
     std::vector<int> sizes;
     int reportUpTo = std::numeric_limits<int>::max();
-    bool openAndLoadOnly = false;
+    Scope scope = Scope::Everything;
     for (const QString& a : app.arguments().mid(1)) {
         if (a == QLatin1String("--open-and-load"))
-            openAndLoadOnly = true;
+            scope = Scope::OpenAndLoad;
+        else if (a == QLatin1String("--memory"))
+            scope = Scope::Memory;
         else if (a.startsWith(QLatin1String("--report-up-to=")))
             reportUpTo = a.section(QLatin1Char('='), 1).toInt();
         else if (a.toInt() > 0)
@@ -664,7 +682,7 @@ int main(int argc, char** argv)
 
     std::vector<SizeFigures> all;
     for (int n : sizes) {
-        all.push_back(measureSize(n, n <= reportUpTo, openAndLoadOnly));
+        all.push_back(measureSize(n, n <= reportUpTo, scope));
         printSize(all.back());  // at once: the larger size takes long
         std::fflush(stdout);
     }

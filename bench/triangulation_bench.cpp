@@ -5,7 +5,7 @@
 // spot at real projected coordinates with the rest 50 km away; at 10^4 also points on one line but
 // one (CGAL's own insertion takes minutes for those at 10^6); at 10^5 and 10^6 points within 1 mm of one
 // spot, clusters of 0.5 m and three sites of 30 m 20 km apart; and the same 1 mm spot with 1 % of
-// the points on a ring 50 km around it. Before timing, the triangles of every input are checked
+// the points on a ring 50 km around it, or with 5 % on a ring 5 km around it. Before timing, the triangles of every input are checked
 // against CGAL's triangulation of the same vertices: the same set.
 //
 // The ratio compares the whole surface build (sort, removal of repeated points, triangulation) with
@@ -43,8 +43,8 @@ using Delaunay = CGAL::Delaunay_triangulation_2<K, Tds>;
 // What a caller of CGAL would time: the plain triangulation, no number kept with each vertex.
 using PlainDelaunay = CGAL::Delaunay_triangulation_2<K>;
 
-enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Dense, Clustered, Sites, SpotFar, SpotRing, Kinds };
-const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1", "dense", "clustered", "sites", "spot+far", "spot+ring"};
+enum Kind { Random, Far, Grid, Rows, Repeated, Road, Arc, Line, Dense, Clustered, Sites, SpotFar, SpotRing, SpotNearRing, Kinds };
+const char* const kNames[Kinds] = {"random", "far", "grid", "rows", "repeated", "road", "arc", "line+1", "dense", "clustered", "sites", "spot+far", "spot+ring", "spot+5km"};
 
 std::vector<TinVertex> input(Kind kind, int n)
 {
@@ -112,14 +112,17 @@ std::vector<TinVertex> input(Kind kind, int n)
                 v.push_back({6.5e6 + spot(rng), 4e5 + spot(rng), 20 + 100 * spot(rng)});
         return v;
     }
-    case SpotRing: {
+    case SpotRing:
+    case SpotNearRing: {
         // The same survey with its outliers all around it instead: 1 % of the points on a ring
-        // 50 km from the spot.
+        // 50 km from the spot, or 5 % on a ring 5 km from it.
+        const int every = kind == SpotRing ? 100 : 20;
+        const double radius = kind == SpotRing ? 5e4 : 5e3;
         std::uniform_real_distribution<double> spot(0, 1e-3), angle(0, 2 * M_PI);
         for (int i = 0; i < n; ++i)
-            if (i % 100 == 99) {
+            if (i % every == every - 1) {
                 const double a = angle(rng);
-                v.push_back({6.5e6 + 5e4 * std::cos(a), 4e5 + 5e4 * std::sin(a), unit(rng)});
+                v.push_back({6.5e6 + radius * std::cos(a), 4e5 + radius * std::sin(a), unit(rng)});
             } else {
                 v.push_back({6.5e6 + spot(rng), 4e5 + spot(rng), 20 + 100 * spot(rng)});
             }
