@@ -35,8 +35,9 @@
 // folder, the middle view at each zoom is written there as view4.png and view12.png, and drawn with
 // the visible entities alone as view4alone.png and view12alone.png.
 // Goals of a million marks: OPEN and the load hold at most 1 KB a mark beyond the host alone, the
-// store at most 1.5 KB a mark beyond the load of the drawn position, and the time per mark of OPEN
-// and the load grows at most 1.1x from the smaller size to the larger.
+// store at most 1.5 KB a mark beyond the host alone (the load of the drawn position and what the store
+// adds to it), and the time per mark of OPEN and the load grows at most 1.1x from the smaller size to the
+// larger.
 // Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
 //   build/bench/large_position_bench [SIZE...] [--report-up-to=N] [--open-and-load | --memory]
 // The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
@@ -600,10 +601,14 @@ void printGoals(const SizeFigures& s)
     for (const char* name : {"OPEN", "load"})
         std::printf("%d marks: %s holds %.2f KB a mark beyond the host alone (goal at 1,000,000 <= 1: %s)\n", s.marks,
                     name, added(name), verdict(added(name) > 0 && added(name) <= 1).c_str());
-    if (s.commands.count("store"))
-        std::printf("%d marks: the store holds %.2f KB a mark beyond the load of the drawn position (goal at 1,000,000 "
-                    "<= 1.5: %s)\n",
-                    s.marks, added("store"), verdict(added("store") <= 1.5).c_str());
+    // The store runs in the host that loaded the drawn position: what it holds beyond the host alone is
+    // that load and what the store adds to it, and the goal is on the whole.
+    if (s.commands.count("store") && s.commands.count("load")) {
+        const double whole = added("load") + added("store");
+        std::printf("%d marks: the store holds %.2f KB a mark beyond the host alone, the load's %.2f and its own "
+                    "%.2f (goal at 1,000,000 <= 1.5: %s)\n",
+                    s.marks, whole, added("load"), added("store"), verdict(whole <= 1.5).c_str());
+    }
 }
 
 void printGrowth(const SizeFigures& small, const SizeFigures& large)
