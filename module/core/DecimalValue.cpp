@@ -47,11 +47,14 @@ bool scaleUp(qint64 units, int k, qint64& result)
     return true;
 }
 
-// A wide value × 10^k, false when it leaves the wide range's safe part.
+// A wide value × 10^k, false when it leaves the wide range's safe part
+// (the product of two units): checked before each step, so that no step can
+// wrap past the wide range itself.
 bool wideScaleUp(Wide& value, int k)
 {
+    constexpr Wide kSafe = Wide(kMaxUnits) * kMaxUnits;
     for (; k > 0; --k) {
-        if (value > Wide(kMaxUnits) * kMaxUnits || value < -Wide(kMaxUnits) * kMaxUnits)
+        if (value > kSafe / 10 || value < -kSafe / 10)
             return false;
         value *= 10;
     }
@@ -71,9 +74,14 @@ Wide divideRounded(Wide n, Wide d)
 // units / 10^k rounded half away from zero.
 qint64 divideRounded(qint64 units, int k)
 {
-    if (k > kMaxPower)
-        return 0;  // |units| < 10^18 / 2: rounds to zero
-    return qint64(divideRounded(Wide(units), Wide(kPowers[k])));
+    // |units| < 10^19: beyond 10^20 every one rounds to zero, below it the
+    // power is held wide (at 10^19 one of more than half of it rounds to ±1).
+    if (k > kMaxPower + 2)
+        return 0;
+    Wide power = 1;
+    for (int i = 0; i < k; ++i)
+        power *= 10;
+    return qint64(divideRounded(Wide(units), power));
 }
 
 DecimalValue fromWide(Wide units, int scale)
@@ -295,16 +303,17 @@ QString DecimalValue::text(int minDecimals) const
 {
     if (!valid)
         return QString();
-    qint64 u = units;
+    const qint64 u = units;
     int s = scale;
+    // Places the value lacks are zeros written out, never a double's digits.
+    QString digits = QString::number(u < 0 ? -u : u);
     if (s < minDecimals) {
-        qint64 widened = 0;
-        if (!scaleUp(u, minDecimals - s, widened))
-            return QString::number(toDouble(), 'f', minDecimals);
-        u = widened;
+        if (u != 0)
+            digits.append(QString(minDecimals - s, QLatin1Char('0')));
+        else
+            digits = QString(std::max(0, minDecimals) + 1, QLatin1Char('0'));
         s = minDecimals;
     }
-    QString digits = QString::number(u < 0 ? -u : u);
     if (s > 0) {
         if (digits.size() <= s)
             digits.prepend(QString(s + 1 - digits.size(), QLatin1Char('0')));

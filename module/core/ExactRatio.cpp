@@ -56,10 +56,17 @@ ExactRatio ExactRatio::of(const DecimalValue& value)
         return ExactRatio();
     Wide num = value.units;
     Wide den = 1;
-    for (int s = value.scale; s > 0; --s)
+    // A power beyond the range held is refused before it could wrap.
+    for (int s = value.scale; s > 0; --s) {
+        if (den > kLimit)
+            return ExactRatio();
         den *= 10;
-    for (int s = value.scale; s < 0; ++s)
+    }
+    for (int s = value.scale; s < 0; ++s) {
+        if (absolute(num) > kLimit)
+            return ExactRatio();
         num *= 10;
+    }
     return make(num, den);
 }
 

@@ -84,14 +84,15 @@ bool ElementInspectorPage::loadElement(int elementId)
     w.StateCombo->setCurrentIndex(w.StateCombo->findData(m_stateId));
     m_positionId = r.toInt(0, 3);
     w.PositionCombo->setCurrentIndex(w.PositionCombo->findData(m_positionId));
-    m_x = r.toDouble(0, 4);
-    m_y = r.toDouble(0, 5);
-    m_z = r.toDouble(0, 6);
-    m_h = r.toDouble(0, 7);
-    m_shownX = QString::number(m_x, 'f', 3);
-    m_shownY = QString::number(m_y, 'f', 3);
-    m_shownZ = QString::number(m_z, 'f', 3);
-    m_shownH = QString::number(m_h, 'f', 3);
+    // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
+    m_x = r.toDouble(0, 4, kMissingNumber);
+    m_y = r.toDouble(0, 5, kMissingNumber);
+    m_z = r.toDouble(0, 6, kMissingNumber);
+    m_h = r.toDouble(0, 7, kMissingNumber);
+    m_shownX = fieldNumberText(m_x, 3);
+    m_shownY = fieldNumberText(m_y, 3);
+    m_shownZ = fieldNumberText(m_z, 3);
+    m_shownH = fieldNumberText(m_h, 3);
     w.CoordX->setText(m_shownX);
     w.CoordY->setText(m_shownY);
     w.CoordZ->setText(m_shownZ);
@@ -174,9 +175,7 @@ bool ElementInspectorPage::applyChanges()
         }
         record.setAttribute(QStringLiteral("name"), name);
     }
-    record.x = x.value;
-    record.y = y.value;
-    record.z = z.value;
+    placeAsLeft(&record, x, y, z);
     record.setState(stateId);
 
     addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId},
@@ -216,10 +215,10 @@ bool ElementInspectorPage::applyChanges()
     m_z = z.value;
     m_h = h.value;
     if (m_kind.reshowWrittenNumbers) {
-        w.CoordX->setText(QString::number(m_x, 'f', 3));
-        w.CoordY->setText(QString::number(m_y, 'f', 3));
-        w.CoordZ->setText(QString::number(m_z, 'f', 3));
-        w.HeightGround->setText(QString::number(m_h, 'f', 3));
+        w.CoordX->setText(fieldNumberText(m_x, 3));
+        w.CoordY->setText(fieldNumberText(m_y, 3));
+        w.CoordZ->setText(fieldNumberText(m_z, 3));
+        w.HeightGround->setText(fieldNumberText(m_h, 3));
     }
     m_shownX = w.CoordX->text();
     m_shownY = w.CoordY->text();

@@ -140,14 +140,15 @@ bool ElementPassportDialog::loadElement(int elementId)
     selectData(w.StateCombo, m_stateId);
     m_positionId = r.toInt(0, 4);
     selectData(w.PositionCombo, m_positionId);
-    m_x = r.toDouble(0, 5);
-    m_y = r.toDouble(0, 6);
-    m_z = r.toDouble(0, 7);
-    m_h = r.toDouble(0, 8);
-    m_shownX = QString::number(m_x, 'f', 3);
-    m_shownY = QString::number(m_y, 'f', 3);
-    m_shownZ = QString::number(m_z, 'f', 4);
-    m_shownH = QString::number(m_h, 'f', 4);
+    // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
+    m_x = r.toDouble(0, 5, kMissingNumber);
+    m_y = r.toDouble(0, 6, kMissingNumber);
+    m_z = r.toDouble(0, 7, kMissingNumber);
+    m_h = r.toDouble(0, 8, kMissingNumber);
+    m_shownX = fieldNumberText(m_x, 3);
+    m_shownY = fieldNumberText(m_y, 3);
+    m_shownZ = fieldNumberText(m_z, 4);
+    m_shownH = fieldNumberText(m_h, 4);
     w.XText->setText(m_shownX);
     w.YText->setText(m_shownY);
     w.ZText->setText(m_shownZ);

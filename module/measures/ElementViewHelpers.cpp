@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
+#include "elements/ElementRecord.h"
 #include "measures/BaseMeasure.h"
 #include "measures/FieldNumber.h"
 #include "measures/InspectionRecord.h"
@@ -15,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -284,4 +286,12 @@ void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields
     for (const auto& number : numbers)
         if (number.second->typed)
             changes->set(number.first, number.second->sql());
+}
+
+void placeAsLeft(ElementRecord* record, const FieldNumber& x, const FieldNumber& y, const FieldNumber& z)
+{
+    const QPair<double*, const FieldNumber*> coordinates[] = {{&record->x, &x}, {&record->y, &y}, {&record->z, &z}};
+    for (const auto& c : coordinates)
+        if (std::isfinite(c.second->value))
+            *c.first = c.second->value;
 }

@@ -15,6 +15,7 @@ namespace sql { class Result; }
 
 class BaseMeasure;
 class ElementFieldChanges;
+class ElementRecord;
 struct FieldNumber;
 class QComboBox;
 class QStandardItem;
@@ -70,6 +71,9 @@ struct ShownElementFields
 };
 void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields& read, const ShownElementFields& now,
                           const FieldNumber& x, const FieldNumber& y, const FieldNumber& z, const FieldNumber& h);
+// Moves the element's block to the point the fields were left at; a
+// coordinate left unstored (shown empty, not typed) keeps the block's own.
+void placeAsLeft(ElementRecord* record, const FieldNumber& x, const FieldNumber& y, const FieldNumber& z);
 
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').

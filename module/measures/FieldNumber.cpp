@@ -5,6 +5,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cmath>
+
+QString fieldNumberText(double stored, int decimals)
+{
+    return std::isfinite(stored) ? QString::number(stored, 'f', decimals) : QString();
+}
+
 bool readFieldNumber(const QString& text, const QString& shown, double stored, FieldNumber* out)
 {
     if (text == shown) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <limits>
+
 class QLineEdit;
 class QWidget;
 
@@ -22,6 +24,14 @@ struct FieldNumber
         return typed ? DecimalValue::shortest(value).text(decimals) : QString::number(value, 'g', 17);
     }
 };
+
+// A stored number that is missing (NULL): what a page or passport holds for
+// it, shown empty, and left empty never written.
+constexpr double kMissingNumber = std::numeric_limits<double>::infinity();
+
+// The text a number field shows for a stored value with `decimals` places;
+// empty for a missing one (NULL, NaN or infinite), never 0.
+QString fieldNumberText(double stored, int decimals);
 
 // Reads a field whose text was `shown` for the stored value; false when a
 // typed text holds no number (the caller refuses it with

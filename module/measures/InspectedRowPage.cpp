@@ -15,7 +15,7 @@
 
 static QString inspectedRowNumberText(double value)
 {
-    return QString::number(value, 'f', 3);
+    return fieldNumberText(value, 3);
 }
 
 void InspectedRowPage::setupRow(const RowFields& fields, const QString& typesTable, QAbstractButton* apply)
@@ -56,10 +56,11 @@ bool InspectedRowPage::loadRow(const QString& elementTable, int elementId, void 
     m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
     m_version = r.text(0, 8).toLongLong();
     fields.name->setText(m_read.name);
-    m_x = r.toDouble(0, 4);
-    m_y = r.toDouble(0, 5);
-    m_z = r.toDouble(0, 6);
-    m_h = r.toDouble(0, 7);
+    // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
+    m_x = r.toDouble(0, 4, kMissingNumber);
+    m_y = r.toDouble(0, 5, kMissingNumber);
+    m_z = r.toDouble(0, 6, kMissingNumber);
+    m_h = r.toDouble(0, 7, kMissingNumber);
     fields.x->setText(inspectedRowNumberText(m_x));
     fields.y->setText(inspectedRowNumberText(m_y));
     fields.z->setText(inspectedRowNumberText(m_z));
@@ -92,9 +93,7 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
         }
         changed.setAttribute(QStringLiteral("name"), now.name);
     }
-    changed.x = change.x.value;
-    changed.y = change.y.value;
-    changed.z = change.z.value;
+    placeAsLeft(&changed, change.x, change.y, change.z);
     changed.setState(now.stateId);
 
     SqlTransaction transaction(conn);

@@ -10,6 +10,7 @@
 #include "reports/ReportTables.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,16 +25,15 @@ const char* const ElementsStatement =
     "(select ST_X(ST_Transform(geom, 4326)) where exists (select 1 from spatial_ref_sys "
     "where srid = ST_SRID(geom))) as l, z, h from %2 left join positions using (position_id)";
 
+// A stored number; NaN for none (NULL), which the table shows as missing.
 double numberOf(const sql::Result& r, int row, int column)
 {
-    bool ok = false;
-    const double value = r.text(row, column).toDouble(&ok);
-    return ok ? value : 0.0;
+    return r.toDouble(row, column, std::numeric_limits<double>::quiet_NaN());
 }
 
 QString twoDecimals(double value)
 {
-    return decimal::fixed(value, 2);
+    return ReportNumbers::fixed(value, 2);
 }
 
 // One list table: its variable and caption, the prefix of its kind's
@@ -150,6 +150,9 @@ bool ElementListExportTemplateClass::fillElementListTable(DocxTable& table, QLis
 
 QString ElementListExportTemplateClass::degreesMinutesSecondsText(double degrees, int axis)
 {
+    // A point not stored (no coordinates) has no place on the globe.
+    if (std::isnan(degrees))
+        return ReportNumbers::missing();
     QString letter;
     if (axis == 0)
         letter = degrees < 0 ? QStringLiteral("S") : QStringLiteral("N");

@@ -26,4 +26,9 @@ QString elevation(double metres)
                : missing();
 }
 
+QString fixed(double value, int decimals)
+{
+    return std::isfinite(value) ? decimal::fixed(value, decimals) : missing();
+}
+
 } // namespace ReportNumbers

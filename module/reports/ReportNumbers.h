@@ -16,4 +16,8 @@ QString missing();
 QString elevation(const QString& stored);
 QString elevation(double metres);
 
+// A length or a plan coordinate at fixed places (decimal::fixed);
+// missing() for none (a NULL read as NaN or infinity).
+QString fixed(double value, int decimals);
+
 } // namespace ReportNumbers

@@ -32,17 +32,16 @@ namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
 
-// Empty for a missing value (a well without readings has no sensor depth).
+// "-" for a missing value (a well without readings has no sensor depth).
 QString twoDecimals(double value)
 {
-    return std::isfinite(value) ? decimal::fixed(value, 2) : QString();
+    return ReportNumbers::fixed(value, 2);
 }
 
-double numberOrZero(const sql::Result& r, int column)
+// The ground's elevation z − h; infinity when either is not stored.
+double groundOf(const TSPassportWellData& well)
 {
-    bool ok = false;
-    const double value = r.text(0, column).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    return std::isfinite(well.z) && std::isfinite(well.h) ? well.z - well.h : inf;
 }
 
 // A folder of its own for the passport's pictures, inside the project's
@@ -131,12 +130,13 @@ bool TSPassportExportTemplate::loadWell(int elementId)
         well.elementId = r.text(0, 0).toInt();
         well.name = r.text(0, 1);
         well.positionName = r.text(0, 2);
-        well.x = numberOrZero(r, 3);
-        well.y = numberOrZero(r, 4);
-        well.z = numberOrZero(r, 5);
-        well.h = numberOrZero(r, 6);
-        well.depth = numberOrZero(r, 7);
-        well.depthProj = numberOrZero(r, 8);
+        // A number not stored (NULL) prints as missing, and so does what it gives.
+        well.x = r.toDouble(0, 3, inf);
+        well.y = r.toDouble(0, 4, inf);
+        well.z = r.toDouble(0, 5, inf);
+        well.h = r.toDouble(0, 6, inf);
+        well.depth = r.toDouble(0, 7, inf);
+        well.depthProj = r.toDouble(0, 8, inf);
         well.subobjectName = r.text(0, 9);
         well.objectName = r.text(0, 10);
         well.positionId = r.text(0, 11).toInt();
@@ -219,10 +219,13 @@ ChartSeries chartSeries(const TSPassportWellData& well)
 {
     ChartSeries chart;
     QSet<double> depths;
+    // Without a known ground no reading has an elevation to stand at.
+    const double ground = groundOf(well);
     for (auto it = well.seriesByDate.cbegin(); it != well.seriesByDate.cend(); ++it) {
         DepthProfile byElevation;
         for (auto p = it.value().cbegin(); p != it.value().cend(); ++p) {
-            byElevation[well.z - well.h - p.key()] = p.value();
+            if (std::isfinite(ground))
+                byElevation[ground - p.key()] = p.value();
             depths.insert(p.key());
         }
         chart.byElevation << byElevation;
@@ -269,7 +272,7 @@ bool TSPassportExportTemplate::drawGeologyChart(const QSize& size)
             th = a.temperature_h;
             tbf = a.temperature_bf;
             const double base = std::isinf(a.base_depth) ? a.temperature_deep_max : a.base_depth;
-            const auto elevation = [&](double d) { return std::isinf(d) ? inf : well.z - well.h - d; };
+            const auto elevation = [&](double d) { return std::isinf(d) ? inf : groundOf(well) - d; };
             hz = elevation(base);
             h1 = elevation(a.temperature_deep_min);
             h2 = elevation(a.temperature_deep_max);
@@ -286,7 +289,7 @@ bool TSPassportExportTemplate::drawGeologyChart(const QSize& size)
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
         bands << GeologyLayerBand{r.toDouble(i, 0), r.toDouble(i, 1), r.text(i, 2), r.toDouble(i, 3), r.text(i, 4),
                                   r.text(i, 5)};
-    if (!bands.isEmpty())
+    if (!bands.isEmpty() && std::isfinite(groundOf(well)))
         chart.setGeologyLayers(bands, well.z, well.h, projectContext().ModuleDir + QStringLiteral("pats/"));
     chart.imageSize = size;
     chart.plotter.resize(size);

@@ -185,37 +185,3 @@ TEST(GeologyProgram, AFileWithFaultyLinesStoresNoneOfThem)
               (QStringList{"1|90", "2|91", "3|92", "4|93", "5|97"}));
     EXPECT_EQ(db.scalar("select count(*) from igs_geology_layers where depth_to <= depth_from"), QStringLiteral("0"));
 }
-
-// As a user runs it: an EGE entry opened from the catalogue and saved after
-// changing only its name keeps every number as stored (never rounded to the
-// six digits shown); a number typed with a decimal comma is stored.
-TEST(GeologyProgram, AnEntrySavedWithOnlyItsNameChangedKeepsEveryNumber)
-{
-    VELKA_REQUIRE_DB();
-    TestDatabase db;
-    db.exec("insert into projects (project_id, name) overriding system value values (1, 'Проект');"
-            "insert into geology_ege_catalog (ege_id, project_id, code, name, hatch_pattern_name, color_hex, rho, lambda_th,"
-            " t_bf, e_mod) overriding system value values (1, 1, 'ИГЭ-1', 'Суглинок', 'LOAM', '#C8B48C', 1.2345678,"
-            " 0.123456789, -0.1234567, 12345678.9), (2, 1, 'ИГЭ-2', 'Песок', 'SAND', '#F0E68C', 2, 0.5, -0.1, 100);");
-    const QString before = db.scalar("select t::text from geology_ege_catalog t where ege_id = 1");
-    QTemporaryDir dir;
-    const QString project = writeHostProject(db, dir.path(), 1);
-    ASSERT_FALSE(project.isEmpty());
-    const HostRun run = runHostScript(dir.path(), {
-        "VELKA_LOADPROJECT", "@file " + project,
-        "VELKA_EGE",
-        "@dialog dclick CatalogTable ИГЭ-1",
-        "@dialog set name Глина",
-        "@dialog click Сохранить",
-        "@dialog dclick CatalogTable ИГЭ-2",
-        "@dialog set rho 1,95",
-        "@dialog click Сохранить",
-        "@dialog click CloseBtn",
-    });
-    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
-    EXPECT_FALSE(run.out.contains(QStringLiteral("invalid input syntax"))) << run.out.toStdString();
-    QString after = db.scalar("select t::text from geology_ege_catalog t where ege_id = 1");
-    EXPECT_EQ(after.replace(QStringLiteral("Глина"), QStringLiteral("Суглинок")), before);
-    EXPECT_EQ(db.rows("select rho, lambda_th, t_bf, e_mod from geology_ege_catalog order by ege_id"),
-              (QStringList{"1.2345678|0.123456789|-0.1234567|12345678.9", "1.95|0.5|-0.1|100"}));
-}

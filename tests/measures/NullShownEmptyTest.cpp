@@ -5,21 +5,28 @@
 #include "docx/ExportTemplateClass.h"
 #include "docx/ReportEnvironment.h"
 #include "exchange/InspectionExport.h"
+#include "kinds/dm/DMElementInspector.h"
 #include "kinds/dm/DMElementPassport.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
+#include "kinds/geology/IGSElementInspector.h"
 #include "kinds/geology/IGSElementPassport.h"
 #include "kinds/geology/IGSLayerEditorDialog.h"
+#include "kinds/ggs/GGSElementInspector.h"
 #include "kinds/ggs/GGSElementPassport.h"
 #include "kinds/ggs/GGSInspectionForm.h"
 #include "kinds/ggs/GGSMeasureEditDialog.h"
+#include "kinds/rp/RPElementInspector.h"
 #include "kinds/rp/RPElementPassport.h"
 #include "kinds/rp/RPMeasureEditDialog.h"
+#include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSInspectionForm.h"
 #include "kinds/ts/TSLayerEditorDialog.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
+#include "kinds/tsg/TSGElementInspector.h"
 #include "kinds/tsg/TSGElementPassport.h"
 #include "kinds/tsg/TSGMeasureEditDialog.h"
+#include "kinds/tss/TSSElementInspector.h"
 #include "kinds/tss/TSSElementPassport.h"
 #include "kinds/tss/TSSMeasureEditDialog.h"
 #include "palettes/KindManagers.h"
@@ -109,6 +116,13 @@ Shown passport(int elementId)
     return shownBy<Passport>([elementId](Passport& p) { p.loadElement(elementId); });
 }
 
+// An object inspector's page as the palette shows it for the element's block.
+template <class Page>
+Shown inspector(int elementId)
+{
+    return shownBy<Page>([elementId](Page& p) { EXPECT_TRUE(p.loadElement(elementId)); });
+}
+
 template <class Dialog>
 Shown measureDialog()
 {
@@ -171,6 +185,57 @@ const std::map<QString, std::vector<View>>& viewsOfTables()
     return views;
 }
 
+// Where the rows of each element table show: the element's passport and its
+// object inspector's page.
+const std::map<QString, std::vector<View>>& viewsOfElementTables()
+{
+    static const std::map<QString, std::vector<View>> views = {
+        {"dm_elements",
+         {{"паспорт ДМ", [] { return passport<DMElementPassport>(11); }},
+          {"инспектор ДМ", [] { return inspector<DMElementInspector>(11); }},
+          {"экспорт осмотров", inspectionsExport}}},
+        {"ggs_elements",
+         {{"паспорт ГГС", [] { return passport<GGSElementPassport>(12); }},
+          {"инспектор ГГС", [] { return inspector<GGSElementInspector>(12); }},
+          {"экспорт осмотров", inspectionsExport}}},
+        {"rp_elements",
+         {{"паспорт Рп", [] { return passport<RPElementPassport>(13); }},
+          {"инспектор Рп", [] { return inspector<RPElementInspector>(13); }},
+          {"экспорт осмотров", inspectionsExport}}},
+        {"ts_elements",
+         {{"паспорт ТС", [] { return passport<TSElementPassport>(14); }},
+          {"инспектор ТС", [] { return inspector<TSElementInspector>(14); }},
+          {"экспорт осмотров", inspectionsExport}}},
+        {"tsg_elements",
+         {{"паспорт ТСГ", [] { return passport<TSGElementPassport>(15); }},
+          {"инспектор ТСГ", [] { return inspector<TSGElementInspector>(15); }},
+          {"экспорт осмотров", inspectionsExport}}},
+        {"tss_elements",
+         {{"паспорт ТСС", [] { return passport<TSSElementPassport>(16); }},
+          {"инспектор ТСС", [] { return inspector<TSSElementInspector>(16); }},
+          {"экспорт осмотров", inspectionsExport}}},
+        {"igs_elements",
+         {{"паспорт ИГС", [] { return passport<IGSElementPassport>(17); }},
+          {"инспектор ИГС", [] { return inspector<IGSElementInspector>(17); }},
+          {"экспорт осмотров", inspectionsExport}}},
+    };
+    return views;
+}
+
+// The nullable numbers of the element tables (those holding element rows, by
+// their element_name) that have no default: coordinates, elevation, height
+// and the kinds' own depths; a block's rotation and scale always have one.
+QStringList elementColumns(TestDatabase& db)
+{
+    return db.rows(
+        "select c.table_name || '.' || c.column_name from information_schema.columns c"
+        " join information_schema.tables t using (table_schema, table_name)"
+        " where c.table_schema = 'public' and t.table_type = 'BASE TABLE' and c.is_nullable = 'YES'"
+        " and c.data_type = 'double precision' and c.column_default is null and exists (select 1 from"
+        " information_schema.columns n where n.table_schema = 'public' and n.table_name = c.table_name"
+        " and n.column_name = 'element_name') order by 1");
+}
+
 // The nullable measured columns, as the server's catalogue has them: the
 // numbers of the measurement, sheet and geology tables.
 QStringList measuredColumns(TestDatabase& db)
@@ -206,6 +271,8 @@ bool showsNothingNew(const QString& stored, const QString& missing)
     return true;
 }
 
+using ViewsOfTables = std::map<QString, std::vector<View>>;
+
 class NullShownEmpty : public DoorsTest
 {
 protected:
@@ -215,11 +282,47 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         // Every stored number is a value no view shows as empty or zero.
-        for (const QString& column : measuredColumns(db())) {
+        for (const QString& column : measuredColumns(db()) + elementColumns(db())) {
             const QStringList parts = column.split(QLatin1Char('.'));
             db().exec(QStringLiteral("update %1 set %2 = 1.25").arg(parts[0], parts[1]));
         }
         db().exec("update ts_meas set meas = '1.25:-1.25'");
+    }
+
+    // Each column's table has its views.
+    static void expectViewsOfEveryTable(const QStringList& columns, const ViewsOfTables& views)
+    {
+        for (const QString& column : columns)
+            EXPECT_TRUE(views.count(column.section(QLatin1Char('.'), 0, 0))) << column.toStdString();
+    }
+
+    // Each column set NULL shows in every view of its table as nothing new.
+    void expectMissingShownEmpty(const QStringList& columns, const ViewsOfTables& views)
+    {
+        for (const QString& column : columns) {
+            const QString table = column.section(QLatin1Char('.'), 0, 0);
+            const QString name = column.section(QLatin1Char('.'), 1);
+            const auto found = views.find(table);
+            if (found == views.end())
+                continue;
+            for (const View& view : found->second) {
+                const Shown stored = view.shown();
+                db().exec(QStringLiteral("update %1 set %2 = null").arg(table, name));
+                const Shown missing = view.shown();
+                db().exec(QStringLiteral("update %1 set %2 = 1.25").arg(table, name));
+                for (const auto& place : stored) {
+                    const auto now = missing.find(place.first);
+                    const QString text = now == missing.end() ? QString() : now->second;
+                    if (text == place.second)
+                        continue;
+                    EXPECT_TRUE(showsNothingNew(place.second, text))
+                        << column.toStdString() << " NULL in " << view.name.toStdString() << ", "
+                        << place.first.toStdString() << ": \"" << place.second.toStdString() << "\" became \""
+                        << text.toStdString() << "\"";
+                }
+                m_messages.clear();
+            }
+        }
     }
 };
 
@@ -227,35 +330,24 @@ protected:
 
 TEST_F(NullShownEmpty, EveryMeasuredTableHasItsViews)
 {
-    for (const QString& column : measuredColumns(db()))
-        EXPECT_TRUE(viewsOfTables().count(column.section(QLatin1Char('.'), 0, 0))) << column.toStdString();
+    expectViewsOfEveryTable(measuredColumns(db()), viewsOfTables());
 }
 
 TEST_F(NullShownEmpty, EveryViewShowsAMissingValueEmpty)
 {
-    for (const QString& column : measuredColumns(db())) {
-        const QString table = column.section(QLatin1Char('.'), 0, 0);
-        const QString name = column.section(QLatin1Char('.'), 1);
-        const auto views = viewsOfTables().find(table);
-        if (views == viewsOfTables().end())
-            continue;
-        for (const View& view : views->second) {
-            const Shown stored = view.shown();
-            db().exec(QStringLiteral("update %1 set %2 = null").arg(table, name));
-            const Shown missing = view.shown();
-            db().exec(QStringLiteral("update %1 set %2 = 1.25").arg(table, name));
-            for (const auto& place : stored) {
-                const auto now = missing.find(place.first);
-                const QString text = now == missing.end() ? QString() : now->second;
-                if (text == place.second)
-                    continue;
-                EXPECT_TRUE(showsNothingNew(place.second, text)) << column.toStdString() << " NULL in " << view.name.toStdString() << ", "
-                                             << place.first.toStdString() << ": \"" << place.second.toStdString()
-                                             << "\" became \"" << text.toStdString() << "\"";
-            }
-            m_messages.clear();
-        }
-    }
+    expectMissingShownEmpty(measuredColumns(db()), viewsOfTables());
+}
+
+// An element's coordinates, elevation, height and depths not stored show
+// empty in its passport and inspector page, never as 0.000.
+TEST_F(NullShownEmpty, EveryElementTableHasItsViews)
+{
+    expectViewsOfEveryTable(elementColumns(db()), viewsOfElementTables());
+}
+
+TEST_F(NullShownEmpty, EveryElementViewShowsAMissingNumberEmpty)
+{
+    expectMissingShownEmpty(elementColumns(db()), viewsOfElementTables());
 }
 
 // The reports of the generator and the files the program writes show a

@@ -72,12 +72,22 @@ TEST_F(ElementListReportTest, PositionPartListsItsOwnElements)
 }
 
 // Without the project's spatial reference the points cannot be transformed:
-// they print as the zero coordinates, the rest of the row as usual.
-TEST_F(ElementListReportTest, UntransformablePointsPrintAsZero)
+// their latitude and longitude print as missing (never as the equator and
+// the prime meridian), the rest of the row as usual.
+TEST_F(ElementListReportTest, UntransformablePointsPrintAsMissing)
 {
     db().exec("delete from spatial_ref_sys where srid = 9999");
     const QStringList rows = tableRows(write("positions", 2), DmTitle);
-    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.0000", "0.00", "N0°00'00.00\"", "E0°00'00.00\"")}));
+    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", dmRow(1, "ДМ.3", "100.0000", "0.00", "-", "-")}));
+}
+
+// A mark whose coordinates, elevation and height are not stored prints each
+// of them, and the place they would give, as missing: never as 0.
+TEST_F(ElementListReportTest, NumbersNotStoredPrintAsMissing)
+{
+    db().exec("update dm_elements set x = null, y = null, z = null, h = null where element_name = 'ДМ.3'");
+    const QStringList rows = tableRows(write("positions", 2), DmTitle);
+    EXPECT_EQ(rows.mid(3), QStringList({"Позиция 2", "1|ДМ.3|Деформационная марка|Существующий|-|-|-|-|-|-"}));
 }
 
 TEST_F(ElementListReportTest, NoPartKeepsTheTemplateRows)

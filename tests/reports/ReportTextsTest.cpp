@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -40,6 +41,8 @@ TEST(ElementListTexts, DegreesMinutesSeconds)
         {0.0, 0, "N0°00'00.00\""},
         {0.0, 1, "E0°00'00.00\""},
         {12.0, 2, "12°00'00.00\""},
+        // A point not stored: missing, never the equator.
+        {std::nan(""), 0, "-"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ElementListExportTemplateClass::degreesMinutesSecondsText(c.value, c.axis), QString::fromUtf8(c.text))

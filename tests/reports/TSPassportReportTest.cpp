@@ -181,9 +181,9 @@ TEST_F(TSPassportReportTest, WellWithoutMeasurementsOfTheChosenCyclesKeepsTheTem
     EXPECT_FALSE(report.lastExportWritten());
     EXPECT_EQ(tableRows(first, "Прибор").size(), 3);
     const QString text = documentText(first);
-    // Without readings the well has no sensor depth: empty, never 0.00, and
+    // Without readings the well has no sensor depth: "-", never 0.00, and
     // the tables keep no sample depth or elevation of the template.
-    EXPECT_TRUE(text.contains(QStringLiteral("Глубина по датчикам, м: ||Общая глубина, м: ||"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Глубина по датчикам, м: |-|Общая глубина, м: |-|"))) << text.toStdString();
     EXPECT_FALSE(text.contains("|0.00|")) << text.toStdString();
     EXPECT_FALSE(text.contains("|0.0|")) << text.toStdString();
     EXPECT_TRUE(text.contains("|1.00|"));
@@ -278,4 +278,22 @@ TEST_F(TSPassportReportTest, PicturesOfEveryShapeKeepTheirProportionsAndCaptions
                 page = p + 1;
         EXPECT_EQ(page, picturePages.at(k)) << captions.at(k).toStdString();
     }
+}
+
+// A well whose coordinates, elevation, height and depths are not stored
+// prints each of them, and every elevation they would give, as missing:
+// never as 0.
+TEST_F(TSPassportReportTest, NumbersNotStoredPrintAsMissing)
+{
+    db().exec("update ts_elements set x = null, y = null, z = null, h = null where element_id = 42");
+    TSPassportExportTemplate report;
+    setUpBatch(report, {42}, false);
+    report.exportBatch();
+    const QString path = out("ТС.2.docx");
+    ASSERT_TRUE(QFile::exists(path));
+    const QString text = documentText(path);
+    EXPECT_TRUE(text.contains("|2.00|")) << text.toStdString();  // the deepest sensor is measured
+    EXPECT_FALSE(text.contains("|0.00|")) << text.toStdString();
+    EXPECT_FALSE(text.contains("0.0000")) << text.toStdString();
+    EXPECT_EQ(tableRows(path, "Прибор").value(1), "||Отметка, м|-|-|-");
 }

@@ -106,15 +106,16 @@ bool IGSElementPassport::loadElement(int elementId)
     selectStoredValue(ui->StateCombo, m_stateId);
     m_positionId = r.isNull(0, 4) ? -1 : r.toInt(0, 4);
     selectStoredValue(ui->PositionCombo, m_positionId);
-    m_x = r.toDouble(0, 5);
-    m_y = r.toDouble(0, 6);
-    m_z = r.toDouble(0, 7);
-    m_h = r.toDouble(0, 8);
+    // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
+    m_x = r.toDouble(0, 5, kMissingNumber);
+    m_y = r.toDouble(0, 6, kMissingNumber);
+    m_z = r.toDouble(0, 7, kMissingNumber);
+    m_h = r.toDouble(0, 8, kMissingNumber);
     m_version = r.text(0, 9).toLongLong();
-    ui->XText->setText(QString::number(m_x, 'f', 3));
-    ui->YText->setText(QString::number(m_y, 'f', 3));
-    ui->ZText->setText(QString::number(m_z, 'f', 4));
-    ui->HeightText->setText(QString::number(m_h, 'f', 4));
+    ui->XText->setText(fieldNumberText(m_x, 3));
+    ui->YText->setText(fieldNumberText(m_y, 3));
+    ui->ZText->setText(fieldNumberText(m_z, 4));
+    ui->HeightText->setText(fieldNumberText(m_h, 4));
     setWindowTitle(QStringLiteral("Паспорт геологической скважины: %1").arg(m_name));
     loadGeology();
     if (!m_geology.description.isEmpty())
@@ -178,7 +179,8 @@ void IGSElementPassport::refreshLayerTable()
         item->setForeground(Qt::black);
         return item;
     };
-    auto fixed = [](double v) { return QString::number(v, 'f', 2); };
+    // An elevation under a ground not stored is not known: empty.
+    auto fixed = [](double v) { return fieldNumberText(v, 2); };
     for (int i = 0; i < m_layers.size(); ++i) {
         const GeologyLayer& l = m_layers[i];
         QString description = l.ege_name;
@@ -262,10 +264,10 @@ bool IGSElementPassport::applyChanges()
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
     FieldNumber x, y, z, h;
-    if (!readNumber(ui->XText, QString::number(m_x, 'f', 3), m_x, &x)
-        || !readNumber(ui->YText, QString::number(m_y, 'f', 3), m_y, &y)
-        || !readNumber(ui->ZText, QString::number(m_z, 'f', 4), m_z, &z)
-        || !readNumber(ui->HeightText, QString::number(m_h, 'f', 4), m_h, &h))
+    if (!readNumber(ui->XText, fieldNumberText(m_x, 3), m_x, &x)
+        || !readNumber(ui->YText, fieldNumberText(m_y, 3), m_y, &y)
+        || !readNumber(ui->ZText, fieldNumberText(m_z, 4), m_z, &z)
+        || !readNumber(ui->HeightText, fieldNumberText(m_h, 4), m_h, &h))
         return false;
     IGSGeology geology = m_geology;
     geology.description = ui->Description->toPlainText();

@@ -2,7 +2,6 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "core/TextNumbers.h"
 #include "elements/InspectedElement.h"
 #include "measures/SaveFailure.h"
 #include "measures/FieldNumber.h"
@@ -48,22 +47,23 @@ bool TSElementInspector::loadElement(int id)
     ui->Name->setText(m_read.name);
     selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
     selectData(ui->PositionCombo, row ? r.toInt(0, 3) : -1);
+    // A number not stored (NULL) shows empty and, left so, stays unstored.
     QLineEdit* coords[] = {ui->CoordX, ui->CoordY, ui->CoordZ, ui->HeightGround};
     for (int i = 0; i < 4; ++i) {
-        m_stored[i] = row ? realOrZero(r.text(0, 4 + i)) : 0.0;
-        coords[i]->setText(QString::number(m_stored[i], 'f', 3));
+        m_stored[i] = row ? r.toDouble(0, 4 + i, kMissingNumber) : 0.0;
+        coords[i]->setText(fieldNumberText(m_stored[i], 3));
     }
-    m_stored[4] = row ? realOrZero(r.text(0, 8)) : 0.0;
-    m_stored[5] = row ? realOrZero(r.text(0, 9)) : 0.0;
-    ui->ProjectDepth->setText(QString::number(m_stored[4], 'f', 2));
-    ui->Depth->setText(QString::number(m_stored[5], 'f', 2));
+    m_stored[4] = row ? r.toDouble(0, 8, kMissingNumber) : 0.0;
+    m_stored[5] = row ? r.toDouble(0, 9, kMissingNumber) : 0.0;
+    ui->ProjectDepth->setText(fieldNumberText(m_stored[4], 2));
+    ui->Depth->setText(fieldNumberText(m_stored[5], 2));
     loadMeasures();
     return true;
 }
 
 bool TSElementInspector::readField(const QLineEdit* edit, int stored, int decimals, FieldNumber* value)
 {
-    return readFieldNumberOrWarn(this, edit, QString::number(m_stored[stored], 'f', decimals), m_stored[stored], value);
+    return readFieldNumberOrWarn(this, edit, fieldNumberText(m_stored[stored], decimals), m_stored[stored], value);
 }
 
 bool TSElementInspector::applyChanges()

@@ -147,22 +147,24 @@ void TSElementPassport::loadElement(int id)
     m_positionId = r.toInt(0, 4);
     ui->PositionCombo->setCurrentIndex(ui->PositionCombo->findData(m_positionId));
     m_version = r.text(0, 11).toLongLong();
-    m_x = realOrZero(r.text(0, 5));
-    m_y = realOrZero(r.text(0, 6));
-    m_z = realOrZero(r.text(0, 7));
-    m_h = realOrZero(r.text(0, 8));
-    m_designDepth = realOrZero(r.text(0, 9));
-    m_depth = realOrZero(r.text(0, 10));
-    ui->XText->setText(QString::number(m_x, 'f', 3));
-    ui->YText->setText(QString::number(m_y, 'f', 3));
-    ui->ZText->setText(QString::number(m_z, 'f', 4));
-    ui->HeightText->setText(QString::number(m_h, 'f', 4));
-    ui->ProjectDepth->setText(QString::number(m_designDepth, 'f', 2));
-    ui->Depth->setText(QString::number(m_depth, 'f', 2));
+    // A number not stored (NULL) shows empty and, left so, stays unstored;
+    // the ground's elevation is then not known either.
+    m_x = r.toDouble(0, 5, kMissingNumber);
+    m_y = r.toDouble(0, 6, kMissingNumber);
+    m_z = r.toDouble(0, 7, kMissingNumber);
+    m_h = r.toDouble(0, 8, kMissingNumber);
+    m_designDepth = r.toDouble(0, 9, kMissingNumber);
+    m_depth = r.toDouble(0, 10, kMissingNumber);
+    ui->XText->setText(fieldNumberText(m_x, 3));
+    ui->YText->setText(fieldNumberText(m_y, 3));
+    ui->ZText->setText(fieldNumberText(m_z, 4));
+    ui->HeightText->setText(fieldNumberText(m_h, 4));
+    ui->ProjectDepth->setText(fieldNumberText(m_designDepth, 2));
+    ui->Depth->setText(fieldNumberText(m_depth, 2));
     setWindowTitle(QStringLiteral("Паспорт термоскважины %1").arg(m_name));
-    m_groundElevation = m_z - m_h;
+    m_groundElevation = groundElevation();
     ui->GrounnElevationLabel->setText(
-        QStringLiteral(" Абсольтная отметка земли %1 м.").arg(QString::number(m_groundElevation, 'f', 2)));
+        QStringLiteral(" Абсольтная отметка земли %1 м.").arg(fieldNumberText(m_groundElevation, 2)));
     loadMeasures();
     loadInspections();
     loadFiles();
@@ -171,7 +173,7 @@ void TSElementPassport::loadElement(int id)
 
 bool TSElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value)
 {
-    return readFieldNumberOrWarn(this, edit, QString::number(loaded, 'f', decimals), loaded, value);
+    return readFieldNumberOrWarn(this, edit, fieldNumberText(loaded, decimals), loaded, value);
 }
 
 void TSElementPassport::applyChanges()
@@ -227,6 +229,11 @@ void TSElementPassport::applyChanges()
     accept();
 }
 
+double TSElementPassport::groundElevation() const
+{
+    return std::isfinite(m_z) && std::isfinite(m_h) ? m_z - m_h : kMissingNumber;
+}
+
 void TSElementPassport::refreshInspectorPages()
 {
     forEachInspectorPage([](QWidget* widget) {
@@ -261,7 +268,7 @@ void TSElementPassport::loadMeasures()
     m_depthRows.clear();
     MeasureLookupSet lookups;
     lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true);
-    const double ground = m_z - m_h;
+    const double ground = groundElevation();
     for (int i = 0; i < r.rows(); ++i) {
         auto* m = new TSMeasure(lookups);
         if (m->load(r.toInt(i, 0)) != 0) {
@@ -274,7 +281,8 @@ void TSElementPassport::loadMeasures()
             if (!std::isinf(p.second) && !m_depthRows.contains(p.first))
                 m_depthRows.append(p.first);
             depths.insert(p.first, p.second);
-            elevations.insert(ground - p.first, p.second);
+            if (std::isfinite(ground))
+                elevations.insert(ground - p.first, p.second);
         }
         m_depthMaps.append(depths);
         m_elevationMaps.append(elevations);
@@ -286,7 +294,7 @@ void TSElementPassport::loadMeasures()
         m_measuresModel->setRowCount(m_depthRows.size() + 5);
         QStringList rows{QStringLiteral("Абс.Отметка\n (Глубина), м.")};
         for (double d : qAsConst(m_depthRows))
-            rows << QStringLiteral("%1 (%2)").arg(QString::number(ground - d, 'f', 1), QString::number(d, 'f', 1));
+            rows << QStringLiteral("%1 (%2)").arg(fieldNumberText(ground - d, 1), QString::number(d, 'f', 1));
         rows << QStringLiteral("Т. возд") << QStringLiteral("Дата") << QStringLiteral("Исполнитель")
              << QStringLiteral("Прибор");
         m_measuresModel->setVerticalHeaderLabels(rows);
@@ -375,7 +383,7 @@ void TSElementPassport::drawChart()
     m_chart->plotter.resize(m_chart->imageSize);
 
     double th = kInf, tbf = kInf, hz = kInf, h1 = kInf, h2 = kInf;
-    const double ground = m_z - m_h;
+    const double ground = groundElevation();
     PositionAttributes attributes;
     if (m_positionId >= 1 && attributes.load(-1, m_positionId)) {
         th = attributes.temperature_h;
@@ -404,7 +412,8 @@ void TSElementPassport::drawChart()
             band.code = r.text(i, 5);
             bands << band;
         }
-        if (!bands.isEmpty())
+        // Layers stand at elevations only under a known ground.
+        if (!bands.isEmpty() && std::isfinite(ground))
             m_chart->setGeologyLayers(bands, m_z, m_h, BaseLayerEditorDialog::patternFolder());
     }
     m_chart->showKey = m_showLegend;
@@ -547,8 +556,8 @@ void TSElementPassport::runInspectionForm(bool copy)
         return;
     form->isNewSheet = copy;
     form->setStateId(m_stateId);
-    form->findChild<QLineEdit*>(QStringLiteral("Depth"))->setText(QString::number(m_depth, 'f', 2));
-    form->findChild<QLineEdit*>(QStringLiteral("Heigth"))->setText(QString::number(m_h, 'f', 2));
+    form->findChild<QLineEdit*>(QStringLiteral("Depth"))->setText(fieldNumberText(m_depth, 2));
+    form->findChild<QLineEdit*>(QStringLiteral("Heigth"))->setText(fieldNumberText(m_h, 2));
     if (form->exec() == QDialog::Accepted)
         afterInspectionChange(copy ? QStringLiteral("Для термоскважины %1 создана ведомость обследования")
                                    : QStringLiteral("Для термоскважины %1 обновлена ведомость обследования"));
@@ -610,17 +619,11 @@ QString TSElementPassport::updateStateFromInspections()
     }
     if (found.rows() > 0) {
         m_version = found.text(0, 2).toLongLong();
-        bool ok = false;
-        const double depth = found.text(0, 0).toDouble(&ok);
-        if (ok) {
-            m_depth = depth;
-            ui->Depth->setText(QString::number(depth, 'f', 2));
-        }
-        const double h = found.text(0, 1).toDouble(&ok);
-        if (ok) {
-            m_h = h;
-            ui->HeightText->setText(QString::number(h, 'f', 4));
-        }
+        // A sheet without a depth or height leaves the row without it.
+        m_depth = found.toDouble(0, 0, kMissingNumber);
+        ui->Depth->setText(fieldNumberText(m_depth, 2));
+        m_h = found.toDouble(0, 1, kMissingNumber);
+        ui->HeightText->setText(fieldNumberText(m_h, 4));
     }
     return stateId;
 }
@@ -699,7 +702,7 @@ void TSElementPassport::fillGeologyTable()
                                               QStringLiteral("Глубина до (м)"), QStringLiteral("Толщина (м)"),
                                               QStringLiteral("Абс. отметки (м)"), QStringLiteral("Описание"),
                                               QStringLiteral("Штриховка")});
-    const double ground = m_z - m_h;
+    const double ground = groundElevation();
     const auto cell = [](const QString& text) {
         auto* item = makeReadOnlyItem(text);
         item->setBackground(Qt::white);
@@ -707,7 +710,7 @@ void TSElementPassport::fillGeologyTable()
         return item;
     };
     // A missing depth (NULL) is an empty cell, and so is what it would give.
-    const auto depth = [](double v, bool missing) { return missing ? QString() : QString::number(v, 'f', 2); };
+    const auto depth = [](double v, bool missing) { return missing ? QString() : fieldNumberText(v, 2); };
     for (int i = 0; i < r.rows(); ++i) {
         const double from = realOrZero(r.text(i, 0));
         const double to = realOrZero(r.text(i, 1));

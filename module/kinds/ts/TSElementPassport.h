@@ -81,6 +81,8 @@ private:
     int currentMeasureId() const;
     int currentInspectionId() const;
     bool readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value);
+    // z − h; missing (infinity) when either is not stored.
+    double groundElevation() const;
 
     std::unique_ptr<Ui::TSElementPassportClass> ui;
     int m_positionId = -1;

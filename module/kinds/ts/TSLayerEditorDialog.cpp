@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
+#include "measures/FieldNumber.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -49,7 +50,7 @@ void TSLayerEditorDialog::setCopyEnabled(bool enabled)
 
 bool TSLayerEditorDialog::findNearbyWells()
 {
-    if (std::isinf(x) || std::isinf(y)) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
         setCopyEnabled(false);
         return false;
     }
@@ -66,9 +67,11 @@ bool TSLayerEditorDialog::findNearbyWells()
         NearbyWell well;
         well.element_id = r.toInt(row, 0);
         well.element_name = r.text(row, 1);
-        const double wx = realOrZero(r.text(row, 2));
-        const double wy = realOrZero(r.text(row, 3));
-        const double wz = realOrZero(r.text(row, 4));
+        // A well without stored coordinates is near nothing; without an
+        // elevation its height difference is not known.
+        const double wx = r.toDouble(row, 2, kMissingNumber);
+        const double wy = r.toDouble(row, 3, kMissingNumber);
+        const double wz = r.toDouble(row, 4, kMissingNumber);
         well.distance = std::sqrt((x - wx) * (x - wx) + (y - wy) * (y - wy));
         well.dZ = groundElevation - wz;
         if (well.distance < searchRadius)
@@ -86,7 +89,7 @@ void TSLayerEditorDialog::fillWellList()
     for (const NearbyWell& well : qAsConst(nearbyWells))
         wellCombo->addItem(QStringLiteral("%1 на расстоянии %2 м. dZ - %3 м.")
                                .arg(well.element_name, QString::number(well.distance, 'f', 0),
-                                    QString::number(well.dZ, 'f', 2)),
+                                    fieldNumberText(well.dZ, 2)),
                            well.element_id);
     wellCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setCopyEnabled(wellCombo->count() > 0);

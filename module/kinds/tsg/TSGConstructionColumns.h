@@ -44,8 +44,9 @@ protected:
 
     void showExtraColumns(const sql::Result& r, int first) override
     {
-        m_e = r.toDouble(0, first);
-        m_shownE = QString::number(m_e, 'f', m_decimals);
+        // A depth not stored (NULL) shows empty and, left so, stays unstored.
+        m_e = r.toDouble(0, first, kMissingNumber);
+        m_shownE = fieldNumberText(m_e, m_decimals);
         m_depthField->setText(m_shownE);
         m_catalogId = r.toInt(0, first + 1);
         // An entry no longer listed leaves no current item (the stored id is kept).

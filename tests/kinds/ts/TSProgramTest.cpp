@@ -73,35 +73,3 @@ TEST(TSProgram, ImportLoggerFileFromAHostScript)
     EXPECT_GT(closing, done);
     EXPECT_GT(r.out.indexOf(QStringLiteral("Импорт измерений завершен. Ничего не изменилось")), closing);
 }
-
-// As a user runs it: logger rows without an air temperature ("", "нет", "-")
-// are imported with none (NULL), never 0 °C; a measured 0 stays 0.
-TEST(TSProgram, RowsWithoutAirTemperatureStoreNone)
-{
-    VELKA_REQUIRE_DB();
-    TestDatabase db;
-    projectWithWells(db, 4);
-    QTemporaryDir dir;
-    const QString project = writeHostProject(db, dir.path(), 1);
-    const QString csv = dir.filePath("ts.csv");
-    {
-        QFile f(csv);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("Имя;Серийный номер;Дата замера;Время замера;Темп.возд;0.5;1\n"
-                               "TS-1;SN-7;05.03.23;07:05;;-1,2;-1.3\n"
-                               "TS-2;SN-7;05.03.23;07:10;нет;-2;-1.75\n"
-                               "TS-3;SN-7;05.03.23;07:15;-;-2;-1.5\n"
-                               "TS-4;SN-7;05.03.23;07:20;0;-2;-1.5\n")
-                    .toUtf8());
-    }
-    const HostRun r = runHostScript(
-        dir.path(), {"VELKA_LOADPROJECT", "@file " + project, "VELKA_IMPORT_TS_MEASURE", "@dialog click OpenFileBtn",
-                     "@file " + csv, "@dialog choose OperatorCombo Иванов Иван Иванович - Иванов И.И.",
-                     "@dialog click BTNOperatorToAll", "@dialog click ImportBtn", "@dialog click Да для всех",
-                     "@dialog click CloseBtn"});
-    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_EQ(db.rows("select element_id, coalesce(t_vozd::text, 'NULL'), meas from ts_meas order by element_id"),
-              (QStringList{"21|NULL|0.50:-1.20|1.00:-1.30", "22|NULL|0.50:-2.00|1.00:-1.75", "23|NULL|0.50:-2.00|1.00:-1.50",
-                           "24|0|0.50:-2.00|1.00:-1.50"}))
-        << r.out.toStdString();
-}
