@@ -144,7 +144,12 @@ void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<do
             table.insertColumnAfter(fixed);
     }
     for (int k = 0; k < depths.size(); ++k)
-        table.setCellText(1, fixed + k, decimal::fixed(depths.at(k), 1));
+        table.setCellText(1, fixed + k, depthText(depths.at(k)));
+}
+
+QString depthText(double depth)
+{
+    return decimal::entered(depth, 1);
 }
 
 void writeScaledCell(DocxTable& table, int row, int column, const QString& text, const LevelMap& scale, double value)
@@ -153,6 +158,12 @@ void writeScaledCell(DocxTable& table, int row, int column, const QString& text,
     QColor colour(Qt::white);
     ReportLegend::levelColour(scale, value, &colour);
     table.setCellShading(row, column, colour.red(), colour.green(), colour.blue());
+}
+
+void writeTemperatureCell(DocxTable& table, int row, int column, double value, int decimals, const LevelMap& scale)
+{
+    const DecimalValue shown = measured::temperature(value, decimals);
+    writeScaledCell(table, row, column, shown.signedText(decimals), scale, shown.toDouble());
 }
 
 void writeMissingCell(DocxTable& table, int row, int column)
