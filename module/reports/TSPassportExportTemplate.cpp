@@ -308,8 +308,13 @@ QString TSPassportExportTemplate::temperatureText(const DepthProfile& series, do
 void TSPassportExportTemplate::fillHorizontalTable(DocxTable& table)
 {
     const TSPassportWellData& well = *currentWell;
-    if (well.seriesByDate.isEmpty() || depths.isEmpty())
+    if (well.seriesByDate.isEmpty() || depths.isEmpty()) {
+        // The template's sample depth and elevation stand for no sensor: a
+        // well without readings shows none.
+        for (int r = 0; r < 2 && table.columnCount() > 3; ++r)
+            table.setCellText(r, 3, QString());
         return;
+    }
     const int n = depths.size();
     const int columns = table.columnCount();
     for (int k = 0; k < n; ++k) {

@@ -37,10 +37,10 @@ QMultiMap<QString, QString> fillsOfRow(const QDomElement& table, const QString& 
     return fills;
 }
 
-// Well ТС.7 (45) of position 1, z 100, h 0.5: cycle 2 read at 0.25, 1 and 3 m
-// (-0.0001 at 1 m: four places, printed at the finest three), cycle 3 the same
-// depths; an inspection sheet of cycle 2 with a depth and a height measured
-// to the millimetre.
+// Wells of position 1, z 100, h 0.5: ТС.8 (46) never read; ТС.7 (45) read
+// in cycles 2 and 3 at 0.25, 1 and 3 m (-0.0001 at 1 m: four places, printed
+// at the finest three), with an inspection sheet of cycle 2 whose depth and
+// height are measured to the millimetre.
 class PrintedAsMeasuredTest : public ReportsDbTest
 {
 protected:
@@ -52,7 +52,8 @@ protected:
         db().exec("insert into devices (device_id, name, serial, description) overriding system value values "
                   " (1, 'Логгер', '1234', '');"
                   "insert into ts_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) "
-                  " overriding system value values (45, 'ts', 'ТС.7', 'exist', 1, 10, 20, 100, 0.5);"
+                  " overriding system value values (45, 'ts', 'ТС.7', 'exist', 1, 10, 20, 100, 0.5), "
+                  " (46, 'ts', 'ТС.8', 'exist', 1, 30, 20, 100, 0.5);"
                   "insert into ts_meas (element_id, cycle_id, device_id, date, t_vozd, meas) values "
                   " (45, 2, 1, '2024-06-10', 1, '0.25:-0.3|1:-0.0001|3:-1.5'), "
                   " (45, 3, 1, '2024-09-10', 1, '0.25:-0.3001|1:-0.0002|3:-1.5');"
@@ -95,11 +96,16 @@ TEST_F(PrintedAsMeasuredTest, ASensorDepthIsCaptionedAsReadInEveryTemperatureTab
     ctx().TempDir = pictures.path();
     TSPassportExportTemplate passport;
     ASSERT_TRUE(passport.selectTemplate(0));
-    passport.elementIds = {45};
+    passport.elementIds = {45, 46};
     passport.exportFolder = outFolder();
     passport.mergeFiles = false;
     passport.exportBatch();
     ASSERT_TRUE(QFile::exists(out("ТС.7.docx")));
+    // A well without readings has no sensor to caption: the template's sample
+    // depth and elevation are not shown as its own.
+    ASSERT_TRUE(QFile::exists(out("ТС.8.docx")));
+    EXPECT_EQ(tableRows(out("ТС.8.docx"), QStringLiteral("Измерения температуры (по датам)")).value(0),
+              QStringLiteral("Дата|Прибор|Глубина, м|"));
 
     const struct
     {
