@@ -74,6 +74,19 @@ protected:
         report.partTable = "positions";
         report.partId = 1;
     }
+
+    // The temperatures of cycle 2 (t.docx) and their change to cycle 3 (d.docx).
+    void writeTemperatureReports()
+    {
+        TemperaturesExportTemplateClass temperatures;
+        condition(temperatures);
+        temperatures.exportTo(out("t.docx"));
+        ASSERT_TRUE(temperatures.lastExportWritten());
+        TempDiffExportTemplateClass difference;
+        condition(difference);
+        difference.exportTo(out("d.docx"));
+        ASSERT_TRUE(difference.lastExportWritten());
+    }
 };
 
 } // namespace
@@ -84,14 +97,8 @@ TEST_F(PrintedAsMeasuredTest, ASensorDepthIsCaptionedAsReadInEveryTemperatureTab
     EXPECT_EQ(TemperatureReportTables::depthText(1), "1.0");
     EXPECT_EQ(TemperatureReportTables::depthText(12.125), "12.125");
 
-    TemperaturesExportTemplateClass temperatures;
-    condition(temperatures);
-    temperatures.exportTo(out("t.docx"));
-    ASSERT_TRUE(temperatures.lastExportWritten());
-    TempDiffExportTemplateClass difference;
-    condition(difference);
-    difference.exportTo(out("d.docx"));
-    ASSERT_TRUE(difference.lastExportWritten());
+    writeTemperatureReports();
+    ASSERT_FALSE(HasFatalFailure());
     QTemporaryDir pictures;
     ctx().TempDir = pictures.path();
     TSPassportExportTemplate passport;
@@ -125,14 +132,8 @@ TEST_F(PrintedAsMeasuredTest, ASensorDepthIsCaptionedAsReadInEveryTemperatureTab
 
 TEST_F(PrintedAsMeasuredTest, ATemperatureCellHasTheColourOfTheNumberItShows)
 {
-    TemperaturesExportTemplateClass temperatures;
-    condition(temperatures);
-    temperatures.exportTo(out("t.docx"));
-    ASSERT_TRUE(temperatures.lastExportWritten());
-    TempDiffExportTemplateClass difference;
-    condition(difference);
-    difference.exportTo(out("d.docx"));
-    ASSERT_TRUE(difference.lastExportWritten());
+    writeTemperatureReports();
+    ASSERT_FALSE(HasFatalFailure());
 
     // -0.0001 prints "0.000": red as 0 is, never blue as what lies below 0.
     const QMultiMap<QString, QString> read =
