@@ -35,11 +35,18 @@ void appendValue(QDomDocument& document, QDomElement& parent, const QString& tag
     appendElement(document, parent, tag).setAttribute(QStringLiteral("Value"), value);
 }
 
-// A norm as the user entered it (-0.45, never -0.45000000000000001); "inf"
-// for one that is not set.
+// A norm as stored (-0.45, never -0.45000000000000001), with every digit the
+// program reading the document needs to read it back; "inf" for one that is
+// not set.
 void appendValue(QDomDocument& document, QDomElement& parent, const QString& tag, double value)
 {
-    appendValue(document, parent, tag, std::isfinite(value) ? DecimalValue::of(value).text(0) : QString::number(value));
+    appendValue(document, parent, tag, decimal::exact(value, 0));
+}
+
+// The same with at least `minDecimals` places; empty for one that is not set.
+void appendPlaces(QDomDocument& document, QDomElement& parent, const QString& tag, double value, int minDecimals)
+{
+    appendValue(document, parent, tag, std::isinf(value) ? QString() : decimal::exact(value, minDecimals));
 }
 
 // A class element with its count and one child per id.
@@ -134,11 +141,12 @@ void appendAttributeElements(QDomDocument& document, QDomElement& attribute, con
     appendValue(document, attribute, QStringLiteral("TemperatureDeepMin"), a.temperature_deep_min);
     appendValue(document, attribute, QStringLiteral("TemperatureDeepMax"), a.temperature_deep_max);
     appendValue(document, attribute, QStringLiteral("Temperature"), a.temperature_h);
-    appendValue(document, attribute, QStringLiteral("AverageDiff"), a.averageDiffText());
+    // At the places the passport shows them with.
+    appendPlaces(document, attribute, QStringLiteral("AverageDiff"), a.averagediff, 2);
     // One tag per quantity: the relative settlement norm has its own.
-    appendValue(document, attribute, QStringLiteral("RelativeDiff"), a.relativeDiffText());
-    appendValue(document, attribute, QStringLiteral("Roll"), a.rollText());
-    appendValue(document, attribute, QStringLiteral("ConstructionHeigth"), a.constrHeightText());
+    appendPlaces(document, attribute, QStringLiteral("RelativeDiff"), a.relativediff, 6);
+    appendPlaces(document, attribute, QStringLiteral("Roll"), a.roll, 6);
+    appendPlaces(document, attribute, QStringLiteral("ConstructionHeigth"), a.constr_height, 2);
     appendValue(document, attribute, QStringLiteral("NormativeID"), a.norm_id);
     appendValue(document, attribute, QStringLiteral("TemperatureH"), a.temperature_h);
     appendValue(document, attribute, QStringLiteral("TemperatureBF"), a.temperature_bf);

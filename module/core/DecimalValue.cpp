@@ -338,6 +338,14 @@ QString entered(double value, int minDecimals)
     return DecimalValue::of(value).text(std::max(0, minDecimals));
 }
 
+QString exact(double value, int minDecimals)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    const DecimalValue d = DecimalValue::shortest(value);
+    return d.valid ? d.text(std::max(0, minDecimals)) : QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 double rounded(double value, int decimals)
 {
     const DecimalValue d = DecimalValue::rounded(value, std::max(0, decimals));

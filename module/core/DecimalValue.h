@@ -79,6 +79,13 @@ QString fixed(double value, int decimals);
 // NaN and infinities as fixed() prints them.
 QString entered(double value, int minDecimals);
 
+// A stored value written for a reader that reads it back: with at least
+// `minDecimals` places and every digit its double needs to read back as
+// itself (16 or 17 significant digits where it holds them); beyond what a
+// decimal of 18 digits holds, its shortest exponent form. NaN and infinities
+// as fixed() prints them.
+QString exact(double value, int minDecimals);
+
 // The value as fixed() prints it, read back: what a reader sees, and so what
 // a colour or a verdict shown beside the text must agree with.
 double rounded(double value, int decimals);

@@ -267,6 +267,9 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
             sql::exec(conn, QStringLiteral("ROLLBACK"));
             for (const Step& step : missing)
                 outcome.missing.append(step.description);
+            // Tables another session kept: the report names it and says to load again.
+            if (outcome.busy)
+                return outcome;
             outcome.error = QStringLiteral("в таблицах проекта есть то, что создал в них не администратор и что "
                                            "выполнилось бы при обновлении от вашего имени (%1); пока это не удалит "
                                            "администратор сервера, база данных не обновляется")

@@ -1,5 +1,6 @@
 #include "core/ServerAdmin.h"
 
+#include "core/RowsWord.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
@@ -311,14 +312,6 @@ QStringList columnOf(const sql::Result& r, int column = 0)
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
         values << r.text(i, column);
     return values;
-}
-
-QString rowsWord(qint64 n)
-{
-    const qint64 tens = n % 100, ones = n % 10;
-    if (tens >= 11 && tens <= 14)
-        return QStringLiteral("строк");
-    return ones == 1 ? QStringLiteral("строка") : ones >= 2 && ones <= 4 ? QStringLiteral("строки") : QStringLiteral("строк");
 }
 
 // Each table (as the server names it) with its rows counted: "public.t — 12

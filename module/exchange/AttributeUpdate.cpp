@@ -306,65 +306,68 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
             return false;
         }
     }
+    // The rows of each element table, in the file's order.
+    QMap<QString, QVector<int>> rowsByTable;
+    for (int i = 0; i < rows.size() && i < records.size(); ++i)
+        if (rows[i].valid)
+            rowsByTable[elementsql::elementTable(records[i].kind)] << i;
     // The records as the rows change them, written many to a statement per
-    // element table. A statement holds an element and a name once: a line that
-    // repeats one goes into the next statement, so that it meets what the
-    // line before wrote (the server refuses a stale row version, or a name
-    // another element of the position holds, exactly as row by row).
+    // element table; each statement is sent as soon as it is made, and the
+    // next made while the server writes it. A statement holds an element and
+    // a name once: a line that repeats one goes into the next statement, so
+    // that it meets what the line before wrote (the server refuses a stale row
+    // version, or a name another element of the position holds, exactly as
+    // row by row).
     std::vector<std::unique_ptr<ElementWrite>> writes(size_t(qMin(rows.size(), records.size())));
-    QMap<QString, QVector<QVector<ElementWrite*>>> statementsByTable;
-    QHash<QString, QSet<int>> idsInLast;
-    QHash<QString, QSet<QString>> namesInLast;
-    for (int i = 0; i < rows.size() && i < records.size(); ++i) {
-        const ImportRow& row = rows[i];
-        if (!row.valid)
-            continue;
-        ElementRecord& record = records[i];
-        record.x = row.x;
-        record.y = row.y;
-        record.z = row.z;
-        record.h = row.height;
-        record.positionId = row.positionId;
-        if (tsgMode) {
-            record.catalogId = runCatalogId;
-            record.e = row.e;
-        }
-        if (!std::isinf(row.rotation)) {
-            turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), -1);
-        }
-        auto write = std::make_unique<ElementWrite>(record);
-        int id = -1;
-        // Without an id the write goes alone, to say so.
-        write->alone = !record.elementId(&id);
-        write->elementId = write->alone ? 0 : id;
-        const QString table = elementsql::elementTable(record.kind);
-        const QString name = record.attributes.value(QStringLiteral("name"));
-        QVector<QVector<ElementWrite*>>& statements = statementsByTable[table];
-        QSet<int>& ids = idsInLast[table];
-        QSet<QString>& names = namesInLast[table];
-        if (statements.isEmpty() || statements.last().size() >= kRowsAStatement || ids.contains(id) ||
-            names.contains(name)) {
-            statements.append(QVector<ElementWrite*>());
-            ids.clear();
-            names.clear();
-        }
-        statements.last() << write.get();
-        ids.insert(id);
-        names.insert(name);
-        writes[size_t(i)] = std::move(write);
-    }
-    for (auto t = statementsByTable.constBegin(); t != statementsByTable.constEnd(); ++t) {
-        // Each statement is sent while the one before is made.
-        ElementRowsBatch batch(conn, t.value().first().first()->record.kind);
-        for (const QVector<ElementWrite*>& statement : t.value()) {
-            // Once the server is gone every further row would fail for that
-            // one reason: the run says so once and stops.
+    for (auto t = rowsByTable.constBegin(); t != rowsByTable.constEnd(); ++t) {
+        ElementRowsBatch batch(conn, records[t.value().first()].kind);
+        QVector<ElementWrite*> statement;
+        QSet<int> ids;
+        QSet<QString> names;
+        // Once the server is gone every further row would fail for that one
+        // reason: the run says so once and stops.
+        auto send = [&] {
             if (PQstatus(conn) != CONNECTION_OK) {
                 hostPrint(importLostConnectionText(sql::connectionError(conn)));
                 return false;
             }
             batch.send(statement);
+            statement.clear();
+            ids.clear();
+            names.clear();
+            return true;
+        };
+        for (const int i : t.value()) {
+            const ImportRow& row = rows[i];
+            ElementRecord& record = records[i];
+            record.x = row.x;
+            record.y = row.y;
+            record.z = row.z;
+            record.h = row.height;
+            record.positionId = row.positionId;
+            if (tsgMode) {
+                record.catalogId = runCatalogId;
+                record.e = row.e;
+            }
+            if (!std::isinf(row.rotation)) {
+                turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), -1);
+            }
+            auto write = std::make_unique<ElementWrite>(record);
+            int id = -1;
+            // Without an id the write goes alone, to say so.
+            write->alone = !record.elementId(&id);
+            write->elementId = write->alone ? 0 : id;
+            const QString name = record.attributes.value(QStringLiteral("name"));
+            if (!statement.isEmpty() && (statement.size() >= kRowsAStatement || ids.contains(id) || names.contains(name)) &&
+                !send())
+                return false;
+            statement << write.get();
+            ids.insert(id);
+            names.insert(name);
+            writes[size_t(i)] = std::move(write);
         }
+        if (!send())
+            return false;
         batch.finish();
     }
     if (PQstatus(conn) != CONNECTION_OK) {

@@ -20,9 +20,13 @@ QString nameOf(const ElementRecord& r) { return r.attributes.value(QStringLitera
 // The update joins lists the server knows nothing of (the values sent, the
 // rows compared): guessing a handful of rows where there are thousands, it
 // would read one of them again for every row of the other (11 s for 5,000
-// rows instead of 0.2 s). Without nested loops it reads each list once.
-const QString kNestedLoopsOff = QStringLiteral("SET LOCAL enable_nestloop = off");
-const QString kNestedLoopsBack = QStringLiteral("RESET enable_nestloop");
+// rows instead of 0.2 s). Without nested loops it reads each list once
+// whatever their length, so the plan the batch's prepared statement gets the
+// first time serves all its statements (planned anew, a statement of 5,000
+// rows spent up to a tenth of its time planning).
+const QString kPlannerApart =
+    QStringLiteral("SET LOCAL enable_nestloop = off; SET LOCAL plan_cache_mode = force_generic_plan");
+const QString kPlannerBack = QStringLiteral("RESET enable_nestloop; RESET plan_cache_mode");
 
 } // namespace
 
@@ -35,8 +39,9 @@ ElementRowsBatch::ElementRowsBatch(PGconn* conn, int kind)
 ElementRowsBatch::~ElementRowsBatch()
 {
     // A prepared statement lasts as long as the session: it goes with the batch.
-    if (!m_preparedName.isEmpty() && !busy() && PQstatus(m_conn) == CONNECTION_OK)
-        sql::exec(m_conn, QStringLiteral("DEALLOCATE ") + QString::fromLatin1(m_preparedName));
+    for (const QByteArray& name : m_preparedNames)
+        if (!name.isEmpty() && !busy() && PQstatus(m_conn) == CONNECTION_OK)
+            sql::exec(m_conn, QStringLiteral("DEALLOCATE ") + QString::fromLatin1(name));
 }
 
 void ElementRowsBatch::send(const QVector<ElementWrite*>& writes)
@@ -80,10 +85,11 @@ void ElementRowsBatch::start(const Statement& statement, bool inserts)
     m_plannerChanged = statement.withoutNestedLoops;
     ++m_statements;
     if (!sql::exec(m_conn, QStringLiteral("SAVEPOINT velka_batch") +
-                               (m_plannerChanged ? QStringLiteral("; ") + kNestedLoopsOff : QString()))
+                               (m_plannerChanged ? QStringLiteral("; ") + kPlannerApart : QString()))
              .commandOk())
         return;
-    if (statement.prepared && m_preparedName.isEmpty()) {
+    QByteArray& preparedName = m_preparedNames[inserts ? 0 : 1];
+    if (statement.prepared && preparedName.isEmpty()) {
         // Under the savepoint: a refusal is undone with it. One name for each
         // batch alive, so that two batches on one connection never meet.
         static std::atomic<int> made{0};
@@ -91,7 +97,7 @@ void ElementRowsBatch::start(const Statement& statement, bool inserts)
         ++m_statements;
         if (!sql::Result(PQprepare(m_conn, name.constData(), statement.text.toUtf8().constData(), 0, nullptr)).commandOk())
             return;
-        m_preparedName = name;
+        preparedName = name;
     }
     // As execParams sends them: a QByteArray in binary, anything else as its text.
     const size_t n = size_t(statement.params.size());
@@ -108,7 +114,7 @@ void ElementRowsBatch::start(const Statement& statement, bool inserts)
     }
     ++m_statements;
     m_sentOk = statement.prepared
-                   ? PQsendQueryPrepared(m_conn, m_preparedName.constData(), int(n), values.data(), lengths.data(),
+                   ? PQsendQueryPrepared(m_conn, preparedName.constData(), int(n), values.data(), lengths.data(),
                                          formats.data(), 0) == 1
                    : PQsendQueryParams(m_conn, statement.text.toUtf8().constData(), int(n), nullptr, values.data(),
                                        lengths.data(), formats.data(), 0) == 1;
@@ -133,7 +139,7 @@ bool ElementRowsBatch::takeResult()
     }
     m_statements += 1;
     if (ok)
-        ok = sql::exec(m_conn, (m_plannerChanged ? kNestedLoopsBack + QStringLiteral("; ") : QString()) +
+        ok = sql::exec(m_conn, (m_plannerChanged ? kPlannerBack + QStringLiteral("; ") : QString()) +
                                    QStringLiteral("RELEASE SAVEPOINT velka_batch"))
                  .commandOk();
     else
@@ -172,10 +178,10 @@ bool ElementRowsBatch::underSavepoint(const Statement& statement, sql::Result* r
 {
     const long long before = sql::statementsSent();
     SqlTransaction unit(m_conn);
-    bool ok = unit.isOpen() && (!statement.withoutNestedLoops || sql::exec(m_conn, kNestedLoopsOff).commandOk());
+    bool ok = unit.isOpen() && (!statement.withoutNestedLoops || sql::exec(m_conn, kPlannerApart).commandOk());
     if (ok) {
         *result = sql::execParams(m_conn, statement.text, statement.params);
-        ok = result->tuplesOk() && (!statement.withoutNestedLoops || sql::exec(m_conn, kNestedLoopsBack).commandOk()) &&
+        ok = result->tuplesOk() && (!statement.withoutNestedLoops || sql::exec(m_conn, kPlannerBack).commandOk()) &&
              unit.commit();
     }
     if (!ok)
@@ -317,6 +323,7 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
             {ids.bytes(), versions.bytes(), types.bytes(), names.bytes(), positions.bytes(), reals[0].bytes(),
              reals[1].bytes(), reals[2].bytes(), reals[3].bytes(), reals[4].bytes(), catalogs.bytes(),
              reals[5].bytes(), reals[6].bytes(), reals[7].bytes(), props.bytes()},
+            true,
             true};
 }
 

@@ -58,7 +58,7 @@ private:
     struct Statement {
         QString text;
         QVector<QVariant> params;
-        bool withoutNestedLoops = false;  // planned without them, see kNestedLoopsOff
+        bool withoutNestedLoops = false;  // planned without them, see kPlannerApart
         // Sent as the batch's statement prepared once (its plan kept for every
         // later batch) rather than parsed and planned anew each time.
         bool prepared = false;
@@ -88,6 +88,6 @@ private:
     bool m_synchronous = false;
     bool m_sentOk = false;
     bool m_plannerChanged = false;  // the statement in flight set the planner apart
-    QByteArray m_preparedName;  // of the insert, once prepared on the connection
+    QByteArray m_preparedNames[2];  // of the insert and the update, once prepared on the connection
     sql::Result m_result;
 };

@@ -56,12 +56,13 @@ QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNul
     const QString asText = QString::fromUtf8(text);
     if (isIdColumn(column))
         return asText;
-    if (!text.isEmpty() && onlyNumberCharacters(text)) {
+    // A number column's value is a number in whatever form the server wrote
+    // it ("1.50", "1e-06", "1.5e+20"); a text is one only where the file then
+    // holds the same text: "007", "1.50", "-0" and 20-digit numbers stay texts.
+    if (!text.isEmpty() && (numberColumn || onlyNumberCharacters(text))) {
         bool ok = false;
         const double number = asText.toDouble(&ok);
-        // Only where the file then holds the same text: "007", "1.50", "-0"
-        // and 20-digit numbers stay texts.
-        if (ok && (numberColumn || jsonNumberText(number) == text))
+        if (ok && std::isfinite(number) && (numberColumn || jsonNumberText(number) == text))
             return number;
     }
     const QString lower = asText.toLower();

@@ -16,7 +16,8 @@
 //   t / true / f / false (any case)       -> a boolean
 //   anything else                         -> the text as a string
 // A column of a number type (`numberColumn`, as the result types it) writes
-// every value that reads as a number: only a text keeps its exact text.
+// every finite value as a number, the server's exponent forms too ("1e-06"):
+// only a text keeps its exact text.
 QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn = false);
 
 // A number as SQL text that reads back as the same double: whole numbers as

@@ -1,5 +1,6 @@
 #include "measures/ImportQuestions.h"
 
+#include "core/RowsWord.h"
 #include "core/YesNoForAll.h"
 
 #include <QHash>
@@ -13,14 +14,6 @@ namespace {
 
 // The elements named in a question for many rows: the first few names, each once.
 constexpr int kNamesShown = 5;
-
-QString rowsWord(int n)
-{
-    const int tens = n % 100, ones = n % 10;
-    return tens / 10 != 1 && ones == 1                 ? QStringLiteral("строка")
-           : tens / 10 != 1 && ones >= 2 && ones <= 4 ? QStringLiteral("строки")
-                                                      : QStringLiteral("строк");
-}
 
 // The box of a question; text makes its text from the rows' names.
 MeasureImportRun::Question question(QWidget* parent, std::function<QString(const QStringList&)> text)

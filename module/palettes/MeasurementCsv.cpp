@@ -10,11 +10,12 @@
 
 namespace {
 
-// A reading with at least `decimals` places, never rounded off; a missing
-// one an empty cell, which the import reads as no data.
+// A reading with at least `decimals` places and every digit the stored
+// double needs to be read back as itself (a reading of 16 or 17 significant
+// digits too); a missing one an empty cell, which the import reads as no data.
 QString fixed(double value, int decimals)
 {
-    return std::isfinite(value) ? decimal::entered(value, decimals) : QString();
+    return std::isfinite(value) ? decimal::exact(value, decimals) : QString();
 }
 
 QString dateText(const QDate& date)

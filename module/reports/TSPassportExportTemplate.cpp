@@ -32,9 +32,10 @@ namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
 
+// Empty for a missing value (a well without readings has no sensor depth).
 QString twoDecimals(double value)
 {
-    return decimal::fixed(value, 2);
+    return std::isfinite(value) ? decimal::fixed(value, 2) : QString();
 }
 
 double numberOrZero(const sql::Result& r, int column)
@@ -169,7 +170,7 @@ bool TSPassportExportTemplate::loadWell(int elementId)
     }
     depths = depthSet.values();
     std::sort(depths.begin(), depths.end());
-    well.sensorDepth = depths.isEmpty() ? 0.0 : depths.last();
+    well.sensorDepth = depths.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : depths.last();
     if (!drawTemperatureChart())
         well.chartPixmap = QPixmap();
     if (!drawGeologyChart(QSize(600, 700)))
@@ -309,10 +310,11 @@ void TSPassportExportTemplate::fillHorizontalTable(DocxTable& table)
 {
     const TSPassportWellData& well = *currentWell;
     if (well.seriesByDate.isEmpty() || depths.isEmpty()) {
-        // The template's sample depth and elevation stand for no sensor: a
-        // well without readings shows none.
-        for (int r = 0; r < 2 && table.columnCount() > 3; ++r)
-            table.setCellText(r, 3, QString());
+        // The template's sample depth and elevation are none of this well's.
+        for (int c = 3; c < table.columnCount(); ++c) {
+            table.setCellText(0, c, QString());
+            table.setCellText(1, c, QString());
+        }
         return;
     }
     const int n = depths.size();

@@ -32,7 +32,7 @@ struct TSPassportWellData
     QString objectName;
     double x = 0;
     double y = 0;
-    double sensorDepth = 0;
+    double sensorDepth = 0;  // the deepest reading's; NaN for a well without readings
     double z = 0;
     double h = 0;
     double depth = 0;

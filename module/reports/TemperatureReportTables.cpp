@@ -145,6 +145,9 @@ void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<do
     }
     for (int k = 0; k < depths.size(); ++k)
         table.setCellText(1, fixed + k, depthText(depths.at(k)));
+    // The prototype's sample depth is no depth: without readings its column is empty.
+    for (int c = fixed + depths.size(); c < columns - trailing; ++c)
+        table.setCellText(1, c, QString());
 }
 
 QString depthText(double depth)

@@ -42,7 +42,8 @@ void printProgress(int well, int wells);
 QString depthText(double depth);
 
 // One column per depth from the prototype column `fixed` (copies inserted
-// after it while the grid is too narrow), labelled in row 1 by depthText().
+// after it while the grid is too narrow), labelled in row 1 by depthText(); a
+// prototype column left without a depth (no well has readings) gets no label.
 void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<double>& depths);
 
 // The text with the scale's colour of the value; white when no level holds it.

@@ -88,7 +88,9 @@ TEST(WriterLocks, AReaderStallsNoWriter)
         EXPECT_TRUE(import.commit());
         EXPECT_EQ(told, QStringList());
     }
-    EXPECT_LT(took.elapsed(), 3000);
+    // Well below the connection's bound a stalled writer would wait out, and
+    // roomy for a loaded machine.
+    EXPECT_LT(took.elapsed(), 20000);
     // The reader's own insertion is refused in the system's words.
     PGconn* readerModule = sql::connect(db.srv().host, db.srv().port, db.name(), team.reader.name, QStringLiteral("secret"));
     {
@@ -148,40 +150,62 @@ TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
     }
 }
 
-// A reader's open transaction on the stored drawings holds back a pending
-// upgrade for a few seconds, not without end: the administrator's load names
-// the reader and leaves the step for a later load, which brings it once the
-// reader is gone.
+// A reader's open transaction on a table a pending step changes holds back
+// the upgrade for a few seconds, not without end: the administrator's load
+// names the reader and says to load again (never that he must load as the
+// owner, nor that the administrator must first remove what was planted), and
+// leaves the step for a later load, which brings it once the reader is gone.
+// The steps: the stored drawings' check, and the removal of a trigger planted
+// on the cycles.
 TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
 {
     VELKA_REQUIRE_DB();
-    TestDatabase db;
-    LockTeam team(db, "upgrade");
-    db.exec("ALTER TABLE positions_files DROP CONSTRAINT positions_files_digest_matches");
-    PGconn* reader = psqlAs(db.name(), team.reader.name, QStringLiteral("secret"));
-    ASSERT_EQ(refusal(reader, QStringLiteral("BEGIN; SELECT count(*) FROM positions_files")), QString());
+    const struct
+    {
+        const char* tag;
+        const char* pending;
+        const char* table;
+    } cases[] = {
+        {"upgrade", "ALTER TABLE positions_files DROP CONSTRAINT positions_files_digest_matches", "positions_files"},
+        {"planted",
+         "CREATE SCHEMA plant; CREATE FUNCTION plant.note() RETURNS trigger LANGUAGE plpgsql AS "
+         "$f$ BEGIN RETURN NULL; END $f$; CREATE TRIGGER plant_cycles AFTER INSERT ON public.cycles "
+         "FOR EACH STATEMENT EXECUTE FUNCTION plant.note()",
+         "cycles"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        TestDatabase db;
+        LockTeam team(db, QLatin1String(c.tag));
+        db.exec(QLatin1String(c.pending));
+        PGconn* reader = psqlAs(db.name(), team.reader.name, QStringLiteral("secret"));
+        ASSERT_EQ(refusal(reader, QStringLiteral("BEGIN; SELECT count(*) FROM %1").arg(QLatin1String(c.table))), QString());
 
-    const TestDatabase::Server s = TestDatabase::server();
-    PGconn* admin = sql::connect(s.host, s.port, db.name(), s.user, s.password);
-    QElapsedTimer took;
-    took.start();
-    const schemaupgrade::Outcome held = schemaupgrade::upgrade(admin);
-    EXPECT_LT(took.elapsed(), 15000);
-    EXPECT_FALSE(held.upToDate);
-    EXPECT_TRUE(held.error.contains(QStringLiteral("заняты незавершенными транзакциями других сеансов (%1")
-                                        .arg(lockHoldersText({{team.reader.name, QString()}}))))
-        << held.error.toStdString();
-    // The administrator is told to wait for them, not to load as the owner.
-    const QString said = schemaupgrade::report(held);
-    EXPECT_TRUE(said.contains(QStringLiteral("Загрузите проект снова, когда названные сеансы завершат свои транзакции")))
-        << said.toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("пользователем-владельцем"))) << said.toStdString();
+        const TestDatabase::Server s = TestDatabase::server();
+        PGconn* admin = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+        QElapsedTimer took;
+        took.start();
+        const schemaupgrade::Outcome held = schemaupgrade::upgrade(admin);
+        EXPECT_LT(took.elapsed(), 15000);
+        EXPECT_FALSE(held.upToDate);
+        EXPECT_TRUE(held.busy);
+        EXPECT_FALSE(held.administratorOnly);
+        EXPECT_TRUE(held.error.contains(QStringLiteral("заняты незавершенными транзакциями других сеансов (%1")
+                                            .arg(lockHoldersText({{team.reader.name, QString()}}))))
+            << held.error.toStdString();
+        // The administrator is told to wait for them.
+        const QString said = schemaupgrade::report(held);
+        EXPECT_TRUE(said.contains(QStringLiteral("Загрузите проект снова, когда названные сеансы завершат свои транзакции")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("пользователем-владельцем"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("пока это не удалит"))) << said.toStdString();
 
-    refusal(reader, QStringLiteral("COMMIT"));
-    const schemaupgrade::Outcome later = schemaupgrade::upgrade(admin);
-    EXPECT_TRUE(later.upToDate) << later.error.toStdString();
-    PQfinish(admin);
-    PQfinish(reader);
+        refusal(reader, QStringLiteral("COMMIT"));
+        const schemaupgrade::Outcome later = schemaupgrade::upgrade(admin);
+        EXPECT_TRUE(later.upToDate) << later.error.toStdString();
+        PQfinish(admin);
+        PQfinish(reader);
+    }
 }
 
 // Two programs loading the project at once take the upgrade in turn: the

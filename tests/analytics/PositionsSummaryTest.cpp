@@ -6,6 +6,7 @@
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "support/FieldValueTexts.h"
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
 
@@ -15,8 +16,10 @@
 #include <QTableView>
 #include <QClipboard>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QHeaderView>
+#include <QLocale>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -359,4 +362,49 @@ TEST(PositionsAnalyticStatesForm, OpensThePassportOfTheCurrentRow)
     EXPECT_TRUE(act::contextMenu(&form, "PositionList", QStringLiteral("Паспорт позиции")));
     EXPECT_TRUE(title.endsWith(QStringLiteral("Поз.1"))) << title.toStdString();
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+}
+
+// The statistics document is read by another program: every norm it carries
+// reads back as the value stored, whatever its digits.
+TEST(PositionStatistics, EveryNormReadsBackAsStored)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    const struct
+    {
+        const char* column;
+        const char* element;
+    } norms[] = {{"temperature_deep_min", "TemperatureDeepMin"}, {"temperature_deep_max", "TemperatureDeepMax"},
+                 {"temperature_h", "Temperature"},             {"averagediff", "AverageDiff"},
+                 {"relativediff", "RelativeDiff"},             {"roll", "Roll"},
+                 {"constr_height", "ConstructionHeigth"},      {"temperature_h", "TemperatureH"},
+                 {"temperature_bf", "TemperatureBF"},          {"base_depth", "BaseDepth"}};
+    for (const QString& text : fieldValueTexts()) {
+        QStringList assignments;
+        for (const auto& norm : norms)
+            assignments << QStringLiteral("%1 = %2").arg(QLatin1String(norm.column), text);
+        assignments.removeDuplicates();  // temperature_h goes out twice
+        f.db.exec(QStringLiteral("update positions_attributes set %1 where position_id = 1000").arg(assignments.join(", ")));
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(positionStatisticsXml(1000, {1, 3}, f.ctx.cycles())));
+        const QDomElement attribute = document.documentElement().firstChildElement(QStringLiteral("Attribute"));
+        for (const auto& norm : norms) {
+            const QString value = attribute.firstChildElement(QLatin1String(norm.element)).attribute(QStringLiteral("Value"));
+            EXPECT_EQ(QLocale::c().toDouble(value), QLocale::c().toDouble(text))
+                << norm.element << " " << text.toStdString() << " written " << value.toStdString();
+        }
+    }
+}
+
+// A missing measurement is no verdict in the statistics document either:
+// with every reading NULL each well and mark is listed as one without
+// measurements, none judged on a 0.
+TEST(PositionStatistics, MissingReadingsAreListedAsNoMeasures)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("update dm_meas set meas = null; update ts_meas set meas = null");
+    const QString xml = positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles());
+    EXPECT_TRUE(xml.contains("<ThermalStates PositionState=\"noMeas\"><NoMeasures Count=\"2\">")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<DeformationStates PositionState=\"noMeas\"><NoMeasures Count=\"4\">")) << xml.toStdString();
 }

@@ -20,11 +20,7 @@ namespace {
 // A project file on the test database with one position; its password in the folder's password file.
 QString makeProject(TestDatabase& db, const QTemporaryDir& dir)
 {
-    const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-    const QString object = db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-    const QString sub = db.scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-    const QString position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub));
-    return writeHostProject(db, dir.path(), position.toInt());
+    return writeHostProject(db, dir.path(), insertHostPosition(db));
 }
 
 TEST(LegendProgram, AStoredPaletteAndItsLegendInThePositionDrawing)

@@ -29,15 +29,7 @@ TEST(NestedInsertsProgram, APositionWithSuchADrawingLoadsAndStaysUsable)
             VELKA_SKIP_OR_FAIL("python3-ezdxf is not installed");
         FAIL() << failure.toStdString();
     }
-    const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-    const QString object =
-        db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-    const QString sub = db.scalar(
-        QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-    const int position =
-        db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id")
-                      .arg(sub))
-            .toInt();
+    const int position = insertHostPosition(db);
     QFile file(drawing);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(sql::execParams(db.conn(),

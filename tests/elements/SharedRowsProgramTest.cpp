@@ -26,13 +26,7 @@ protected:
         if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
             VELKA_SKIP_OR_FAIL("no block drawings beside the module");
         db = std::make_unique<TestDatabase>();
-        const QString project = db->scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-        const QString object = db->scalar(
-            QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-        const QString sub = db->scalar(
-            QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-        position = db->scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') "
-                                             "RETURNING position_id").arg(sub)).toInt();
+        position = insertHostPosition(*db);
         // The project's own name, which its drawings carry.
         ProjectFileData d = hostProjectData(position);
         d.projectName = QStringLiteral("Проект");

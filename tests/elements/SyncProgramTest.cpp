@@ -29,10 +29,7 @@ protected:
     {
         VELKA_REQUIRE_DB();
         db = std::make_unique<TestDatabase>();
-        const QString project = db->scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-        const QString object = db->scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-        const QString sub = db->scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-        position = db->scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub)).toInt();
+        position = insertHostPosition(*db);
         ProjectFileData d = hostProjectData(position);
         d.projectName = QStringLiteral("Проект");
         projectFile = writeHostProject(*db, dir.path(), d);

@@ -25,13 +25,7 @@ protected:
     {
         VELKA_REQUIRE_DB();
         db.reset(new TestDatabase);
-        const QString project = db->scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-        const QString object = db->scalar(
-            QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-        const QString sub = db->scalar(
-            QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-        position = db->scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') "
-                                             "RETURNING position_id").arg(sub)).toInt();
+        position = insertHostPosition(*db);
         db->exec(QStringLiteral("insert into positions_attributes (position_id, averagediff) values (%1, 2);"
                                 "insert into cycles (cycle_id, number, date_start, date_end) overriding system value values"
                                 " (1, 1, '2024-01-01', '2024-01-10'), (2, 2, '2024-02-01', '2024-02-10');")

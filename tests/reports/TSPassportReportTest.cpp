@@ -181,7 +181,11 @@ TEST_F(TSPassportReportTest, WellWithoutMeasurementsOfTheChosenCyclesKeepsTheTem
     EXPECT_FALSE(report.lastExportWritten());
     EXPECT_EQ(tableRows(first, "Прибор").size(), 3);
     const QString text = documentText(first);
-    EXPECT_TRUE(text.contains("|0.00|")) << text.toStdString();
+    // Without readings the well has no sensor depth: empty, never 0.00, and
+    // the tables keep no sample depth or elevation of the template.
+    EXPECT_TRUE(text.contains(QStringLiteral("Глубина по датчикам, м: ||Общая глубина, м: ||"))) << text.toStdString();
+    EXPECT_FALSE(text.contains("|0.00|")) << text.toStdString();
+    EXPECT_FALSE(text.contains("|0.0|")) << text.toStdString();
     EXPECT_TRUE(text.contains("|1.00|"));
     // No chart to draw: its space is left empty.
     for (const QString& e : fixture::entryNames(first))

@@ -8,6 +8,19 @@
 #include <QDir>
 #include <QFile>
 
+int insertHostPosition(TestDatabase& db)
+{
+    const QString project = db.scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
+    const QString object =
+        db.scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
+    const QString sub = db.scalar(
+        QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
+    return db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') "
+                                    "RETURNING position_id")
+                         .arg(sub))
+        .toInt();
+}
+
 QString writeHostProject(TestDatabase& db, const QString& folder, ProjectFileData d)
 {
     const QDir dir(folder);

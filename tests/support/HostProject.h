@@ -6,6 +6,10 @@
 
 class TestDatabase;
 
+// The rows a project of one position stands on: the project "Проект", its
+// object "О", subobject "П" and position "Позиция"; the position's id.
+int insertHostPosition(TestDatabase& db);
+
 // A project of the test database for runs of the real host program: the
 // folders "work", "tmp" and "templates" and the project file "p.velka" in
 // `folder`, and the password in the folder's "pgpass", where runHostScript

@@ -43,10 +43,7 @@ protected:
     {
         VELKA_REQUIRE_DB();
         db.reset(new TestDatabase);
-        const QString project = db->scalar("INSERT INTO projects (name) VALUES ('Проект') RETURNING project_id");
-        const QString object = db->scalar(QStringLiteral("INSERT INTO objects (project_id, object) VALUES (%1, 'О') RETURNING object_id").arg(project));
-        const QString sub = db->scalar(QStringLiteral("INSERT INTO subobjects (object_id, subobject) VALUES (%1, 'П') RETURNING subobject_id").arg(object));
-        position = db->scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, 'Позиция') RETURNING position_id").arg(sub)).toInt();
+        position = insertHostPosition(*db);
         // The building's outline is the position's contour, drawn through its corners.
         QString contour;
         const PlanPoint corners[] = {building(0, 0), building(48, 0), building(48, 30), building(0, 30)};
