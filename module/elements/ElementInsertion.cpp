@@ -5,6 +5,7 @@
 #include "core/NameLimits.h"
 #include "core/PositionDocuments.h"
 #include "core/Sql.h"
+#include "elements/AttributeNumber.h"
 #include "elements/ElementBlockIndex.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementEnumerator.h"
@@ -178,7 +179,7 @@ void insertElement(const InsertionFamily& family, int kind, const NcGePoint3d& p
 {
     ElementRecord record = newInsertedRecord(kind, point, QString(), family.usesBlockScale);
     if (withRpZ)
-        record.attributes.insert(QStringLiteral("rp_z"), QString::number(point.z, 'f', 2));
+        record.attributes.insert(QStringLiteral("rp_z"), attributeNumberText(point.z, 2));
     writeInsertedElement(record, name, [h](ElementRecord& r, QString* error) { return r.insertIntoDb(h, error); });
 }
 

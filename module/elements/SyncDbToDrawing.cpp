@@ -4,6 +4,7 @@
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "elements/AttributeNumber.h"
 #include "elements/ElementBlockIndex.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
@@ -49,8 +50,6 @@ QString scopeJoinsAndCondition(int scopeId, int scopeLevel)
 }
 
 bool validScopeLevel(int scopeLevel) { return scopeLevel >= 0 && scopeLevel <= 3; }
-
-QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
 
 // A new record of a kind, copied from one made once per run: the state
 // colours are read once, not per row.
@@ -221,12 +220,14 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
         ElementRecord record = run.records.make(dbKind);
         record.setAttribute(elementIdTag, idText);
         record.setAttribute(QStringLiteral("name"), name);
+        // A number not stored (NULL) is no 0 in its attribute.
+        const auto shown = [&r, row](int column) { return attributeNumberText(r.toDouble(row, column, NAN), 2); };
         if (kind.family == ElementFamily::RP)
-            record.setAttribute(QStringLiteral("rp_z"), twoDecimals(z));
+            record.setAttribute(QStringLiteral("rp_z"), shown(7));
         if (kind.family == ElementFamily::TSG) {
-            record.setAttribute(QStringLiteral("h"), twoDecimals(r.toDouble(row, 8)));
-            record.setAttribute(QStringLiteral("de"), twoDecimals(r.toDouble(row, 9)));
-            record.setAttribute(QStringLiteral("z"), twoDecimals(z));
+            record.setAttribute(QStringLiteral("h"), shown(8));
+            record.setAttribute(QStringLiteral("de"), shown(9));
+            record.setAttribute(QStringLiteral("z"), shown(7));
         }
         record.x = x;
         record.y = y;

@@ -4,6 +4,7 @@
 #include "core/ImportLostConnection.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
+#include "elements/AttributeNumber.h"
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "elements/SqlTransaction.h"
@@ -173,9 +174,9 @@ void ElementImportRun::updateElement(const ImportRow& row, int elementId, const 
     if (m_settings.tsgMode) {
         record.catalogId = m_settings.runCatalogId;
         record.e = row.e;
-        record.setAttribute(QStringLiteral("h"), QString::number(row.height, 'f', 4));
-        record.setAttribute(QStringLiteral("de"), QString::number(row.e, 'f', 4));
-        record.setAttribute(QStringLiteral("z"), QString::number(row.z, 'f', 4));
+        record.setAttribute(QStringLiteral("h"), attributeNumberText(row.height, 4));
+        record.setAttribute(QStringLiteral("de"), attributeNumberText(row.e, 4));
+        record.setAttribute(QStringLiteral("z"), attributeNumberText(row.z, 4));
     }
     record.setAttribute(QStringLiteral("name"), row.name);
     record.setAttribute(QStringLiteral("element_id"), QString::number(elementId));

@@ -70,9 +70,10 @@ std::unique_ptr<InspectionRecord> readTs(int inspectId, QStringList& cells)
                            flag(r.casecover, "-", "+"),   flag(r.ttcover, "-", "+"),
                            flag(r.insulation, "-", "+"),  flag(r.iceinpipe, "нет", "да"),
                            flag(r.waterinpipe, "нет", "да"), flag(r.inspectresult, "неудовл.", "удовл."),
-                           // A missing value is an empty cell.
-                           std::isfinite(r.h) ? decimal::fixed(r.h, 2) : QString(),
-                           std::isfinite(r.depth) ? decimal::fixed(r.depth, 2) : QString(),
+                           // As measured, with at least two places (a depth of
+                           // 9.995 m is no "10.00"); a missing value is an empty cell.
+                           std::isfinite(r.h) ? decimal::entered(r.h, 2) : QString(),
+                           std::isfinite(r.depth) ? decimal::entered(r.depth, 2) : QString(),
                            r.note};
     });
 }

@@ -327,7 +327,7 @@ void TSPassportExportTemplate::fillHorizontalTable(DocxTable& table)
             table.insertColumnAfter(3);
     }
     for (int k = 0; k < n; ++k) {
-        table.setCellText(0, k + 3, decimal::fixed(depths.at(k), 1));
+        table.setCellText(0, k + 3, TemperatureReportTables::depthText(depths.at(k)));
         table.setCellText(1, k + 3, ReportNumbers::elevation(well.z - well.h - depths.at(k)));
     }
     const int rows = table.rowCount();
@@ -351,7 +351,7 @@ void TSPassportExportTemplate::fillVerticalTable(DocxTable& table)
         const int r = k + 2;
         if (r >= rows)
             table.appendRow();
-        table.setCellText(r, 0, decimal::fixed(depths.at(k), 1));
+        table.setCellText(r, 0, TemperatureReportTables::depthText(depths.at(k)));
         // The elevation of a sensor is z − h − depth here as everywhere else.
         table.setCellText(r, 1, ReportNumbers::elevation(well.z - well.h - depths.at(k)));
     }

@@ -110,9 +110,7 @@ void TempDiffExportTemplateClass::computeDifferences(const QList<double>& depths
 void TempDiffExportTemplateClass::writeDifferenceCell(DocxTable& table, int row, int column, double difference,
                                                       int decimals)
 {
-    // The colour goes with the number shown.
-    writeScaledCell(table, row, column, signedValueText(difference, decimals), colorScale,
-                    measured::temperature(difference, decimals).toDouble());
+    writeTemperatureCell(table, row, column, difference, decimals, colorScale);
 }
 
 void TempDiffExportTemplateClass::writeWell(DocxTable& table, int row, const WellRows& rows,

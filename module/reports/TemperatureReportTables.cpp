@@ -144,10 +144,15 @@ void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<do
             table.insertColumnAfter(fixed);
     }
     for (int k = 0; k < depths.size(); ++k)
-        table.setCellText(1, fixed + k, decimal::fixed(depths.at(k), 1));
+        table.setCellText(1, fixed + k, depthText(depths.at(k)));
     // The prototype's sample depth is no depth: without readings its column is empty.
     for (int c = fixed + depths.size(); c < columns - trailing; ++c)
         table.setCellText(1, c, QString());
+}
+
+QString depthText(double depth)
+{
+    return decimal::entered(depth, 1);
 }
 
 void writeScaledCell(DocxTable& table, int row, int column, const QString& text, const LevelMap& scale, double value)
@@ -156,6 +161,12 @@ void writeScaledCell(DocxTable& table, int row, int column, const QString& text,
     QColor colour(Qt::white);
     ReportLegend::levelColour(scale, value, &colour);
     table.setCellShading(row, column, colour.red(), colour.green(), colour.blue());
+}
+
+void writeTemperatureCell(DocxTable& table, int row, int column, double value, int decimals, const LevelMap& scale)
+{
+    const DecimalValue shown = measured::temperature(value, decimals);
+    writeScaledCell(table, row, column, shown.signedText(decimals), scale, shown.toDouble());
 }
 
 void writeMissingCell(DocxTable& table, int row, int column)

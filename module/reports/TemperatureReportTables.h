@@ -37,13 +37,21 @@ int progressStep(int wells);
 // "\n Обработка измерений: элемент %d из %d" for well i (from 0) at every step.
 void printProgress(int well, int wells);
 
+// A sensor's depth as a column or row caption: as read, with at least one
+// place ("1.0", "0.25": two depths never share a caption).
+QString depthText(double depth);
+
 // One column per depth from the prototype column `fixed` (copies inserted
-// after it while the grid is too narrow), labelled in row 1; a prototype
-// column left without a depth (no well has readings) gets no label.
+// after it while the grid is too narrow), labelled in row 1 by depthText(); a
+// prototype column left without a depth (no well has readings) gets no label.
 void writeDepthColumns(DocxTable& table, int fixed, int trailing, const QList<double>& depths);
 
 // The text with the scale's colour of the value; white when no level holds it.
 void writeScaledCell(DocxTable& table, int row, int column, const QString& text, const LevelMap& scale, double value);
+// A temperature or its change as signedValueText() prints it, in the colour
+// of the value printed: a reading of -0.0001 printed "0.000" has the colour
+// of 0, not that of the levels below it.
+void writeTemperatureCell(DocxTable& table, int row, int column, double value, int decimals, const LevelMap& scale);
 // "-" on white.
 void writeMissingCell(DocxTable& table, int row, int column);
 // "--" on white.

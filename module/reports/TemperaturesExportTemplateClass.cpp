@@ -64,8 +64,7 @@ void TemperaturesExportTemplateClass::writeValues(DocxTable& table, int row, int
     for (int k = 0; k < depths.size(); ++k) {
         const double depth = depths.at(k);
         if (well.series.contains(depth))
-            writeScaledCell(table, row, firstDepth + k, signedValueText(well.series.value(depth), decimals), colorScale,
-                            well.series.value(depth));
+            writeTemperatureCell(table, row, firstDepth + k, well.series.value(depth), decimals, colorScale);
         else
             writeMissingCell(table, row, firstDepth + k);
     }

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "elements/AttributeNumber.h"
 #include "elements/ElementEnumerator.h"
 #include "elements/ElementInsertion.h"
 #include "elements/ElementRecord.h"
@@ -18,14 +19,12 @@ struct TsgRun
     double e = 5.0;
 };
 
-QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
-
 void insertTsgElement(const TsgRun& run, const NcGePoint3d& point, const InsertionName& name)
 {
     ElementRecord record = newInsertedRecord(run.kind, point, QString(), true);
-    record.setAttribute(QStringLiteral("h"), twoDecimals(run.h));
-    record.setAttribute(QStringLiteral("de"), twoDecimals(run.e));
-    record.setAttribute(QStringLiteral("z"), twoDecimals(point.z));
+    record.setAttribute(QStringLiteral("h"), attributeNumberText(run.h, 2));
+    record.setAttribute(QStringLiteral("de"), attributeNumberText(run.e, 2));
+    record.setAttribute(QStringLiteral("z"), attributeNumberText(point.z, 2));
     writeInsertedElement(record, name, [&run](ElementRecord& r, QString* error) {
         return r.insertTsgIntoDb(run.h, run.e, run.catalogId, error);
     });
