@@ -7,10 +7,12 @@ namespace dxfwrite {
 void Writer::entities()
 {
     sectionStart("ENTITIES");
-    for (NcDbObjectId spaceId : {m_db.modelSpaceId(), m_db.paperSpaceId()})
+    // The spaces looked up once: each look-up searches the block table by name.
+    const NcDbObjectId paperId = m_db.paperSpaceId();
+    for (NcDbObjectId spaceId : {m_db.modelSpaceId(), paperId})
         if (auto* space = object<NcDbBlockTableRecord>(spaceId))
             for (const NcDbObjectId& id : space->entityIds())
-                entity(object<NcDbEntity>(id), spaceId, spaceId == m_db.paperSpaceId());
+                entity(object<NcDbEntity>(id), spaceId, spaceId == paperId);
     sectionEnd("ENTITIES");
 }
 
