@@ -658,6 +658,12 @@ inline double keptNumber(const std::string& value)
         ++begin;
     while (end != begin && blank(end[-1]))
         --end;
+    // A plain decimal's digits and power of ten are exact doubles: their quotient is the correctly
+    // rounded value, as from_chars() gives it.
+    if (dxfnumbers::PlainDecimal d; dxfnumbers::plainDecimal(std::string_view(begin, std::size_t(end - begin)), d)) {
+        const double v = double(d.digits) / dxfnumbers::kTens[d.fraction];
+        return d.negative ? -v : v;
+    }
     double v = 0;
     if (const auto read = std::from_chars(begin, end, v); read.ec == std::errc() && read.ptr == end && std::isfinite(v))
         return v;

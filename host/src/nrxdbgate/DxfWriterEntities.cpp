@@ -58,7 +58,9 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     else if (space)
         keptPair(*space);
     // The layer as named while the record's name is the same but for case (or its escapes).
-    const std::wstring layer = ent->layer().empty() ? std::wstring(L"0") : ent->layer();
+    std::wstring layer = ent->layer();
+    if (layer.empty())
+        layer = L"0";
     if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(nameRead(*named), layer))
         keptPair(*named);
     else
