@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace dxfwrite {
 
@@ -49,9 +51,27 @@ inline bool writeAll(QIODevice& out, const QByteArray& bytes)
 // where it did so (the writer ends them in LF alone; no value holds a line's end).
 inline QByteArray withLineEnds(QByteArray text, bool crLf)
 {
-    if (crLf)
-        text.replace('\n', "\r\n");
-    return text;
+    if (!crLf)
+        return text;
+    const char* from = text.constData();
+    const char* const end = from + text.size();
+    int lines = 0;
+    for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))); ++p)
+        ++lines;
+    if (lines == 0)
+        return text;
+    // Copied once, line by line: a replacement in place moves the rest of the text at each line.
+    QByteArray ended(text.size() + lines, Qt::Uninitialized);
+    char* to = ended.data();
+    while (const char* nl = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)))) {
+        std::memcpy(to, from, std::size_t(nl - from));
+        to += nl - from;
+        *to++ = '\r';
+        *to++ = '\n';
+        from = nl + 1;
+    }
+    std::memcpy(to, from, std::size_t(end - from));
+    return ended;
 }
 
 // The handles a drawing has in its file: an object keeps the one it was read with, and one that has
@@ -408,7 +428,49 @@ public:
         real(c + 20, v.z);
     }
 
+    // The text the reader makes of bytes kept as read (see dxfcodepage::decoded), made without Qt's
+    // conversion where that gives the same: bytes of no backslash (so of no escape), each a
+    // character of its own (ASCII in UTF-8, or any byte of a Windows code page of one byte a
+    // character). False, nothing made, for other bytes.
+    bool decodedAlike(std::string_view bytes, std::wstring& text) const
+    {
+        const std::array<char16_t, 256>* bytesRead = nullptr;
+        if (codec) {
+            bytesRead = bytesOfCodePage();
+            if (!bytesRead)
+                return false;
+        }
+        text.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == '\\' || (!bytesRead && b >= 0x80))
+                return false;
+            text[i] = bytesRead ? wchar_t((*bytesRead)[b]) : wchar_t(b);
+        }
+        return true;
+    }
+
 private:
+    // The character of each byte in the code page, asked of the codec once; null for a page that
+    // is not of one byte a character.
+    const std::array<char16_t, 256>* bytesOfCodePage() const
+    {
+        if (m_bytesReadBy != codec) {
+            m_bytesReadBy = codec;
+            m_bytesReadOk = codec->mibEnum() >= 2250 && codec->mibEnum() <= 2258;   // windows-1250 to 1258
+            for (int b = 0; m_bytesReadOk && b < 256; ++b) {
+                const char byte = char(b);
+                const QString c = codec->toUnicode(&byte, 1);
+                m_bytesReadOk = c.size() == 1 && !c[0].isSurrogate();
+                m_bytesRead[std::size_t(b)] = m_bytesReadOk ? char16_t(c[0].unicode()) : 0;
+            }
+        }
+        return m_bytesReadOk ? &m_bytesRead : nullptr;
+    }
+    mutable std::array<char16_t, 256> m_bytesRead{};
+    mutable const QTextCodec* m_bytesReadBy = nullptr;
+    mutable bool m_bytesReadOk = false;
+
     // The lines of the group codes 0 to kLast, right-aligned in the places given, each in a slot
     // of its own.
     class CodeTexts {
@@ -482,13 +544,12 @@ private:
         const auto ch = std::uint32_t(wide);
         if (ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF))
             return nullptr;
-        const QChar c{ushort(ch)};
-        if (codec->canEncode(c)) {
-            const QByteArray bytes = codec->fromUnicode(&c, 1);
-            if (bytes.size() > kCharBytes)
-                return nullptr;
-            std::memcpy(w, bytes.constData(), std::size_t(bytes.size()));
-            return w + bytes.size();
+        const EncodedChar& encoded = encodedChar(ch);
+        if (encoded.size == EncodedChar::kNone)
+            return nullptr;
+        if (encoded.size != EncodedChar::kEscaped) {
+            std::memcpy(w, encoded.bytes, encoded.size);
+            return w + encoded.size;
         }
         char buf[8];
         std::snprintf(buf, sizeof buf, "%04X", unsigned(ch));
@@ -496,6 +557,38 @@ private:
         std::memcpy(w, buf, 4);
         return w + 4;
     }
+
+    // A character of the code page as appendEncoded() writes it: its bytes, else kEscaped for a
+    // character the page lacks, kNone for one of more bytes than a character may take.
+    struct EncodedChar {
+        static constexpr unsigned char kUnknown = 0xFF, kEscaped = 0xFE, kNone = 0xFD;
+        unsigned char size = kUnknown;
+        char bytes[kCharBytes];
+    };
+    // Asked of the codec once a character for each code page: a text's characters repeat, and
+    // each question opens the codec's converter anew.
+    const EncodedChar& encodedChar(std::uint32_t ch)
+    {
+        if (m_encodedBy != codec) {
+            m_encoded.assign(0x10000, EncodedChar());
+            m_encodedBy = codec;
+        }
+        EncodedChar& known = m_encoded[ch];
+        if (known.size != EncodedChar::kUnknown)
+            return known;
+        const QChar c{ushort(ch)};
+        if (!codec->canEncode(c)) {
+            known.size = EncodedChar::kEscaped;
+        } else if (const QByteArray bytes = codec->fromUnicode(&c, 1); bytes.size() > kCharBytes) {
+            known.size = EncodedChar::kNone;
+        } else {
+            std::memcpy(known.bytes, bytes.constData(), std::size_t(bytes.size()));
+            known.size = static_cast<unsigned char>(bytes.size());
+        }
+        return known;
+    }
+    std::vector<EncodedChar> m_encoded;   // by character, for the code page m_encodedBy
+    const QTextCodec* m_encodedBy = nullptr;
 
     // What is no character is left to Qt's conversion (its replacement characters).
     void strThroughQString(const std::wstring& s)
@@ -565,6 +658,12 @@ inline double keptNumber(const std::string& value)
         ++begin;
     while (end != begin && blank(end[-1]))
         --end;
+    // A plain decimal's digits and power of ten are exact doubles: their quotient is the correctly
+    // rounded value, as from_chars() gives it.
+    if (dxfnumbers::PlainDecimal d; dxfnumbers::plainDecimal(std::string_view(begin, std::size_t(end - begin)), d)) {
+        const double v = double(d.digits) / dxfnumbers::kTens[d.fraction];
+        return d.negative ? -v : v;
+    }
     double v = 0;
     if (const auto read = std::from_chars(begin, end, v); read.ec == std::errc() && read.ptr == end && std::isfinite(v))
         return v;

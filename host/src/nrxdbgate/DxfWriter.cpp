@@ -166,21 +166,31 @@ void Writer::startOthers(NcDbObjectId id)
     // own, not the record's; a marker is no group of the record's (-1).
     m_othersMarker.clear();
     m_othersCodes.clear();
-    m_othersCodeBits = 0;
+    m_othersNext.clear();
+    m_othersFirst.fill(-1);
     if (!m_others)
         return;
     const std::vector<NcDbForeignPair>& others = *m_others;
     const std::wstring* marker = nullptr;
+    std::array<int, kBuckets> last;
     for (const NcDbForeignPair& p : others) {
         if (p.code == 101)
             break;
         const bool isMarker = p.code == 100 && p.kind == NcDbForeignPair::Text;
         if (isMarker)
             marker = &p.text;
+        const int i = int(m_othersCodes.size());
         m_othersCodes.push_back(isMarker ? -1 : p.code);
         m_othersMarker.push_back(marker);
-        if (!isMarker)
-            m_othersCodeBits |= codeBit(p.code);
+        m_othersNext.push_back(-1);
+        if (isMarker)
+            continue;
+        const unsigned bucket = unsigned(p.code) % kBuckets;
+        if (m_othersFirst[bucket] < 0)
+            m_othersFirst[bucket] = i;
+        else
+            m_othersNext[std::size_t(last[bucket])] = i;
+        last[bucket] = i;
     }
 }
 
@@ -189,16 +199,15 @@ void Writer::startOthers(NcDbObjectId id)
 template <class Found>
 void Writer::forKeptOthers(int code, std::initializer_list<const wchar_t*> markers, Found found) const
 {
-    if (!(m_othersCodeBits & codeBit(code)))
+    if (m_othersCodes.empty())
         return;
-    const std::size_t own = m_othersCodes.size();
-    for (std::size_t i = 0; i < own; ++i) {
-        if (m_othersCodes[i] != code)
+    for (int i = m_othersFirst[unsigned(code) % kBuckets]; i >= 0; i = m_othersNext[std::size_t(i)]) {
+        if (m_othersCodes[std::size_t(i)] != code)
             continue;
-        const std::wstring* marker = m_othersMarker[i];
+        const std::wstring* marker = m_othersMarker[std::size_t(i)];
         const bool under = markers.size() == 0
             || (marker && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return *marker == m; }));
-        if (under && !found(i))
+        if (under && !found(std::size_t(i)))
             return;
     }
 }

@@ -7,10 +7,12 @@ namespace dxfwrite {
 void Writer::entities()
 {
     sectionStart("ENTITIES");
-    for (NcDbObjectId spaceId : {m_db.modelSpaceId(), m_db.paperSpaceId()})
+    // The spaces looked up once: each look-up searches the block table by name.
+    const NcDbObjectId paperId = m_db.paperSpaceId();
+    for (NcDbObjectId spaceId : {m_db.modelSpaceId(), paperId})
         if (auto* space = object<NcDbBlockTableRecord>(spaceId))
             for (const NcDbObjectId& id : space->entityIds())
-                entity(object<NcDbEntity>(id), spaceId, spaceId == m_db.paperSpaceId());
+                entity(object<NcDbEntity>(id), spaceId, spaceId == paperId);
     sectionEnd("ENTITIES");
 }
 
@@ -56,7 +58,9 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     else if (space)
         keptPair(*space);
     // The layer as named while the record's name is the same but for case (or its escapes).
-    const std::wstring layer = ent->layer().empty() ? std::wstring(L"0") : ent->layer();
+    std::wstring layer = ent->layer();
+    if (layer.empty())
+        layer = L"0";
     if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(nameRead(*named), layer))
         keptPair(*named);
     else

@@ -41,10 +41,14 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, c
     for (const NcDbForeignPair* p : read)
         bytes += p->value;
     if (!read.empty() && read.back()->code == code && read.back()->kind == NcDbForeignPair::Value) {
-        QString readText = dxfcodepage::decoded(e.codec, bytes);
-        if (multiLine)
-            readText.replace(QLatin1String("\\P"), QLatin1String("\n"));
-        if (readText.toStdWString() == text) {
+        std::wstring& readText = m_textRead;
+        if (!e.decodedAlike(bytes, readText)) {
+            QString decoded = dxfcodepage::decoded(e.codec, bytes);
+            if (multiLine)
+                decoded.replace(QLatin1String("\\P"), QLatin1String("\n"));
+            readText = decoded.toStdWString();
+        }
+        if (readText == text) {
             for (const NcDbForeignPair* p : read)
                 keptPair(*p);
             return;

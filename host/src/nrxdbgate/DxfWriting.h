@@ -25,6 +25,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -216,12 +217,26 @@ private:
     std::vector<const NcDbForeignObject*> keptRecords(const wchar_t* type) const;
     static bool sameName(const std::wstring& a, const std::wstring& b)
     {
+        // Names of ASCII alone, most of them, compared here: no other character folds to one of them.
+        bool ascii = true;
+        for (const std::wstring* name : {&a, &b})
+            for (const wchar_t c : *name)
+                ascii = ascii && c < 0x80;
+        if (ascii) {
+            const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; };
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return lower(x) == lower(y); });
+        }
         return QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
     }
     // A name kept as read: a text, or the bytes of one written with escapes (see keepNameAsWritten).
     std::wstring nameRead(const NcDbForeignPair& p) const
     {
-        return p.kind == NcDbForeignPair::Value ? dxfcodepage::decoded(e.codec, p.value).toStdWString() : p.text;
+        if (p.kind != NcDbForeignPair::Value)
+            return p.text;
+        std::wstring name;
+        if (!e.decodedAlike(p.value, name))
+            name = dxfcodepage::decoded(e.codec, p.value).toStdWString();
+        return name;
     }
     static bool named(const NcDbForeignRecord& record, const std::wstring& name)
     {
@@ -622,13 +637,18 @@ private:
         }
     };
     RepeatedTexts m_repeated;
+    std::wstring m_textRead;   // a text's value as read (see textAsWritten)
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
     std::vector<bool> m_othersWritten;
     std::vector<int> m_othersCodes;                    // see startOthers()
     std::vector<const std::wstring*> m_othersMarker;
-    std::uint64_t m_othersCodeBits = 0;   // codeBit() of each of those codes: most codes asked are not there
-    static std::uint64_t codeBit(int code) { return std::uint64_t(1) << (unsigned(code) % 64); }
+    // The record's own groups by their code: the first of each bucket of codes (code % kBuckets),
+    // and after each group the next of its bucket, in their order (-1 for none). Most codes asked
+    // are not there, and a record is asked for a dozen.
+    static constexpr int kBuckets = 64;
+    std::array<int, kBuckets> m_othersFirst{};
+    std::vector<int> m_othersNext;
     std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
     std::set<NcDbObjectId> m_keptSortentsDictionaries;   // blocks whose one is kept as read
     QByteArray m_head;
