@@ -127,4 +127,35 @@ TEST(KeptPairs, PairsPackedFromTheirPartsAreThosePackedWhole)
     EXPECT_FALSE(run.anyHandle());
 }
 
+// The runs kept by object id are found by the id they were kept under, wherever it lies: in the
+// pages of the ids read one after another, before them, far after them (another drawing's, made
+// much later) or negative; an id with nothing kept is not found.
+TEST(KeptPairs, RunsKeptByObjectAreFoundByTheirIdAlone)
+{
+    NcDbKeptPairsByObject byObject;
+    EXPECT_TRUE(byObject.empty());
+    EXPECT_TRUE(byObject.find(0x100) == byObject.end());
+    const std::vector<std::int64_t> ids = {0x100, 0x101, 0x1FF, 0x200, 0x5000, 0x40, 0x7FFFFFFFFFFFFFFF, -3, 0x5001, 1 << 30};
+    auto runOf = [](std::int64_t id) {
+        NcDbKeptPairs run;
+        run.pushValue(10, std::to_string(id));
+        return run;
+    };
+    for (std::int64_t id : ids)
+        byObject[id].append(runOf(id));
+    EXPECT_FALSE(byObject.empty());
+    for (std::int64_t id : ids) {
+        SCOPED_TRACE(id);
+        const auto it = byObject.find(id);
+        ASSERT_TRUE(it != byObject.end());
+        EXPECT_EQ(it->first, id);
+        expectSame(runOf(id).pairs(), it->second.pairs());
+        EXPECT_EQ(&byObject[id], &it->second);
+    }
+    for (std::int64_t id : {std::int64_t(0x102), std::int64_t(0x41), std::int64_t(-2), std::int64_t(0x5002)})
+        EXPECT_TRUE(byObject.find(id) == byObject.end()) << id;
+    byObject[0x102];   // asked for, nothing kept
+    EXPECT_TRUE(byObject.find(0x102) == byObject.end());
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "NcDbObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,48 @@ private:
               std::int64_t handle);
 
     std::string m_bytes;
+};
+
+// The kept groups of the drawing's objects (see NcDbForeignDrawingData::otherPairs), by the
+// object's id. Ids are handed out in sequence and a drawing's objects are read one after another,
+// so the runs sit in pages indexed by id, a slot per object: a drawing of a million marks keeps a
+// run for each of its millions of references and attributes, which a map would hold in a node of
+// its own each. An object with no groups kept is not found.
+class NcDbKeptPairsByObject {
+public:
+    class iterator {
+    public:
+        struct Entry {
+            std::int64_t first;
+            NcDbKeptPairs& second;
+        };
+        iterator(std::int64_t id, NcDbKeptPairs* slot) : m_entry{id, slot ? *slot : none()}, m_slot(slot) {}
+        const Entry* operator->() const { return &m_entry; }
+        const Entry& operator*() const { return m_entry; }
+        bool operator==(const iterator& other) const { return m_slot == other.m_slot; }
+        bool operator!=(const iterator& other) const { return m_slot != other.m_slot; }
+
+    private:
+        static NcDbKeptPairs& none();
+        Entry m_entry;
+        NcDbKeptPairs* m_slot;
+    };
+    using const_iterator = iterator;
+
+    NcDbKeptPairs& operator[](std::int64_t id);
+    iterator find(std::int64_t id) const;
+    iterator end() const { return {0, nullptr}; }
+    bool empty() const { return m_count == 0; }
+
+private:
+    static constexpr int kPageBits = 8;
+    struct Page {
+        NcDbKeptPairs runs[std::size_t(1) << kPageBits];
+    };
+    std::vector<std::unique_ptr<Page>> m_pages;   // from the page of m_firstPage on
+    std::int64_t m_firstPage = 0;
+    std::unordered_map<std::int64_t, NcDbKeptPairs> m_elsewhere;   // ids no page may hold (negative, far)
+    std::size_t m_count = 0;   // slots ever asked for
 };
 
 struct NcDbForeignRecord {
@@ -140,7 +183,7 @@ struct NcDbForeignDrawingData {
     // The groups of interpreted records the host does not interpret (an entity's line weight, a
     // hatch's pattern, a viewport's frozen layers...), by the record's handle: each run of them
     // after the subclass marker (100) it stood under, an empty marker for those of no subclass.
-    std::unordered_map<std::int64_t, NcDbKeptPairs> otherPairs;
+    NcDbKeptPairsByObject otherPairs;
     std::vector<NcDbForeignRecord> sections;   // unknown sections ("ACDSDATA"), type: the name
     std::int64_t rootHandle = 0;   // the root dictionary's in the file
     // Handles of the file's records the host writes anew (a table, a block's start and end, a

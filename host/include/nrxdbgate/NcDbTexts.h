@@ -2,9 +2,11 @@
 
 // Texts: single-line texts, multi-line texts, attribute definitions and attributes.
 
+#include "NcDbCompactText.h"
 #include "NcDbObject.h"
 #include "NcDbSharedName.h"
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 
@@ -25,15 +27,15 @@ public:
     Nc::ErrorStatus setHeight(double h);
     double rotation() const { return m_rotation; }
     Nc::ErrorStatus setRotation(double r) { m_rotation = r; return Nc::eOk; }
-    double widthFactor() const { return m_widthFactor; }
-    Nc::ErrorStatus setWidthFactor(double w) { m_widthFactor = w; return Nc::eOk; }
-    double oblique() const { return m_oblique; }
-    Nc::ErrorStatus setOblique(double o) { m_oblique = o; return Nc::eOk; }
-    NcGeVector3d normal() const { return m_normal; }
-    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { m_normal = n; return Nc::eOk; }
-    double thickness() const { return m_thickness; }
-    Nc::ErrorStatus setThickness(double t) { m_thickness = t; return Nc::eOk; }
-    virtual std::wstring textString() const { return m_text; }
+    double widthFactor() const { return m_rare ? m_rare->widthFactor : 1; }
+    Nc::ErrorStatus setWidthFactor(double w) { setRare(&Rare::widthFactor, w); return Nc::eOk; }
+    double oblique() const { return m_rare ? m_rare->oblique : 0; }
+    Nc::ErrorStatus setOblique(double o) { setRare(&Rare::oblique, o); return Nc::eOk; }
+    NcGeVector3d normal() const { return m_rare ? m_rare->normal : NcGeVector3d::kZAxis; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { setRare(&Rare::normal, n); return Nc::eOk; }
+    double thickness() const { return m_rare ? m_rare->thickness : 0; }
+    Nc::ErrorStatus setThickness(double t) { setRare(&Rare::thickness, t); return Nc::eOk; }
+    virtual std::wstring textString() const { return m_text.str(); }
     virtual Nc::ErrorStatus setTextString(const wchar_t* text);
     NcDb::TextHorzMode horizontalMode() const { return m_hmode; }
     Nc::ErrorStatus setHorizontalMode(NcDb::TextHorzMode mode) { m_hmode = mode; return Nc::eOk; }
@@ -49,15 +51,33 @@ public:
     Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
 
 protected:
-    NcDbText(const NcDbText&) = default;
+    NcDbText(const NcDbText& other);
     // setTextStyleName(other.textStyleName().c_str()) without looking the name up again.
     void takeTextStyle(const NcDbText& other) { m_style = other.m_style; }
 
 private:
+    // What most texts leave at its default (a drawing of a million marks has two attributes at
+    // each): held apart, once set.
+    struct Rare {
+        double widthFactor = 1, oblique = 0, thickness = 0;
+        NcGeVector3d normal = NcGeVector3d::kZAxis;
+    };
+    // A value set: held apart unless it is the default to its last bit while none is held.
+    template <class T>
+    void setRare(T Rare::*field, const T& value)
+    {
+        if (!m_rare) {
+            static const Rare defaults;
+            if (std::memcmp(&(defaults.*field), &value, sizeof value) == 0)
+                return;
+            m_rare = std::make_unique<Rare>();
+        }
+        (*m_rare).*field = value;
+    }
     NcGePoint3d m_position, m_alignment;
-    double m_height = 2.5, m_rotation = 0, m_widthFactor = 1, m_oblique = 0, m_thickness = 0;
-    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
-    std::wstring m_text;
+    double m_height = 2.5, m_rotation = 0;
+    std::unique_ptr<Rare> m_rare;
+    NcDbCompactText m_text;
     NcDb::TextHorzMode m_hmode = NcDb::kTextLeft;
     NcDb::TextVertMode m_vmode = NcDb::kTextBase;
     NcDbSharedName m_style;

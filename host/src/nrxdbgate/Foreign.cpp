@@ -203,3 +203,54 @@ std::vector<NcDbForeignPair> NcDbKeptPairs::pairs() const
     unpack(pairs);
     return pairs;
 }
+
+NcDbKeptPairs& NcDbKeptPairsByObject::iterator::none()
+{
+    static NcDbKeptPairs empty;
+    return empty;
+}
+
+NcDbKeptPairs& NcDbKeptPairsByObject::operator[](std::int64_t id)
+{
+    ++m_count;
+    if (!m_elsewhere.empty()) {
+        const auto it = m_elsewhere.find(id);
+        if (it != m_elsewhere.end())
+            return it->second;
+    }
+    const std::int64_t page = id >> kPageBits;
+    // The pages span the ids read so far: an id that would stretch them by more than they hold
+    // (another database's, made long after) is kept apart.
+    const std::int64_t held = std::int64_t(m_pages.size());
+    const std::int64_t most = std::max<std::int64_t>(64, held);
+    if (id < 0 || (held > 0 && (page < m_firstPage - most || page >= m_firstPage + held + most)))
+        return m_elsewhere[id];
+    if (held == 0)
+        m_firstPage = page;
+    if (page < m_firstPage) {
+        std::vector<std::unique_ptr<Page>> pages(std::size_t(m_firstPage - page));
+        std::move(m_pages.begin(), m_pages.end(), std::back_inserter(pages));
+        m_pages = std::move(pages);
+        m_firstPage = page;
+    }
+    const std::size_t at = std::size_t(page - m_firstPage);
+    if (at >= m_pages.size())
+        m_pages.resize(at + 1);
+    if (!m_pages[at])
+        m_pages[at] = std::make_unique<Page>();
+    return m_pages[at]->runs[std::size_t(id & ((std::int64_t(1) << kPageBits) - 1))];
+}
+
+NcDbKeptPairsByObject::iterator NcDbKeptPairsByObject::find(std::int64_t id) const
+{
+    NcDbKeptPairs* slot = nullptr;
+    const std::int64_t at = (id >> kPageBits) - m_firstPage;
+    if (id >= 0 && at >= 0 && at < std::int64_t(m_pages.size()) && m_pages[std::size_t(at)])
+        slot = &m_pages[std::size_t(at)]->runs[std::size_t(id & ((std::int64_t(1) << kPageBits) - 1))];
+    if ((!slot || slot->empty()) && !m_elsewhere.empty()) {
+        const auto it = m_elsewhere.find(id);
+        if (it != m_elsewhere.end())
+            slot = const_cast<NcDbKeptPairs*>(&it->second);
+    }
+    return slot && !slot->empty() ? iterator(id, slot) : end();
+}

@@ -36,7 +36,15 @@ double transformedRotation(double rotation, const NcGeVector3d& normal, const Nc
 } // namespace
 
 NcDbText::NcDbText(const NcGePoint3d& position, const wchar_t* text, double height, double rotation)
-    : m_position(position), m_alignment(position), m_height(height), m_rotation(rotation), m_text(text ? text : L"")
+    : m_position(position), m_alignment(position), m_height(height), m_rotation(rotation),
+      m_text(text ? std::wstring_view(text) : std::wstring_view())
+{
+}
+
+NcDbText::NcDbText(const NcDbText& other)
+    : NcDbEntity(other), m_position(other.m_position), m_alignment(other.m_alignment), m_height(other.m_height),
+      m_rotation(other.m_rotation), m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr),
+      m_text(other.m_text), m_hmode(other.m_hmode), m_vmode(other.m_vmode), m_style(other.m_style)
 {
 }
 
@@ -50,7 +58,7 @@ Nc::ErrorStatus NcDbText::setHeight(double h)
 
 Nc::ErrorStatus NcDbText::setTextString(const wchar_t* text)
 {
-    m_text = text ? text : L"";
+    m_text.assign(text ? std::wstring_view(text) : std::wstring_view());
     return Nc::eOk;
 }
 
@@ -58,8 +66,8 @@ Nc::ErrorStatus NcDbText::transformBy(const NcGeMatrix3d& m)
 {
     double scale = 1;
     NcGeVector3d n;
-    m_rotation = transformedRotation(m_rotation, m_normal, m, n, scale);
-    m_normal = n;
+    m_rotation = transformedRotation(m_rotation, normal(), m, n, scale);
+    setNormal(n);
     m_position.transformBy(m);
     m_alignment.transformBy(m);
     m_height *= scale;
@@ -70,7 +78,7 @@ Nc::ErrorStatus NcDbText::getGeomExtents(NcDbExtents& e) const
 {
     // An estimate: average glyph width of 0.7 of the height.
     e = NcDbExtents();
-    const double w = m_height * 0.7 * m_widthFactor * double(textString().size());
+    const double w = m_height * 0.7 * widthFactor() * double(textString().size());
     const NcGePoint3d p = anchorPoint();
     const NcGeVector3d dx(std::cos(m_rotation) * w, std::sin(m_rotation) * w, 0);
     const NcGeVector3d dy(-std::sin(m_rotation) * m_height, std::cos(m_rotation) * m_height, 0);

@@ -1,0 +1,41 @@
+#pragma once
+
+// A free text held in eight bytes: a short one of Latin-1 characters within them, any other in a
+// block of its own, a byte a character where all fit one, else two or four. A drawing of a million
+// marks holds two attribute texts at each ("ДМ.100", "4711"), which a std::wstring holds in 32
+// bytes and a block of four bytes a character besides.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class NcDbCompactText {
+public:
+    NcDbCompactText() = default;
+    explicit NcDbCompactText(std::wstring_view text) { assign(text); }
+    NcDbCompactText(const NcDbCompactText& other);
+    NcDbCompactText(NcDbCompactText&& other) noexcept : m_word(other.m_word) { other.m_word = kEmpty; }
+    NcDbCompactText& operator=(const NcDbCompactText& other);
+    NcDbCompactText& operator=(NcDbCompactText&& other) noexcept;
+    ~NcDbCompactText() { release(); }
+
+    void assign(std::wstring_view text);
+    std::wstring str() const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+
+private:
+    // The word is the block's address (blocks are aligned, so its lowest bit is clear) or, with that
+    // bit set, the length in the next three bits and the characters in the seven bytes above.
+    static constexpr std::uintptr_t kEmpty = 1;
+    static constexpr std::size_t kMostInside = 7;
+    struct Block {
+        std::uint32_t size;
+        std::uint32_t width;   // bytes a character: 1, 2 or 4
+    };
+    bool inside() const { return m_word & 1; }
+    const Block* block() const { return reinterpret_cast<const Block*>(m_word); }
+    void release();
+
+    std::uintptr_t m_word = kEmpty;
+};
