@@ -13,7 +13,9 @@
 // Least, median and most seconds of each; goals: the store at most 1.5 times
 // the bare UPDATE, the whole command at most 1.3 times. Beside them, the
 // processor seconds this process spent in the whole command and in the bare
-// UPDATE (the host's own share, steady on a loaded machine).
+// UPDATE (the host's own share, steady on a loaded machine), and what the
+// whole command adds to this process's resident memory at its peak, in KB a
+// mark (goal: 1.5; the drawing's bytes alone are about 0.9).
 // Run on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench drawing_store_bench [--benchmark_filter=...]
 #include "common/BenchRequireDb.h"
@@ -108,7 +110,7 @@ void BM_StoreDrawing(benchmark::State& state)
         std::vector<double> stored, storedBare, statement, bare, whole;
         // This process's own processor seconds in the whole command and in the bare UPDATE: what
         // the host spends, apart from the server and from other programs on a loaded machine.
-        std::vector<double> wholeCpu, bareCpu;
+        std::vector<double> wholeCpu, bareCpu, wholePeakKb;
         int next = 1;
         bool ok = ctx.FileID != -1;
         const auto logged = [&] {
@@ -156,9 +158,10 @@ void BM_StoreDrawing(benchmark::State& state)
             const int before = logged();
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
             HostOutput::instance().clearTranscript();
-            const double cpu = processCpuSeconds();
-            const double s = secondsOf([&] { storeDrawingOfPosition(); });
-            wholeCpu.push_back(processCpuSeconds() - cpu);
+            double s = 0;
+            const StepFootprint step = footprintOf([&] { s = secondsOf([&] { storeDrawingOfPosition(); }); });
+            wholeCpu.push_back(step.cpuSeconds);
+            wholePeakKb.push_back(double(step.peakKb));
             ok = ok && HostOutput::instance().transcript().contains(QStringLiteral("записан в БД")) &&
                  logged() == before + 1 &&
                  bench.db.scalar("select content_digest from positions_files") == drawingDigest(readAll(opened[next]));
@@ -206,6 +209,8 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["command_to_bare_best"] = plain.min > 0 ? wholeCommand.min / plain.min : 0;
         state.counters["command_to_bare_goal"] = 1.3;
         reportSpread(state, "command_host_cpu", spreadOf(wholeCpu));
+        state.counters["command_peak_kb_a_mark"] = spreadOf(wholePeakKb).median / marks;
+        state.counters["command_peak_kb_a_mark_goal"] = 1.5;
         reportSpread(state, "bare_update_host_cpu", spreadOf(bareCpu));
         state.counters["audit_s"] = audited.median - noAudit.median;
         state.counters["store_to_bare"] = plain.median > 0 ? audited.median / plain.median : 0;

@@ -91,15 +91,19 @@ bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx)
         && ncDocManagerPtr()->curDocument()->database()->saveAs(path.toStdWString().c_str()) == Nc::eOk;
 }
 
-bool saveDocumentAs(const QString& path, const ProjectContext& ctx, QByteArray* written)
+bool saveDocumentAs(const QString& path, const ProjectContext& ctx, QByteArray* written,
+                    const std::function<void(const QByteArray&)>& whileWriting)
 {
     NcApDocument* doc = findOpenDocument(path);
     if (!doc)
         return false;
     stampProjectProperty(doc, ctx);
     const std::wstring name = path.toStdWString();
-    return (written ? doc->database()->saveAs(name.c_str(), *written) : doc->database()->saveAs(name.c_str())) ==
-           Nc::eOk;
+    NcDbDatabase* db = doc->database();
+    const Nc::ErrorStatus status = !written     ? db->saveAs(name.c_str())
+                                   : whileWriting ? db->saveAs(name.c_str(), *written, whileWriting)
+                                                  : db->saveAs(name.c_str(), *written);
+    return status == Nc::eOk;
 }
 
 bool closeDocument(const QString& path)

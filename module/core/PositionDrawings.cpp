@@ -2,6 +2,7 @@
 
 #include "core/ConnectionHold.h"
 #include "core/HostOutput.h"
+#include "core/ImportLostConnection.h"
 #include "core/PositionDrawingHold.h"
 #include "core/PositionDocuments.h"
 #include "core/ReadOnlyNotice.h"
@@ -12,9 +13,12 @@
 #include "core/StoredPositionDrawing.h"
 #include "core/WorkingDrawingFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -88,6 +92,19 @@ bool reportFailure(const sql::Result& r)
     return false;
 }
 
+// A store's failure said; a lost connection in the module's words, with where
+// the drawing is kept meanwhile.
+bool reportStoreFailure(const ProjectContext& ctx, const sql::Result& r)
+{
+    if (PQstatus(ctx.Connection) != CONNECTION_BAD)
+        return reportFailure(r);
+    hostPrint(QStringLiteral("\nСоединение с сервером базы данных потеряно: %1\nЧертеж позиции в БД не обновлен, он "
+                             "сохранен в файле %2. Когда сервер будет доступен, загрузите проект снова "
+                             "(VELKA_LOADPROJECT) и запишите чертеж в БД снова.\n")
+                  .arg(lostConnectionReason(r.error()), QDir::toNativeSeparators(ctx.PositionDrawingPath)));
+    return false;
+}
+
 // The drawing's bytes to store: those its file at `path` was just saved with
 // (`saved`), else the file's. Given once the connection works and while they
 // fit one value of the server (a larger file is not even read); false after
@@ -106,11 +123,12 @@ bool drawingToStore(ProjectContext& ctx, const QString& path, const QByteArray* 
 enum class StoreOutcome { Stored, Newer, Failed };
 
 // What a statement answering the stored row's file_id did: Stored with the id,
-// `none` when it answered no row, Failed after saying why when it failed.
-StoreOutcome storedRow(const sql::Result& r, StoreOutcome none, int* fileId)
+// `none` when it answered no row, Failed when it failed (the failure in
+// `failed`, to be said by the caller).
+StoreOutcome storedRow(sql::Result r, StoreOutcome none, int* fileId, sql::Result* failed)
 {
     if (!r.tuplesOk()) {
-        reportFailure(r);
+        *failed = std::move(r);
         return StoreOutcome::Failed;
     }
     if (r.rows() == 0)
@@ -159,8 +177,12 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const DrawingByte
         reportFailure(!begin.commandOk() ? begin : (serverKeeps || kept.tuplesOk()) ? r : kept);
         return StoreOutcome::Failed;
     }
-    const sql::Result plain = writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, QString()}, bytes);
-    return storedRow(plain, StoreOutcome::Failed, fileId);
+    sql::Result failed;
+    const StoreOutcome outcome = storedRow(writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, QString()}, bytes),
+                                           StoreOutcome::Failed, fileId, &failed);
+    if (outcome == StoreOutcome::Failed)
+        reportFailure(failed);
+    return outcome;
 }
 
 // After the stored drawing was taken instead of the user's: what the user's
@@ -177,23 +199,86 @@ void tellWhatTheTakenDrawingLacks(const MissingDrawingContents& lacking, const Q
 }
 
 // Inserts the position's first drawing or updates it while it is as `base`
-// says (whatever it is when `replace`); Newer when another host's drawing is
-// there instead.
+// says; Newer when another host's drawing is there instead, Failed with the
+// failure in `failed`.
 StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const DrawingBytes& bytes, const QString& base,
-                               int* fileId, bool replace = false)
+                               int* fileId, sql::Result* failed)
 {
     const QString id = QString::number(positionId);
-    if (*fileId != -1 || replace) {
-        const sql::Result r =
-            writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, replace ? QString() : base}, bytes);
+    if (*fileId != -1) {
+        sql::Result r = writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, base}, bytes);
         if (!r.tuplesOk() || r.rows() > 0)
-            return storedRow(r, StoreOutcome::Failed, fileId);
+            return storedRow(std::move(r), StoreOutcome::Failed, fileId, failed);
     }
-    const sql::Result r = writeDrawing(conn, kInsertFirstDrawing, {id, bytes.bytes}, bytes);
+    sql::Result r = writeDrawing(conn, kInsertFirstDrawing, {id, bytes.bytes}, bytes);
     if (r.sqlState() == QLatin1String("23505"))
         return StoreOutcome::Newer;
-    return storedRow(r, StoreOutcome::Newer, fileId);
+    return storedRow(std::move(r), StoreOutcome::Newer, fileId, failed);
 }
+
+// The store sent while the saved drawing's file is written: the statement in
+// a transaction of its own, left open until the save says whether the file
+// took the bytes, so that the database has the drawing only with its file.
+// Begun only while the connection works and the drawing fits a server field;
+// otherwise the store runs after the save as it would without one.
+class StoreWhileSaving
+{
+public:
+    StoreWhileSaving(PGconn* conn, int positionId, int fileId, const QString& base, qint64 limit)
+        : m_conn(conn), m_positionId(positionId), m_fileId(fileId), m_base(base), m_limit(limit)
+    {
+    }
+    ~StoreWhileSaving() { end(false); }
+
+    void begin(const QByteArray& bytes)
+    {
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || bytes.size() > m_limit)
+            return;
+        holdConnection(m_conn);
+        m_began = true;
+        if (!sql::exec(m_conn, QStringLiteral("BEGIN")).commandOk()) {
+            end(false);
+            return;
+        }
+        m_drawing.emplace(drawingBytes(m_conn, bytes));
+        m_outcome = storeDrawingBytes(m_conn, m_positionId, *m_drawing, m_base, &m_fileId, &m_failed);
+    }
+    bool began() const { return m_began; }
+    StoreOutcome outcome() const { return m_outcome; }
+    const sql::Result& failure() const { return m_failed; }
+    const DrawingBytes& drawing() const { return *m_drawing; }
+    int fileId() const { return m_fileId; }
+    // Commits what was stored (`keep`) or takes it back; false when the
+    // commit failed, its failure then in failure().
+    bool end(bool keep)
+    {
+        if (!m_began)
+            return !keep;
+        m_began = false;
+        sql::Result commit;
+        if (keep)
+            commit = sql::exec(m_conn, QStringLiteral("COMMIT"));
+        if (!keep || !commit.commandOk()) {
+            // A failed commit leaves nothing to take back; the rollback only ends the session's transaction.
+            sql::exec(m_conn, QStringLiteral("ROLLBACK"));
+            if (keep)
+                m_failed = std::move(commit);
+        }
+        releaseConnection(m_conn);
+        return keep && commit.commandOk();
+    }
+
+private:
+    PGconn* m_conn;
+    int m_positionId;
+    int m_fileId;
+    QString m_base;
+    qint64 m_limit;
+    bool m_began = false;
+    std::optional<DrawingBytes> m_drawing;
+    StoreOutcome m_outcome = StoreOutcome::Failed;
+    sql::Result m_failed;
+};
 
 } // namespace
 
@@ -319,28 +404,27 @@ bool ProjectContext::holdDrawingForStore()
     return true;
 }
 
-bool ProjectContext::storeCurrentPositionDrawing(const QByteArray* saved)
+namespace {
+
+// What a store came to, said, and the drawing stored when it was: a newer
+// drawing another host stored is named and the user asked what to do.
+bool storedOrAsked(ProjectContext& ctx, StoreOutcome outcome, const sql::Result& failed, const DrawingBytes& drawing)
 {
-    if (!holdDrawingForStore())
-        return false;
-    QByteArray bytes;
-    if (!drawingToStore(*this, PositionDrawingPath, saved, &bytes))
-        return false;
-    const DrawingBytes drawing = drawingBytes(Connection, bytes);
-    switch (storeDrawingBytes(Connection, PositionID, drawing, FileDigest, &FileID)) {
+    const QByteArray& bytes = drawing.bytes;
+    switch (outcome) {
     case StoreOutcome::Failed:
-        return false;
+        return reportStoreFailure(ctx, failed);
     case StoreOutcome::Stored:
         break;
     case StoreOutcome::Newer: {
         // Asked with nothing held: the refused store left no lock or transaction.
-        const DrawingStoreAuthor author = lastDrawingStore(Connection, PositionID);
-        const QString copy = nextDrawingCopyPath(PositionDrawingPath);
+        const DrawingStoreAuthor author = lastDrawingStore(ctx.Connection, ctx.PositionID);
+        const QString copy = nextDrawingCopyPath(ctx.PositionDrawingPath);
         hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: после получения чертежа из БД его сохранил %1.\n")
                       .arg(author.describe()));
         QByteArray stored;
         bool found = false;
-        const bool storedRead = readStoredPositionDrawing(Connection, PositionID, &stored, &found) && found;
+        const bool storedRead = readStoredPositionDrawing(ctx.Connection, ctx.PositionID, &stored, &found) && found;
         const MissingDrawingContents vanishing = storedRead ? drawingContentsMissingFrom(stored, bytes)
                                                             : MissingDrawingContents();
         switch (askNewerStoredDrawing(author, copy, vanishing)) {
@@ -349,13 +433,13 @@ bool ProjectContext::storeCurrentPositionDrawing(const QByteArray* saved)
             return false;
         case NewerStoredDrawing::TakeStored: {
             QString kept;
-            if (takeStoredPositionDrawing(&kept) && storedRead)
+            if (ctx.takeStoredPositionDrawing(&kept) && storedRead)
                 tellWhatTheTakenDrawingLacks(drawingContentsMissingFrom(bytes, stored), kept);
             return false;
         }
         case NewerStoredDrawing::Replace: {
             int keptId = -1;
-            if (replaceDrawingBytes(Connection, PositionID, drawing, &FileID, &keptId) != StoreOutcome::Stored)
+            if (replaceDrawingBytes(ctx.Connection, ctx.PositionID, drawing, &ctx.FileID, &keptId) != StoreOutcome::Stored)
                 return false;
             hostPrint(keptId == -1
                           ? QStringLiteral("Чертеж позиции в БД заменен вашим чертежом.\n")
@@ -369,9 +453,47 @@ bool ProjectContext::storeCurrentPositionDrawing(const QByteArray* saved)
         break;
     }
     }
-    FileDigest = drawing.digest;
-    recordDrawingDigest(PositionDrawingPath, FileDigest);
+    ctx.FileDigest = drawing.digest;
+    recordDrawingDigest(ctx.PositionDrawingPath, ctx.FileDigest);
     return true;
+}
+
+} // namespace
+
+bool ProjectContext::storeCurrentPositionDrawing(const QByteArray* saved)
+{
+    if (!holdDrawingForStore())
+        return false;
+    QByteArray bytes;
+    if (!drawingToStore(*this, PositionDrawingPath, saved, &bytes))
+        return false;
+    const DrawingBytes drawing = drawingBytes(Connection, bytes);
+    sql::Result failed;
+    return storedOrAsked(*this, storeDrawingBytes(Connection, PositionID, drawing, FileDigest, &FileID, &failed),
+                         failed, drawing);
+}
+
+ProjectContext::SavedDrawingStore ProjectContext::saveAndStoreCurrentPositionDrawing(const DrawingSave& save)
+{
+    if (!holdDrawingForStore())
+        return SavedDrawingStore::NotStored;
+    QByteArray saved;
+    StoreWhileSaving store(Connection, PositionID, FileID, FileDigest, StoredDrawingLimit);
+    if (!save(&saved, [&](const QByteArray& bytes) { store.begin(bytes); }))
+        return SavedDrawingStore::NotSaved;
+    // Not begun (no connection, too large a drawing): stored, or said why not, as without a save.
+    if (!store.began())
+        return storeCurrentPositionDrawing(&saved) ? SavedDrawingStore::Stored : SavedDrawingStore::NotStored;
+    const StoreOutcome outcome = store.outcome();
+    const bool kept = store.end(outcome == StoreOutcome::Stored);
+    if (outcome == StoreOutcome::Stored && !kept) {
+        reportStoreFailure(*this, store.failure());
+        return SavedDrawingStore::NotStored;
+    }
+    if (outcome == StoreOutcome::Stored)
+        FileID = store.fileId();
+    return storedOrAsked(*this, outcome, store.failure(), store.drawing()) ? SavedDrawingStore::Stored
+                                                                           : SavedDrawingStore::NotStored;
 }
 
 bool ProjectContext::takeStoredPositionDrawing(QString* keptAs)

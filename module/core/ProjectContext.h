@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <functional>
 #include <libpq-fe.h>
 
 class QComboBox;
@@ -199,6 +200,15 @@ public:
     // database), or leave both. `saved`: the bytes the working drawing was
     // just saved with, stored as they are instead of reading the file.
     bool storeCurrentPositionDrawing(const QByteArray* saved = nullptr);
+    // Saves the working drawing with `save` and stores the bytes it saved as
+    // storeCurrentPositionDrawing does, the store sent while the file is
+    // written: `save` passes `whileWriting` to the host's save. The database
+    // keeps the drawing only once its file took it; a save that fails stores
+    // nothing and leaves the stored drawing as it was.
+    using DrawingSave = std::function<bool(QByteArray* written,
+                                           const std::function<void(const QByteArray&)>& whileWriting)>;
+    enum class SavedDrawingStore { Stored, NotStored, NotSaved };
+    SavedDrawingStore saveAndStoreCurrentPositionDrawing(const DrawingSave& save);
     // Whether this host may store the position's drawing: it holds it, taking
     // the hold when nobody has it. Refused, after saying who holds it or why,
     // while another host does or while this drawing was opened read-only.

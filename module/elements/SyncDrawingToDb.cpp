@@ -477,9 +477,10 @@ namespace {
 // Saves the open drawing of the path (`written`: the bytes saved); when the
 // host refuses (the file is another host's, or was changed on disk), says why:
 // what is on disk is then not the drawing.
-bool saveDrawingForStoring(const QString& path, QByteArray* written = nullptr)
+bool saveDrawingForStoring(const QString& path, QByteArray* written = nullptr,
+                           const std::function<void(const QByteArray&)>& whileWriting = nullptr)
 {
-    if (saveDocumentAs(path, projectContext(), written))
+    if (saveDocumentAs(path, projectContext(), written, whileWriting))
         return true;
     const NcApDocument* doc = findOpenDocument(path);
     const QString why = doc ? QString::fromStdWString(doc->database()->lastFileError()) : QString();
@@ -501,13 +502,18 @@ void storeDrawingOfPosition()
     if (!ctx.holdDrawingForStore())
         return;
     if (currentDocumentFileName() == path) {
-        // The bytes saved are stored as they are, not read back from the file.
-        QByteArray saved;
-        if (!saveDrawingForStoring(path, &saved))
+        // The bytes saved are stored as they are, sent while the file is written.
+        switch (ctx.saveAndStoreCurrentPositionDrawing([&](QByteArray* saved, const auto& whileWriting) {
+            return saveDrawingForStoring(path, saved, whileWriting);
+        })) {
+        case ProjectContext::SavedDrawingStore::NotSaved:
             return notStored();
-        // A refused or failed store has said so itself.
-        if (ctx.storeCurrentPositionDrawing(&saved))
+        case ProjectContext::SavedDrawingStore::Stored:
             hostPrint(QStringLiteral("Чертеж позиции «%1» записан в БД.\n").arg(ctx.PositionName));
+            return;
+        case ProjectContext::SavedDrawingStore::NotStored:
+            return;   // a refused or failed store has said so itself
+        }
         return;
     }
     if (askAttention(QMessageBox::Question, QStringLiteral("Активный документ не совпадает с документом позиции\n  "

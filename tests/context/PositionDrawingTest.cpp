@@ -144,6 +144,88 @@ TEST_F(PositionDrawing, AStoreKeepsTheDigestOfWhatItStored)
     }
 }
 
+// "Чертеж" sends the store while the drawing's file is written, and the
+// database keeps it only once the file took the drawing: stored whole with its
+// digest and its audit entry; a save failing after the bytes went, or the
+// connection lost while the file is still being written, leaves the stored
+// drawing, its digest and the audit as they were, the lost connection said in
+// words, and the drawing kept in its file.
+TEST_F(PositionDrawing, AStoreSentWhileTheFileIsWrittenIsKeptOnlyWithItsFile)
+{
+    VELKA_REQUIRE_DB();
+    using Outcome = ProjectContext::SavedDrawingStore;
+    struct Case
+    {
+        const char* name;
+        bool fileTakesIt;
+        bool connectionCut;
+        Outcome outcome;
+        const char* told;
+    };
+    // The cut comes last: it ends the session that holds the drawing.
+    const Case cases[] = {
+        {"stored", true, false, Outcome::Stored, ""},
+        {"the file not written", false, false, Outcome::NotSaved, ""},
+        {"the connection lost while the file is written", true, true, Outcome::NotStored,
+         "\nЧертеж позиции в БД не обновлен, он сохранен в файле "},
+    };
+    storeDrawing(second, drawingWithLayer(L"Сохраненный"));
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(second);
+    int line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An edit, so that every store changes the stored drawing and is logged.
+        NcDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(ncdbOpenNcDbObject(space, findOpenDocument(ctx.PositionDrawingPath)->database()->modelSpaceId(),
+                                     NcDb::kForWrite),
+                  Nc::eOk);
+        auto* edit = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(++line, 1, 0));
+        space->appendNcDbEntity(edit);
+        edit->close();
+        space->close();
+        const QString before = db.scalar("SELECT encode(content, 'hex')" + where);
+        const QString logged = db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'");
+        const QString digest = ctx.FileDigest;
+        const int backend = PQbackendPID(ctx.Connection);
+        bool sent = false;
+        QByteArray written;
+        HostTranscript out;
+        const Outcome outcome = ctx.saveAndStoreCurrentPositionDrawing([&](QByteArray* saved, const auto& whileWriting) {
+            const bool done = saveDocumentAs(ctx.PositionDrawingPath, ctx, saved, [&](const QByteArray& bytes) {
+                whileWriting(bytes);
+                sent = true;
+                if (c.connectionCut)
+                    db.exec(QStringLiteral("SELECT pg_terminate_backend(%1, 60000)").arg(backend));
+            });
+            written = *saved;
+            return done && c.fileTakesIt;
+        });
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(readFile(ctx.PositionDrawingPath), written);
+        const QString after = db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'");
+        if (c.outcome == Outcome::Stored) {
+            EXPECT_EQ(db.scalar("SELECT encode(content, 'hex')" + where), QString::fromLatin1(written.toHex()));
+            EXPECT_EQ(db.scalar("SELECT content_digest" + where), drawingDigest(written));
+            EXPECT_EQ(ctx.FileDigest, drawingDigest(written));
+            EXPECT_EQ(after.toInt(), logged.toInt() + 1);
+        } else {
+            EXPECT_EQ(db.scalar("SELECT encode(content, 'hex')" + where), before);
+            EXPECT_EQ(ctx.FileDigest, digest);
+            EXPECT_EQ(after, logged);
+        }
+        EXPECT_TRUE(out.text().contains(QString::fromUtf8(c.told) + (c.connectionCut ? ctx.PositionDrawingPath : "")))
+            << out.text().toStdString();
+        EXPECT_EQ(out.text().startsWith(QStringLiteral("\nСоединение с сервером базы данных потеряно: ")),
+                  c.connectionCut)
+            << out.text().toStdString();
+        EXPECT_FALSE(out.text().contains(QStringLiteral("FATAL"))) << out.text().toStdString();
+        // Nothing of the store is left waiting on the server.
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'"), "0");
+    }
+}
+
 // A drawing larger than one value of the server holds is refused before
 // anything is written, whether it would be the position's first drawing or
 // replace the stored one, and whichever way it is stored: the stored drawing

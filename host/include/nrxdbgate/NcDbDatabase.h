@@ -6,6 +6,7 @@
 #include "NcDbObject.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,12 @@ public:
     // As saveAs, giving the bytes written to the file, gathered as they are written: a caller
     // sending the drawing on need not read the file back.
     Nc::ErrorStatus saveAs(const wchar_t* fileName, QByteArray& written);
+    // As saveAs giving the bytes, and calling `whileWriting` with the whole drawing once it is
+    // written in memory and may replace the file, while another thread writes the file: a caller
+    // sends the bytes on meanwhile, and learns from the status, once the call returns, whether the
+    // file took them. A save refused or failed before then does not call it.
+    Nc::ErrorStatus saveAs(const wchar_t* fileName, QByteArray& written,
+                           const std::function<void(const QByteArray&)>& whileWriting);
     Nc::ErrorStatus save();
     Nc::ErrorStatus getFilename(const wchar_t*& fileName) const;
     std::wstring filename() const { return m_fileName; }
@@ -165,7 +172,8 @@ public:
     void noteAnonymousNumber(int n) { m_anonymousCounter = std::max(m_anonymousCounter, n); }
 
 private:
-    Nc::ErrorStatus saveTo(const wchar_t* fileName, QByteArray* written);
+    Nc::ErrorStatus saveTo(const wchar_t* fileName, QByteArray* written,
+                           const std::function<void(const QByteArray&)>& whileWriting = nullptr);
     void buildDefaults();
     NcDbObjectId addTable(NcDbSymbolTable* table);
     template <class T>

@@ -274,7 +274,14 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, QByteArray& writte
     return saveTo(fileName, &written);
 }
 
-Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* written)
+Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, QByteArray& written,
+                                     const std::function<void(const QByteArray&)>& whileWriting)
+{
+    return saveTo(fileName, &written, whileWriting);
+}
+
+Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* written,
+                                     const std::function<void(const QByteArray&)>& whileWriting)
 {
     m_lastError.clear();
     if (!fileName || !*fileName)
@@ -332,7 +339,7 @@ Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* writte
     }
     std::wstring error;
     FileSha1 digest;
-    if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, written, mayReplace)) {
+    if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, written, mayReplace, whileWriting)) {
         if (claimNew)
             DrawingFileLock::release(path);
         if (!mayReplace())   // said first, as when the file is read before the drawing is written

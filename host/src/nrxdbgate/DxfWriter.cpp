@@ -312,7 +312,8 @@ QString reasonInHostsWords(const QString& reason)
 } // namespace
 
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error,
-                              FileSha1* digest, QByteArray* written, const std::function<bool()>& mayReplace)
+                              FileSha1* digest, QByteArray* written, const std::function<bool()>& mayReplace,
+                              const std::function<void(const QByteArray&)>& whileWriting)
 {
     const auto refused = [&] {
         error.clear();
@@ -334,6 +335,16 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     const bool crLf = db.foreignData().numbers.linesEndInCrLf;
     // Unbuffered, so that a write's failure is the system's own and not a later flush's.
     QSaveFile file(path);
+    // Space the file system only promised (delayed allocation, network file systems) is claimed
+    // before the file takes the target's name: a drawing that cannot be stored fails then.
+    int syncError = 0;
+    const auto synced = [&] {
+#ifdef Q_OS_UNIX
+        if (::fsync(file.handle()) != 0)
+            syncError = errno;
+#endif
+        return syncError == 0;
+    };
     bool done = false;
     if (written) {
         // The bytes are kept anyway: the rest waits for the header (which can only be written last,
@@ -359,19 +370,23 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
             *written = dxfwrite::withLineEnds(std::move(*written), crLf);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(file);
-        // The digest is taken while the bytes go to the file.
+        written->insert(0, head);   // in place: prepend() would copy the drawing to a new block
+        // The digest is taken, and the bytes given on, while they go to the file.
         std::future<void> hashed;
         if (digest)
-            hashed = std::async(std::launch::async, [&] {
-                digest->add(head);
-                digest->add(*written);
-            });
-        done = dxfwrite::writeAll(file, head) && dxfwrite::writeAll(file, *written);
+            hashed = std::async(std::launch::async, [&] { digest->add(*written); });
+        const auto put = [&] { return dxfwrite::writeAll(file, *written) && synced(); };
+        if (whileWriting) {
+            std::future<bool> putting = std::async(std::launch::async, put);
+            whileWriting(*written);
+            done = putting.get();
+        } else {
+            done = put();
+        }
         if (hashed.valid())
             hashed.get();
-        written->insert(0, head);   // in place: prepend() would copy the drawing to a new block
         if (!done) {
-            fail(file);
+            syncError ? failWith(qt_error_string(syncError)) : fail(file);
             file.cancelWriting();
             return false;
         }
@@ -408,15 +423,11 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
             return false;
         }
     }
-#ifdef Q_OS_UNIX
-    // Space the file system only promised (delayed allocation, network file systems) is claimed
-    // here: a drawing that cannot be stored fails now, before it takes the target's name.
-    if (::fsync(file.handle()) != 0) {
-        failWith(qt_error_string(errno));
+    if (!written && !synced()) {
+        failWith(qt_error_string(syncError));
         file.cancelWriting();
         return false;
     }
-#endif
     if (!file.commit())
         return fail(file);
     return true;

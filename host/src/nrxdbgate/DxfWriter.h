@@ -21,9 +21,12 @@ QByteArray write(const NcDbDatabase& db);
 // previous file untouched. `digest` takes the bytes as they go to the file, and so does `written`
 // when given (for a caller that sends them on: they are not read back from the file). Once the
 // drawing is written, and before anything goes to the target, `mayReplace` (when given) may still
-// refuse the save; the file is then left as it was and `error` is empty.
+// refuse the save; the file is then left as it was and `error` is empty. With `written`,
+// `whileWriting` (when given) is called with the whole drawing once it may go to the target, on
+// this thread while another writes the file; what the file took is known once it returns.
 bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error, FileSha1* digest = nullptr,
-               QByteArray* written = nullptr, const std::function<bool()>& mayReplace = nullptr);
+               QByteArray* written = nullptr, const std::function<bool()>& mayReplace = nullptr,
+               const std::function<void(const QByteArray&)>& whileWriting = nullptr);
 
 inline const wchar_t* appName() { return L"CADHOST_DYN"; }
 
