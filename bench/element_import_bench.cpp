@@ -182,8 +182,25 @@ void BM_ImportElements(benchmark::State& state)
         update.separator = QStringLiteral(";");
         PositionNames positions(conn);
         QVector<AttributePreviewLine> updatePreview;
-        const double updatePreviewSeconds =
-            secondsOf([&] { updatePreview = attributePreview(conn, readImportLines(path, false), update, positions); });
+        // Both previews in alternating rounds, as many as the import's calls,
+        // the update's over the stored elements: a single shot of each on a
+        // loaded machine differs from the next by more than their ratio.
+        // The program's own processor time of each apart: the rest of the
+        // update's is the server's and the wait for it.
+        std::vector<double> importPreviews, updatePreviews;
+        double importPreviewCpu = 0, updatePreviewCpu = 0;
+        for (int call = 0; call < calls; ++call) {
+            double cpu = processCpuSeconds();
+            importPreviews.push_back(secondsOf([&] { preview(path, conn); }));
+            importPreviewCpu += processCpuSeconds() - cpu;
+            cpu = processCpuSeconds();
+            updatePreviews.push_back(
+                secondsOf([&] { updatePreview = attributePreview(conn, readImportLines(path, false), update, positions); }));
+            updatePreviewCpu += processCpuSeconds() - cpu;
+        }
+        const Spread importPreview = spreadOf(importPreviews);
+        const Spread updatePreviewSpread = spreadOf(updatePreviews);
+        const double updatePreviewSeconds = updatePreviewSpread.median;
         int found = 0;
         QVector<ImportRow> updateRows;
         QVector<ElementRecord> updateRecords;
@@ -244,10 +261,15 @@ void BM_ImportElements(benchmark::State& state)
         state.counters["second_statements_per_row"] = double(secondStatements) / lines;
         // The attribute update's preview and its write apart, and per line.
         state.counters["preview_us_per_line"] = previewSeconds * 1e6 / lines;
-        state.counters["update_preview_s"] = updatePreviewSeconds;
         state.counters["update_preview_us_per_line"] = updatePreviewSeconds * 1e6 / lines;
-        // Goal: the update's preview at most twice the import's, both measured here.
-        state.counters["update_preview_to_import_preview"] = previewSeconds > 0 ? updatePreviewSeconds / previewSeconds : 0;
+        reportSpread(state, "update_preview", updatePreviewSpread);
+        reportSpread(state, "import_preview", importPreview);
+        state.counters["import_preview_us_per_line"] = importPreview.median * 1e6 / lines;
+        state.counters["import_preview_client_cpu_us_per_line"] = importPreviewCpu * 1e6 / calls / lines;
+        state.counters["update_preview_client_cpu_us_per_line"] = updatePreviewCpu * 1e6 / calls / lines;
+        // Goal: the update's preview at most twice the import's, the medians of the alternating rounds.
+        state.counters["update_preview_to_import_preview"] =
+            importPreview.median > 0 ? updatePreviewSeconds / importPreview.median : 0;
         reportSpread(state, "update_write", updateWrite);
         state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
         // Goal: a line of the update costs at most what a line of the import does.
