@@ -66,6 +66,21 @@ protected:
         report.exportTo(out("t.docx"));
         return report.lastExportWritten();
     }
+
+    // The differences report between cycles 2 and 3 over the project, written to d.docx.
+    bool writeDifferences()
+    {
+        TempDiffExportTemplateClass report;
+        EXPECT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.baseCycleId = 2;
+        report.currentCycleId = 3;
+        report.colorScale = scale();
+        report.partTable = "projects";
+        report.partId = 1;
+        report.exportTo(out("d.docx"));
+        return report.lastExportWritten();
+    }
 };
 
 } // namespace
@@ -185,17 +200,8 @@ TEST_F(TemperatureReportsTest, TheMeanIsTheJudgedOneAndTheNormPrintsAsEntered)
 
 TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)
 {
-    TempDiffExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.baseCycleId = 2;
-    report.currentCycleId = 3;
-    report.colorScale = scale();
-    report.partTable = "projects";
-    report.partId = 1;
     HostTranscript transcript;
-    report.exportTo(out("d.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeDifferences());
     const QStringList plain = tableRows(out("d.docx"), "Изменение температуры грунтов по скважинам");
     ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
     EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
@@ -234,16 +240,7 @@ TEST_F(TemperatureReportsTest, AWellThatDoesNotCoverThreeToFourMetresHasNoMean)
         EXPECT_TRUE(row.endsWith(QStringLiteral("|--"))) << row.toStdString();
 
     // The change of the mean: ТС.2 covers 3-4 m in cycle 2 no more.
-    TempDiffExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.baseCycleId = 2;
-    report.currentCycleId = 3;
-    report.colorScale = scale();
-    report.partTable = "projects";
-    report.partId = 1;
-    report.exportTo(out("d.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeDifferences());
     const QStringList differences = tableRows(out("d.docx"), "Изменение температуры грунтов по скважинам");
     ASSERT_EQ(differences.size(), 6) << differences.join("\n").toStdString();
     EXPECT_TRUE(differences.at(2).startsWith(QStringLiteral("1|Позиция 1|ТС.2|"))) << differences.at(2).toStdString();
