@@ -378,6 +378,26 @@ TEST_F(PositionPassportTest, WellTableOfTheChosenCycle)
     EXPECT_EQ(p.depths(), (QList<double>{1, 2, 5, 10, 12}));
 }
 
+// A well read only at 0.5-1 m and one read down to 3.5 m have no mean of
+// 3-4 m in the well table: the cell stays empty, never the part's mean.
+TEST_F(PositionPassportTest, AWellThatDoesNotCoverTheIntervalHasNoMean)
+{
+    db().exec("update positions_attributes set temperature_deep_min = 3, temperature_deep_max = 4;"
+              "update ts_meas set meas = '0.5:-0.7|1:-0.5' where element_id = 21;"
+              "update ts_meas set meas = '0.5:-0.3|1:-0.2|3.5:0.2' where element_id = 22;");
+    PositionPassport p;
+    p.onTSCountHeaderClicked(2);
+    ASSERT_EQ(child<QComboBox>(p, "CyclesCombo")->currentData().toInt(), 3);
+    const QStandardItemModel* ts = p.tsModel();
+    const int mean = headers(ts).indexOf(QStringLiteral("Ср.Взеш.\n3.0 - 4.0 м"));
+    ASSERT_GE(mean, 0) << headers(ts).join(", ").toStdString();
+    for (const QString& name : {QStringLiteral("ТС-1"), QStringLiteral("ТС-2")}) {
+        const int row = rowOf(ts, name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        EXPECT_EQ(cell(ts, row, mean), QStringLiteral("<none>")) << name.toStdString();
+    }
+}
+
 TEST_F(PositionPassportTest, ReadOnlyProjectTreeSwitchesThePosition)
 {
     PositionPassport p;

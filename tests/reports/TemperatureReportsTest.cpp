@@ -66,6 +66,21 @@ protected:
         report.exportTo(out("t.docx"));
         return report.lastExportWritten();
     }
+
+    // The differences report between cycles 2 and 3 over the project, written to d.docx.
+    bool writeDifferences()
+    {
+        TempDiffExportTemplateClass report;
+        EXPECT_TRUE(report.selectTemplate(0));
+        report.cycleTexts = ctx().Cycles;
+        report.baseCycleId = 2;
+        report.currentCycleId = 3;
+        report.colorScale = scale();
+        report.partTable = "projects";
+        report.partId = 1;
+        report.exportTo(out("d.docx"));
+        return report.lastExportWritten();
+    }
 };
 
 } // namespace
@@ -185,17 +200,8 @@ TEST_F(TemperatureReportsTest, TheMeanIsTheJudgedOneAndTheNormPrintsAsEntered)
 
 TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)
 {
-    TempDiffExportTemplateClass report;
-    ASSERT_TRUE(report.selectTemplate(0));
-    report.cycleTexts = ctx().Cycles;
-    report.baseCycleId = 2;
-    report.currentCycleId = 3;
-    report.colorScale = scale();
-    report.partTable = "projects";
-    report.partId = 1;
     HostTranscript transcript;
-    report.exportTo(out("d.docx"));
-    ASSERT_TRUE(report.lastExportWritten());
+    ASSERT_TRUE(writeDifferences());
     const QStringList plain = tableRows(out("d.docx"), "Изменение температуры грунтов по скважинам");
     ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
     EXPECT_TRUE(plain.at(1).endsWith("0.5|1.0|3.0|4.0|5.0|")) << plain.at(1).toStdString();
@@ -217,6 +223,28 @@ TEST_F(TemperatureReportsTest, DifferencesBetweenTheBaseAndTheCurrentCycle)
     EXPECT_TRUE(document.contains(QStringLiteral("Цикл 2 (01.06.24 - 30.06.24)")));
     EXPECT_TRUE(document.contains(QStringLiteral("Цикл 3 (01.09.24 - 30.09.24)")));
     EXPECT_TRUE(transcript.text().contains(QStringLiteral("\nНачата обработка текущего исходного цикла")));
+}
+
+// A well read only at 0.5-1 m and one read down to 3.5 m have no mean of
+// 3-4 m in either report: "--", never the mean of the part they reach.
+TEST_F(TemperatureReportsTest, AWellThatDoesNotCoverThreeToFourMetresHasNoMean)
+{
+    db().exec("update ts_meas set meas = '0.5:-1.38|1:-1.38' where element_id = 41 and cycle_id = 2;"
+              "update ts_meas set meas = '0.5:-1|1:-1.5|2:-1.8|3.5:-2' where element_id = 42 and cycle_id = 2;");
+    ASSERT_TRUE(writeTemperatures());
+    const QStringList plain = tableRows(out("t.docx"), "Температура грунтов по скважинам");
+    const QStringList byPosition = tableRows(out("t.docx"), "Температура грунтов по позициям");
+    ASSERT_EQ(plain.size(), 6) << plain.join("\n").toStdString();
+    ASSERT_GE(byPosition.size(), 6) << byPosition.join("\n").toStdString();
+    for (const QString& row : {plain.at(2), plain.at(3), byPosition.at(4), byPosition.at(5)})
+        EXPECT_TRUE(row.endsWith(QStringLiteral("|--"))) << row.toStdString();
+
+    // The change of the mean: ТС.2 covers 3-4 m in cycle 2 no more.
+    ASSERT_TRUE(writeDifferences());
+    const QStringList differences = tableRows(out("d.docx"), "Изменение температуры грунтов по скважинам");
+    ASSERT_EQ(differences.size(), 6) << differences.join("\n").toStdString();
+    EXPECT_TRUE(differences.at(2).startsWith(QStringLiteral("1|Позиция 1|ТС.2|"))) << differences.at(2).toStdString();
+    EXPECT_TRUE(differences.at(2).endsWith(QStringLiteral("|--"))) << differences.at(2).toStdString();
 }
 
 // A reading without an air temperature prints "-" in both tables, as a
