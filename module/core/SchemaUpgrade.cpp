@@ -250,6 +250,8 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         // A user's step fails for want of what only the administrator may add
         // (a step before it, a right): the report says it waits for him,
         // without the server's line.
+        if (r.sqlState() == QLatin1String("40P01"))
+            outcome.deadlocked = true;
         if (r.sqlState() == QLatin1String("55P03")) {
             outcome.error = busyTablesError(conn);
             outcome.busy = true;
@@ -321,6 +323,21 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
     return outcome;
 }
 
+// A deadlock is the server's choice of one session to give way, not a
+// refusal: the other session goes on once this run has committed what it
+// did, and the steps still missing are run once more.
+Outcome runStepsPastDeadlock(PGconn* conn, const QVector<Step>& all)
+{
+    const Outcome first = runSteps(conn, all);
+    if (!first.deadlocked)
+        return first;
+    Outcome again = runSteps(conn, all);
+    again.applied = first.applied + again.applied;
+    for (auto it = first.details.constBegin(); it != first.details.constEnd(); ++it)
+        again.details.insert(it.key(), it.value());
+    return again;
+}
+
 } // namespace
 
 QVector<Step> missingSteps(PGconn* conn)
@@ -335,7 +352,7 @@ QVector<Step> missingSteps(PGconn* conn)
 
 Outcome upgrade(PGconn* conn)
 {
-    return runSteps(conn, steps());
+    return runStepsPastDeadlock(conn, steps());
 }
 
 const QVector<Step>& takeBackSteps()
@@ -349,7 +366,7 @@ const QVector<Step>& takeBackSteps()
 
 Outcome takeBack(PGconn* conn)
 {
-    return runSteps(conn, takeBackSteps());
+    return runStepsPastDeadlock(conn, takeBackSteps());
 }
 
 QString report(const Outcome& outcome)

@@ -46,6 +46,9 @@ struct Outcome
     bool administratorOnly = false;
     // The missing steps wait for other sessions that kept the project's tables.
     bool busy = false;
+    // A step met another session in a deadlock (the server's own vacuum of a
+    // table among them) and was taken back.
+    bool deadlocked = false;
 };
 
 // Adds the missing steps in one transaction, each counted as added only when

@@ -17,7 +17,11 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 // A project database made before one name per position and row versions:
 // loading it brings it up to date without losing a row.
@@ -287,6 +291,53 @@ TEST(SchemaUpgrade, AnOlderAuditOfOneRowAtATimeLogsByStatement)
                            "devices|INSERT|||Нивелир|", "devices|INSERT|||Тахеометр|", "devices|UPDATE|||Тахеометр|S",
                            "devices|DELETE|||Нивелир|", "devices|DELETE|||Тахеометр|S",
                            "position_drawing_holds|INSERT||||"}));
+}
+
+// A session that keeps a table the load's step needs and then waits for the
+// load (as the server's vacuum analysing a table does, or a user's LOCK) meets
+// it in a deadlock. The server makes the load give way, here always: the other
+// session waits a minute before it looks. The load commits what it did, lets
+// the other go on and runs what is left once more, so the project is brought up
+// to date and nothing is said of a deadlock.
+TEST(SchemaUpgrade, AStepThatMeetsAnotherSessionInADeadlockIsRunAgain)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    likeANewProject(db);
+    auditRowByRow(db);
+    ASSERT_FALSE(schemaupgrade::missingSteps(db.conn()).isEmpty());
+    const TestDatabase::Server s = TestDatabase::server();
+    PGconn* other = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    PGconn* loading = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    ASSERT_EQ(PQstatus(loading), CONNECTION_OK);
+    ASSERT_TRUE(sql::exec(other, "BEGIN; SET LOCAL deadlock_timeout = '1min'; "
+                                 "LOCK TABLE public.devices IN ACCESS SHARE MODE").commandOk());
+    const QString loadingPid = QString::number(PQbackendPID(loading));
+
+    schemaupgrade::Outcome outcome;
+    std::thread load([&] { outcome = schemaupgrade::upgrade(loading); });
+    // The load's step waits for the table the other session keeps...
+    QElapsedTimer waited;
+    waited.start();
+    while (db.scalar("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + loadingPid
+                     + " AND relation = 'public.devices'::regclass") != "1"
+           && waited.elapsed() < 60000)
+        QThread::msleep(10);
+    // ...and the other then waits for the load's turn on the positions.
+    const bool sent = PQsendQuery(other, "LOCK TABLE public.positions IN SHARE ROW EXCLUSIVE MODE") == 1;
+    while (PGresult* r = sent ? PQgetResult(other) : nullptr)
+        PQclear(r);
+    sql::exec(other, "COMMIT");
+    load.join();
+    PQfinish(other);
+    PQfinish(loading);
+
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_FALSE(schemaupgrade::report(outcome).contains("deadlock")) << schemaupgrade::report(outcome).toStdString();
+    EXPECT_TRUE(outcome.applied.contains(schemaupgrade::auditStatementsStep().description));
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
 }
 
 // Schema public holds the project whoever owns it (pg_database_owner in a
