@@ -506,11 +506,6 @@ QStringList ServerAdmin::RoleDeletion::objects() const
     return out;
 }
 
-QStringList ServerAdmin::ownedBy(const QString& name) const
-{
-    return roleDeletion(name).lines();
-}
-
 bool ServerAdmin::applyDeletion(const RoleDeletion& asked, const RoleDeletion::InDatabase& in, bool commit,
                                 QString* reasons) const
 {
@@ -587,11 +582,6 @@ bool ServerAdmin::applyDeletion(const RoleDeletion& asked, const RoleDeletion::I
     if (!ok)
         *reasons = QStringLiteral("БД %1: %2").arg(in.database, (QStringList{error.trimmed()} + notices).join(QLatin1Char('\n')));
     return ok;
-}
-
-bool ServerAdmin::dropRole(const QString& name, QStringList* notes, QString* error) const
-{
-    return dropRole(roleDeletion(name), notes, error);
 }
 
 bool ServerAdmin::dropRole(const RoleDeletion& asked, QStringList* notes, QString* error) const

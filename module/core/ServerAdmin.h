@@ -95,8 +95,6 @@ public:
         QStringList objects() const;
     };
     RoleDeletion roleDeletion(const QString& name) const;
-    // The question's lines of roleDeletion(name).
-    QStringList ownedBy(const QString& name) const;
     // Deletes the role as asked (what roleDeletion read when the question
     // was put), all or nothing: every database is tried first in a
     // transaction rolled back; only when all of them and nothing changed
@@ -106,8 +104,6 @@ public:
     // nothing done (the role logs in again) when any database refuses; what
     // was done is said in notes.
     bool dropRole(const RoleDeletion& asked, QStringList* notes, QString* error) const;
-    // The same with what roleDeletion reads now (the caller asked ownedBy()).
-    bool dropRole(const QString& name, QStringList* notes, QString* error) const;
     // Whether the dialog's user is an administrator of the server (a superuser).
     bool administrator() const;
     // The sessions connected to the database but the dialog's own, one line

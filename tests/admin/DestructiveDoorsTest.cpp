@@ -332,7 +332,7 @@ TEST(DestructiveDoors, ARefusedDeletionChangesNothingAnywhereAndSaysWhy)
     const QStringList grantsA = adminRows(x.a.name(), rights);
     QStringList notes;
     QString error;
-    EXPECT_FALSE(x.admin.dropRole(writer.name, &notes, &error));
+    EXPECT_FALSE(x.admin.dropRole(x.admin.roleDeletion(writer.name), &notes, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Пользователь %1 не удален, ничего не изменено:\nБД %2: ")
                                      .arg(writer.name, x.a.name())))
         << error.toStdString();
@@ -435,7 +435,7 @@ TEST(DestructiveDoors, ABackupNamesNoRoleAndRestoresAfterEveryUserIsDeleted)
     for (AdminMadeRole* gone : {&writer, &reader, &owner}) {
         QStringList notes;
         QString error;
-        ASSERT_TRUE(x.admin.dropRole(gone->name, &notes, &error)) << error.toStdString();
+        ASSERT_TRUE(x.admin.dropRole(x.admin.roleDeletion(gone->name), &notes, &error)) << error.toStdString();
         const QString fresh = QStringLiteral("%1_r%2").arg(x.a.name()).arg(++restores);
         ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(fresh)));
         QProcess psqlRun;

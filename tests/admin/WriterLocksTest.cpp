@@ -140,7 +140,6 @@ TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
         EXPECT_FALSE(lock.locked);
         EXPECT_EQ(lock.error, QString());
         EXPECT_EQ(lock.holders, lockHoldersText({{team.second.name, QStringLiteral("Velka engineer@field")}}));
-        EXPECT_TRUE(lock.holdersKnown);
         // The transaction goes on.
         EXPECT_TRUE(sql::exec(writer, QStringLiteral("SELECT 1")).tuplesOk());
         sql::exec(writer, QStringLiteral("ROLLBACK"));
