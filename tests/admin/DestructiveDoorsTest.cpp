@@ -414,8 +414,11 @@ TEST(DestructiveDoors, ABackupNamesNoRoleAndRestoresAfterEveryUserIsDeleted)
 
     QTemporaryDir dir;
     const QString file = dir.filePath("копия.sql");
+    QString unread;
+    const QByteArray trailer = backupTrailer(x.a.conn(), &unread);
+    ASSERT_EQ(unread, QString());
     const PgDumpResult dumped = dumpDatabase("pg_dump", {x.s.host, x.s.port, owner.name, owner.password, x.a.name()}, file,
-                                             nullptr, backupTrailer(x.a.conn()));
+                                             nullptr, trailer);
     ASSERT_EQ(dumped.status, PgDumpStatus::Succeeded) << dumped.errorOutput.toStdString();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
