@@ -113,7 +113,9 @@ public:
     // "public.t — 12 строк"; empty when it cannot be opened.
     QStringList tablesOf(const QString& database) const;
     // A database with sessions of others is not dropped: the refusal names
-    // them (the server would only count them).
+    // them (the server would only count them). Every refusal is said in the
+    // system's words; one not known here carries the server's message as
+    // details.
     bool dropDatabase(const QString& name, QString* error) const;
     // Grants connecting to the database (no CREATE on it, no temporary
     // tables), the use of its public schema, reading and writing of its tables

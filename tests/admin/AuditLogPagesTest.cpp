@@ -151,6 +151,31 @@ TEST(AuditLogPages, PatternsAreSearchedUnanchoredAndCaseSensitively)
     }
 }
 
+// A refused read says why in the system's words: a lost session as the
+// module says it, a refusal not known here with the server's message as
+// details (the viewer's own patterns never fail; a broken one stands in).
+TEST(AuditLogPages, ARefusedReadIsSaidInTheSystemsWords)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const auditlog::Period period{QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 3, 1), QTime(11, 0), Qt::UTC)};
+    {
+        auditlog::Pages broken(db.conn(), period, "(", ".*");
+        EXPECT_EQ(broken.count(), -1);
+        EXPECT_TRUE(broken.error().startsWith("сервер отказал.\nПодробности (сообщение сервера): ")) << broken.error().toStdString();
+        EXPECT_TRUE(broken.error().contains("invalid regular expression")) << broken.error().toStdString();
+    }
+    const TestDatabase::Server s = db.srv();
+    PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    db.scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(conn)));
+    auditlog::Pages lost(conn, period, ".*", ".*");
+    EXPECT_FALSE(lost.next(10).tuplesOk());
+    EXPECT_TRUE(lost.atEnd());
+    EXPECT_TRUE(lost.error().startsWith("Соединение с сервером базы данных потеряно: ")) << lost.error().toStdString();
+    PQfinish(conn);
+}
+
 // The server reads a page through the index of the period, whatever part of
 // the period it lies in.
 TEST(AuditLogPages, APageIsReadThroughThePeriodsIndex)
