@@ -69,6 +69,17 @@ int restoreWithPsql(const TestDatabase::Server& s, const QString& database, cons
     return psql.exitStatus() == QProcess::NormalExit ? psql.exitCode() : -1;
 }
 
+// The text of the one error box a run of pg_dump into `file` showed, which
+// ends the backup; empty when it showed another or none.
+QString refusedRun(const QString& file)
+{
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    EXPECT_TRUE(runPgDump(file, nullptr, "pg_dump"));
+    EXPECT_EQ(boxes.size(), 1);
+    return boxes.size() == 1 && boxes[0].title == "Ошибка" ? boxes[0].text : QString();
+}
+
 QStringList rowsOf(PGconn* conn, const QString& query)
 {
     QStringList out;
@@ -226,15 +237,10 @@ TEST(Backup, ALostSessionIsSaidAndNoCopyIsWritten)
     RememberedProgram none{QString()};
     ended(db, projectContext().Connection);
     QTemporaryDir dir;
-    const QString file = dir.filePath("копия.sql");
-    QVector<SeenBox> boxes;
-    answerBox(&boxes);
-    EXPECT_TRUE(runPgDump(file, nullptr, "pg_dump"));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].title, "Ошибка");
-    EXPECT_TRUE(boxes[0].text.startsWith(
+    const QString said = refusedRun(dir.filePath("копия.sql"));
+    EXPECT_TRUE(said.startsWith(
         "Не удалось создать бэкап: сервер не ответил, какие триггеры и права проекта должна сохранить копия:\n" + lost))
-        << boxes[0].text.toStdString();
+        << said.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(rememberedPgDumpPath(), QString());
 }
@@ -368,10 +374,5 @@ TEST(Backup, UnwritableFolderIsReportedWithoutRunningPgDump)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("no/such/folder/out.sql");
-    QVector<SeenBox> boxes;
-    answerBox(&boxes);
-    EXPECT_TRUE(runPgDump(file, nullptr, "pg_dump"));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].title, "Ошибка");
-    EXPECT_TRUE(boxes[0].text.startsWith("Не удалось записать файл резервной копии:\n" + file));
+    EXPECT_TRUE(refusedRun(file).startsWith("Не удалось записать файл резервной копии:\n" + file));
 }
