@@ -80,14 +80,17 @@ public:
     public:
         using Spare = std::vector<std::unique_ptr<std::vector<XDataItem>>>;
         XDataList() = default;
-        XDataList(XDataList&& other) noexcept : m_items(std::move(other.m_items)), m_spare(other.m_spare) {}
+        XDataList(XDataList&& other) noexcept
+            : m_items(std::move(other.m_items)), m_shown(other.m_shown), m_spare(other.m_spare)
+        {
+        }
         XDataList& operator=(XDataList&&) = delete;
         ~XDataList()
         {
             if (m_items)
                 m_spare->push_back(std::move(m_items));
         }
-        const std::vector<XDataItem>& items() const { return m_items ? *m_items : noXData(); }
+        const std::vector<XDataItem>& items() const { return *m_shown; }
         operator const std::vector<XDataItem>&() const { return items(); }
         std::vector<XDataItem>::const_iterator begin() const { return items().begin(); }
         std::vector<XDataItem>::const_iterator end() const { return items().end(); }
@@ -98,6 +101,7 @@ public:
     private:
         friend class NcDbObject;
         std::unique_ptr<std::vector<XDataItem>> m_items;
+        const std::vector<XDataItem>* m_shown = &noXData();   // m_items, or none
         Spare* m_spare = nullptr;   // the asking thread's lists to reuse
     };
     struct Internal;

@@ -40,6 +40,7 @@ NcDbObject::XDataList NcDbObject::xDataItems() const
         list.m_items = std::move(spare.back());
         spare.pop_back();
     }
+    list.m_shown = list.m_items.get();
     std::vector<XDataItem>& items = *list.m_items;
     const char* at = m_xdata.get();
     items.resize(takeRaw<std::uint32_t>(at));
