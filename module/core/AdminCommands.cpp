@@ -16,7 +16,12 @@ void cmdDbBackup()
 {
     runConnectedCommand(QStringLiteral("\nОшибка: База данных не подключена.\n"), [](QWidget* wrapper) {
         // A copy of part of the database is no backup: refused before the file is asked.
-        const QString unreadable = unreadableForBackup(projectContext().Connection);
+        QString unchecked;
+        const QString unreadable = unreadableForBackup(projectContext().Connection, &unchecked);
+        if (!unchecked.isEmpty()) {
+            QMessageBox::warning(wrapper, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: ") + unchecked);
+            return;
+        }
         if (!unreadable.isEmpty()) {
             QMessageBox::warning(
                 wrapper, QStringLiteral("Ошибка pg_dump"),

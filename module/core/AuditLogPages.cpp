@@ -21,6 +21,21 @@ QString utcText(const QDateTime& at)
     return at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("+00");
 }
 
+// Why the log could not be read, in the system's words; a refusal not known
+// here carries the server's message as details.
+QString readRefusalText(PGconn* conn, const sql::Result& refused)
+{
+    const QString state = refused.sqlState();
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("нет прав на чтение журнала аудита (база данных %1): право на чтение дает администратор "
+                              "сервера или владелец проекта")
+            .arg(QString::fromUtf8(PQdb(conn)));
+    // No state: the connection, said in the module's words.
+    if (state.isEmpty())
+        return refused.error().trimmed();
+    return QStringLiteral("сервер отказал.\nПодробности (сообщение сервера): ") + refused.error().trimmed();
+}
+
 } // namespace
 
 Period shownPeriod(const QDateTime& begin, const QDateTime& end, const QString& displayFormat)
@@ -44,7 +59,7 @@ long long Pages::count()
     const sql::Result r =
         sql::execParams(m_conn, QStringLiteral("SELECT count(*) ") + QLatin1String(kRowsOf), parameters());
     if (!r.tuplesOk() || r.rows() != 1) {
-        m_error = r.error();
+        m_error = readRefusalText(m_conn, r);
         return -1;
     }
     return r.text(0, 0).toLongLong();
@@ -72,7 +87,7 @@ sql::Result Pages::next(int limit)
     statement += QStringLiteral(" ORDER BY changed_at, audit_id LIMIT $%1::integer").arg(params.size());
     sql::Result r = sql::execParams(m_conn, statement, params);
     if (!r.tuplesOk()) {
-        m_error = r.error();
+        m_error = readRefusalText(m_conn, r);
         m_atEnd = true;
         return r;
     }

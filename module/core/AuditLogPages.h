@@ -31,7 +31,7 @@ public:
     Pages(PGconn* conn, const Period& period, const QString& tablePattern, const QString& operationPattern);
 
     // How many rows the period and the patterns hold; -1 when the server
-    // refused (the result's message in error()).
+    // refused (why in error()).
     long long count();
 
     // The next page of at most `limit` rows, in the order they were logged:
@@ -42,6 +42,9 @@ public:
     sql::Result next(int limit);
 
     bool atEnd() const { return m_atEnd; }
+    // Why the last read was refused, in the system's words (no right to
+    // read the log, a lost connection); a refusal not known here carries the
+    // server's message as details.
     QString error() const { return m_error; }
 
 private:

@@ -77,39 +77,60 @@ QString pgDumpSearchFolder()
     return QString::fromLatin1(kVersionsFolder);
 }
 
-QByteArray triggersPgDumpLeavesOut(PGconn* conn)
+namespace {
+
+// A read of the catalogue in a transaction of its own, with pg_catalog alone
+// on the search path: what it names comes schema-qualified, whatever the
+// restoring session's path.
+sql::Result readCatalogue(PGconn* conn, const QString& query)
 {
-    // Named with their schemas whatever the restoring session's search path.
-    sql::exec(conn, QStringLiteral("BEGIN"));
-    sql::exec(conn, QStringLiteral("SET LOCAL search_path = pg_catalog"));
-    const sql::Result r = sql::exec(conn, QStringLiteral(
+    sql::Result begun = sql::exec(conn, QStringLiteral("BEGIN; SET LOCAL search_path = pg_catalog"));
+    if (!begun.commandOk()) {
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+        return begun;
+    }
+    sql::Result r = sql::exec(conn, query);
+    sql::exec(conn, r.tuplesOk() ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    return r;
+}
+
+// Why the trailer could not be read.
+QString trailerUnread(const sql::Result& r)
+{
+    return QStringLiteral("сервер не ответил, какие триггеры и права проекта должна сохранить копия:\n%1")
+        .arg(r.error().trimmed());
+}
+
+} // namespace
+
+QByteArray backupTrailer(PGconn* conn, QString* error)
+{
+    if (!conn)
+        return QByteArray();
+    const sql::Result triggers = readCatalogue(conn, QStringLiteral(
         "SELECT pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_depend d ON d.classid = 'pg_class'::regclass "
         "AND d.objid = t.tgrelid AND d.deptype = 'e' JOIN pg_class c ON c.oid = t.tgrelid "
         "WHERE NOT t.tgisinternal ORDER BY c.relname, t.tgname"));
-    sql::exec(conn, QStringLiteral("COMMIT"));
-    if (!r.tuplesOk() || r.rows() == 0)
+    if (!triggers.tuplesOk()) {
+        *error = trailerUnread(triggers);
         return QByteArray();
-    QByteArray text("\n--\n-- Triggers on tables of extensions, which pg_dump leaves out\n--\n\n");
-    for (int i = 0; i < r.rows(); ++i)
-        text += r.text(i, 0).toUtf8() + ";\n";
-    return text;
-}
-
-QByteArray backupTrailer(PGconn* conn)
-{
-    if (PQstatus(conn) != CONNECTION_OK)
-        return QByteArray();
-    QByteArray text = triggersPgDumpLeavesOut(conn);
+    }
     // The functions of the project that nobody may call but their owner keep
     // it so; every other right is given in the restored database anew.
-    sql::exec(conn, QStringLiteral("BEGIN"));
-    sql::exec(conn, QStringLiteral("SET LOCAL search_path = pg_catalog"));
-    const sql::Result closed = sql::exec(conn, QStringLiteral(
+    const sql::Result closed = readCatalogue(conn, QStringLiteral(
         "SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace "
         "AND p.proacl IS NOT NULL AND NOT has_function_privilege('public', p.oid, 'EXECUTE') ORDER BY 1"));
-    sql::exec(conn, QStringLiteral("COMMIT"));
+    if (!closed.tuplesOk()) {
+        *error = trailerUnread(closed);
+        return QByteArray();
+    }
+    QByteArray text;
+    if (triggers.rows() > 0)
+        text += "\n--\n-- Triggers on tables of extensions, which pg_dump leaves out\n--\n\n";
+    for (int i = 0; i < triggers.rows(); ++i)
+        text += triggers.text(i, 0).toUtf8() + ";\n";
     text += "\n--\n-- No rights of the source: only the administrator restoring it connects until rights are given\n--\n\n";
-    for (int i = 0; closed.tuplesOk() && i < closed.rows(); ++i)
+    for (int i = 0; i < closed.rows(); ++i)
         text += "REVOKE ALL ON FUNCTION " + closed.text(i, 0).toUtf8() + " FROM PUBLIC;\n";
     text += schemaupgrade::largeObjectsRevoke().toUtf8() + "\n";
     text += "DO $restored$\nBEGIN\n    EXECUTE pg_catalog.format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', "
@@ -117,7 +138,7 @@ QByteArray backupTrailer(PGconn* conn)
     return text;
 }
 
-QString unreadableForBackup(PGconn* conn)
+QString unreadableForBackup(PGconn* conn, QString* error)
 {
     // What pg_dump reads: the rows of every table and the value of every
     // sequence outside the system's schemas and the extensions' own.
@@ -130,7 +151,11 @@ QString unreadableForBackup(PGconn* conn)
         "AND d.objid = c.oid AND d.deptype = 'e') "
         "AND NOT CASE c.relkind WHEN 'S' THEN pg_catalog.has_sequence_privilege(c.oid, 'SELECT') "
         "ELSE pg_catalog.has_table_privilege(c.oid, 'SELECT') END"));
-    return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QString();
+    if (!r.tuplesOk()) {
+        *error = QStringLiteral("сервер не ответил, какие таблицы может прочитать пользователь:\n%1").arg(r.error().trimmed());
+        return QString();
+    }
+    return r.rows() > 0 ? r.text(0, 0) : QString();
 }
 
 namespace {
@@ -236,8 +261,13 @@ PgDumpResult dumpDatabase(const QString& program, const PgDumpConnection& connec
 
 bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
 {
-    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent,
-                                        backupTrailer(projectContext().Connection));
+    QString unread;
+    const QByteArray trailer = backupTrailer(projectContext().Connection, &unread);
+    if (!unread.isEmpty()) {
+        QMessageBox::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: ") + unread);
+        return true;
+    }
+    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent, trailer);
     switch (r.status) {
     case PgDumpStatus::NotStarted:
         return false;

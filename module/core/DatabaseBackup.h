@@ -46,24 +46,22 @@ struct PgDumpResult
     QString writeError;      // why the file could not be written
 };
 
-// What pg_dump leaves out of a dump of the database on conn: the triggers of
-// tables that belong to an extension (the audit trigger of PostGIS's
-// spatial_ref_sys), as statements with schema-qualified names. Empty when
-// there are none or they cannot be read.
-QByteArray triggersPgDumpLeavesOut(PGconn* conn);
-
-// What every backup ends with: the triggers pg_dump leaves out, the project's
-// functions that nobody but their owner may call, and the rights every user
-// of the server (PUBLIC) would have in the restored database taken back
-// (connecting, temporary tables, creating large objects): until the
-// administrator gives rights, only administrators connect to the copy.
-// Empty without a working connection.
-QByteArray backupTrailer(PGconn* conn);
+// What every backup ends with: the triggers pg_dump leaves out (those of
+// tables that belong to an extension, the audit trigger of PostGIS's
+// spatial_ref_sys, with schema-qualified names), the project's functions that
+// nobody but their owner may call, and the rights every user of the server
+// (PUBLIC) would have in the restored database taken back (connecting,
+// temporary tables, creating large objects): until the administrator gives
+// rights, only administrators connect to the copy. Empty without a
+// connection; empty with why in `error`, in the system's words, when the
+// server does not answer (a lost connection among them): a copy without it
+// would restore with rights the project did not give.
+QByteArray backupTrailer(PGconn* conn, QString* error);
 
 // The tables and sequences of the database that the session's user may not
 // read, joined by ", " (empty when he may read all): pg_dump would stop at
-// the first of them.
-QString unreadableForBackup(PGconn* conn);
+// the first of them. Empty with why in `error` when the server does not answer.
+QString unreadableForBackup(PGconn* conn, QString* error);
 
 // One run of a program as pg_dump into filePath, followed by trailer. The file
 // is readable by its owner only. A cancellable progress dialog (parented to

@@ -506,11 +506,6 @@ QStringList ServerAdmin::RoleDeletion::objects() const
     return out;
 }
 
-QStringList ServerAdmin::ownedBy(const QString& name) const
-{
-    return roleDeletion(name).lines();
-}
-
 bool ServerAdmin::applyDeletion(const RoleDeletion& asked, const RoleDeletion::InDatabase& in, bool commit,
                                 QString* reasons) const
 {
@@ -587,11 +582,6 @@ bool ServerAdmin::applyDeletion(const RoleDeletion& asked, const RoleDeletion::I
     if (!ok)
         *reasons = QStringLiteral("БД %1: %2").arg(in.database, (QStringList{error.trimmed()} + notices).join(QLatin1Char('\n')));
     return ok;
-}
-
-bool ServerAdmin::dropRole(const QString& name, QStringList* notes, QString* error) const
-{
-    return dropRole(roleDeletion(name), notes, error);
 }
 
 bool ServerAdmin::dropRole(const RoleDeletion& asked, QStringList* notes, QString* error) const
@@ -704,14 +694,26 @@ bool ServerAdmin::dropDatabase(const QString& name, QString* error) const
     const sql::Result drop = sql::exec(m_conn, QStringLiteral("DROP DATABASE %1;").arg(sql::identifier(m_conn, name)));
     if (drop.commandOk())
         return true;
+    if (!error)
+        return false;
+    const QString refused = QStringLiteral("БД %1 не удалена: ").arg(name);
+    const QString state = drop.sqlState();
     // The server waits a few seconds for sessions closing, then only counts
     // those still open: they are named.
-    const QStringList others = drop.sqlState() == QLatin1String("55006") ? sessionsIn(name) : QStringList();
-    if (error)
-        *error = others.isEmpty() ? connectionError(m_conn)
-                                  : QStringLiteral("БД %1 не удалена: к ней подключены\n  %2\nУдалить ее можно, когда "
-                                                   "они отключатся.")
-                                        .arg(name, others.join(QStringLiteral("\n  ")));
+    const QStringList others = state == QLatin1String("55006") ? sessionsIn(name) : QStringList();
+    if (!others.isEmpty())
+        *error = refused + QStringLiteral("к ней подключены\n  %1\nУдалить ее можно, когда они отключатся.")
+                               .arg(others.join(QStringLiteral("\n  ")));
+    else if (state == QLatin1String("55006"))
+        *error = refused + QStringLiteral("к ней были подключены другие сеансы, они уже отключились. Удалите ее снова.");
+    else if (state == QLatin1String("3D000"))
+        *error = refused + QStringLiteral("ее уже нет на сервере (ее удалили в другом сеансе).");
+    else if (state == QLatin1String("42501"))
+        *error = refused + QStringLiteral("удалить ее может только ее владелец или администратор сервера.");
+    else if (state.isEmpty())
+        *error = refused + drop.error().trimmed();  // the connection, said in the module's words
+    else
+        *error = refused + QStringLiteral("сервер отказал.\nПодробности (сообщение сервера): ") + drop.error().trimmed();
     return false;
 }
 

@@ -95,8 +95,6 @@ public:
         QStringList objects() const;
     };
     RoleDeletion roleDeletion(const QString& name) const;
-    // The question's lines of roleDeletion(name).
-    QStringList ownedBy(const QString& name) const;
     // Deletes the role as asked (what roleDeletion read when the question
     // was put), all or nothing: every database is tried first in a
     // transaction rolled back; only when all of them and nothing changed
@@ -106,8 +104,6 @@ public:
     // nothing done (the role logs in again) when any database refuses; what
     // was done is said in notes.
     bool dropRole(const RoleDeletion& asked, QStringList* notes, QString* error) const;
-    // The same with what roleDeletion reads now (the caller asked ownedBy()).
-    bool dropRole(const QString& name, QStringList* notes, QString* error) const;
     // Whether the dialog's user is an administrator of the server (a superuser).
     bool administrator() const;
     // The sessions connected to the database but the dialog's own, one line
@@ -117,7 +113,9 @@ public:
     // "public.t — 12 строк"; empty when it cannot be opened.
     QStringList tablesOf(const QString& database) const;
     // A database with sessions of others is not dropped: the refusal names
-    // them (the server would only count them).
+    // them (the server would only count them). Every refusal is said in the
+    // system's words; one not known here carries the server's message as
+    // details.
     bool dropDatabase(const QString& name, QString* error) const;
     // Grants connecting to the database (no CREATE on it, no temporary
     // tables), the use of its public schema, reading and writing of its tables

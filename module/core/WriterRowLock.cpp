@@ -103,7 +103,6 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
                       {idList}),
             &out.heldIds);
     out.holders = lockHoldersText(names);
-    out.holdersKnown = !names.isEmpty();
     return out;
 }
 
@@ -133,6 +132,5 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
                   {name}),
         nullptr);
     out.holders = lockHoldersText(names);
-    out.holdersKnown = !names.isEmpty();
     return out;
 }

@@ -15,8 +15,6 @@ struct WriterRowLock
     // The sessions that held the rows when the wait ended or could not begin,
     // as lockHoldersText says them (core/LockHolders.h).
     QString holders;
-    // Whether holders names sessions (the server could say whose they were).
-    bool holdersKnown = false;
     // The rows found held then (empty when unknown).
     QVector<int> heldIds;
     // Why the lock failed for another reason: no right to write, in the

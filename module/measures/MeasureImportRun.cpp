@@ -231,6 +231,9 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     std::unique_ptr<MeasureImportWriter> locked;
     for (int attempt = 0;; ++attempt) {
         locked = std::make_unique<MeasureImportWriter>(m_conn, cycles, m_print);
+        // Refused: said below, before anything is read or asked.
+        if (!locked->refusal().isEmpty())
+            break;
         loadExisting(chosen);
         // Rows another user stored while this one answered: they are asked
         // about with the lock given back, then the lock is taken again.

@@ -1,10 +1,24 @@
 #include "measures/MeasureImportWriter.h"
 
 #include "core/ConnectionHold.h"
+#include "core/LockHolders.h"
 #include "core/Sql.h"
 #include "core/WriterRowLock.h"
 
 #include <algorithm>
+
+namespace {
+
+// Cycle ids as the import's lines say them: "3, 7".
+QString idsText(const QVector<int>& ids)
+{
+    QStringList out;
+    for (const int id : ids)
+        out << QString::number(id);
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
 
 MeasureImportWriter::MeasureImportWriter(PGconn* conn) : m_conn(conn)
 {
@@ -37,21 +51,33 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycle
     const WriterRowLock now = lockRowsForWriting(m_conn, QStringLiteral("cycles"), QStringLiteral("cycle_id"), cycles, 0);
     if (now.locked)
         return;
-    if (tellWaiting && now.error.isEmpty()) {
-        QStringList ids;
-        for (const int cycle : now.heldIds.isEmpty() ? cycles : now.heldIds)
-            ids << QString::number(cycle);
+    // Refused for another reason than another writer's hold (no right to
+    // change the cycles): waiting would not help.
+    if (!now.error.isEmpty()) {
+        m_refusal = now.error;
+        return;
+    }
+    if (tellWaiting) {
         tellWaiting(QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает %2: импорт ждет, пока тот закончит.")
-                        .arg(ids.join(QStringLiteral(", ")), now.holders));
+                        .arg(idsText(now.heldIds.isEmpty() ? cycles : now.heldIds), now.holders));
     }
     // Only another writer's rows are waited for now (the table is held), as
     // long as his import lasts: the wait was told.
     const QString bound = sql::exec(m_conn, QStringLiteral("SELECT pg_catalog.current_setting('lock_timeout')")).text(0, 0);
     sql::exec(m_conn, QStringLiteral("SET LOCAL lock_timeout = 0"));
-    sql::execParams(m_conn,
-                    QStringLiteral("SELECT 1 FROM public.cycles WHERE cycle_id = ANY($1::integer[]) ORDER BY cycle_id "
-                                   "FOR NO KEY UPDATE"),
-                    {sql::integerArray(cycles)});
+    const sql::Result waited =
+        sql::execParams(m_conn,
+                        QStringLiteral("SELECT 1 FROM public.cycles WHERE cycle_id = ANY($1::integer[]) ORDER BY cycle_id "
+                                       "FOR NO KEY UPDATE"),
+                        {sql::integerArray(cycles)});
+    // A wait that ended otherwise (the server broke a deadlock, the
+    // connection was lost) leaves nothing to write in.
+    if (!waited.tuplesOk()) {
+        m_refusal = QStringLiteral("ожидание измерений цикла (id=%1) прервано сервером (%2); импорт ничего не записал, "
+                                   "повторите его позже")
+                        .arg(idsText(cycles), writeRefusalText(m_conn, waited));
+        return;
+    }
     sql::execParams(m_conn, QStringLiteral("SELECT pg_catalog.set_config('lock_timeout', $1, true)"), {bound});
 }
 

@@ -24,7 +24,8 @@ public:
     // When another user's import holds one of them, tellWaiting is told
     // whose it is before this one waits. A table of cycles another session
     // locked whole is waited for within the connection's bound, then named in
-    // refusal().
+    // refusal(); so is a refusal of the cycles' rows for another reason (no
+    // right to change them, a wait the server ended), with nothing written.
     MeasureImportWriter(PGconn* conn, const QVector<int>& cycleIds,
                         const std::function<void(const QString&)>& tellWaiting = {});
     ~MeasureImportWriter();

@@ -101,6 +101,81 @@ TEST(AuditLogPages, RowsAndCountsOfThePeriodUnderEveryFilter)
     EXPECT_EQ(readAll(none, 10), QStringList());
 }
 
+// The patterns are searched in the names unanchored and case-sensitively:
+// a group's pattern finds its tables wherever it lies in the name, and a
+// name or operation written in other letters is not found.
+TEST(AuditLogPages, PatternsAreSearchedUnanchoredAndCaseSensitively)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("insert into audit_log (audit_id, table_name, operation, changed_by, changed_at) overriding system value "
+            "values (1, 'dm_elements', 'INSERT', 'u', '2024-03-01 10:01+00'), "
+            "(2, 'rp_elements', 'UPDATE', 'u', '2024-03-01 10:02+00'), "
+            "(3, 'elements_ts_links', 'DELETE', 'u', '2024-03-01 10:03+00'), "
+            "(4, 'tss_elements', 'UPDATE', 'u', '2024-03-01 10:04+00'), "
+            "(5, 'subobjects', 'INSERT', 'u', '2024-03-01 10:05+00'), "
+            "(6, 'positions_attributes', 'UPDATE', 'u', '2024-03-01 10:06+00'), "
+            "(7, 'states', 'DELETE', 'u', '2024-03-01 10:07+00'), "
+            "(8, 'DM_ELEMENTS', 'update', 'u', '2024-03-01 10:08+00')");
+    const auditlog::Period period{QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 3, 1), QTime(11, 0), Qt::UTC)};
+    const QStringList every = {"dm_elements", "rp_elements", "elements_ts_links", "tss_elements", "subobjects",
+                               "positions_attributes", "states", "DM_ELEMENTS"};
+    const struct {
+        const char* tables;
+        const char* operations;
+        QStringList shown;
+    } cases[] = {
+        {"", "", every},
+        {".*", ".*", every},
+        {"dm_.+", ".*", {"dm_elements"}},
+        {"ts_.+", ".*", {"elements_ts_links"}},
+        {"tss_.+", ".*", {"tss_elements"}},
+        {"projects|subobjects|objects", ".*", {"subobjects"}},
+        {"positions|positions.+|contours|contours.+", ".*", {"positions_attributes"}},
+        {".*", "UPDATE", {"rp_elements", "tss_elements", "positions_attributes"}},
+        {"_elements", "UPDATE", {"rp_elements", "tss_elements"}},
+        {"cycles|devices|states", "DELETE", {"states"}},
+        {"nothing", ".*", {}},
+    };
+    for (const auto& c : cases) {
+        auditlog::Pages pages(db.conn(), period, QString::fromUtf8(c.tables), QString::fromUtf8(c.operations));
+        QStringList shown;
+        while (!pages.atEnd()) {
+            const sql::Result r = pages.next(100);
+            ASSERT_TRUE(r.tuplesOk()) << pages.error().toStdString();
+            for (int i = 0; i < r.rows(); ++i)
+                shown << r.text(i, 0);
+        }
+        EXPECT_EQ(shown, c.shown) << c.tables << " / " << c.operations;
+    }
+}
+
+// A refused read says why in the system's words: a lost session as the
+// module says it, a refusal not known here with the server's message as
+// details (the viewer's own patterns never fail; a broken one stands in).
+TEST(AuditLogPages, ARefusedReadIsSaidInTheSystemsWords)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    const auditlog::Period period{QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC),
+                                  QDateTime(QDate(2024, 3, 1), QTime(11, 0), Qt::UTC)};
+    {
+        auditlog::Pages broken(db.conn(), period, "(", ".*");
+        EXPECT_EQ(broken.count(), -1);
+        EXPECT_TRUE(broken.error().startsWith("сервер отказал.\nПодробности (сообщение сервера): ")) << broken.error().toStdString();
+        EXPECT_TRUE(broken.error().contains("invalid regular expression")) << broken.error().toStdString();
+    }
+    const TestDatabase::Server s = db.srv();
+    PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+    db.scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(conn)));
+    auditlog::Pages lost(conn, period, ".*", ".*");
+    EXPECT_FALSE(lost.next(10).tuplesOk());
+    EXPECT_TRUE(lost.atEnd());
+    EXPECT_TRUE(lost.error().startsWith("Соединение с сервером базы данных потеряно: ")) << lost.error().toStdString();
+    PQfinish(conn);
+}
+
 // The server reads a page through the index of the period, whatever part of
 // the period it lies in.
 TEST(AuditLogPages, APageIsReadThroughThePeriodsIndex)

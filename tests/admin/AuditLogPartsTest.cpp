@@ -56,44 +56,6 @@ QStringList shownTables(const QSortFilterProxyModel& proxy)
 
 } // namespace
 
-TEST(AuditLogViewerProxyModel, FiltersByUnanchoredPatterns)
-{
-    QObject owner;
-    AuditLogViewerProxyModel proxy;
-    proxy.setSourceModel(logModel(&owner, {{"dm_elements", "INSERT"},
-                                           {"rp_elements", "UPDATE"},
-                                           {"elements_ts_links", "DELETE"},
-                                           {"tss_elements", "UPDATE"},
-                                           {"subobjects", "INSERT"},
-                                           {"positions_attributes", "UPDATE"},
-                                           {"states", "DELETE"},
-                                           {"DM_ELEMENTS", "update"}}));
-    const struct {
-        const char* table;
-        const char* operation;
-        QStringList shown;
-    } cases[] = {
-        {"", "", {"dm_elements", "rp_elements", "elements_ts_links", "tss_elements", "subobjects",
-                  "positions_attributes", "states", "DM_ELEMENTS"}},
-        {".*", ".*", {"dm_elements", "rp_elements", "elements_ts_links", "tss_elements", "subobjects",
-                      "positions_attributes", "states", "DM_ELEMENTS"}},
-        {"dm_.+", "", {"dm_elements"}},  // case-sensitive
-        {"ts_.+", "", {"elements_ts_links"}},
-        {"tss_.+", "", {"tss_elements"}},
-        {"projects|subobjects|objects", "", {"subobjects"}},
-        {"positions|positions.+|contours|contours.+", "", {"positions_attributes"}},
-        {"", "UPDATE", {"rp_elements", "tss_elements", "positions_attributes"}},
-        {"_elements", "UPDATE", {"rp_elements", "tss_elements"}},
-        {"cycles|devices|states", "DELETE", {"states"}},
-        {"nothing", "", {}},
-    };
-    for (const auto& c : cases) {
-        proxy.setTableFilter(QString::fromUtf8(c.table));
-        proxy.setOperationFilter(QString::fromUtf8(c.operation));
-        EXPECT_EQ(shownTables(proxy), c.shown) << c.table << " / " << c.operation;
-    }
-}
-
 TEST(AuditLogViewerProxyModel, SortsInNaturalOrder)
 {
     QObject owner;

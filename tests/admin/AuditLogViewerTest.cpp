@@ -357,7 +357,10 @@ TEST(AuditLogViewer, AnOrdinaryUserOnlyReads)
         v.apply();
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0].title, "Ошибка");
-        EXPECT_TRUE(boxes[0].text.startsWith("Не удалось прочитать журнал аудита:\n")) << boxes[0].text.toStdString();
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Не удалось прочитать журнал аудита:\nнет прав на чтение журнала аудита "
+                                                "(база данных %1): право на чтение дает администратор сервера или "
+                                                "владелец проекта")
+                                     .arg(db.name()));
         EXPECT_EQ(v.shown(), QStringList());
         EXPECT_TRUE(v.get<QProgressBar>("ReadProgress")->isHidden());
 

@@ -69,6 +69,17 @@ int restoreWithPsql(const TestDatabase::Server& s, const QString& database, cons
     return psql.exitStatus() == QProcess::NormalExit ? psql.exitCode() : -1;
 }
 
+// The text of the one error box a run of pg_dump into `file` showed, which
+// ends the backup; empty when it showed another or none.
+QString refusedRun(const QString& file)
+{
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    EXPECT_TRUE(runPgDump(file, nullptr, "pg_dump"));
+    EXPECT_EQ(boxes.size(), 1);
+    return boxes.size() == 1 && boxes[0].title == "Ошибка" ? boxes[0].text : QString();
+}
+
 QStringList rowsOf(PGconn* conn, const QString& query)
 {
     QStringList out;
@@ -191,6 +202,47 @@ TEST(Backup, DumpRestoresIntoAFreshDatabaseWithTheSameRows)
               QStringList({"UPDATE"}));
     PQfinish(restored);
     TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(fresh));
+}
+
+// A session the server ended: the checks before a backup say so in the
+// system's words instead of passing for "nothing left out", and a run of
+// pg_dump whose trailer (the rights the copy keeps) cannot be read writes no
+// copy that would restore with rights the project did not give.
+TEST(Backup, ALostSessionIsSaidAndNoCopyIsWritten)
+{
+    VELKA_REQUIRE_DB();
+    const QString lost = QStringLiteral("Соединение с сервером базы данных потеряно: ");
+    const auto ended = [](TestDatabase& db, PGconn* conn) {
+        db.scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(PQbackendPID(conn)));
+    };
+    {
+        TestDatabase db;
+        const TestDatabase::Server s = db.srv();
+        PGconn* conn = sql::connect(s.host, s.port, db.name(), s.user, s.password);
+        ended(db, conn);
+        QString unchecked;
+        EXPECT_EQ(unreadableForBackup(conn, &unchecked), QString());
+        EXPECT_TRUE(unchecked.startsWith("сервер не ответил, какие таблицы может прочитать пользователь:\n" + lost))
+            << unchecked.toStdString();
+        QString unread;
+        EXPECT_EQ(backupTrailer(conn, &unread), QByteArray());
+        EXPECT_TRUE(unread.startsWith("сервер не ответил, какие триггеры и права проекта должна сохранить копия:\n"))
+            << unread.toStdString();
+        PQfinish(conn);
+    }
+
+    TestDatabase db;
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    RememberedProgram none{QString()};
+    ended(db, projectContext().Connection);
+    QTemporaryDir dir;
+    const QString said = refusedRun(dir.filePath("копия.sql"));
+    EXPECT_TRUE(said.startsWith(
+        "Не удалось создать бэкап: сервер не ответил, какие триггеры и права проекта должна сохранить копия:\n" + lost))
+        << said.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(rememberedPgDumpPath(), QString());
 }
 
 TEST(Backup, WrongPasswordReportsPgDumpErrorAndKeepsTheOldFile)
@@ -322,10 +374,5 @@ TEST(Backup, UnwritableFolderIsReportedWithoutRunningPgDump)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("no/such/folder/out.sql");
-    QVector<SeenBox> boxes;
-    answerBox(&boxes);
-    EXPECT_TRUE(runPgDump(file, nullptr, "pg_dump"));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].title, "Ошибка");
-    EXPECT_TRUE(boxes[0].text.startsWith("Не удалось записать файл резервной копии:\n" + file));
+    EXPECT_TRUE(refusedRun(file).startsWith("Не удалось записать файл резервной копии:\n" + file));
 }

@@ -332,7 +332,7 @@ TEST(DestructiveDoors, ARefusedDeletionChangesNothingAnywhereAndSaysWhy)
     const QStringList grantsA = adminRows(x.a.name(), rights);
     QStringList notes;
     QString error;
-    EXPECT_FALSE(x.admin.dropRole(writer.name, &notes, &error));
+    EXPECT_FALSE(x.admin.dropRole(x.admin.roleDeletion(writer.name), &notes, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Пользователь %1 не удален, ничего не изменено:\nБД %2: ")
                                      .arg(writer.name, x.a.name())))
         << error.toStdString();
@@ -378,6 +378,53 @@ TEST(DestructiveDoors, ADatabaseIsDeletedOnlyAsNamedAndNotUnderAnOpenSession)
     PQfinish(live);
 }
 
+// A deletion the server refuses is said in the system's words: a database
+// another administrator deleted meanwhile, one the dialog's user does not own,
+// and one the server refuses for a reason not known here (a template), whose
+// message comes as details.
+TEST(DestructiveDoors, ARefusedDatabaseDeletionIsSaidInTheSystemsWords)
+{
+    VELKA_REQUIRE_DB();
+    const TestDatabase::Server s = TestDatabase::server();
+    TestRole creator("velka_dd_creator");
+    TestDatabase::execMaintenance(QStringLiteral("ALTER ROLE %1 CREATEDB").arg(creator.quoted()));
+    ServerAdmin administrator, notOwner;
+    ASSERT_TRUE(administrator.connect({s.host, s.port, s.user, s.password}, nullptr));
+    ASSERT_TRUE(notOwner.connect({s.host, s.port, creator.name, QStringLiteral("secret")}, nullptr));
+    const struct
+    {
+        const char* tag;
+        const char* before;  // what happens to the database before the deletion (%1 its name)
+        bool asAdministrator;
+        const char* said;
+        const char* details;
+    } cases[] = {
+        {"gone", "DROP DATABASE %1", true, "ее уже нет на сервере (ее удалили в другом сеансе).", nullptr},
+        {"not owner", nullptr, false, "удалить ее может только ее владелец или администратор сервера.", nullptr},
+        {"template", "ALTER DATABASE %1 IS_TEMPLATE true", true, "сервер отказал.\nПодробности (сообщение сервера): ",
+         "cannot drop a template database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const QString name = QStringLiteral("velka_dd_refused_%1").arg(QCoreApplication::applicationPid());
+        const QString quoted = TestRole::quote(name);
+        ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(quoted)));
+        if (c.before)
+            ASSERT_TRUE(TestDatabase::execMaintenance(QString::fromUtf8(c.before).arg(quoted)));
+        QString error;
+        EXPECT_FALSE((c.asAdministrator ? administrator : notOwner).dropDatabase(name, &error));
+        const QString said = QStringLiteral("БД %1 не удалена: ").arg(name) + QString::fromUtf8(c.said);
+        if (c.details) {
+            EXPECT_TRUE(error.startsWith(said)) << error.toStdString();
+            EXPECT_TRUE(error.contains(QLatin1String(c.details))) << error.toStdString();
+        } else {
+            EXPECT_EQ(error, said);
+        }
+        TestDatabase::execMaintenance(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(quoted));
+        TestDatabase::execMaintenance(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoted));
+    }
+}
+
 // The owner's backup names no role, and restores as the manual says after
 // each kind of user was deleted: only administrators connect to the copy
 // until rights are given. A reader is told he may not back up.
@@ -414,8 +461,11 @@ TEST(DestructiveDoors, ABackupNamesNoRoleAndRestoresAfterEveryUserIsDeleted)
 
     QTemporaryDir dir;
     const QString file = dir.filePath("копия.sql");
+    QString unread;
+    const QByteArray trailer = backupTrailer(x.a.conn(), &unread);
+    ASSERT_EQ(unread, QString());
     const PgDumpResult dumped = dumpDatabase("pg_dump", {x.s.host, x.s.port, owner.name, owner.password, x.a.name()}, file,
-                                             nullptr, backupTrailer(x.a.conn()));
+                                             nullptr, trailer);
     ASSERT_EQ(dumped.status, PgDumpStatus::Succeeded) << dumped.errorOutput.toStdString();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -435,7 +485,7 @@ TEST(DestructiveDoors, ABackupNamesNoRoleAndRestoresAfterEveryUserIsDeleted)
     for (AdminMadeRole* gone : {&writer, &reader, &owner}) {
         QStringList notes;
         QString error;
-        ASSERT_TRUE(x.admin.dropRole(gone->name, &notes, &error)) << error.toStdString();
+        ASSERT_TRUE(x.admin.dropRole(x.admin.roleDeletion(gone->name), &notes, &error)) << error.toStdString();
         const QString fresh = QStringLiteral("%1_r%2").arg(x.a.name()).arg(++restores);
         ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(fresh)));
         QProcess psqlRun;

@@ -158,13 +158,15 @@ TEST(ProjectOwner, ADatabaseAnEarlierVersionHandedToItsOwnerIsTakenBackWithItsSe
     AdminMadeRole leaving("velka_leaving");
     ASSERT_TRUE(leaving.ok);
     handOver(other, leaving);
-    const QStringList owned = leaving.admin.ownedBy(leaving.name);
+    // As the dialog asks: the question's lines, then the deletion of what they named.
+    const ServerAdmin::RoleDeletion deletion = leaving.admin.roleDeletion(leaving.name);
+    const QStringList owned = deletion.lines();
     ASSERT_FALSE(owned.isEmpty());
     EXPECT_TRUE(owned.join('\n').contains(QStringLiteral("\n  БД %1 целиком (таблиц: ").arg(other.name())))
         << owned.join('\n').toStdString();
     QStringList warnings;
     QString error;
-    ASSERT_TRUE(leaving.admin.dropRole(leaving.name, &warnings, &error)) << error.toStdString();
+    ASSERT_TRUE(leaving.admin.dropRole(deletion, &warnings, &error)) << error.toStdString();
     EXPECT_EQ(databaseOwner(other), s.user);
     EXPECT_EQ(other.scalar("select count(*) from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
                            "where d.datname = current_database()"),

@@ -162,7 +162,7 @@ TEST(UsersRights, ADeletedUsersFunctionIsDroppedNeverHandedToTheAdministrator)
         db.exec(QStringLiteral("ALTER ROLE %1 NOSUPERUSER; DROP SCHEMA old_own CASCADE").arg(TestRole::quote(caller.name)));
         QStringList warnings;
         QString error;
-        EXPECT_TRUE(old.admin.dropRole(old.name, &warnings, &error)) << error.toStdString();
+        EXPECT_TRUE(old.admin.dropRole(old.admin.roleDeletion(old.name), &warnings, &error)) << error.toStdString();
     }
 
     AdminMadeRole user("velka_leaver");
@@ -172,14 +172,15 @@ TEST(UsersRights, ADeletedUsersFunctionIsDroppedNeverHandedToTheAdministrator)
     user.makeOwner(db);
     ASSERT_EQ(layTrap(user, QStringLiteral("own")), QString());
     EXPECT_TRUE(refusedSuperuser(runAs(caller, db.name(), call.arg("own"))));
-    const QStringList question = user.admin.ownedBy(user.name);
+    const ServerAdmin::RoleDeletion deletion = user.admin.roleDeletion(user.name);
+    const QStringList question = deletion.lines();
     EXPECT_EQ(question.mid(question.indexOf("Будут удалены:") + 1),
               QStringList({QStringLiteral("  БД %1: function own.promote()").arg(db.name()),
                            QStringLiteral("  БД %1: schema own").arg(db.name())}))
         << question.join('\n').toStdString();
     QStringList warnings;
     QString error;
-    ASSERT_TRUE(user.admin.dropRole(user.name, &warnings, &error)) << error.toStdString();
+    ASSERT_TRUE(user.admin.dropRole(deletion, &warnings, &error)) << error.toStdString();
     EXPECT_EQ(warnings, QStringList());
     EXPECT_TRUE(runAs(caller, db.name(), call.arg("own")).contains("schema \"own\" does not exist"));
     EXPECT_EQ(superuserOf(db, caller.name), "f");

@@ -140,7 +140,6 @@ TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
         EXPECT_FALSE(lock.locked);
         EXPECT_EQ(lock.error, QString());
         EXPECT_EQ(lock.holders, lockHoldersText({{team.second.name, QStringLiteral("Velka engineer@field")}}));
-        EXPECT_TRUE(lock.holdersKnown);
         // The transaction goes on.
         EXPECT_TRUE(sql::exec(writer, QStringLiteral("SELECT 1")).tuplesOk());
         sql::exec(writer, QStringLiteral("ROLLBACK"));
@@ -360,4 +359,66 @@ TEST(WriterLocks, EveryDoorNamesWhoHoldsItAlikeAndAReadersWriteInTheSystemsWords
         EXPECT_FALSE(said.contains(QLatin1String("permission denied"))) << said.toStdString();
     }
     PQfinish(reader);
+}
+
+// An import that cannot have its cycles' rows for another reason than another
+// writer's hold says why and writes nothing: a user who may add cycles but not
+// change them is refused at once in the system's words, and a wait for
+// another writer that the server ends (here cancelled) ends the import.
+TEST(WriterLocks, AnImportDeniedTheCyclesRowsOtherwiseIsRefusedClearly)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "denied");
+    TestRole adder("velka_lk_adder_denied");
+    db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %2; "
+                           "GRANT INSERT ON cycles, dm_meas TO %2")
+                .arg(TestRole::quote(db.name()), adder.quoted()));
+    const TestDatabase::Server s = db.srv();
+    PGconn* adding = sql::connect(s.host, s.port, db.name(), adder.name, QStringLiteral("secret"));
+    ASSERT_EQ(PQstatus(adding), CONNECTION_OK);
+    {
+        QElapsedTimer took;
+        took.start();
+        MeasureImportWriter import(adding, {1});
+        EXPECT_FALSE(import.takeTables({}));
+        EXPECT_TRUE(import.refusal().startsWith(QStringLiteral("нет прав на запись в проект (база данных %1)")
+                                                    .arg(db.name())))
+            << import.refusal().toStdString();
+        EXPECT_LT(took.elapsed(), 20000);
+    }
+    EXPECT_TRUE(sql::exec(adding, QStringLiteral("SELECT 1")).tuplesOk());
+    PQfinish(adding);
+
+    QString refused;
+    PGconn* holder = team.secondHolding("SELECT 1 FROM cycles WHERE cycle_id = 1 FOR NO KEY UPDATE", &refused);
+    ASSERT_EQ(refused, QString());
+    PGconn* writer = team.module(team.writer);
+    const QString pid = sql::exec(writer, QStringLiteral("SELECT pg_backend_pid()")).text(0, 0);
+    QStringList told;
+    QString said;
+    bool tablesTaken = true;
+    std::thread import([&] {
+        MeasureImportWriter waiting(writer, {1}, [&told](const QString& text) { told << text; });
+        tablesTaken = waiting.takeTables({QStringLiteral("dm_meas")});
+        said = waiting.refusal();
+    });
+    const auto waits = [&] {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'")
+                             .arg(pid));
+    };
+    for (int attempt = 0; attempt < 500 && waits() != "1"; ++attempt)
+        QThread::msleep(20);
+    EXPECT_EQ(waits(), "1");
+    db.scalar(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pid));
+    import.join();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_FALSE(tablesTaken);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("ожидание измерений цикла (id=1) прервано сервером (")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("импорт ничего не записал, повторите его позже"))) << said.toStdString();
+    refusal(holder, QStringLiteral("ROLLBACK"));
+    PQfinish(holder);
+    PQfinish(writer);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_meas"), "0");
 }

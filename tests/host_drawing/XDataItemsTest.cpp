@@ -69,6 +69,31 @@ TEST(XDataItems, EveryFieldOfEveryKindComesBackAsSet)
     expectSame(items, copy->xDataItems());
 }
 
+// The items of an object are its own however they are held: a list kept while another object's
+// items are asked, and a walk over one object's items that asks another's (or its own) at each
+// step, as a copy or a save may, see the items of the object they were asked of.
+TEST(XDataItems, ListsHeldAtOnceEachKeepTheirObjectsItems)
+{
+    const std::vector<Item> first = {item(1001, L"ONE"), item(1000, L"первый"), item(1070, L"", 0, 0, 0, 5)};
+    const std::vector<Item> second = {item(1001, L"TWO"), item(1040, L"", 2.5)};
+    NcDbLine a, b, none;
+    a.setXDataItems(first);
+    b.setXDataItems(second);
+    const auto& held = a.xDataItems();
+    const auto& other = b.xDataItems();
+    const auto& empty = none.xDataItems();
+    expectSame(first, held);
+    expectSame(second, other);
+    EXPECT_TRUE(empty.empty());
+    std::vector<Item> walked;
+    for (const Item& i : a.xDataItems()) {
+        expectSame(second, b.xDataItems());
+        expectSame(first, a.xDataItems());
+        walked.push_back(i);
+    }
+    expectSame(first, walked);
+}
+
 // The list the extended data functions give holds the items of the application asked for.
 TEST(XDataItems, TheFunctionsListTheItemsOfOneApplication)
 {

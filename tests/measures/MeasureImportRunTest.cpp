@@ -5,6 +5,7 @@
 #include "measures/MeasureImportRun.h"
 #include "measures/MeasureLookups.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <limits>
 #include <memory>
@@ -204,6 +205,54 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\nСоединение с сервером базы данных потеряно: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Импорт не выполнен, ничего из него не записано в базу данных.")));
     EXPECT_EQ(db().rows("select element_id, meas from dm_meas"), QStringList{"11|100"});
+}
+
+// A user who may add measurements and cycles but not change the cycles
+// cannot have the cycles' rows: after the one question put with nothing held,
+// the import says why in the system's words, asks nothing more and writes
+// nothing.
+TEST_F(MeasuresDbTest, AnImportRefusedTheCyclesSaysWhyInTheSystemsWords)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
+              " values (11, 1, 1, '2023-03-02', 100, 1)");
+    const QString role = QStringLiteral("velka_meas_adder_%1").arg(QCoreApplication::applicationPid());
+    struct Role
+    {
+        TestDatabase& db;
+        QString name;
+        ~Role()
+        {
+            db.exec(QStringLiteral("DROP OWNED BY %1").arg(name));
+            TestDatabase::execMaintenance(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
+        }
+    } adder{db(), role};
+    ASSERT_TRUE(TestDatabase::execMaintenance(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'secret'").arg(role)));
+    db().exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %2; "
+                             "GRANT INSERT ON cycles TO %2; GRANT INSERT, UPDATE ON dm_meas TO %2; "
+                             "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %2")
+                  .arg(db().name(), role));
+    PGconn* conn = sql::connect(db().srv().host, db().srv().port, db().name(), role, QStringLiteral("secret"));
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
+    std::vector<std::unique_ptr<DMMeasure>> owned;
+    const QList<BaseMeasure*> records = springMeasures(lookups, {11, 12}, &owned);
+    QStringList asked;
+    {
+        MeasureImportRun run(conn, {"+%1", "-%1", "!%1"}, [&](const QStringList& names) {
+            asked += names;
+            return MeasureImportRun::Yes;
+        });
+        const QStringList lines = run.run(records);
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\nИмпорт измерений не выполнен: нет прав на запись в проект "
+                                                       "(база данных %1)")
+                                            .arg(db().name())))
+            << lines[0].toStdString();
+    }
+    EXPECT_EQ(asked, QStringList{"ДМ.001"});
+    EXPECT_EQ(db().rows("select element_id, meas from dm_meas"), QStringList{"11|100"});
+    PQfinish(conn);
 }
 
 // A deletion of marks locks their rows in id order. An import whose file names

@@ -72,10 +72,40 @@ public:
         // are the values.
         std::string reals;
     };
+    // The items of one object unpacked: held packed, they take a tenth of the room (every mark of a
+    // position has some). The list is one the calling thread keeps for reuse and takes back when
+    // this ends (on that thread), so that asking costs no allocation; lists held at once are each
+    // their own.
+    class XDataList {
+    public:
+        using Spare = std::vector<std::unique_ptr<std::vector<XDataItem>>>;
+        XDataList() = default;
+        XDataList(XDataList&& other) noexcept
+            : m_items(std::move(other.m_items)), m_shown(other.m_shown), m_spare(other.m_spare)
+        {
+        }
+        XDataList& operator=(XDataList&&) = delete;
+        ~XDataList()
+        {
+            if (m_items)
+                m_spare->push_back(std::move(m_items));
+        }
+        const std::vector<XDataItem>& items() const { return *m_shown; }
+        operator const std::vector<XDataItem>&() const { return items(); }
+        std::vector<XDataItem>::const_iterator begin() const { return items().begin(); }
+        std::vector<XDataItem>::const_iterator end() const { return items().end(); }
+        std::size_t size() const { return items().size(); }
+        bool empty() const { return items().empty(); }
+        const XDataItem& operator[](std::size_t i) const { return items()[i]; }
+
+    private:
+        friend class NcDbObject;
+        std::unique_ptr<std::vector<XDataItem>> m_items;
+        const std::vector<XDataItem>* m_shown = &noXData();   // m_items, or none
+        Spare* m_spare = nullptr;   // the asking thread's lists to reuse
+    };
     struct Internal;
-    // The items, unpacked into a list of the calling thread's that the next call on that thread
-    // overwrites: held packed, they take a tenth of the room (every mark of a position has some).
-    const std::vector<XDataItem>& xDataItems() const;
+    XDataList xDataItems() const;
     void setXDataItems(const XDataItem* items, std::size_t count);
     void setXDataItems(const std::vector<XDataItem>& items) { setXDataItems(items.data(), items.size()); }
 

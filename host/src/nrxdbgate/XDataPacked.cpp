@@ -26,11 +26,22 @@ bool anyValue(const double (&values)[3])
 
 } // namespace
 
-const std::vector<NcDbObject::XDataItem>& NcDbObject::xDataItems() const
+NcDbObject::XDataList NcDbObject::xDataItems() const
 {
+    XDataList list;
     if (!m_xdata)
-        return noXData();
-    thread_local std::vector<XDataItem> items;
+        return list;
+    // The lists the thread's callers gave back, kept with their room for the next ones.
+    thread_local XDataList::Spare spare;
+    list.m_spare = &spare;
+    if (spare.empty()) {
+        list.m_items.reset(new std::vector<XDataItem>);
+    } else {
+        list.m_items = std::move(spare.back());
+        spare.pop_back();
+    }
+    list.m_shown = list.m_items.get();
+    std::vector<XDataItem>& items = *list.m_items;
     const char* at = m_xdata.get();
     items.resize(takeRaw<std::uint32_t>(at));
     for (XDataItem& item : items) {
@@ -56,7 +67,7 @@ const std::vector<NcDbObject::XDataItem>& NcDbObject::xDataItems() const
             at += n;
         }
     }
-    return items;
+    return list;
 }
 
 void NcDbObject::setXDataItems(const XDataItem* items, std::size_t count)
