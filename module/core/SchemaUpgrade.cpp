@@ -247,16 +247,16 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
             details[step.description] = detail;
         if (r.ok() && !there)
             unfinished.append(step.description);
+        if (r.sqlState() == QLatin1String("40P01"))
+            outcome.deadlocked = true;
         // A user's step fails for want of what only the administrator may add
         // (a step before it, a right): the report says it waits for him,
         // without the server's line.
-        if (r.sqlState() == QLatin1String("40P01"))
-            outcome.deadlocked = true;
         if (r.sqlState() == QLatin1String("55P03")) {
             outcome.error = busyTablesError(conn);
             outcome.busy = true;
         } else if (!r.ok() && administrator && !notAllowed(r) && outcome.error.isEmpty())
-            outcome.error = r.error();
+            outcome.error = r.refusal();
     };
     // Nothing a user planted on the tables may run as this user: while it
     // cannot be removed, no step writes anything.
