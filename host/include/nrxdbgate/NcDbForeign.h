@@ -32,11 +32,18 @@ struct NcDbForeignPair {
 // The groups an interpreted record keeps beside what the host makes of it (see
 // NcDbForeignDrawingData::otherPairs), packed into one run of bytes: a drawing of a million marks
 // keeps a few for each of its millions of references and attributes (the numbers of a point as
-// the file wrote them). What is packed is given back exactly.
+// the file wrote them). What is packed is given back exactly. A copy shares the run until either
+// is changed, so that the many records that keep the same groups hold one run between them (see
+// NcDbKeptPairsByObject).
 class NcDbKeptPairs {
 public:
     NcDbKeptPairs() = default;
     NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs);   // NOLINT: packed as they are
+    NcDbKeptPairs(const NcDbKeptPairs& other);
+    NcDbKeptPairs(NcDbKeptPairs&& other) noexcept : m_run(other.m_run) { other.m_run = nullptr; }
+    NcDbKeptPairs& operator=(const NcDbKeptPairs& other);
+    NcDbKeptPairs& operator=(NcDbKeptPairs&& other) noexcept;
+    ~NcDbKeptPairs() { release(); }
 
     std::vector<NcDbForeignPair> pairs() const;
     // Into `pairs` (replacing what it held), whose room is used again.
@@ -50,23 +57,35 @@ public:
     // The pairs of `more` after these; `more` packed alone where these are none, in no more room
     // than its bytes take.
     void append(const NcDbKeptPairs& more);
-    void clear() { m_bytes.clear(); }
+    // Keeps the room of a run held alone: a reader packs each record's groups into the same one.
+    void clear();
     // Whether a pair of kind Handle is among them, told without unpacking.
     bool anyHandle() const;
-    bool empty() const { return m_bytes.empty(); }
+    bool empty() const { return bytes().empty(); }
+    // The packed bytes: equal runs hold equal pairs.
+    std::string_view bytes() const;
 
 private:
+    struct Run;
     void pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
               std::int64_t handle);
+    // Room for `extra` more bytes in a run held alone, where they are then written: the run is
+    // copied first while it is shared.
+    char* grow(std::size_t extra);
+    void release();
 
-    std::string m_bytes;
+    friend class NcDbKeptPairsByObject;
+    Run* m_run = nullptr;
 };
 
 // The kept groups of the drawing's objects (see NcDbForeignDrawingData::otherPairs), by the
 // object's id. Ids are handed out in sequence and a drawing's objects are read one after another,
 // so the runs sit in pages indexed by id, a slot per object: a drawing of a million marks keeps a
 // run for each of its millions of references and attributes, which a map would hold in a node of
-// its own each. An object with no groups kept is not found.
+// its own each. Records one after another mostly keep the same groups where they keep any (a line's
+// thickness and extrusion written out): once another object's slot is asked for, the run of the one
+// asked for before is exchanged for the run of the one before it when they hold the same bytes, so
+// that they share one. An object with no groups kept is not found.
 class NcDbKeptPairsByObject {
 public:
     class iterator {
@@ -98,10 +117,16 @@ private:
     struct Page {
         NcDbKeptPairs runs[std::size_t(1) << kPageBits];
     };
+    NcDbKeptPairs& slotAskedFor(std::int64_t id);
+    // The run exchanged for the last one shared where it holds the same bytes, else shared next.
+    void share(NcDbKeptPairs& run);
+
     std::vector<std::unique_ptr<Page>> m_pages;   // from the page of m_firstPage on
     std::int64_t m_firstPage = 0;
     std::unordered_map<std::int64_t, NcDbKeptPairs> m_elsewhere;   // ids no page may hold (negative, far)
     std::size_t m_count = 0;   // slots ever asked for
+    NcDbKeptPairs* m_lastAsked = nullptr;
+    NcDbKeptPairs m_lastShared;
 };
 
 struct NcDbForeignRecord {
