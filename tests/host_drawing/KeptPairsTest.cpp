@@ -195,4 +195,30 @@ TEST(KeptPairs, EqualRunsAreSharedAndChangedApart)
     EXPECT_EQ(byObject.find(0x101)->second.pairs().size(), 3u);
 }
 
+// The codes records were read without come back by the record's handle in the order added, near
+// and far handles alike; records leaving out the same codes share one list, and a record given more
+// later has its own.
+TEST(KeptPairs, CodesLeftOutAreFoundByTheirRecord)
+{
+    NcDbCodesByRecord codes;
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(codes.find(0x100), nullptr);
+    const short z[] = {30, 31};
+    for (std::int64_t handle : {0x100, 0x101, 0x7FFFFFFF, -4})
+        codes.add(handle, 280);
+    codes.add(0x102, z, 2);
+    codes.add(0x102, 280);
+    EXPECT_FALSE(codes.empty());
+    for (std::int64_t handle : {0x100, 0x101, 0x7FFFFFFF, -4}) {
+        ASSERT_NE(codes.find(handle), nullptr) << handle;
+        EXPECT_EQ(*codes.find(handle), std::vector<short>{280});
+    }
+    EXPECT_EQ(codes.find(0x100), codes.find(0x101));
+    EXPECT_EQ(*codes.find(0x102), (std::vector<short>{30, 31, 280}));
+    codes.add(0x101, 70);
+    EXPECT_EQ(*codes.find(0x100), std::vector<short>{280});
+    EXPECT_EQ(*codes.find(0x101), (std::vector<short>{280, 70}));
+    EXPECT_EQ(codes.find(0x103), nullptr);
+}
+
 } // namespace

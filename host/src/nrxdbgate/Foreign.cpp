@@ -305,7 +305,8 @@ NcDbKeptPairs& NcDbKeptPairsByObject::iterator::none()
 
 NcDbKeptPairs& NcDbKeptPairsByObject::operator[](std::int64_t id)
 {
-    NcDbKeptPairs& run = slotAskedFor(id);
+    ++m_count;
+    NcDbKeptPairs& run = m_runs[id];
     if (m_lastAsked && m_lastAsked != &run)
         share(*m_lastAsked);
     m_lastAsked = &run;
@@ -329,47 +330,25 @@ void NcDbKeptPairsByObject::share(NcDbKeptPairs& run)
     m_lastShared = run;
 }
 
-NcDbKeptPairs& NcDbKeptPairsByObject::slotAskedFor(std::int64_t id)
-{
-    ++m_count;
-    if (!m_elsewhere.empty()) {
-        const auto it = m_elsewhere.find(id);
-        if (it != m_elsewhere.end())
-            return it->second;
-    }
-    const std::int64_t page = id >> kPageBits;
-    // The pages span the ids read so far: an id that would stretch them by more than they hold
-    // (another database's, made long after) is kept apart.
-    const std::int64_t held = std::int64_t(m_pages.size());
-    const std::int64_t most = std::max<std::int64_t>(64, held);
-    if (id < 0 || (held > 0 && (page < m_firstPage - most || page >= m_firstPage + held + most)))
-        return m_elsewhere[id];
-    if (held == 0)
-        m_firstPage = page;
-    if (page < m_firstPage) {
-        std::vector<std::unique_ptr<Page>> pages(std::size_t(m_firstPage - page));
-        std::move(m_pages.begin(), m_pages.end(), std::back_inserter(pages));
-        m_pages = std::move(pages);
-        m_firstPage = page;
-    }
-    const std::size_t at = std::size_t(page - m_firstPage);
-    if (at >= m_pages.size())
-        m_pages.resize(at + 1);
-    if (!m_pages[at])
-        m_pages[at] = std::make_unique<Page>();
-    return m_pages[at]->runs[std::size_t(id & ((std::int64_t(1) << kPageBits) - 1))];
-}
-
 NcDbKeptPairsByObject::iterator NcDbKeptPairsByObject::find(std::int64_t id) const
 {
-    NcDbKeptPairs* slot = nullptr;
-    const std::int64_t at = (id >> kPageBits) - m_firstPage;
-    if (id >= 0 && at >= 0 && at < std::int64_t(m_pages.size()) && m_pages[std::size_t(at)])
-        slot = &m_pages[std::size_t(at)]->runs[std::size_t(id & ((std::int64_t(1) << kPageBits) - 1))];
-    if ((!slot || slot->empty()) && !m_elsewhere.empty()) {
-        const auto it = m_elsewhere.find(id);
-        if (it != m_elsewhere.end())
-            slot = const_cast<NcDbKeptPairs*>(&it->second);
-    }
+    auto* slot = const_cast<NcDbKeptPairs*>(m_runs.find(id));
     return slot && !slot->empty() ? iterator(id, slot) : end();
+}
+
+void NcDbCodesByRecord::add(std::int64_t handle, const short* codes, std::size_t count)
+{
+    std::uint32_t& slot = m_slots[handle];
+    std::vector<short> list = slot ? m_lists[slot - 1] : std::vector<short>();
+    list.insert(list.end(), codes, codes + count);
+    const auto [at, added] = m_placeOf.emplace(list, std::uint32_t(m_lists.size()));
+    if (added)
+        m_lists.push_back(std::move(list));
+    slot = at->second + 1;
+}
+
+const std::vector<short>* NcDbCodesByRecord::find(std::int64_t handle) const
+{
+    const std::uint32_t* slot = m_lists.empty() ? nullptr : m_slots.find(handle);
+    return slot && *slot ? &m_lists[*slot - 1] : nullptr;
 }
