@@ -42,8 +42,12 @@ public:
         NcDbSharedName name;
         NcDbCompactVariant value;
     };
-    const std::vector<DynValue>& dynamicValues() const { return m_dynValues; }
-    std::vector<DynValue>& mutableDynamicValues() { return m_dynValues; }
+    const std::vector<DynValue>& dynamicValues() const { return m_dynValues ? *m_dynValues : noDynamicValues(); }
+    // The reference's own values (copied first while it shares them with others).
+    std::vector<DynValue>& mutableDynamicValues();
+    // Internal: the values held in one copy with the last reference on this thread that did so
+    // with the same values: a drawing's references of one block mostly hold the same.
+    void shareDynamicValues();
 
 protected:
     void applyToSubents(int properties) override;
@@ -66,7 +70,8 @@ private:
     NcGePoint3d m_position;
     std::unique_ptr<Turned> m_turned;
     std::vector<NcDbObjectId> m_attributes;
-    std::vector<DynValue> m_dynValues;
+    static const std::vector<DynValue>& noDynamicValues();
+    std::shared_ptr<std::vector<DynValue>> m_dynValues;   // shared by copies until changed
 };
 
 // The copies a reference draws its block at: one, at its own place, for a plain reference; for an

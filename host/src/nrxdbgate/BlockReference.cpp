@@ -45,6 +45,39 @@ NcDbBlockReference::NcDbBlockReference(const NcDbBlockReference& other)
     // Attributes are separate objects: cloning copies them explicitly.
 }
 
+const std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::noDynamicValues()
+{
+    static const std::vector<DynValue> none;
+    return none;
+}
+
+std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::mutableDynamicValues()
+{
+    if (!m_dynValues)
+        m_dynValues = std::make_shared<std::vector<DynValue>>();
+    else if (m_dynValues.use_count() > 1)
+        m_dynValues = std::make_shared<std::vector<DynValue>>(*m_dynValues);
+    return *m_dynValues;
+}
+
+void NcDbBlockReference::shareDynamicValues()
+{
+    thread_local std::shared_ptr<std::vector<DynValue>> last;
+    if (!m_dynValues || m_dynValues == last)
+        return;
+    const auto same = [](const std::vector<DynValue>& a, const std::vector<DynValue>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const DynValue& x, const DynValue& y) {
+                   return x.name == y.name && x.value.sameAs(y.value);
+               });
+    };
+    if (last && same(*last, *m_dynValues)) {
+        m_dynValues = last;
+        return;
+    }
+    m_dynValues->shrink_to_fit();
+    last = m_dynValues;
+}
+
 Nc::ErrorStatus NcDbBlockReference::setBlockTableRecord(NcDbObjectId id)
 {
     if (!NcDbBlockTableRecord::cast(ncdbregistry::find(id.handle())))

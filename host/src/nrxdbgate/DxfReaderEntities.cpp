@@ -442,6 +442,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
             m_lastDynValues[k] = values.back().value;
         }
     }
+    ref->shareDynamicValues();
     const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
     adopted(ref);
     owner->mutableEntityIds().push_back(refId);
