@@ -1,6 +1,10 @@
 #include "DrawingFixture.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <memory>
 
 using DynamicBlock = DrawingTest;
 
@@ -85,6 +89,33 @@ TEST_F(DynamicDm, ValuesBelongToEachReference)
     EXPECT_DOUBLE_EQ(1.39489, propertyNamed(other, L"Положение1 X").value().resval.rreal);
     NcDbDynBlockReference(ref).resetBlock();
     EXPECT_DOUBLE_EQ(1.39489, propertyNamed(ref, L"Положение1 X").value().resval.rreal);
+}
+
+// References read with the same values hold them in one copy (a drawing of a million marks), and a
+// change to one of them is its own.
+TEST_F(DynamicDm, ValuesReadAlikeAreHeldOnceAndChangedApart)
+{
+    for (NcDbObjectId r : {ref, insert(block, NcGePoint3d(9, 9, 0))})
+        ASSERT_EQ(Nc::eOk, propertyNamed(r, L"Угол1").setValue(NcDbEvalVariant(0.25)));
+    QTemporaryDir dir;
+    const std::wstring path = QDir(dir.path()).filePath(QStringLiteral("two.dxf")).toStdWString();
+    ASSERT_EQ(Nc::eOk, db->saveAs(path.c_str()));
+    auto read = std::make_unique<NcDbDatabase>(false, true);
+    ASSERT_EQ(Nc::eOk, read->readDwgFile(path.c_str()));
+    std::vector<NcDbObjectId> refs;
+    for (std::size_t i = 0; i < read->objectCount(); ++i)
+        if (auto* r = NcDbBlockReference::cast(read->objectAt(i)); r && !r->dynamicValues().empty())
+            refs.push_back(r->objectId());
+    ASSERT_EQ(2u, refs.size());
+    const auto dataOf = [&](NcDbObjectId id) {
+        NcDbObjectPointer<NcDbBlockReference> r(id, NcDb::kForRead);
+        return r ? r->dynamicValues().data() : nullptr;
+    };
+    EXPECT_EQ(dataOf(refs[0]), dataOf(refs[1]));
+    ASSERT_EQ(Nc::eOk, propertyNamed(refs[0], L"Угол1").setValue(NcDbEvalVariant(0.5)));
+    EXPECT_NE(dataOf(refs[0]), dataOf(refs[1]));
+    EXPECT_DOUBLE_EQ(0.5, propertyNamed(refs[0], L"Угол1").value().resval.rreal);
+    EXPECT_DOUBLE_EQ(0.25, propertyNamed(refs[1], L"Угол1").value().resval.rreal);
 }
 
 TEST_F(DynamicDm, ReadOnlyPropertiesAndLockedLayersRefuseChanges)

@@ -1,6 +1,8 @@
 #include "DrawingFixture.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 TEST(Geometry, MatricesTranslateScaleTurnAndDescribeCoordinateSystems)
 {
@@ -144,4 +146,24 @@ TEST(Colours, PaletteNamesTheFirstSevenIndices)
     c.setRGB(250, 10, 10);
     EXPECT_EQ(1, c.colorIndex());
     EXPECT_FALSE(c.setColorIndex(300));
+}
+
+// An entity holds its colour packed: every method comes back as it was, a true colour with its
+// components and a palette index with its own.
+TEST(Colours, PackedColoursComeBackAsTheyWere)
+{
+    std::vector<NcCmColor> colours = {NcCmColor(), NcCmColor::fromIndex(0), NcCmColor::fromIndex(1),
+                                      NcCmColor::fromIndex(255), NcCmColor::fromIndex(256)};
+    for (auto [r, g, b] : {std::array<int, 3>{0, 0, 0}, {255, 255, 255}, {250, 10, 10}, {1, 2, 3}}) {
+        colours.emplace_back();
+        colours.back().setRGB(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
+    }
+    for (const NcCmColor& c : colours) {
+        SCOPED_TRACE(c.packed());
+        const NcCmColor back = NcCmColor::fromPacked(c.packed());
+        EXPECT_TRUE(back == c);
+        EXPECT_EQ(back.colorMethod(), c.colorMethod());
+        EXPECT_EQ(back.colorIndex(), c.colorIndex());
+        EXPECT_EQ(back.rgb(), c.rgb());
+    }
 }

@@ -158,4 +158,67 @@ TEST(KeptPairs, RunsKeptByObjectAreFoundByTheirIdAlone)
     EXPECT_TRUE(byObject.find(0x102) == byObject.end());
 }
 
+
+// A copy shares the run it was made from, and a change to either is its own: the other keeps what
+// it held. Slots asked for one after another that keep the same bytes end up sharing one run, and
+// a slot changed afterwards changes alone.
+TEST(KeptPairs, EqualRunsAreSharedAndChangedApart)
+{
+    NcDbKeptPairs run;
+    run.pushValue(10, "1821.5");
+    run.pushValue(20, "11.0");
+    NcDbKeptPairs copy = run;
+    EXPECT_EQ(copy.bytes().data(), run.bytes().data());
+    copy.pushValue(30, "0.0");
+    EXPECT_EQ(run.pairs().size(), 2u);
+    EXPECT_EQ(copy.pairs().size(), 3u);
+    NcDbKeptPairs cleared = run;
+    cleared.clear();
+    EXPECT_TRUE(cleared.empty());
+    EXPECT_EQ(run.pairs().size(), 2u);
+    run.append(run);
+    EXPECT_EQ(run.pairs().size(), 4u);
+
+    NcDbKeptPairsByObject byObject;
+    for (std::int64_t id : {0x100, 0x101, 0x102, 0x103}) {
+        NcDbKeptPairs& slot = byObject[id];
+        slot.pushText(100, L"AcDbText");
+        slot.pushValue(id == 0x102 ? 11 : 10, "1.5");
+    }
+    byObject[0x104];   // the last one kept is shared once another is asked for
+    const auto bytesOf = [&](std::int64_t id) { return byObject.find(id)->second.bytes(); };
+    EXPECT_EQ(bytesOf(0x100).data(), bytesOf(0x101).data());
+    EXPECT_NE(bytesOf(0x101), bytesOf(0x102));
+    EXPECT_EQ(bytesOf(0x101), bytesOf(0x103));
+    byObject[0x101].pushValue(20, "2");
+    EXPECT_EQ(byObject.find(0x100)->second.pairs().size(), 2u);
+    EXPECT_EQ(byObject.find(0x101)->second.pairs().size(), 3u);
+}
+
+// The codes records were read without come back by the record's handle in the order added, near
+// and far handles alike; records leaving out the same codes share one list, and a record given more
+// later has its own.
+TEST(KeptPairs, CodesLeftOutAreFoundByTheirRecord)
+{
+    NcDbCodesByRecord codes;
+    EXPECT_TRUE(codes.empty());
+    EXPECT_EQ(codes.find(0x100), nullptr);
+    const short z[] = {30, 31};
+    for (std::int64_t handle : {0x100, 0x101, 0x7FFFFFFF, -4})
+        codes.add(handle, 280);
+    codes.add(0x102, z, 2);
+    codes.add(0x102, 280);
+    EXPECT_FALSE(codes.empty());
+    for (std::int64_t handle : {0x100, 0x101, 0x7FFFFFFF, -4}) {
+        ASSERT_NE(codes.find(handle), nullptr) << handle;
+        EXPECT_EQ(*codes.find(handle), std::vector<short>{280});
+    }
+    EXPECT_EQ(codes.find(0x100), codes.find(0x101));
+    EXPECT_EQ(*codes.find(0x102), (std::vector<short>{30, 31, 280}));
+    codes.add(0x101, 70);
+    EXPECT_EQ(*codes.find(0x100), std::vector<short>{280});
+    EXPECT_EQ(*codes.find(0x101), (std::vector<short>{280, 70}));
+    EXPECT_EQ(codes.find(0x103), nullptr);
+}
+
 } // namespace

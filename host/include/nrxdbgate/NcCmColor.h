@@ -37,6 +37,11 @@ public:
     bool operator==(const NcCmColor& o) const { return m_method == o.m_method && m_index == o.m_index && m_rgb == o.m_rgb; }
     bool operator!=(const NcCmColor& o) const { return !(*this == o); }
 
+    // Internal: the colour in four bytes (its method above its palette index or true colour) and
+    // back, for the entities a drawing holds by the million.
+    std::uint32_t packed() const { return (std::uint32_t(m_method) << 24) | (m_method == kByColor ? m_rgb : std::uint32_t(m_index)); }
+    static NcCmColor fromPacked(std::uint32_t packed);
+
     // The palette: RGB (0xRRGGBB) of an index 0..255 (1 red, 2 yellow, 3 green, 4 cyan, 5 blue, 6 magenta, 7 white).
     static std::uint32_t lookUpRGB(int index);
     static int nearestIndex(std::uint32_t rgb);

@@ -18,11 +18,11 @@ public:
     Nc::ErrorStatus setBlockTableRecord(NcDbObjectId id);
     NcGePoint3d position() const { return m_position; }
     Nc::ErrorStatus setPosition(const NcGePoint3d& p);
-    double rotation() const { return m_rotation; }
+    double rotation() const { return m_turned ? m_turned->rotation : 0; }
     Nc::ErrorStatus setRotation(double angle);
-    NcGeScale3d scaleFactors() const { return m_scale; }
+    NcGeScale3d scaleFactors() const { return m_turned ? m_turned->scale : NcGeScale3d(); }
     Nc::ErrorStatus setScaleFactors(const NcGeScale3d& scale);
-    NcGeVector3d normal() const { return m_normal; }
+    NcGeVector3d normal() const { return m_turned ? m_turned->normal : NcGeVector3d::kZAxis; }
     Nc::ErrorStatus setNormal(const NcGeVector3d& n);
     // Block coordinates to world: base point to position, then scale, rotation and normal.
     NcGeMatrix3d blockTransform() const;
@@ -42,8 +42,12 @@ public:
         NcDbSharedName name;
         NcDbCompactVariant value;
     };
-    const std::vector<DynValue>& dynamicValues() const { return m_dynValues; }
-    std::vector<DynValue>& mutableDynamicValues() { return m_dynValues; }
+    const std::vector<DynValue>& dynamicValues() const { return m_dynValues ? *m_dynValues : noDynamicValues(); }
+    // The reference's own values (copied first while it shares them with others).
+    std::vector<DynValue>& mutableDynamicValues();
+    // Internal: the values held in one copy with the last reference on this thread that did so
+    // with the same values: a drawing's references of one block mostly hold the same.
+    void shareDynamicValues();
 
 protected:
     void applyToSubents(int properties) override;
@@ -51,13 +55,23 @@ protected:
 
 private:
     NcDbBlockReference(const NcDbBlockReference& other);
+    // What most references leave at its default (a drawing of a million marks has one at each):
+    // held apart, once set.
+    struct Turned {
+        double rotation = 0;
+        NcGeScale3d scale;
+        NcGeVector3d normal = NcGeVector3d::kZAxis;
+    };
+    // A value set: held apart unless it is the default to its last bit while none is held.
+    template <class T>
+    void setTurned(T Turned::*field, const T& value);
+
     std::int64_t m_block = 0;
     NcGePoint3d m_position;
-    double m_rotation = 0;
-    NcGeScale3d m_scale;
-    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    std::unique_ptr<Turned> m_turned;
     std::vector<NcDbObjectId> m_attributes;
-    std::vector<DynValue> m_dynValues;
+    static const std::vector<DynValue>& noDynamicValues();
+    std::shared_ptr<std::vector<DynValue>> m_dynValues;   // shared by copies until changed
 };
 
 // The copies a reference draws its block at: one, at its own place, for a plain reference; for an

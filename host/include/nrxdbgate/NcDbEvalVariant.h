@@ -56,6 +56,8 @@ public:
     operator NcDbEvalVariant() const;
     // Holds the other's copy of the text when both are the same text (one copy for many values).
     void shareTextWith(const NcDbCompactVariant& other);
+    // The same type and value, to the last bit of a real.
+    bool sameAs(const NcDbCompactVariant& other) const;
 
 private:
     struct SharedText;

@@ -10,7 +10,10 @@
 
 #include "NcDbObject.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,11 +35,18 @@ struct NcDbForeignPair {
 // The groups an interpreted record keeps beside what the host makes of it (see
 // NcDbForeignDrawingData::otherPairs), packed into one run of bytes: a drawing of a million marks
 // keeps a few for each of its millions of references and attributes (the numbers of a point as
-// the file wrote them). What is packed is given back exactly.
+// the file wrote them). What is packed is given back exactly. A copy shares the run until either
+// is changed, so that the many records that keep the same groups hold one run between them (see
+// NcDbKeptPairsByObject).
 class NcDbKeptPairs {
 public:
     NcDbKeptPairs() = default;
     NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs);   // NOLINT: packed as they are
+    NcDbKeptPairs(const NcDbKeptPairs& other);
+    NcDbKeptPairs(NcDbKeptPairs&& other) noexcept : m_run(other.m_run) { other.m_run = nullptr; }
+    NcDbKeptPairs& operator=(const NcDbKeptPairs& other);
+    NcDbKeptPairs& operator=(NcDbKeptPairs&& other) noexcept;
+    ~NcDbKeptPairs() { release(); }
 
     std::vector<NcDbForeignPair> pairs() const;
     // Into `pairs` (replacing what it held), whose room is used again.
@@ -50,23 +60,104 @@ public:
     // The pairs of `more` after these; `more` packed alone where these are none, in no more room
     // than its bytes take.
     void append(const NcDbKeptPairs& more);
-    void clear() { m_bytes.clear(); }
+    // Keeps the room of a run held alone: a reader packs each record's groups into the same one.
+    void clear();
     // Whether a pair of kind Handle is among them, told without unpacking.
     bool anyHandle() const;
-    bool empty() const { return m_bytes.empty(); }
+    bool empty() const { return bytes().empty(); }
+    // The packed bytes: equal runs hold equal pairs.
+    std::string_view bytes() const;
 
 private:
+    struct Run;
     void pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
               std::int64_t handle);
+    // Room for `extra` more bytes in a run held alone, where they are then written: the run is
+    // copied first while it is shared.
+    char* grow(std::size_t extra);
+    void release();
 
-    std::string m_bytes;
+    friend class NcDbKeptPairsByObject;
+    Run* m_run = nullptr;
 };
 
+// Values by object id. Ids are handed out in sequence and a drawing's objects are read one after
+// another, so the values sit in pages indexed by id, a slot per object, where a map would hold a
+// node of its own for each: a drawing of a million marks has millions of references and
+// attributes. An id no page may hold (negative, or far from the others: another database's, made
+// much later) is kept apart.
+template <class T>
+class NcDbPagesById {
+public:
+    // The id's slot, made with the default value when missing.
+    T& operator[](std::int64_t id);
+    // The id's slot, null when none was made.
+    const T* find(std::int64_t id) const;
+    T* find(std::int64_t id) { return const_cast<T*>(static_cast<const NcDbPagesById*>(this)->find(id)); }
+
+private:
+    static constexpr int kPageBits = 8;
+    struct Page {
+        T values[std::size_t(1) << kPageBits];
+    };
+    static std::size_t place(std::int64_t id) { return std::size_t(id & ((std::int64_t(1) << kPageBits) - 1)); }
+
+    std::vector<std::unique_ptr<Page>> m_pages;   // from the page of m_firstPage on
+    std::int64_t m_firstPage = 0;
+    std::unordered_map<std::int64_t, T> m_elsewhere;
+};
+
+template <class T>
+T& NcDbPagesById<T>::operator[](std::int64_t id)
+{
+    if (!m_elsewhere.empty()) {
+        const auto it = m_elsewhere.find(id);
+        if (it != m_elsewhere.end())
+            return it->second;
+    }
+    const std::int64_t page = id >> kPageBits;
+    // The pages span the ids asked for so far: an id that would stretch them by more than they
+    // hold is kept apart.
+    const std::int64_t held = std::int64_t(m_pages.size());
+    const std::int64_t most = std::max<std::int64_t>(64, held);
+    if (id < 0 || (held > 0 && (page < m_firstPage - most || page >= m_firstPage + held + most)))
+        return m_elsewhere[id];
+    if (held == 0)
+        m_firstPage = page;
+    if (page < m_firstPage) {
+        std::vector<std::unique_ptr<Page>> pages(std::size_t(m_firstPage - page));
+        std::move(m_pages.begin(), m_pages.end(), std::back_inserter(pages));
+        m_pages = std::move(pages);
+        m_firstPage = page;
+    }
+    const std::size_t at = std::size_t(page - m_firstPage);
+    if (at >= m_pages.size())
+        m_pages.resize(at + 1);
+    if (!m_pages[at])
+        m_pages[at] = std::make_unique<Page>();
+    return m_pages[at]->values[place(id)];
+}
+
+template <class T>
+const T* NcDbPagesById<T>::find(std::int64_t id) const
+{
+    if (!m_elsewhere.empty()) {
+        const auto it = m_elsewhere.find(id);
+        if (it != m_elsewhere.end())
+            return &it->second;
+    }
+    const std::int64_t at = (id >> kPageBits) - m_firstPage;
+    if (id < 0 || at < 0 || at >= std::int64_t(m_pages.size()) || !m_pages[std::size_t(at)])
+        return nullptr;
+    return &m_pages[std::size_t(at)]->values[place(id)];
+}
+
 // The kept groups of the drawing's objects (see NcDbForeignDrawingData::otherPairs), by the
-// object's id. Ids are handed out in sequence and a drawing's objects are read one after another,
-// so the runs sit in pages indexed by id, a slot per object: a drawing of a million marks keeps a
-// run for each of its millions of references and attributes, which a map would hold in a node of
-// its own each. An object with no groups kept is not found.
+// object's id, in pages (see NcDbPagesById): a drawing of a million marks keeps a run for each of its
+// millions of references and attributes. Records one after another mostly keep the same groups where they keep any (a line's
+// thickness and extrusion written out): once another object's slot is asked for, the run of the one
+// asked for before is exchanged for the run of the one before it when they hold the same bytes, so
+// that they share one. An object with no groups kept is not found.
 class NcDbKeptPairsByObject {
 public:
     class iterator {
@@ -94,14 +185,31 @@ public:
     bool empty() const { return m_count == 0; }
 
 private:
-    static constexpr int kPageBits = 8;
-    struct Page {
-        NcDbKeptPairs runs[std::size_t(1) << kPageBits];
-    };
-    std::vector<std::unique_ptr<Page>> m_pages;   // from the page of m_firstPage on
-    std::int64_t m_firstPage = 0;
-    std::unordered_map<std::int64_t, NcDbKeptPairs> m_elsewhere;   // ids no page may hold (negative, far)
+    // The run exchanged for the last one shared where it holds the same bytes, else shared next.
+    void share(NcDbKeptPairs& run);
+
+    NcDbPagesById<NcDbKeptPairs> m_runs;
     std::size_t m_count = 0;   // slots ever asked for
+    NcDbKeptPairs* m_lastAsked = nullptr;
+    NcDbKeptPairs m_lastShared;
+};
+
+// The codes of the groups records were read without (see NcDbForeignDrawingData::groupsLeftOut), by
+// the record's handle, in pages (see NcDbPagesById). Records mostly leave out the same few (every
+// attribute of a drawing written without its 280): each list of codes is held once, a record's
+// slot naming it.
+class NcDbCodesByRecord {
+public:
+    void add(std::int64_t handle, const short* codes, std::size_t count);
+    void add(std::int64_t handle, short code) { add(handle, &code, 1); }
+    // The codes in the order added, null when none.
+    const std::vector<short>* find(std::int64_t handle) const;
+    bool empty() const { return m_lists.empty(); }
+
+private:
+    NcDbPagesById<std::uint32_t> m_slots;   // 0 for none, else one more than the list's place
+    std::vector<std::vector<short>> m_lists;
+    std::map<std::vector<short>, std::uint32_t> m_placeOf;
 };
 
 struct NcDbForeignRecord {
@@ -209,7 +317,7 @@ struct NcDbForeignDrawingData {
     // The groups an interpreted record was read without that the host writes with a value of its
     // own (a point's z, a text's style "Standard", a block record's flags), by the record's handle
     // (a block's start and record by the block's): left out again while the value is the default.
-    std::unordered_map<std::int64_t, std::vector<short>> groupsLeftOut;
+    NcDbCodesByRecord groupsLeftOut;
     // The handles, as the file gave them, of the records read without an owner (330) where their
     // version gives every record one: tables, their records, a block's start and end, entities.
     // Such a record is written without one while it keeps that handle and its owner.

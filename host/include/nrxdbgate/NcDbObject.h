@@ -9,6 +9,7 @@
 #include "NcRxObject.h"
 #include "ncdb.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,13 +121,15 @@ private:
     NcDbDatabase* m_db = nullptr;
     std::int64_t m_handle = 0;
     std::int64_t m_owner = 0;
-    int m_readers = 0;
-    bool m_writer = false;
-    bool m_erased = false;
     std::unique_ptr<char[]> m_xdata;   // the items packed (see XDataPacked.cpp); most objects have none
     // The handle the object has in its drawing's file: as read, or given by the first save; 0 for
     // none yet. A copy has none.
     std::int64_t m_fileHandle = 0;
+    // Last, so that a derived class's small fields fill the room after them (a drawing holds its
+    // entities by the million).
+    int m_readers = 0;
+    bool m_writer = false;
+    bool m_erased = false;
 };
 
 class NcDbEntity : public NcDbObject {
@@ -142,7 +145,7 @@ public:
 
     int colorIndex() const;   // 256 (by layer) until set
     Nc::ErrorStatus setColorIndex(int color, bool doSubents = true);   // 0..256
-    NcCmColor color() const { return m_color; }
+    NcCmColor color() const { return NcCmColor::fromPacked(m_color); }
     Nc::ErrorStatus setColor(const NcCmColor& color, bool doSubents = true);
 
     std::wstring linetype() const { return m_linetype.empty() ? std::wstring(L"ByLayer") : m_linetype.str(); }
@@ -172,11 +175,12 @@ protected:
     virtual void applyToSubents(int /*properties*/) {}
 
 private:
-    NcDbSharedName m_layer;
-    NcDbSharedName m_linetype;
-    NcCmColor m_color;
+    // The flags first: they take the room after NcDbObject's last fields.
     bool m_colorSet = false;
     bool m_visible = true;
+    NcDbSharedName m_layer;
+    NcDbSharedName m_linetype;
+    std::uint32_t m_color = NcCmColor().packed();   // see NcCmColor::packed()
 };
 
 // Walks the objects an object owns (the attributes of a block reference).

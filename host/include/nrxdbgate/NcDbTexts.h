@@ -6,6 +6,7 @@
 #include "NcDbObject.h"
 #include "NcDbSharedName.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -37,10 +38,10 @@ public:
     Nc::ErrorStatus setThickness(double t) { setRare(&Rare::thickness, t); return Nc::eOk; }
     virtual std::wstring textString() const { return m_text.str(); }
     virtual Nc::ErrorStatus setTextString(const wchar_t* text);
-    NcDb::TextHorzMode horizontalMode() const { return m_hmode; }
-    Nc::ErrorStatus setHorizontalMode(NcDb::TextHorzMode mode) { m_hmode = mode; return Nc::eOk; }
-    NcDb::TextVertMode verticalMode() const { return m_vmode; }
-    Nc::ErrorStatus setVerticalMode(NcDb::TextVertMode mode) { m_vmode = mode; return Nc::eOk; }
+    NcDb::TextHorzMode horizontalMode() const { return NcDb::TextHorzMode(m_hmode); }
+    Nc::ErrorStatus setHorizontalMode(NcDb::TextHorzMode mode) { m_hmode = std::uint8_t(mode); return Nc::eOk; }
+    NcDb::TextVertMode verticalMode() const { return NcDb::TextVertMode(m_vmode); }
+    Nc::ErrorStatus setVerticalMode(NcDb::TextVertMode mode) { m_vmode = std::uint8_t(mode); return Nc::eOk; }
     // The standard style is kept as an empty name: most texts use it.
     std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style.str(); }
     void setTextStyleName(const wchar_t* name) { m_style = name && std::wcscmp(name, L"Standard") != 0 ? name : L""; }
@@ -74,12 +75,13 @@ private:
         }
         (*m_rare).*field = value;
     }
+    // The modes (a few values each) first: they take the room after NcDbEntity's last field.
+    std::uint8_t m_hmode = NcDb::kTextLeft;
+    std::uint8_t m_vmode = NcDb::kTextBase;
     NcGePoint3d m_position, m_alignment;
     double m_height = 2.5, m_rotation = 0;
     std::unique_ptr<Rare> m_rare;
     NcDbCompactText m_text;
-    NcDb::TextHorzMode m_hmode = NcDb::kTextLeft;
-    NcDb::TextVertMode m_vmode = NcDb::kTextBase;
     NcDbSharedName m_style;
 };
 
@@ -203,8 +205,9 @@ public:
 
 private:
     NcDbAttribute(const NcDbAttribute& other);
-    NcDbSharedName m_tag;
+    // The flags and the length first: they take the room after NcDbText's last field.
     bool m_invisible = false, m_constant = false;
     int m_fieldLength = 0;
+    NcDbSharedName m_tag;
     std::unique_ptr<NcDbMText> m_mtext;
 };

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -37,10 +39,43 @@ NcDbBlockReference::NcDbBlockReference(const NcGePoint3d& position, NcDbObjectId
 }
 
 NcDbBlockReference::NcDbBlockReference(const NcDbBlockReference& other)
-    : NcDbEntity(other), m_block(other.m_block), m_position(other.m_position), m_rotation(other.m_rotation),
-      m_scale(other.m_scale), m_normal(other.m_normal), m_dynValues(other.m_dynValues)
+    : NcDbEntity(other), m_block(other.m_block), m_position(other.m_position),
+      m_turned(other.m_turned ? std::make_unique<Turned>(*other.m_turned) : nullptr), m_dynValues(other.m_dynValues)
 {
     // Attributes are separate objects: cloning copies them explicitly.
+}
+
+const std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::noDynamicValues()
+{
+    static const std::vector<DynValue> none;
+    return none;
+}
+
+std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::mutableDynamicValues()
+{
+    if (!m_dynValues)
+        m_dynValues = std::make_shared<std::vector<DynValue>>();
+    else if (m_dynValues.use_count() > 1)
+        m_dynValues = std::make_shared<std::vector<DynValue>>(*m_dynValues);
+    return *m_dynValues;
+}
+
+void NcDbBlockReference::shareDynamicValues()
+{
+    thread_local std::shared_ptr<std::vector<DynValue>> last;
+    if (!m_dynValues || m_dynValues == last)
+        return;
+    const auto same = [](const std::vector<DynValue>& a, const std::vector<DynValue>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const DynValue& x, const DynValue& y) {
+                   return x.name == y.name && x.value.sameAs(y.value);
+               });
+    };
+    if (last && same(*last, *m_dynValues)) {
+        m_dynValues = last;
+        return;
+    }
+    m_dynValues->shrink_to_fit();
+    last = m_dynValues;
 }
 
 Nc::ErrorStatus NcDbBlockReference::setBlockTableRecord(NcDbObjectId id)
@@ -57,9 +92,21 @@ Nc::ErrorStatus NcDbBlockReference::setPosition(const NcGePoint3d& p)
     return Nc::eOk;
 }
 
+template <class T>
+void NcDbBlockReference::setTurned(T Turned::*field, const T& value)
+{
+    if (!m_turned) {
+        static const Turned defaults;
+        if (std::memcmp(&(defaults.*field), &value, sizeof value) == 0)
+            return;
+        m_turned = std::make_unique<Turned>();
+    }
+    (*m_turned).*field = value;
+}
+
 Nc::ErrorStatus NcDbBlockReference::setRotation(double angle)
 {
-    m_rotation = normalizedAngle(angle);
+    setTurned(&Turned::rotation, normalizedAngle(angle));
     return Nc::eOk;
 }
 
@@ -67,7 +114,7 @@ Nc::ErrorStatus NcDbBlockReference::setScaleFactors(const NcGeScale3d& scale)
 {
     if (scale.sx == 0 || scale.sy == 0 || scale.sz == 0)
         return Nc::eInvalidInput;
-    m_scale = scale;
+    setTurned(&Turned::scale, scale);
     return Nc::eOk;
 }
 
@@ -75,7 +122,7 @@ Nc::ErrorStatus NcDbBlockReference::setNormal(const NcGeVector3d& n)
 {
     if (n.isZeroLength())
         return Nc::eInvalidInput;
-    m_normal = n.normal();
+    setTurned(&Turned::normal, n.normal());
     return Nc::eOk;
 }
 
@@ -87,15 +134,17 @@ NcGeMatrix3d NcDbBlockReference::blockTransform() const
     // A factor that moves nothing (the plane of the drawing, no turn, scale 1, the origin as base
     // point, as most references have) is left out of the product: multiplying by it changes no entry.
     NcGeMatrix3d m = NcGeMatrix3d::translation(m_position.asVector());
-    if (m_normal.x != 0 || m_normal.y != 0 || m_normal.z != 1)
-        m = m * NcGeMatrix3d::planeToWorld(m_normal);
-    if (m_rotation != 0)
-        m = m * NcGeMatrix3d::rotation(m_rotation, NcGeVector3d::kZAxis);
-    if (m_scale.sx != 1 || m_scale.sy != 1 || m_scale.sz != 1) {
+    const NcGeVector3d n = normal();
+    if (n.x != 0 || n.y != 0 || n.z != 1)
+        m = m * NcGeMatrix3d::planeToWorld(n);
+    if (rotation() != 0)
+        m = m * NcGeMatrix3d::rotation(rotation(), NcGeVector3d::kZAxis);
+    const NcGeScale3d s = scaleFactors();
+    if (s.sx != 1 || s.sy != 1 || s.sz != 1) {
         NcGeMatrix3d scale;
-        scale.entry[0][0] = m_scale.sx;
-        scale.entry[1][1] = m_scale.sy;
-        scale.entry[2][2] = m_scale.sz;
+        scale.entry[0][0] = s.sx;
+        scale.entry[1][1] = s.sy;
+        scale.entry[2][2] = s.sz;
         m = m * scale;
     }
     if (base.x != 0 || base.y != 0 || base.z != 0)
@@ -142,16 +191,18 @@ Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
     if (sx == 0 || sy == 0 || sz == 0)
         return Nc::eInvalidInput;
     const bool mirrored = n.det() < 0;
-    m_normal = (m * m_normal).normal();
+    const NcGeVector3d turnedNormal = (m * normal()).normal();
+    setTurned(&Turned::normal, turnedNormal);
     // Which scale factors carry the signs is the record's own form: a reference mirrored in y (or
     // with x and y negative) stays so, not turned into the same placement mirrored in x (or turned
     // half a turn).
-    const bool flipX = mirrored ? !(m_scale.sx > 0 && m_scale.sy < 0) : m_scale.sx < 0 && m_scale.sy < 0;
+    const NcGeScale3d was = scaleFactors();
+    const bool flipX = mirrored ? !(was.sx > 0 && was.sy < 0) : was.sx < 0 && was.sy < 0;
     const bool flipY = mirrored ? !flipX : flipX;
     const NcGeVector3d unitX = x * ((flipX ? -1.0 : 1.0) / sx);
-    const NcGeVector3d local = NcGeMatrix3d::worldToPlane(m_normal) * unitX;
-    m_rotation = normalizedAngle(std::atan2(local.y, local.x));
-    m_scale = NcGeScale3d(flipX ? -sx : sx, flipY ? -sy : sy, sz);
+    const NcGeVector3d local = NcGeMatrix3d::worldToPlane(turnedNormal) * unitX;
+    setTurned(&Turned::rotation, normalizedAngle(std::atan2(local.y, local.x)));
+    setTurned(&Turned::scale, NcGeScale3d(flipX ? -sx : sx, flipY ? -sy : sy, sz));
     m_position.transformBy(m);
     for (const NcDbObjectId& id : m_attributes)
         if (auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle())))

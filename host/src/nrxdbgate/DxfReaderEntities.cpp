@@ -343,7 +343,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
             pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
             if (handles.back() && !r.find(70))
-                m_db.foreignData().groupsLeftOut[handles.back()].push_back(70);
+                m_db.foreignData().groupsLeftOut.add(handles.back(), 70);
             auto& vertex = readVertices.vertices.emplace_back();
             const Pair* z = r.find(30);
             if (z)
@@ -442,6 +442,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
             m_lastDynValues[k] = values.back().value;
         }
     }
+    ref->shareDynamicValues();
     const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
     adopted(ref);
     owner->mutableEntityIds().push_back(refId);

@@ -194,10 +194,8 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
     for (int code : codes)
         if (!has(code) && count < std::size(left))
             left[count++] = short(code);
-    if (count > 0) {
-        auto& kept = m_db.foreignData().groupsLeftOut[o->objectId().handle()];
-        kept.insert(kept.end(), left, left + count);
-    }
+    if (count > 0)
+        m_db.foreignData().groupsLeftOut.add(o->objectId().handle(), left, count);
 }
 
 void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroups::Roles* roles, bool always)

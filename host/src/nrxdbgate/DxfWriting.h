@@ -417,9 +417,7 @@ private:
     // The record being written: the groups it was read without (see groupsLeftOut).
     void leftOutOf(NcDbObjectId id)
     {
-        const auto& all = m_db.foreignData().groupsLeftOut;
-        const auto it = all.empty() ? all.end() : all.find(id.handle());
-        m_leftOut = it == all.end() ? nullptr : &it->second;
+        m_leftOut = m_db.foreignData().groupsLeftOut.find(id.handle());
     }
     bool leftOut(int code) const
     {

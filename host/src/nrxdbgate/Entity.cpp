@@ -67,13 +67,13 @@ Nc::ErrorStatus NcDbEntity::setLayer(NcDbObjectId id, bool doSubents, bool allow
     return Nc::eOk;
 }
 
-int NcDbEntity::colorIndex() const { return m_color.colorIndex(); }
+int NcDbEntity::colorIndex() const { return color().colorIndex(); }
 
 Nc::ErrorStatus NcDbEntity::setColorIndex(int color, bool doSubents)
 {
     if (color < 0 || color > 256)
         return Nc::eInvalidColorIndex;
-    m_color.setColorIndex(color);
+    m_color = NcCmColor::fromIndex(color).packed();
     m_colorSet = true;
     if (doSubents)
         applyToSubents(kSubentColor);
@@ -82,7 +82,7 @@ Nc::ErrorStatus NcDbEntity::setColorIndex(int color, bool doSubents)
 
 Nc::ErrorStatus NcDbEntity::setColor(const NcCmColor& color, bool doSubents)
 {
-    m_color = color;
+    m_color = color.packed();
     m_colorSet = true;
     if (doSubents)
         applyToSubents(kSubentColor);
@@ -131,7 +131,7 @@ void NcDbEntity::setDatabaseDefaults(NcDbDatabase* db)
     if (!db)
         db = namingDatabase(this);
     m_layer = db ? db->clayerName() : std::wstring(L"0");
-    m_color = NcCmColor();
+    m_color = NcCmColor().packed();
     m_colorSet = true;
     static const NcDbSharedName byLayer(L"ByLayer");
     m_linetype = byLayer;

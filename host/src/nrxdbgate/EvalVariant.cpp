@@ -215,6 +215,15 @@ NcDbCompactVariant::operator NcDbEvalVariant() const
     return v;
 }
 
+bool NcDbCompactVariant::sameAs(const NcDbCompactVariant& other) const
+{
+    if (m_type != other.m_type)
+        return false;
+    if (textCode(m_type))
+        return m_payload.text == other.m_payload.text || m_payload.text->text == other.m_payload.text->text;
+    return std::memcmp(&m_payload, &other.m_payload, sizeof m_payload) == 0;
+}
+
 void NcDbCompactVariant::shareTextWith(const NcDbCompactVariant& other)
 {
     if (this == &other || !textCode(m_type) || !textCode(other.m_type) || m_payload.text == other.m_payload.text

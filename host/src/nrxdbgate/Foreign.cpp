@@ -2,9 +2,13 @@
 #include "PackedBytes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 NCRX_DEFINE_MEMBERS(NcDbForeignEntity, NcDbEntity)
@@ -61,12 +65,94 @@ using packedbytes::takeRaw;
 
 } // namespace
 
+// A run of packed bytes and the copies that share it; its bytes follow it.
+struct NcDbKeptPairs::Run {
+    std::atomic<std::uint32_t> copies;
+    std::uint32_t size;
+    std::uint32_t room;
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+
+    static Run* make(std::size_t room)
+    {
+        if (room > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("kept groups beyond 4 GB");
+        void* memory = ::operator new(sizeof(Run) + room);
+        return new (memory) Run{{1}, 0, std::uint32_t(room)};
+    }
+};
+
 NcDbKeptPairs::NcDbKeptPairs(const std::vector<NcDbForeignPair>& pairs)
 {
     NcDbKeptPairs packing;
     for (const NcDbForeignPair& p : pairs)
         packing.push_back(p);
-    m_bytes = std::string(packing.m_bytes);   // no more room than the bytes take
+    append(packing);   // no more room than the bytes take
+}
+
+NcDbKeptPairs::NcDbKeptPairs(const NcDbKeptPairs& other) : m_run(other.m_run)
+{
+    if (m_run)
+        m_run->copies.fetch_add(1, std::memory_order_relaxed);
+}
+
+NcDbKeptPairs& NcDbKeptPairs::operator=(const NcDbKeptPairs& other)
+{
+    if (other.m_run)
+        other.m_run->copies.fetch_add(1, std::memory_order_relaxed);
+    release();
+    m_run = other.m_run;
+    return *this;
+}
+
+NcDbKeptPairs& NcDbKeptPairs::operator=(NcDbKeptPairs&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_run = other.m_run;
+        other.m_run = nullptr;
+    }
+    return *this;
+}
+
+void NcDbKeptPairs::release()
+{
+    if (m_run && m_run->copies.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        m_run->~Run();
+        ::operator delete(m_run);
+    }
+    m_run = nullptr;
+}
+
+std::string_view NcDbKeptPairs::bytes() const
+{
+    return m_run ? std::string_view(m_run->bytes(), m_run->size) : std::string_view();
+}
+
+char* NcDbKeptPairs::grow(std::size_t extra)
+{
+    const std::size_t size = m_run ? m_run->size : 0;
+    if (!m_run || m_run->copies.load(std::memory_order_acquire) != 1 || m_run->room < size + extra) {
+        const std::size_t room = m_run && m_run->copies.load(std::memory_order_acquire) == 1
+                                   ? std::max(size + extra, 2 * std::size_t(m_run->room))
+                                   : size + extra;
+        Run* run = Run::make(room);
+        if (size > 0)
+            std::memcpy(run->bytes(), m_run->bytes(), size);
+        run->size = std::uint32_t(size);
+        release();
+        m_run = run;
+    }
+    char* at = m_run->bytes() + size;
+    m_run->size = std::uint32_t(size + extra);
+    return at;
+}
+
+void NcDbKeptPairs::clear()
+{
+    if (m_run && m_run->copies.load(std::memory_order_acquire) == 1)
+        m_run->size = 0;
+    else
+        release();
 }
 
 void NcDbKeptPairs::push_back(const NcDbForeignPair& p)
@@ -81,9 +167,7 @@ void NcDbKeptPairs::pushValue(short code, std::string_view value)
         pack(code, NcDbForeignPair::Value, false, value, {}, 0);
         return;
     }
-    const std::size_t at = m_bytes.size();
-    m_bytes.resize(at + sizeof code + 2 + value.size());
-    char* w = putRaw(m_bytes.data() + at, code);
+    char* w = putRaw(grow(sizeof code + 2 + value.size()), code);
     *w++ = char(NcDbForeignPair::Value | kHasValue);
     *w++ = char(value.size());
     std::memcpy(w, value.data(), value.size());
@@ -101,10 +185,17 @@ void NcDbKeptPairs::pushHandle(short code, std::int64_t handle, std::string_view
 
 void NcDbKeptPairs::append(const NcDbKeptPairs& more)
 {
-    if (m_bytes.empty())
-        m_bytes = std::string(more.m_bytes);   // no more room than the bytes take
-    else
-        m_bytes.append(more.m_bytes);
+    if (&more == this) {
+        const NcDbKeptPairs copy = more;
+        append(copy);
+        return;
+    }
+    const std::string_view added = more.bytes();
+    if (added.empty())
+        return;
+    if (empty())
+        release();   // then copied into a run of its size alone
+    std::memcpy(grow(added.size()), added.data(), added.size());
 }
 
 void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
@@ -136,12 +227,13 @@ void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std:
     }
     if (what & kHasHandle)
         w = putRaw(w, handle);
-    m_bytes.append(start, std::size_t(w - start));
+    std::memcpy(grow(std::size_t(w - start)), start, std::size_t(w - start));
 }
 
 bool NcDbKeptPairs::anyHandle() const
 {
-    for (const char* at = m_bytes.data(); at != m_bytes.data() + m_bytes.size();) {
+    const std::string_view packed = bytes();
+    for (const char* at = packed.data(); at != packed.data() + packed.size();) {
         at += sizeof(short);
         const auto what = static_cast<unsigned char>(*at++);
         if (NcDbForeignPair::Kind(what & 3) == NcDbForeignPair::Handle)
@@ -167,7 +259,8 @@ void NcDbKeptPairs::unpack(std::vector<NcDbForeignPair>& pairs) const
     // The pairs held are written over, their texts keeping their room: a writer unpacks the groups
     // of each record into the same list, mostly as many of the same sizes.
     std::size_t count = 0;
-    for (const char* at = m_bytes.data(); at != m_bytes.data() + m_bytes.size();) {
+    const std::string_view packed = bytes();
+    for (const char* at = packed.data(); at != packed.data() + packed.size();) {
         if (count == pairs.size())
             pairs.emplace_back();
         NcDbForeignPair& p = pairs[count++];
@@ -213,44 +306,49 @@ NcDbKeptPairs& NcDbKeptPairsByObject::iterator::none()
 NcDbKeptPairs& NcDbKeptPairsByObject::operator[](std::int64_t id)
 {
     ++m_count;
-    if (!m_elsewhere.empty()) {
-        const auto it = m_elsewhere.find(id);
-        if (it != m_elsewhere.end())
-            return it->second;
+    NcDbKeptPairs& run = m_runs[id];
+    if (m_lastAsked && m_lastAsked != &run)
+        share(*m_lastAsked);
+    m_lastAsked = &run;
+    return run;
+}
+
+void NcDbKeptPairsByObject::share(NcDbKeptPairs& run)
+{
+    if (run.empty() || run.m_run == m_lastShared.m_run)
+        return;
+    if (run.bytes() == m_lastShared.bytes()) {
+        run = m_lastShared;
+        return;
     }
-    const std::int64_t page = id >> kPageBits;
-    // The pages span the ids read so far: an id that would stretch them by more than they hold
-    // (another database's, made long after) is kept apart.
-    const std::int64_t held = std::int64_t(m_pages.size());
-    const std::int64_t most = std::max<std::int64_t>(64, held);
-    if (id < 0 || (held > 0 && (page < m_firstPage - most || page >= m_firstPage + held + most)))
-        return m_elsewhere[id];
-    if (held == 0)
-        m_firstPage = page;
-    if (page < m_firstPage) {
-        std::vector<std::unique_ptr<Page>> pages(std::size_t(m_firstPage - page));
-        std::move(m_pages.begin(), m_pages.end(), std::back_inserter(pages));
-        m_pages = std::move(pages);
-        m_firstPage = page;
+    if (run.m_run->room != run.m_run->size) {
+        // In no more room than its bytes take.
+        NcDbKeptPairs tight;
+        tight.append(run);
+        run = std::move(tight);
     }
-    const std::size_t at = std::size_t(page - m_firstPage);
-    if (at >= m_pages.size())
-        m_pages.resize(at + 1);
-    if (!m_pages[at])
-        m_pages[at] = std::make_unique<Page>();
-    return m_pages[at]->runs[std::size_t(id & ((std::int64_t(1) << kPageBits) - 1))];
+    m_lastShared = run;
 }
 
 NcDbKeptPairsByObject::iterator NcDbKeptPairsByObject::find(std::int64_t id) const
 {
-    NcDbKeptPairs* slot = nullptr;
-    const std::int64_t at = (id >> kPageBits) - m_firstPage;
-    if (id >= 0 && at >= 0 && at < std::int64_t(m_pages.size()) && m_pages[std::size_t(at)])
-        slot = &m_pages[std::size_t(at)]->runs[std::size_t(id & ((std::int64_t(1) << kPageBits) - 1))];
-    if ((!slot || slot->empty()) && !m_elsewhere.empty()) {
-        const auto it = m_elsewhere.find(id);
-        if (it != m_elsewhere.end())
-            slot = const_cast<NcDbKeptPairs*>(&it->second);
-    }
+    auto* slot = const_cast<NcDbKeptPairs*>(m_runs.find(id));
     return slot && !slot->empty() ? iterator(id, slot) : end();
+}
+
+void NcDbCodesByRecord::add(std::int64_t handle, const short* codes, std::size_t count)
+{
+    std::uint32_t& slot = m_slots[handle];
+    std::vector<short> list = slot ? m_lists[slot - 1] : std::vector<short>();
+    list.insert(list.end(), codes, codes + count);
+    const auto [at, added] = m_placeOf.emplace(list, std::uint32_t(m_lists.size()));
+    if (added)
+        m_lists.push_back(std::move(list));
+    slot = at->second + 1;
+}
+
+const std::vector<short>* NcDbCodesByRecord::find(std::int64_t handle) const
+{
+    const std::uint32_t* slot = m_lists.empty() ? nullptr : m_slots.find(handle);
+    return slot && *slot ? &m_lists[*slot - 1] : nullptr;
 }

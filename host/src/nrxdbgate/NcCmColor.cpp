@@ -81,6 +81,16 @@ NcCmColor NcCmColor::fromIndex(int index)
     return c;
 }
 
+NcCmColor NcCmColor::fromPacked(std::uint32_t packed)
+{
+    NcCmColor c;
+    c.m_method = ColorMethod(packed >> 24);
+    const std::uint32_t low = packed & 0xFFFFFF;
+    c.m_rgb = c.m_method == kByColor ? low : 0;
+    c.m_index = c.m_method == kByColor ? 0 : int(low);
+    return c;
+}
+
 int NcCmColor::colorIndex() const
 {
     switch (m_method) {

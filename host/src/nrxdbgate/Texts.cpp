@@ -42,9 +42,9 @@ NcDbText::NcDbText(const NcGePoint3d& position, const wchar_t* text, double heig
 }
 
 NcDbText::NcDbText(const NcDbText& other)
-    : NcDbEntity(other), m_position(other.m_position), m_alignment(other.m_alignment), m_height(other.m_height),
-      m_rotation(other.m_rotation), m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr),
-      m_text(other.m_text), m_hmode(other.m_hmode), m_vmode(other.m_vmode), m_style(other.m_style)
+    : NcDbEntity(other), m_hmode(other.m_hmode), m_vmode(other.m_vmode), m_position(other.m_position),
+      m_alignment(other.m_alignment), m_height(other.m_height), m_rotation(other.m_rotation),
+      m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr), m_text(other.m_text), m_style(other.m_style)
 {
 }
 
@@ -181,9 +181,8 @@ NcDbAttribute::NcDbAttribute(const NcGePoint3d& position, const wchar_t* text, c
 }
 
 NcDbAttribute::NcDbAttribute(const NcDbAttribute& other)
-    : NcDbText(other), m_tag(other.m_tag), m_invisible(other.m_invisible), m_constant(other.m_constant),
-      m_fieldLength(other.m_fieldLength),
-      m_mtext(other.m_mtext ? static_cast<NcDbMText*>(other.m_mtext->clone()) : nullptr)
+    : NcDbText(other), m_invisible(other.m_invisible), m_constant(other.m_constant), m_fieldLength(other.m_fieldLength),
+      m_tag(other.m_tag), m_mtext(other.m_mtext ? static_cast<NcDbMText*>(other.m_mtext->clone()) : nullptr)
 {
 }
 
