@@ -186,14 +186,11 @@ void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t 
 {
     const bool point = item.code >= 1010 && item.code <= 1013;
     bool asTheHostWrites = !point || last - first == 2;
-    char buf[dxfnumbers::kRealChars];
     for (std::size_t k = first; k <= last; ++k)
         if (r.pairs[k].code != item.code + 10 * int(k - first))   // a y left out before a z: not kept
             return;
-    for (std::size_t k = first; k <= last && asTheHostWrites; ++k) {
-        const double v = item.values[k - first];
-        asTheHostWrites = r.pairs[k].value == std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, {}) - buf));
-    }
+    for (std::size_t k = first; k <= last && asTheHostWrites; ++k)
+        asTheHostWrites = dxfnumbers::hostText(r.pairs[k].value, item.values[k - first]);
     if (asTheHostWrites)
         return;
     for (std::size_t k = first; k <= last; ++k)
