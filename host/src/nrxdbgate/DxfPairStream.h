@@ -127,11 +127,15 @@ public:
         return p;
     }
 
-    // The pairs up to the next one of group 0, appended.
-    void takeRecordBody(std::vector<Pair>& out)
+    // The pairs up to the next one of group 0, appended, each as `take` leaves it where it returns
+    // true.
+    template <class Take>
+    void takeRecordBody(std::vector<Pair>& out, Take take)
     {
         while (peek().code != 0) {
             out.push_back(m_next);
+            if (!take(out.back()))
+                out.pop_back();
             advance();
         }
     }

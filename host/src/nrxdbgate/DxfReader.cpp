@@ -126,20 +126,12 @@ bool Reader::readRecord(Record& r)
     r.type = head.value;
     r.line = head.line;
     r.pairs.clear();
-    m_in.takeRecordBody(r.pairs);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < r.pairs.size(); ++i) {
-        Pair& p = r.pairs[i];
+    m_in.takeRecordBody(r.pairs, [&](Pair& p) {
         p.plainReal = m_numbers.note(p.code, p.value, p.real);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
-        if (__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE")
-            continue;
-        if (__builtin_expect(kept != i, 0))   // moved up over a handle left out
-            r.pairs[kept] = p;
-        ++kept;
-    }
-    r.pairs.resize(kept);
+        return !(__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE");
+    });
     r.index();
     if (m_onlyR12 && m_version.empty())
         m_onlyR12 = ofR12(r);
