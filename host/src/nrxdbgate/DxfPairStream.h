@@ -258,7 +258,8 @@ private:
 
     // The next pair; comments (group 999, which several libraries put before the first section)
     // are passed over wherever they stand, each kept with the line of the pair it stood before.
-    void advance()
+    // Made part of the loops that take pairs: a call a pair was a tenth of the cost of a pair.
+    __attribute__((always_inline)) void advance()
     {
         while (true) {
             if (m_atEof) {   // what follows the end of the drawing is not read
