@@ -143,6 +143,50 @@ inline std::string_view written(char* buf, double v, const Style& style, const R
     return {buf, std::size_t(text(buf, v, style) - buf)};
 }
 
+// A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, that is the writer's own
+// text of its value, told without writing it: at most 15 digits (so that no fewer give the value),
+// no zero at either end beyond "0" and ".0", and what the writer writes in fixed notation (not a
+// whole number of over five places, nor a fraction of over two zeros after the point, which take
+// fewer places with an exponent). Its digits and places of fraction then, "20.0" as "20". False
+// for any other text; true only for the writer's own text (up to the ".0" of a whole number).
+inline bool ownDecimal(std::string_view s, const PlainDecimal& d, std::uint64_t& digits, int& fraction)
+{
+    if (s[d.negative] == '0' && d.whole > 1)
+        return false;
+    digits = d.digits;
+    fraction = d.fraction;
+    if (d.point) {
+        const char* point = s.data() + int(d.negative) + d.whole + 1;
+        if (fraction == 0)
+            return false;
+        if (fraction == 1 && *point == '0') {
+            fraction = 0;   // "20.0", a whole number
+            digits /= 10;
+        } else if (s.back() == '0') {
+            return false;
+        } else if (s[d.negative] == '0' && fraction >= 3 && point[0] == '0' && point[1] == '0' && point[2] == '0') {
+            return false;
+        }
+    }
+    return !(fraction == 0 && d.whole > 5);
+}
+
+// Whether the text is the one the writer gives the value in its own style (Style{}): told without
+// writing it for the writer's own plain decimals, as most are.
+inline bool hostText(std::string_view s, double v)
+{
+    PlainDecimal d;
+    std::uint64_t digits = 0;
+    int fraction = 0;
+    if (plainDecimal(s, d) && d.point && ownDecimal(s, d, digits, fraction)) {
+        const double read = double(digits) / kTens[fraction];
+        if (bitsOf(d.negative ? -read : read) == bitsOf(v))
+            return true;
+    }
+    char buf[kRealChars];
+    return s == std::string_view(buf, std::size_t(text(buf, v, {}) - buf));
+}
+
 // The numbers of a file as read, each telling one style or the other: a whole real (digits, with
 // a point and zeros after it or without), an integer (padded to its group's places, or not), a
 // real of an exponent (in two places or three), a real of more digits than its value needs (in
@@ -259,31 +303,13 @@ private:
         }
     }
 
-    // A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, that is the writer's
-    // own text of its value, told without writing it: at most 15 digits (so that no fewer give the value), no
-    // zero at either end beyond "0" and ".0", and what the writer writes in fixed notation (not a
-    // whole number of over five places, nor a fraction of over two zeros after the point, which
-    // take fewer places with an exponent). False, having noted nothing, for any other text.
+    // A plain decimal that is the writer's own text of its value (see ownDecimal), noted. False,
+    // having noted nothing, for any other text.
     bool notePlain(std::string_view s, const PlainDecimal& d)
     {
-        if (s[d.negative] == '0' && d.whole > 1)
-            return false;
-        std::uint64_t digits = d.digits;
-        int fraction = d.fraction;
-        if (d.point) {
-            const char* point = s.data() + int(d.negative) + d.whole + 1;
-            if (fraction == 0)
-                return false;
-            if (fraction == 1 && *point == '0') {
-                fraction = 0;   // "20.0", a whole number
-                digits /= 10;
-            } else if (s.back() == '0') {
-                return false;
-            } else if (s[d.negative] == '0' && fraction >= 3 && point[0] == '0' && point[1] == '0' && point[2] == '0') {
-                return false;
-            }
-        }
-        if (fraction == 0 && d.whole > 5)
+        std::uint64_t digits = 0;
+        int fraction = 0;
+        if (!ownDecimal(s, d, digits, fraction))
             return false;
         double v = double(digits) / kTens[fraction];
         if (d.negative)

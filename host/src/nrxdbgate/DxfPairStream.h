@@ -127,11 +127,15 @@ public:
         return p;
     }
 
-    // The pairs up to the next one of group 0, appended.
-    void takeRecordBody(std::vector<Pair>& out)
+    // The pairs up to the next one of group 0, appended, each as `take` leaves it where it returns
+    // true.
+    template <class Take>
+    void takeRecordBody(std::vector<Pair>& out, Take take)
     {
         while (peek().code != 0) {
             out.push_back(m_next);
+            if (!take(out.back()))
+                out.pop_back();
             advance();
         }
     }
@@ -151,9 +155,12 @@ public:
     // Whether the file writes its group codes flush left ("0", as LibreCAD does) rather than
     // right-aligned in three places ("  0"): by a clear majority (over two in three) of the codes
     // of one or two digits read so far.
-    bool codesFlushLeft() const { return m_codesFlushLeft > 2 * m_codesAligned; }
+    bool codesFlushLeft() const { return m_codesFlushLeft > 2 * (m_codesAligned + m_quickCodes[0] + m_quickCodes[1]); }
     // Whether the file's lines end in CR LF, by the same majority of its group code lines.
-    bool linesEndInCrLf() const { return m_codeLinesCrLf > 2 * m_codeLinesLf; }
+    bool linesEndInCrLf() const
+    {
+        return m_codeLinesCrLf + m_quickCodes[1] + m_quickCodes[3] > 2 * (m_codeLinesLf + m_quickCodes[0] + m_quickCodes[2]);
+    }
 
 private:
     static constexpr int kPiece = 1 << 20;
@@ -205,9 +212,7 @@ private:
             if (unsigned(p[2] - '0') < 10 && (tens ? hundreds || p[0] == ' ' : p[1] == ' ' && p[0] == ' ')) {
                 code = (hundreds ? (p[0] - '0') * 100 : 0) + (tens ? (p[1] - '0') * 10 : 0) + (p[2] - '0');
                 const bool crLf = p[3] == '\r';
-                m_codeLinesCrLf += crLf;
-                m_codeLinesLf += !crLf;
-                m_codesAligned += !hundreds;   // of one or two digits, aligned
+                ++m_quickCodes[int(crLf) | int(hundreds) << 1];
                 m_pos += 4 + crLf;
                 ++m_line;
                 return true;
@@ -254,7 +259,8 @@ private:
 
     // The next pair; comments (group 999, which several libraries put before the first section)
     // are passed over wherever they stand, each kept with the line of the pair it stood before.
-    void advance()
+    // Made part of the loops that take pairs: a call a pair was a tenth of the cost of a pair.
+    __attribute__((always_inline)) void advance()
     {
         while (true) {
             if (m_atEof) {   // what follows the end of the drawing is not read
@@ -305,6 +311,9 @@ private:
     int m_sectionEnd = 0;
     long long m_codesFlushLeft = 0, m_codesAligned = 0;   // see codesFlushLeft()
     long long m_codeLinesCrLf = 0, m_codeLinesLf = 0;   // see linesEndInCrLf()
+    // The codes of three places read at a glance (see quickCode), by their kind: ending in CR LF
+    // (1), of three digits (2): one count a code, where three were a tenth of the cost of a pair.
+    long long m_quickCodes[4] = {0, 0, 0, 0};
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 

@@ -126,20 +126,12 @@ bool Reader::readRecord(Record& r)
     r.type = head.value;
     r.line = head.line;
     r.pairs.clear();
-    m_in.takeRecordBody(r.pairs);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < r.pairs.size(); ++i) {
-        Pair& p = r.pairs[i];
+    m_in.takeRecordBody(r.pairs, [&](Pair& p) {
         p.plainReal = m_numbers.note(p.code, p.value, p.real);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
-        if (__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE")
-            continue;
-        if (__builtin_expect(kept != i, 0))   // moved up over a handle left out
-            r.pairs[kept] = p;
-        ++kept;
-    }
-    r.pairs.resize(kept);
+        return !(__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE");
+    });
     r.index();
     if (m_onlyR12 && m_version.empty())
         m_onlyR12 = ofR12(r);
@@ -186,14 +178,11 @@ void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t 
 {
     const bool point = item.code >= 1010 && item.code <= 1013;
     bool asTheHostWrites = !point || last - first == 2;
-    char buf[dxfnumbers::kRealChars];
     for (std::size_t k = first; k <= last; ++k)
         if (r.pairs[k].code != item.code + 10 * int(k - first))   // a y left out before a z: not kept
             return;
-    for (std::size_t k = first; k <= last && asTheHostWrites; ++k) {
-        const double v = item.values[k - first];
-        asTheHostWrites = r.pairs[k].value == std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, {}) - buf));
-    }
+    for (std::size_t k = first; k <= last && asTheHostWrites; ++k)
+        asTheHostWrites = dxfnumbers::hostText(r.pairs[k].value, item.values[k - first]);
     if (asTheHostWrites)
         return;
     for (std::size_t k = first; k <= last; ++k)

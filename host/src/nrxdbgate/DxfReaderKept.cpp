@@ -200,7 +200,7 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
 
 void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroups::Roles* roles, bool always)
 {
-    if (!always && inHostOrder(r, roles))
+    if (!always && inHostOrderAsBefore(r, roles))
         return;
     std::vector<short> codes;
     bool inGroup = false;
@@ -220,6 +220,26 @@ void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroup
     if (shared.second)
         data.groupOrders.push_back(shared.first->first);
     data.groupOrder[o->objectId().handle()] = shared.first->second;
+}
+
+bool Reader::inHostOrderAsBefore(const Record& r, const dxfgroups::Roles* roles)
+{
+    // What inHostOrder() looks at: the codes up to an embedded object, and which markers are the
+    // entity subclass's.
+    m_orderCodesNow.clear();
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        m_orderCodesNow.push_back(p.code == 100 && trimmed(p.value) == "AcDbEntity" ? -100 : p.code);
+    }
+    auto told = std::find_if(m_ordersTold.begin(), m_ordersTold.end(), [&](const OrderTold& t) { return t.roles == roles; });
+    const bool known = told != m_ordersTold.end();
+    if (!known)
+        told = m_ordersTold.insert(told, OrderTold{roles, {}, false});
+    if (!known || told->codes != m_orderCodesNow) {
+        told->inHostOrder = inHostOrder(r, roles);
+        told->codes.swap(m_orderCodesNow);
+    }
+    return told->inHostOrder;
 }
 
 bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)

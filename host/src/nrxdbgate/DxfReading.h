@@ -460,6 +460,9 @@ private:
     // order, as most programs write them, then the other kept ones (by the roles given; without,
     // any order).
     static bool inHostOrder(const Record& r, const dxfgroups::Roles* roles);
+    // The same, told once for records of the same groups in the same order as the one of their
+    // roles before (a drawing's records of a type mostly have the same form).
+    bool inHostOrderAsBefore(const Record& r, const dxfgroups::Roles* roles);
 
     // A text's horizontal alignment "left" written out (72 0), as other programs write it for
     // attributes: written back while the text is left aligned.
@@ -713,6 +716,15 @@ private:
     NcDbKeptPairs m_keptEntityPart, m_keptRest;
     mutable std::wstring m_packedText;   // see packPair()
     std::map<std::vector<short>, std::uint32_t> m_groupOrders;   // the orders read, to share (see groupOrder)
+    // What inHostOrderAsBefore() told last for each roles, of the groups (their codes, a marker of
+    // the entity subclass as -100); the groups of the record at hand.
+    struct OrderTold {
+        const dxfgroups::Roles* roles = nullptr;
+        std::vector<int> codes;
+        bool inHostOrder = false;
+    };
+    std::vector<OrderTold> m_ordersTold;
+    std::vector<int> m_orderCodesNow;
     std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };
