@@ -206,13 +206,13 @@ void Writer::forKeptOthers(int code, std::initializer_list<const wchar_t*> marke
             continue;
         const std::wstring* marker = m_othersMarker[std::size_t(i)];
         const bool under = markers.size() == 0
-            || (marker && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return *marker == m; }));
+            || (marker && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return sameMarker(*marker, m); }));
         if (under && !found(std::size_t(i)))
             return;
     }
 }
 
-const NcDbForeignPair* Writer::keptOther(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
+const NcDbForeignPair* Writer::keptOtherOfBucket(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
 {
     const NcDbForeignPair* kept = nullptr;
     if (m_others)
@@ -256,7 +256,7 @@ void Writer::others(std::initializer_list<const wchar_t*> markers, std::initiali
     for (std::size_t i = 0; i < m_others->size(); ++i) {
         const NcDbForeignPair& p = (*m_others)[i];
         if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
-            under = std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
+            under = std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return sameMarker(p.text, m); });
             continue;
         }
         if (!under || m_othersWritten[i] || std::find(except.begin(), except.end(), p.code) != except.end())
