@@ -47,11 +47,14 @@ struct NamedSinceReading {
 class Writer {
 public:
     // With a sink, everything after the header goes there as it is written; the header stays in
-    // memory until the handle seed is known (see head()).
-    Writer(const NcDbDatabase& db, QIODevice* sink);
+    // memory until the handle seed is known (see head()). With `body`, whose block is reserved for
+    // the whole drawing, everything after the header is written into it in place (see takeBody()).
+    Writer(const NcDbDatabase& db, QIODevice* sink, QByteArray* body = nullptr);
 
-    // The whole text without a sink; the rest after the header with one.
+    // The whole text without a sink or a body; the rest after the header with a sink.
     QByteArray run();
+    // Into the `body` given, once run() has ended: the text after the header.
+    void takeBody(QByteArray& body) { body.swap(e.out); }
 
     // The header section, with the handle seed: complete once run() has ended.
     const QByteArray& head() const { return m_head; }
@@ -639,6 +642,7 @@ private:
     Emitter e;
     int m_handseedPos = 0;
     QIODevice* m_sink = nullptr;
+    bool m_intoBody = false;
     FileHandles m_files;
     const std::vector<NcDbForeignPair>* m_others = nullptr;   // see startOthers()
     std::vector<NcDbForeignPair> m_othersRead;    // the record's kept groups unpacked (see NcDbKeptPairs)
