@@ -163,6 +163,51 @@ public:
     static bool pointer(int c) { return c == 102 || (c >= 330 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481; }
     bool dropped(int c) const { return r12 && laterThanR12(c) && !(laterForm && !pointer(c)); }
 
+    // Appends to `out` in place while its block has the room (it is reserved for a chunk or for the
+    // whole drawing): most groups are a few bytes, and Qt's append() is a call and its checks each.
+    void append(const char* bytes, int size)
+    {
+        QByteArray::DataPtr& d = out.data_ptr();
+        if (!d->ref.isShared() && d->size + size < int(d->alloc)) {
+            char* to = d->data() + d->size;
+            std::memcpy(to, bytes, std::size_t(size));
+            d->size += size;
+            to[size] = '\0';
+        } else {
+            out.append(bytes, size);
+        }
+    }
+    // Where a group's line of at most `size` bytes is made, its code's line written there and
+    // `value` set after it: in place at the end of `out` while its block has the room (what has
+    // gathered gone on to the sink first), else in `buf`; keepLine() then keeps the line. A code
+    // beyond the table's has its line appended at once: the value is made at `buf`.
+    char* lineStart(char* buf, std::size_t size, int c, char*& value)
+    {
+        spillIfFull();
+        if (c < 0 || c > CodeTexts::kLast) {
+            code(c);
+            value = buf;
+            return buf;
+        }
+        QByteArray::DataPtr& d = out.data_ptr();
+        char* const start = d->ref.isShared() || std::size_t(d->size) + size >= d->alloc ? buf : d->data() + d->size;
+        const CodeTexts& texts = codeTexts();
+        std::memcpy(start, texts.text(c), CodeTexts::kSlot);
+        value = start + texts.size(c);
+        return start;
+    }
+    // The line made from lineStart()'s `start` to `end` kept.
+    void keepLine(char* buf, char* start, char* end)
+    {
+        if (start == buf) {
+            append(buf, int(end - buf));
+            return;
+        }
+        QByteArray::DataPtr& d = out.data_ptr();
+        d->size = int(end - d->data());
+        *end = '\0';
+    }
+
     void spillIfFull()
     {
         if (sink && !hold && !held && out.size() >= kChunk)
@@ -184,23 +229,10 @@ public:
         // the file read wrote them).
         if (c >= 0 && c <= CodeTexts::kLast) {
             const CodeTexts& texts = codeTexts();
-            out.append(texts.text(c), texts.size(c));
+            append(texts.text(c), texts.size(c));
         } else {
             out.append(QByteArray::number(c).rightJustified(numbers.codesFlushLeft ? 0 : 3, ' ') + '\n');
         }
-    }
-    // The code's line written at `w`, to go out with its value in one piece, and after it; a code
-    // beyond the table's goes out at once (as code() writes it), `w` staying as it is.
-    char* codeLine(char* w, int c)
-    {
-        if (c < 0 || c > CodeTexts::kLast) {
-            code(c);
-            return w;
-        }
-        spillIfFull();
-        const CodeTexts& texts = codeTexts();
-        std::memcpy(w, texts.text(c), CodeTexts::kSlot);
-        return w + texts.size(c);
     }
     void str(int c, const std::wstring& s)
     {
@@ -214,8 +246,8 @@ public:
         std::string& t = m_scratch;
         if (t.size() < CodeTexts::kSlot + kCharBytes * n + 1)
             t.resize(CodeTexts::kSlot + kCharBytes * n + 1);
-        char* const start = t.data();
-        char* const value = codeLine(start, c);
+        char* value = nullptr;
+        char* const start = lineStart(t.data(), CodeTexts::kSlot + kCharBytes * n + 1, c, value);
         char* w = value;
         for (std::size_t i = 0; i < n; ++i) {
             const wchar_t ch = s[i];
@@ -236,13 +268,13 @@ public:
             } else if (ch == L'\n') {
                 w = put(w, "\\U+000A");
             } else if (!(w = codec ? appendEncoded(w, ch) : appendUtf8(w, ch))) {
-                out.append(start, int(value - start));
+                keepLine(t.data(), start, value);
                 strThroughQString(s);
                 return;
             }
         }
         *w++ = '\n';
-        out.append(start, int(w - start));
+        keepLine(t.data(), start, w);
     }
     // The last text written at one place of the writer (a property's name at its place among a
     // reference's values, an attribute's tag), with the line it made: written again as made while
@@ -263,7 +295,7 @@ public:
         // then stands whole at the end of `out`.
         spillIfFull();
         if (last.code == c && last.codec == codec && last.codesFlushLeft == numbers.codesFlushLeft && last.text == s) {
-            out.append(last.written);
+            append(last.written.constData(), last.written.size());
             return;
         }
         const int before = out.size();
@@ -297,11 +329,12 @@ public:
             out.append('\n');
             return;
         }
-        char* w = codeLine(buf, c);
+        char* w = nullptr;
+        char* const start = lineStart(buf, sizeof buf, c, w);
         std::memcpy(w, value.data(), value.size());
         w += value.size();
         *w++ = '\n';
-        out.append(buf, int(w - buf));
+        keepLine(buf, start, w);
     }
     void str(int c, const char* s)
     {
@@ -315,11 +348,12 @@ public:
             out.append('\n');
             return;
         }
-        char* w = codeLine(buf, c);
+        char* w = nullptr;
+        char* const start = lineStart(buf, sizeof buf, c, w);
         std::memcpy(w, s, length);
         w += length;
         *w++ = '\n';
-        out.append(buf, int(w - buf));
+        keepLine(buf, start, w);
     }
     void real(int c, double v)
     {
@@ -328,11 +362,12 @@ public:
         if (!std::isfinite(v))
             v = 0;
         char buf[CodeTexts::kSlot + dxfnumbers::kRealChars + 1];
-        char* w = codeLine(buf, c);
+        char* w = nullptr;
+        char* const start = lineStart(buf, sizeof buf, c, w);
         char number[dxfnumbers::kRealChars];
         const std::string_view text = realText(number, c, v);
         if (text.size() > dxfnumbers::kRealChars) {   // a text as read, of any length
-            out.append(buf, int(w - buf));
+            keepLine(buf, start, w);
             out.append(text.data(), int(text.size()));
             out.append('\n');
             return;
@@ -340,7 +375,7 @@ public:
         std::memcpy(w, text.data(), text.size());
         w += text.size();
         *w++ = '\n';
-        out.append(buf, int(w - buf));
+        keepLine(buf, start, w);
     }
     // An angle in degrees: of the numbers the reader turns back into these radians (degrees
     // times kDegToRad), the one read, else the one of fewest digits, so that a drawing saved,
@@ -386,7 +421,8 @@ public:
         if (dropped(c))
             return;
         char line[CodeTexts::kSlot + 64];
-        char* w = codeLine(line, c);
+        char* w = nullptr;
+        char* const start = lineStart(line, sizeof line, c, w);
         char buf[32];
         char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
         if (numbers.integersPadded)
@@ -397,7 +433,7 @@ public:
         std::memcpy(w, buf, std::size_t(end - buf));
         w += end - buf;
         *w++ = '\n';
-        out.append(line, int(w - line));
+        keepLine(line, start, w);
     }
     void handle(int c, std::int64_t h)
     {
@@ -407,13 +443,20 @@ public:
             h = files->of(h);
         // In upper-case hexadecimal, all 64 bits.
         char buf[CodeTexts::kSlot + 32];
-        char* const start = codeLine(buf, c);
-        char* end = std::to_chars(start, buf + sizeof buf - 1, std::uint64_t(h), 16).ptr;
-        for (char* p = start; p != end; ++p)
-            if (*p >= 'a' && *p <= 'f')
-                *p = char(*p - 'a' + 'A');
+        char* start = nullptr;
+        char* const line = lineStart(buf, sizeof buf, c, start);
+        char digits[16];
+        char* first = digits + sizeof digits;
+        auto rest = std::uint64_t(h);
+        do {
+            *--first = "0123456789ABCDEF"[rest & 15];
+            rest >>= 4;
+        } while (rest != 0);
+        const auto length = std::size_t(digits + sizeof digits - first);
+        std::memcpy(start, first, length);
+        char* end = start + length;
         *end++ = '\n';
-        out.append(buf, int(end - buf));
+        keepLine(buf, line, end);
     }
     void point(int c, const NcGePoint3d& p)
     {

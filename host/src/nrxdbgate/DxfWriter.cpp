@@ -2,7 +2,6 @@
 #include "DxfWriting.h"
 #include "FileSha1.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,9 +17,13 @@
 
 namespace dxfwrite {
 
-Writer::Writer(const NcDbDatabase& db, QIODevice* sink) : m_db(db), m_sink(sink), m_files(db)
+Writer::Writer(const NcDbDatabase& db, QIODevice* sink, QByteArray* body)
+    : m_db(db), m_sink(sink), m_intoBody(body != nullptr), m_files(db)
 {
-    e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
+    if (body)
+        e.out.swap(*body);
+    else
+        e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
     e.files = &m_files;
     m_r12 = staysR12();
     e.r12 = m_r12;
@@ -104,7 +107,7 @@ QByteArray Writer::run()
     if (e.sink)
         e.spill();
     codePageWhereGuessedOtherwise();
-    return e.sink ? QByteArray() : m_head + e.out;
+    return e.sink || m_intoBody ? QByteArray() : m_head + e.out;
 }
 
 std::int64_t Writer::madeAsRead(const std::string& key)
@@ -206,13 +209,13 @@ void Writer::forKeptOthers(int code, std::initializer_list<const wchar_t*> marke
             continue;
         const std::wstring* marker = m_othersMarker[std::size_t(i)];
         const bool under = markers.size() == 0
-            || (marker && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return *marker == m; }));
+            || (marker && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return sameMarker(*marker, m); }));
         if (under && !found(std::size_t(i)))
             return;
     }
 }
 
-const NcDbForeignPair* Writer::keptOther(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
+const NcDbForeignPair* Writer::keptOtherOfBucket(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
 {
     const NcDbForeignPair* kept = nullptr;
     if (m_others)
@@ -256,7 +259,7 @@ void Writer::others(std::initializer_list<const wchar_t*> markers, std::initiali
     for (std::size_t i = 0; i < m_others->size(); ++i) {
         const NcDbForeignPair& p = (*m_others)[i];
         if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
-            under = std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return p.text == m; });
+            under = std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return sameMarker(p.text, m); });
             continue;
         }
         if (!under || m_othersWritten[i] || std::find(except.begin(), except.end(), p.code) != except.end())
@@ -347,22 +350,17 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     };
     bool done = false;
     if (written) {
-        // The bytes are kept anyway: the rest waits for the header (which can only be written last,
-        // as it holds the handle seed) where it is kept, and goes to the file from there.
-        // Room for the whole drawing and the header put before it, so that it is never moved to a
-        // larger block on the way: the file it replaces tells its size best.
+        // The bytes are kept anyway: the rest is written where it is kept and waits there for the
+        // header (which can only be written last, as it holds the handle seed), then goes to the
+        // file from there. Room for the whole drawing and the header put before it, so that it is
+        // never moved to a larger block on the way: the file it replaces tells its size best.
         const qint64 replaced = QFileInfo(path).size();
         const std::size_t expected = std::max<std::size_t>(db.objectCount() * 300, std::size_t(replaced + replaced / 8));
         written->clear();
         written->reserve(int(std::min<std::size_t>(expected + (std::size_t(1) << 20), (std::size_t(1) << 30) + (1 << 20))));
-        QBuffer body(written);
-        if (!body.open(QIODevice::WriteOnly))
-            return failWith(QString());
-        dxfwrite::Writer writer(db, &body);
+        dxfwrite::Writer writer(db, nullptr, written);
         writer.run();
-        body.close();
-        if (writer.sinkFailed())
-            return failWith(QString());
+        writer.takeBody(*written);
         if (mayReplace && !mayReplace())
             return refused();
         const QByteArray head = dxfwrite::withLineEnds(writer.head(), crLf);

@@ -260,7 +260,8 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     auto* btr = object<NcDbBlockTableRecord>(ref->blockTableRecord());
     if (!btr || btr->isErased())
         return;
-    std::vector<const NcDbAttribute*> atts;
+    std::vector<const NcDbAttribute*>& atts = m_attributes;
+    atts.clear();
     for (const NcDbObjectId& id : ref->attributeIds())
         if (auto* att = object<NcDbAttribute>(id); att && !att->isErased())
             atts.push_back(att);

@@ -47,11 +47,14 @@ struct NamedSinceReading {
 class Writer {
 public:
     // With a sink, everything after the header goes there as it is written; the header stays in
-    // memory until the handle seed is known (see head()).
-    Writer(const NcDbDatabase& db, QIODevice* sink);
+    // memory until the handle seed is known (see head()). With `body`, whose block is reserved for
+    // the whole drawing, everything after the header is written into it in place (see takeBody()).
+    Writer(const NcDbDatabase& db, QIODevice* sink, QByteArray* body = nullptr);
 
-    // The whole text without a sink; the rest after the header with one.
+    // The whole text without a sink or a body; the rest after the header with a sink.
     QByteArray run();
+    // Into the `body` given, once run() has ended: the text after the header.
+    void takeBody(QByteArray& body) { body.swap(e.out); }
 
     // The header section, with the handle seed: complete once run() has ended.
     const QByteArray& head() const { return m_head; }
@@ -130,7 +133,14 @@ private:
     // The kept group of a code (under one of these subclasses, when given), null when none: the
     // host then writes its own value.
     // With unwrittenOnly, the first of them not written yet.
-    const NcDbForeignPair* keptOther(int code, std::initializer_list<const wchar_t*> markers = {}, bool unwrittenOnly = false) const;
+    // Most codes asked are none of the record's: told here, without a call.
+    const NcDbForeignPair* keptOther(int code, std::initializer_list<const wchar_t*> markers = {}, bool unwrittenOnly = false) const
+    {
+        if (!m_others || m_othersFirst[unsigned(code) % kBuckets] < 0)
+            return nullptr;
+        return keptOtherOfBucket(code, markers, unwrittenOnly);
+    }
+    const NcDbForeignPair* keptOtherOfBucket(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const;
     bool keeps(int code) const { return keptOther(code) != nullptr; }
     // A group the host writes with a value of its own unless the record was read with it: then as
     // read, in its place.
@@ -192,6 +202,18 @@ private:
     void planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world);
 
     bool keepsMarker(const wchar_t* marker) const;
+    // Whether a kept subclass marker is the one named, compared in place: a record's groups are
+    // asked for by marker dozens of times, and each comparison of a text with a name measured the
+    // name first.
+    static bool sameMarker(const std::wstring& marker, const wchar_t* name)
+    {
+        const wchar_t* m = marker.c_str();
+        while (*m != 0 && *m == *name) {
+            ++m;
+            ++name;
+        }
+        return *m == *name && std::size_t(m - marker.c_str()) == marker.size();
+    }
 
     // The kept groups that stood under one of these subclasses ("" for none), not yet written.
     void others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except = {});
@@ -618,6 +640,7 @@ private:
     Emitter e;
     int m_handseedPos = 0;
     QIODevice* m_sink = nullptr;
+    bool m_intoBody = false;
     FileHandles m_files;
     const std::vector<NcDbForeignPair>* m_others = nullptr;   // see startOthers()
     std::vector<NcDbForeignPair> m_othersRead;    // the record's kept groups unpacked (see NcDbKeptPairs)
@@ -635,6 +658,7 @@ private:
         }
     };
     RepeatedTexts m_repeated;
+    std::vector<const NcDbAttribute*> m_attributes;   // of the reference being written, room kept
     std::wstring m_textRead;   // a text's value as read (see textAsWritten)
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
