@@ -88,29 +88,6 @@ void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const Q
     }
 }
 
-// The cells of a line as parts of its text, into a vector kept from line to
-// line (as splitImportLine cuts them: an empty separator cuts nothing).
-void cutLine(const QString& text, const QString& separator, std::vector<QStringRef>& cells)
-{
-    cells.clear();
-    if (separator.isEmpty()) {
-        cells.push_back(QStringRef(&text));
-        return;
-    }
-    int from = 0;
-    for (int at; (at = text.indexOf(separator, from)) >= 0; from = at + separator.size())
-        cells.push_back(text.midRef(from, at - from));
-    cells.push_back(text.midRef(from));
-}
-
-bool wellFormed(const std::vector<QStringRef>& cells, const ImportColumns& columns)
-{
-    for (const int column : columns)
-        if (column >= int(cells.size()))
-            return false;
-    return true;
-}
-
 } // namespace
 
 QStringList attributePreviewHeaders(bool tsgMode)
@@ -143,8 +120,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     for (int i = 0; i < lines.size(); ++i) {
         QString text = lines[i].text;
         text.remove(QLatin1Char('"'));
-        cutLine(text, s.separator, cells);
-        if (!lines[i].decodable || !wellFormed(cells, col))
+        splitImportLine(text, s.separator, cells);
+        if (!lines[i].decodable || !isWellFormed(cells, col))
             continue;
         nameOfLine[i] = cells[size_t(col[RoleName])].trimmed().toString();
         if (sent > 0)
@@ -165,9 +142,12 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     // once, and from its copy of each kind's defaults.
     const ElementRecord blank;
     QHash<int, ElementRecord> prototypes;
-    QString lastType;
+    QByteArray lastType;
+    QString lastTypeText;
     int lastKind = NoElementKind;
     bool lastKindStored = false;  // the kind has an element table
+    // The text of a stored position, "name (id)", made once for each.
+    QHash<int, QString> positionTexts;
     QVector<AttributePreviewLine> out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -180,20 +160,21 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         }
         QString text = lines[i].text;
         text.remove(QLatin1Char('"'));
-        cutLine(text, s.separator, cells);
+        splitImportLine(text, s.separator, cells);
         auto cell = [&](ImportRole role) { return cells[size_t(col[role])].trimmed().toString(); };
         const QString& name = nameOfLine[i];
         const int matches = matchesOf[sentOfLine[i]];
         const int storedRow = rowOf[sentOfLine[i]];
         ElementRecord& record = line.record;
-        QString typeId;
         bool loaded = false;
         if (matches == 1) {
-            typeId = stored.text(storedRow, cType);
-            if (typeId != lastType) {
+            // Compared as the server's bytes: most lines are of the kind of the line before.
+            const char* typeId = PQgetvalue(stored.get(), storedRow, cType);
+            if (lastKind == NoElementKind || lastType != typeId) {
                 lastType = typeId;
-                lastKind = kindIndexOfCode(typeId);
+                lastKind = kindIndexOfCode(QString::fromUtf8(typeId));
                 lastKindStored = !elementsql::elementTable(lastKind).isEmpty();
+                lastTypeText = s.typeText ? s.typeText(QString::fromUtf8(typeId)) : QString();
             }
             if (lastKindStored) {
                 auto prototype = prototypes.find(lastKind);
@@ -217,7 +198,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         row.catalogId = s.tsgMode ? s.catalogId : -1;
         line.cells[0] = {record.attributes.value(QStringLiteral("element_id")), QColor()};
         line.cells[1] = {name, QColor()};
-        line.cells[2] = {s.typeText ? s.typeText(typeId) : QString(), QColor()};
+        line.cells[2] = {lastTypeText, QColor()};
 
         // Coordinates, heights and burial in metres ("100 мм" is 0.1; "°C" is
         // no length); an angle takes no unit.
@@ -291,7 +272,10 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         if (!has(RolePosition)) {
             row.positionId = record.positionId;
             row.positionName = storedPositionName;
-            line.cells[positionColumn] = {QStringLiteral("%1 (%2)").arg(storedPositionName, QString::number(record.positionId)), QColor()};
+            auto text = positionTexts.find(record.positionId);
+            if (text == positionTexts.end())
+                text = positionTexts.insert(record.positionId, QStringLiteral("%1 (%2)").arg(storedPositionName, QString::number(record.positionId)));
+            line.cells[positionColumn] = {*text, QColor()};
         } else {
             const QString positionName = cell(RolePosition);
             const int id = positions.idOf(positionName);
