@@ -322,14 +322,28 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                         int runCatalogId)
 {
     SqlTransaction transaction(conn);
+    // Each record's element id is read once (-1: none) and each kind's table named once.
+    const int count = qMin(rows.size(), records.size());
+    QVector<int> idOf(count, -1);
+    QVector<bool> hasId(count, false);
+    QHash<int, QString> tableOfKind;
+    auto tableOf = [&](int kind) -> const QString& {
+        auto table = tableOfKind.find(kind);
+        if (table == tableOfKind.end())
+            table = tableOfKind.insert(kind, elementsql::elementTable(kind));
+        return *table;
+    };
     // The rows are held in id order before the first is written, whatever
     // order the file lists them in: a drawing's store or a deletion of some of
     // them waits for this run, or this run for it, instead of deadlocking.
     QMap<QString, QVector<int>> idsByTable;
-    for (int i = 0; i < rows.size() && i < records.size(); ++i) {
-        int id = 0;
-        if (rows[i].valid && records[i].elementId(&id))
-            idsByTable[elementsql::elementTable(records[i].kind)] << id;
+    for (int i = 0; i < count; ++i) {
+        int id = -1;
+        if (rows[i].valid && records[i].elementId(&id)) {
+            idOf[i] = id;
+            hasId[i] = true;
+            idsByTable[tableOf(records[i].kind)] << id;
+        }
     }
     for (auto t = idsByTable.constBegin(); t != idsByTable.constEnd(); ++t) {
         if (t.key().isEmpty())
@@ -344,9 +358,9 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
     }
     // The rows of each element table, in the file's order.
     QMap<QString, QVector<int>> rowsByTable;
-    for (int i = 0; i < rows.size() && i < records.size(); ++i)
+    for (int i = 0; i < count; ++i)
         if (rows[i].valid)
-            rowsByTable[elementsql::elementTable(records[i].kind)] << i;
+            rowsByTable[tableOf(records[i].kind)] << i;
     // The records as the rows change them, written many to a statement per
     // element table; each statement is sent as soon as it is made, and the
     // next made while the server writes it. A statement holds an element and
@@ -354,7 +368,7 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
     // that it meets what the line before wrote (the server refuses a stale row
     // version, or a name another element of the position holds, exactly as
     // row by row).
-    std::vector<std::unique_ptr<ElementWrite>> writes(size_t(qMin(rows.size(), records.size())));
+    std::vector<std::unique_ptr<ElementWrite>> writes(static_cast<size_t>(count));
     for (auto t = rowsByTable.constBegin(); t != rowsByTable.constEnd(); ++t) {
         ElementRowsBatch batch(conn, records[t.value().first()].kind);
         QVector<ElementWrite*> statement;
@@ -389,9 +403,9 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                 turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), -1);
             }
             auto write = std::make_unique<ElementWrite>(record);
-            int id = -1;
+            const int id = idOf[i];
             // Without an id the write goes alone, to say so.
-            write->alone = !record.elementId(&id);
+            write->alone = !hasId[i];
             write->elementId = write->alone ? 0 : id;
             const QString name = record.attributes.value(QStringLiteral("name"));
             if (!statement.isEmpty() && (statement.size() >= kRowsAStatement || ids.contains(id) || names.contains(name)) &&
