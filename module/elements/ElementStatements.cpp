@@ -159,14 +159,6 @@ QString load(int kind, int elementId) { return loadWhere(kind, QStringLiteral("e
 
 QString loadOfPosition(int kind, int positionId) { return loadWhere(kind, QStringLiteral("position_id"), positionId); }
 
-QString loadOfIds(int kind)
-{
-    return loadFrom(kind,
-                    QStringLiteral("unnest($1::integer[]) as ids(element_id) join %1 using (element_id) "
-                                   "left join %2 using (element_id)"),
-                    QStringLiteral("true"));
-}
-
 QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,
                       const QString& tsgState)
 {

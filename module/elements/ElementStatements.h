@@ -31,10 +31,6 @@ QString substitute(const QString& pattern, const QStringList& args);
 QString load(int kind, int elementId);
 // The same columns for every element of a position.
 QString loadOfPosition(int kind, int positionId);
-// The same columns for the elements whose ids the statement's one parameter
-// lists (an integer array), in one statement. The ids are joined as a list:
-// as a constant array the server estimated each id before it read a row.
-QString loadOfIds(int kind);
 // The element INSERT with the given height and position; TSG kinds also take
 // e and the catalogue id, and the state given.
 QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int position, double e, int catalog,

@@ -11,6 +11,7 @@
 #include "exchange/ElementRowsBatch.h"
 #include "exchange/PositionNames.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <cmath>
@@ -37,61 +38,57 @@ double storedRotation(const ElementRecord& r)
     return r.blockRotation + (r.hasDynProperty(kAngle) ? realOrZero(r.dynProperties.value(kAngle)) : 0.0);
 }
 
-// The stored records of the elements each found once by name, read by one statement per kind:
-// (kind, element id) -> record.
-QHash<QPair<int, int>, ElementRecord> loadFoundRecords(PGconn* conn, const ElementsByName& found, const ElementRecord& blank)
+// The columns of the stored rows the preview reads: what it shows and what the write starts from.
+enum StoredColumn { cAt, cType, cId, cVersion, cX, cY, cZ, cH, cPosition, cRotation, cScale, cProps, cE, cCatalog };
+
+// The rows of the element tables named by the names sent (a line feed between
+// them: they come from lines of a file), looked up and read by one statement,
+// the number of the name (from 1) in the first column. Each table meets the
+// names as a list joined to its rows: compared with "= any" of the names as one
+// constant array, the server estimated each name for each of the seven element
+// tables before it read a row, seconds for a file of 100,000 lines.
+sql::Result storedRowsOfNames(PGconn* conn, const QString& names)
 {
-    QHash<int, QVector<int>> idsOfKind;
-    for (const auto& matches : found)
-        if (matches.size() == 1)
-            idsOfKind[kindIndexOfCode(matches.first().second)].append(matches.first().first);
-    QHash<QPair<int, int>, ElementRecord> records;
-    for (auto it = idsOfKind.cbegin(); it != idsOfKind.cend(); ++it) {
-        ElementRecord prototype = blank;
-        prototype.setKind(it.key());
-        const QString statement = elementsql::loadOfIds(it.key());
-        if (statement.isEmpty())
-            continue;
-        const sql::Result r = sql::execParams(conn, statement, {sql::integerArray(it.value())});
-        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
-            ElementRecord record = prototype;
-            record.loadFromRow(r, i);
-            records.insert({it.key(), r.toInt(i, 0)}, std::move(record));
-        }
+    QStringList branches;
+    for (const char* family : {"dm", "ts", "tss", "rp", "ggs", "igs", "tsg"}) {
+        const bool tsg = qstrcmp(family, "tsg") == 0;
+        branches << QStringLiteral("select n.at, t.type_id, t.element_id, t.row_version, t.x, t.y, t.z, t.h, "
+                                   "t.position_id, t.block_rotation, t.scale, p.props, %2 "
+                                   "from n join %1_elements t on t.element_name = n.name "
+                                   "left join %1_dynprops p on p.element_id = t.element_id")
+                        .arg(QLatin1String(family), tsg ? QStringLiteral("t.e, t.catalog_id")
+                                                        : QStringLiteral("null::double precision, null::integer"));
     }
-    return records;
+    return sql::execParams(conn,
+                           QStringLiteral("with n as materialized (select name, at from "
+                                          "unnest(string_to_array($1, E'\\n')) with ordinality as n(name, at)) ") +
+                               branches.join(QStringLiteral(" union all ")),
+                           {names});
+}
+
+// The record the write starts from: the kind's defaults (the prototype) with
+// the stored row's values. The write changes its place, heights, position and
+// marker angle and writes the rest as stored.
+void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name)
+{
+    record.setAttribute(QStringLiteral("element_id"), r.text(row, cId));
+    record.setAttribute(QStringLiteral("name"), name);
+    record.x = r.toDouble(row, cX);
+    record.y = r.toDouble(row, cY);
+    record.z = r.toDouble(row, cZ);
+    record.h = r.toDouble(row, cH);
+    record.positionId = r.toInt(row, cPosition);
+    record.blockRotation = r.toDouble(row, cRotation);
+    record.scale = r.toDouble(row, cScale);
+    record.parseDynProps(r.text(row, cProps));
+    record.rowVersion = r.text(row, cVersion).toLongLong();
+    if (elementsql::isTsgKind(record.kind)) {
+        record.e = r.toDouble(row, cE);
+        record.catalogId = r.toInt(row, cCatalog);
+    }
 }
 
 } // namespace
-
-ElementsByName findElementsByNames(PGconn* conn, const QStringList& names)
-{
-    ElementsByName found;
-    if (names.isEmpty())
-        return found;
-    // Names come from lines of a file, so a line feed separates them safely.
-    // Each table meets the names as a list joined to its rows: compared with
-    // "= any" of the names as one constant array, the server estimated each
-    // name for each of the seven tables before it read a row, seconds for a
-    // file of 100,000 lines.
-    QStringList branches;
-    for (const char* table : {"dm_elements", "ts_elements", "tss_elements", "rp_elements", "ggs_elements",
-                              "igs_elements", "tsg_elements"})
-        branches << QStringLiteral("select element_id, type_id, position_id, element_name from %1 "
-                                   "where element_name in (select name from n)")
-                        .arg(QLatin1String(table));
-    const sql::Result r = sql::execParams(
-        conn,
-        QStringLiteral("with n as materialized (select unnest(string_to_array($1, E'\\n')) as name) "
-                       "select element_id, type_id, element_name from (%1) as el_union")
-            .arg(branches.join(QStringLiteral(" union "))),
-        {names.join(QLatin1Char('\n'))});
-    if (!r.tuplesOk())
-        return found;
-    for (int i = 0; i < r.rows(); ++i)
-        found[r.text(i, 2)].append({r.toInt(i, 0), r.text(i, 1)});
-    return found;
-}
 
 QStringList attributePreviewHeaders(bool tsgMode)
 {
@@ -113,50 +110,86 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     const int rotationColumn = columnCount - 2;
     auto has = [&](ImportRole role) { return col[role] >= 0; };
 
-    QVector<QStringList> cellsOfLine(lines.size());
-    QVector<bool> wellFormed(lines.size());
-    QSet<QString> nameSet;
+    // The names of the well-formed lines go to the server in the lines' order,
+    // a line feed between them; a line's name is the n-th sent.
+    std::vector<QStringRef> cells;
+    QVector<QString> nameOfLine(lines.size());
+    QVector<int> sentOfLine(lines.size(), -1);
+    QString names;
+    int sent = 0;
     for (int i = 0; i < lines.size(); ++i) {
         QString text = lines[i].text;
         text.remove(QLatin1Char('"'));
-        cellsOfLine[i] = splitImportLine(text, s.separator);
-        wellFormed[i] = lines[i].decodable && isWellFormed(cellsOfLine[i], col);
-        if (wellFormed[i])
-            nameSet.insert(cellsOfLine[i][col[RoleName]].trimmed());
+        splitImportLine(text, s.separator, cells);
+        if (!lines[i].decodable || !isWellFormed(cells, col))
+            continue;
+        nameOfLine[i] = cells[size_t(col[RoleName])].trimmed().toString();
+        if (sent > 0)
+            names += QLatin1Char('\n');
+        names += nameOfLine[i];
+        sentOfLine[i] = sent++;
     }
-    const ElementsByName found = findElementsByNames(conn, nameSet.values());
+    // Each name's stored rows: how many, and the first of them.
+    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names) : sql::Result();
+    QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
+    for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
+        const int at = stored.toInt(row, cAt) - 1;
+        if (at >= 0 && at < sent && matchesOf[at]++ == 0)
+            rowOf[at] = row;
+    }
 
-    // Records are copied from one blank record, which reads the state colours once, and the
-    // stored ones are read together.
+    // Records are copied from one blank record, which reads the state colours
+    // once, and from its copy of each kind's defaults.
     const ElementRecord blank;
-    const QHash<QPair<int, int>, ElementRecord> stored = loadFoundRecords(conn, found, blank);
+    QHash<int, ElementRecord> prototypes;
+    QByteArray lastType;
+    QString lastTypeText;
+    int lastKind = NoElementKind;
+    bool lastKindStored = false;  // the kind has an element table
+    // The text of a stored position, "name (id)", made once for each.
+    QHash<int, QString> positionTexts;
     QVector<AttributePreviewLine> out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         out.append(AttributePreviewLine{QVector<AttributeCell>(), false, ImportRow(), blank});
         AttributePreviewLine& line = out.last();
         line.cells.resize(columnCount);
-        if (!wellFormed[i]) {
+        if (sentOfLine[i] < 0) {
             line.cells[statusColumn] = {lines[i].decodable ? QStringLiteral("Ошибка") : undecodableLineStatus(), kRefused};
             continue;
         }
-        const QStringList& cells = cellsOfLine[i];
-        auto cell = [&](ImportRole role) { return cells[col[role]].trimmed(); };
-        const QString name = cell(RoleName);
-        const auto matches = found.value(name);
+        QString text = lines[i].text;
+        text.remove(QLatin1Char('"'));
+        splitImportLine(text, s.separator, cells);
+        auto cell = [&](ImportRole role) { return cells[size_t(col[role])].trimmed().toString(); };
+        const QString& name = nameOfLine[i];
+        const int matches = matchesOf[sentOfLine[i]];
+        const int storedRow = rowOf[sentOfLine[i]];
         ElementRecord& record = line.record;
         bool loaded = false;
-        if (matches.size() == 1) {
-            const auto it = stored.constFind({kindIndexOfCode(matches.first().second), matches.first().first});
-            if (it != stored.constEnd()) {
-                // A name on two lines takes the same stored record twice.
-                record = it.value();
+        if (matches == 1) {
+            // Compared as the server's bytes: most lines are of the kind of the line before.
+            const char* typeId = PQgetvalue(stored.get(), storedRow, cType);
+            if (lastKind == NoElementKind || lastType != typeId) {
+                lastType = typeId;
+                lastKind = kindIndexOfCode(QString::fromUtf8(typeId));
+                lastKindStored = !elementsql::elementTable(lastKind).isEmpty();
+                lastTypeText = s.typeText ? s.typeText(QString::fromUtf8(typeId)) : QString();
+            }
+            if (lastKindStored) {
+                auto prototype = prototypes.find(lastKind);
+                if (prototype == prototypes.end()) {
+                    prototype = prototypes.insert(lastKind, blank);
+                    prototype->setKind(lastKind);
+                }
+                record = *prototype;
+                takeStoredRow(record, stored, storedRow, name);
                 loaded = true;
             }
         }
         if (!loaded) {
             line.cells[1] = {name, kRefused};
-            line.cells[statusColumn] = {matches.size() > 1 ? QStringLiteral("Дубликат имени") : QStringLiteral("Имя не найдено"), kRefused};
+            line.cells[statusColumn] = {matches > 1 ? QStringLiteral("Дубликат имени") : QStringLiteral("Имя не найдено"), kRefused};
             continue;
         }
         ImportRow& row = line.row;
@@ -165,7 +198,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         row.catalogId = s.tsgMode ? s.catalogId : -1;
         line.cells[0] = {record.attributes.value(QStringLiteral("element_id")), QColor()};
         line.cells[1] = {name, QColor()};
-        line.cells[2] = {s.typeText ? s.typeText(matches.first().second) : QString(), QColor()};
+        line.cells[2] = {lastTypeText, QColor()};
 
         // Coordinates, heights and burial in metres ("100 мм" is 0.1; "°C" is
         // no length); an angle takes no unit.
@@ -239,7 +272,10 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         if (!has(RolePosition)) {
             row.positionId = record.positionId;
             row.positionName = storedPositionName;
-            line.cells[positionColumn] = {QStringLiteral("%1 (%2)").arg(storedPositionName, QString::number(record.positionId)), QColor()};
+            auto text = positionTexts.find(record.positionId);
+            if (text == positionTexts.end())
+                text = positionTexts.insert(record.positionId, QStringLiteral("%1 (%2)").arg(storedPositionName, QString::number(record.positionId)));
+            line.cells[positionColumn] = {*text, QColor()};
         } else {
             const QString positionName = cell(RolePosition);
             const int id = positions.idOf(positionName);
@@ -286,14 +322,28 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                         int runCatalogId)
 {
     SqlTransaction transaction(conn);
+    // Each record's element id is read once (-1: none) and each kind's table named once.
+    const int count = qMin(rows.size(), records.size());
+    QVector<int> idOf(count, -1);
+    QVector<bool> hasId(count, false);
+    QHash<int, QString> tableOfKind;
+    auto tableOf = [&](int kind) -> const QString& {
+        auto table = tableOfKind.find(kind);
+        if (table == tableOfKind.end())
+            table = tableOfKind.insert(kind, elementsql::elementTable(kind));
+        return *table;
+    };
     // The rows are held in id order before the first is written, whatever
     // order the file lists them in: a drawing's store or a deletion of some of
     // them waits for this run, or this run for it, instead of deadlocking.
     QMap<QString, QVector<int>> idsByTable;
-    for (int i = 0; i < rows.size() && i < records.size(); ++i) {
-        int id = 0;
-        if (rows[i].valid && records[i].elementId(&id))
-            idsByTable[elementsql::elementTable(records[i].kind)] << id;
+    for (int i = 0; i < count; ++i) {
+        int id = -1;
+        if (rows[i].valid && records[i].elementId(&id)) {
+            idOf[i] = id;
+            hasId[i] = true;
+            idsByTable[tableOf(records[i].kind)] << id;
+        }
     }
     for (auto t = idsByTable.constBegin(); t != idsByTable.constEnd(); ++t) {
         if (t.key().isEmpty())
@@ -308,9 +358,9 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
     }
     // The rows of each element table, in the file's order.
     QMap<QString, QVector<int>> rowsByTable;
-    for (int i = 0; i < rows.size() && i < records.size(); ++i)
+    for (int i = 0; i < count; ++i)
         if (rows[i].valid)
-            rowsByTable[elementsql::elementTable(records[i].kind)] << i;
+            rowsByTable[tableOf(records[i].kind)] << i;
     // The records as the rows change them, written many to a statement per
     // element table; each statement is sent as soon as it is made, and the
     // next made while the server writes it. A statement holds an element and
@@ -318,7 +368,7 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
     // that it meets what the line before wrote (the server refuses a stale row
     // version, or a name another element of the position holds, exactly as
     // row by row).
-    std::vector<std::unique_ptr<ElementWrite>> writes(size_t(qMin(rows.size(), records.size())));
+    std::vector<std::unique_ptr<ElementWrite>> writes(static_cast<size_t>(count));
     for (auto t = rowsByTable.constBegin(); t != rowsByTable.constEnd(); ++t) {
         ElementRowsBatch batch(conn, records[t.value().first()].kind);
         QVector<ElementWrite*> statement;
@@ -353,9 +403,9 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                 turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), -1);
             }
             auto write = std::make_unique<ElementWrite>(record);
-            int id = -1;
+            const int id = idOf[i];
             // Without an id the write goes alone, to say so.
-            write->alone = !record.elementId(&id);
+            write->alone = !hasId[i];
             write->elementId = write->alone ? 0 : id;
             const QString name = record.attributes.value(QStringLiteral("name"));
             if (!statement.isEmpty() && (statement.size() >= kRowsAStatement || ids.contains(id) || names.contains(name)) &&

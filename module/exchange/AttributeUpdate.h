@@ -4,7 +4,6 @@
 #include "exchange/ElementImportPreview.h"
 
 #include <QColor>
-#include <QHash>
 #include <QMap>
 #include <QVector>
 #include <functional>
@@ -15,10 +14,6 @@ class PositionNames;
 // The attribute update across the database: each line names an element that
 // is looked up by name in the seven element tables; the columns with a role
 // replace its stored values.
-
-// The elements of every name, looked up together: name -> (element id, type id) rows.
-using ElementsByName = QHash<QString, QVector<QPair<int, QString>>>;
-ElementsByName findElementsByNames(PGconn* conn, const QStringList& names);
 
 struct AttributeCell {
     QString text;

@@ -29,6 +29,19 @@ QStringList splitImportLine(const QString& line, const QString& separator)
     return line.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
+void splitImportLine(const QString& line, const QString& separator, std::vector<QStringRef>& cells)
+{
+    cells.clear();
+    if (separator.isEmpty()) {
+        cells.push_back(QStringRef(&line));
+        return;
+    }
+    int from = 0;
+    for (int at; (at = line.indexOf(separator, from)) >= 0; from = at + separator.size())
+        cells.push_back(line.midRef(from, at - from));
+    cells.push_back(line.midRef(from));
+}
+
 QVector<ImportLine> readImportLines(const QString& path, bool windows1251)
 {
     QVector<ImportLine> lines;
@@ -66,6 +79,15 @@ bool isWellFormed(const QStringList& cells, const ImportColumns& columns)
 {
     for (const int column : columns) {
         if (column >= cells.size())
+            return false;
+    }
+    return true;
+}
+
+bool isWellFormed(const std::vector<QStringRef>& cells, const ImportColumns& columns)
+{
+    for (const int column : columns) {
+        if (column >= int(cells.size()))
             return false;
     }
     return true;

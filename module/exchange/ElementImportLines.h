@@ -7,6 +7,7 @@
 #include <QVector>
 #include <array>
 #include <limits>
+#include <vector>
 
 // The rows of an element list file: delimited text, one element per line,
 // columns given meaning by roles.
@@ -48,6 +49,9 @@ QString customSeparator(const QString& typed);
 
 // The cells of a line; an empty separator splits nothing.
 QStringList splitImportLine(const QString& line, const QString& separator);
+// The same cells as parts of the line's text, into a vector kept from line to
+// line: a preview of many lines makes no list of texts for each.
+void splitImportLine(const QString& line, const QString& separator, std::vector<QStringRef>& cells);
 
 struct ImportLine {
     QString text;            // without its line end
@@ -64,3 +68,4 @@ QVector<ImportLine> readImportLines(const QString& path, bool windows1251);
 // What the line gives for the cells of the roles that have columns. A line is
 // well-formed when every assigned column exists.
 bool isWellFormed(const QStringList& cells, const ImportColumns& columns);
+bool isWellFormed(const std::vector<QStringRef>& cells, const ImportColumns& columns);

@@ -99,9 +99,19 @@ TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)
         {"a|b", customSeparator(" | "), {"a", "b"}},
         {"a  b", customSeparator("  "), {"a", "b"}},
         {"a b", customSeparator(""), {"a b"}},
+        {";a;", ";", {"", "a", ""}},
+        {"", ";", {""}},
     };
-    for (const Case& c : cases)
+    std::vector<QStringRef> parts;
+    for (const Case& c : cases) {
         EXPECT_EQ(splitImportLine(c.line, c.separator), c.cells) << c.line.toStdString();
+        // The same cells cut in place.
+        splitImportLine(c.line, c.separator, parts);
+        QStringList inPlace;
+        for (const QStringRef& part : parts)
+            inPlace << part.toString();
+        EXPECT_EQ(inPlace, c.cells) << c.line.toStdString();
+    }
     EXPECT_EQ(customSeparator(QStringLiteral(" ")), QStringLiteral(" "));
 }
 
