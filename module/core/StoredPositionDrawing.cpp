@@ -23,6 +23,7 @@ bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, 
     QByteArray read;
     bool stored = false, whole = true;
     int id = -1;
+    qint64 got = 0;
     const sql::Result end = sql::execEachRow(conn,
         QStringLiteral("select c.file_id::text, octet_length(c.content)::text, s.at::text, "
                        "substring(c.content from s.at for $2::integer) "
@@ -46,10 +47,11 @@ bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, 
                 return;
             }
             std::memcpy(read.data() + at, PQgetvalue(r.get(), 0, 3), size_t(length));
+            got += length;
         });
-    if (!end.tuplesOk() || !whole) {
+    if (!end.tuplesOk() || !whole || got != read.size()) {
         if (error)
-            *error = whole ? end.error().trimmed() : QStringLiteral("сервер прислал чертеж не целиком");
+            *error = !end.tuplesOk() ? end.error().trimmed() : QStringLiteral("сервер прислал чертеж не целиком");
         return false;
     }
     *found = stored;
