@@ -13,7 +13,8 @@
 // Within a round the runs go in an order turned by one every round, so that a load on the machine
 // falls on each alike. The peak is the maximum resident size of the run with the command (what the
 // user's computer must hold), min / median / max over the rounds, with its median beyond the
-// set-up's. Wall seconds and peaks are those /usr/bin/time reports.
+// set-up's. Wall seconds, processor seconds (user and system) and peaks are those /usr/bin/time
+// reports; a command's processor seconds, like its wall seconds, are those beyond its set-up's.
 //
 // The set-ups: the host alone for OPEN and the load of the drawn position; the load of the
 // position as yet undrawn (whose own peak is low, so that what a command adds shows) for the
@@ -36,8 +37,9 @@
 // the visible entities alone as view4alone.png and view12alone.png.
 // Goals of a million marks: OPEN and the load hold at most 1 KB a mark beyond the host alone, the
 // store at most 1.5 KB a mark beyond the host alone (the load of the drawn position and what the store
-// adds to it), and the time per mark of OPEN and the load grows at most 1.1x from the smaller size to the
-// larger.
+// adds to it), and the processor time per mark of OPEN and the load grows at most 1.1x from the smaller
+// size to the larger (the wall time, which a loaded machine stretches, is shown beside it). Given more
+// than two sizes, the growth is shown from each to the next.
 // Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
 //   build/bench/large_position_bench [SIZE...] [--report-up-to=N] [--open-and-load | --memory]
 // The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
@@ -47,7 +49,8 @@
 // 1000000 --open-and-load` gives the figures of a million marks and their growth in minutes.
 // With --memory the map is run against the undrawn position and the store against the drawn one
 // besides, in the least rounds each: the kilobytes a mark of OPEN, the load, the store and the map
-// beside their goals, without the hours the other commands take at a million marks.
+// beside their goals, without the hours the other commands take at a million marks, and at the end a
+// table of them size by size; without sizes it runs 10,000, 100,000 and 1,000,000 marks.
 // VELKA_BENCH_ROUNDS sets the least number of rounds (4). The reader, OPEN and the load, whose goals
 // are ratios of medians under a second while one host run varies by a tenth of a second and more
 // (fresh memory costs what the machine makes it cost that moment), take at least three times as
@@ -97,11 +100,13 @@ const char* const kPanOption = "--pan-drawing";
 // has a goal (OPEN, the load, the store and the map).
 enum class Scope { Everything, OpenAndLoad, Memory };
 
-// What one host run took: wall seconds and its peak resident memory in kB.
+// What one host run took: wall seconds, processor seconds (user and system, every thread) and its
+// peak resident memory in kB.
 struct Footprint
 {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;
     long peakKb = 0;
     QString out;
 };
@@ -120,14 +125,15 @@ Footprint measureProgram(const std::unique_ptr<QProcess>& process, const QString
     const QList<QByteArray> words = file.readAll().trimmed().split('\n').last().split(' ');
     f.seconds = words.value(0).toDouble();
     f.peakKb = words.value(1).toLong();
-    f.ok = words.size() == 2;
+    f.cpuSeconds = words.value(2).toDouble() + words.value(3).toDouble();
+    f.ok = words.size() == 4;
     return f;
 }
 
 QStringList timeLauncher(const QString& figures)
 {
     QFile::remove(figures);
-    return {QString::fromLatin1(kTimeProgram), QStringLiteral("-f"), QStringLiteral("%e %M"), QStringLiteral("-o"),
+    return {QString::fromLatin1(kTimeProgram), QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"),
             figures};
 }
 
@@ -317,10 +323,11 @@ double median(std::vector<double> v)
 // A command's samples: one a round.
 struct Figure
 {
-    std::vector<double> seconds;  // beyond the set-up run of the same round
-    std::vector<double> peakMb;   // of the run with the command
-    std::vector<double> addedMb;  // that peak beyond the set-up run's
-    bool own = false;             // seconds of its own (the reader), not a difference
+    std::vector<double> seconds;     // beyond the set-up run of the same round
+    std::vector<double> cpuSeconds;  // the same of processor seconds
+    std::vector<double> peakMb;      // of the run with the command
+    std::vector<double> addedMb;     // that peak beyond the set-up run's
+    bool own = false;                // seconds of its own (the reader), not a difference
 
     double medianSeconds() const { return median(seconds); }
     double minSeconds() const { return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
@@ -405,6 +412,7 @@ void measureAgainst(Runner& runner, const std::string& setupName, const QStringL
             Figure& f = figures[c.name];
             const Footprint& r = results[std::size_t(i)];
             f.seconds.push_back(c.lines.isEmpty() ? r.seconds : r.seconds - results[0].seconds);
+            f.cpuSeconds.push_back(c.lines.isEmpty() ? r.cpuSeconds : r.cpuSeconds - results[0].cpuSeconds);
             f.peakMb.push_back(r.peakKb / 1024.0);
             f.addedMb.push_back((r.peakKb - results[0].peakKb) / 1024.0);
             f.own = c.lines.isEmpty();
@@ -538,8 +546,8 @@ int positives(const Figure& f)
 void printSize(const SizeFigures& s)
 {
     std::printf("\n%d marks%s\n", s.marks, s.ok ? "" : " (a run failed: the figures are incomplete)");
-    std::printf("%-17s | %6s | %-26s | %8s | %-20s | %8s | %7s\n", "command", "rounds", "s: min median max",
-                "ms/mark", "peak MB: min med max", "added MB", "KB/mark");
+    std::printf("%-17s | %6s | %-26s | %8s | %7s | %-20s | %8s | %7s\n", "command", "rounds", "s: min median max",
+                "ms/mark", "cpu s", "peak MB: min med max", "added MB", "KB/mark");
     for (const char* name : kOrder) {
         const auto it = s.commands.find(name);
         if (it == s.commands.end())
@@ -553,9 +561,9 @@ void printSize(const SizeFigures& s)
                           *std::max_element(f.seconds.begin(), f.seconds.end()));
         else
             std::snprintf(seconds, sizeof seconds, "under the noise: %d of %zu > 0", positives(f), f.seconds.size());
-        std::printf("%-17s | %6zu | %-26s | %8.3f | %6.0f %6.0f %6.0f | %8.0f | %7.2f\n", name, f.seconds.size(),
-                    seconds, f.aboveNoise() ? f.medianSeconds() * 1e3 / s.marks : 0.0, *lowPeak, median(f.peakMb),
-                    *highPeak, added, added * 1024 / s.marks);
+        std::printf("%-17s | %6zu | %-26s | %8.3f | %7.2f | %6.0f %6.0f %6.0f | %8.0f | %7.2f\n", name,
+                    f.seconds.size(), seconds, f.aboveNoise() ? f.medianSeconds() * 1e3 / s.marks : 0.0,
+                    median(f.cpuSeconds), *lowPeak, median(f.peakMb), *highPeak, added, added * 1024 / s.marks);
     }
     std::printf("load, draw, save and store in one host (the set-up of OPEN): %.1f s, peak %.0f MB\n",
                 s.drawAndStore.seconds, s.drawAndStore.peakKb / 1024.0);
@@ -614,33 +622,61 @@ void printGoals(const SizeFigures& s)
 void printGrowth(const SizeFigures& small, const SizeFigures& large)
 {
     std::printf("\ngrowth per mark from %d to %d marks (goal <= 1.2)\n", small.marks, large.marks);
-    std::printf("%-17s | %6s | %6s\n", "command", "time", "memory");
+    std::printf("%-17s | %6s | %6s | %6s\n", "command", "time", "cpu", "memory");
     const double scale = double(small.marks) / large.marks;
+    // The growth of a median per mark, "-" when the smaller one is too small to divide by.
+    const auto growth = [&](double a, double b, double least, char* text, std::size_t size) {
+        if (a > least)
+            std::snprintf(text, size, "%6.2f", b * scale / a);
+        else
+            std::snprintf(text, size, "%6s", "-");
+    };
     for (const char* name : kOrder) {
         const auto a = small.commands.find(name);
         const auto b = large.commands.find(name);
         if (a == small.commands.end() || b == large.commands.end())
             continue;
-        char time[32], memory[32];
+        char time[32], cpu[32], memory[32];
         if (a->second.aboveNoise() && b->second.aboveNoise())
             std::snprintf(time, sizeof time, "%6.2f", b->second.medianSeconds() * scale / a->second.medianSeconds());
         else
             std::snprintf(time, sizeof time, "%6s", "noise");
-        const double ma = median(a->second.addedMb), mb = median(b->second.addedMb);
-        if (ma > 1)
-            std::snprintf(memory, sizeof memory, "%6.2f", mb * scale / ma);
-        else
-            std::snprintf(memory, sizeof memory, "%6s", "-");
-        std::printf("%-17s | %s | %s\n", name, time, memory);
+        growth(median(a->second.cpuSeconds), median(b->second.cpuSeconds), 0, cpu, sizeof cpu);
+        growth(median(a->second.addedMb), median(b->second.addedMb), 1, memory, sizeof memory);
+        std::printf("%-17s | %s | %s | %s\n", name, time, cpu, memory);
     }
+    // The goal is on the processor time, which a loaded machine changes far less than the wall time.
     for (const char* name : {"OPEN", "load"}) {
         const auto a = small.commands.find(name);
         const auto b = large.commands.find(name);
         if (a == small.commands.end() || b == large.commands.end() || !a->second.aboveNoise() || !b->second.aboveNoise())
             continue;
-        const double growth = b->second.medianSeconds() * scale / a->second.medianSeconds();
-        std::printf("%s: time per mark grows %.2fx from %d to %d marks (goal <= 1.1: %s)\n", name, growth, small.marks,
-                    large.marks, verdict(growth <= 1.1).c_str());
+        const double wall = b->second.medianSeconds() * scale / a->second.medianSeconds();
+        const double cpuA = median(a->second.cpuSeconds), cpuB = median(b->second.cpuSeconds);
+        const double cpu = cpuA > 0 && cpuB > 0 ? cpuB * scale / cpuA : 0;
+        std::printf("%s: processor time per mark grows %.2fx from %d to %d marks, its wall time %.2fx (goal on the "
+                    "processor time <= 1.1: %s)\n",
+                    name, cpu, small.marks, large.marks, wall, verdict(cpu > 0 && cpu <= 1.1).c_str());
+    }
+}
+
+// The kilobytes a mark of the commands with a memory goal, size by size.
+void printMemory(const std::vector<SizeFigures>& all)
+{
+    std::printf("\nKB a mark beyond the host alone (goals at 1,000,000: OPEN and the load <= 1, the store with its "
+                "load <= 1.5; the map adds <= 3)\n");
+    std::printf("%9s | %6s | %6s | %6s | %6s\n", "marks", "OPEN", "load", "store", "map");
+    for (const SizeFigures& s : all) {
+        const auto kb = [&](const char* name) {
+            const auto it = s.commands.find(name);
+            return it == s.commands.end() ? -1.0 : median(it->second.addedMb) * 1024 / s.marks;
+        };
+        const double load = kb("load"), store = kb("store");
+        const double values[] = {kb("OPEN"), load, store < 0 || load < 0 ? -1 : load + store, kb("deformation map")};
+        std::printf("%9d", s.marks);
+        for (double v : values)
+            v < 0 ? std::printf(" | %6s", "-") : std::printf(" | %6.2f", v);
+        std::printf("\n");
     }
 }
 
@@ -683,7 +719,7 @@ int main(int argc, char** argv)
             sizes.push_back(a.toInt());
     }
     if (sizes.empty())
-        sizes = {10000, 100000};
+        sizes = scope == Scope::Memory ? std::vector<int>{10000, 100000, 1000000} : std::vector<int>{10000, 100000};
 
     std::vector<SizeFigures> all;
     for (int n : sizes) {
@@ -694,8 +730,10 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const SizeFigures& s : all)
         printGoals(s);
-    if (all.size() > 1)
-        printGrowth(all.front(), all.back());
+    for (std::size_t i = 1; i < all.size(); ++i)
+        printGrowth(all[i - 1], all[i]);
+    if (scope == Scope::Memory)
+        printMemory(all);
     bool ok = true;
     for (const SizeFigures& f : all)
         ok = ok && f.ok;

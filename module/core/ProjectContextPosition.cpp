@@ -305,7 +305,6 @@ bool ProjectContext::setCurrentPosition(int id)
     bool readOnly = positionDrawingHolder(Connection, id, &writer) == DrawingHold::HeldElsewhere;
 
     const bool hasStored = !found.isNull(0, 1);
-    sql::Result storedAnswer;  // holds what stored reads
     QByteArray stored;
     bool storedRead = false;
     WorkingPlan plan = WorkingPlan::OpenAsIs;
@@ -314,7 +313,7 @@ bool ProjectContext::setCurrentPosition(int id)
     const QString heldDigest = hasStored ? digestOfFileHoldingStored(Connection, id, path) : QString();
     if (hasStored && heldDigest.isEmpty()) {
         QString error;
-        if (!readStoredPositionDrawing(Connection, id, &stored, &storedRead, nullptr, &error, &storedAnswer)) {
+        if (!readStoredPositionDrawing(Connection, id, &stored, &storedRead, nullptr, &error)) {
             hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(error));
             return false;
         }
@@ -387,7 +386,6 @@ bool ProjectContext::setCurrentPosition(int id)
             // The working file holds the stored bytes (compared above): their digest is the
             // file's, known already or taken while the drawing opens.
             stored = QByteArray();
-            storedAnswer = sql::Result();
             const QString stamp = drawingFileStamp(path);
             const auto digest = heldDigest.isEmpty() ? std::make_unique<DrawingFileDigest>(path) : nullptr;
             opened = openDrawingDocument(path, *this, readOnly);
@@ -406,7 +404,6 @@ bool ProjectContext::setCurrentPosition(int id)
             const QString storedDigest = storedRead ? drawingDigest(stored) : QString();
             const bool replacedHere = storedRead && replaceWorkingDrawing(path, stored, &kept, storedDigest);
             stored = QByteArray();
-            storedAnswer = sql::Result();
             opened = replacedHere && openDrawingDocument(path, *this, readOnly);
             if (replaced.found())
                 hostPrint(replacedDrawingText(replaced, kept));
@@ -423,7 +420,6 @@ bool ProjectContext::setCurrentPosition(int id)
             if (FileDigest.isEmpty())
                 FileDigest = QStringLiteral("unknown");
             stored = QByteArray();
-            storedAnswer = sql::Result();
             opened = openDrawingDocument(path, *this);
             break;
         }

@@ -413,33 +413,73 @@ Result exec(PGconn* conn, const QString& statement)
     return noted(Result(PQexec(conn, statement.toUtf8().constData())));
 }
 
+namespace {
+
+// The parameters of a statement as libpq takes them: an empty QVariant is
+// NULL, a QByteArray binary, anything else its text.
+struct Parameters
+{
+    explicit Parameters(const QVector<QVariant>& params)
+        : storage(size_t(params.size())), values(size_t(params.size()), nullptr), lengths(size_t(params.size()), 0),
+          formats(size_t(params.size()), 0)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& p = params[i];
+            // Only an empty QVariant is NULL: a null text is still the empty text.
+            if (!p.isValid())
+                continue;
+            if (p.type() == QVariant::ByteArray) {
+                storage[size_t(i)] = p.toByteArray();
+                formats[size_t(i)] = 1;
+            } else {
+                storage[size_t(i)] = p.toString().toUtf8();
+            }
+            values[size_t(i)] = storage[size_t(i)].constData();
+            lengths[size_t(i)] = storage[size_t(i)].size();
+        }
+    }
+    int count() const { return int(values.size()); }
+
+    std::vector<QByteArray> storage;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
+} // namespace
+
 Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params,
                   bool binaryResult)
 {
     if (!conn)
         return noted(Result());
     ++sentCount;
-    const int n = params.size();
-    std::vector<QByteArray> storage(static_cast<size_t>(n));
-    std::vector<const char*> values(static_cast<size_t>(n), nullptr);
-    std::vector<int> lengths(size_t(n), 0);
-    std::vector<int> formats(size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        const QVariant& p = params[i];
-        // Only an empty QVariant is NULL: a null text is still the empty text.
-        if (!p.isValid())
-            continue;
-        if (p.type() == QVariant::ByteArray) {
-            storage[size_t(i)] = p.toByteArray();
-            formats[size_t(i)] = 1;
-        } else {
-            storage[size_t(i)] = p.toString().toUtf8();
-        }
-        values[size_t(i)] = storage[size_t(i)].constData();
-        lengths[size_t(i)] = storage[size_t(i)].size();
+    const Parameters p(params);
+    return noted(Result(PQexecParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
+                                     p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0)));
+}
+
+Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVariant>& params, bool binaryResult,
+                   const std::function<void(const Result&)>& row)
+{
+    if (!conn)
+        return noted(Result());
+    ++sentCount;
+    const Parameters p(params);
+    if (!PQsendQueryParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
+                           p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0))
+        return noted(Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR)));
+    PQsetSingleRowMode(conn);
+    // Every result is taken, the last one kept: the connection is free for the next statement only then.
+    Result end;
+    while (PGresult* next = PQgetResult(conn)) {
+        Result r(next);
+        if (r.status() == PGRES_SINGLE_TUPLE)
+            row(r);
+        else
+            end = std::move(r);
     }
-    return noted(Result(PQexecParams(conn, statement.toUtf8().constData(), n, nullptr, values.data(),
-                                     lengths.data(), formats.data(), binaryResult ? 1 : 0)));
+    return noted(std::move(end));
 }
 
 QString fillPlaceholders(const QString& statement, const QStringList& values)

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <libpq-fe.h>
 
+#include <functional>
 #include <optional>
 
 // The one way the module talks SQL. Statements keep their fixed text; anything
@@ -150,5 +151,13 @@ Result exec(PGconn* conn, const QString& statement);
 // come back in binary format.
 Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params,
                   bool binaryResult = false);
+
+// Runs a query as execParams does, handing each row to `row` as its own
+// one-row result as the server sends it (libpq's single-row mode), so that a
+// large answer is never held whole. Returns how the statement ended: a
+// TUPLES_OK result of no rows, or the failure (rows handed before a failure
+// are the caller's to drop).
+Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVariant>& params, bool binaryResult,
+                   const std::function<void(const Result&)>& row);
 
 } // namespace sql

@@ -8,31 +8,58 @@
 #include <QDir>
 #include <QLocale>
 
+#include <cstring>
 #include <utility>
 
 bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, bool* found, int* fileId,
-                               QString* error, sql::Result* holder)
+                               QString* error)
 {
     *found = false;
-    sql::Result r = sql::execParams(conn,
-        QStringLiteral("select content, file_id::text from positions_files  where position_id=$1::integer"),
-        {QString::number(positionId)}, true);
-    if (!r.tuplesOk()) {
+    // The drawing comes in slices, each put in its place as it arrives: libpq keeps the largest message
+    // a connection has read in its buffer for as long as the connection lives, and a drawing read as one
+    // value stayed there, beside the drawing opened from it. The stored value is unpacked once, in the
+    // fenced subquery, not once a slice; a position without a drawing gives one row without a length.
+    constexpr int kSlice = 1 << 20;
+    QByteArray read;
+    bool stored = false, whole = true;
+    int id = -1;
+    qint64 got = 0;
+    const sql::Result end = sql::execEachRow(conn,
+        QStringLiteral("select c.file_id::text, octet_length(c.content)::text, s.at::text, "
+                       "substring(c.content from s.at for $2::integer) "
+                       "from (select file_id, substr(content, 1) as content from positions_files "
+                       "where position_id = $1::integer offset 0) c "
+                       "left join lateral generate_series(1, octet_length(c.content), $2::integer) as s(at) on true"),
+        {QString::number(positionId), QString::number(kSlice)}, true, [&](const sql::Result& r) {
+            if (r.isNull(0, 1))
+                return;
+            if (!stored) {
+                stored = true;
+                id = QString::fromLatin1(r.bytes(0, 0)).toInt();
+                read = QByteArray(QString::fromLatin1(r.bytes(0, 1)).toInt(), Qt::Uninitialized);
+            }
+            if (r.isNull(0, 2))
+                return;
+            const qint64 at = QString::fromLatin1(r.bytes(0, 2)).toLongLong() - 1;
+            const int length = PQgetlength(r.get(), 0, 3);
+            if (at < 0 || at + length > read.size()) {
+                whole = false;
+                return;
+            }
+            std::memcpy(read.data() + at, PQgetvalue(r.get(), 0, 3), size_t(length));
+            got += length;
+        });
+    if (!end.tuplesOk() || !whole || got != read.size()) {
         if (error)
-            *error = r.error().trimmed();
+            *error = !end.tuplesOk() ? end.error().trimmed() : QStringLiteral("сервер прислал чертеж не целиком");
         return false;
     }
-    if (r.rows() == 0 || r.isNull(0, 0))
-        return true;
-    *found = true;
-    if (fileId)
-        *fileId = QString::fromLatin1(r.bytes(0, 1)).toInt();
-    if (!holder) {
-        *bytes = r.bytes(0, 0);
-        return true;
+    *found = stored;
+    if (stored) {
+        *bytes = std::move(read);
+        if (fileId)
+            *fileId = id;
     }
-    *holder = std::move(r);
-    *bytes = QByteArray::fromRawData(PQgetvalue(holder->get(), 0, 0), PQgetlength(holder->get(), 0, 0));
     return true;
 }
 

@@ -4,10 +4,6 @@
 #include <QString>
 #include <libpq-fe.h>
 
-namespace sql {
-class Result;
-}
-
 // A drawing is stored as one value, and the server holds no value of 1 GB or
 // more (its compression of a stored value wants a few bytes beyond it too);
 // the statement that sends it carries the position and digests beside it. So a
@@ -20,11 +16,11 @@ bool drawingFitsStore(qint64 size, qint64 limit, const QString& path);
 
 // Reads the drawing stored for a position. False when the server refused the
 // read (its message in error); otherwise true, with found telling whether a
-// drawing is stored, and bytes and fileId holding it when one is. Given a
-// holder, the server's answer moves there and bytes reads it in place, valid
-// while the holder keeps it: a large drawing is not held twice.
+// drawing is stored, and bytes and fileId holding it when one is. A large
+// drawing is held once: neither the server's answer nor the connection keeps
+// a copy of it.
 bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, bool* found, int* fileId = nullptr,
-                               QString* error = nullptr, sql::Result* holder = nullptr);
+                               QString* error = nullptr);
 
 // What the database keeps beside a position's stored drawing: its length and
 // digest (as drawingDigest takes it), read without the drawing itself.

@@ -2,6 +2,7 @@
 #include "core/PositionDocuments.h"
 #include "core/PositionDrawingHold.h"
 #include "core/ReadOnlyNotice.h"
+#include "core/StoredPositionDrawing.h"
 #include "core/WorkingDrawingFiles.h"
 #include "support/HostTranscript.h"
 #include "support/ScopedPassFile.h"
@@ -285,6 +286,43 @@ TEST_F(PositionDrawing, ADrawingBeyondWhatOneValueHoldsIsRefusedWritingNothing)
     }
 }
 
+// The stored drawing reads back byte for byte whatever its length, in one slice or many, packed by the
+// server or not; a position without one, or whose drawing is NULL, has none.
+TEST_F(PositionDrawing, TheStoredDrawingReadsBackWhole)
+{
+    VELKA_REQUIRE_DB();
+    QByteArray bytes;
+    bool found = true;
+    ASSERT_TRUE(readStoredPositionDrawing(ctx.Connection, second, &bytes, &found));
+    EXPECT_FALSE(found);
+    db.exec(QStringLiteral("INSERT INTO positions_files (position_id, content) VALUES (%1, NULL)").arg(second));
+    ASSERT_TRUE(readStoredPositionDrawing(ctx.Connection, second, &bytes, &found));
+    EXPECT_FALSE(found);
+
+    QByteArray random(3 * (1 << 20) + 17, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char& c : random) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    const QByteArray cases[] = {QByteArray(), QByteArray("0\nSECTION\n"), QByteArray(1 << 20, 'a'),
+                                QByteArray(5 * (1 << 20) + 3, 'x'), random};
+    for (const QByteArray& stored : cases) {
+        db.exec(QStringLiteral("DELETE FROM positions_files"));
+        storeDrawing(second, stored);
+        const int fileId = db.scalar(QStringLiteral("SELECT file_id FROM positions_files")).toInt();
+        int readId = -1;
+        QString error;
+        bytes = "before";
+        ASSERT_TRUE(readStoredPositionDrawing(ctx.Connection, second, &bytes, &found, &readId, &error))
+            << error.toStdString();
+        EXPECT_TRUE(found);
+        EXPECT_EQ(readId, fileId);
+        EXPECT_EQ(bytes.size(), stored.size());
+        EXPECT_TRUE(bytes == stored) << stored.size() << " bytes";
+    }
+}
+
 TEST_F(PositionDrawing, StoredDrawingIsFetchedAndOpened)
 {
     VELKA_REQUIRE_DB();
@@ -367,7 +405,7 @@ TEST_F(PositionDrawing, AWorkingFileAsStoredOpensWithoutFetchingTheDrawing)
         EXPECT_TRUE(ctx.setCurrentPosition(second));
         int n = 0;
         for (const std::string& statement : counter.statements())
-            n += statement.find("select content, file_id") != std::string::npos;
+            n += statement.find("substring(c.content from") != std::string::npos;
         return n;
     };
     const QString storedDigest = db.scalar("SELECT encode(sha256(content), 'hex') FROM positions_files");

@@ -113,6 +113,36 @@ TEST(Sql, ParametersTextNullAndBinary)
     EXPECT_TRUE(bad.error().contains("no_such_table"));
 }
 
+// Rows come one at a time in the order sent; a statement failing after some rows ends with its failure,
+// and the connection takes the next statement.
+TEST(Sql, EachRowComesAloneAndTheEndSaysHowTheStatementEnded)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    QStringList rows;
+    const auto collect = [&](const sql::Result& row) {
+        EXPECT_EQ(row.rows(), 1);
+        rows << row.text(0, 0);
+    };
+    const sql::Result done = sql::execEachRow(db.conn(), "SELECT g::text || $1 FROM generate_series(1, 3) g",
+                                              {QStringLiteral("x")}, false, collect);
+    EXPECT_TRUE(done.tuplesOk()) << done.error().toStdString();
+    EXPECT_EQ(done.rows(), 0);
+    EXPECT_EQ(rows, QStringList({"1x", "2x", "3x"}));
+
+    rows.clear();
+    const sql::Result failed =
+        sql::execEachRow(db.conn(), "SELECT (10 / (3 - g))::text FROM generate_series(1, 5) g", {}, false, collect);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error().contains("division by zero")) << failed.error().toStdString();
+    EXPECT_EQ(rows, QStringList({"5", "10"}));
+    EXPECT_EQ(sql::exec(db.conn(), "SELECT 7").text(0, 0), "7");
+
+    rows.clear();
+    EXPECT_FALSE(sql::execEachRow(db.conn(), "SELECT * FROM no_such_table", {}, false, collect).ok());
+    EXPECT_TRUE(rows.isEmpty());
+}
+
 // Numbers are read from the server's text of them: every value the text reading took gives the same
 // number, and what it refused gives the fallback.
 TEST(Sql, NumbersReadAsTheirTextReads)
