@@ -974,16 +974,19 @@ TEST_F(ExchangeDbTest, AttributeUpdateKeepsAMissingValueTheLineDoesNotGive)
                            "coalesce(z::text, 'NULL'), coalesce(h::text, 'NULL'), coalesce(e::text, 'NULL')) "
                            "from tsg_elements where element_id = 61";
     PositionNames positions(conn());
+    const auto preview = [&](const ImportColumns& columns, const QString& line) {
+        AttributePreviewSettings settings;
+        settings.columns = columns;
+        settings.separator = QStringLiteral(";");
+        settings.tsgMode = true;
+        settings.catalogId = 1;
+        return attributePreview(conn(), {ImportLine{line, true}}, settings, positions);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db().exec("delete from tsg_elements; insert into tsg_elements (element_id, type_id, element_name, state_id, "
                   "position_id) overriding system value values (61, 'tsg', 'ТСГ.1', 'exist', 1)");
-        AttributePreviewSettings settings;
-        settings.columns = c.columns;
-        settings.separator = QStringLiteral(";");
-        settings.tsgMode = true;
-        settings.catalogId = 1;
-        const QVector<AttributePreviewLine> out = attributePreview(conn(), {ImportLine{c.line, true}}, settings, positions);
+        const QVector<AttributePreviewLine> out = preview(c.columns, c.line);
         ASSERT_EQ(out.size(), 1);
         EXPECT_EQ(out[0].listed, c.listed);
         QStringList cells;
@@ -1001,11 +1004,7 @@ TEST_F(ExchangeDbTest, AttributeUpdateKeepsAMissingValueTheLineDoesNotGive)
     // Written alone (a batch's row the server refused with others), a missing value is NULL as well.
     db().exec("delete from tsg_elements; insert into tsg_elements (element_id, type_id, element_name, state_id, "
               "position_id, x, y) overriding system value values (61, 'tsg', 'ТСГ.1', 'exist', 1, 1, 2)");
-    AttributePreviewSettings settings;
-    settings.columns = columnsOf({{RoleName, 0}, {RoleX, 1}});
-    settings.separator = QStringLiteral(";");
-    settings.tsgMode = true;
-    const QVector<AttributePreviewLine> out = attributePreview(conn(), {ImportLine{"ТСГ.1;5", true}}, settings, positions);
+    const QVector<AttributePreviewLine> out = preview(columnsOf({{RoleName, 0}, {RoleX, 1}}), "ТСГ.1;5");
     ASSERT_EQ(out.size(), 1);
     ElementRecord alone = out[0].record;
     alone.x = out[0].row.x;
