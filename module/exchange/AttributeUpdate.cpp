@@ -233,7 +233,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         coordinate(RoleY, record.y, 4, &row.y);
 
         const double z0 = record.z, h0 = record.h;
-        // An empty cell keeps the value; one that holds no one length refuses the line.
+        // An empty elevation or ground cell keeps the value, an empty height cell is a height of 0;
+        // one that holds no one length refuses the line.
         // A value made from a missing one (z - h with z NULL) stays missing.
         bool heightsRefused = false;
         auto numberOr = [&](ImportRole role, double fallback) {
@@ -243,7 +244,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             return std::isinf(v) ? fallback : v;
         };
         row.z = has(RoleElevation) ? numberOr(RoleElevation, z0) : z0;
-        row.height = has(RoleHeight) ? numberOr(RoleHeight, h0) : h0;
+        row.height = has(RoleHeight) ? numberOr(RoleHeight, 0.0) : h0;
         row.ground = has(RoleGround) ? numberOr(RoleGround, row.z - row.height) : z0 - h0;
         if (has(RoleElevation) && has(RoleHeight) && !has(RoleGround))
             row.ground = row.z - row.height;
