@@ -31,14 +31,24 @@ void BinaryArray::add(const QString& value)
     std::memcpy(grow(utf8.size()), utf8.constData(), size_t(utf8.size()));
 }
 
+void BinaryArray::addNull()
+{
+    // A NULL is a length of -1 and no bytes.
+    const int at = m_values.size();
+    m_values.resize(at + 4);
+    qToBigEndian(qint32(-1), m_values.data() + at);
+    ++m_count;
+    m_hasNull = true;
+}
+
 QByteArray BinaryArray::bytes() const
 {
-    // Dimensions, a null bitmap flag (no nulls), the element type; then the
-    // one dimension's length and lower bound.
+    // Dimensions, whether any value is NULL, the element type; then the one
+    // dimension's length and lower bound.
     QByteArray out(20, Qt::Uninitialized);
     char* h = out.data();
     qToBigEndian(qint32(m_count > 0 ? 1 : 0), h);
-    qToBigEndian(qint32(0), h + 4);
+    qToBigEndian(qint32(m_hasNull ? 1 : 0), h + 4);
     qToBigEndian(quint32(m_element), h + 8);
     qToBigEndian(qint32(m_count), h + 12);
     qToBigEndian(qint32(1), h + 16);

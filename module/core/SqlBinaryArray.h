@@ -22,6 +22,8 @@ public:
     void add(qint64 value) { addValue(value); }
     void add(double value);
     void add(const QString& value);
+    // A NULL in the array's place.
+    void addNull();
 
     // The parameter's bytes: the header with the number of values, then the values.
     QByteArray bytes() const;
@@ -39,6 +41,7 @@ private:
     Element m_element;
     QByteArray m_values;
     qint32 m_count = 0;
+    bool m_hasNull = false;
 };
 
 } // namespace sql

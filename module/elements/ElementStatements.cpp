@@ -58,6 +58,8 @@ void appendReal(QString& out, double value)
     }
 }
 
+QString realOrNull(double value) { return std::isnan(value) ? QStringLiteral("NULL") : real(value); }
+
 double storedReal(double value)
 {
     // The server reads the text as strtod does: the nearest double, as from_chars.
@@ -169,14 +171,15 @@ QString elementInsert(PGconn* conn, const ElementRecord& r, double height, int p
         return substitute(
             QStringLiteral("INSERT INTO %14 (type_id,element_name,state_id,position_id,x, y, z, h,e, catalog_id, block_rotation, marker_rotation,scale) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13) returning element_id"),
             {text(conn, kindCode(r.kind)), attribute(conn, r, "name"), text(conn, tsgState), QString::number(position),
-             real(r.x), real(r.y), real(r.z), real(height), real(e), QString::number(catalog), real(r.blockRotation),
-             real(r.markerRotation()), real(r.scale), table});
+             realOrNull(r.x), realOrNull(r.y), realOrNull(r.z), realOrNull(height), realOrNull(e),
+             QString::number(catalog), realOrNull(r.blockRotation), realOrNull(r.markerRotation()), realOrNull(r.scale),
+             table});
     }
     return substitute(
         QStringLiteral("INSERT INTO %12 (type_id,element_name,state_id,position_id,x , y, z, h,block_rotation, marker_rotation,scale) VALUES (%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11) returning element_id"),
         {text(conn, kindCode(r.kind)), attribute(conn, r, "name"), text(conn, QStringLiteral("exist")),
-         QString::number(position), real(r.x), real(r.y), real(r.z), real(height), real(r.blockRotation),
-         real(r.markerRotation()), real(r.scale), table});
+         QString::number(position), realOrNull(r.x), realOrNull(r.y), realOrNull(r.z), realOrNull(height),
+         realOrNull(r.blockRotation), realOrNull(r.markerRotation()), realOrNull(r.scale), table});
 }
 
 QString propsInsert(PGconn* conn, const ElementRecord& r, int elementId)
@@ -199,31 +202,34 @@ QString elementUpdate(PGconn* conn, const ElementRecord& r, int elementId, bool 
     if (!withPosition) {
         return substitute(
             QStringLiteral("UPDATE %9 SET (type_id, element_name, x, y, block_rotation, marker_rotation,scale) = (%1,%2,%3,%4,%5,%6,%7) WHERE element_id = %8"),
-            {code, name, real(r.x), real(r.y), real(r.blockRotation), real(r.markerRotation()), real(r.scale), id, table});
+            {code, name, realOrNull(r.x), realOrNull(r.y), realOrNull(r.blockRotation), realOrNull(r.markerRotation()),
+             realOrNull(r.scale), id, table});
     }
     const bool position = r.positionId != -1;
     if (isTsgKind(r.kind)) {
         if (!position) {
             return substitute(
                 QStringLiteral("UPDATE %1 SET (type_id, element_name, x,  y,  z , h , e, catalog_id ,block_rotation, marker_rotation,scale) =(%2,%3, %4, %5, %6, %7, %8,%9, %10, %11, %12) WHERE element_id = %13"),
-                {table, code, name, real(r.x), real(r.y), real(r.z), real(r.h), real(r.e), QString::number(r.catalogId),
-                 real(r.blockRotation), real(r.markerRotation()), real(r.scale), id});
+                {table, code, name, realOrNull(r.x), realOrNull(r.y), realOrNull(r.z), realOrNull(r.h), realOrNull(r.e),
+                 QString::number(r.catalogId), realOrNull(r.blockRotation), realOrNull(r.markerRotation()),
+                 realOrNull(r.scale), id});
         }
         return substitute(
             QStringLiteral("UPDATE %1 SET (type_id, element_name,position_id, x,  y,  z , h , e, catalog_id ,block_rotation, marker_rotation,scale) = (%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13) WHERE element_id = %14"),
-            {table, code, name, QString::number(r.positionId), real(r.x), real(r.y), real(r.z), real(r.h), real(r.e),
-             QString::number(r.catalogId), real(r.blockRotation), real(r.markerRotation()), real(r.scale), id});
+            {table, code, name, QString::number(r.positionId), realOrNull(r.x), realOrNull(r.y), realOrNull(r.z),
+             realOrNull(r.h), realOrNull(r.e), QString::number(r.catalogId), realOrNull(r.blockRotation),
+             realOrNull(r.markerRotation()), realOrNull(r.scale), id});
     }
     if (!position) {
         return substitute(
             QStringLiteral("UPDATE %1 SET (type_id, element_name, x, y, z , h ,block_rotation, marker_rotation,scale) = (%2,%3,%4,%5,%6,%7,%8,%9,%10) WHERE element_id = %11"),
-            {table, code, name, real(r.x), real(r.y), real(r.z), real(r.h), real(r.blockRotation), real(r.markerRotation()),
-             real(r.scale), id});
+            {table, code, name, realOrNull(r.x), realOrNull(r.y), realOrNull(r.z), realOrNull(r.h),
+             realOrNull(r.blockRotation), realOrNull(r.markerRotation()), realOrNull(r.scale), id});
     }
     return substitute(
         QStringLiteral("UPDATE %1 SET (type_id, element_name,position_id, x, y, z , h ,block_rotation, marker_rotation,scale) = (%2,%3,%12,%4,%5,%6,%7,%8,%9,%10) WHERE element_id = %11"),
-        {table, code, name, real(r.x), real(r.y), real(r.z), real(r.h), real(r.blockRotation), real(r.markerRotation()),
-         real(r.scale), id, QString::number(r.positionId)});
+        {table, code, name, realOrNull(r.x), realOrNull(r.y), realOrNull(r.z), realOrNull(r.h), realOrNull(r.blockRotation),
+         realOrNull(r.markerRotation()), realOrNull(r.scale), id, QString::number(r.positionId)});
 }
 
 QString propsUpdate(PGconn* conn, const ElementRecord& r, int elementId)

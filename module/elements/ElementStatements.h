@@ -21,6 +21,9 @@ bool isTsgKind(int kind);
 // 'f', 9) gives; appendReal adds it to a text without a string of its own.
 QString real(double value);
 void appendReal(QString& out, double value);
+// A real of an element row's statement: real(value), or NULL for a value the
+// record does not hold (NaN, as a NULL is read), never the text "nan".
+QString realOrNull(double value);
 // The number the server stores from the text of real(value): what a real
 // sent in binary must be to be stored as if sent as that text.
 double storedReal(double value);

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QSet>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,9 +29,16 @@ const QString kAngle = QStringLiteral("Угол1");
 // lines takes about 20.
 constexpr int kRowsAStatement = 5000;
 
+// A value the row does not hold (NaN: read from a NULL, or made from one) is
+// shown empty, never as 0.
+QString numberText(double value, int decimals)
+{
+    return std::isnan(value) ? QString() : fixedText(value, decimals);
+}
+
 QString fromFile(double stored, double taken, int decimals)
 {
-    return fixedText(stored, decimals) + QLatin1String("<-") + fixedText(taken, decimals);
+    return numberText(stored, decimals) + QLatin1String("<-") + numberText(taken, decimals);
 }
 
 double storedRotation(const ElementRecord& r)
@@ -68,22 +76,25 @@ sql::Result storedRowsOfNames(PGconn* conn, const QString& names)
 
 // The record the write starts from: the kind's defaults (the prototype) with
 // the stored row's values. The write changes its place, heights, position and
-// marker angle and writes the rest as stored.
+// marker angle and writes the rest as stored. A place, height or burial the
+// row does not hold is NaN, written back as NULL: a line that gives none
+// leaves it missing, not 0.
 void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name)
 {
+    const double missing = std::numeric_limits<double>::quiet_NaN();
     record.setAttribute(QStringLiteral("element_id"), r.text(row, cId));
     record.setAttribute(QStringLiteral("name"), name);
-    record.x = r.toDouble(row, cX);
-    record.y = r.toDouble(row, cY);
-    record.z = r.toDouble(row, cZ);
-    record.h = r.toDouble(row, cH);
+    record.x = r.toDouble(row, cX, missing);
+    record.y = r.toDouble(row, cY, missing);
+    record.z = r.toDouble(row, cZ, missing);
+    record.h = r.toDouble(row, cH, missing);
     record.positionId = r.toInt(row, cPosition);
     record.blockRotation = r.toDouble(row, cRotation);
     record.scale = r.toDouble(row, cScale);
     record.parseDynProps(r.text(row, cProps));
     record.rowVersion = r.text(row, cVersion).toLongLong();
     if (elementsql::isTsgKind(record.kind)) {
-        record.e = r.toDouble(row, cE);
+        record.e = r.toDouble(row, cE, missing);
         record.catalogId = r.toInt(row, cCatalog);
     }
 }
@@ -206,7 +217,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         auto coordinate = [&](ImportRole role, double stored, int column, double* value) {
             *value = stored;
             if (!has(role)) {
-                line.cells[column] = {fixedText(stored, 2), QColor()};
+                line.cells[column] = {numberText(stored, 2), QColor()};
                 return;
             }
             const double v = parseImportNumber(cell(role), metres);
@@ -222,7 +233,9 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         coordinate(RoleY, record.y, 4, &row.y);
 
         const double z0 = record.z, h0 = record.h;
-        // An empty cell keeps the value; one that holds no one length refuses the line.
+        // An empty elevation or ground cell keeps the value, an empty height cell is a height of 0;
+        // one that holds no one length refuses the line.
+        // A value made from a missing one (z - h with z NULL) stays missing.
         bool heightsRefused = false;
         auto numberOr = [&](ImportRole role, double fallback) {
             if (refusedImportNumber(cell(role), metres))
@@ -247,13 +260,13 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             line.cells[6] = {fromFile(z0 - h0, row.ground, 4), colour};
             line.cells[7] = {fromFile(h0, row.height, 4), colour};
         } else {
-            line.cells[5] = {fixedText(z0, 4), QColor()};
-            line.cells[6] = {fixedText(z0 - h0, 4), QColor()};
-            line.cells[7] = {fixedText(h0, 4), QColor()};
+            line.cells[5] = {numberText(z0, 4), QColor()};
+            line.cells[6] = {numberText(z0 - h0, 4), QColor()};
+            line.cells[7] = {numberText(h0, 4), QColor()};
         }
 
         row.e = record.e;
-        AttributeCell burialCell{fixedText(record.e, 2), QColor()};
+        AttributeCell burialCell{numberText(record.e, 2), QColor()};
         if (has(RoleBurial)) {
             const double e = parseImportNumber(cell(RoleBurial), metres);
             if (std::isinf(e)) {

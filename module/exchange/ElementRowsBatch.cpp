@@ -12,10 +12,21 @@
 
 #include <QHash>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
 QString nameOf(const ElementRecord& r) { return r.attributes.value(QStringLiteral("name")); }
+
+// A value the record does not hold (NaN: a NULL as read) goes as NULL, as
+// the statements of a single write write it.
+void addReal(sql::BinaryArray& reals, double value)
+{
+    if (std::isnan(value))
+        reals.addNull();
+    else
+        reals.add(elementsql::storedReal(value));
+}
 
 // The update joins lists the server knows nothing of (the values sent, the
 // rows compared): guessing a handful of rows where there are thousands, it
@@ -209,7 +220,7 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
         catalogs.add(qint32(w->catalogId));
         const double values[8] = {r.x, r.y, r.z, w->height, w->e, r.blockRotation, r.markerRotation(), r.scale};
         for (int i = 0; i < 8; ++i)
-            reals[size_t(i)].add(elementsql::storedReal(values[i]));
+            addReal(reals[size_t(i)], values[i]);
         props.add(r.dynPropsText());
     }
     // Each row takes its id from the table's sequence in row order, as when
@@ -271,7 +282,7 @@ ElementRowsBatch::Statement ElementRowsBatch::updateStatement(const QVector<Elem
         catalogs.add(qint32(r.catalogId));
         const double values[8] = {r.x, r.y, r.z, r.h, r.e, r.blockRotation, r.markerRotation(), r.scale};
         for (int i = 0; i < 8; ++i)
-            reals[size_t(i)].add(elementsql::storedReal(values[i]));
+            addReal(reals[size_t(i)], values[i]);
         props.add(r.dynPropsText());
     }
     const QString tsgColumns = m_tsg ? QStringLiteral(", e, catalog_id") : QString();

@@ -51,7 +51,7 @@ TEST(Sql, TextArrayParameterKeepsEveryText)
 
 // An array sent in binary reaches the server value for value: integers,
 // reals to the bit (either zero, the largest, the smallest, not finite) and
-// texts as they are; an empty array is empty.
+// texts as they are, a NULL in its place; an empty array is empty.
 TEST(Sql, BinaryArrayParameterKeepsEveryValue)
 {
     VELKA_REQUIRE_DB();
@@ -82,6 +82,17 @@ TEST(Sql, BinaryArrayParameterKeepsEveryValue)
         big.add(v);
     EXPECT_EQ(sql::execParams(db.conn(), "SELECT array_to_string($1::bigint[], ' ')", {big.bytes()}).text(0, 0),
               "0 -1 9223372036854775807 -9223372036854775808");
+    // A NULL keeps its place among the values.
+    sql::BinaryArray withNull(sql::BinaryArray::Real), onlyNull(sql::BinaryArray::Real);
+    withNull.add(1.5);
+    withNull.addNull();
+    withNull.add(-2.0);
+    onlyNull.addNull();
+    EXPECT_EQ(sql::execParams(db.conn(), "SELECT array_to_string($1::double precision[], ' ', 'NULL') || ' ' || "
+                                         "array_to_string($2::double precision[], ' ', 'NULL')",
+                              {withNull.bytes(), onlyNull.bytes()})
+                  .text(0, 0),
+              "1.5 NULL -2 NULL");
     const sql::Result empty = sql::execParams(db.conn(), "SELECT cardinality($1::text[]), cardinality($2::double precision[])",
                                               {sql::BinaryArray(sql::BinaryArray::Text).bytes(),
                                                sql::BinaryArray(sql::BinaryArray::Real).bytes()});

@@ -932,6 +932,89 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
     EXPECT_EQ(out[1].row.height, 1.0);
 }
 
+// A place, height or burial the line does not give stays as stored, a NULL
+// included: never written as 0, and shown empty beside what the file gives;
+// a value made from a missing one (ground as z - h, z as ground + h) stays
+// missing. A cell that holds no number refuses the line (nothing written).
+TEST_F(ExchangeDbTest, AttributeUpdateKeepsAMissingValueTheLineDoesNotGive)
+{
+    struct Case {
+        const char* what;
+        ImportColumns columns;
+        QString line;
+        QString stored;  // x|y|z|h|e after the run
+        QStringList cells;  // X, Y, elevation, ground, h, burial
+        bool listed;
+    };
+    const QString none = "NULL|NULL|NULL|NULL|NULL";
+    const Case cases[] = {
+        {"no column", columnsOf({{RoleName, 0}}), "ТСГ.1", none, {"", "", "", "", "", ""}, true},
+        {"empty elevation", columnsOf({{RoleName, 0}, {RoleElevation, 1}}), "ТСГ.1;", none,
+         {"", "", "<-", "<-", "<-", ""}, true},
+        {"elevation", columnsOf({{RoleName, 0}, {RoleElevation, 1}}), "ТСГ.1;101.5", "NULL|NULL|101.5|NULL|NULL",
+         {"", "", "<-101.5000", "<-", "<-", ""}, true},
+        // An unreadable height cell is a height of 0, as in the element import.
+        {"empty height", columnsOf({{RoleName, 0}, {RoleHeight, 1}}), "ТСГ.1;", "NULL|NULL|NULL|0|NULL",
+         {"", "", "<-", "<-", "<-0.0000", ""}, true},
+        {"height", columnsOf({{RoleName, 0}, {RoleHeight, 1}}), "ТСГ.1;2", "NULL|NULL|NULL|2|NULL",
+         {"", "", "<-", "<-", "<-2.0000", ""}, true},
+        {"empty ground", columnsOf({{RoleName, 0}, {RoleGround, 1}}), "ТСГ.1;", none, {"", "", "<-", "<-", "<-", ""}, true},
+        {"ground", columnsOf({{RoleName, 0}, {RoleGround, 1}}), "ТСГ.1;9", "NULL|NULL|9|NULL|NULL",
+         {"", "", "<-9.0000", "<-9.0000", "<-", ""}, true},
+        {"ground, empty height", columnsOf({{RoleName, 0}, {RoleGround, 1}, {RoleHeight, 2}}), "ТСГ.1;9;",
+         "NULL|NULL|9|0|NULL", {"", "", "<-9.0000", "<-9.0000", "<-0.0000", ""}, true},
+        {"elevation and height", columnsOf({{RoleName, 0}, {RoleElevation, 1}, {RoleHeight, 2}}), "ТСГ.1;10;2",
+         "NULL|NULL|10|2|NULL", {"", "", "<-10.0000", "<-8.0000", "<-2.0000", ""}, true},
+        {"x", columnsOf({{RoleName, 0}, {RoleX, 1}}), "ТСГ.1;500001", "500001|NULL|NULL|NULL|NULL",
+         {"<-500001.00", "", "", "", "", ""}, true},
+        {"empty x", columnsOf({{RoleName, 0}, {RoleX, 1}}), "ТСГ.1;", none, {"<-inf", "", "", "", "", ""}, false},
+        {"burial", columnsOf({{RoleName, 0}, {RoleBurial, 1}}), "ТСГ.1;1.5", "NULL|NULL|NULL|NULL|1.5",
+         {"", "", "", "", "", "<-1.50"}, true},
+        {"empty burial", columnsOf({{RoleName, 0}, {RoleBurial, 1}}), "ТСГ.1;", none, {"", "", "", "", "", "<-inf"}, false},
+    };
+    const QString stored = "select concat_ws('|', coalesce(x::text, 'NULL'), coalesce(y::text, 'NULL'), "
+                           "coalesce(z::text, 'NULL'), coalesce(h::text, 'NULL'), coalesce(e::text, 'NULL')) "
+                           "from tsg_elements where element_id = 61";
+    PositionNames positions(conn());
+    const auto preview = [&](const ImportColumns& columns, const QString& line) {
+        AttributePreviewSettings settings;
+        settings.columns = columns;
+        settings.separator = QStringLiteral(";");
+        settings.tsgMode = true;
+        settings.catalogId = 1;
+        return attributePreview(conn(), {ImportLine{line, true}}, settings, positions);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec("delete from tsg_elements; insert into tsg_elements (element_id, type_id, element_name, state_id, "
+                  "position_id) overriding system value values (61, 'tsg', 'ТСГ.1', 'exist', 1)");
+        const QVector<AttributePreviewLine> out = preview(c.columns, c.line);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out[0].listed, c.listed);
+        QStringList cells;
+        for (int column = 3; column <= 8; ++column)
+            cells << out[0].cells[column].text;
+        EXPECT_EQ(cells, c.cells);
+        if (c.listed) {
+            QVector<ElementRecord> records{out[0].record};
+            HostTranscript printed;
+            ASSERT_TRUE(runAttributeUpdate(conn(), {out[0].row}, records, true, 1));
+            EXPECT_EQ(printed.text(), QStringLiteral("Обновлен элемент ТСГ.1  (ID 61)"));
+        }
+        EXPECT_EQ(db().scalar(stored), c.stored);
+    }
+    // Written alone (a batch's row the server refused with others), a missing value is NULL as well.
+    db().exec("delete from tsg_elements; insert into tsg_elements (element_id, type_id, element_name, state_id, "
+              "position_id, x, y) overriding system value values (61, 'tsg', 'ТСГ.1', 'exist', 1, 1, 2)");
+    const QVector<AttributePreviewLine> out = preview(columnsOf({{RoleName, 0}, {RoleX, 1}}), "ТСГ.1;5");
+    ASSERT_EQ(out.size(), 1);
+    ElementRecord alone = out[0].record;
+    alone.x = out[0].row.x;
+    QString error;
+    ASSERT_TRUE(alone.updateInDbWithPosition(&error)) << error.toStdString();
+    EXPECT_EQ(db().scalar(stored), "5|2|NULL|NULL|NULL");
+}
+
 TEST_F(ExchangeDbTest, TogglingTheAttributeUpdateRefreshesThePreview)
 {
     const QString file = writeBytes("ДМ.1;1;2\nНовый;3;4\n", "toggle.csv");
