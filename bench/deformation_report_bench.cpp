@@ -2,17 +2,20 @@
 // positions and 20 cycles, N deformation marks measured in every cycle and
 // N / 10 reference points, written with the shipped template through the
 // template class. Prints, per N, the time of the export (least / median /
-// most of five rounds; the columns after it are medians) split into the
-// report's reads (stmts_s: its statements and their rows, read alone through
-// the readers its tables call), the rest of the tables' time (build_s) and
-// the saving, which add up to the total; the statements per mark, the
+// most of five rounds) split, in the round of the median, into the report's
+// reads (stmts_s: its statements and their rows, read alone through the
+// readers its tables call, median of five; never more than that round's
+// tables, which hold them), the rest of the tables' time (build_s) and the
+// saving, which add up to that round's total; the statements per mark, the
 // peak resident memory so far, the memory the export takes per mark (its
 // peak above what the process held before it) and the size of the file the
 // user receives, whole and per mark. Beside them the floor: deflating the
 // parts of the same document at the level the report writes them (what
 // writing its bytes costs), least / median / most of five, and the report's
-// time over it (goal: at most 5). With VELKA_BENCH_OUTPUT set to a folder the
-// reports are kept there. Run by hand against the test cluster:
+// time over it (goal: at most 5). Last, the processor seconds of the export
+// and of the floor (medians) and their ratio, which a loaded machine
+// stretches less than the wall time. With VELKA_BENCH_OUTPUT set to a folder
+// the reports are kept there. Run by hand against the test cluster:
 //   scripts/bench deformation_report_bench [MARKS]
 #include "app/ReportEnvironmentSetup.h"
 #include "core/ProjectContext.h"
@@ -43,6 +46,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -99,6 +103,14 @@ void keepOutput(const QString& path, const QString& name)
     QFile::copy(path, target);
 }
 
+// Processor seconds of the whole process (every thread) so far.
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 long peakKilobytes()
 {
     rusage usage{};
@@ -108,8 +120,9 @@ long peakKilobytes()
 
 // The floor: seconds to deflate every part of the written document, as the
 // report's writer deflates them (zlib's default level), least / median / most
-// of five rounds; the parts are read first, untimed.
-std::vector<double> deflateSeconds(const QString& docx)
+// of five rounds; the parts are read first, untimed. The median processor
+// seconds of a round go to cpu.
+std::vector<double> deflateSeconds(const QString& docx, double* cpu)
 {
     QuaZip zip(docx);
     std::vector<QByteArray> parts;
@@ -120,9 +133,11 @@ std::vector<double> deflateSeconds(const QString& docx)
                 parts.push_back(bytes);
         }
     std::vector<double> rounds;
+    std::vector<double> cpuRounds;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = processorSeconds();
         for (const QByteArray& part : parts) {
             uLongf size = compressBound(uLong(part.size()));
             QByteArray out(int(size), Qt::Uninitialized);
@@ -130,8 +145,11 @@ std::vector<double> deflateSeconds(const QString& docx)
                       uLong(part.size()), Z_DEFAULT_COMPRESSION);
         }
         rounds.push_back(timer.nsecsElapsed() / 1e9);
+        cpuRounds.push_back(processorSeconds() - cpuStart);
     }
     std::sort(rounds.begin(), rounds.end());
+    std::sort(cpuRounds.begin(), cpuRounds.end());
+    *cpu = cpuRounds[cpuRounds.size() / 2];
     return rounds;
 }
 
@@ -182,13 +200,17 @@ int runOne(int marks)
     // (statements, building and laying out) and the saving; five rounds.
     // The memory it takes is the peak above what the process held before it.
     const long before = peakKilobytes();
-    std::vector<double> tableRounds;
-    std::vector<double> savingRounds;
-    std::vector<double> totalRounds;
+    struct Round {
+        double tables = 0, saving = 0, cpu = 0;
+        double total() const { return tables + saving; }
+    };
+    std::vector<Round> rounds;
     for (int round = 0; round < 5; ++round) {
         std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = processorSeconds();
+        Round r;
         DocxTemplate document;
         document.open(report->m_docx_path);
         ReportDocumentExport::fillTaggedTables(
@@ -196,27 +218,30 @@ int runOne(int marks)
             {{report->m_key_color_map, [&](DocxTable& table) { report->fillColorMapTable(table); }},
              {report->m_key_dm_table, [&](DocxTable& table) { report->fillDeformationTable(table); }},
              {report->m_key_rp_table, [&](DocxTable& table) { report->fillRpDeformationTable(table); }}});
-        tableRounds.push_back(timer.nsecsElapsed() / 1e9);
+        r.tables = timer.nsecsElapsed() / 1e9;
         timer.restart();
         report->fill(&document);
         document.save(out.filePath(QStringLiteral("def.docx")));
         document.close();
-        savingRounds.push_back(timer.nsecsElapsed() / 1e9);
-        totalRounds.push_back(tableRounds.back() + savingRounds.back());
+        r.saving = timer.nsecsElapsed() / 1e9;
+        r.cpu = processorSeconds() - cpuStart;
+        rounds.push_back(r);
     }
     const long peak = peakKilobytes();
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    const double tables = median(tableRounds);
-    const double saving = median(savingRounds);
-    std::sort(totalRounds.begin(), totalRounds.end());
+    std::vector<double> cpuRounds;
+    for (const Round& r : rounds)
+        cpuRounds.push_back(r.cpu);
+    std::sort(cpuRounds.begin(), cpuRounds.end());
+    const double cpu = cpuRounds[cpuRounds.size() / 2];
+    std::sort(rounds.begin(), rounds.end(), [](const Round& a, const Round& b) { return a.total() < b.total(); });
+    const Round& middle = rounds[rounds.size() / 2];
 
-    const double statements = [&] {
+    // The reads timed alone may take longer than the tables that hold them
+    // when the machine's load falls on them: the tables are then all reads.
+    const double statements = std::min(middle.tables, [&] {
         std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
         return readSeconds(ctx.connection(), *report)[2];
-    }();
+    }());
     long count = 0;
     {
         StatementCounter counter(ctx.connection());
@@ -224,16 +249,19 @@ int runOne(int marks)
         traced->exportTo(out.filePath(QStringLiteral("traced.docx")));
         count = counter.count();
     }
-    const double total = totalRounds[totalRounds.size() / 2];
-    const std::vector<double> floor = deflateSeconds(out.filePath(QStringLiteral("def.docx")));
+    const double total = middle.total();
+    double floorCpu = 0;
+    const std::vector<double> floor = deflateSeconds(out.filePath(QStringLiteral("def.docx")), &floorCpu);
     // What the user receives: the file on disk.
     const double fileKilobytes = QFileInfo(out.filePath(QStringLiteral("def.docx"))).size() / 1024.0;
     keepOutput(out.filePath(QStringLiteral("def.docx")), QStringLiteral("deformation-report-%1.docx").arg(marks));
-    std::printf("%6d %6.3f/%.3f/%.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f %6.3f/%.3f/%.3f %8.1f %5d\n",
-                marks, totalRounds.front(), total, totalRounds.back(), statements, tables - statements, saving,
-                double(count) / marks, total * 1000.0 / marks, peak / 1024.0, double(peak - before) / marks,
-                fileKilobytes, fileKilobytes / marks, floor.front(), floor[floor.size() / 2], floor.back(),
-                total / floor[floor.size() / 2], 5);
+    std::printf("%6d %6.3f/%.3f/%.3f %9.3f %9.3f %9.3f %12.2f %10.3f %9.1f %9.1f %10.1f %9.3f %6.3f/%.3f/%.3f %8.1f %5d "
+                "%7.3f %9.3f %7.1f\n",
+                marks, rounds.front().total(), total, rounds.back().total(), statements, middle.tables - statements,
+                middle.saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0,
+                double(peak - before) / marks, fileKilobytes, fileKilobytes / marks, floor.front(),
+                floor[floor.size() / 2], floor.back(), total / floor[floor.size() / 2], 5, cpu, floorCpu,
+                cpu / floorCpu);
     std::fflush(stdout);
     ctx.SQLHost.clear();
     ctx.reconnect();
@@ -252,9 +280,10 @@ int main(int argc, char** argv)
     }
     const bool child = argc > 2 && QByteArray(argv[2]) == "--child";
     if (!child)
-        std::printf("%6s %19s %9s %9s %9s %12s %10s %9s %9s %10s %9s %19s %8s %5s\n", "marks", "total_s min/med/max",
-                    "stmts_s", "build_s", "save_s", "stmts/mark", "ms/mark", "peak_MB", "KB/mark", "file_KB",
-                    "fKB/mark", "floor_s min/med/max", "x_floor", "goal");
+        std::printf("%6s %19s %9s %9s %9s %12s %10s %9s %9s %10s %9s %19s %8s %5s %7s %9s %7s\n", "marks",
+                    "total_s min/med/max", "stmts_s", "build_s", "save_s", "stmts/mark", "ms/mark", "peak_MB",
+                    "KB/mark", "file_KB", "fKB/mark", "floor_s min/med/max", "x_floor", "goal", "cpu_s",
+                    "floor_cpu", "x_cpu");
     std::fflush(stdout);
     if (argc > 1)
         return runOne(QString::fromLocal8Bit(argv[1]).toInt());

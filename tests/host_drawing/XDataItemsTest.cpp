@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,7 +32,40 @@ Item item(short code, std::wstring text, double x = 0, double y = 0, double z = 
     return i;
 }
 
-void expectSame(const std::vector<Item>& expected, const std::vector<Item>& got)
+// What points into a list of items is had from a held list only: the list a call returns goes back
+// to its thread's spare lists when the statement ends, so a reference to its items kept past it, as
+// `const std::vector<Item>& items = object.xDataItems();` kept one, would dangle. Such a line does
+// not compile.
+using List = NcDbObject::XDataList;
+template <template <class> class Call, class T, class = void>
+struct Compiles : std::false_type {};
+template <template <class> class Call, class T>
+struct Compiles<Call, T, std::void_t<Call<T>>> : std::true_type {};
+template <class T>
+using ItemsCall = decltype(std::declval<T>().items());
+template <class T>
+using BeginCall = decltype(std::declval<T>().begin());
+template <class T>
+using EndCall = decltype(std::declval<T>().end());
+template <class T>
+using IndexCall = decltype(std::declval<T>()[0]);
+template <class T>
+using VectorBinding = decltype(static_cast<const std::vector<Item>&>(std::declval<T>()));
+template <class T>
+constexpr bool pointsInto()
+{
+    return Compiles<ItemsCall, T>::value || Compiles<BeginCall, T>::value || Compiles<EndCall, T>::value
+        || Compiles<IndexCall, T>::value || Compiles<VectorBinding, T>::value;
+}
+static_assert(Compiles<ItemsCall, const List&>::value && Compiles<BeginCall, const List&>::value
+                  && Compiles<EndCall, const List&>::value && Compiles<IndexCall, const List&>::value,
+              "a held list shows its items");
+static_assert(!pointsInto<List>() && !pointsInto<const List>(), "a returned list gives nothing that points into it");
+static_assert(!Compiles<VectorBinding, const List&>::value, "a list binds to no vector of items");
+
+// got: a list of items, as set or as an object gives them.
+template <class Items>
+void expectSame(const std::vector<Item>& expected, const Items& got)
 {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

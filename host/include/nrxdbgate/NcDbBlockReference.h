@@ -62,9 +62,6 @@ private:
         NcGeScale3d scale;
         NcGeVector3d normal = NcGeVector3d::kZAxis;
     };
-    // A value set: held apart unless it is the default to its last bit while none is held.
-    template <class T>
-    void setTurned(T Turned::*field, const T& value);
 
     std::int64_t m_block = 0;
     NcGePoint3d m_position;

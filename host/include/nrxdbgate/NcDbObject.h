@@ -91,13 +91,18 @@ public:
             if (m_items)
                 m_spare->push_back(std::move(m_items));
         }
-        const std::vector<XDataItem>& items() const { return *m_shown; }
-        operator const std::vector<XDataItem>&() const { return items(); }
-        std::vector<XDataItem>::const_iterator begin() const { return items().begin(); }
-        std::vector<XDataItem>::const_iterator end() const { return items().end(); }
-        std::size_t size() const { return items().size(); }
-        bool empty() const { return items().empty(); }
-        const XDataItem& operator[](std::size_t i) const { return items()[i]; }
+        // What points into the list is asked of a held list only: asked of the one a call returns,
+        // it would point into a list given back when the statement ends.
+        const std::vector<XDataItem>& items() const& { return *m_shown; }
+        const std::vector<XDataItem>& items() const&& = delete;
+        std::vector<XDataItem>::const_iterator begin() const& { return items().begin(); }
+        std::vector<XDataItem>::const_iterator begin() const&& = delete;
+        std::vector<XDataItem>::const_iterator end() const& { return items().end(); }
+        std::vector<XDataItem>::const_iterator end() const&& = delete;
+        const XDataItem& operator[](std::size_t i) const& { return items()[i]; }
+        const XDataItem& operator[](std::size_t i) const&& = delete;
+        std::size_t size() const { return m_shown->size(); }
+        bool empty() const { return m_shown->empty(); }
 
     private:
         friend class NcDbObject;
@@ -109,6 +114,7 @@ public:
     XDataList xDataItems() const;
     void setXDataItems(const XDataItem* items, std::size_t count);
     void setXDataItems(const std::vector<XDataItem>& items) { setXDataItems(items.data(), items.size()); }
+    void setXDataItems(const XDataList& items) { setXDataItems(items.items()); }
 
 protected:
     NcDbObject(const NcDbObject& other);

@@ -3,11 +3,11 @@
 // Texts: single-line texts, multi-line texts, attribute definitions and attributes.
 
 #include "NcDbCompactText.h"
+#include "NcDbHeldApart.h"
 #include "NcDbObject.h"
 #include "NcDbSharedName.h"
 
 #include <cstdint>
-#include <cstring>
 #include <cwchar>
 #include <memory>
 
@@ -29,13 +29,13 @@ public:
     double rotation() const { return m_rotation; }
     Nc::ErrorStatus setRotation(double r) { m_rotation = r; return Nc::eOk; }
     double widthFactor() const { return m_rare ? m_rare->widthFactor : 1; }
-    Nc::ErrorStatus setWidthFactor(double w) { setRare(&Rare::widthFactor, w); return Nc::eOk; }
+    Nc::ErrorStatus setWidthFactor(double w) { setHeldApart(m_rare, &Rare::widthFactor, w); return Nc::eOk; }
     double oblique() const { return m_rare ? m_rare->oblique : 0; }
-    Nc::ErrorStatus setOblique(double o) { setRare(&Rare::oblique, o); return Nc::eOk; }
+    Nc::ErrorStatus setOblique(double o) { setHeldApart(m_rare, &Rare::oblique, o); return Nc::eOk; }
     NcGeVector3d normal() const { return m_rare ? m_rare->normal : NcGeVector3d::kZAxis; }
-    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { setRare(&Rare::normal, n); return Nc::eOk; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { setHeldApart(m_rare, &Rare::normal, n); return Nc::eOk; }
     double thickness() const { return m_rare ? m_rare->thickness : 0; }
-    Nc::ErrorStatus setThickness(double t) { setRare(&Rare::thickness, t); return Nc::eOk; }
+    Nc::ErrorStatus setThickness(double t) { setHeldApart(m_rare, &Rare::thickness, t); return Nc::eOk; }
     virtual std::wstring textString() const { return m_text.str(); }
     virtual Nc::ErrorStatus setTextString(const wchar_t* text);
     NcDb::TextHorzMode horizontalMode() const { return NcDb::TextHorzMode(m_hmode); }
@@ -63,18 +63,6 @@ private:
         double widthFactor = 1, oblique = 0, thickness = 0;
         NcGeVector3d normal = NcGeVector3d::kZAxis;
     };
-    // A value set: held apart unless it is the default to its last bit while none is held.
-    template <class T>
-    void setRare(T Rare::*field, const T& value)
-    {
-        if (!m_rare) {
-            static const Rare defaults;
-            if (std::memcmp(&(defaults.*field), &value, sizeof value) == 0)
-                return;
-            m_rare = std::make_unique<Rare>();
-        }
-        (*m_rare).*field = value;
-    }
     // The modes (a few values each) first: they take the room after NcDbEntity's last field.
     std::uint8_t m_hmode = NcDb::kTextLeft;
     std::uint8_t m_vmode = NcDb::kTextBase;

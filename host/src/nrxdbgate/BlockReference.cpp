@@ -2,6 +2,7 @@
 #include "NcDbBlockNesting.h"
 #include "NcDbDatabase.h"
 #include "NcDbForeign.h"
+#include "NcDbHeldApart.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 #include "MatrixMoves.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -92,21 +92,9 @@ Nc::ErrorStatus NcDbBlockReference::setPosition(const NcGePoint3d& p)
     return Nc::eOk;
 }
 
-template <class T>
-void NcDbBlockReference::setTurned(T Turned::*field, const T& value)
-{
-    if (!m_turned) {
-        static const Turned defaults;
-        if (std::memcmp(&(defaults.*field), &value, sizeof value) == 0)
-            return;
-        m_turned = std::make_unique<Turned>();
-    }
-    (*m_turned).*field = value;
-}
-
 Nc::ErrorStatus NcDbBlockReference::setRotation(double angle)
 {
-    setTurned(&Turned::rotation, normalizedAngle(angle));
+    setHeldApart(m_turned, &Turned::rotation, normalizedAngle(angle));
     return Nc::eOk;
 }
 
@@ -114,7 +102,7 @@ Nc::ErrorStatus NcDbBlockReference::setScaleFactors(const NcGeScale3d& scale)
 {
     if (scale.sx == 0 || scale.sy == 0 || scale.sz == 0)
         return Nc::eInvalidInput;
-    setTurned(&Turned::scale, scale);
+    setHeldApart(m_turned, &Turned::scale, scale);
     return Nc::eOk;
 }
 
@@ -122,7 +110,7 @@ Nc::ErrorStatus NcDbBlockReference::setNormal(const NcGeVector3d& n)
 {
     if (n.isZeroLength())
         return Nc::eInvalidInput;
-    setTurned(&Turned::normal, n.normal());
+    setHeldApart(m_turned, &Turned::normal, n.normal());
     return Nc::eOk;
 }
 
@@ -192,7 +180,7 @@ Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
         return Nc::eInvalidInput;
     const bool mirrored = n.det() < 0;
     const NcGeVector3d turnedNormal = (m * normal()).normal();
-    setTurned(&Turned::normal, turnedNormal);
+    setHeldApart(m_turned, &Turned::normal, turnedNormal);
     // Which scale factors carry the signs is the record's own form: a reference mirrored in y (or
     // with x and y negative) stays so, not turned into the same placement mirrored in x (or turned
     // half a turn).
@@ -201,8 +189,8 @@ Nc::ErrorStatus NcDbBlockReference::transformBy(const NcGeMatrix3d& m)
     const bool flipY = mirrored ? !flipX : flipX;
     const NcGeVector3d unitX = x * ((flipX ? -1.0 : 1.0) / sx);
     const NcGeVector3d local = NcGeMatrix3d::worldToPlane(turnedNormal) * unitX;
-    setTurned(&Turned::rotation, normalizedAngle(std::atan2(local.y, local.x)));
-    setTurned(&Turned::scale, NcGeScale3d(flipX ? -sx : sx, flipY ? -sy : sy, sz));
+    setHeldApart(m_turned, &Turned::rotation, normalizedAngle(std::atan2(local.y, local.x)));
+    setHeldApart(m_turned, &Turned::scale, NcGeScale3d(flipX ? -sx : sx, flipY ? -sy : sy, sz));
     m_position.transformBy(m);
     for (const NcDbObjectId& id : m_attributes)
         if (auto* att = NcDbAttribute::cast(ncdbregistry::find(id.handle())))
