@@ -58,13 +58,15 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     }
     if (first == r.xdataStart)
         return;
+    const Pair* left[6];
+    const std::size_t leftCount = skipFrom == SIZE_MAX ? pointsAsTheHostWrites(r, o, roles, left) : 0;
     // Packed as they come: the entity subclass's groups go first, under its marker.
     NcDbKeptPairs& entityPart = m_keptEntityPart;
     NcDbKeptPairs& rest = m_keptRest;
     entityPart.clear();
     rest.clear();
     std::string_view marker, restMarker;
-    bool inGroup = false, embedded = false, anyRest = false;
+    bool inGroup = false, embedded = false, anyRest = false, anyHandle = false;
     const dxfgroups::Roles* now = &roles;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         if (i == skipFrom) {
@@ -73,6 +75,8 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
             continue;
         }
         const Pair& p = r.pairs[i];
+        if (leftCount > 0 && std::find(left, left + leftCount, &p) != left + leftCount)
+            continue;
         dxfgroups::Role role = now->of(p.code);
         if (role == dxfgroups::Interpreted && !embedded)
             continue;
@@ -94,7 +98,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
         if (role == dxfgroups::EntityKept) {
             if (entityPart.empty())
                 entityPart.pushText(100, L"AcDbEntity");
-            packPair(entityPart, p);
+            anyHandle |= packPair(entityPart, p);
             continue;
         }
         if (!anyRest || marker != restMarker) {
@@ -102,7 +106,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
             restMarker = marker;
             anyRest = true;
         }
-        packPair(rest, p);
+        anyHandle |= packPair(rest, p);
     }
     if (entityPart.empty() && rest.empty())
         return;
@@ -110,7 +114,126 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     if (!entityPart.empty())
         entityPart.append(rest);
     m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart.empty() ? rest : entityPart);
-    m_othersKept.push_back(o->objectId().handle());
+    if (anyHandle)
+        m_othersKept.push_back(o->objectId().handle());
+}
+
+bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std::string_view& marker)
+{
+    NcGeVector3d normal;
+    if (const auto* ref = NcDbBlockReference::cast(o); ref && code == 10) {
+        point = ref->position();
+        normal = ref->normal();
+        marker = "AcDbBlockReference";
+    } else if (const auto* text = NcDbText::cast(o); text && (code == 10 || (code == 11 && !text->isDefaultAlignment()))) {
+        point = code == 10 ? text->position() : text->alignmentPoint();
+        normal = text->normal();
+        marker = "AcDbText";
+    } else if (const auto* circle = NcDbCircle::cast(o); circle && code == 10) {
+        point = circle->center();
+        normal = circle->normal();
+        marker = "AcDbCircle";
+    } else if (const auto* arc = NcDbArc::cast(o); arc && code == 10) {
+        point = arc->center();
+        normal = arc->normal();
+        marker = "AcDbCircle";
+    } else {
+        return false;
+    }
+    return normal.isEqualTo(NcGeVector3d::kZAxis);
+}
+
+std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
+                                          const Pair* (&left)[6])
+{
+    const std::int64_t id = o->objectId().handle();
+    if (m_pointsFrom < 0)
+        m_pointsFrom = id;
+    if (id < m_pointsFrom)
+        return 0;
+    // Each point's groups, the first of each code: the point of the object, written as the host
+    // writes its numbers.
+    std::size_t count = 0;
+    std::string_view marker;
+    for (int code : {10, 11}) {
+        NcGePoint3d at;
+        if (!roles.isInPlace(code) || !planePointOf(o, code, at, marker))
+            continue;
+        const double coordinates[3] = {at.x, at.y, at.z};
+        bool host = true;
+        for (int k = 0; k < 3 && host; ++k) {
+            const Pair* p = r.find(code + 10 * k);
+            host = p && roles.isInPlace(code + 10 * k) && dxfnumbers::bitsOf(toReal(*p)) == dxfnumbers::bitsOf(coordinates[k])
+                && dxfnumbers::hostText(p->value, coordinates[k]);
+            left[count + std::size_t(k)] = p;
+        }
+        if (host)
+            count += 3;
+    }
+    if (count == 0)
+        return 0;
+    // Each the only group of its code, neither in a "{...}" group nor in an embedded object, under
+    // the subclass's marker (or none, as in R12).
+    bool placed[6] = {}, wrong[6] = {};
+    std::string_view under;
+    bool inGroup = false;
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        if (p.code == 102) {
+            inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+            continue;
+        }
+        if (roles.of(p.code) == dxfgroups::Marker) {
+            under = p.value;
+            continue;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            if (p.code == left[k]->code) {
+                placed[k] = &p == left[k];
+                wrong[k] = !placed[k] || inGroup || !(under.empty() || under == marker);
+            }
+    }
+    std::size_t kept = 0;
+    for (std::size_t point = 0; point < count; point += 3) {
+        bool leave = true;
+        for (std::size_t k = point; k < point + 3; ++k)
+            leave = leave && placed[k] && !wrong[k];
+        if (!leave)
+            continue;
+        const std::size_t bit = std::size_t(id - m_pointsFrom) * 2 + (left[point]->code == 11 ? 1 : 0);
+        if (bit >= m_pointsLeftOut.size())
+            m_pointsLeftOut.resize(std::max(bit + 1, 2 * m_pointsLeftOut.size()));
+        m_pointsLeftOut[bit] = true;
+        std::copy(left + point, left + point + 3, left + kept);
+        kept += 3;
+    }
+    return kept;
+}
+
+void Reader::keepPointsOfAnotherStyle()
+{
+    const NcDbForeignDrawingData::NumberStyle& style = m_db.foreignData().numbers;
+    if (style.realsWithoutPoint || style.exponentsOfThreeDigits || style.realDecimals != 0) {
+        auto& kept = m_db.foreignData().otherPairs;
+        for (std::size_t bit = 0; bit < m_pointsLeftOut.size(); ++bit) {
+            if (!m_pointsLeftOut[bit])
+                continue;
+            const std::int64_t id = m_pointsFrom + std::int64_t(bit / 2);
+            const int code = bit % 2 ? 11 : 10;
+            NcGePoint3d at;
+            std::string_view marker;
+            const NcDbObject* o = ncdbregistry::find(id);
+            if (!o || !planePointOf(o, code, at, marker))
+                continue;
+            NcDbKeptPairs& pairs = kept[id];
+            pairs.pushText(100, markerText(marker));
+            for (const auto& [k, v] : {std::pair{0, at.x}, {1, at.y}, {2, at.z}}) {
+                char buf[dxfnumbers::kRealChars];
+                pairs.pushValue(short(code + 10 * k), std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, {}) - buf)));
+            }
+        }
+    }
+    m_pointsLeftOut = {};
 }
 
 void Reader::keepRecordHandle(const Record& r, std::string key)
