@@ -504,36 +504,85 @@ NcDbObjectId Reader::keepObject(NcDbForeignRecord record, std::int64_t handle)
 
 namespace {
 
+int decimalDigits(std::uint64_t v)
+{
+    int digits = 1;
+    for (v /= 10; v; v /= 10)
+        ++digits;
+    return digits;
+}
+
+// An entry of a map by id, and its id's digits padded on the right to 19 (see inTextOrderOfIds).
+struct TextPlace {
+    std::uint64_t padded;
+    const std::pair<const std::int64_t, std::int64_t>* entry;
+};
+
 // The entries in the order of their ids' decimal digits as text ("10" before "9"), as keys naming
 // them would sort: an id of n digits padded on the right to 19, the shorter first where equal.
-std::vector<std::pair<std::int64_t, std::int64_t>> inTextOrderOfIds(
-    const std::unordered_map<std::int64_t, std::int64_t>& byId)
+// Sixteen bytes an entry: a drawing of a million marks has one for each mark.
+std::vector<TextPlace> inTextOrderOfIds(const std::unordered_map<std::int64_t, std::int64_t>& byId)
 {
-    struct Place {
-        std::uint64_t padded;
-        int digits;
-        const std::pair<const std::int64_t, std::int64_t>* entry;
-    };
-    std::vector<Place> places;
+    std::vector<TextPlace> places;
     places.reserve(byId.size());
     for (const auto& entry : byId) {
         std::uint64_t padded = static_cast<std::uint64_t>(entry.first);
-        int digits = 1;
-        for (std::uint64_t rest = padded / 10; rest; rest /= 10)
-            ++digits;
-        for (int k = digits; k < 19; ++k)
+        for (int k = decimalDigits(padded); k < 19; ++k)
             padded *= 10;
-        places.push_back({padded, digits, &entry});
+        places.push_back({padded, &entry});
     }
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return a.padded != b.padded ? a.padded < b.padded : a.digits < b.digits;
+    std::sort(places.begin(), places.end(), [](const TextPlace& a, const TextPlace& b) {
+        if (a.padded != b.padded)
+            return a.padded < b.padded;
+        return decimalDigits(static_cast<std::uint64_t>(a.entry->first)) < decimalDigits(static_cast<std::uint64_t>(b.entry->first));
     });
-    std::vector<std::pair<std::int64_t, std::int64_t>> entries;
-    entries.reserve(places.size());
-    for (const Place& p : places)
-        entries.emplace_back(*p.entry);
-    return entries;
+    return places;
 }
+
+// Handles other than 0, each held once, in one table of open addressing: the records that are no
+// objects take a handle each (a drawing of a million marks, one for the end of each mark's
+// attributes), and a set's node for each took three times the room.
+class HandleSet {
+public:
+    explicit HandleSet(std::size_t expected) : m_slots(roomFor(expected), 0) {}
+
+    // False when the handle was held already.
+    bool insert(std::int64_t handle)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = place(handle) & mask;
+        for (; m_slots[i] != 0; i = (i + 1) & mask)
+            if (m_slots[i] == handle)
+                return false;
+        m_slots[i] = handle;
+        if (++m_count * 2 > m_slots.size()) {
+            HandleSet larger(m_count * 2);
+            for (std::int64_t held : m_slots)
+                if (held != 0)
+                    larger.insert(held);
+            m_slots.swap(larger.m_slots);
+        }
+        return true;
+    }
+
+private:
+    static std::size_t roomFor(std::size_t count)
+    {
+        std::size_t room = 16;
+        while (room < 2 * count + 2)
+            room *= 2;
+        return room;
+    }
+    static std::size_t place(std::int64_t handle)
+    {
+        std::uint64_t bits = static_cast<std::uint64_t>(handle);
+        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+        return std::size_t(bits ^ (bits >> 31));
+    }
+
+    std::vector<std::int64_t> m_slots;
+    std::size_t m_count = 0;
+};
 
 } // namespace
 
@@ -558,7 +607,8 @@ void Reader::settleHandles()
                 NcDbObject::Internal::setFileHandle(m_handles[k].second, 0);
         }
     }
-    std::unordered_set<std::int64_t> records;   // taken by records that are no objects
+    NcDbForeignDrawingData& data = m_db.foreignData();
+    HandleSet records(data.recordHandles.size() + data.sequenceEnds.size());   // taken by records that are no objects
     std::int64_t highest = 0;
     auto take = [&](std::int64_t handle) {
         if (handle == 0)
@@ -567,12 +617,11 @@ void Reader::settleHandles()
         for (; it != m_handles.end() && it->first == handle; ++it)
             if (carries(*it))
                 return false;
-        if (handle == m_rootHandle || !records.insert(handle).second)
+        if (handle == m_rootHandle || !records.insert(handle))
             return false;
         highest = higherHandle(highest, handle);
         return true;
     };
-    NcDbForeignDrawingData& data = m_db.foreignData();
     // A block's draw order dictionary kept as read is an object, which took its handle.
     auto keptObject = [&](const std::string& key) {
         const std::string sortents = "SORTENTS ", kept = "SORTENTS KEPT ";
@@ -597,9 +646,11 @@ void Reader::settleHandles()
             const std::string key = (*it)->first;
             data.recordHandles.erase(key);   // the writer gives it a new one
         }
-    for (const auto& [id, handle] : inTextOrderOfIds(data.sequenceEnds))
-        if (!take(handle))
+    for (const TextPlace& place : inTextOrderOfIds(data.sequenceEnds))
+        if (!take(place.entry->second)) {
+            const std::int64_t id = place.entry->first;
             data.sequenceEnds.erase(id);   // the writer gives it a new one
+        }
     for (auto it = sequenceEndsAt; it != entries.end(); ++it)
         if (!take((*it)->second)) {
             const std::string key = (*it)->first;
