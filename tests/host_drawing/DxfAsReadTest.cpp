@@ -1063,7 +1063,7 @@ TEST_F(DxfAsRead, PointsWrittenAsTheHostWritesStayAsRead)
     const QByteArray points = "  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
                               " 10\n7.0\n 20\n6.5\n 30\n0.0\n"
                               "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
-                              " 40\n2.5\n  1\nT\n 72\n1\n 11\n12345.678\n 21\n1e-07\n 31\n0.0\n100\nAcDbText\n"
+                              " 40\n2.5\n  1\nT\n 72\n1\n 11\n12345.678\n 21\n0.25\n 31\n0.0\n100\nAcDbText\n"
                               "  0\nCIRCLE\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n3.0\n 20\n4.0\n 30\n0.0\n"
                               " 40\n0.5\n";
     auto lines = [](const char* a, const char* b, int count) {
@@ -1074,7 +1074,7 @@ TEST_F(DxfAsRead, PointsWrittenAsTheHostWritesStayAsRead)
         return text;
     };
     const QByteArray kept[] = {"\n 10\n7.0\n 20\n6.5\n 30\n0.0\n", "\n 10\n1.0\n 20\n2.0\n 30\n0.0\n",
-                               "\n 11\n12345.678\n 21\n1e-07\n 31\n0.0\n", "\n 10\n3.0\n 20\n4.0\n 30\n0.0\n"};
+                               "\n 11\n12345.678\n 21\n0.25\n 31\n0.0\n", "\n 10\n3.0\n 20\n4.0\n 30\n0.0\n"};
     const QByteArray styles[] = {
         lines("0.0", "5.0", 1),                                     // the host's
         lines("0", "5", 6),                                         // whole numbers without a point

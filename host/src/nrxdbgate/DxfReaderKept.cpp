@@ -120,20 +120,28 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
 
 bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std::string_view& marker)
 {
+    // Told by the class itself, not by what it derives from: most records are asked.
+    const NcRxClass* type = o->isA();
     NcGeVector3d normal;
-    if (const auto* ref = NcDbBlockReference::cast(o); ref && code == 10) {
+    if (type == NcDbBlockReference::desc() && code == 10) {
+        const auto* ref = static_cast<const NcDbBlockReference*>(o);
         point = ref->position();
         normal = ref->normal();
         marker = "AcDbBlockReference";
-    } else if (const auto* text = NcDbText::cast(o); text && (code == 10 || (code == 11 && !text->isDefaultAlignment()))) {
+    } else if (type == NcDbText::desc() || type == NcDbAttribute::desc() || type == NcDbAttributeDefinition::desc()) {
+        const auto* text = static_cast<const NcDbText*>(o);
+        if (code == 11 && text->isDefaultAlignment())
+            return false;
         point = code == 10 ? text->position() : text->alignmentPoint();
         normal = text->normal();
         marker = "AcDbText";
-    } else if (const auto* circle = NcDbCircle::cast(o); circle && code == 10) {
+    } else if (type == NcDbCircle::desc() && code == 10) {
+        const auto* circle = static_cast<const NcDbCircle*>(o);
         point = circle->center();
         normal = circle->normal();
         marker = "AcDbCircle";
-    } else if (const auto* arc = NcDbArc::cast(o); arc && code == 10) {
+    } else if (type == NcDbArc::desc() && code == 10) {
+        const auto* arc = static_cast<const NcDbArc*>(o);
         point = arc->center();
         normal = arc->normal();
         marker = "AcDbCircle";
@@ -152,21 +160,25 @@ std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, 
     if (id < m_pointsFrom)
         return 0;
     // Each point's groups, the first of each code: the point of the object, written as the host
-    // writes its numbers.
+    // writes its numbers (plain decimals: a text of another form, told only by writing its value,
+    // is seldom the host's and stays as read).
     std::size_t count = 0;
     std::string_view marker;
     for (int code : {10, 11}) {
-        NcGePoint3d at;
-        if (!roles.isInPlace(code) || !planePointOf(o, code, at, marker))
+        if (!roles.isInPlace(code))
             continue;
-        const double coordinates[3] = {at.x, at.y, at.z};
         bool host = true;
-        for (int k = 0; k < 3 && host; ++k) {
+        for (int k = 2; k >= 0 && host; --k) {   // the z first: of a few places, told soonest
             const Pair* p = r.find(code + 10 * k);
-            host = p && roles.isInPlace(code + 10 * k) && dxfnumbers::bitsOf(toReal(*p)) == dxfnumbers::bitsOf(coordinates[k])
-                && dxfnumbers::hostText(p->value, coordinates[k]);
+            host = p && p->plainReal && roles.isInPlace(code + 10 * k) && dxfnumbers::hostDecimal(p->value, p->real);
             left[count + std::size_t(k)] = p;
         }
+        NcGePoint3d at;
+        if (!host || !planePointOf(o, code, at, marker))
+            continue;
+        const double coordinates[3] = {at.x, at.y, at.z};
+        for (std::size_t k = 0; k < 3; ++k)
+            host = host && dxfnumbers::bitsOf(left[count + k]->real) == dxfnumbers::bitsOf(coordinates[k]);
         if (host)
             count += 3;
     }
@@ -179,6 +191,8 @@ std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, 
     bool inGroup = false;
     for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
         const Pair& p = r.pairs[i];
+        if (unsigned(p.code - 10) > 21u && p.code != 100 && p.code != 102)
+            continue;
         if (p.code == 102) {
             inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
             continue;
