@@ -4,6 +4,7 @@
 // same bytes.
 
 #include "NrxDbGate.h"
+#include "NcDbForeignOutline.h"
 #include "cadhost/DrawingRenderer.h"
 #include "support/RequiredTools.h"
 
@@ -1051,6 +1052,60 @@ TEST_F(DxfAsRead, EscapesInTextsStayAsWritten)
 
 // A point, extrusion or elevation kept as the file wrote it gives way to the drawing's once the
 // entity is moved: what the user changed is written from the drawing.
+// A point written as the host writes its numbers is written back from the entity, kept with
+// nothing (a drawing of a million marks has three a mark); in a file whose numbers are written
+// otherwise, the one written in the host's way is written back as read all the same, and a point
+// that alone keeps its subclass (an array of references) keeps it.
+TEST_F(DxfAsRead, PointsWrittenAsTheHostWritesStayAsRead)
+{
+    const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n"
+                                               "  0\nENDBLK\n  8\n0\n");
+    const QByteArray points = "  0\nINSERT\n  5\n58\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\n"
+                              " 10\n7.0\n 20\n6.5\n 30\n0.0\n"
+                              "  0\nTEXT\n  5\n59\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n"
+                              " 40\n2.5\n  1\nT\n 72\n1\n 11\n12345.678\n 21\n0.25\n 31\n0.0\n100\nAcDbText\n"
+                              "  0\nCIRCLE\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n 10\n3.0\n 20\n4.0\n 30\n0.0\n"
+                              " 40\n0.5\n";
+    auto lines = [](const char* a, const char* b, int count) {
+        QByteArray text;
+        for (int k = 0; k < count; ++k)
+            text += QByteArray("  0\nLINE\n  8\n0\n 10\n") + a + "\n 20\n" + b + "\n 30\n" + a + "\n 11\n" + b + "\n 21\n" + a
+                  + "\n 31\n" + b + "\n";
+        return text;
+    };
+    const QByteArray kept[] = {"\n 10\n7.0\n 20\n6.5\n 30\n0.0\n", "\n 10\n1.0\n 20\n2.0\n 30\n0.0\n",
+                               "\n 11\n12345.678\n 21\n0.25\n 31\n0.0\n", "\n 10\n3.0\n 20\n4.0\n 30\n0.0\n"};
+    const QByteArray styles[] = {
+        lines("0.0", "5.0", 1),                                     // the host's
+        lines("0", "5", 6),                                         // whole numbers without a point
+        lines("1e-005", "2e-006", 2),                               // exponents of three places
+        lines("0.3333333333333333", "0.6666666666666666", 2),       // LibreCAD's sixteen decimals
+    };
+    for (const QByteArray& style : styles) {
+        SCOPED_TRACE(style.left(60).constData());
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(block + section("ENTITIES", points + style) + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        for (const QByteArray& point : kept)
+            EXPECT_TRUE(saved->contains(point)) << point.constData() << saved->toStdString();
+        NcDbDatabase again(false, true);
+        const auto savedAgain = openAndSave(*saved, again, "again");
+        ASSERT_TRUE(savedAgain);
+        EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
+        if (&style == &styles[0])
+            for (std::size_t i = 0; i < db.objectCount(); ++i)
+                if (NcDbEntity::cast(db.objectAt(i)))
+                    EXPECT_TRUE(ncdbKeptGroups(db.objectAt(i)).empty()) << db.objectAt(i)->isA()->name();
+    }
+    const QByteArray array = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + block
+                           + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n"
+                                                 "  2\nB\n 10\n10.0\n 20\n20.0\n 30\n30.0\n");
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(array + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->contains("\nAcDbMInsertBlock\n  2\nB\n 10\n10.0\n 20\n20.0\n 30\n30.0\n")) << saved->toStdString();
+}
+
 TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
 {
     const QByteArray entities = section(

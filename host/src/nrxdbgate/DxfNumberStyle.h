@@ -171,18 +171,25 @@ inline bool ownDecimal(std::string_view s, const PlainDecimal& d, std::uint64_t&
     return !(fraction == 0 && d.whole > 5);
 }
 
-// Whether the text is the one the writer gives the value in its own style (Style{}): told without
-// writing it for the writer's own plain decimals, as most are.
-inline bool hostText(std::string_view s, double v)
+// Whether the text is a plain decimal with a point that the writer gives the value in its own
+// style (Style{}), told without writing it; false for any other text.
+inline bool hostDecimal(std::string_view s, double v)
 {
     PlainDecimal d;
     std::uint64_t digits = 0;
     int fraction = 0;
-    if (plainDecimal(s, d) && d.point && ownDecimal(s, d, digits, fraction)) {
-        const double read = double(digits) / kTens[fraction];
-        if (bitsOf(d.negative ? -read : read) == bitsOf(v))
-            return true;
-    }
+    if (!plainDecimal(s, d) || !d.point || !ownDecimal(s, d, digits, fraction))
+        return false;
+    const double read = double(digits) / kTens[fraction];
+    return bitsOf(d.negative ? -read : read) == bitsOf(v);
+}
+
+// Whether the text is the one the writer gives the value in its own style (Style{}): told without
+// writing it for the writer's own plain decimals, as most are.
+inline bool hostText(std::string_view s, double v)
+{
+    if (hostDecimal(s, v))
+        return true;
     char buf[kRealChars];
     return s == std::string_view(buf, std::size_t(text(buf, v, {}) - buf));
 }

@@ -58,13 +58,15 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     }
     if (first == r.xdataStart)
         return;
+    const Pair* left[6];
+    const std::size_t leftCount = skipFrom == SIZE_MAX ? pointsAsTheHostWrites(r, o, roles, left) : 0;
     // Packed as they come: the entity subclass's groups go first, under its marker.
     NcDbKeptPairs& entityPart = m_keptEntityPart;
     NcDbKeptPairs& rest = m_keptRest;
     entityPart.clear();
     rest.clear();
     std::string_view marker, restMarker;
-    bool inGroup = false, embedded = false, anyRest = false;
+    bool inGroup = false, embedded = false, anyRest = false, anyHandle = false;
     const dxfgroups::Roles* now = &roles;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         if (i == skipFrom) {
@@ -73,6 +75,8 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
             continue;
         }
         const Pair& p = r.pairs[i];
+        if (leftCount > 0 && std::find(left, left + leftCount, &p) != left + leftCount)
+            continue;
         dxfgroups::Role role = now->of(p.code);
         if (role == dxfgroups::Interpreted && !embedded)
             continue;
@@ -94,7 +98,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
         if (role == dxfgroups::EntityKept) {
             if (entityPart.empty())
                 entityPart.pushText(100, L"AcDbEntity");
-            packPair(entityPart, p);
+            anyHandle |= packPair(entityPart, p);
             continue;
         }
         if (!anyRest || marker != restMarker) {
@@ -102,7 +106,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
             restMarker = marker;
             anyRest = true;
         }
-        packPair(rest, p);
+        anyHandle |= packPair(rest, p);
     }
     if (entityPart.empty() && rest.empty())
         return;
@@ -110,7 +114,140 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     if (!entityPart.empty())
         entityPart.append(rest);
     m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart.empty() ? rest : entityPart);
-    m_othersKept.push_back(o->objectId().handle());
+    if (anyHandle)
+        m_othersKept.push_back(o->objectId().handle());
+}
+
+bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std::string_view& marker)
+{
+    // Told by the class itself, not by what it derives from: most records are asked.
+    const NcRxClass* type = o->isA();
+    NcGeVector3d normal;
+    if (type == NcDbBlockReference::desc() && code == 10) {
+        const auto* ref = static_cast<const NcDbBlockReference*>(o);
+        point = ref->position();
+        normal = ref->normal();
+        marker = "AcDbBlockReference";
+    } else if (type == NcDbText::desc() || type == NcDbAttribute::desc() || type == NcDbAttributeDefinition::desc()) {
+        const auto* text = static_cast<const NcDbText*>(o);
+        if (code == 11 && text->isDefaultAlignment())
+            return false;
+        point = code == 10 ? text->position() : text->alignmentPoint();
+        normal = text->normal();
+        marker = "AcDbText";
+    } else if (type == NcDbCircle::desc() && code == 10) {
+        const auto* circle = static_cast<const NcDbCircle*>(o);
+        point = circle->center();
+        normal = circle->normal();
+        marker = "AcDbCircle";
+    } else if (type == NcDbArc::desc() && code == 10) {
+        const auto* arc = static_cast<const NcDbArc*>(o);
+        point = arc->center();
+        normal = arc->normal();
+        marker = "AcDbCircle";
+    } else {
+        return false;
+    }
+    return normal.isEqualTo(NcGeVector3d::kZAxis);
+}
+
+std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
+                                          const Pair* (&left)[6])
+{
+    const std::int64_t id = o->objectId().handle();
+    if (m_pointsFrom < 0)
+        m_pointsFrom = id;
+    if (id < m_pointsFrom)
+        return 0;
+    // Each point's groups, the first of each code: the point of the object, written as the host
+    // writes its numbers (plain decimals: a text of another form, told only by writing its value,
+    // is seldom the host's and stays as read).
+    std::size_t count = 0;
+    std::string_view marker;
+    for (int code : {10, 11}) {
+        if (!roles.isInPlace(code))
+            continue;
+        bool host = true;
+        for (int k = 2; k >= 0 && host; --k) {   // the z first: of a few places, told soonest
+            const Pair* p = r.find(code + 10 * k);
+            host = p && p->plainReal && roles.isInPlace(code + 10 * k) && dxfnumbers::hostDecimal(p->value, p->real);
+            left[count + std::size_t(k)] = p;
+        }
+        NcGePoint3d at;
+        if (!host || !planePointOf(o, code, at, marker))
+            continue;
+        const double coordinates[3] = {at.x, at.y, at.z};
+        for (std::size_t k = 0; k < 3; ++k)
+            host = host && dxfnumbers::bitsOf(left[count + k]->real) == dxfnumbers::bitsOf(coordinates[k]);
+        if (host)
+            count += 3;
+    }
+    if (count == 0)
+        return 0;
+    // Each the only group of its code, neither in a "{...}" group nor in an embedded object, under
+    // the subclass's marker (or none, as in R12).
+    bool placed[6] = {}, wrong[6] = {};
+    std::string_view under;
+    bool inGroup = false;
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        if (unsigned(p.code - 10) > 21u && p.code != 100 && p.code != 102)
+            continue;
+        if (p.code == 102) {
+            inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+            continue;
+        }
+        if (roles.of(p.code) == dxfgroups::Marker) {
+            under = p.value;
+            continue;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            if (p.code == left[k]->code) {
+                placed[k] = &p == left[k];
+                wrong[k] = !placed[k] || inGroup || !(under.empty() || under == marker);
+            }
+    }
+    std::size_t kept = 0;
+    for (std::size_t point = 0; point < count; point += 3) {
+        bool leave = true;
+        for (std::size_t k = point; k < point + 3; ++k)
+            leave = leave && placed[k] && !wrong[k];
+        if (!leave)
+            continue;
+        const std::size_t bit = std::size_t(id - m_pointsFrom) * 2 + (left[point]->code == 11 ? 1 : 0);
+        if (bit >= m_pointsLeftOut.size())
+            m_pointsLeftOut.resize(std::max(bit + 1, 2 * m_pointsLeftOut.size()));
+        m_pointsLeftOut[bit] = true;
+        std::copy(left + point, left + point + 3, left + kept);
+        kept += 3;
+    }
+    return kept;
+}
+
+void Reader::keepPointsOfAnotherStyle()
+{
+    const NcDbForeignDrawingData::NumberStyle& style = m_db.foreignData().numbers;
+    if (style.realsWithoutPoint || style.exponentsOfThreeDigits || style.realDecimals != 0) {
+        auto& kept = m_db.foreignData().otherPairs;
+        for (std::size_t bit = 0; bit < m_pointsLeftOut.size(); ++bit) {
+            if (!m_pointsLeftOut[bit])
+                continue;
+            const std::int64_t id = m_pointsFrom + std::int64_t(bit / 2);
+            const int code = bit % 2 ? 11 : 10;
+            NcGePoint3d at;
+            std::string_view marker;
+            const NcDbObject* o = ncdbregistry::find(id);
+            if (!o || !planePointOf(o, code, at, marker))
+                continue;
+            NcDbKeptPairs& pairs = kept[id];
+            pairs.pushText(100, markerText(marker));
+            for (const auto& [k, v] : {std::pair{0, at.x}, {1, at.y}, {2, at.z}}) {
+                char buf[dxfnumbers::kRealChars];
+                pairs.pushValue(short(code + 10 * k), std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, {}) - buf)));
+            }
+        }
+    }
+    m_pointsLeftOut = {};
 }
 
 void Reader::keepRecordHandle(const Record& r, std::string key)
@@ -381,36 +518,85 @@ NcDbObjectId Reader::keepObject(NcDbForeignRecord record, std::int64_t handle)
 
 namespace {
 
+int decimalDigits(std::uint64_t v)
+{
+    int digits = 1;
+    for (v /= 10; v; v /= 10)
+        ++digits;
+    return digits;
+}
+
+// An entry of a map by id, and its id's digits padded on the right to 19 (see inTextOrderOfIds).
+struct TextPlace {
+    std::uint64_t padded;
+    const std::pair<const std::int64_t, std::int64_t>* entry;
+};
+
 // The entries in the order of their ids' decimal digits as text ("10" before "9"), as keys naming
 // them would sort: an id of n digits padded on the right to 19, the shorter first where equal.
-std::vector<std::pair<std::int64_t, std::int64_t>> inTextOrderOfIds(
-    const std::unordered_map<std::int64_t, std::int64_t>& byId)
+// Sixteen bytes an entry: a drawing of a million marks has one for each mark.
+std::vector<TextPlace> inTextOrderOfIds(const std::unordered_map<std::int64_t, std::int64_t>& byId)
 {
-    struct Place {
-        std::uint64_t padded;
-        int digits;
-        const std::pair<const std::int64_t, std::int64_t>* entry;
-    };
-    std::vector<Place> places;
+    std::vector<TextPlace> places;
     places.reserve(byId.size());
     for (const auto& entry : byId) {
         std::uint64_t padded = static_cast<std::uint64_t>(entry.first);
-        int digits = 1;
-        for (std::uint64_t rest = padded / 10; rest; rest /= 10)
-            ++digits;
-        for (int k = digits; k < 19; ++k)
+        for (int k = decimalDigits(padded); k < 19; ++k)
             padded *= 10;
-        places.push_back({padded, digits, &entry});
+        places.push_back({padded, &entry});
     }
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return a.padded != b.padded ? a.padded < b.padded : a.digits < b.digits;
+    std::sort(places.begin(), places.end(), [](const TextPlace& a, const TextPlace& b) {
+        if (a.padded != b.padded)
+            return a.padded < b.padded;
+        return decimalDigits(static_cast<std::uint64_t>(a.entry->first)) < decimalDigits(static_cast<std::uint64_t>(b.entry->first));
     });
-    std::vector<std::pair<std::int64_t, std::int64_t>> entries;
-    entries.reserve(places.size());
-    for (const Place& p : places)
-        entries.emplace_back(*p.entry);
-    return entries;
+    return places;
 }
+
+// Handles other than 0, each held once, in one table of open addressing: the records that are no
+// objects take a handle each (a drawing of a million marks, one for the end of each mark's
+// attributes), and a set's node for each took three times the room.
+class HandleSet {
+public:
+    explicit HandleSet(std::size_t expected) : m_slots(roomFor(expected), 0) {}
+
+    // False when the handle was held already.
+    bool insert(std::int64_t handle)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = place(handle) & mask;
+        for (; m_slots[i] != 0; i = (i + 1) & mask)
+            if (m_slots[i] == handle)
+                return false;
+        m_slots[i] = handle;
+        if (++m_count * 2 > m_slots.size()) {
+            HandleSet larger(m_count * 2);
+            for (std::int64_t held : m_slots)
+                if (held != 0)
+                    larger.insert(held);
+            m_slots.swap(larger.m_slots);
+        }
+        return true;
+    }
+
+private:
+    static std::size_t roomFor(std::size_t count)
+    {
+        std::size_t room = 16;
+        while (room < 2 * count + 2)
+            room *= 2;
+        return room;
+    }
+    static std::size_t place(std::int64_t handle)
+    {
+        std::uint64_t bits = static_cast<std::uint64_t>(handle);
+        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+        return std::size_t(bits ^ (bits >> 31));
+    }
+
+    std::vector<std::int64_t> m_slots;
+    std::size_t m_count = 0;
+};
 
 } // namespace
 
@@ -435,7 +621,8 @@ void Reader::settleHandles()
                 NcDbObject::Internal::setFileHandle(m_handles[k].second, 0);
         }
     }
-    std::unordered_set<std::int64_t> records;   // taken by records that are no objects
+    NcDbForeignDrawingData& data = m_db.foreignData();
+    HandleSet records(data.recordHandles.size() + data.sequenceEnds.size());   // taken by records that are no objects
     std::int64_t highest = 0;
     auto take = [&](std::int64_t handle) {
         if (handle == 0)
@@ -444,12 +631,11 @@ void Reader::settleHandles()
         for (; it != m_handles.end() && it->first == handle; ++it)
             if (carries(*it))
                 return false;
-        if (handle == m_rootHandle || !records.insert(handle).second)
+        if (handle == m_rootHandle || !records.insert(handle))
             return false;
         highest = higherHandle(highest, handle);
         return true;
     };
-    NcDbForeignDrawingData& data = m_db.foreignData();
     // A block's draw order dictionary kept as read is an object, which took its handle.
     auto keptObject = [&](const std::string& key) {
         const std::string sortents = "SORTENTS ", kept = "SORTENTS KEPT ";
@@ -474,9 +660,11 @@ void Reader::settleHandles()
             const std::string key = (*it)->first;
             data.recordHandles.erase(key);   // the writer gives it a new one
         }
-    for (const auto& [id, handle] : inTextOrderOfIds(data.sequenceEnds))
-        if (!take(handle))
+    for (const TextPlace& place : inTextOrderOfIds(data.sequenceEnds))
+        if (!take(place.entry->second)) {
+            const std::int64_t id = place.entry->first;
             data.sequenceEnds.erase(id);   // the writer gives it a new one
+        }
     for (auto it = sequenceEndsAt; it != entries.end(); ++it)
         if (!take((*it)->second)) {
             const std::string key = (*it)->first;

@@ -255,8 +255,8 @@ private:
         return fp;
     }
 
-    // A group packed as keptPair() makes it, without the pair.
-    void packPair(NcDbKeptPairs& out, const Pair& p) const
+    // A group packed as keptPair() makes it, without the pair; true when it is a handle.
+    bool packPair(NcDbKeptPairs& out, const Pair& p) const
     {
         std::uint64_t handle = 0;
         if (isHandleCode(p.code) && hexNumber(trimmed(p.value), handle)) {
@@ -264,12 +264,15 @@ private:
             if (p.code == 5 || p.code == 105)
                 noteHighest(std::int64_t(handle));
             out.pushHandle(short(p.code), std::int64_t(handle), p.value);
-        } else if (isTextCode(p.code) && !escapedLayer(p)) {
+            return true;
+        }
+        if (isTextCode(p.code) && !escapedLayer(p)) {
             decode(p, m_packedText);
             out.pushText(short(p.code), m_packedText);
         } else {
             out.pushValue(short(p.code), p.value);
         }
+        return false;
     }
 
     // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
@@ -284,6 +287,23 @@ private:
     // groups are the host's.
     void keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom = SIZE_MAX,
                     std::size_t skipTo = SIZE_MAX, const dxfgroups::Roles* tail = nullptr);
+
+    // A point the writer writes from the object while it is the one read, else as the file wrote
+    // it (see Writer::planePoint): a reference's insertion point (10), a text's position (10) and
+    // alignment point (11, written only when the text is aligned otherwise than by default), a
+    // circle's or an arc's centre (10). The object's point and the marker of the subclass it stands
+    // under; false for any other object or code, and for an object of another plane than the
+    // world's, whose point the writer turns.
+    static bool planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std::string_view& marker);
+    // The groups of the record's points (see planePointOf) whose numbers are written as the host
+    // writes its own (x, y and z each once, under the subclass's marker or none): the writer gives
+    // them back from the object alike, so they are left out of the kept groups (a drawing of a
+    // million marks has three such points a mark). Noted in m_pointsLeftOut.
+    std::size_t pointsAsTheHostWrites(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
+                                      const Pair* (&left)[6]);
+    // The file's style is known at its end: where it writes reals otherwise than the host, the
+    // points left out are kept after all, in the texts they were read with.
+    void keepPointsOfAnotherStyle();
 
     // A subclass marker's text, as QString::fromUtf8 decodes it: a record of each type has the
     // same few, decoded once.
@@ -711,7 +731,13 @@ private:
     unsigned m_codePageGeneration = 1;   // of the texts decoded (see setCodec)
     std::vector<NcDbObject::XDataItem> m_otherXItems;
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
-    std::vector<std::int64_t> m_othersKept;   // handles of records with keepOthers()
+    // The ids of the objects whose kept groups may hold handles, which finish() points at the
+    // objects they name: those of keepAside() and those keepOthers() kept a handle of.
+    std::vector<std::int64_t> m_othersKept;
+    // The points left out of the kept groups (see pointsAsTheHostWrites): two bits an object id
+    // from m_pointsFrom on, for its point 10 and its point 11.
+    std::vector<bool> m_pointsLeftOut;
+    std::int64_t m_pointsFrom = -1;
     // Room of keepOthers() used again record after record: the entity subclass's groups, the others.
     NcDbKeptPairs m_keptEntityPart, m_keptRest;
     mutable std::wstring m_packedText;   // see packPair()
