@@ -303,7 +303,7 @@ public:
         if (kind == 0)
             return false;
         if (kind == kRealGroup)
-            return noteReal(value, plain);
+            return code < kRepeatCodes ? noteRealAt(code, value, plain) : noteReal(value, plain);
         const int width = kind;
         if (!value.empty() && value.front() != ' ')
             ++m_plain;
@@ -350,7 +350,14 @@ private:
         return s;
     }
 
-    bool noteReal(std::string_view value, double& plain)
+    // What noting a plain decimal did, to do again for the same text (see noteRealAt).
+    struct Noted {
+        long long withPoint = 0, withoutPoint = 0, notFixed = 0;
+        bool keptText = false;   // its value noted with its text by keepText() (unless too many are)
+        bool again = false;      // noting the text again does no more than that
+    };
+
+    bool noteReal(std::string_view value, double& plain, Noted* noted = nullptr)
     {
         value = trimmed(value);
         PlainDecimal d;
@@ -365,26 +372,77 @@ private:
         // Told from the text's parts, in the one pass that took it apart and the zeros it ends in:
         // first what notePoint() tells of it.
         const int zeros = zerosAtEnd(value, d);
+        Noted n;
         if (!d.point)
-            ++m_withoutPoint;
+            n.withoutPoint = 1;
         else if (zeros == d.fraction)
-            ++m_withPoint;
+            n.withPoint = 1;
         std::uint64_t digits = 0;
         int fraction = 0;
         if (ownDecimal(value, d, zeros, digits, fraction)) {
-            // The writer's own text of its value, whose digits and places are those of `plain`.
+            // The writer's own text of its value, whose digits and places are those of `plain`: a
+            // value seen stays so, which noting it again would not change.
             noteSeen(bitsOf(plain));
             // LibreCAD's decimals give this text where the value is within half their last place of it.
-            if (!(std::fabs(std::fma(plain, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]))
-                ++m_notFixed;
+            n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]);
+            n.again = true;
         } else if (d.point && d.fraction >= 2 && zeros > 0) {
             // Zeros at the end of two places or more of fraction ("412000.350"): as toldBy() tells
             // it, neither the writer's own text nor LibreCAD's, no exponent.
-            ++m_notFixed;
-            if (!m_tooMany)
-                keepText(bitsOf(plain), value);
+            n.notFixed = 1;
+            n.keptText = n.again = true;
         } else {
             noteOther(value);
+        }
+        count(n);
+        if (n.keptText && !m_tooMany)
+            keepText(bitsOf(plain), value);
+        if (noted)
+            *noted = n;
+        return true;
+    }
+
+    void count(const Noted& n)
+    {
+        m_withPoint += n.withPoint;
+        m_withoutPoint += n.withoutPoint;
+        m_notFixed += n.notFixed;
+    }
+
+    // A real of a group code below kRepeatCodes: one of the last two texts read at the code (a
+    // drawing writes the same few over and over at a code, "0.0" for every z, a text's height) is
+    // noted as it was noted before, without taking it apart again. A code whose texts differ each
+    // time (a coordinate) is looked at again only now and then.
+    bool noteRealAt(int code, std::string_view value, double& plain)
+    {
+        std::uint32_t& misses = m_repeatMisses[std::size_t(code)];
+        if (misses >= kRepeatMisses && (++misses & 63) != 0)
+            return noteReal(value, plain);
+        Repeat* last = m_repeats[std::size_t(code)];
+        for (int k = 0; k < 2; ++k) {
+            Repeat& r = last[k];
+            if (r.size != value.size() || std::memcmp(r.text, value.data(), value.size()) != 0)
+                continue;
+            plain = r.plain;
+            count(r.noted);
+            if (r.noted.keptText && !m_tooMany)
+                keepText(bitsOf(plain), trimmed(value));
+            if (k == 1)
+                std::swap(last[0], last[1]);
+            misses = 0;
+            return true;
+        }
+        if (misses < kRepeatMisses)
+            ++misses;
+        Noted n;
+        if (!noteReal(value, plain, &n))
+            return false;
+        if (n.again && value.size() <= Repeat::kMost) {
+            last[1] = last[0];
+            last[0].size = value.size();
+            std::memcpy(last[0].text, value.data(), value.size());
+            last[0].plain = plain;
+            last[0].noted = n;
         }
         return true;
     }
@@ -551,6 +609,18 @@ private:
     std::vector<std::uint64_t> m_seen = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
     // The values of m_kept, as a filter of as many bits: a value not in it has no text kept.
     std::vector<std::uint64_t> m_textFilter = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
+    // The last two texts of reals read at each group code below kRepeatCodes, the latest first.
+    static constexpr int kRepeatCodes = 60;
+    struct Repeat {
+        static constexpr std::size_t kMost = 24;
+        std::size_t size = SIZE_MAX;   // none yet
+        char text[kMost];
+        double plain = 0;
+        Noted noted;
+    };
+    Repeat m_repeats[kRepeatCodes][2];
+    static constexpr std::uint32_t kRepeatMisses = 16;   // in a row, after which a code is seldom looked at
+    std::uint32_t m_repeatMisses[kRepeatCodes] = {};
     // The texts told last (see told()), by a hash of their bytes.
     struct Remembered {
         static constexpr std::size_t kMost = 22;
