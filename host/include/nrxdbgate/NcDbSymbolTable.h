@@ -41,6 +41,8 @@ protected:
     NcDbSymbolTableRecord() = default;
     NcDbSymbolTableRecord(const NcDbSymbolTableRecord&) = default;
     virtual bool acceptsStarNames() const { return false; }
+    // Called once the record has another name.
+    virtual void nameChanged() {}
 
 private:
     std::wstring m_name;
@@ -262,9 +264,18 @@ public:
     void setIsHidden(bool hidden) { m_hidden = hidden; }
     NcDbObjectId linetypeObjectId() const { return NcDbObjectId(m_linetype); }
     void setLinetypeObjectId(NcDbObjectId id) { m_linetype = id.handle(); }
+    // The name as the entities on the layer hold it: given to each without looking it up again.
+    const NcDbSharedName& sharedName() const { return m_sharedName; }
 
 private:
     NcDbLayerTableRecord(const NcDbLayerTableRecord&) = default;
+    void nameChanged() override
+    {
+        const wchar_t* name = nullptr;
+        getName(name);
+        m_sharedName = NcDbSharedName(name);
+    }
+    NcDbSharedName m_sharedName;
     NcCmColor m_color;
     bool m_locked = false, m_off = false, m_frozen = false, m_hidden = false;
     std::int64_t m_linetype = 0;

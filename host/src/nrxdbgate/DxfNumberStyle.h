@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace dxfnumbers {
@@ -143,29 +142,39 @@ inline std::string_view written(char* buf, double v, const Style& style, const R
     return {buf, std::size_t(text(buf, v, style) - buf)};
 }
 
-// A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, that is the writer's own
-// text of its value, told without writing it: at most 15 digits (so that no fewer give the value),
-// no zero at either end beyond "0" and ".0", and what the writer writes in fixed notation (not a
-// whole number of over five places, nor a fraction of over two zeros after the point, which take
-// fewer places with an exponent). Its digits and places of fraction then, "20.0" as "20". False
-// for any other text; true only for the writer's own text (up to the ".0" of a whole number).
-inline bool ownDecimal(std::string_view s, const PlainDecimal& d, std::uint64_t& digits, int& fraction)
+// The zeros a plain decimal's fraction ends in.
+inline int zerosAtEnd(std::string_view s, const PlainDecimal& d)
 {
-    if (s[d.negative] == '0' && d.whole > 1)
+    int zeros = 0;
+    while (zeros < d.fraction && s[s.size() - 1 - std::size_t(zeros)] == '0')
+        ++zeros;
+    return zeros;
+}
+
+// A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, ending in as many zeros
+// (see zerosAtEnd), that is the writer's own text of its value, told without writing it: at most
+// 15 digits (so that no fewer give the value), no zero at either end beyond "0" and ".0", and what
+// the writer writes in fixed notation (not a whole number of over five places, nor a fraction of
+// over two zeros after the point, which take fewer places with an exponent). Its digits and places
+// of fraction then, "20.0" as "20". False for any other text; true only for the writer's own text
+// (up to the ".0" of a whole number).
+inline bool ownDecimal(std::string_view s, const PlainDecimal& d, int zeros, std::uint64_t& digits, int& fraction)
+{
+    const bool leadingZero = s[d.negative] == '0';
+    if (leadingZero && d.whole > 1)
         return false;
     digits = d.digits;
     fraction = d.fraction;
     if (d.point) {
-        const char* point = s.data() + int(d.negative) + d.whole + 1;
         if (fraction == 0)
             return false;
-        if (fraction == 1 && *point == '0') {
+        if (fraction == 1 && zeros == 1) {
             fraction = 0;   // "20.0", a whole number
             digits /= 10;
-        } else if (s.back() == '0') {
+        } else if (zeros > 0) {
             return false;
-        } else if (s[d.negative] == '0' && fraction >= 3 && point[0] == '0' && point[1] == '0' && point[2] == '0') {
-            return false;
+        } else if (leadingZero && fraction >= 3 && digits < kWholeTens[fraction - 3]) {
+            return false;   // "0.000" and more digits
         }
     }
     return !(fraction == 0 && d.whole > 5);
@@ -178,7 +187,7 @@ inline bool hostDecimal(std::string_view s, double v)
     PlainDecimal d;
     std::uint64_t digits = 0;
     int fraction = 0;
-    if (!plainDecimal(s, d) || !d.point || !ownDecimal(s, d, digits, fraction))
+    if (!plainDecimal(s, d) || !d.point || !ownDecimal(s, d, zerosAtEnd(s, d), digits, fraction))
         return false;
     const double read = double(digits) / kTens[fraction];
     return bitsOf(d.negative ? -read : read) == bitsOf(v);
@@ -193,6 +202,89 @@ inline bool hostText(std::string_view s, double v)
     char buf[kRealChars];
     return s == std::string_view(buf, std::size_t(text(buf, v, {}) - buf));
 }
+
+// A real's bits mixed all through, to look it up by: the values of a drawing differ mostly in
+// their high bits.
+inline std::uint64_t mixedBits(std::uint64_t bits)
+{
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
+    return bits ^ (bits >> 31);
+}
+
+// The texts of reals kept aside while a file is read, by the bits of their value: a table of open
+// addressing looked up by mixedBits() (a file keeps up to some tens of thousands), their bytes in
+// one buffer. No text kept is empty.
+class KeptRealTexts {
+public:
+    struct Entry {
+        std::uint64_t bits = 0;
+        std::size_t at = 0;
+        std::uint32_t size = 0;   // 0 for a free slot
+        bool twoForms = false;    // the value was read in two forms
+    };
+
+    std::size_t size() const { return m_count; }
+
+    Entry* find(std::uint64_t bits, std::uint64_t mixed)
+    {
+        if (m_count == 0)
+            return nullptr;
+        for (std::size_t k = mixed & m_mask;; k = (k + 1) & m_mask) {
+            Entry& e = m_slots[k];
+            if (e.size == 0)
+                return nullptr;
+            if (e.bits == bits)
+                return &e;
+        }
+    }
+
+    // Adds a value not kept yet.
+    void add(std::uint64_t bits, std::uint64_t mixed, std::string_view text)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        place(Entry{bits, m_bytes.size(), std::uint32_t(text.size()), false}, mixed);
+        m_bytes.append(text);
+        ++m_count;
+    }
+
+    std::string_view text(const Entry& e) const { return {m_bytes.data() + e.at, e.size}; }
+
+    template <class Take>
+    void each(Take take) const
+    {
+        for (const Entry& e : m_slots)
+            if (e.size != 0)
+                take(e);
+    }
+
+    void clear() { *this = KeptRealTexts(); }
+
+private:
+    void place(const Entry& entry, std::uint64_t mixed)
+    {
+        std::size_t k = mixed & m_mask;
+        while (m_slots[k].size != 0)
+            k = (k + 1) & m_mask;
+        m_slots[k] = entry;
+    }
+
+    void grow()
+    {
+        std::vector<Entry> old(std::max<std::size_t>(1024, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Entry& e : old)
+            if (e.size != 0)
+                place(e, mixedBits(e.bits));
+    }
+
+    std::vector<Entry> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+    std::string m_bytes;
+};
 
 // The numbers of a file as read, each telling one style or the other: a whole real (digits, with
 // a point and zeros after it or without), an integer (padded to its group's places, or not), a
@@ -218,7 +310,7 @@ public:
         if (kind == 0)
             return false;
         if (kind == kRealGroup)
-            return noteReal(value, plain);
+            return code < kRepeatCodes ? noteRealAt(code, value, plain) : noteReal(value, plain);
         const int width = kind;
         if (!value.empty() && value.front() != ' ')
             ++m_plain;
@@ -242,17 +334,17 @@ public:
     // The texts kept aside that the style does not give, taken.
     std::unordered_map<std::uint64_t, std::string> takeTexts(const Style& style)
     {
+        std::unordered_map<std::uint64_t, std::string> texts;
         char buf[kRealChars];
-        for (auto it = m_texts.begin(); it != m_texts.end();) {
+        m_kept.each([&](const KeptRealTexts::Entry& e) {
             double v;
-            std::memcpy(&v, &it->first, sizeof v);
-            if (m_twoForms.count(it->first) || std::string_view(buf, std::size_t(text(buf, v, style) - buf)) == it->second)
-                it = m_texts.erase(it);
-            else
-                ++it;
-        }
-        m_twoForms.clear();
-        return std::move(m_texts);
+            std::memcpy(&v, &e.bits, sizeof v);
+            const std::string_view kept = m_kept.text(e);
+            if (!e.twoForms && std::string_view(buf, std::size_t(text(buf, v, style) - buf)) != kept)
+                texts.emplace(e.bits, std::string(kept));
+        });
+        m_kept.clear();
+        return texts;
     }
 
 private:
@@ -265,7 +357,14 @@ private:
         return s;
     }
 
-    bool noteReal(std::string_view value, double& plain)
+    // What noting a plain decimal did, to do again for the same text (see noteRealAt).
+    struct Noted {
+        long long withPoint = 0, withoutPoint = 0, notFixed = 0;
+        bool keptText = false;   // its value noted with its text by keepText() (unless too many are)
+        bool again = false;      // noting the text again does no more than that
+    };
+
+    bool noteReal(std::string_view value, double& plain, Noted* noted = nullptr)
     {
         value = trimmed(value);
         PlainDecimal d;
@@ -277,16 +376,80 @@ private:
         plain = double(d.digits) / kTens[d.fraction];   // as the reader's quickReal() gives it
         if (d.negative)
             plain = -plain;
-        // What notePoint() tells of it, from its parts.
+        // Told from the text's parts, in the one pass that took it apart and the zeros it ends in:
+        // first what notePoint() tells of it.
+        const int zeros = zerosAtEnd(value, d);
+        Noted n;
         if (!d.point)
-            ++m_withoutPoint;
-        else if (d.digits % kWholeTens[d.fraction] == 0)
-            ++m_withPoint;
-        if (!notePlain(value, d)) {
-            if (d.point && d.fraction >= 2 && value.back() == '0')
-                noteOther(value, paddedFraction(plain, d.fraction));
-            else
-                noteOther(value);
+            n.withoutPoint = 1;
+        else if (zeros == d.fraction)
+            n.withPoint = 1;
+        std::uint64_t digits = 0;
+        int fraction = 0;
+        if (ownDecimal(value, d, zeros, digits, fraction)) {
+            // The writer's own text of its value, whose digits and places are those of `plain`: a
+            // value seen stays so, which noting it again would not change.
+            noteSeen(bitsOf(plain));
+            // LibreCAD's decimals give this text where the value is within half their last place of it.
+            n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]);
+            n.again = true;
+        } else if (d.point && d.fraction >= 2 && zeros > 0) {
+            // Zeros at the end of two places or more of fraction ("412000.350"): as toldBy() tells
+            // it, neither the writer's own text nor LibreCAD's, no exponent.
+            n.notFixed = 1;
+            n.keptText = n.again = true;
+        } else {
+            noteOther(value);
+        }
+        count(n);
+        if (n.keptText && !m_tooMany)
+            keepText(bitsOf(plain), value);
+        if (noted)
+            *noted = n;
+        return true;
+    }
+
+    void count(const Noted& n)
+    {
+        m_withPoint += n.withPoint;
+        m_withoutPoint += n.withoutPoint;
+        m_notFixed += n.notFixed;
+    }
+
+    // A real of a group code below kRepeatCodes: one of the last two texts read at the code (a
+    // drawing writes the same few over and over at a code, "0.0" for every z, a text's height) is
+    // noted as it was noted before, without taking it apart again. A code whose texts differ each
+    // time (a coordinate) is looked at again only now and then.
+    bool noteRealAt(int code, std::string_view value, double& plain)
+    {
+        std::uint32_t& misses = m_repeatMisses[std::size_t(code)];
+        if (misses >= kRepeatMisses && (++misses & 63) != 0)
+            return noteReal(value, plain);
+        Repeat* last = m_repeats[std::size_t(code)];
+        for (int k = 0; k < 2; ++k) {
+            Repeat& r = last[k];
+            if (r.size != value.size() || std::memcmp(r.text, value.data(), value.size()) != 0)
+                continue;
+            plain = r.plain;
+            count(r.noted);
+            if (r.noted.keptText && !m_tooMany)
+                keepText(bitsOf(plain), trimmed(value));
+            if (k == 1)
+                std::swap(last[0], last[1]);
+            misses = 0;
+            return true;
+        }
+        if (misses < kRepeatMisses)
+            ++misses;
+        Noted n;
+        if (!noteReal(value, plain, &n))
+            return false;
+        if (n.again && value.size() <= Repeat::kMost) {
+            last[1] = last[0];
+            last[0].size = value.size();
+            std::memcpy(last[0].text, value.data(), value.size());
+            last[0].plain = plain;
+            last[0].noted = n;
         }
         return true;
     }
@@ -310,43 +473,42 @@ private:
         }
     }
 
-    // A plain decimal that is the writer's own text of its value (see ownDecimal), noted. False,
-    // having noted nothing, for any other text.
-    bool notePlain(std::string_view s, const PlainDecimal& d)
+    // A value read in the writer's own form.
+    void noteSeen(std::uint64_t bits)
     {
-        std::uint64_t digits = 0;
-        int fraction = 0;
-        if (!ownDecimal(s, d, digits, fraction))
-            return false;
-        double v = double(digits) / kTens[fraction];
-        if (d.negative)
-            v = -v;
-        noteSeen(v);
-        // LibreCAD's decimals give this text where the value is within half their last place of it.
-        if (!(std::fabs(std::fma(v, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]))
-            ++m_notFixed;
-        return true;
+        const std::uint64_t mixed = mixedBits(bits);
+        const std::uint64_t h = mixed >> (64 - kSeenBits);
+        m_seen[std::size_t(h / 64)] |= std::uint64_t(1) << (h % 64);
+        if (m_textFilter[std::size_t(h / 64)] >> (h % 64) & 1)
+            if (KeptRealTexts::Entry* kept = m_kept.find(bits, mixed))
+                kept->twoForms = true;
     }
 
-    void noteSeen(double v)
+    // A value read in another form than the writer's own, noted with its text.
+    void keepText(std::uint64_t bits, std::string_view s)
     {
-        const std::uint64_t bits = bitsOf(v);
-        const std::uint64_t h = seenHash(bits);
-        m_seen[std::size_t(h / 64)] |= std::uint64_t(1) << (h % 64);
-        if ((m_textFilter[std::size_t(h / 64)] >> (h % 64) & 1) && m_texts.count(bits))
-            m_twoForms.insert(bits);
-    }
-    bool maybeSeen(std::uint64_t bits) const
-    {
-        const std::uint64_t h = seenHash(bits);
-        return m_seen[std::size_t(h / 64)] >> (h % 64) & 1;
-    }
-    static std::uint64_t seenHash(std::uint64_t bits)
-    {
-        // Mixed all through: the values of a drawing differ mostly in their high bits.
-        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
-        bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
-        return (bits ^ (bits >> 31)) >> (64 - kSeenBits);
+        const std::uint64_t mixed = mixedBits(bits);
+        const std::uint64_t h = mixed >> (64 - kSeenBits);
+        const std::uint64_t bit = std::uint64_t(1) << (h % 64);
+        KeptRealTexts::Entry* kept = m_textFilter[std::size_t(h / 64)] & bit ? m_kept.find(bits, mixed) : nullptr;
+        if (m_seen[std::size_t(h / 64)] & bit) {   // maybe read in the writer's form too
+            if (kept)
+                kept->twoForms = true;
+            return;
+        }
+        if (kept) {
+            if (m_kept.text(*kept) != s)
+                kept->twoForms = true;
+            return;
+        }
+        m_kept.add(bits, mixed, s);
+        m_textFilter[std::size_t(h / 64)] |= bit;
+        // So many are no few texts of their own but a style the writer does not know: the
+        // writer's own then, as for a file of mixed style.
+        if (m_kept.size() > kFewTexts) {
+            m_tooMany = true;
+            m_kept.clear();
+        }
     }
 
     // Whether the text is the one LibreCAD's decimals give the value.
@@ -412,19 +574,6 @@ private:
         return r.told;
     }
 
-    // What toldBy() tells of a plain decimal with zeros at the end of two places or more of
-    // fraction ("412000.350"), of value v, told without writing it: neither the writer's own text
-    // (which has no zero at the end of a fraction, "412000.0" at most) nor LibreCAD's (nor that
-    // and ".0"), no exponent.
-    static OtherText paddedFraction(double v, int fraction)
-    {
-        OtherText t;
-        t.number = true;
-        t.value = v;
-        t.longFraction = std::size_t(fraction) >= kLongFraction;
-        return t;
-    }
-
     void noteOther(std::string_view s) { noteOther(s, told(s)); }
 
     void noteOther(std::string_view s, const OtherText& t)
@@ -434,7 +583,7 @@ private:
         const double v = t.value;
         if (t.own) {
             m_twoPlaces += t.exponent;
-            noteSeen(v);
+            noteSeen(bitsOf(v));
             if (!t.fixed)
                 ++m_notFixed;
             return;
@@ -449,27 +598,8 @@ private:
         }
         if (t.threePlaces)
             ++m_threePlaces;
-        if (m_tooMany)
-            return;
-        const std::uint64_t bits = bitsOf(v);
-        if (maybeSeen(bits)) {
-            m_twoForms.insert(bits);
-            return;
-        }
-        const auto it = m_texts.find(bits);
-        if (it == m_texts.end()) {
-            m_texts.emplace(bits, std::string(s));
-            const std::uint64_t h = seenHash(bits);
-            m_textFilter[std::size_t(h / 64)] |= std::uint64_t(1) << (h % 64);
-        } else if (it->second != s)
-            m_twoForms.insert(bits);
-        // So many are no few texts of their own but a style the writer does not know: the
-        // writer's own then, as for a file of mixed style.
-        if (m_texts.size() > kFewTexts) {
-            m_tooMany = true;
-            m_texts = {};
-            m_twoForms = {};
-        }
+        if (!m_tooMany)
+            keepText(bitsOf(v), s);
     }
 
     const std::uint8_t* m_kinds = groupKinds().data();
@@ -479,14 +609,25 @@ private:
     static constexpr std::size_t kFewTexts = 1 << 16;
     bool m_tooMany = false;
     long long m_twoPlaces = 0, m_threePlaces = 0, m_fixed = 0, m_notFixed = 0;
-    std::unordered_map<std::uint64_t, std::string> m_texts;
-    std::unordered_set<std::uint64_t> m_twoForms;   // values read in two forms
+    KeptRealTexts m_kept;   // the texts of values read in another form than the writer's own
     // The values read in the writer's own form, as a filter of 2^kSeenBits bits: a value taken for
     // seen that was not only loses its text.
     static constexpr int kSeenBits = 19;
     std::vector<std::uint64_t> m_seen = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
-    // The values of m_texts, as a filter of as many bits: a value not in it has no text kept.
+    // The values of m_kept, as a filter of as many bits: a value not in it has no text kept.
     std::vector<std::uint64_t> m_textFilter = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
+    // The last two texts of reals read at each group code below kRepeatCodes, the latest first.
+    static constexpr int kRepeatCodes = 60;
+    struct Repeat {
+        static constexpr std::size_t kMost = 24;
+        std::size_t size = SIZE_MAX;   // none yet
+        char text[kMost];
+        double plain = 0;
+        Noted noted;
+    };
+    Repeat m_repeats[kRepeatCodes][2];
+    static constexpr std::uint32_t kRepeatMisses = 16;   // in a row, after which a code is seldom looked at
+    std::uint32_t m_repeatMisses[kRepeatCodes] = {};
     // The texts told last (see told()), by a hash of their bytes.
     struct Remembered {
         static constexpr std::size_t kMost = 22;

@@ -363,19 +363,23 @@ bool Reader::inHostOrderAsBefore(const Record& r, const dxfgroups::Roles* roles)
 {
     // What inHostOrder() looks at: the codes up to an embedded object, and which markers are the
     // entity subclass's.
-    m_orderCodesNow.clear();
-    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
-        const Pair& p = r.pairs[i];
-        m_orderCodesNow.push_back(p.code == 100 && trimmed(p.value) == "AcDbEntity" ? -100 : p.code);
-    }
+    auto orderCode = [](const Pair& p) { return p.code == 100 && trimmed(p.value) == "AcDbEntity" ? -100 : p.code; };
     auto told = std::find_if(m_ordersTold.begin(), m_ordersTold.end(), [&](const OrderTold& t) { return t.roles == roles; });
     const bool known = told != m_ordersTold.end();
     if (!known)
         told = m_ordersTold.insert(told, OrderTold{roles, {}, false});
-    if (!known || told->codes != m_orderCodesNow) {
-        told->inHostOrder = inHostOrder(r, roles);
-        told->codes.swap(m_orderCodesNow);
-    }
+    // Compared where they stand with those told last: mostly the same.
+    std::vector<int>& codes = told->codes;
+    bool same = known;
+    std::size_t n = 0;
+    for (; same && n < r.xdataStart && r.pairs[n].code != 101; ++n)
+        same = n < codes.size() && codes[n] == orderCode(r.pairs[n]);
+    if (same && n == codes.size())
+        return told->inHostOrder;
+    codes.clear();
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i)
+        codes.push_back(orderCode(r.pairs[i]));
+    told->inHostOrder = inHostOrder(r, roles);
     return told->inHostOrder;
 }
 

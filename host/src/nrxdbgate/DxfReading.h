@@ -743,14 +743,13 @@ private:
     mutable std::wstring m_packedText;   // see packPair()
     std::map<std::vector<short>, std::uint32_t> m_groupOrders;   // the orders read, to share (see groupOrder)
     // What inHostOrderAsBefore() told last for each roles, of the groups (their codes, a marker of
-    // the entity subclass as -100); the groups of the record at hand.
+    // the entity subclass as -100).
     struct OrderTold {
         const dxfgroups::Roles* roles = nullptr;
         std::vector<int> codes;
         bool inHostOrder = false;
     };
     std::vector<OrderTold> m_ordersTold;
-    std::vector<int> m_orderCodesNow;
     std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };

@@ -43,10 +43,7 @@ Nc::ErrorStatus NcDbEntity::setLayer(const wchar_t* name, bool doSubents, bool a
     auto* layer = NcDbLayerTableRecord::cast(ncdbregistry::find(id.handle()));
     if (layer && layer->isHidden() && !allowHiddenLayer)
         return Nc::eInvalidInput;
-    const wchar_t* recordName = name;
-    if (layer)
-        layer->getName(recordName);
-    m_layer = NcDbSharedName(recordName);
+    m_layer = layer ? layer->sharedName() : NcDbSharedName(name);
     if (doSubents)
         applyToSubents(kSubentLayer);
     return Nc::eOk;
@@ -59,9 +56,7 @@ Nc::ErrorStatus NcDbEntity::setLayer(NcDbObjectId id, bool doSubents, bool allow
         return Nc::eKeyNotFound;
     if (layer->isHidden() && !allowHiddenLayer)
         return Nc::eInvalidInput;
-    const wchar_t* name = nullptr;   // the record's own text: no copy of it per entity
-    layer->getName(name);
-    m_layer = NcDbSharedName(name);
+    m_layer = layer->sharedName();   // the record's own text: no copy of it per entity
     if (doSubents)
         applyToSubents(kSubentLayer);
     return Nc::eOk;

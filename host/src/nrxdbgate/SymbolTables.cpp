@@ -88,6 +88,7 @@ Nc::ErrorStatus NcDbSymbolTableRecord::setName(const wchar_t* name)
     if (table && !isErased() && table->getAt(name, other) == Nc::eOk && other != objectId())
         return Nc::eDuplicateRecordName;
     m_name = n;
+    nameChanged();
     if (table)
         table->reindex();
     return Nc::eOk;
@@ -99,6 +100,7 @@ Nc::ErrorStatus NcDbSymbolTableRecord::setNameAsRead(const std::wstring& name)
         || std::any_of(name.begin(), name.end(), [](wchar_t c) { return c < 32; }))
         return Nc::eInvalidSymbolTableName;
     m_name = name;
+    nameChanged();
     return Nc::eOk;
 }
 
