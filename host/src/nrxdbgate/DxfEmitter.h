@@ -125,6 +125,37 @@ private:
     std::vector<std::int64_t> m_literals;
 };
 
+// The lines of the group codes 0 to kLast, right-aligned in the places given, each in a slot of
+// its own: made when the program is built, so that a group's code is a copy of eight bytes.
+class CodeTexts {
+public:
+    static constexpr int kLast = 1071;
+    static constexpr int kSlot = 8;
+    constexpr explicit CodeTexts(int places) : m_lines(), m_sizes()
+    {
+        for (int i = 0; i <= kLast; ++i) {
+            char digits[4] = {};
+            int n = 0;
+            for (int rest = i; n == 0 || rest > 0; rest /= 10)
+                digits[n++] = char('0' + rest % 10);
+            int w = 0;
+            for (int pad = n; pad < places; ++pad)
+                m_lines[i][w++] = ' ';
+            while (n > 0)
+                m_lines[i][w++] = digits[--n];
+            m_lines[i][w++] = '\n';
+            m_sizes[i] = char(w);
+        }
+    }
+    const char* text(int c) const { return m_lines[c]; }
+    int size(int c) const { return m_sizes[c]; }
+
+private:
+    char m_lines[kLast + 1][kSlot];
+    char m_sizes[kLast + 1];
+};
+inline constexpr CodeTexts kCodesAligned(3), kCodesFlushLeft(0);
+
 class Emitter {
 public:
     FileHandles* files = nullptr;   // when set, handle() writes the file's handle of an id
@@ -165,7 +196,7 @@ public:
 
     // Appends to `out` in place while its block has the room (it is reserved for a chunk or for the
     // whole drawing): most groups are a few bytes, and Qt's append() is a call and its checks each.
-    void append(const char* bytes, int size)
+    __attribute__((always_inline)) void append(const char* bytes, int size)
     {
         QByteArray::DataPtr& d = out.data_ptr();
         if (!d->ref.isShared() && d->size + size < int(d->alloc)) {
@@ -181,7 +212,7 @@ public:
     // `value` set after it: in place at the end of `out` while its block has the room (what has
     // gathered gone on to the sink first), else in `buf`; keepLine() then keeps the line. A code
     // beyond the table's has its line appended at once: the value is made at `buf`.
-    char* lineStart(char* buf, std::size_t size, int c, char*& value)
+    __attribute__((always_inline)) char* lineStart(char* buf, std::size_t size, int c, char*& value)
     {
         spillIfFull();
         if (c < 0 || c > CodeTexts::kLast) {
@@ -197,7 +228,7 @@ public:
         return start;
     }
     // The line made from lineStart()'s `start` to `end` kept.
-    void keepLine(char* buf, char* start, char* end)
+    __attribute__((always_inline)) void keepLine(char* buf, char* start, char* end)
     {
         if (start == buf) {
             append(buf, int(end - buf));
@@ -208,7 +239,7 @@ public:
         *end = '\0';
     }
 
-    void spillIfFull()
+    __attribute__((always_inline)) void spillIfFull()
     {
         if (sink && !hold && !held && out.size() >= kChunk)
             spill();
@@ -514,33 +545,7 @@ private:
     mutable const QTextCodec* m_bytesReadBy = nullptr;
     mutable bool m_bytesReadOk = false;
 
-    // The lines of the group codes 0 to kLast, right-aligned in the places given, each in a slot
-    // of its own.
-    class CodeTexts {
-    public:
-        static constexpr int kLast = 1071;
-        static constexpr int kSlot = 8;
-        explicit CodeTexts(int places)
-        {
-            for (int i = 0; i <= kLast; ++i) {
-                const QByteArray line = QByteArray::number(i).rightJustified(places, ' ') + '\n';
-                std::memcpy(m_lines[i], line.constData(), std::size_t(line.size()));
-                m_sizes[i] = char(line.size());
-            }
-        }
-        const char* text(int c) const { return m_lines[c]; }
-        int size(int c) const { return m_sizes[c]; }
-
-    private:
-        char m_lines[kLast + 1][kSlot];
-        char m_sizes[kLast + 1];
-    };
-
-    const CodeTexts& codeTexts() const
-    {
-        static const CodeTexts aligned(3), flushLeft(0);
-        return numbers.codesFlushLeft ? flushLeft : aligned;
-    }
+    const CodeTexts& codeTexts() const { return numbers.codesFlushLeft ? kCodesFlushLeft : kCodesAligned; }
 
     // The most bytes a character of a text is written in: "\U+XXXX" (seven; "\U+005CU+" stands for
     // three), a code page's bytes for it (a page switching to another alphabet and back takes eight).

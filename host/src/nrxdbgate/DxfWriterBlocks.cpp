@@ -22,6 +22,25 @@ void Writer::dynValue(const NcDbEvalVariant& v, Emitter::RepeatedText* last)
         e.str(1000, "");
 }
 
+void Writer::dynValue(const NcDbCompactVariant& v, Emitter::RepeatedText* last)
+{
+    const std::wstring* text = v.textHeld();
+    if (text && std::wcslen(text->c_str()) != text->size())   // ends at a null character, as the value made of it
+        dynValue(static_cast<NcDbEvalVariant>(v), last);
+    else if (text && last)
+        e.str(1000, *text, *last);
+    else if (text)
+        e.str(1000, *text);
+    else if (v.isReal())
+        e.real(1040, v.realValue());
+    else if (v.isInt16())
+        e.integer(1070, v.intValue());
+    else if (v.isInt32())
+        e.integer(1071, v.intValue());
+    else
+        e.str(1000, "");
+}
+
 void Writer::dynamicDefinitionXData(const NcDbBlockTableRecord* btr)
 {
     const bool dynamic = btr->isDynamicBlock();

@@ -58,9 +58,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     else if (space)
         keptPair(*space);
     // The layer as named while the record's name is the same but for case (or its escapes).
-    std::wstring layer = ent->layer();
-    if (layer.empty())
-        layer = L"0";
+    const std::wstring& layer = ent->layerHeld().empty() ? names().layerZero : ent->layerHeld();
     if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(nameRead(*named), layer))
         keptPair(*named);
     else
@@ -69,7 +67,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     // vertex read without one stays without.
     const bool vertexAsRead = handle && m_vertexCommon.asRead;
     const NcDbForeignPair* linetype = handle ? m_vertexCommon.linetype : takeOther(6, {L"AcDbEntity"});
-    const std::wstring own = ent->linetype();
+    const std::wstring& own = ent->linetypeHeld().empty() ? names().byLayer : ent->linetypeHeld();
     if (linetype && (sameName(linetype->text, own) || own == L"ByLayer"))
         keptPair(*linetype);
     else if (own != L"ByLayer" && !(vertexAsRead && !linetype))
@@ -270,7 +268,9 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     e.str(100, keepsMarker(L"AcDbMInsertBlock") ? "AcDbMInsertBlock" : "AcDbBlockReference");
     if (!atts.empty())
         e.integer(66, 1);
-    e.str(2, blockName(btr), m_repeated.block);
+    if (m_lastBlock.first != btr)   // most references of a drawing are of one block
+        m_lastBlock = {btr, blockName(btr)};
+    e.str(2, m_lastBlock.second, m_repeated.block);
     planePoint(10, ref->normal(), ref->position());
     const NcGeScale3d s = ref->scaleFactors();
     for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
@@ -365,7 +365,7 @@ void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner, co
     if (layer != look.end())
         keptPair(*layer);
     else
-        e.str(8, entity->layer());
+        e.str(8, entity->layerHeld());
     for (const NcDbForeignPair& p : look)
         if (p.code != 8)
             keptPair(p);
