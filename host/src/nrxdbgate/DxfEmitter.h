@@ -107,7 +107,11 @@ public:
     {
         if (id <= 0)
             return -id >= kTokens ? m_literals[std::size_t(-id - kTokens)] : -id;
-        const NcDbObject* o = ncdbregistry::find(id);
+        return ofObject(ncdbregistry::find(id));
+    }
+    // The file's handle of an object at hand (0 for none), as of() gives it for its id.
+    std::int64_t ofObject(const NcDbObject* o)
+    {
         if (!o)
             return 0;
         std::int64_t h = NcDbObject::Internal::fileHandle(o);
@@ -367,11 +371,13 @@ public:
         *w++ = '\n';
         keepLine(buf, start, w);
     }
-    void str(int c, const char* s)
+    // Made in place where called, so that the length of a name the writer gives (a record's type, a
+    // subclass marker) is known when the program is built.
+    __attribute__((always_inline)) void str(int c, const char* s) { str(c, s, std::strlen(s)); }
+    void str(int c, const char* s, std::size_t length)
     {
         if (dropped(c))
             return;
-        const std::size_t length = std::strlen(s);
         char buf[64];
         if (length + 1 + CodeTexts::kSlot > sizeof buf) {
             code(c);
@@ -470,8 +476,13 @@ public:
     {
         if (dropped(c))
             return;
-        if (files)
-            h = files->of(h);
+        fileHandle(c, files ? files->of(h) : h);
+    }
+    // A handle of the file as it is (see FileHandles::of()).
+    void fileHandle(int c, std::int64_t h)
+    {
+        if (dropped(c))
+            return;
         // In upper-case hexadecimal, all 64 bits.
         char buf[CodeTexts::kSlot + 32];
         char* start = nullptr;

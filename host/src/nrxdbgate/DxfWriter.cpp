@@ -181,14 +181,18 @@ void Writer::startOthers(NcDbObjectId id)
         kept.code = p.code;
         kept.written = false;
         kept.next = -1;
-        kept.isMarker = p.code == 100 && p.kind == NcDbForeignPair::Text;
-        if (kept.isMarker) {
-            marker = markerId(p.text);
+        const bool isMarker = p.code == 100 && p.kind == NcDbForeignPair::Text;
+        if (isMarker) {
+            // Mostly the marker the record before had at this place.
+            const int before = kept.marker;
+            marker = before >= 0 && kept.isMarker && m_markerTexts[std::size_t(before)] == p.text ? before : markerId(p.text);
             if (std::find(m_othersMarkers.begin(), m_othersMarkers.end(), marker) == m_othersMarkers.end())
                 m_othersMarkers.push_back(marker);
+            kept.isMarker = true;
             kept.marker = marker;
             continue;
         }
+        kept.isMarker = false;
         kept.marker = marker;
         ++m_othersLeft;
         if (!own)

@@ -40,7 +40,10 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
 {
     e.str(0, type);
     holdInOrderRead(handle ? 0 : ent->objectId().handle());
-    e.handle(5, handle ? handle : ent->objectId().handle());
+    if (handle)
+        e.handle(5, handle);
+    else
+        e.fileHandle(5, m_files.ofObject(ent));
     leftOutOf(handle ? NcDbObjectId() : ent->objectId());
     if (!handle)
         keptGroups(ent->objectId());
@@ -146,6 +149,12 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
 {
     if (!ent || ent->isErased())
         return;
+    // A block reference, most of a drawing of marks, told at once: each cast below asks the
+    // entity's class and walks its ancestry.
+    if (ent->isA() == NcDbBlockReference::desc()) {
+        insert(static_cast<const NcDbBlockReference*>(ent), owner, paper);
+        return;
+    }
     if (auto* foreign = NcDbForeignEntity::cast(ent)) {
         foreignEntity(foreign, owner, paper);
     } else if (auto* line = NcDbLine::cast(ent)) {

@@ -556,8 +556,12 @@ private:
             return;
         const auto& all = m_db.foreignData().ownersLeftOut;
         const std::int64_t handle = all.empty() ? 0 : m_files.of(record);
+        if (handle <= 0 || !all.count(handle)) {
+            e.handle(330, owner);
+            return;
+        }
         const auto* ent = record > 0 ? object<NcDbEntity>(NcDbObjectId(record)) : nullptr;
-        if (handle <= 0 || !all.count(handle) || (ent && ent->ownerId().handle() != owner))
+        if (ent && ent->ownerId().handle() != owner)
             e.handle(330, owner);
     }
 
@@ -680,12 +684,13 @@ private:
     // itself; its number, see markerId(), -1 for none), the next group of the record's own (those
     // before an embedded object's) in its bucket of codes (code % kBuckets, -1 for none), and
     // whether it was written. Most codes asked are not there, and a record is asked for a dozen.
+    // Held from one record to the next (a marker at the same place is mostly the same).
     struct KeptOther {
-        int code;
-        int marker;
-        int next;
-        bool isMarker;
-        bool written;
+        int code = 0;
+        int marker = -1;
+        int next = -1;
+        bool isMarker = false;
+        bool written = false;
     };
     std::vector<KeptOther> m_othersKept;
     std::vector<int> m_othersMarkers;   // the markers among the kept groups, each once
