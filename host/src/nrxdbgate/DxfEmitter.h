@@ -606,6 +606,10 @@ private:
         const EncodedChar& encoded = encodedChar(ch);
         if (encoded.size == EncodedChar::kNone)
             return nullptr;
+        if (encoded.size == 1) {   // a character of a one-byte page
+            *w = encoded.bytes[0];
+            return w + 1;
+        }
         if (encoded.size != EncodedChar::kEscaped) {
             std::memcpy(w, encoded.bytes, encoded.size);
             return w + encoded.size;

@@ -208,11 +208,21 @@ void Writer::startOthers(NcDbObjectId id)
 
 int Writer::markerId(std::wstring_view text) const
 {
-    for (std::size_t i = 0; i < m_markerTexts.size(); ++i)
-        if (m_markerTexts[i].size() == text.size() && (text.empty() || m_markerTexts[i].back() == text.back()) && m_markerTexts[i] == text)
-            return int(i);
-    m_markerTexts.emplace_back(text);
-    return int(m_markerTexts.size()) - 1;
+    // Found again by its length and two of its characters, else among all.
+    const std::size_t n = text.size();
+    int& slot = m_markerSlots[(n * 31 + (n ? std::size_t(text[n - 1]) * 7 + std::size_t(text[n / 2]) : 0)) % m_markerSlots.size()];
+    if (slot > 0 && m_markerTexts[std::size_t(slot - 1)] == text)
+        return slot - 1;
+    int id = -1;
+    for (std::size_t i = 0; i < m_markerTexts.size() && id < 0; ++i)
+        if (m_markerTexts[i] == text)
+            id = int(i);
+    if (id < 0) {
+        m_markerTexts.emplace_back(text);
+        id = int(m_markerTexts.size()) - 1;
+    }
+    slot = id + 1;
+    return id;
 }
 
 int Writer::markerId(const wchar_t* name) const

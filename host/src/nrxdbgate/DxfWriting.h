@@ -462,7 +462,7 @@ private:
     // it and the value is the default.
     void styleAsRead(const std::wstring& style)
     {
-        if (!(leftOut(7) && sameName(style, L"Standard")))
+        if (!(leftOut(7) && sameName(style, names().standard)))
             e.str(7, style);
     }
     void integerAsRead(int code, long long value, long long byDefault)
@@ -519,6 +519,12 @@ private:
     void mtextExtras(const NcDbMText* m, bool asAttribute);
 
     void entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper);
+    // The entity as a T: told by its class where it is `known` to be of that class alone.
+    template <class T>
+    static const T* as(const NcDbEntity* ent, const NcRxClass* known)
+    {
+        return known ? (known == T::desc() ? static_cast<const T*>(ent) : nullptr) : T::cast(ent);
+    }
 
     void insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool paper);
 
@@ -697,6 +703,7 @@ private:
     // The subclass markers met in this save, numbered by their place, and the names the writer asks
     // for them by, with their numbers: a record's groups are asked for by marker dozens of times.
     mutable std::vector<std::wstring> m_markerTexts;
+    mutable std::array<int, 64> m_markerSlots{};   // one more than a number, by the text's length and characters
     mutable std::array<std::pair<const wchar_t*, int>, 64> m_markerNames{};   // by their address
     std::size_t m_othersLeft = 0;   // kept groups not written yet, markers aside
     static constexpr int kBuckets = 64;
