@@ -308,9 +308,9 @@ private:
 
     void tables();
 
-    // A text value through `last` when given (see Emitter::RepeatedText).
-    void dynValue(const NcDbEvalVariant& v, Emitter::RepeatedText* last = nullptr);
-    // A block reference's value, read in place.
+    // A dynamic property's value (a block reference's read in place), a text through `last` when
+    // given (see Emitter::RepeatedText).
+    void dynValue(const NcDbEvalVariant& v);
     void dynValue(const NcDbCompactVariant& v, Emitter::RepeatedText* last);
 
     void dynamicDefinitionXData(const NcDbBlockTableRecord* btr);
