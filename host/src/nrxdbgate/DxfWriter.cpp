@@ -287,12 +287,18 @@ bool Writer::keepsMarker(const wchar_t* marker) const
 
 void Writer::others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except)
 {
-    if (!m_others || m_othersLeft == 0
-        || std::none_of(m_othersMarkers.begin(), m_othersMarkers.end(), [&](int marker) { return underOneOf(marker, markers); }))
+    if (!m_others || m_othersLeft == 0)
+        return;
+    // The markers asked for by their numbers, found once.
+    m_othersAsked.clear();
+    for (const wchar_t* name : markers)
+        m_othersAsked.push_back(markerId(name));
+    const auto under = [&](int marker) { return marker >= 0 && std::find(m_othersAsked.begin(), m_othersAsked.end(), marker) != m_othersAsked.end(); };
+    if (std::none_of(m_othersMarkers.begin(), m_othersMarkers.end(), under))
         return;
     for (std::size_t i = 0; i < m_othersCount && m_othersLeft > 0; ++i) {
         const KeptOther& kept = m_othersKept[i];
-        if (kept.isMarker || kept.written || !underOneOf(kept.marker, markers)
+        if (kept.isMarker || kept.written || !under(kept.marker)
             || std::find(except.begin(), except.end(), m_others[i].code) != except.end())
             continue;
         othersWritten(i);

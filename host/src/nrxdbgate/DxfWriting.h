@@ -700,6 +700,7 @@ private:
     };
     std::vector<KeptOther> m_othersKept;
     std::vector<int> m_othersMarkers;   // the markers among the kept groups, each once
+    std::vector<int> m_othersAsked;   // the markers others() is asked for, by number, room kept
     // The subclass markers met in this save, numbered by their place, and the names the writer asks
     // for them by, with their numbers: a record's groups are asked for by marker dozens of times.
     mutable std::vector<std::wstring> m_markerTexts;
