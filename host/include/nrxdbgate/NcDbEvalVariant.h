@@ -58,6 +58,14 @@ public:
     void shareTextWith(const NcDbCompactVariant& other);
     // The same type and value, to the last bit of a real.
     bool sameAs(const NcDbCompactVariant& other) const;
+    // The value read in place, as the NcDbEvalVariant made of it gives it, without making one: its
+    // text (null for a value of another type), else its type and number.
+    const std::wstring* textHeld() const;
+    bool isReal() const;
+    bool isInt16() const;
+    bool isInt32() const;
+    double realValue() const { return m_payload.real; }
+    std::int64_t intValue() const { return isInt16() ? short(m_payload.integer) : isInt32() ? std::int32_t(m_payload.integer) : m_payload.integer; }
 
 private:
     struct SharedText;

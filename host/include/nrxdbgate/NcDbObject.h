@@ -144,6 +144,10 @@ public:
     NcDbEntity() = default;
 
     std::wstring layer() const { return m_layer; }
+    // The layer's and the line type's names as held, without a copy (empty for none set, and for
+    // "ByLayer"): a save names them at each of a drawing's entities.
+    const std::wstring& layerHeld() const { return m_layer.str(); }
+    const std::wstring& linetypeHeld() const { return m_linetype.str(); }
     NcDbObjectId layerId() const;
     // Refuses a layer that the drawing (the entity's own, else the working one) does not have.
     Nc::ErrorStatus setLayer(const wchar_t* name, bool doSubents = true, bool allowHiddenLayer = false);

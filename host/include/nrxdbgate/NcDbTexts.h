@@ -45,6 +45,8 @@ public:
     // The standard style is kept as an empty name: most texts use it.
     std::wstring textStyleName() const { return m_style.empty() ? std::wstring(L"Standard") : m_style.str(); }
     void setTextStyleName(const wchar_t* name) { m_style = name && std::wcscmp(name, L"Standard") != 0 ? name : L""; }
+    // The style's name as held, without a copy: empty for the standard style.
+    const std::wstring& textStyleHeld() const { return m_style.str(); }
 
     // The point the text hangs on: the alignment point for justified texts, else the position.
     NcGePoint3d anchorPoint() const { return isDefaultAlignment() ? m_position : m_alignment; }

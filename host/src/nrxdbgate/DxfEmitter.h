@@ -107,7 +107,11 @@ public:
     {
         if (id <= 0)
             return -id >= kTokens ? m_literals[std::size_t(-id - kTokens)] : -id;
-        const NcDbObject* o = ncdbregistry::find(id);
+        return ofObject(ncdbregistry::find(id));
+    }
+    // The file's handle of an object at hand (0 for none), as of() gives it for its id.
+    std::int64_t ofObject(const NcDbObject* o)
+    {
         if (!o)
             return 0;
         std::int64_t h = NcDbObject::Internal::fileHandle(o);
@@ -124,6 +128,37 @@ private:
     std::int64_t m_next;
     std::vector<std::int64_t> m_literals;
 };
+
+// The lines of the group codes 0 to kLast, right-aligned in the places given, each in a slot of
+// its own: made when the program is built, so that a group's code is a copy of eight bytes.
+class CodeTexts {
+public:
+    static constexpr int kLast = 1071;
+    static constexpr int kSlot = 8;
+    constexpr explicit CodeTexts(int places) : m_lines(), m_sizes()
+    {
+        for (int i = 0; i <= kLast; ++i) {
+            char digits[4] = {};
+            int n = 0;
+            for (int rest = i; n == 0 || rest > 0; rest /= 10)
+                digits[n++] = char('0' + rest % 10);
+            int w = 0;
+            for (int pad = n; pad < places; ++pad)
+                m_lines[i][w++] = ' ';
+            while (n > 0)
+                m_lines[i][w++] = digits[--n];
+            m_lines[i][w++] = '\n';
+            m_sizes[i] = char(w);
+        }
+    }
+    const char* text(int c) const { return m_lines[c]; }
+    int size(int c) const { return m_sizes[c]; }
+
+private:
+    char m_lines[kLast + 1][kSlot];
+    char m_sizes[kLast + 1];
+};
+inline constexpr CodeTexts kCodesAligned(3), kCodesFlushLeft(0);
 
 class Emitter {
 public:
@@ -165,7 +200,7 @@ public:
 
     // Appends to `out` in place while its block has the room (it is reserved for a chunk or for the
     // whole drawing): most groups are a few bytes, and Qt's append() is a call and its checks each.
-    void append(const char* bytes, int size)
+    __attribute__((always_inline)) void append(const char* bytes, int size)
     {
         QByteArray::DataPtr& d = out.data_ptr();
         if (!d->ref.isShared() && d->size + size < int(d->alloc)) {
@@ -181,7 +216,7 @@ public:
     // `value` set after it: in place at the end of `out` while its block has the room (what has
     // gathered gone on to the sink first), else in `buf`; keepLine() then keeps the line. A code
     // beyond the table's has its line appended at once: the value is made at `buf`.
-    char* lineStart(char* buf, std::size_t size, int c, char*& value)
+    __attribute__((always_inline)) char* lineStart(char* buf, std::size_t size, int c, char*& value)
     {
         spillIfFull();
         if (c < 0 || c > CodeTexts::kLast) {
@@ -197,7 +232,7 @@ public:
         return start;
     }
     // The line made from lineStart()'s `start` to `end` kept.
-    void keepLine(char* buf, char* start, char* end)
+    __attribute__((always_inline)) void keepLine(char* buf, char* start, char* end)
     {
         if (start == buf) {
             append(buf, int(end - buf));
@@ -208,7 +243,7 @@ public:
         *end = '\0';
     }
 
-    void spillIfFull()
+    __attribute__((always_inline)) void spillIfFull()
     {
         if (sink && !hold && !held && out.size() >= kChunk)
             spill();
@@ -336,11 +371,13 @@ public:
         *w++ = '\n';
         keepLine(buf, start, w);
     }
-    void str(int c, const char* s)
+    // Made in place where called, so that the length of a name the writer gives (a record's type, a
+    // subclass marker) is known when the program is built.
+    __attribute__((always_inline)) void str(int c, const char* s) { str(c, s, std::strlen(s)); }
+    void str(int c, const char* s, std::size_t length)
     {
         if (dropped(c))
             return;
-        const std::size_t length = std::strlen(s);
         char buf[64];
         if (length + 1 + CodeTexts::kSlot > sizeof buf) {
             code(c);
@@ -439,8 +476,13 @@ public:
     {
         if (dropped(c))
             return;
-        if (files)
-            h = files->of(h);
+        fileHandle(c, files ? files->of(h) : h);
+    }
+    // A handle of the file as it is (see FileHandles::of()).
+    void fileHandle(int c, std::int64_t h)
+    {
+        if (dropped(c))
+            return;
         // In upper-case hexadecimal, all 64 bits.
         char buf[CodeTexts::kSlot + 32];
         char* start = nullptr;
@@ -514,33 +556,7 @@ private:
     mutable const QTextCodec* m_bytesReadBy = nullptr;
     mutable bool m_bytesReadOk = false;
 
-    // The lines of the group codes 0 to kLast, right-aligned in the places given, each in a slot
-    // of its own.
-    class CodeTexts {
-    public:
-        static constexpr int kLast = 1071;
-        static constexpr int kSlot = 8;
-        explicit CodeTexts(int places)
-        {
-            for (int i = 0; i <= kLast; ++i) {
-                const QByteArray line = QByteArray::number(i).rightJustified(places, ' ') + '\n';
-                std::memcpy(m_lines[i], line.constData(), std::size_t(line.size()));
-                m_sizes[i] = char(line.size());
-            }
-        }
-        const char* text(int c) const { return m_lines[c]; }
-        int size(int c) const { return m_sizes[c]; }
-
-    private:
-        char m_lines[kLast + 1][kSlot];
-        char m_sizes[kLast + 1];
-    };
-
-    const CodeTexts& codeTexts() const
-    {
-        static const CodeTexts aligned(3), flushLeft(0);
-        return numbers.codesFlushLeft ? flushLeft : aligned;
-    }
+    const CodeTexts& codeTexts() const { return numbers.codesFlushLeft ? kCodesFlushLeft : kCodesAligned; }
 
     // The most bytes a character of a text is written in: "\U+XXXX" (seven; "\U+005CU+" stands for
     // three), a code page's bytes for it (a page switching to another alphabet and back takes eight).
@@ -590,6 +606,10 @@ private:
         const EncodedChar& encoded = encodedChar(ch);
         if (encoded.size == EncodedChar::kNone)
             return nullptr;
+        if (encoded.size == 1) {   // a character of a one-byte page
+            *w = encoded.bytes[0];
+            return w + 1;
+        }
         if (encoded.size != EncodedChar::kEscaped) {
             std::memcpy(w, encoded.bytes, encoded.size);
             return w + encoded.size;

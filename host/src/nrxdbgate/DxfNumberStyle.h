@@ -73,8 +73,63 @@ inline std::uint64_t bitsOf(double v)
 // The room a real's text takes in the writer (see text()).
 constexpr int kRealChars = 64;
 
+// shortest()'s text made of whole numbers where that is sure to give the same: v has d decimals,
+// d the fewest that read back as v, while a unit in v's last place is below a third of the last
+// decimal's (so that the nearest decimal of fewer places is found from v times their power of ten,
+// and one of d places at most reads back as v), v below 10^15 in all its places; written in fixed
+// notation while that takes no more characters than with an exponent. Null for any other value.
+inline char* shortestOfWholeNumbers(char* buf, double v)
+{
+    const double a = std::fabs(v);
+    if (!(a >= 1e-5 && a < 1e15))
+        return nullptr;
+    const std::uint64_t next = bitsOf(a) + 1;
+    double above;
+    std::memcpy(&above, &next, sizeof above);
+    const double unit = above - a;
+    for (int d = 0; d <= 15 && a * kTens[d] < 1e15 && unit * kTens[d] * 3 < 1; ++d) {
+        const double scaled = std::nearbyint(a * kTens[d]);
+        if (scaled / kTens[d] != a)
+            continue;
+        const auto digits = static_cast<std::uint64_t>(scaled);
+        char whole[24];
+        char* const wholeEnd = std::to_chars(whole, whole + sizeof whole, digits / kWholeTens[d]).ptr;
+        // Of the digits, those but a whole number's trailing zeros and a fraction's leading ones.
+        int significant = int(wholeEnd - whole) + d;
+        if (d == 0)
+            for (std::uint64_t rest = digits; rest % 10 == 0; rest /= 10)
+                --significant;
+        else if (digits < kWholeTens[d])
+            for (significant = d + 1; significant > 0 && digits < kWholeTens[significant - 1]; --significant) {
+            }
+        const int fixed = int(wholeEnd - whole) + (d > 0 ? d + 1 : 0);
+        const int exponent = significant + (significant > 1 ? 1 : 0) + 4;
+        if (fixed > exponent)
+            return nullptr;
+        char* w = buf;
+        if (v < 0)
+            *w++ = '-';
+        std::memcpy(w, whole, std::size_t(wholeEnd - whole));
+        w += wholeEnd - whole;
+        if (d > 0) {
+            *w++ = '.';
+            std::uint64_t fraction = digits % kWholeTens[d];
+            for (char* p = w + d; p != w; fraction /= 10)
+                *--p = char('0' + fraction % 10);
+            w += d;
+        }
+        return w;
+    }
+    return nullptr;
+}
+
 // The fewest digits that read back as the value, as the host writes reals ("0.1", "1e-16").
-inline char* shortest(char* buf, double v) { return std::to_chars(buf, buf + kRealChars - 3, v).ptr; }
+inline char* shortest(char* buf, double v)
+{
+    if (char* end = shortestOfWholeNumbers(buf, v))
+        return end;
+    return std::to_chars(buf, buf + kRealChars - 3, v).ptr;
+}
 
 // Fixed notation with the decimals given, its trailing zeros (and a point then last) left out;
 // null where that does not read back as the value (or would take too many places).

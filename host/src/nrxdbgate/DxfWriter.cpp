@@ -161,40 +161,81 @@ void Writer::startOthers(NcDbObjectId id)
     const auto it = all.empty() ? all.end() : all.find(id.handle());
     if (it != all.end())
         it->second.unpack(m_othersRead);
-    m_others = it == all.end() ? nullptr : &m_othersRead;
+    m_others = it == all.end() ? nullptr : m_othersRead.data();
+    m_othersCount = m_others ? m_othersRead.size() : 0;
     m_othersOf = id;
-    m_othersWritten.assign(m_others ? m_others->size() : 0, false);
     // The codes of the record's own groups, each with the subclass marker it is under, found once:
     // they are asked for a dozen times. The groups of an embedded object (a text's columns) are its
-    // own, not the record's; a marker is no group of the record's (-1).
-    m_othersMarker.clear();
-    m_othersCodes.clear();
-    m_othersNext.clear();
+    // own, not the record's.
+    m_othersKept.resize(m_othersCount);
+    m_othersMarkers.clear();
     m_othersFirst.fill(-1);
-    if (!m_others)
-        return;
-    const std::vector<NcDbForeignPair>& others = *m_others;
-    const std::wstring* marker = nullptr;
+    m_othersLeft = 0;
     std::array<int, kBuckets> last;
-    for (const NcDbForeignPair& p : others) {
-        if (p.code == 101)
-            break;
+    int marker = -1;
+    bool own = true;
+    for (std::size_t i = 0; i < m_othersCount; ++i) {
+        const NcDbForeignPair& p = m_others[i];
+        own = own && p.code != 101;
+        KeptOther& kept = m_othersKept[i];
+        kept.code = p.code;
+        kept.written = false;
+        kept.next = -1;
         const bool isMarker = p.code == 100 && p.kind == NcDbForeignPair::Text;
-        if (isMarker)
-            marker = &p.text;
-        const int i = int(m_othersCodes.size());
-        m_othersCodes.push_back(isMarker ? -1 : p.code);
-        m_othersMarker.push_back(marker);
-        m_othersNext.push_back(-1);
-        if (isMarker)
+        if (isMarker) {
+            // Mostly the marker the record before had at this place.
+            const int before = kept.marker;
+            marker = before >= 0 && kept.isMarker && m_markerTexts[std::size_t(before)] == p.text ? before : markerId(p.text);
+            if (std::find(m_othersMarkers.begin(), m_othersMarkers.end(), marker) == m_othersMarkers.end())
+                m_othersMarkers.push_back(marker);
+            kept.isMarker = true;
+            kept.marker = marker;
+            continue;
+        }
+        kept.isMarker = false;
+        kept.marker = marker;
+        ++m_othersLeft;
+        if (!own)
             continue;
         const unsigned bucket = unsigned(p.code) % kBuckets;
         if (m_othersFirst[bucket] < 0)
-            m_othersFirst[bucket] = i;
+            m_othersFirst[bucket] = int(i);
         else
-            m_othersNext[std::size_t(last[bucket])] = i;
-        last[bucket] = i;
+            m_othersKept[std::size_t(last[bucket])].next = int(i);
+        last[bucket] = int(i);
     }
+}
+
+int Writer::markerId(std::wstring_view text) const
+{
+    // Found again by its length and two of its characters, else among all.
+    const std::size_t n = text.size();
+    int& slot = m_markerSlots[(n * 31 + (n ? std::size_t(text[n - 1]) * 7 + std::size_t(text[n / 2]) : 0)) % m_markerSlots.size()];
+    if (slot > 0 && m_markerTexts[std::size_t(slot - 1)] == text)
+        return slot - 1;
+    int id = -1;
+    for (std::size_t i = 0; i < m_markerTexts.size() && id < 0; ++i)
+        if (m_markerTexts[i] == text)
+            id = int(i);
+    if (id < 0) {
+        m_markerTexts.emplace_back(text);
+        id = int(m_markerTexts.size()) - 1;
+    }
+    slot = id + 1;
+    return id;
+}
+
+int Writer::markerId(const wchar_t* name) const
+{
+    auto& known = m_markerNames[(reinterpret_cast<std::uintptr_t>(name) >> 2) % m_markerNames.size()];
+    if (known.first != name)
+        known = {name, markerId(std::wstring_view(name))};
+    return known.second;
+}
+
+bool Writer::underOneOf(int marker, std::initializer_list<const wchar_t*> markers) const
+{
+    return marker >= 0 && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* name) { return markerId(name) == marker; });
 }
 
 // Gives `found` the index of each kept group of a code under one of the markers (any, for none), in
@@ -202,14 +243,13 @@ void Writer::startOthers(NcDbObjectId id)
 template <class Found>
 void Writer::forKeptOthers(int code, std::initializer_list<const wchar_t*> markers, Found found) const
 {
-    if (m_othersCodes.empty())
+    if (!m_others)
         return;
-    for (int i = m_othersFirst[unsigned(code) % kBuckets]; i >= 0; i = m_othersNext[std::size_t(i)]) {
-        if (m_othersCodes[std::size_t(i)] != code)
+    for (int i = m_othersFirst[unsigned(code) % kBuckets]; i >= 0; i = m_othersKept[std::size_t(i)].next) {
+        const KeptOther& kept = m_othersKept[std::size_t(i)];
+        if (kept.code != code)
             continue;
-        const std::wstring* marker = m_othersMarker[std::size_t(i)];
-        const bool under = markers.size() == 0
-            || (marker && std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return sameMarker(*marker, m); }));
+        const bool under = markers.size() == 0 || underOneOf(kept.marker, markers);
         if (under && !found(std::size_t(i)))
             return;
     }
@@ -218,54 +258,51 @@ void Writer::forKeptOthers(int code, std::initializer_list<const wchar_t*> marke
 const NcDbForeignPair* Writer::keptOtherOfBucket(int code, std::initializer_list<const wchar_t*> markers, bool unwrittenOnly) const
 {
     const NcDbForeignPair* kept = nullptr;
-    if (m_others)
-        forKeptOthers(code, markers, [&](std::size_t i) {
-            if (unwrittenOnly && m_othersWritten[i])
-                return true;
-            kept = &(*m_others)[i];
-            return false;
-        });
+    forKeptOthers(code, markers, [&](std::size_t i) {
+        if (unwrittenOnly && m_othersKept[i].written)
+            return true;
+        kept = &m_others[i];
+        return false;
+    });
     return kept;
 }
 
 std::vector<const NcDbForeignPair*> Writer::takeOthers(int code, std::initializer_list<const wchar_t*> markers)
 {
     std::vector<const NcDbForeignPair*> taken;
-    if (m_others)
-        forKeptOthers(code, markers, [&](std::size_t i) {
-            if (!m_othersWritten[i]) {
-                m_othersWritten[i] = true;
-                taken.push_back(&(*m_others)[i]);
-            }
-            return true;
-        });
+    forKeptOthers(code, markers, [&](std::size_t i) {
+        if (!m_othersKept[i].written) {
+            othersWritten(i);
+            taken.push_back(&m_others[i]);
+        }
+        return true;
+    });
     return taken;
 }
 
 bool Writer::keepsMarker(const wchar_t* marker) const
 {
-    if (m_others)
-        for (const NcDbForeignPair& p : *m_others)
-            if (p.code == 100 && p.kind == NcDbForeignPair::Text && p.text == marker)
-                return true;
-    return false;
+    return m_others && std::find(m_othersMarkers.begin(), m_othersMarkers.end(), markerId(marker)) != m_othersMarkers.end();
 }
 
 void Writer::others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except)
 {
-    if (!m_others)
+    if (!m_others || m_othersLeft == 0)
         return;
-    bool under = false;
-    for (std::size_t i = 0; i < m_others->size(); ++i) {
-        const NcDbForeignPair& p = (*m_others)[i];
-        if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
-            under = std::any_of(markers.begin(), markers.end(), [&](const wchar_t* m) { return sameMarker(p.text, m); });
+    // The markers asked for by their numbers, found once.
+    m_othersAsked.clear();
+    for (const wchar_t* name : markers)
+        m_othersAsked.push_back(markerId(name));
+    const auto under = [&](int marker) { return marker >= 0 && std::find(m_othersAsked.begin(), m_othersAsked.end(), marker) != m_othersAsked.end(); };
+    if (std::none_of(m_othersMarkers.begin(), m_othersMarkers.end(), under))
+        return;
+    for (std::size_t i = 0; i < m_othersCount && m_othersLeft > 0; ++i) {
+        const KeptOther& kept = m_othersKept[i];
+        if (kept.isMarker || kept.written || !under(kept.marker)
+            || std::find(except.begin(), except.end(), m_others[i].code) != except.end())
             continue;
-        }
-        if (!under || m_othersWritten[i] || std::find(except.begin(), except.end(), p.code) != except.end())
-            continue;
-        m_othersWritten[i] = true;
-        keptPair(p);
+        othersWritten(i);
+        keptPair(m_others[i]);
     }
 }
 
@@ -273,10 +310,10 @@ void Writer::restOfOthers()
 {
     if (!m_others)
         return;
-    for (std::size_t i = 0; i < m_others->size(); ++i) {
-        const NcDbForeignPair& p = (*m_others)[i];
-        if (!(p.code == 100 && p.kind == NcDbForeignPair::Text) && !m_othersWritten[i]) {
-            m_othersWritten[i] = true;
+    for (std::size_t i = 0; i < m_othersCount && m_othersLeft > 0; ++i) {
+        const NcDbForeignPair& p = m_others[i];
+        if (!m_othersKept[i].isMarker && !m_othersKept[i].written) {
+            othersWritten(i);
             keptPair(p);
         }
     }

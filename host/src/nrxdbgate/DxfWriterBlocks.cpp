@@ -6,20 +6,28 @@
 
 namespace dxfwrite {
 
-void Writer::dynValue(const NcDbEvalVariant& v, Emitter::RepeatedText* last)
+void Writer::dynValue(const NcDbEvalVariant& v) { dynValue(NcDbCompactVariant(v), nullptr); }
+
+void Writer::dynValue(const NcDbCompactVariant& v, Emitter::RepeatedText* last)
 {
-    if (v.isText() && last)
-        e.str(1000, v.text(), *last);
-    else if (v.isText())
-        e.str(1000, v.text());
-    else if (v.isReal())
+    if (const std::wstring* text = v.textHeld()) {
+        // Up to a null character, where the value the host hands out ends.
+        const std::size_t length = std::wcslen(text->c_str());
+        const std::wstring cut = length == text->size() ? std::wstring() : text->substr(0, length);
+        const std::wstring& written = length == text->size() ? *text : cut;
+        if (last)
+            e.str(1000, written, *last);
+        else
+            e.str(1000, written);
+    } else if (v.isReal()) {
         e.real(1040, v.realValue());
-    else if (v.isInt16())
+    } else if (v.isInt16()) {
         e.integer(1070, v.intValue());
-    else if (v.isInt32())
+    } else if (v.isInt32()) {
         e.integer(1071, v.intValue());
-    else
+    } else {
         e.str(1000, "");
+    }
 }
 
 void Writer::dynamicDefinitionXData(const NcDbBlockTableRecord* btr)

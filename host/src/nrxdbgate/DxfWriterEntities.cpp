@@ -40,7 +40,10 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
 {
     e.str(0, type);
     holdInOrderRead(handle ? 0 : ent->objectId().handle());
-    e.handle(5, handle ? handle : ent->objectId().handle());
+    if (handle)
+        e.handle(5, handle);
+    else
+        e.fileHandle(5, m_files.ofObject(ent));
     leftOutOf(handle ? NcDbObjectId() : ent->objectId());
     if (!handle)
         keptGroups(ent->objectId());
@@ -58,9 +61,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     else if (space)
         keptPair(*space);
     // The layer as named while the record's name is the same but for case (or its escapes).
-    std::wstring layer = ent->layer();
-    if (layer.empty())
-        layer = L"0";
+    const std::wstring& layer = ent->layerHeld().empty() ? names().layerZero : ent->layerHeld();
     if (const NcDbForeignPair* named = handle ? nullptr : takeOther(8, {L"AcDbEntity"}); named && sameName(nameRead(*named), layer))
         keptPair(*named);
     else
@@ -69,7 +70,7 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     // vertex read without one stays without.
     const bool vertexAsRead = handle && m_vertexCommon.asRead;
     const NcDbForeignPair* linetype = handle ? m_vertexCommon.linetype : takeOther(6, {L"AcDbEntity"});
-    const std::wstring own = ent->linetype();
+    const std::wstring& own = ent->linetypeHeld().empty() ? names().byLayer : ent->linetypeHeld();
     if (linetype && (sameName(linetype->text, own) || own == L"ByLayer"))
         keptPair(*linetype);
     else if (own != L"ByLayer" && !(vertexAsRead && !linetype))
@@ -148,9 +149,17 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
 {
     if (!ent || ent->isErased())
         return;
-    if (auto* foreign = NcDbForeignEntity::cast(ent)) {
+    // The commonest classes told at once (a block reference, most of a drawing of marks; a line, a
+    // circle, a text): each cast below asks the entity's class and walks its ancestry.
+    const NcRxClass* cls = ent->isA();
+    if (cls == NcDbBlockReference::desc()) {
+        insert(static_cast<const NcDbBlockReference*>(ent), owner, paper);
+        return;
+    }
+    const NcRxClass* known = cls == NcDbLine::desc() || cls == NcDbCircle::desc() || cls == NcDbText::desc() ? cls : nullptr;
+    if (auto* foreign = as<NcDbForeignEntity>(ent, known)) {
         foreignEntity(foreign, owner, paper);
-    } else if (auto* line = NcDbLine::cast(ent)) {
+    } else if (auto* line = as<NcDbLine>(ent, known)) {
         common(ent, "LINE", owner, paper);
         e.str(100, "AcDbLine");
         const double thickness = line->thickness();
@@ -158,13 +167,13 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         pointAsRead(10, line->startPoint());
         pointAsRead(11, line->endPoint());
         extrusion(line->normal());
-    } else if (auto* circle = NcDbCircle::cast(ent)) {
+    } else if (auto* circle = as<NcDbCircle>(ent, known)) {
         common(ent, "CIRCLE", owner, paper);
         e.str(100, "AcDbCircle");
         planePoint(10, circle->normal(), circle->center());
         e.real(40, circle->radius());
         extrusion(circle->normal());
-    } else if (auto* arc = NcDbArc::cast(ent)) {
+    } else if (auto* arc = as<NcDbArc>(ent, known)) {
         common(ent, "ARC", owner, paper);
         e.str(100, "AcDbCircle");
         planePoint(10, arc->normal(), arc->center());
@@ -173,14 +182,14 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.str(100, "AcDbArc");
         e.degrees(50, arc->startAngle());
         e.degrees(51, arc->endAngle());
-    } else if (auto* point = NcDbPoint::cast(ent)) {
+    } else if (auto* point = as<NcDbPoint>(ent, known)) {
         common(ent, "POINT", owner, paper);
         e.str(100, "AcDbPoint");
         pointAsRead(10, point->position());
-    } else if (auto* pline = NcDbPolyline::cast(ent); pline && m_r12 && !m_laterForm) {
+    } else if (auto* pline = as<NcDbPolyline>(ent, known); pline && m_r12 && !m_laterForm) {
         polylineOfR12(pline, owner, paper);
         return;
-    } else if (auto* pline = NcDbPolyline::cast(ent)) {
+    } else if (auto* pline = as<NcDbPolyline>(ent, known)) {
         const LaterForm light(e, m_laterForm);
         common(ent, "LWPOLYLINE", owner, paper);
         e.str(100, "AcDbPolyline");
@@ -204,10 +213,10 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         }
         if (!pline->normal().isEqualTo(NcGeVector3d::kZAxis))
             e.vector(210, pline->normal());
-    } else if (auto* heavy = NcDb2dPolyline::cast(ent)) {
+    } else if (auto* heavy = as<NcDb2dPolyline>(ent, known)) {
         polyline2d(heavy, owner, paper);
         return;
-    } else if (auto* attdef = NcDbAttributeDefinition::cast(ent)) {
+    } else if (auto* attdef = as<NcDbAttributeDefinition>(ent, known)) {
         common(ent, "ATTDEF", owner, paper);
         textBody(attdef);
         e.str(100, "AcDbAttributeDefinition");
@@ -225,29 +234,29 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             e.integer(74, attdef->verticalMode());
         if (const NcDbForeignPair* lock = takeOther(280, {L"AcDbAttributeDefinition"}))   // the lock of its position
             keptPair(*lock);
-    } else if (auto* text = NcDbText::cast(ent); text && !NcDbAttribute::cast(ent)) {
+    } else if (auto* text = as<NcDbText>(ent, known); text && !as<NcDbAttribute>(ent, known)) {
         common(ent, "TEXT", owner, paper);
         textBody(text);
         e.str(100, "AcDbText");
         if (text->verticalMode() != NcDb::kTextBase)
             e.integer(73, text->verticalMode());
-    } else if (auto* mtext = NcDbMText::cast(ent)) {
+    } else if (auto* mtext = as<NcDbMText>(ent, known)) {
         common(ent, "MTEXT", owner, paper);
         mtextBody(mtext);
         xdata(ent);
         if (!standardAttachment(mtext))
             mtextExtras(mtext, false);
         return;
-    } else if (auto* ref = NcDbBlockReference::cast(ent)) {
+    } else if (auto* ref = as<NcDbBlockReference>(ent, known)) {
         insert(ref, owner, paper);
         return;
-    } else if (auto* vp = NcDbViewport::cast(ent); vp && (m_r12 || (version() < "AC1015" && hasR12View(vp)))) {
+    } else if (auto* vp = as<NcDbViewport>(ent, known); vp && (m_r12 || (version() < "AC1015" && hasR12View(vp)))) {
         viewportOfR12(vp, owner, paper);
-    } else if (auto* vp = NcDbViewport::cast(ent)) {
+    } else if (auto* vp = as<NcDbViewport>(ent, known)) {
         viewport(vp, owner, paper);
-    } else if (auto* h = NcDbHatch::cast(ent)) {
+    } else if (auto* h = as<NcDbHatch>(ent, known)) {
         hatch(h, owner, paper);
-    } else if (auto* t = NcDbTable::cast(ent)) {
+    } else if (auto* t = as<NcDbTable>(ent, known)) {
         table(t, owner, paper);
     } else {
         return;
@@ -270,7 +279,9 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
     e.str(100, keepsMarker(L"AcDbMInsertBlock") ? "AcDbMInsertBlock" : "AcDbBlockReference");
     if (!atts.empty())
         e.integer(66, 1);
-    e.str(2, blockName(btr), m_repeated.block);
+    if (m_lastBlock.first != btr)   // most references of a drawing are of one block
+        m_lastBlock = {btr, blockName(btr)};
+    e.str(2, m_lastBlock.second, m_repeated.block);
     planePoint(10, ref->normal(), ref->position());
     const NcGeScale3d s = ref->scaleFactors();
     for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
@@ -365,7 +376,7 @@ void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner, co
     if (layer != look.end())
         keptPair(*layer);
     else
-        e.str(8, entity->layer());
+        e.str(8, entity->layerHeld());
     for (const NcDbForeignPair& p : look)
         if (p.code != 8)
             keptPair(p);

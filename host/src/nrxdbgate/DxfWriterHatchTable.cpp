@@ -68,14 +68,14 @@ std::vector<NcDbForeignPair> Writer::takeKeptUnder(const wchar_t* marker)
     if (!m_others)
         return read;
     bool under = false;
-    for (std::size_t i = 0; i < m_others->size(); ++i) {
-        const NcDbForeignPair& p = (*m_others)[i];
-        if (p.code == 100 && p.kind == NcDbForeignPair::Text) {
+    for (std::size_t i = 0; i < m_othersCount; ++i) {
+        const NcDbForeignPair& p = m_others[i];
+        if (m_othersKept[i].isMarker) {
             under = p.text == marker;
             continue;
         }
-        if (under && !m_othersWritten[i]) {
-            m_othersWritten[i] = true;
+        if (under && !m_othersKept[i].written) {
+            othersWritten(i);
             read.push_back(p);
         }
     }

@@ -14,7 +14,7 @@ void Writer::textBody(const NcDbText* t)
     realAsRead(50, rotation, 0, [&](double read) { return read * kDegToRad == rotation; }, rotation * kRadToDeg);
     realAsRead(41, width, 1, [&](double read) { return (read > 0 ? read : 1) == width; }, width);
     realAsRead(51, oblique, 0, [&](double read) { return read * kDegToRad == oblique; }, oblique * kRadToDeg);
-    styleAsRead(t->textStyleName());
+    styleAsRead(t->textStyleHeld().empty() ? names().standard : t->textStyleHeld());
     const NcDbForeignPair* left = takeOther(72, {L"AcDbText"});   // written out as read
     if (t->horizontalMode() != NcDb::kTextLeft)
         e.integer(72, t->horizontalMode());

@@ -127,6 +127,20 @@ private:
     // written yet.
     void startOthers(NcDbObjectId id);
     void endOthers() { m_others = nullptr; }
+    // The group at i written (taken by the caller or written as kept).
+    void othersWritten(std::size_t i)
+    {
+        if (!m_othersKept[i].written) {
+            m_othersKept[i].written = true;
+            --m_othersLeft;
+        }
+    }
+    // A subclass marker's number among those met in this save (see m_markerTexts), asked of a
+    // text or of a name the writer gives, which is found by its address after the first time.
+    int markerId(std::wstring_view text) const;
+    int markerId(const wchar_t* name) const;
+    // Whether a kept group's marker (its number, -1 for none) is one of these.
+    bool underOneOf(int marker, std::initializer_list<const wchar_t*> markers) const;
     template <class Found>
     void forKeptOthers(int code, std::initializer_list<const wchar_t*> markers, Found found) const;
 
@@ -173,7 +187,7 @@ private:
     {
         const NcDbForeignPair* p = keptOther(code, markers, true);
         if (p)
-            m_othersWritten[std::size_t(p - m_others->data())] = true;
+            othersWritten(std::size_t(p - m_others));
         return p;
     }
     // Every kept group of a code not yet written, in order (a multi-line text's chunks), in one pass.
@@ -202,19 +216,6 @@ private:
     void planePoint(int code, const NcGeVector3d& normal, const NcGePoint3d& world);
 
     bool keepsMarker(const wchar_t* marker) const;
-    // Whether a kept subclass marker is the one named, compared in place: a record's groups are
-    // asked for by marker dozens of times, and each comparison of a text with a name measured the
-    // name first.
-    static bool sameMarker(const std::wstring& marker, const wchar_t* name)
-    {
-        const wchar_t* m = marker.c_str();
-        while (*m != 0 && *m == *name) {
-            ++m;
-            ++name;
-        }
-        return *m == *name && std::size_t(m - marker.c_str()) == marker.size();
-    }
-
     // The kept groups that stood under one of these subclasses ("" for none), not yet written.
     void others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except = {});
     // Every kept group not yet written: the record's end, before its extended data.
@@ -307,8 +308,10 @@ private:
 
     void tables();
 
-    // A text value through `last` when given (see Emitter::RepeatedText).
-    void dynValue(const NcDbEvalVariant& v, Emitter::RepeatedText* last = nullptr);
+    // A dynamic property's value (a block reference's read in place), a text through `last` when
+    // given (see Emitter::RepeatedText).
+    void dynValue(const NcDbEvalVariant& v);
+    void dynValue(const NcDbCompactVariant& v, Emitter::RepeatedText* last);
 
     void dynamicDefinitionXData(const NcDbBlockTableRecord* btr);
 
@@ -459,7 +462,7 @@ private:
     // it and the value is the default.
     void styleAsRead(const std::wstring& style)
     {
-        if (!(leftOut(7) && sameName(style, L"Standard")))
+        if (!(leftOut(7) && sameName(style, names().standard)))
             e.str(7, style);
     }
     void integerAsRead(int code, long long value, long long byDefault)
@@ -516,6 +519,12 @@ private:
     void mtextExtras(const NcDbMText* m, bool asAttribute);
 
     void entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper);
+    // The entity as a T: told by its class where it is `known` to be of that class alone.
+    template <class T>
+    static const T* as(const NcDbEntity* ent, const NcRxClass* known)
+    {
+        return known ? (known == T::desc() ? static_cast<const T*>(ent) : nullptr) : T::cast(ent);
+    }
 
     void insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool paper);
 
@@ -553,8 +562,12 @@ private:
             return;
         const auto& all = m_db.foreignData().ownersLeftOut;
         const std::int64_t handle = all.empty() ? 0 : m_files.of(record);
+        if (handle <= 0 || !all.count(handle)) {
+            e.handle(330, owner);
+            return;
+        }
         const auto* ent = record > 0 ? object<NcDbEntity>(NcDbObjectId(record)) : nullptr;
-        if (handle <= 0 || !all.count(handle) || (ent && ent->ownerId().handle() != owner))
+        if (ent && ent->ownerId().handle() != owner)
             e.handle(330, owner);
     }
 
@@ -642,7 +655,8 @@ private:
     QIODevice* m_sink = nullptr;
     bool m_intoBody = false;
     FileHandles m_files;
-    const std::vector<NcDbForeignPair>* m_others = nullptr;   // see startOthers()
+    const NcDbForeignPair* m_others = nullptr;   // the record's kept groups (see startOthers()), null for none
+    std::size_t m_othersCount = 0;
     std::vector<NcDbForeignPair> m_othersRead;    // the record's kept groups unpacked (see NcDbKeptPairs)
     // The texts written at the places of a block reference that repeat from one to the next (see
     // Emitter::RepeatedText): its block's name, its dynamic properties' names and text values by
@@ -659,18 +673,42 @@ private:
     };
     RepeatedTexts m_repeated;
     std::vector<const NcDbAttribute*> m_attributes;   // of the reference being written, room kept
+    std::pair<const NcDbBlockTableRecord*, std::wstring> m_lastBlock;   // the block of the last reference, its name
+    // The names the host gives for none (held as empty), as texts, made once.
+    struct DefaultNames {
+        const std::wstring layerZero = L"0", byLayer = L"ByLayer", standard = L"Standard";
+    };
+    static const DefaultNames& names()
+    {
+        static const DefaultNames made;
+        return made;
+    }
     std::wstring m_textRead;   // a text's value as read (see textAsWritten)
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
-    std::vector<bool> m_othersWritten;
-    std::vector<int> m_othersCodes;                    // see startOthers()
-    std::vector<const std::wstring*> m_othersMarker;
-    // The record's own groups by their code: the first of each bucket of codes (code % kBuckets),
-    // and after each group the next of its bucket, in their order (-1 for none). Most codes asked
-    // are not there, and a record is asked for a dozen.
+    // What startOthers() found of each kept group: its code, the marker it stands under (a marker:
+    // itself; its number, see markerId(), -1 for none), the next group of the record's own (those
+    // before an embedded object's) in its bucket of codes (code % kBuckets, -1 for none), and
+    // whether it was written. Most codes asked are not there, and a record is asked for a dozen.
+    // Held from one record to the next (a marker at the same place is mostly the same).
+    struct KeptOther {
+        int code = 0;
+        int marker = -1;
+        int next = -1;
+        bool isMarker = false;
+        bool written = false;
+    };
+    std::vector<KeptOther> m_othersKept;
+    std::vector<int> m_othersMarkers;   // the markers among the kept groups, each once
+    std::vector<int> m_othersAsked;   // the markers others() is asked for, by number, room kept
+    // The subclass markers met in this save, numbered by their place, and the names the writer asks
+    // for them by, with their numbers: a record's groups are asked for by marker dozens of times.
+    mutable std::vector<std::wstring> m_markerTexts;
+    mutable std::array<int, 64> m_markerSlots{};   // one more than a number, by the text's length and characters
+    mutable std::array<std::pair<const wchar_t*, int>, 64> m_markerNames{};   // by their address
+    std::size_t m_othersLeft = 0;   // kept groups not written yet, markers aside
     static constexpr int kBuckets = 64;
-    std::array<int, kBuckets> m_othersFirst{};
-    std::vector<int> m_othersNext;
+    std::array<int, kBuckets> m_othersFirst{};   // the first group of each bucket, -1 for none
     std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
     std::set<NcDbObjectId> m_keptSortentsDictionaries;   // blocks whose one is kept as read
     QByteArray m_head;

@@ -215,6 +215,11 @@ NcDbCompactVariant::operator NcDbEvalVariant() const
     return v;
 }
 
+const std::wstring* NcDbCompactVariant::textHeld() const { return textCode(m_type) ? &m_payload.text->text : nullptr; }
+bool NcDbCompactVariant::isReal() const { return realCode(m_type); }
+bool NcDbCompactVariant::isInt16() const { return int16Code(m_type); }
+bool NcDbCompactVariant::isInt32() const { return int32Code(m_type); }
+
 bool NcDbCompactVariant::sameAs(const NcDbCompactVariant& other) const
 {
     if (m_type != other.m_type)
