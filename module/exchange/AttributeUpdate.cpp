@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
 #include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementRowLocks.h"
 #include "elements/ElementStatements.h"
@@ -49,29 +50,71 @@ double storedRotation(const ElementRecord& r)
 // The columns of the stored rows the preview reads: what it shows and what the write starts from.
 enum StoredColumn { cAt, cType, cId, cVersion, cX, cY, cZ, cH, cPosition, cRotation, cScale, cProps, cE, cCatalog };
 
-// The rows of the element tables named by the names sent (a line feed between
-// them: they come from lines of a file), looked up and read by one statement,
-// the number of the name (from 1) in the first column. Each table meets the
-// names as a list joined to its rows: compared with "= any" of the names as one
-// constant array, the server estimated each name for each of the seven element
-// tables before it read a row, seconds for a file of 100,000 lines.
-sql::Result storedRowsOfNames(PGconn* conn, const QString& names)
+// The kinds' defaults, one record a kind with an element table (a copy of the
+// blank record given its kind), and the props text each holds: the text the
+// import writes for a new element of the kind.
+struct KindDefaults {
+    QHash<int, ElementRecord> records;
+    sql::BinaryArray codes{sql::BinaryArray::Text}, props{sql::BinaryArray::Text};
+};
+
+KindDefaults kindDefaultsOf(const ElementRecord& blank)
+{
+    KindDefaults out;
+    for (int kind = 0; kind < ElementKindCount; ++kind) {
+        const QString code = kindCode(kind);
+        if (code.isEmpty() || kindIndexOfCode(code) != kind || elementsql::elementTable(kind).isEmpty())
+            continue;
+        ElementRecord& record = *out.records.insert(kind, blank);
+        record.setKind(kind);
+        // A stored text equal to the kind's own is not sent: the record read
+        // without it is the same, as long as reading the text back into the
+        // defaults leaves them as they are.
+        const QString props = record.dynPropsText();
+        ElementRecord read = record;
+        if (!read.parseDynProps(props) || read.dynProperties != record.dynProperties)
+            continue;
+        out.codes.add(code);
+        out.props.add(props);
+    }
+    return out;
+}
+
+// The rows of the element tables named by the names sent, looked up and read
+// by one statement, the number of the name (from 1) in the first column. Each
+// table meets the names as a list joined to its rows: compared with "= any" of
+// the names as one constant array, the server estimated each name for each of
+// the seven element tables before it read a row, seconds for a file of 100,000
+// lines. A props text equal to its kind's defaults comes back as NULL, as a
+// missing one does: most elements keep them, and their texts were most of
+// the bytes the server sent.
+// The server compiles no code for the statement: its estimate of lists joined
+// to tables it has never counted made it spend up to seconds compiling a
+// statement that reads for a fraction of one.
+sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const KindDefaults& defaults)
 {
     QStringList branches;
     for (const char* family : {"dm", "ts", "tss", "rp", "ggs", "igs", "tsg"}) {
         const bool tsg = qstrcmp(family, "tsg") == 0;
         branches << QStringLiteral("select n.at, t.type_id, t.element_id, t.row_version, t.x, t.y, t.z, t.h, "
-                                   "t.position_id, t.block_rotation, t.scale, p.props, %2 "
+                                   "t.position_id, t.block_rotation, t.scale, "
+                                   "case when p.props = d.props then null else p.props end, %2 "
                                    "from n join %1_elements t on t.element_name = n.name "
-                                   "left join %1_dynprops p on p.element_id = t.element_id")
+                                   "left join %1_dynprops p on p.element_id = t.element_id "
+                                   "left join d on d.type_id = t.type_id")
                         .arg(QLatin1String(family), tsg ? QStringLiteral("t.e, t.catalog_id")
                                                         : QStringLiteral("null::double precision, null::integer"));
     }
+    SqlTransaction unit(conn);
+    if (!unit.isOpen() || !sql::exec(conn, QStringLiteral("SET LOCAL jit = off")).commandOk())
+        return sql::Result();
     return sql::execParams(conn,
-                           QStringLiteral("with n as materialized (select name, at from "
-                                          "unnest(string_to_array($1, E'\\n')) with ordinality as n(name, at)) ") +
+                           QStringLiteral("with n as materialized (select name, at from unnest($1::text[]) "
+                                          "with ordinality as n(name, at)), "
+                                          "d as materialized (select * from unnest($2::text[], $3::text[]) "
+                                          "as d(type_id, props)) ") +
                                branches.join(QStringLiteral(" union all ")),
-                           {names});
+                           {names.bytes(), defaults.codes.bytes(), defaults.props.bytes()});
 }
 
 // The record the write starts from: the kind's defaults (the prototype) with
@@ -121,12 +164,13 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     const int rotationColumn = columnCount - 2;
     auto has = [&](ImportRole role) { return col[role] >= 0; };
 
-    // The names of the well-formed lines go to the server in the lines' order,
-    // a line feed between them; a line's name is the n-th sent.
+    // The names of the well-formed lines go to the server once each, in the
+    // order of the lines that first give them; a line's name is the n-th sent.
     std::vector<QStringRef> cells;
     QVector<QString> nameOfLine(lines.size());
     QVector<int> sentOfLine(lines.size(), -1);
-    QString names;
+    QHash<QString, int> sentOfName;
+    sql::BinaryArray names(sql::BinaryArray::Text, lines.size());
     int sent = 0;
     for (int i = 0; i < lines.size(); ++i) {
         QString text = lines[i].text;
@@ -135,13 +179,19 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         if (!lines[i].decodable || !isWellFormed(cells, col))
             continue;
         nameOfLine[i] = cells[size_t(col[RoleName])].trimmed().toString();
-        if (sent > 0)
-            names += QLatin1Char('\n');
-        names += nameOfLine[i];
-        sentOfLine[i] = sent++;
+        auto at = sentOfName.find(nameOfLine[i]);
+        if (at == sentOfName.end()) {
+            at = sentOfName.insert(nameOfLine[i], sent++);
+            names.add(nameOfLine[i]);
+        }
+        sentOfLine[i] = *at;
     }
+    // Records are copied from one blank record, which reads the state colours
+    // once, and from its copy of each kind's defaults.
+    const ElementRecord blank;
+    const KindDefaults defaults = kindDefaultsOf(blank);
     // Each name's stored rows: how many, and the first of them.
-    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names) : sql::Result();
+    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, defaults) : sql::Result();
     QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
     for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
         const int at = stored.toInt(row, cAt) - 1;
@@ -149,10 +199,6 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             rowOf[at] = row;
     }
 
-    // Records are copied from one blank record, which reads the state colours
-    // once, and from its copy of each kind's defaults.
-    const ElementRecord blank;
-    QHash<int, ElementRecord> prototypes;
     QByteArray lastType;
     QString lastTypeText;
     int lastKind = NoElementKind;
@@ -184,16 +230,11 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             if (lastKind == NoElementKind || lastType != typeId) {
                 lastType = typeId;
                 lastKind = kindIndexOfCode(QString::fromUtf8(typeId));
-                lastKindStored = !elementsql::elementTable(lastKind).isEmpty();
+                lastKindStored = defaults.records.contains(lastKind);
                 lastTypeText = s.typeText ? s.typeText(QString::fromUtf8(typeId)) : QString();
             }
             if (lastKindStored) {
-                auto prototype = prototypes.find(lastKind);
-                if (prototype == prototypes.end()) {
-                    prototype = prototypes.insert(lastKind, blank);
-                    prototype->setKind(lastKind);
-                }
-                record = *prototype;
+                record = *defaults.records.constFind(lastKind);
                 takeStoredRow(record, stored, storedRow, name);
                 loaded = true;
             }
