@@ -117,12 +117,39 @@ sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const
                            {names.bytes(), defaults.codes.bytes(), defaults.props.bytes()});
 }
 
+// The props of a kind's record once a stored text is read into its defaults,
+// read once for each text: most elements of a kind hold one of a few. A file
+// of elements each with its own text keeps only the first texts read.
+class StoredProps
+{
+public:
+    const QMap<QString, QString>& of(const ElementRecord& defaults, const char* text, int length)
+    {
+        QHash<QByteArray, QMap<QString, QString>>& read = m_read[defaults.kind];
+        const auto found = read.constFind(QByteArray::fromRawData(text, length));
+        if (found != read.constEnd())
+            return *found;
+        ElementRecord record = defaults;
+        record.parseDynProps(QString::fromUtf8(text, length));
+        if (read.size() >= kTextsKept) {
+            m_last = record.dynProperties;
+            return m_last;
+        }
+        return *read.insert(QByteArray(text, length), record.dynProperties);
+    }
+
+private:
+    static constexpr int kTextsKept = 1000;
+    QHash<int, QHash<QByteArray, QMap<QString, QString>>> m_read;
+    QMap<QString, QString> m_last;
+};
+
 // The record the write starts from: the kind's defaults (the prototype) with
 // the stored row's values. The write changes its place, heights, position and
 // marker angle and writes the rest as stored. A place, height or burial the
 // row does not hold is NaN, written back as NULL: a line that gives none
 // leaves it missing, not 0.
-void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name)
+void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name, StoredProps& props)
 {
     const double missing = std::numeric_limits<double>::quiet_NaN();
     record.setAttribute(QStringLiteral("element_id"), r.text(row, cId));
@@ -134,7 +161,7 @@ void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const Q
     record.positionId = r.toInt(row, cPosition);
     record.blockRotation = r.toDouble(row, cRotation);
     record.scale = r.toDouble(row, cScale);
-    record.parseDynProps(r.text(row, cProps));
+    record.dynProperties = props.of(record, PQgetvalue(r.get(), row, cProps), PQgetlength(r.get(), row, cProps));
     record.rowVersion = r.text(row, cVersion).toLongLong();
     if (elementsql::isTsgKind(record.kind)) {
         record.e = r.toDouble(row, cE, missing);
@@ -203,6 +230,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     QString lastTypeText;
     int lastKind = NoElementKind;
     bool lastKindStored = false;  // the kind has an element table
+    StoredProps storedProps;
     // The text of a stored position, "name (id)", made once for each.
     QHash<int, QString> positionTexts;
     QVector<AttributePreviewLine> out;
@@ -235,7 +263,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             }
             if (lastKindStored) {
                 record = *defaults.records.constFind(lastKind);
-                takeStoredRow(record, stored, storedRow, name);
+                takeStoredRow(record, stored, storedRow, name, storedProps);
                 loaded = true;
             }
         }
