@@ -52,7 +52,7 @@ enum StoredColumn { cAt, cType, cId, cVersion, cX, cY, cZ, cH, cPosition, cRotat
 
 // The kinds' defaults, one record a kind with an element table (a copy of the
 // blank record given its kind), and the props text each holds: the text the
-// import writes for a new element of the kind.
+// import writes for a new element of the kind given no angle.
 struct KindDefaults {
     QHash<int, ElementRecord> records;
     sql::BinaryArray codes{sql::BinaryArray::Text}, props{sql::BinaryArray::Text};
@@ -86,8 +86,8 @@ KindDefaults kindDefaultsOf(const ElementRecord& blank)
 // the names as one constant array, the server estimated each name for each of
 // the seven element tables before it read a row, seconds for a file of 100,000
 // lines. A props text equal to its kind's defaults comes back as NULL, as a
-// missing one does: most elements keep them, and their texts were most of
-// the bytes the server sent.
+// missing one does: elements imported without an angle keep them, and the
+// props texts were most of the bytes the server sent.
 // The server compiles no code for the statement: its estimate of lists joined
 // to tables it has never counted made it spend up to seconds compiling a
 // statement that reads for a fraction of one.
