@@ -15,7 +15,9 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -108,13 +110,44 @@ sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const
     SqlTransaction unit(conn);
     if (!unit.isOpen() || !sql::exec(conn, QStringLiteral("SET LOCAL jit = off")).commandOk())
         return sql::Result();
+    // In binary: the server writes no number as a text, nor does the preview read one back.
     return sql::execParams(conn,
                            QStringLiteral("with n as materialized (select name, at from unnest($1::text[]) "
                                           "with ordinality as n(name, at)), "
                                           "d as materialized (select * from unnest($2::text[], $3::text[]) "
                                           "as d(type_id, props)) ") +
                                branches.join(QStringLiteral(" union all ")),
-                           {names.bytes(), defaults.codes.bytes(), defaults.props.bytes()});
+                           {names.bytes(), defaults.codes.bytes(), defaults.props.bytes()}, true);
+}
+
+// An integer cell of the stored rows (integer or bigint); the fallback for NULL.
+qint64 storedInteger(const sql::Result& r, int row, int col, qint64 fallback = 0)
+{
+    const char* value = PQgetvalue(r.get(), row, col);
+    switch (PQgetlength(r.get(), row, col)) {
+    case 4:
+        return qFromBigEndian<qint32>(value);
+    case 8:
+        return qFromBigEndian<qint64>(value);
+    }
+    return fallback;
+}
+
+// A double precision cell of the stored rows; the fallback for NULL. A value
+// that is no finite number is read from the text the server writes for it,
+// as that text was read when the rows came as texts.
+double storedReal(const sql::Result& r, int row, int col, double fallback = 0)
+{
+    if (PQgetlength(r.get(), row, col) != 8)
+        return fallback;
+    const quint64 bits = qFromBigEndian<quint64>(PQgetvalue(r.get(), row, col));
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value))
+        return value;
+    bool ok = false;
+    const double read = QString::fromLatin1(std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity").toDouble(&ok);
+    return ok ? read : fallback;
 }
 
 // The props of a kind's record once a stored text is read into its defaults,
@@ -152,20 +185,20 @@ private:
 void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name, StoredProps& props)
 {
     const double missing = std::numeric_limits<double>::quiet_NaN();
-    record.setAttribute(QStringLiteral("element_id"), r.text(row, cId));
+    record.setAttribute(QStringLiteral("element_id"), elementIdText(int(storedInteger(r, row, cId))));
     record.setAttribute(QStringLiteral("name"), name);
-    record.x = r.toDouble(row, cX, missing);
-    record.y = r.toDouble(row, cY, missing);
-    record.z = r.toDouble(row, cZ, missing);
-    record.h = r.toDouble(row, cH, missing);
-    record.positionId = r.toInt(row, cPosition);
-    record.blockRotation = r.toDouble(row, cRotation);
-    record.scale = r.toDouble(row, cScale);
+    record.x = storedReal(r, row, cX, missing);
+    record.y = storedReal(r, row, cY, missing);
+    record.z = storedReal(r, row, cZ, missing);
+    record.h = storedReal(r, row, cH, missing);
+    record.positionId = int(storedInteger(r, row, cPosition));
+    record.blockRotation = storedReal(r, row, cRotation);
+    record.scale = storedReal(r, row, cScale);
     record.dynProperties = props.of(record, PQgetvalue(r.get(), row, cProps), PQgetlength(r.get(), row, cProps));
-    record.rowVersion = r.text(row, cVersion).toLongLong();
+    record.rowVersion = storedInteger(r, row, cVersion);
     if (elementsql::isTsgKind(record.kind)) {
-        record.e = r.toDouble(row, cE, missing);
-        record.catalogId = r.toInt(row, cCatalog);
+        record.e = storedReal(r, row, cE, missing);
+        record.catalogId = int(storedInteger(r, row, cCatalog));
     }
 }
 
@@ -221,7 +254,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, defaults) : sql::Result();
     QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
     for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
-        const int at = stored.toInt(row, cAt) - 1;
+        const int at = int(storedInteger(stored, row, cAt)) - 1;
         if (at >= 0 && at < sent && matchesOf[at]++ == 0)
             rowOf[at] = row;
     }
