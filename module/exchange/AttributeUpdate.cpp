@@ -230,6 +230,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     QVector<QString> nameOfLine(lines.size());
     QVector<int> sentOfLine(lines.size(), -1);
     QHash<QString, int> sentOfName;
+    sentOfName.reserve(lines.size());
     sql::BinaryArray names(sql::BinaryArray::Text, lines.size());
     int sent = 0;
     for (int i = 0; i < lines.size(); ++i) {
