@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
 #include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementRowLocks.h"
 #include "elements/ElementStatements.h"
@@ -14,7 +15,9 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -49,53 +52,153 @@ double storedRotation(const ElementRecord& r)
 // The columns of the stored rows the preview reads: what it shows and what the write starts from.
 enum StoredColumn { cAt, cType, cId, cVersion, cX, cY, cZ, cH, cPosition, cRotation, cScale, cProps, cE, cCatalog };
 
-// The rows of the element tables named by the names sent (a line feed between
-// them: they come from lines of a file), looked up and read by one statement,
-// the number of the name (from 1) in the first column. Each table meets the
-// names as a list joined to its rows: compared with "= any" of the names as one
-// constant array, the server estimated each name for each of the seven element
-// tables before it read a row, seconds for a file of 100,000 lines.
-sql::Result storedRowsOfNames(PGconn* conn, const QString& names)
+// The kinds' defaults, one record a kind with an element table (a copy of the
+// blank record given its kind), and the props text each holds: the text the
+// import writes for a new element of the kind given no angle.
+struct KindDefaults {
+    QHash<int, ElementRecord> records;
+    sql::BinaryArray codes{sql::BinaryArray::Text}, props{sql::BinaryArray::Text};
+};
+
+KindDefaults kindDefaultsOf(const ElementRecord& blank)
+{
+    KindDefaults out;
+    for (int kind = 0; kind < ElementKindCount; ++kind) {
+        const QString code = kindCode(kind);
+        if (code.isEmpty() || kindIndexOfCode(code) != kind || elementsql::elementTable(kind).isEmpty())
+            continue;
+        ElementRecord& record = *out.records.insert(kind, blank);
+        record.setKind(kind);
+        // A stored text equal to the kind's own is not sent: the record read
+        // without it is the same, as long as reading the text back into the
+        // defaults leaves them as they are.
+        const QString props = record.dynPropsText();
+        ElementRecord read = record;
+        if (!read.parseDynProps(props) || read.dynProperties != record.dynProperties)
+            continue;
+        out.codes.add(code);
+        out.props.add(props);
+    }
+    return out;
+}
+
+// The rows of the element tables named by the names sent, looked up and read
+// by one statement, the number of the name (from 1) in the first column. Each
+// table meets the names as a list joined to its rows: compared with "= any" of
+// the names as one constant array, the server estimated each name for each of
+// the seven element tables before it read a row, seconds for a file of 100,000
+// lines. A props text equal to its kind's defaults comes back as NULL, as a
+// missing one does: elements imported without an angle keep them, and the
+// props texts were most of the bytes the server sent.
+// The server compiles no code for the statement: its estimate of lists joined
+// to tables it has never counted made it spend up to seconds compiling a
+// statement that reads for a fraction of one.
+sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const KindDefaults& defaults)
 {
     QStringList branches;
     for (const char* family : {"dm", "ts", "tss", "rp", "ggs", "igs", "tsg"}) {
         const bool tsg = qstrcmp(family, "tsg") == 0;
         branches << QStringLiteral("select n.at, t.type_id, t.element_id, t.row_version, t.x, t.y, t.z, t.h, "
-                                   "t.position_id, t.block_rotation, t.scale, p.props, %2 "
+                                   "t.position_id, t.block_rotation, t.scale, "
+                                   "case when p.props = d.props then null else p.props end, %2 "
                                    "from n join %1_elements t on t.element_name = n.name "
-                                   "left join %1_dynprops p on p.element_id = t.element_id")
+                                   "left join %1_dynprops p on p.element_id = t.element_id "
+                                   "left join d on d.type_id = t.type_id")
                         .arg(QLatin1String(family), tsg ? QStringLiteral("t.e, t.catalog_id")
                                                         : QStringLiteral("null::double precision, null::integer"));
     }
+    SqlTransaction unit(conn);
+    if (!unit.isOpen() || !sql::exec(conn, QStringLiteral("SET LOCAL jit = off")).commandOk())
+        return sql::Result();
+    // In binary: the server writes no number as a text, nor does the preview read one back.
     return sql::execParams(conn,
-                           QStringLiteral("with n as materialized (select name, at from "
-                                          "unnest(string_to_array($1, E'\\n')) with ordinality as n(name, at)) ") +
+                           QStringLiteral("with n as materialized (select name, at from unnest($1::text[]) "
+                                          "with ordinality as n(name, at)), "
+                                          "d as materialized (select * from unnest($2::text[], $3::text[]) "
+                                          "as d(type_id, props)) ") +
                                branches.join(QStringLiteral(" union all ")),
-                           {names});
+                           {names.bytes(), defaults.codes.bytes(), defaults.props.bytes()}, true);
 }
+
+// An integer cell of the stored rows (integer or bigint); the fallback for NULL.
+qint64 storedInteger(const sql::Result& r, int row, int col, qint64 fallback = 0)
+{
+    const char* value = PQgetvalue(r.get(), row, col);
+    switch (PQgetlength(r.get(), row, col)) {
+    case 4:
+        return qFromBigEndian<qint32>(value);
+    case 8:
+        return qFromBigEndian<qint64>(value);
+    }
+    return fallback;
+}
+
+// A double precision cell of the stored rows; the fallback for NULL. A value
+// that is no finite number is read from the text the server writes for it,
+// as that text was read when the rows came as texts.
+double storedReal(const sql::Result& r, int row, int col, double fallback = 0)
+{
+    if (PQgetlength(r.get(), row, col) != 8)
+        return fallback;
+    const quint64 bits = qFromBigEndian<quint64>(PQgetvalue(r.get(), row, col));
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value))
+        return value;
+    bool ok = false;
+    const double read = QString::fromLatin1(std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity").toDouble(&ok);
+    return ok ? read : fallback;
+}
+
+// The props of a kind's record once a stored text is read into its defaults,
+// read once for each text: most elements of a kind hold one of a few. A file
+// of elements each with its own text keeps only the first texts read.
+class StoredProps
+{
+public:
+    const QMap<QString, QString>& of(const ElementRecord& defaults, const char* text, int length)
+    {
+        QHash<QByteArray, QMap<QString, QString>>& read = m_read[defaults.kind];
+        const auto found = read.constFind(QByteArray::fromRawData(text, length));
+        if (found != read.constEnd())
+            return *found;
+        ElementRecord record = defaults;
+        record.parseDynProps(QString::fromUtf8(text, length));
+        if (read.size() >= kTextsKept) {
+            m_last = record.dynProperties;
+            return m_last;
+        }
+        return *read.insert(QByteArray(text, length), record.dynProperties);
+    }
+
+private:
+    static constexpr int kTextsKept = 1000;
+    QHash<int, QHash<QByteArray, QMap<QString, QString>>> m_read;
+    QMap<QString, QString> m_last;
+};
 
 // The record the write starts from: the kind's defaults (the prototype) with
 // the stored row's values. The write changes its place, heights, position and
 // marker angle and writes the rest as stored. A place, height or burial the
 // row does not hold is NaN, written back as NULL: a line that gives none
 // leaves it missing, not 0.
-void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name)
+void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name, StoredProps& props)
 {
     const double missing = std::numeric_limits<double>::quiet_NaN();
-    record.setAttribute(QStringLiteral("element_id"), r.text(row, cId));
+    record.setAttribute(QStringLiteral("element_id"), elementIdText(int(storedInteger(r, row, cId))));
     record.setAttribute(QStringLiteral("name"), name);
-    record.x = r.toDouble(row, cX, missing);
-    record.y = r.toDouble(row, cY, missing);
-    record.z = r.toDouble(row, cZ, missing);
-    record.h = r.toDouble(row, cH, missing);
-    record.positionId = r.toInt(row, cPosition);
-    record.blockRotation = r.toDouble(row, cRotation);
-    record.scale = r.toDouble(row, cScale);
-    record.parseDynProps(r.text(row, cProps));
-    record.rowVersion = r.text(row, cVersion).toLongLong();
+    record.x = storedReal(r, row, cX, missing);
+    record.y = storedReal(r, row, cY, missing);
+    record.z = storedReal(r, row, cZ, missing);
+    record.h = storedReal(r, row, cH, missing);
+    record.positionId = int(storedInteger(r, row, cPosition));
+    record.blockRotation = storedReal(r, row, cRotation);
+    record.scale = storedReal(r, row, cScale);
+    record.dynProperties = props.of(record, PQgetvalue(r.get(), row, cProps), PQgetlength(r.get(), row, cProps));
+    record.rowVersion = storedInteger(r, row, cVersion);
     if (elementsql::isTsgKind(record.kind)) {
-        record.e = r.toDouble(row, cE, missing);
-        record.catalogId = r.toInt(row, cCatalog);
+        record.e = storedReal(r, row, cE, missing);
+        record.catalogId = int(storedInteger(r, row, cCatalog));
     }
 }
 
@@ -121,12 +224,14 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     const int rotationColumn = columnCount - 2;
     auto has = [&](ImportRole role) { return col[role] >= 0; };
 
-    // The names of the well-formed lines go to the server in the lines' order,
-    // a line feed between them; a line's name is the n-th sent.
+    // The names of the well-formed lines go to the server once each, in the
+    // order of the lines that first give them; a line's name is the n-th sent.
     std::vector<QStringRef> cells;
     QVector<QString> nameOfLine(lines.size());
     QVector<int> sentOfLine(lines.size(), -1);
-    QString names;
+    QHash<QString, int> sentOfName;
+    sentOfName.reserve(lines.size());
+    sql::BinaryArray names(sql::BinaryArray::Text, lines.size());
     int sent = 0;
     for (int i = 0; i < lines.size(); ++i) {
         QString text = lines[i].text;
@@ -135,28 +240,31 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         if (!lines[i].decodable || !isWellFormed(cells, col))
             continue;
         nameOfLine[i] = cells[size_t(col[RoleName])].trimmed().toString();
-        if (sent > 0)
-            names += QLatin1Char('\n');
-        names += nameOfLine[i];
-        sentOfLine[i] = sent++;
+        auto at = sentOfName.find(nameOfLine[i]);
+        if (at == sentOfName.end()) {
+            at = sentOfName.insert(nameOfLine[i], sent++);
+            names.add(nameOfLine[i]);
+        }
+        sentOfLine[i] = *at;
     }
+    // Records are copied from one blank record, which reads the state colours
+    // once, and from its copy of each kind's defaults.
+    const ElementRecord blank;
+    const KindDefaults defaults = kindDefaultsOf(blank);
     // Each name's stored rows: how many, and the first of them.
-    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names) : sql::Result();
+    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, defaults) : sql::Result();
     QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
     for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
-        const int at = stored.toInt(row, cAt) - 1;
+        const int at = int(storedInteger(stored, row, cAt)) - 1;
         if (at >= 0 && at < sent && matchesOf[at]++ == 0)
             rowOf[at] = row;
     }
 
-    // Records are copied from one blank record, which reads the state colours
-    // once, and from its copy of each kind's defaults.
-    const ElementRecord blank;
-    QHash<int, ElementRecord> prototypes;
     QByteArray lastType;
     QString lastTypeText;
     int lastKind = NoElementKind;
     bool lastKindStored = false;  // the kind has an element table
+    StoredProps storedProps;
     // The text of a stored position, "name (id)", made once for each.
     QHash<int, QString> positionTexts;
     QVector<AttributePreviewLine> out;
@@ -184,17 +292,12 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             if (lastKind == NoElementKind || lastType != typeId) {
                 lastType = typeId;
                 lastKind = kindIndexOfCode(QString::fromUtf8(typeId));
-                lastKindStored = !elementsql::elementTable(lastKind).isEmpty();
+                lastKindStored = defaults.records.contains(lastKind);
                 lastTypeText = s.typeText ? s.typeText(QString::fromUtf8(typeId)) : QString();
             }
             if (lastKindStored) {
-                auto prototype = prototypes.find(lastKind);
-                if (prototype == prototypes.end()) {
-                    prototype = prototypes.insert(lastKind, blank);
-                    prototype->setKind(lastKind);
-                }
-                record = *prototype;
-                takeStoredRow(record, stored, storedRow, name);
+                record = *defaults.records.constFind(lastKind);
+                takeStoredRow(record, stored, storedRow, name, storedProps);
                 loaded = true;
             }
         }

@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QTextCodec>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -930,6 +931,70 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
     EXPECT_EQ(out[1].record.kind, kindIndexOfCode(QStringLiteral("ts")));
     EXPECT_EQ(out[1].record.attributes.value(QStringLiteral("name")), QStringLiteral("ТС.1"));
     EXPECT_EQ(out[1].row.height, 1.0);
+}
+
+// Each line's record holds its element's props as stored, whether the text is
+// its kind's defaults (which the server leaves unsent), another text, another
+// kind's defaults or no props row at all; the write keeps them so.
+TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsEachPropsTextAsStored)
+{
+    const int dm = kindIndexOfCode(QStringLiteral("dm"));
+    const int ts = kindIndexOfCode(QStringLiteral("ts"));
+    ElementRecord turned(dm);
+    ASSERT_TRUE(turned.setDynProperty(QStringLiteral("Угол1"), QStringLiteral("0.5")));
+    struct Case {
+        QString name;
+        int kind;
+        QVariant props;  // null: no props row
+    };
+    const Case cases[] = {{"ДМ.1", dm, ElementRecord(dm).dynPropsText()},
+                          {"ДМ.2", dm, turned.dynPropsText()},
+                          {"ДМ.3", dm, QVariant()},
+                          {"ДМ.4", dm, ElementRecord(ts).dynPropsText()},
+                          {"ТС.1", ts, ElementRecord(ts).dynPropsText()}};
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) "
+              "overriding system value values (14, 'dm', 'ДМ.4', 'exist', 1, 0, 0, 0, 0)");
+    QVector<ImportLine> lines;
+    for (const Case& c : cases) {
+        if (!c.props.isNull()) {
+            sql::execParams(db().conn(),
+                            QStringLiteral("insert into %1_dynprops (element_id, props) select element_id, $2 from %1_elements "
+                                           "where element_name = $1")
+                                .arg(kindCode(c.kind)),
+                            {c.name, c.props.toString()});
+        }
+        lines.append(ImportLine{c.name + QStringLiteral(";1;2"), true});
+    }
+    AttributePreviewSettings settings;
+    settings.columns = columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}});
+    settings.separator = QStringLiteral(";");
+    PositionNames positions(conn());
+    const QVector<AttributePreviewLine> out = attributePreview(conn(), lines, settings, positions);
+    ASSERT_EQ(out.size(), int(std::size(cases)));
+    QVector<ImportRow> rows;
+    QVector<ElementRecord> records;
+    for (int i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        ElementRecord stored(cases[i].kind);
+        stored.parseDynProps(cases[i].props.toString());
+        EXPECT_TRUE(out[i].listed);
+        EXPECT_EQ(out[i].record.dynProperties, stored.dynProperties);
+        rows << out[i].row;
+        records << out[i].record;
+    }
+    // The write sets the marker angle the line keeps, in its own notation.
+    ASSERT_TRUE(runAttributeUpdate(conn(), rows, records, false, -1));
+    QStringList written, props;
+    for (int i = 0; i < records.size(); ++i)
+        written << (cases[i].props.isNull() ? QStringLiteral("-") : records[i].dynPropsText());
+    for (const Case& c : cases)
+        props << sql::execParams(db().conn(),
+                                 QStringLiteral("select coalesce(p.props, '-') from %1_elements t left join %1_dynprops p "
+                                                "using (element_id) where t.element_name = $1 and t.x = 1")
+                                     .arg(kindCode(c.kind)),
+                                 {c.name})
+                     .text(0, 0);
+    EXPECT_EQ(props, written);
 }
 
 // A place, height or burial the line does not give stays as stored, a NULL
