@@ -118,30 +118,53 @@ TEST_F(PositionDrawing, NewPositionGetsItsDrawingFromTheTemplate)
 
 // A store names the digest of the drawing it sends where the database takes
 // it from the writer; in a database its owner has not upgraded yet the server
-// computes it (and would refuse the writer's).
+// computes it (and would refuse the writer's). Today's database takes the
+// drawing in pieces through positions_files_store; one upgraded before that
+// takes it as one value of the store's statement.
 TEST_F(PositionDrawing, AStoreKeepsTheDigestOfWhatItStored)
 {
     VELKA_REQUIRE_DB();
-    for (const bool upgraded : {true, false}) {
-        SCOPED_TRACE(upgraded);
-        if (!upgraded)
-            db.exec("ALTER TABLE positions_files DROP COLUMN content_digest CASCADE; "
-                    "ALTER TABLE positions_files ADD COLUMN content_digest text "
-                    "GENERATED ALWAYS AS (encode(sha256(content), 'hex')) STORED");
-        const int position = upgraded ? first : second;
+    struct Case
+    {
+        const char* name;
+        const char* change;   // what makes the database as old as the case
+        int copied;           // statements sending the drawing in pieces
+        int named;            // statements naming the digest beside the bytes
+    };
+    const Case cases[] = {
+        {"today", "", 2, 0},
+        {"before the pieces", "DROP VIEW positions_files_store", 0, 2},
+        {"the server computing the digest",
+         "ALTER TABLE positions_files DROP COLUMN content_digest CASCADE; "
+         "ALTER TABLE positions_files ADD COLUMN content_digest text "
+         "GENERATED ALWAYS AS (encode(sha256(content), 'hex')) STORED",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.change)
+            db.exec(QString::fromUtf8(c.change));
+        const int position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, "
+                                                      "'%2') RETURNING position_id").arg(ids[2], c.name)).toInt();
         ASSERT_TRUE(ctx.setCurrentPosition(position));
         ASSERT_TRUE(saveDocumentAs(ctx.PositionDrawingPath));
         StatementCounter counter(ctx.Connection);
         ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
         ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
-        int named = 0;
-        for (const std::string& statement : counter.statements())
+        int named = 0, copied = 0;
+        for (const std::string& statement : counter.statements()) {
             named += statement.find("content_digest = $4") != std::string::npos ||
                      statement.find("content_digest) select") != std::string::npos;
-        EXPECT_EQ(named, upgraded ? 2 : 0);
+            copied += statement.find("COPY public.positions_files_store") != std::string::npos;
+        }
+        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(copied, c.copied);
         const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(position);
+        EXPECT_EQ(db.scalar("SELECT count(*)" + where), "1");
         EXPECT_EQ(db.scalar("SELECT content_digest = encode(sha256(content), 'hex')" + where), "t");
+        EXPECT_EQ(db.scalar("SELECT file_id" + where), QString::number(ctx.FileID));
         EXPECT_EQ(ctx.FileDigest, db.scalar("SELECT content_digest" + where));
+        closeDocument(ctx.PositionDrawingPath);
     }
 }
 
