@@ -664,6 +664,56 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     closeDocument(other.PositionDrawingPath);
 }
 
+// A store the server refuses while the drawing goes in, or whose session ends
+// then, leaves the stored drawing, its digest and the audit as they were: the
+// refusal is said in the server's words, the lost connection in the module's,
+// with the file the drawing stays in. (The session's end comes last.)
+TEST_F(PositionDrawing, AStoreCutShortWhileTheDrawingGoesInLeavesTheStoredOne)
+{
+    VELKA_REQUIRE_DB();
+    const QByteArray stored = drawingWithLayer(L"Сохраненный");
+    storeDrawing(second, stored);
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    struct Case
+    {
+        const char* name;
+        const char* act;   // what the server does once the drawing is in
+        const char* told;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"refused", "RAISE EXCEPTION 'чертеж не принят сервером';", "чертеж не принят сервером", false},
+        {"the session ended", "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(10);",
+         "\nСоединение с сервером базы данных потеряно: ", true},
+    };
+    const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(second);
+    const auto logged = [&] { return db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'"); };
+    const auto cutShort = [&](const QString& act) {
+        db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION public.cut_short() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN %1 RETURN NEW; END $$").arg(act));
+    };
+    cutShort(QString());
+    db.exec("CREATE TRIGGER cut_short BEFORE UPDATE ON positions_files FOR EACH ROW EXECUTE FUNCTION public.cut_short()");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cutShort(QString::fromUtf8(c.act));
+        writeFile(ctx.PositionDrawingPath, drawingWithLayer(L"Мой"));
+        const QString digest = ctx.FileDigest;
+        const QString before = logged();
+        HostTranscript out;
+        EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
+        EXPECT_TRUE(out.text().startsWith(QLatin1Char('\n'))) << out.text().toStdString();
+        EXPECT_TRUE(out.text().contains(QString::fromUtf8(c.told))) << out.text().toStdString();
+        EXPECT_EQ(out.text().contains(ctx.PositionDrawingPath), c.lost) << out.text().toStdString();
+        EXPECT_FALSE(out.text().contains(QStringLiteral("FATAL"))) << out.text().toStdString();
+        EXPECT_EQ(db.scalar("SELECT encode(content, 'hex')" + where), QString::fromLatin1(stored.toHex()));
+        EXPECT_EQ(db.scalar("SELECT content_digest" + where), drawingDigest(stored));
+        EXPECT_EQ(ctx.FileDigest, digest);
+        EXPECT_EQ(logged(), before);
+    }
+    db.exec("DROP TRIGGER cut_short ON positions_files; DROP FUNCTION public.cut_short()");
+}
+
 // A hold lost while the drawing is open, its row removed by the administrator
 // or the drawing taken over by another host: the store is refused and said so,
 // the stored drawing stays as it was, the working file keeps the user's
