@@ -1,5 +1,5 @@
-// Cost of storing a position's drawing of 100,000 marks (about 90 MB of DXF)
-// as VELKA_SYNC_DWG_DB stores it (the hold, the update while the stored
+// Cost of storing a position's drawing of 10,000 and 100,000 marks (about 9 and 90 MB
+// of DXF) as VELKA_SYNC_DWG_DB stores it (the hold, the update while the stored
 // drawing is the one fetched, its audit), beside a bare UPDATE of the same
 // bytes into a table of one bytea column with no trigger and no digest (what
 // sending and writing the bytes once costs), and beside the same store with
@@ -219,6 +219,6 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["rounds"] = rounds;
     }
 }
-BENCHMARK(BM_StoreDrawing)->Args({100000, 5})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreDrawing)->Args({10000, 5})->Args({100000, 5})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -70,6 +70,10 @@ struct BenchProject
     ~BenchProject()
     {
         ProjectContext& ctx = projectContext();
+        // A hold goes with the session that took it, as when a project is
+        // loaded: kept, the next project's first store would take it for lost.
+        ctx.releaseDrawingHold();
+        ctx.PositionDrawingReadOnly = false;
         ctx.SQLHost.clear();
         ctx.reconnect();
         ctx.Connected = false;

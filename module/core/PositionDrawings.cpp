@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <optional>
 
@@ -52,14 +53,27 @@ const char* const kKeptReplacedDrawing =
 const char* const kReplaceDrawing =
     "update positions_files set content = $2::bytea%1 where position_id=$1::integer returning file_id";
 
-// The bytes of a drawing to write with their digest, and whether the database
+// Today's database takes the drawing in pieces through a view
+// (positions_files_store) that stores it as the statements above would, so
+// that libpq never copies it whole: the COPY's one row, then the stored row's
+// file_id while the stored drawing is the one sent ($2, its digest). A COPY
+// counts its row whether the view's trigger stored it or not.
+const char* const kCopyDrawing = "COPY public.positions_files_store (position_id, content, content_digest, "
+                                 "stored_digest) FROM STDIN (FORMAT binary)";
+const char* const kCopiedDrawing =
+    "select file_id from positions_files where position_id = $1::integer and content_digest = $2::text";
+
+// The bytes of a drawing to write with their digest, whether the database
 // takes the digest from the writer (a database its owner has not upgraded yet
-// computes it itself, and refuses a writer's).
+// computes it itself, and refuses a writer's), and whether it takes the
+// drawing in pieces (a database not upgraded yet, or a writer given the
+// table's rights alone, takes it as one value).
 struct DrawingBytes
 {
     const QByteArray& bytes;
     QString digest;
     bool named;
+    bool inPieces;
 };
 
 DrawingBytes drawingBytes(PGconn* conn, const QByteArray& bytes)
@@ -67,8 +81,54 @@ DrawingBytes drawingBytes(PGconn* conn, const QByteArray& bytes)
     const sql::Result r = sql::exec(
         conn, QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = "
                              "'public.positions_files'::pg_catalog.regclass AND attname = 'content_digest' "
-                             "AND attgenerated = '' AND NOT attisdropped)"));
-    return {bytes, drawingDigest(bytes), r.tuplesOk() && r.rows() == 1 && r.text(0, 0) == QLatin1String("t")};
+                             "AND attgenerated = '' AND NOT attisdropped), coalesce(pg_catalog.has_table_privilege("
+                             "pg_catalog.to_regclass('public.positions_files_store'), 'INSERT'), false)"));
+    const bool answered = r.tuplesOk() && r.rows() == 1;
+    return {bytes, drawingDigest(bytes), answered && r.text(0, 0) == QLatin1String("t"),
+            answered && r.text(0, 1) == QLatin1String("t")};
+}
+
+// The drawing as the one row of a binary COPY into positions_files_store,
+// its bytes shared rather than copied: stored over the stored drawing whose
+// digest `stored` names (empty: whatever is stored), or as the position's
+// first when none is (and with no `stored`, only so).
+QVector<QByteArray> drawingRow(int positionId, const DrawingBytes& drawing, const std::optional<QString>& stored)
+{
+    QByteArray head("PGCOPY\n\377\r\n\0", 11);
+    const auto append = [](QByteArray* to, auto value) {
+        value = qToBigEndian(value);
+        to->append(reinterpret_cast<const char*>(&value), int(sizeof value));
+    };
+    append(&head, qint32(0));   // flags
+    append(&head, qint32(0));   // no header extension
+    append(&head, qint16(4));   // the row's fields
+    append(&head, qint32(sizeof(qint32)));
+    append(&head, qint32(positionId));
+    append(&head, qint32(drawing.bytes.size()));
+    QByteArray tail;
+    const QByteArray digest = drawing.digest.toUtf8();
+    append(&tail, qint32(digest.size()));
+    tail += digest;
+    if (stored) {
+        const QByteArray named = stored->toUtf8();
+        append(&tail, qint32(named.size()));
+        tail += named;
+    } else {
+        append(&tail, qint32(-1));
+    }
+    append(&tail, qint16(-1));   // the end of the rows
+    return {head, drawing.bytes, tail};
+}
+
+// The drawing stored through positions_files_store (see drawingRow), answered
+// as the statements above answer: the stored row's file_id, or no row when
+// another drawing than `stored` is there.
+sql::Result copyDrawing(PGconn* conn, int positionId, const DrawingBytes& drawing, const std::optional<QString>& stored)
+{
+    sql::Result copied = sql::copyIn(conn, QLatin1String(kCopyDrawing), drawingRow(positionId, drawing, stored));
+    if (!copied.commandOk())
+        return copied;
+    return sql::execParams(conn, QLatin1String(kCopiedDrawing), {positionId, drawing.digest});
 }
 
 // `statement` with its digest named (or not), and its parameters.
@@ -153,7 +213,8 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const DrawingByte
     if (begin.commandOk() && serverKeeps) {
         r = sql::exec(conn, QLatin1String(kAskToKeepReplacedDrawing));
         if (r.commandOk())
-            r = writeDrawing(conn, kReplaceDrawing, {id, bytes.bytes}, bytes);
+            r = bytes.inPieces ? copyDrawing(conn, positionId, bytes, QString())
+                               : writeDrawing(conn, kReplaceDrawing, {id, bytes.bytes}, bytes);
         written = r.tuplesOk() && r.rows() > 0;
         if (written)
             kept = sql::execParams(conn, QLatin1String(kKeptReplacedDrawing), {id});
@@ -205,6 +266,12 @@ StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const DrawingBytes&
                                int* fileId, sql::Result* failed)
 {
     const QString id = QString::number(positionId);
+    if (bytes.inPieces) {
+        sql::Result r = copyDrawing(conn, positionId, bytes, *fileId != -1 ? std::optional<QString>(base) : std::nullopt);
+        if (r.sqlState() == QLatin1String("23505"))
+            return StoreOutcome::Newer;
+        return storedRow(std::move(r), StoreOutcome::Newer, fileId, failed);
+    }
     if (*fileId != -1) {
         sql::Result r = writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, base}, bytes);
         if (!r.tuplesOk() || r.rows() > 0)
@@ -532,9 +599,11 @@ bool ProjectContext::replacePositionDrawing(int positionId, const QString& fileP
     QByteArray bytes;
     if (!drawingToStore(*this, filePath, nullptr, &bytes))
         return false;
-    const sql::Result r =
-        writeDrawing(Connection, kUpdateDrawing, {QString::number(positionId), bytes}, drawingBytes(Connection, bytes));
-    return r.commandOk() ? true : reportFailure(r);
+    const DrawingBytes drawing = drawingBytes(Connection, bytes);
+    const sql::Result r = drawing.inPieces
+        ? copyDrawing(Connection, positionId, drawing, QString())
+        : writeDrawing(Connection, kUpdateDrawing, {QString::number(positionId), bytes}, drawing);
+    return r.ok() ? true : reportFailure(r);
 }
 
 bool ProjectContext::fetchPositionDrawing(int positionId)

@@ -7,6 +7,7 @@
 #include "core/SchemaUpgradeAuditSwitch.h"
 #include "core/SchemaUpgradeAuditStatements.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
+#include "core/SchemaUpgradeDrawingPieces.h"
 #include "core/SchemaUpgradeDrawingPerPosition.h"
 #include "core/SchemaUpgradeDrawingStamps.h"
 #include "core/SchemaUpgradeDrawingStore.h"
@@ -62,6 +63,7 @@ const QVector<Step>& steps()
         elementPagesStep(),
         keptDrawingsStep(),
         auditPeriodStep(),
+        drawingPiecesStep(),
     };
     return all;
 }

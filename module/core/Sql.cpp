@@ -482,6 +482,34 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
     return noted(std::move(end));
 }
 
+Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>& data)
+{
+    if (!conn)
+        return noted(Result());
+    ++sentCount;
+    Result start(PQexec(conn, statement.toUtf8().constData()));
+    if (start.status() != PGRES_COPY_IN)
+        return noted(std::move(start));
+    constexpr int kSlice = 1 << 20;
+    bool sent = true;
+    for (const QByteArray& part : data)
+        for (int at = 0; sent && at < part.size(); at += kSlice)
+            sent = PQputCopyData(conn, part.constData() + at, std::min(kSlice, part.size() - at)) == 1;
+    PQputCopyEnd(conn, sent ? nullptr : "the rows could not all be sent");
+    // Every result is taken, the last one kept: the connection is free for the next statement only then.
+    Result end;
+    while (PGresult* next = PQgetResult(conn)) {
+        Result r(next);
+        if (r.status() != PGRES_COPY_IN)
+            end = std::move(r);
+        else if (PQputCopyEnd(conn, "the rows could not all be sent") != 1)
+            break;
+    }
+    if (!end.get())
+        end = Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    return noted(std::move(end));
+}
+
 QString fillPlaceholders(const QString& statement, const QStringList& values)
 {
     QString text;

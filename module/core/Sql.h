@@ -160,4 +160,11 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
 Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVariant>& params, bool binaryResult,
                    const std::function<void(const Result&)>& row);
 
+// Runs COPY ... FROM STDIN with `data` as what it reads, each part sent in
+// slices of at most a megabyte, so that libpq never holds a large part whole
+// (a part shared with the caller is not copied either). Returns how the COPY
+// ended: its result, or the failure; data
+// not all sent ends the COPY as failed, and the server keeps nothing of it.
+Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>& data);
+
 } // namespace sql

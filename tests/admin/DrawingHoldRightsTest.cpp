@@ -2,6 +2,8 @@
 
 #include "core/PersonText.h"
 #include "core/PositionDrawingHold.h"
+#include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeDrawingPieces.h"
 #include "core/Sql.h"
 
 #include <QThread>
@@ -341,6 +343,14 @@ TEST(DrawingHoldRights, OnlyTheHoldingSessionWritesAHeldDrawingAndWhatIsWrittenO
                            .arg(position));
     };
 
+    // A drawing stored through the door the module stores it in pieces through,
+    // in place of the stored drawing whose digest it names ('' any, NULL none).
+    const auto throughTheDoor = [](const QString& position, const char* bytes, const QString& storedDigest) {
+        return QStringLiteral("insert into positions_files_store (position_id, content, content_digest, stored_digest) "
+                              "values (%1, '%2', encode(sha256('%2'), 'hex'), %3)")
+            .arg(position, QLatin1String(bytes), storedDigest);
+    };
+    const QString anyDrawing = QStringLiteral("''");
     struct Refused
     {
         PGconn* who;
@@ -348,6 +358,9 @@ TEST(DrawingHoldRights, OnlyTheHoldingSessionWritesAHeldDrawingAndWhatIsWrittenO
         const char* why;
     };
     const Refused refused[] = {
+        {colleague, throughTheDoor(position, "\\x09", anyDrawing), "записывает его в БД только его программа"},
+        {colleague, throughTheDoor(bare, "\\x09", QStringLiteral("NULL")), "записывает его в БД только его программа"},
+        {reader, throughTheDoor(position, "\\x09", anyDrawing), "permission denied for view positions_files_store"},
         {colleague, QStringLiteral("update positions_files set content = '\\x09' where position_id = %1").arg(position),
          "записывает его в БД только его программа"},
         {colleague, QStringLiteral("delete from positions_files where position_id = %1").arg(position),
@@ -365,7 +378,16 @@ TEST(DrawingHoldRights, OnlyTheHoldingSessionWritesAHeldDrawingAndWhatIsWrittenO
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from positions_files where position_id = %1").arg(bare)), "0");
     EXPECT_EQ(kept(), QStringList());
 
-    // The holder's own stores are his work: nothing kept.
+    // The holder's own stores are his work: nothing kept. Through the door,
+    // one naming another drawing than the stored one writes nothing.
+    const QString digestOfFirst = QStringLiteral("encode(sha256('\\x01'), 'hex')");
+    EXPECT_EQ(refusal(holder, throughTheDoor(position, "\\x05", digestOfFirst)), QString());
+    EXPECT_EQ(stored(), "05");
+    EXPECT_EQ(refusal(holder, throughTheDoor(position, "\\x06", digestOfFirst)), QString());
+    EXPECT_EQ(stored(), "05");
+    EXPECT_EQ(refusal(holder, throughTheDoor(bare, "\\x07", QStringLiteral("NULL"))), QString());
+    EXPECT_EQ(db.scalar(QStringLiteral("select encode(content, 'hex') from positions_files where position_id = %1").arg(bare)),
+              "07");
     EXPECT_EQ(refusal(holder, QStringLiteral("update positions_files set content = '\\x02' where position_id = %1").arg(position)),
               QString());
     EXPECT_EQ(kept(), QStringList());
@@ -388,4 +410,42 @@ TEST(DrawingHoldRights, OnlyTheHoldingSessionWritesAHeldDrawingAndWhatIsWrittenO
 
     for (PGconn* c : {holder, colleague, reader, owner})
         PQfinish(c);
+}
+
+// The upgrade that brings the door drawings are stored through in pieces
+// gives it to those who may store drawings and to no one else: each user may
+// write it as he may write positions_files, and pass it on as he passes that
+// on; a writer's store through it stores the drawing, and it shows nothing.
+TEST(DrawingHoldRights, TheUpgradeGivesTheDoorOfDrawingsToWhoeverMayStoreThem)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("DROP VIEW positions_files_store; DROP FUNCTION positions_files_store_write()");
+    Team team(db, "door");
+    const QString position = insertPosition(db, "Позиция");
+    ASSERT_TRUE(sql::exec(db.conn(), schemaupgrade::drawingPiecesStep().statements).commandOk());
+    EXPECT_TRUE(schemaupgrade::isPresent(db.conn(), schemaupgrade::drawingPiecesStep()));
+    for (const QString& role : {team.owner.name, team.writer.name, team.second.name, team.reader.name}) {
+        SCOPED_TRACE(role.toStdString());
+        for (const char* passed : {"", " WITH GRANT OPTION"}) {
+            const QString right = QStringLiteral("has_table_privilege(%1, '%2', '%3%4')").arg(sql::literal(db.conn(), role));
+            EXPECT_EQ(db.scalar("select " + right.arg("public.positions_files_store", "INSERT", passed)),
+                      db.scalar("select " + right.arg("public.positions_files", "UPDATE", passed)))
+                << passed;
+        }
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("select has_table_privilege(%1, 'public.positions_files_store', 'INSERT')")
+                            .arg(sql::literal(db.conn(), team.writer.name))),
+              "t");
+    EXPECT_EQ(db.scalar(QStringLiteral("select has_table_privilege(%1, 'public.positions_files_store', 'INSERT')")
+                            .arg(sql::literal(db.conn(), team.reader.name))),
+              "f");
+
+    PGconn* writer = psqlAs(db, team.writer.name, team.writer.password);
+    EXPECT_EQ(refusal(writer, QStringLiteral("insert into positions_files_store values (%1, '\\x0a', "
+                                             "encode(sha256('\\x0a'), 'hex'), NULL)").arg(position)),
+              QString());
+    EXPECT_EQ(db.scalar("select encode(content, 'hex') from positions_files where position_id = " + position), "0a");
+    EXPECT_EQ(db.scalar("select count(*) from positions_files_store"), "0");
+    PQfinish(writer);
 }

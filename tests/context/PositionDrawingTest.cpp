@@ -118,30 +118,53 @@ TEST_F(PositionDrawing, NewPositionGetsItsDrawingFromTheTemplate)
 
 // A store names the digest of the drawing it sends where the database takes
 // it from the writer; in a database its owner has not upgraded yet the server
-// computes it (and would refuse the writer's).
+// computes it (and would refuse the writer's). Today's database takes the
+// drawing in pieces through positions_files_store; one upgraded before that
+// takes it as one value of the store's statement.
 TEST_F(PositionDrawing, AStoreKeepsTheDigestOfWhatItStored)
 {
     VELKA_REQUIRE_DB();
-    for (const bool upgraded : {true, false}) {
-        SCOPED_TRACE(upgraded);
-        if (!upgraded)
-            db.exec("ALTER TABLE positions_files DROP COLUMN content_digest CASCADE; "
-                    "ALTER TABLE positions_files ADD COLUMN content_digest text "
-                    "GENERATED ALWAYS AS (encode(sha256(content), 'hex')) STORED");
-        const int position = upgraded ? first : second;
+    struct Case
+    {
+        const char* name;
+        const char* change;   // what makes the database as old as the case
+        int copied;           // statements sending the drawing in pieces
+        int named;            // statements naming the digest beside the bytes
+    };
+    const Case cases[] = {
+        {"today", "", 2, 0},
+        {"before the pieces", "DROP VIEW positions_files_store", 0, 2},
+        {"the server computing the digest",
+         "ALTER TABLE positions_files DROP COLUMN content_digest CASCADE; "
+         "ALTER TABLE positions_files ADD COLUMN content_digest text "
+         "GENERATED ALWAYS AS (encode(sha256(content), 'hex')) STORED",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.change)
+            db.exec(QString::fromUtf8(c.change));
+        const int position = db.scalar(QStringLiteral("INSERT INTO positions (subobject_id, position) VALUES (%1, "
+                                                      "'%2') RETURNING position_id").arg(ids[2], c.name)).toInt();
         ASSERT_TRUE(ctx.setCurrentPosition(position));
         ASSERT_TRUE(saveDocumentAs(ctx.PositionDrawingPath));
         StatementCounter counter(ctx.Connection);
         ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
         ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
-        int named = 0;
-        for (const std::string& statement : counter.statements())
+        int named = 0, copied = 0;
+        for (const std::string& statement : counter.statements()) {
             named += statement.find("content_digest = $4") != std::string::npos ||
                      statement.find("content_digest) select") != std::string::npos;
-        EXPECT_EQ(named, upgraded ? 2 : 0);
+            copied += statement.find("COPY public.positions_files_store") != std::string::npos;
+        }
+        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(copied, c.copied);
         const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(position);
+        EXPECT_EQ(db.scalar("SELECT count(*)" + where), "1");
         EXPECT_EQ(db.scalar("SELECT content_digest = encode(sha256(content), 'hex')" + where), "t");
+        EXPECT_EQ(db.scalar("SELECT file_id" + where), QString::number(ctx.FileID));
         EXPECT_EQ(ctx.FileDigest, db.scalar("SELECT content_digest" + where));
+        closeDocument(ctx.PositionDrawingPath);
     }
 }
 
@@ -639,6 +662,56 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
     closeDocument(other.PositionDrawingPath);
+}
+
+// A store the server refuses while the drawing goes in, or whose session ends
+// then, leaves the stored drawing, its digest and the audit as they were: the
+// refusal is said in the server's words, the lost connection in the module's,
+// with the file the drawing stays in. (The session's end comes last.)
+TEST_F(PositionDrawing, AStoreCutShortWhileTheDrawingGoesInLeavesTheStoredOne)
+{
+    VELKA_REQUIRE_DB();
+    const QByteArray stored = drawingWithLayer(L"Сохраненный");
+    storeDrawing(second, stored);
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    struct Case
+    {
+        const char* name;
+        const char* act;   // what the server does once the drawing is in
+        const char* told;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"refused", "RAISE EXCEPTION 'чертеж не принят сервером';", "чертеж не принят сервером", false},
+        {"the session ended", "PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(10);",
+         "\nСоединение с сервером базы данных потеряно: ", true},
+    };
+    const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(second);
+    const auto logged = [&] { return db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'"); };
+    const auto cutShort = [&](const QString& act) {
+        db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION public.cut_short() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN %1 RETURN NEW; END $$").arg(act));
+    };
+    cutShort(QString());
+    db.exec("CREATE TRIGGER cut_short BEFORE UPDATE ON positions_files FOR EACH ROW EXECUTE FUNCTION public.cut_short()");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cutShort(QString::fromUtf8(c.act));
+        writeFile(ctx.PositionDrawingPath, drawingWithLayer(L"Мой"));
+        const QString digest = ctx.FileDigest;
+        const QString before = logged();
+        HostTranscript out;
+        EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
+        EXPECT_TRUE(out.text().startsWith(QLatin1Char('\n'))) << out.text().toStdString();
+        EXPECT_TRUE(out.text().contains(QString::fromUtf8(c.told))) << out.text().toStdString();
+        EXPECT_EQ(out.text().contains(ctx.PositionDrawingPath), c.lost) << out.text().toStdString();
+        EXPECT_FALSE(out.text().contains(QStringLiteral("FATAL"))) << out.text().toStdString();
+        EXPECT_EQ(db.scalar("SELECT encode(content, 'hex')" + where), QString::fromLatin1(stored.toHex()));
+        EXPECT_EQ(db.scalar("SELECT content_digest" + where), drawingDigest(stored));
+        EXPECT_EQ(ctx.FileDigest, digest);
+        EXPECT_EQ(logged(), before);
+    }
+    db.exec("DROP TRIGGER cut_short ON positions_files; DROP FUNCTION public.cut_short()");
 }
 
 // A hold lost while the drawing is open, its row removed by the administrator

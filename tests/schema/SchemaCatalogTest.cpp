@@ -92,6 +92,8 @@ const Relation kRelations[] = {
      "file_id integer, position_id integer, content bytea, content_digest text"},
     {"positions_files_duplicates",
      "file_id integer, position_id integer, content bytea, set_aside_at timestamp with time zone"},
+    {"positions_files_store",
+     "position_id integer, content bytea, content_digest text, stored_digest text"},
     {"positions_files_replaced",
      "replaced_id integer, position_id integer, content bytea, stored_by text, stored_from text, stored_at timestamp with time zone, replaced_by text, replaced_from text, replaced_at timestamp with time zone"},
     {"positions_stat",
