@@ -571,13 +571,45 @@ QByteArray rowsOf(const QString& value, Layout& layout)
     return qUncompress(QByteArray::fromBase64(value.midRef(h.payload).toLatin1()));
 }
 
+// The bytes written, handed on in pieces of about a megabyte through one
+// buffer that is reused.
+class Pieces
+{
+public:
+    explicit Pieces(const std::function<void(const QByteArray&)>& write) : m_write(write)
+    {
+        m_out.reserve(Size + (Size >> 2));
+    }
+    QByteArray& out() { return m_out; }
+    void handOnWhenFull()
+    {
+        if (m_out.size() >= Size)
+            handOn();
+    }
+    void handOn()
+    {
+        if (m_out.isEmpty())
+            return;
+        m_write(m_out);
+        m_out.resize(0);
+    }
+
+private:
+    static constexpr int Size = 1 << 20;
+    const std::function<void(const QByteArray&)>& m_write;
+    QByteArray m_out;
+};
+
 // Writes the chunk's rows with its layout applied.
-void writeChunk(const QString& value, QByteArray& out)
+void writeChunk(const QString& value, Pieces& pieces)
 {
     Layout layout;
     const QByteArray rows = rowsOf(value, layout);
     WidthTexts widths;
-    expand(rows, [&](const QByteArray& batch) { writeRows(batch, layout, out, widths); });
+    expand(rows, [&](const QByteArray& batch) {
+        writeRows(batch, layout, pieces.out(), widths);
+        pieces.handOnWhenFull();
+    });
 }
 
 // The chunks of the document: direct children of its tables.
@@ -826,11 +858,20 @@ void setLayout(const QDomNode& chunk, const Layout& layout)
 
 QByteArray serialise(const QDomDocument& document)
 {
+    QByteArray out;
+    serialiseTo(document, [&](const QByteArray& piece) { out += piece; });
+    return out;
+}
+
+void serialiseTo(const QDomDocument& document, const std::function<void(const QByteArray&)>& write)
+{
     // Each chunk stands in the text as a short comment of its number while
     // the document is written, and is then written out in its place.
     const QList<QDomNode> chunks = chunksOf(document);
-    if (chunks.isEmpty())
-        return DocxXml::toText(document).toUtf8();
+    if (chunks.isEmpty()) {
+        write(DocxXml::toText(document).toUtf8());
+        return;
+    }
     QStringList values;
     for (int i = 0; i < chunks.size(); ++i) {
         QDomNode chunk = chunks.at(i);
@@ -842,8 +883,8 @@ QByteArray serialise(const QDomDocument& document)
         QDomNode chunk = chunks.at(i);
         chunk.setNodeValue(values.at(i));
     }
-    QByteArray out;
-    out.reserve(text.size());
+    Pieces pieces(write);
+    QByteArray& out = pieces.out();
     int from = 0;
     const QByteArray opening = "<!--\x01velka-chunk ";
     for (int at = text.indexOf(opening); at >= 0; at = text.indexOf(opening, from)) {
@@ -858,10 +899,10 @@ QByteArray serialise(const QDomDocument& document)
             out.append(text.constData() + at, from - at);
             continue;
         }
-        writeChunk(values.at(index), out);
+        writeChunk(values.at(index), pieces);
     }
     out.append(text.constData() + from, text.size() - from);
-    return out;
+    pieces.handOn();
 }
 
 } // namespace DocxFrozenRows

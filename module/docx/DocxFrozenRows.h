@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <functional>
+
 // Finished rows of a long table held as bytes. A table of thousands of rows
 // costs several kilobytes of DOM nodes per cell; rows the engine will not
 // change again are written out once, as the DOM would write them, and kept
@@ -109,5 +111,8 @@ void setLayout(const QDomNode& chunk, const Layout& layout);
 
 // The document as UTF-8 without indentation, frozen rows written out.
 QByteArray serialise(const QDomDocument& document);
+// The same bytes handed to write in consecutive pieces as they are made, so
+// that a long table's text is never held whole.
+void serialiseTo(const QDomDocument& document, const std::function<void(const QByteArray&)>& write);
 
 } // namespace DocxFrozenRows

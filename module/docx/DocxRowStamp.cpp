@@ -69,6 +69,48 @@ QDomElement onlyRun(const QDomElement& cell, QDomElement& paragraph)
     return texts == 1 ? run : QDomElement();
 }
 
+bool isMarkText(const QString& text)
+{
+    return text.size() == 1 && isMark(text.front());
+}
+
+bool holdsMark(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isMark);
+}
+
+// Whether the node equals the marked one but for the marks, which stand for
+// any text or attribute value free of marks.
+bool sameButMarks(const QDomNode& marked, const QDomNode& node)
+{
+    if (marked.nodeType() != node.nodeType() || marked.nodeName() != node.nodeName()
+        || marked.namespaceURI() != node.namespaceURI())
+        return false;
+    if (!marked.isElement()) {
+        const QString value = marked.nodeValue();
+        return marked.isText() && isMarkText(value) ? !holdsMark(node.nodeValue()) : value == node.nodeValue();
+    }
+    const QDomNamedNodeMap markedAttributes = marked.attributes();
+    const QDomNamedNodeMap attributes = node.attributes();
+    if (markedAttributes.count() != attributes.count())
+        return false;
+    for (int i = 0; i < markedAttributes.count(); ++i) {
+        const QDomAttr a = markedAttributes.item(i).toAttr();
+        const QDomNode other = attributes.namedItem(a.name());
+        if (other.isNull())
+            return false;
+        const QString value = other.toAttr().value();
+        if (isMarkText(a.value()) ? holdsMark(value) : a.value() != value)
+            return false;
+    }
+    QDomNode child = node.firstChild();
+    for (QDomNode m = marked.firstChild(); !m.isNull(); m = m.nextSibling(), child = child.nextSibling()) {
+        if (child.isNull() || !sameButMarks(m, child))
+            return false;
+    }
+    return child.isNull();
+}
+
 } // namespace
 
 DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape, Writer write)
@@ -142,7 +184,19 @@ DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape, Writer w
         return;
     pieces << marked.mid(from);
     m_pieces_record = DocxFrozenRows::piecesRecord(pieces);
+    m_marked = probe;
     m_valid = true;
+}
+
+bool DocxRowStamp::alike(const QDomElement& row, const Values& shape) const
+{
+    return m_valid && givenCells(shape.texts) == m_texts && givenCells(shape.fills) == m_fills
+        && sameButMarks(m_marked, row);
+}
+
+void DocxRowStamp::setSource(const QDomElement& row)
+{
+    m_source = row.cloneNode(true).toElement();
 }
 
 bool DocxRowStamp::fits(const Values& values) const

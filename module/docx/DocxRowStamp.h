@@ -49,6 +49,14 @@ public:
     const QString& piecesRecord() const { return m_pieces_record; }
     // The row the stamp was made from, as a new row with the values written.
     QDomElement rowWith(const Values& values) const;
+    // Whether a stamp of the row for the shape would be this one, so that
+    // copies of one row in several runs share it: the shape gives the same
+    // cells, and the row is, node for node, the stamp's row with its marks
+    // written, but for the texts and colours the values write there (none
+    // holding a mark).
+    bool alike(const QDomElement& row, const Values& shape) const;
+    // Takes a copy of the row, one alike(), as the row rowWith() copies.
+    void setSource(const QDomElement& row);
 
 private:
     struct Slot
@@ -59,6 +67,8 @@ private:
     bool m_valid = false;
     Writer m_write;
     QDomElement m_source;
+    // The row with a mark written where each value goes.
+    QDomElement m_marked;
     QVector<int> m_texts; // the cells given a text, in cell order
     QVector<int> m_fills; // the cells given a colour, in cell order
     // The row's bytes split where the values go (as a pieces record), the

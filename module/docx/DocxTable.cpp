@@ -275,18 +275,28 @@ bool DocxTable::stampRow(const DocxRowStamp::Values& values)
             return false;
         if (m_stamp_refused)
             return false;
-        auto stamp = std::make_unique<DocxRowStamp>(m_rows[last].row, values, &DocxTable::writeValues);
-        // Copies of a row that takes no stamp take none either.
-        m_stamp_refused = !stamp->isValid();
-        if (!stamp->fits(values))
+        const QDomElement source = m_rows[last].row;
+        // Runs of rows (under group headings) copy one row: its stamp is
+        // made once and shared while the row stays alike.
+        std::unique_ptr<DocxRowStamp> stamp;
+        if (!m_stamp || !m_stamp->alike(source, values)) {
+            stamp = std::make_unique<DocxRowStamp>(source, values, &DocxTable::writeValues);
+            // Copies of a row that takes no stamp take none either.
+            m_stamp_refused = !stamp->isValid();
+        }
+        if (!(stamp ? *stamp : *m_stamp).fits(values))
             return false;
         freezeRowsBefore(last);
-        if (!DocxFrozenRows::freeze(m_rows[last].row, m_open_chunk))
+        if (!DocxFrozenRows::freeze(source, m_open_chunk))
             return false;
         m_rows[last] = IndexedRow{{}, {}, true, true};
         m_frozen_before = last + 1;
-        m_stamp = std::move(stamp);
-        m_pieces_chunk = QDomNode();
+        if (stamp) {
+            m_stamp = std::move(stamp);
+            m_pieces_chunk = QDomNode();
+        } else {
+            m_stamp->setSource(source);
+        }
     } else if (!lastRowStamped() || !m_stamp->fits(values)) {
         return false;
     }

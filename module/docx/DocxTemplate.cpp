@@ -511,7 +511,12 @@ bool DocxTemplate::writePackage(QBuffer& package, const QMap<QString, QString>& 
             for (auto it = m_tag_values.cbegin(); it != m_tag_values.cend(); ++it)
                 applyText(it.key());
             DocxXml::numberDrawingIds(m_document.documentElement());
-            bytes = DocxXml::serialise(m_document);
+            // The document, the largest part by far, goes to the package
+            // as it is written.
+            ok = DocxZip::writeEntry(
+                out, name, [&](const std::function<void(const QByteArray&)>& write) { DocxXml::serialiseTo(m_document, write); },
+                true);
+            continue;
         } else if (name == RelationshipsPart) {
             bytes = m_rels_xml.toUtf8();
         } else if (name == ContentTypesPart && !m_content_types_xml.isEmpty()) {

@@ -142,6 +142,11 @@ QByteArray serialise(const QDomDocument& document)
     return DocxFrozenRows::serialise(document);
 }
 
+void serialiseTo(const QDomDocument& document, const std::function<void(const QByteArray&)>& write)
+{
+    DocxFrozenRows::serialiseTo(document, write);
+}
+
 // The runs between characters to escape are appended whole, as most texts have none.
 void appendEscaped(QString& out, const QString& text, bool attribute)
 {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Small DOM helpers shared by the DOCX template, table and merger code. The DOM
 // is built without namespace processing, so every name carries its prefix.
 namespace DocxXml {
@@ -32,6 +34,8 @@ bool parse(const QByteArray& bytes, QDomDocument& document, QString* error = nul
 // third smaller, and no reader takes blanks between elements for text); rows
 // of tables held as text (DocxFrozenRows) are written in their places.
 QByteArray serialise(const QDomDocument& document);
+// The same bytes handed to write in consecutive pieces.
+void serialiseTo(const QDomDocument& document, const std::function<void(const QByteArray&)>& write);
 
 // First descendant element with the name, document order; null when none.
 QDomElement firstDescendant(const QDomElement& root, const QString& name);

@@ -55,6 +55,13 @@ bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes, QString* err
 
 bool writeEntry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool compress)
 {
+    return writeEntry(
+        zip, name, [&](const std::function<void(const QByteArray&)>& write) { write(bytes); }, compress);
+}
+
+bool writeEntry(QuaZip& zip, const QString& name,
+                const std::function<void(const std::function<void(const QByteArray&)>&)>& produce, bool compress)
+{
     QuaZipFile file(&zip);
     QuaZipNewInfo info(name);
     // One fixed time for every entry, so that the same content makes the same
@@ -64,7 +71,8 @@ bool writeEntry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool 
     const int level = compress ? Z_DEFAULT_COMPRESSION : 0;
     if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, method, level))
         return false;
-    const bool written = file.write(bytes) == bytes.size();
+    bool written = true;
+    produce([&](const QByteArray& bytes) { written = written && file.write(bytes) == bytes.size(); });
     file.close();
     return written && file.getZipError() == ZIP_OK;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QuaZip;
 
 // Entry-level helpers over QuaZip, shared by the template and the merger.
@@ -21,5 +23,9 @@ bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes, QString* err
 // Writes one entry, dated now, without encryption: stored (method 0) or
 // deflated at the default level. False when the entry cannot be written.
 bool writeEntry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool compress);
+// The same for an entry whose bytes produce hands, in pieces, to the writer
+// it is given (a large part is then never held whole).
+bool writeEntry(QuaZip& zip, const QString& name,
+                const std::function<void(const std::function<void(const QByteArray&)>&)>& produce, bool compress);
 
 } // namespace DocxZip

@@ -202,7 +202,9 @@ TEST(DocxFrozenRows, ColumnGroupsWrittenAsTheRowsWouldBe)
 // marks the copies after it too; two lines), group headings made of the last
 // row, rows that give other cells, and a template cell the stamp cannot fill
 // go through the DOM at their place, and the rows after them are written as
-// text again where they can be.
+// text again where they can be. Runs under headings share the stamp of their
+// row only while the row stays alike: a row changed after a heading gets its
+// own.
 TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
 {
     struct Step
@@ -210,6 +212,7 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
         QStringList texts; // a null text: the cell is not written
         QStringList fills;
         QString group;     // not empty: a group heading over the whole row instead
+        QString align;     // with a group: the alignment then set in the row after the heading
     };
     const auto plainRow = [](int k, const QString& fill = QStringLiteral("FFFFFF")) {
         return Step{{QString::number(k), QStringLiteral("ДМ.%1").arg(k), QStringLiteral("101.%1").arg(2345 + k),
@@ -259,6 +262,17 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
          {plainRow(1), plainRow(2), Step{{}, {}, QStringLiteral("Позиция 2")}, plainRow(3), plainRow(4),
           Step{{}, {}, QStringLiteral("Позиция 3")}, plainRow(5)},
          0},
+        {"a row changed after a heading, then headings again",
+         heading + data,
+         {plainRow(1), plainRow(2), Step{{}, {}, QStringLiteral("Позиция 2"), QStringLiteral("right")}, plainRow(3),
+          plainRow(4), Step{{}, {}, QStringLiteral("Позиция 3")}, plainRow(5), plainRow(6),
+          Step{{}, {}, QStringLiteral("Позиция 4"), QStringLiteral("left")}, plainRow(7), plainRow(8)},
+         0},
+        {"a blank at an end before a heading",
+         heading + data,
+         {plainRow(1), Step{{"2", "ДМ.2 ", "101.0", "-0.1"}, {QString(), QString(), QString(), "FFFFFF"}, {}},
+          Step{{}, {}, QStringLiteral("Позиция 2")}, plainRow(3), plainRow(4)},
+         0},
         {"rows that give other cells",
          heading + data,
          {plainRow(1), Step{{"2", "ДМ.2", QString(), QString()}, {}, {}}, plainRow(3), plainRow(4)},
@@ -286,6 +300,8 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
                         const int at = table->rowCount() - 2;
                         table->mergeCellsInRow(at, 0, 3);
                         table->setCellText(at, 0, step.group);
+                        if (!step.align.isEmpty())
+                            table->setAlignment(at + 1, step.align);
                     }
                     continue;
                 }
