@@ -3,7 +3,8 @@
 // drawing is the one fetched, its audit), beside a bare UPDATE of the same
 // bytes into a table of one bytea column with no trigger and no digest (what
 // sending and writing the bytes once costs), and beside the same store with
-// the audit off (the audit's own cost), and beside the store's UPDATE sent
+// the audit off (the audit's own cost; audit_under_noise=1 where the store with
+// the audit came out no slower than without it), and beside the store's UPDATE sent
 // alone (the server's share). Each call stores the other of two drawings
 // that differ in their first line, so that every store changes the stored
 // drawing and is logged; the calls of a round take turns, each after a
@@ -33,6 +34,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -212,7 +215,11 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["command_peak_kb_a_mark"] = spreadOf(wholePeakKb).median / marks;
         state.counters["command_peak_kb_a_mark_goal"] = 1.5;
         reportSpread(state, "bare_update_host_cpu", spreadOf(bareCpu));
-        state.counters["audit_s"] = audited.median - noAudit.median;
+        // The audit's share is a difference of two medians; below the rounds' spread it may come out
+        // negative, which is shown as under the noise rather than as a store made faster by its audit.
+        const double auditShare = audited.median - noAudit.median;
+        state.counters["audit_s"] = std::max(0.0, auditShare);
+        state.counters["audit_under_noise"] = auditShare <= 0 ? 1 : 0;
         state.counters["store_to_bare"] = plain.median > 0 ? audited.median / plain.median : 0;
         state.counters["store_to_bare_best"] = plain.min > 0 ? audited.min / plain.min : 0;
         state.counters["store_to_bare_goal"] = 1.5;
