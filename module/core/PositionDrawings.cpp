@@ -125,7 +125,11 @@ QVector<QByteArray> drawingRow(int positionId, const DrawingBytes& drawing, cons
 // another drawing than `stored` is there.
 sql::Result copyDrawing(PGconn* conn, int positionId, const DrawingBytes& drawing, const std::optional<QString>& stored)
 {
+    // A refusal is said in its own words alone: where it came from (the view's
+    // statement that stores the drawing, the COPY's row) means nothing to the user.
+    const PGContextVisibility context = PQsetErrorContextVisibility(conn, PQSHOW_CONTEXT_NEVER);
     sql::Result copied = sql::copyIn(conn, QLatin1String(kCopyDrawing), drawingRow(positionId, drawing, stored));
+    PQsetErrorContextVisibility(conn, context);
     if (!copied.commandOk())
         return copied;
     return sql::execParams(conn, QLatin1String(kCopiedDrawing), {positionId, drawing.digest});
