@@ -3,6 +3,7 @@
 #include "core/ConnectionHold.h"
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
+#include "core/LockHolders.h"
 #include "core/PositionDrawingHold.h"
 #include "core/PositionDocuments.h"
 #include "core/ReadOnlyNotice.h"
@@ -470,6 +471,14 @@ bool ProjectContext::holdDrawingForStore()
     case DrawingHold::Free:
     case DrawingHold::Unavailable:
         break;
+    }
+    // One who may only read holds nothing and is told so in the system's
+    // words before the drawing is sent, which the server would refuse in its own.
+    const sql::Result mayWrite = sql::exec(
+        Connection, QStringLiteral("SELECT pg_catalog.has_table_privilege('public.positions_files', 'UPDATE')"));
+    if (mayWrite.tuplesOk() && mayWrite.rows() == 1 && mayWrite.text(0, 0) == QLatin1String("f")) {
+        hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: %1.\n").arg(noWriteRightText(Connection)));
+        return false;
     }
     // A database without holds: stores are guarded by the stored drawing's digest alone.
     return true;
