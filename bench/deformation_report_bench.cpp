@@ -18,6 +18,7 @@
 // the reports are kept there. Run by hand against the test cluster:
 //   scripts/bench deformation_report_bench [MARKS]
 #include "app/ReportEnvironmentSetup.h"
+#include "common/ProcStatus.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "docx/DocxTemplate.h"
@@ -46,7 +47,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -103,14 +103,6 @@ void keepOutput(const QString& path, const QString& name)
     QFile::copy(path, target);
 }
 
-// Processor seconds of the whole process (every thread) so far.
-double processorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
 long peakKilobytes()
 {
     rusage usage{};
@@ -137,7 +129,7 @@ std::vector<double> deflateSeconds(const QString& docx, double* cpu)
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const double cpuStart = processorSeconds();
+        const double cpuStart = processCpuSeconds();
         for (const QByteArray& part : parts) {
             uLongf size = compressBound(uLong(part.size()));
             QByteArray out(int(size), Qt::Uninitialized);
@@ -145,7 +137,7 @@ std::vector<double> deflateSeconds(const QString& docx, double* cpu)
                       uLong(part.size()), Z_DEFAULT_COMPRESSION);
         }
         rounds.push_back(timer.nsecsElapsed() / 1e9);
-        cpuRounds.push_back(processorSeconds() - cpuStart);
+        cpuRounds.push_back(processCpuSeconds() - cpuStart);
     }
     std::sort(rounds.begin(), rounds.end());
     std::sort(cpuRounds.begin(), cpuRounds.end());
@@ -209,7 +201,7 @@ int runOne(int marks)
         std::unique_ptr<DeformationExportTemplateClass> report(makeReport());
         QElapsedTimer timer;
         timer.start();
-        const double cpuStart = processorSeconds();
+        const double cpuStart = processCpuSeconds();
         Round r;
         DocxTemplate document;
         document.open(report->m_docx_path);
@@ -224,7 +216,7 @@ int runOne(int marks)
         document.save(out.filePath(QStringLiteral("def.docx")));
         document.close();
         r.saving = timer.nsecsElapsed() / 1e9;
-        r.cpu = processorSeconds() - cpuStart;
+        r.cpu = processCpuSeconds() - cpuStart;
         rounds.push_back(r);
     }
     const long peak = peakKilobytes();

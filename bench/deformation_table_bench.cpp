@@ -15,6 +15,7 @@
 // document of each size is kept there. Run by hand:
 //   scripts/bench deformation_table_bench [--engine-only] [MARKS...]
 #include "app/ReportEnvironmentSetup.h"
+#include "common/ProcStatus.h"
 #include "core/ProjectContext.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -44,13 +44,6 @@ namespace {
 constexpr int Cycles = 20;
 constexpr int Positions = 20;
 const char* Python = "/usr/bin/python3";
-
-double processorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 // "least/median/most" of the calls.
 QByteArray spread(QVector<double> values)
@@ -118,7 +111,7 @@ double engineCall(const DeformationExportTemplateClass& prototype, const QVector
     report.cycleTexts = prototype.cycleTexts;
     report.colorScale = prototype.colorScale;
     report.dmElements = prototype.dmElements;
-    const double start = processorSeconds();
+    const double start = processCpuSeconds();
     DocxTemplate document;
     document.open(report.m_docx_path);
     ReportDocumentExport::fillTaggedTables(report, document,
@@ -129,7 +122,7 @@ double engineCall(const DeformationExportTemplateClass& prototype, const QVector
                                              }}});
     document.save(path);
     document.close();
-    return processorSeconds() - start;
+    return processCpuSeconds() - start;
 }
 
 QString cellText(const QDomElement& cell)

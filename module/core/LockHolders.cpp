@@ -21,8 +21,13 @@ QString lockHoldersText(const QVector<LockSession>& sessions)
 QString writeRefusalText(PGconn* conn, const sql::Result& refused)
 {
     if (refused.sqlState() == QLatin1String("42501"))
-        return QStringLiteral("нет прав на запись в проект (база данных %1): права на запись дает администратор "
-                              "сервера или владелец проекта")
-            .arg(QString::fromUtf8(PQdb(conn)));
+        return noWriteRightText(conn);
     return refused.error().trimmed();
+}
+
+QString noWriteRightText(PGconn* conn)
+{
+    return QStringLiteral("нет прав на запись в проект (база данных %1): права на запись дает администратор "
+                          "сервера или владелец проекта")
+        .arg(QString::fromUtf8(PQdb(conn)));
 }

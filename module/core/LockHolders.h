@@ -22,5 +22,8 @@ struct LockSession
 QString lockHoldersText(const QVector<LockSession>& sessions);
 
 // A statement the server refused: for want of the right to write, said in the
-// system's words ("нет прав на запись в проект …"), else the server's message.
+// system's words (noWriteRightText), else the server's message.
 QString writeRefusalText(PGconn* conn, const sql::Result& refused);
+// The user may not write into the project of the connection's database:
+// "нет прав на запись в проект (база данных …): …".
+QString noWriteRightText(PGconn* conn);

@@ -3,6 +3,7 @@
 #include "core/ConnectionHold.h"
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
+#include "core/LockHolders.h"
 #include "core/PositionDrawingHold.h"
 #include "core/PositionDocuments.h"
 #include "core/ReadOnlyNotice.h"
@@ -125,7 +126,11 @@ QVector<QByteArray> drawingRow(int positionId, const DrawingBytes& drawing, cons
 // another drawing than `stored` is there.
 sql::Result copyDrawing(PGconn* conn, int positionId, const DrawingBytes& drawing, const std::optional<QString>& stored)
 {
+    // A refusal is said in its own words alone: where it came from (the view's
+    // statement that stores the drawing, the COPY's row) means nothing to the user.
+    const PGContextVisibility context = PQsetErrorContextVisibility(conn, PQSHOW_CONTEXT_NEVER);
     sql::Result copied = sql::copyIn(conn, QLatin1String(kCopyDrawing), drawingRow(positionId, drawing, stored));
+    PQsetErrorContextVisibility(conn, context);
     if (!copied.commandOk())
         return copied;
     return sql::execParams(conn, QLatin1String(kCopiedDrawing), {positionId, drawing.digest});
@@ -466,6 +471,14 @@ bool ProjectContext::holdDrawingForStore()
     case DrawingHold::Free:
     case DrawingHold::Unavailable:
         break;
+    }
+    // One who may only read holds nothing and is told so in the system's
+    // words before the drawing is sent, which the server would refuse in its own.
+    const sql::Result mayWrite = sql::exec(
+        Connection, QStringLiteral("SELECT pg_catalog.has_table_privilege('public.positions_files', 'UPDATE')"));
+    if (mayWrite.tuplesOk() && mayWrite.rows() == 1 && mayWrite.text(0, 0) == QLatin1String("f")) {
+        hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: %1.\n").arg(noWriteRightText(Connection)));
+        return false;
     }
     // A database without holds: stores are guarded by the stored drawing's digest alone.
     return true;

@@ -5,7 +5,10 @@
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeDrawingPieces.h"
 #include "core/Sql.h"
+#include "support/HostTranscript.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 // Who may hold a position's drawing, who may take it over, and what the
@@ -448,4 +451,34 @@ TEST(DrawingHoldRights, TheUpgradeGivesTheDoorOfDrawingsToWhoeverMayStoreThem)
     EXPECT_EQ(db.scalar("select encode(content, 'hex') from positions_files where position_id = " + position), "0a");
     EXPECT_EQ(db.scalar("select count(*) from positions_files_store"), "0");
     PQfinish(writer);
+}
+
+// A user who may only read holds no drawing, and a store of his is refused in
+// the system's words before the drawing is sent, which the server would refuse
+// in its own; nothing is stored.
+TEST(DrawingHoldRights, AReadersStoreIsRefusedInTheSystemsWords)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "rstore");
+    const QString position = insertPosition(db, "Позиция");
+    QTemporaryDir dir;
+    QFile drawing(dir.filePath(QStringLiteral("positionID.dwg")));
+    ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
+    drawing.write("  0\nEOF\n");
+    drawing.close();
+    ContextOnDatabase context(db, team.reader.name, QStringLiteral("secret"));
+    ASSERT_TRUE(context.connected);
+    ProjectContext& ctx = projectContext();
+    ctx.PositionID = position.toInt();
+    ctx.PositionDrawingPath = drawing.fileName();
+    HostTranscript out;
+    EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
+    EXPECT_TRUE(out.text().contains(
+        QStringLiteral("\nЧертеж позиции в БД не обновлен: нет прав на запись в проект (база данных %1)").arg(db.name())))
+        << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains(QLatin1String("permission denied"))) << out.text().toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from positions_files"), "0");
+    ctx.PositionID = -1;
+    ctx.PositionDrawingPath.clear();
 }

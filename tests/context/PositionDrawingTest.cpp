@@ -666,8 +666,9 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
 
 // A store the server refuses while the drawing goes in, or whose session ends
 // then, leaves the stored drawing, its digest and the audit as they were: the
-// refusal is said in the server's words, the lost connection in the module's,
-// with the file the drawing stays in. (The session's end comes last.)
+// refusal is said in the server's words alone (not where in the store it came
+// from), the lost connection in the module's, with the file the drawing stays
+// in. (The session's end comes last.)
 TEST_F(PositionDrawing, AStoreCutShortWhileTheDrawingGoesInLeavesTheStoredOne)
 {
     VELKA_REQUIRE_DB();
@@ -705,7 +706,8 @@ TEST_F(PositionDrawing, AStoreCutShortWhileTheDrawingGoesInLeavesTheStoredOne)
         EXPECT_TRUE(out.text().startsWith(QLatin1Char('\n'))) << out.text().toStdString();
         EXPECT_TRUE(out.text().contains(QString::fromUtf8(c.told))) << out.text().toStdString();
         EXPECT_EQ(out.text().contains(ctx.PositionDrawingPath), c.lost) << out.text().toStdString();
-        EXPECT_FALSE(out.text().contains(QStringLiteral("FATAL"))) << out.text().toStdString();
+        for (const char* inner : {"FATAL", "CONTEXT", "positions_files_store"})
+            EXPECT_FALSE(out.text().contains(QLatin1String(inner))) << out.text().toStdString();
         EXPECT_EQ(db.scalar("SELECT encode(content, 'hex')" + where), QString::fromLatin1(stored.toHex()));
         EXPECT_EQ(db.scalar("SELECT content_digest" + where), drawingDigest(stored));
         EXPECT_EQ(ctx.FileDigest, digest);
