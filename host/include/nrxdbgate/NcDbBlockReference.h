@@ -45,9 +45,12 @@ public:
     const std::vector<DynValue>& dynamicValues() const { return m_dynValues ? *m_dynValues : noDynamicValues(); }
     // The reference's own values (copied first while it shares them with others).
     std::vector<DynValue>& mutableDynamicValues();
-    // Internal: the values held in one copy with the last reference on this thread that did so
-    // with the same values: a drawing's references of one block mostly hold the same.
-    void shareDynamicValues();
+    // Internal: holds these values, in one copy with the last reference on this thread that did so
+    // with the same values (a drawing's references of one block mostly hold the same): a reader
+    // fills one list for reference after reference, copied only where it differs.
+    void shareDynamicValues(const std::vector<DynValue>& values);
+    // Internal: room for as many attributes, as a reader expects them.
+    void reserveAttributes(std::size_t count) { m_attributes.reserve(count); }
 
 protected:
     void applyToSubents(int properties) override;

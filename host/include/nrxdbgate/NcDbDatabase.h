@@ -22,6 +22,7 @@ class NcDbUCSTable;
 class NcDbViewportTable;
 class NcDbSymbolTable;
 class NcDbDatabaseSummaryInfo;
+class NcDbObjectArena;
 class NcDbTransactionManager;
 struct NcDbForeignDrawingData;
 
@@ -157,12 +158,16 @@ public:
 
     // Every object of the drawing in creation order, erased ones included.
     std::size_t objectCount() const { return m_objects.size(); }
-    NcDbObject* objectAt(std::size_t index) const { return m_objects[index].get(); }
+    NcDbObject* objectAt(std::size_t index) const { return m_objects[index]; }
 
     // Internal: adds an object to the object table, owned by the owner given.
     NcDbObjectId addObject(NcDbObject* object, NcDbObjectId owner);
     // Internal: drops everything (before a file is read into the database).
     void clear();
+    // Internal: room for an object a file reader makes for this drawing, given back at once with
+    // the others when the drawing drops its objects (see ObjectArena.h); the object made in it is
+    // marked so (NcDbObject::Internal::markInArena) before the drawing takes it.
+    void* arenaRoomInternal(std::size_t size, std::size_t alignment);
     // Internal: the next anonymous block name ("*U1", "*U2", ...).
     std::wstring nextAnonymousBlockName();
     void setFilenameInternal(const std::wstring& name) { m_fileName = name; }
@@ -179,7 +184,8 @@ private:
     template <class T>
     Nc::ErrorStatus openTable(T*& table, NcDbObjectId id, NcDb::OpenMode mode);
 
-    std::vector<std::unique_ptr<NcDbObject>> m_objects;
+    std::vector<NcDbObject*> m_objects;   // the drawing's own: destroyed by clear()
+    std::unique_ptr<NcDbObjectArena> m_arena;   // null until a reader asks for room
     NcDbObjectId m_blockTable, m_layerTable, m_linetypeTable, m_ucsTable, m_viewportTable;
     std::wstring m_fileName, m_lastError;
     std::wstring m_clayer = L"0";

@@ -37,7 +37,7 @@ private:
 class NcDbObject : public NcRxObject {
 public:
     NCRX_DECLARE_MEMBERS(NcDbObject)
-    NcDbObject();
+    NcDbObject() : m_writer(false), m_erased(false), m_inArena(false) {}
     ~NcDbObject() override;
 
     NcDbObjectId objectId() const { return NcDbObjectId(m_handle); }
@@ -134,8 +134,9 @@ private:
     // Last, so that a derived class's small fields fill the room after them (a drawing holds its
     // entities by the million).
     int m_readers = 0;
-    bool m_writer = false;
-    bool m_erased = false;
+    bool m_writer : 1;
+    bool m_erased : 1;
+    bool m_inArena : 1;   // made in its drawing's room for objects (see ObjectArena.h)
 };
 
 class NcDbEntity : public NcDbObject {

@@ -60,21 +60,19 @@ std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::mutableDynamicVal
     return *m_dynValues;
 }
 
-void NcDbBlockReference::shareDynamicValues()
+void NcDbBlockReference::shareDynamicValues(const std::vector<DynValue>& values)
 {
     thread_local std::shared_ptr<std::vector<DynValue>> last;
-    if (!m_dynValues || m_dynValues == last)
-        return;
     const auto same = [](const std::vector<DynValue>& a, const std::vector<DynValue>& b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const DynValue& x, const DynValue& y) {
                    return x.name == y.name && x.value.sameAs(y.value);
                });
     };
-    if (last && same(*last, *m_dynValues)) {
+    if (last && same(*last, values)) {
         m_dynValues = last;
         return;
     }
-    m_dynValues->shrink_to_fit();
+    m_dynValues = std::make_shared<std::vector<DynValue>>(values);   // no more room than they take
     last = m_dynValues;
 }
 

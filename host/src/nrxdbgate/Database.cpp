@@ -8,6 +8,7 @@
 #include "NcDbSummaryInfo.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
+#include "ObjectArena.h"
 #include "ObjectRegistry.h"
 
 #include <QFile>
@@ -35,9 +36,12 @@ NcDbDatabase::~NcDbDatabase()
 void NcDbDatabase::clear()
 {
     m_transactions.reset();
-    for (auto& o : m_objects)
+    for (NcDbObject* o : m_objects)
         ncdbregistry::remove(o->objectId().handle());
+    for (NcDbObject* o : m_objects)
+        NcDbObject::Internal::destroy(o);
     m_objects.clear();
+    m_arena.reset();   // after every object in it is destroyed
     m_blockTable = m_layerTable = m_linetypeTable = m_ucsTable = m_viewportTable = NcDbObjectId();
     m_clayer = L"0";
     m_tilemode = 1;
@@ -56,17 +60,24 @@ NcDbObjectId NcDbDatabase::addObject(NcDbObject* object, NcDbObjectId owner)
 {
     const std::int64_t handle = ncdbregistry::newHandle();
     NcDbObject::Internal::attach(object, this, handle, owner.handle());
-    m_objects.emplace_back(object);
+    m_objects.push_back(object);
     ncdbregistry::add(handle, object);
     noteEdit();
     return NcDbObjectId(handle);
 }
 
+void* NcDbDatabase::arenaRoomInternal(std::size_t size, std::size_t alignment)
+{
+    if (!m_arena)
+        m_arena = std::make_unique<NcDbObjectArena>();
+    return m_arena->allocate(size, alignment);
+}
+
 NcDbObjectId NcDbDatabase::objectIdOfFileHandle(std::int64_t handle) const
 {
     if (handle != 0)
-        for (const auto& o : m_objects)
-            if (NcDbObject::Internal::fileHandle(o.get()) == handle && !o->isErased())
+        for (const NcDbObject* o : m_objects)
+            if (NcDbObject::Internal::fileHandle(o) == handle && !o->isErased())
                 return o->objectId();
     return NcDbObjectId();
 }

@@ -425,24 +425,32 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     ref->setRotation(real(r, 50) * kDegToRad);
     const bool hasAttributes = integer(r, 66) == 1;
     const XItems own = takeOwnXData(r, ref);
-    // Values of dynamic properties.
+    // Values of dynamic properties, gathered in a list of the reader's that the reference copies
+    // only where it differs from the last one's.
     std::size_t i = 0;
-    ref->mutableDynamicValues().reserve(own.size() / 2);
+    m_dynValues.clear();
     while (i < own.size()) {
         if (item(own, i, 1000, r.line).text != L"VALUES")
             fail(r.line, QStringLiteral("неверные значения свойств динамического блока"));
         for (std::size_t k = 0; i < own.size(); ++k) {
             const NcDbSharedName& prop = propertyName(k, item(own, i, 1000, r.line).text);
-            auto& values = ref->mutableDynamicValues();
-            values.push_back({prop, dynValue(own, i, r.line)});
-            // References of one block mostly hold the same texts: one copy for all of them.
+            // References of one block mostly hold the same texts: one copy for all of them, taken
+            // as it is where the text is the last reference's.
             if (k >= m_lastDynValues.size())
                 m_lastDynValues.resize(k + 1);
-            values.back().value.shareTextWith(m_lastDynValues[k]);
-            m_lastDynValues[k] = values.back().value;
+            NcDbCompactVariant& last = m_lastDynValues[k];
+            const std::wstring* lastText = last.textHeld();
+            if (i < own.size() && own[i].code == 1000 && lastText && *lastText == own[i].text) {
+                ++i;
+                m_dynValues.push_back({prop, last});
+                continue;
+            }
+            m_dynValues.push_back({prop, dynValue(own, i, r.line)});
+            m_dynValues.back().value.shareTextWith(last);
+            last = m_dynValues.back().value;
         }
     }
-    ref->shareDynamicValues();
+    ref->shareDynamicValues(m_dynValues);
     const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
     adopted(ref);
     owner->mutableEntityIds().push_back(refId);
@@ -456,6 +464,8 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     readRecord(r);
     if (!hasAttributes)
         return;
+    // Room for as many attributes as the reference before had, at once rather than grown.
+    ref->reserveAttributes(m_lastAttributeCount);
     while (r.type == "ATTRIB") {
         auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", scratch(r, 2));
         textBody(r, att);
@@ -484,6 +494,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     }
     if (r.type != "SEQEND")
         fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
+    m_lastAttributeCount = ref->attributeIds().size();
     keepSequenceHandles(ref, {}, r);
     keepOwnerLeftOut(r);
     keepSequenceOwner(ref, L"SEQEND", ownerPair(r), ref);

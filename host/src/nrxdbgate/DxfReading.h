@@ -30,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <optional>
 #include <map>
 #include <set>
@@ -115,7 +116,7 @@ public:
     ~Reader()
     {
         for (NcDbObject* o : m_loose)
-            delete o;
+            NcDbObject::Internal::destroy(o);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -126,11 +127,13 @@ private:
     // ------------------------------------------------------------ objects not yet in the drawing
 
     // Objects made here belong to the reader until the drawing takes them, so that damage found
-    // half-way through an entity loses nothing.
+    // half-way through an entity loses nothing. They are made in the drawing's arena: a drawing
+    // read holds its objects by the million.
     template <class T, class... Args>
     T* make(Args&&... args)
     {
-        T* o = new T(std::forward<Args>(args)...);
+        T* o = new (m_db.arenaRoomInternal(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+        NcDbObject::Internal::markInArena(o);
         m_loose.push_back(o);
         return o;
     }
@@ -144,7 +147,7 @@ private:
     void discard(NcDbObject* o)
     {
         adopted(o);
-        delete o;
+        NcDbObject::Internal::destroy(o);
     }
 
     // ------------------------------------------------------------ text
@@ -697,6 +700,8 @@ private:
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
     std::vector<NcDbCompactVariant> m_lastDynValues;   // the last reference's dynamic values, by place
+    std::vector<NcDbBlockReference::DynValue> m_dynValues;   // the reference's being read (see insert())
+    std::size_t m_lastAttributeCount = 0;   // of the last reference read with attributes
     std::wstring m_scratch;
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()

@@ -202,9 +202,7 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
 
 // ---------------------------------------------------------------- objects
 
-NcDbObject::NcDbObject() = default;
-
-NcDbObject::NcDbObject(const NcDbObject& other) : NcRxObject(other)
+NcDbObject::NcDbObject(const NcDbObject& other) : NcRxObject(other), m_writer(false), m_erased(false), m_inArena(false)
 {
     setXDataItems(other.xDataItems());
 }

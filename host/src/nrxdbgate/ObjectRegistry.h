@@ -41,4 +41,14 @@ struct NcDbObject::Internal {
         o->m_writer = false;
         o->m_readers = 0;
     }
+    // An object made in its drawing's arena (see NcDbDatabase::arenaObject) is destroyed in place:
+    // its room goes with the arena's.
+    static void markInArena(NcDbObject* o) { o->m_inArena = true; }
+    static void destroy(NcDbObject* o)
+    {
+        if (!o->m_inArena)
+            delete o;
+        else
+            o->~NcDbObject();
+    }
 };
