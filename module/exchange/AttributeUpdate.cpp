@@ -82,6 +82,13 @@ KindDefaults kindDefaultsOf(const ElementRecord& blank)
     return out;
 }
 
+// The server's memory for the joins of the names' lookup, a name's share and
+// the most: a file of 100,000 lines takes 25 MB, in which the names and the
+// rows they meet are hashed at once instead of sorted or hashed on disk in
+// pieces, as under the server's default of 4 MB.
+constexpr qint64 kServerBytesAName = 256;
+constexpr qint64 kServerMemoryMostKb = 64 * 1024;
+
 // The rows of the element tables named by the names sent, looked up and read
 // by one statement, the number of the name (from 1) in the first column. Each
 // table meets the names as a list joined to its rows: compared with "= any" of
@@ -93,7 +100,7 @@ KindDefaults kindDefaultsOf(const ElementRecord& blank)
 // The server compiles no code for the statement: its estimate of lists joined
 // to tables it has never counted made it spend up to seconds compiling a
 // statement that reads for a fraction of one.
-sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const KindDefaults& defaults)
+sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, int nameCount, const KindDefaults& defaults)
 {
     QStringList branches;
     for (const char* family : {"dm", "ts", "tss", "rp", "ggs", "igs", "tsg"}) {
@@ -107,8 +114,15 @@ sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const
                         .arg(QLatin1String(family), tsg ? QStringLiteral("t.e, t.catalog_id")
                                                         : QStringLiteral("null::double precision, null::integer"));
     }
+    // Never less than the server's own setting.
+    const qint64 memoryKb = qMin<qint64>(qint64(nameCount) * kServerBytesAName / 1024, kServerMemoryMostKb);
     SqlTransaction unit(conn);
-    if (!unit.isOpen() || !sql::exec(conn, QStringLiteral("SET LOCAL jit = off")).commandOk())
+    if (!unit.isOpen() ||
+        !sql::execParams(conn,
+                         QStringLiteral("SELECT set_config('jit', 'off', true), set_config('work_mem', "
+                                        "greatest(pg_size_bytes(current_setting('work_mem')) / 1024, $1::bigint)::text, true)"),
+                         {memoryKb})
+             .tuplesOk())
         return sql::Result();
     // In binary: the server writes no number as a text, nor does the preview read one back.
     return sql::execParams(conn,
@@ -252,7 +266,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     const ElementRecord blank;
     const KindDefaults defaults = kindDefaultsOf(blank);
     // Each name's stored rows: how many, and the first of them.
-    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, defaults) : sql::Result();
+    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, sent, defaults) : sql::Result();
     QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
     for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
         const int at = int(storedInteger(stored, row, cAt)) - 1;
