@@ -44,6 +44,31 @@ QString fromFile(double stored, double taken, int decimals)
     return numberText(stored, decimals) + QLatin1String("<-") + numberText(taken, decimals);
 }
 
+// The text of a value shown as stored, made again only where the value's bits
+// differ from the line before's: a column most lines hold alike (a height,
+// the marker angle) shares one text instead of making and keeping its own.
+class RepeatedText
+{
+public:
+    template <class Make>
+    const QString& of(double value, Make make)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (!m_made || bits != m_bits) {
+            m_text = make(value);
+            m_bits = bits;
+            m_made = true;
+        }
+        return m_text;
+    }
+
+private:
+    quint64 m_bits = 0;
+    bool m_made = false;
+    QString m_text;
+};
+
 double storedRotation(const ElementRecord& r)
 {
     return r.blockRotation + (r.hasDynProperty(kAngle) ? realOrZero(r.dynProperties.value(kAngle)) : 0.0);
@@ -281,6 +306,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     StoredProps storedProps;
     // The text of a stored position, "name (id)", made once for each.
     QHash<int, QString> positionTexts;
+    RepeatedText elevationText, groundText, heightText, burialText, rotationText;
+    const auto lengthText = [](double value) { return numberText(value, 4); };
     QVector<AttributePreviewLine> out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -377,13 +404,13 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             line.cells[6] = {fromFile(z0 - h0, row.ground, 4), colour};
             line.cells[7] = {fromFile(h0, row.height, 4), colour};
         } else {
-            line.cells[5] = {numberText(z0, 4), QColor()};
-            line.cells[6] = {numberText(z0 - h0, 4), QColor()};
-            line.cells[7] = {numberText(h0, 4), QColor()};
+            line.cells[5] = {elevationText.of(z0, lengthText), QColor()};
+            line.cells[6] = {groundText.of(z0 - h0, lengthText), QColor()};
+            line.cells[7] = {heightText.of(h0, lengthText), QColor()};
         }
 
         row.e = record.e;
-        AttributeCell burialCell{numberText(record.e, 2), QColor()};
+        AttributeCell burialCell{burialText.of(record.e, [](double e) { return numberText(e, 2); }), QColor()};
         if (has(RoleBurial)) {
             const double e = parseImportNumber(cell(RoleBurial), metres);
             if (std::isinf(e)) {
@@ -424,7 +451,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         const double stored = storedRotation(record);
         row.rotation = stored;
         if (!has(RoleRotation)) {
-            line.cells[rotationColumn] = {fixedText(stored * 180 / M_PI, 4), QColor()};
+            line.cells[rotationColumn] = {rotationText.of(stored * 180 / M_PI, [](double degrees) { return fixedText(degrees, 4); }),
+                                          QColor()};
         } else {
             const double degrees = parseImportNumber(cell(RoleRotation), measurenumber::Unit::Plain);
             const QString text = QStringLiteral("%1 <- %2").arg(fixedText(stored * 180 / M_PI, 4), fixedText(degrees, 4));
