@@ -139,7 +139,7 @@ sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, int n
                         .arg(QLatin1String(family), tsg ? QStringLiteral("t.e, t.catalog_id")
                                                         : QStringLiteral("null::double precision, null::integer"));
     }
-    // Never less than the server's own setting.
+    // The statement below raises it to the server's own setting where that is more.
     const qint64 memoryKb = qMin<qint64>(qint64(nameCount) * kServerBytesAName / 1024, kServerMemoryMostKb);
     SqlTransaction unit(conn);
     if (!unit.isOpen() ||
