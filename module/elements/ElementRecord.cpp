@@ -189,6 +189,23 @@ QString elementIdText(int id) { return QString::number(id); }
 
 bool parseElementIdText(const QString& text, int* id)
 {
+    // An id as elementIdText writes it, up to nine digits, is read without the
+    // pattern: a write of many elements reads one for every element.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (digits) {
+            *id = value;
+            return true;
+        }
+    }
     static const QRegularExpression pattern(QStringLiteral("^\\s*([+-]?[0-9]+)\\s*$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())

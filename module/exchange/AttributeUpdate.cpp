@@ -44,6 +44,31 @@ QString fromFile(double stored, double taken, int decimals)
     return numberText(stored, decimals) + QLatin1String("<-") + numberText(taken, decimals);
 }
 
+// The text of a value shown as stored, made again only where the value's bits
+// differ from the line before's: a column most lines hold alike (a height,
+// the marker angle) shares one text instead of making and keeping its own.
+class RepeatedText
+{
+public:
+    template <class Make>
+    const QString& of(double value, Make make)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (!m_made || bits != m_bits) {
+            m_text = make(value);
+            m_bits = bits;
+            m_made = true;
+        }
+        return m_text;
+    }
+
+private:
+    quint64 m_bits = 0;
+    bool m_made = false;
+    QString m_text;
+};
+
 double storedRotation(const ElementRecord& r)
 {
     return r.blockRotation + (r.hasDynProperty(kAngle) ? realOrZero(r.dynProperties.value(kAngle)) : 0.0);
@@ -82,6 +107,13 @@ KindDefaults kindDefaultsOf(const ElementRecord& blank)
     return out;
 }
 
+// The server's memory for the joins of the names' lookup, a name's share and
+// the most: a file of 100,000 lines takes 25 MB, in which the names and the
+// rows they meet are hashed at once instead of sorted or hashed on disk in
+// pieces, as under the server's default of 4 MB.
+constexpr qint64 kServerBytesAName = 256;
+constexpr qint64 kServerMemoryMostKb = 64 * 1024;
+
 // The rows of the element tables named by the names sent, looked up and read
 // by one statement, the number of the name (from 1) in the first column. Each
 // table meets the names as a list joined to its rows: compared with "= any" of
@@ -93,7 +125,7 @@ KindDefaults kindDefaultsOf(const ElementRecord& blank)
 // The server compiles no code for the statement: its estimate of lists joined
 // to tables it has never counted made it spend up to seconds compiling a
 // statement that reads for a fraction of one.
-sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const KindDefaults& defaults)
+sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, int nameCount, const KindDefaults& defaults)
 {
     QStringList branches;
     for (const char* family : {"dm", "ts", "tss", "rp", "ggs", "igs", "tsg"}) {
@@ -107,8 +139,15 @@ sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, const
                         .arg(QLatin1String(family), tsg ? QStringLiteral("t.e, t.catalog_id")
                                                         : QStringLiteral("null::double precision, null::integer"));
     }
+    // The statement below raises it to the server's own setting where that is more.
+    const qint64 memoryKb = qMin<qint64>(qint64(nameCount) * kServerBytesAName / 1024, kServerMemoryMostKb);
     SqlTransaction unit(conn);
-    if (!unit.isOpen() || !sql::exec(conn, QStringLiteral("SET LOCAL jit = off")).commandOk())
+    if (!unit.isOpen() ||
+        !sql::execParams(conn,
+                         QStringLiteral("SELECT set_config('jit', 'off', true), set_config('work_mem', "
+                                        "greatest(pg_size_bytes(current_setting('work_mem')) / 1024, $1::bigint)::text, true)"),
+                         {memoryKb})
+             .tuplesOk())
         return sql::Result();
     // In binary: the server writes no number as a text, nor does the preview read one back.
     return sql::execParams(conn,
@@ -252,7 +291,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     const ElementRecord blank;
     const KindDefaults defaults = kindDefaultsOf(blank);
     // Each name's stored rows: how many, and the first of them.
-    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, defaults) : sql::Result();
+    const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, sent, defaults) : sql::Result();
     QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
     for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
         const int at = int(storedInteger(stored, row, cAt)) - 1;
@@ -267,6 +306,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     StoredProps storedProps;
     // The text of a stored position, "name (id)", made once for each.
     QHash<int, QString> positionTexts;
+    RepeatedText elevationText, groundText, heightText, burialText, rotationText;
+    const auto lengthText = [](double value) { return numberText(value, 4); };
     QVector<AttributePreviewLine> out;
     out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -363,13 +404,13 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             line.cells[6] = {fromFile(z0 - h0, row.ground, 4), colour};
             line.cells[7] = {fromFile(h0, row.height, 4), colour};
         } else {
-            line.cells[5] = {numberText(z0, 4), QColor()};
-            line.cells[6] = {numberText(z0 - h0, 4), QColor()};
-            line.cells[7] = {numberText(h0, 4), QColor()};
+            line.cells[5] = {elevationText.of(z0, lengthText), QColor()};
+            line.cells[6] = {groundText.of(z0 - h0, lengthText), QColor()};
+            line.cells[7] = {heightText.of(h0, lengthText), QColor()};
         }
 
         row.e = record.e;
-        AttributeCell burialCell{numberText(record.e, 2), QColor()};
+        AttributeCell burialCell{burialText.of(record.e, [](double e) { return numberText(e, 2); }), QColor()};
         if (has(RoleBurial)) {
             const double e = parseImportNumber(cell(RoleBurial), metres);
             if (std::isinf(e)) {
@@ -410,7 +451,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         const double stored = storedRotation(record);
         row.rotation = stored;
         if (!has(RoleRotation)) {
-            line.cells[rotationColumn] = {fixedText(stored * 180 / M_PI, 4), QColor()};
+            line.cells[rotationColumn] = {rotationText.of(stored * 180 / M_PI, [](double degrees) { return fixedText(degrees, 4); }),
+                                          QColor()};
         } else {
             const double degrees = parseImportNumber(cell(RoleRotation), measurenumber::Unit::Plain);
             const QString text = QStringLiteral("%1 <- %2").arg(fixedText(stored * 180 / M_PI, 4), fixedText(degrees, 4));

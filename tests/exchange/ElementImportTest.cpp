@@ -919,12 +919,16 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
     ASSERT_EQ(out.size(), 4);
     const QStringList ids = {"12", "21", "", "12"};
     const QStringList xs = {"500010.00<-1.00", "", "", "500010.00<-7.00"};
+    // Elevation, ground and height as stored: each line's own, alike or not the line's before.
+    const QStringList heights = {"100.0000|100.0000|0.0000", "100.0000|99.0000|1.0000", "", "100.0000|100.0000|0.0000"};
     for (int i = 0; i < out.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(out[i].cells[0].text, ids[i]);
         EXPECT_EQ(out[i].listed, i != 2);
         if (!xs[i].isEmpty()) {
             EXPECT_EQ(out[i].cells[3].text, xs[i]);
+            EXPECT_EQ(QStringList({out[i].cells[5].text, out[i].cells[6].text, out[i].cells[7].text}).join('|'), heights[i]);
+            EXPECT_EQ(out[i].cells[9].text, QStringLiteral("0.0000"));
         }
     }
     EXPECT_EQ(out[2].cells.last().text, QStringLiteral("Имя не найдено"));
