@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +37,8 @@ struct Pair {
     int line = 0;
     // A real written as a plain decimal, read already (see toReal).
     bool plainReal = false;
+    // Its text is the writer's own plain decimal of it (see dxfnumbers::hostDecimal).
+    bool hostDecimal = false;
     double real = 0;
 };
 
@@ -373,11 +376,35 @@ inline std::int64_t higherHandle(std::int64_t a, std::int64_t b)
     return std::uint64_t(a) < std::uint64_t(b) ? b : a;
 }
 
+// The value of each byte as a hexadecimal digit, 16 for a byte that is none.
+constexpr std::array<std::uint8_t, 256> kHexDigits = [] {
+    std::array<std::uint8_t, 256> digits{};
+    for (int b = 0; b < 256; ++b)
+        digits[std::size_t(b)] = b >= '0' && b <= '9' ? std::uint8_t(b - '0')
+                               : b >= 'a' && b <= 'f' ? std::uint8_t(b - 'a' + 10)
+                               : b >= 'A' && b <= 'F' ? std::uint8_t(b - 'A' + 10)
+                                                      : std::uint8_t(16);
+    return digits;
+}();
+
 // Hexadecimal digits, nothing else, of a value of 64 bits at most, as from_chars takes them whole.
 inline bool hexNumber(std::string_view s, std::uint64_t& out)
 {
     if (s.empty())
         return false;
+    // Sixteen digits at most hold 64 bits whatever they are: a record names every other record by
+    // a handle of a few.
+    if (s.size() <= 16) {
+        std::uint64_t v = 0;
+        for (const char c : s) {
+            const unsigned digit = kHexDigits[static_cast<unsigned char>(c)];
+            if (digit > 15)
+                return false;
+            v = v << 4 | digit;
+        }
+        out = v;
+        return true;
+    }
     std::uint64_t v = 0;
     int significant = 0;
     for (const char c : s) {

@@ -127,7 +127,7 @@ bool Reader::readRecord(Record& r)
     r.line = head.line;
     r.pairs.clear();
     m_in.takeRecordBody(r.pairs, [&](Pair& p) {
-        p.plainReal = m_numbers.note(p.code, p.value, p.real);
+        p.plainReal = m_numbers.note(p.code, p.value, p.real, p.hostDecimal);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         return !(__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE");
@@ -182,7 +182,7 @@ void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t 
         if (r.pairs[k].code != item.code + 10 * int(k - first))   // a y left out before a z: not kept
             return;
     for (std::size_t k = first; k <= last && asTheHostWrites; ++k)
-        asTheHostWrites = dxfnumbers::hostText(r.pairs[k].value, item.values[k - first]);
+        asTheHostWrites = r.pairs[k].hostDecimal || dxfnumbers::hostText(r.pairs[k].value, item.values[k - first]);
     if (asTheHostWrites)
         return;
     for (std::size_t k = first; k <= last; ++k)

@@ -56,6 +56,7 @@ void Reader::header()
         else if (name == "$DWGCODEPAGE" && firstOf(values, 3))
             codePage = trimmed(firstOf(values, 3)->value);
     }
+    m_versionOfR12 = !m_version.empty() && m_version <= "AC1009";
     if (!m_codecSettled)
         settleCodec(codePage);
     if (m_version.empty())
