@@ -67,6 +67,17 @@ private:
     std::thread m_thread;   // last: it starts once the members it uses are made
 };
 
+void failHandleTooHigh(const Pair& p)
+{
+    fail(p.line, QStringLiteral("дескриптор «%1» (код группы %2) слишком велик: новым объектам чертежа не осталось бы дескрипторов")
+                     .arg(shown(p.value)).arg(p.code));
+}
+
+void failNoHandle(const Pair& p)
+{
+    fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+}
+
 PairStream::PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
 {
     start();

@@ -361,12 +361,12 @@ inline long long toInt(const Pair& p)
 // New objects take handles above every handle the file holds short of the highest bit (one with it
 // set is above them all): a handle this close below that bit would leave them none, and counting on
 // from it would overflow.
+[[noreturn]] void failHandleTooHigh(const Pair& p);
 inline void checkHandleRoom(const Pair& p, std::uint64_t handle)
 {
     constexpr std::uint64_t kHighestBit = std::uint64_t(1) << 63, kRoom = std::uint64_t(1) << 32;
-    if (handle < kHighestBit && handle >= kHighestBit - kRoom)
-        fail(p.line, QStringLiteral("дескриптор «%1» (код группы %2) слишком велик: новым объектам чертежа не осталось бы дескрипторов")
-                         .arg(shown(p.value)).arg(p.code));
+    if (__builtin_expect(handle < kHighestBit && handle >= kHighestBit - kRoom, 0))
+        failHandleTooHigh(p);
 }
 
 // The higher of two handles: handles are unsigned, those of the highest bit (other programs give
@@ -423,12 +423,14 @@ inline bool hexNumber(std::string_view s, std::uint64_t& out)
     return true;
 }
 
+// The failures apart from the reading: a record names handles several times over.
+[[noreturn]] void failNoHandle(const Pair& p);
 inline std::int64_t toHandle(const Pair& p)
 {
     const std::string_view s = trimmed(p.value);
     std::uint64_t v = 0;
-    if (!hexNumber(s, v))
-        fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    if (__builtin_expect(!hexNumber(s, v), 0))
+        failNoHandle(p);
     checkHandleRoom(p, v);
     return std::int64_t(v);   // all 64 bits: a handle with the highest bit set is as good as any
 }

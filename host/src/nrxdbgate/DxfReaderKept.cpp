@@ -113,7 +113,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     // Copied once into the drawing: the entity subclass's groups are seldom any.
     if (!entityPart.empty())
         entityPart.append(rest);
-    m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart.empty() ? rest : entityPart);
+    m_db.foreignData().otherPairs.append(o->objectId().handle(), entityPart.empty() ? rest : entityPart);
     if (anyHandle)
         m_othersKept.push_back(o->objectId().handle());
 }
