@@ -2,6 +2,7 @@
 
 // The group code / value pairs of a DXF text and the numbers in their values, as the reader takes them.
 
+#include "DxfCodePage.h"
 #include "DxfPlainDecimal.h"
 
 #include <QByteArray>
@@ -29,6 +30,12 @@ namespace dxfread {
 
 struct DxfError {
     std::wstring message;
+};
+
+// The code page the whole file tells, where its start told another (see PairStream::startGuess):
+// the file is read again in this one.
+struct CodePageOfWhole {
+    QByteArray codec;
 };
 
 struct Pair {
@@ -115,6 +122,18 @@ public:
     // The whole text from its start, byte-order mark aside, given piece by piece, read or not: a
     // device that can seek is read through once more, and left where it was.
     void eachPiece(const std::function<void(std::string_view)>& take);
+
+    // Starts telling the likely code page of the whole text (see dxfcodepage::LikelyCodec) in the
+    // pass that reads it, rather than reading the file twice: the bytes read so far now, the
+    // others as they are read, on the digest's thread where there is one. False, having started
+    // nothing, unless only the first piece of a device that can seek is read, and it holds bytes
+    // beyond ASCII to tell by or is the whole text (eachPiece() is then the way).
+    bool startGuess();
+    // The likely code page of the bytes read so far, once startGuess() started.
+    QByteArray guessSoFar() const { return m_guess->codec(); }
+    // The likely code page of the whole text: of every byte read, and of the rest of the device,
+    // read through and left where it was. The reading of pieces ends here.
+    QByteArray wholeGuess();
     const Pair& peek() const
     {
         if (!m_hasNext)
@@ -317,6 +336,8 @@ private:
     // The codes of three places read at a glance (see quickCode), by their kind: ending in CR LF
     // (1), of three digits (2): one count a code, where three were a tenth of the cost of a pair.
     long long m_quickCodes[4] = {0, 0, 0, 0};
+    int m_piecesRead = 0;
+    std::unique_ptr<dxfcodepage::LikelyCodec> m_guess;   // see startGuess()
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 

@@ -22,6 +22,29 @@ bool ofR12(const Record& r)
 
 void Reader::run()
 {
+    try {
+        sections();
+    } catch (const DxfError&) {
+        checkGuess();   // a message names what it read in the whole file's code page
+        throw;
+    }
+    checkGuess();
+    finish();
+    m_in.finishDigest();
+}
+
+void Reader::checkGuess()
+{
+    if (m_guessedFromStart.isEmpty())
+        return;
+    m_codePageOfWhole = m_in.wholeGuess();
+    if (m_codePageOfWhole != m_guessedFromStart)
+        throw CodePageOfWhole{m_codePageOfWhole};
+    m_guessedFromStart.clear();
+}
+
+void Reader::sections()
+{
     createTables();
     std::string section;   // the one read last
     auto keepComments = [this](const std::string& where, int line) {
@@ -63,8 +86,6 @@ void Reader::run()
         else
             otherSection(name.value);
     }
-    finish();
-    m_in.finishDigest();
 }
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
@@ -423,7 +444,19 @@ bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring
 bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error, FileSha1* digest)
 {
     try {
-        dxfread::Reader(device, db, digest).run();
+        const qint64 start = device.pos();
+        try {
+            dxfread::Reader(device, db, digest).run();
+        } catch (const dxfread::CodePageOfWhole& whole) {
+            // The start of the file told another code page than the whole of it: read again in
+            // the whole's, the digest anew.
+            db.clear();
+            if (!device.seek(start))
+                dxfread::fail(0, QStringLiteral("не удалось прочитать файл: %1").arg(device.errorString()));
+            if (digest)
+                digest->restart();
+            dxfread::Reader(device, db, digest, whole.codec).run();
+        }
         // What follows the end of the drawing belongs to the file's digest too.
         if (digest && !device.atEnd() && !digest->add(device))
             dxfread::fail(0, QStringLiteral("не удалось прочитать файл: %1").arg(device.errorString()));

@@ -116,7 +116,11 @@ struct XItems {
 class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
-    Reader(QIODevice& device, NcDbDatabase& db, FileSha1* digest) : m_in(device, digest), m_db(db) {}
+    // With the code page of the whole file when a first reading found it (see CodePageOfWhole).
+    Reader(QIODevice& device, NcDbDatabase& db, FileSha1* digest, QByteArray codePageOfWhole = {})
+        : m_in(device, digest), m_db(db), m_codePageOfWhole(std::move(codePageOfWhole))
+    {
+    }
     ~Reader()
     {
         for (NcDbObject* o : m_loose)
@@ -398,6 +402,12 @@ private:
     // ------------------------------------------------------------ header
 
     void header();
+
+    // The sections in their order, up to the end of the drawing.
+    void sections();
+    // Where the code page was told by the start of the file, the whole of it tells: another one
+    // throws CodePageOfWhole.
+    void checkGuess();
 
     // The code page of the texts: UTF-8 from DXF 2007 on; before, the one the header names, else
     // the likely one of the bytes of the whole file.
@@ -724,6 +734,8 @@ private:
     // (see finish()).
     bool m_onlyR12 = true;
     bool m_codecSettled = false;
+    QByteArray m_codePageOfWhole;   // given, or told by the whole file once read (see checkGuess)
+    QByteArray m_guessedFromStart;   // the code page the start of the file told, until the whole tells
     dxfnumbers::StyleCount m_numbers;   // the way the file writes its numbers
     std::vector<std::string> m_viewRatios;   // the VPORT records' groups 41, as written
     std::wstring m_clayer = L"0";
