@@ -133,8 +133,13 @@ void PairStream::eachPiece(const std::function<void(std::string_view)>& take)
         take(std::string_view(m_data + m_pos, m_size - m_pos));
         return;
     }
+    eachPieceFrom(m_deviceStart + qint64(m_textStart), take);
+}
+
+void PairStream::eachPieceFrom(qint64 from, const std::function<void(std::string_view)>& take)
+{
     const qint64 at = m_device->pos();
-    if (!m_device->seek(m_deviceStart + qint64(m_textStart)))
+    if (!m_device->seek(from))
         fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
     QByteArray piece(kPiece, Qt::Uninitialized);
     qint64 got = 0;
@@ -161,13 +166,7 @@ QByteArray PairStream::wholeGuess()
 {
     if (m_background)
         m_background->finish();   // every piece read is in the guess
-    const qint64 at = m_device->pos();
-    QByteArray piece(kPiece, Qt::Uninitialized);
-    qint64 got = 0;
-    while ((got = m_device->read(piece.data(), kPiece)) > 0)
-        m_guess->add(std::string_view(piece.constData(), std::size_t(got)));
-    if (got < 0 || !m_device->seek(at))
-        fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
+    eachPieceFrom(m_device->pos(), [this](std::string_view piece) { m_guess->add(piece); });
     return m_guess->codec();
 }
 

@@ -189,6 +189,9 @@ private:
 
     void start();
 
+    // The device from the place given to its end, given piece by piece, the device left where it was.
+    void eachPieceFrom(qint64 from, const std::function<void(std::string_view)>& take);
+
     // A piece to read into, holding `size` bytes: one retired earlier when nobody holds it still
     // (its pages are the process's already, where a new one costs a page fault per page).
     QByteArray freshPiece(int size);
