@@ -447,7 +447,7 @@ inline bool hexNumber(std::string_view s, std::uint64_t& out)
     return true;
 }
 
-// The failures apart from the reading: a record names handles several times over.
+// Its failure is made apart, so that the reading itself stays small: a record reads several handles.
 [[noreturn]] void failNoHandle(const Pair& p);
 inline std::int64_t toHandle(const Pair& p)
 {
