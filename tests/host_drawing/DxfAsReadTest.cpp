@@ -665,6 +665,41 @@ TEST_F(DxfAsRead, TheCodePageOfTextsStaysAsGuessedFromSaveToSave)
     }
 }
 
+// The code page is the one the whole file suggests, told while the file is read: a file longer
+// than the reader's first piece whose start suggests another (texts of Windows-1252's capitals,
+// the last one of Windows-1251's small letters) is read in the whole's, its digest that of its
+// bytes (a save to the file finds it unchanged).
+TEST_F(DxfAsRead, TheCodePageIsTheWholeFilesWhereItsStartSuggestsAnother)
+{
+    QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251");
+    ASSERT_TRUE(cp1251);
+    const QByteArray capitals = "\xC4\xD6\xDC", small = "\xEF\xF0\xE8\xE2\xE5\xF2";
+    auto text = [](const QByteArray& value) {
+        return "  0\nTEXT\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\n" + value + "\n";
+    };
+    QByteArray entities;
+    while (entities.size() < 3 << 20)
+        entities += text(capitals);
+    entities += text(small);
+    const QString file = path("large.dxf");
+    ASSERT_TRUE(write(file, section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("ENTITIES", entities) + "  0\nEOF\n"));
+    NcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDwgFile(file.toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
+    std::vector<std::wstring> texts;
+    {
+        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+        for (const NcDbObjectId& id : model->entityIds()) {
+            NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+            if (const auto* t = NcDbText::cast(entity.object()))
+                texts.push_back(t->textString());
+        }
+    }
+    ASSERT_GT(texts.size(), 2u);
+    EXPECT_EQ(texts.front(), cp1251->toUnicode(capitals).toStdWString());
+    EXPECT_EQ(texts.back(), cp1251->toUnicode(small).toStdWString());
+    EXPECT_EQ(db.saveAs(file.toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
+}
+
 // Where the text a save writes suggests another code page than the one its file was read in (the
 // save left out bytes that steered the guess, or a text given since is of bytes that suggest
 // another), the saved header names the code page it is written in: read again, every block keeps

@@ -180,6 +180,11 @@ public:
     using const_iterator = iterator;
 
     NcDbKeptPairs& operator[](std::int64_t id);
+    // The groups given packed after the object's own, as operator[] and NcDbKeptPairs::append()
+    // would put them: given to an object that keeps none yet, the same bytes as the run shared
+    // last take that run without a copy first (a reader keeps the same few groups record after
+    // record).
+    void append(std::int64_t id, const NcDbKeptPairs& more);
     iterator find(std::int64_t id) const;
     iterator end() const { return {0, nullptr}; }
     bool empty() const { return m_count == 0; }
@@ -210,6 +215,7 @@ private:
     NcDbPagesById<std::uint32_t> m_slots;   // 0 for none, else one more than the list's place
     std::vector<std::vector<short>> m_lists;
     std::map<std::vector<short>, std::uint32_t> m_placeOf;
+    std::uint32_t m_lastSlot = 0;   // the slot given last: records one after another leave out the same
 };
 
 struct NcDbForeignRecord {

@@ -29,6 +29,8 @@ class LikelyCodec {
 public:
     void add(std::string_view bytes);
     QByteArray codec() const;
+    // Whether any byte beyond ASCII was given, without which the guess is the format's default.
+    bool anyBeyondAscii() const { return m_beyondAscii; }
 
 private:
     void addPairs(const char* p, const char* end);

@@ -361,11 +361,26 @@ public:
     // value `plain` then is.
     bool note(int code, std::string_view value, double& plain)
     {
+        bool host;
+        return note(code, value, plain, host);
+    }
+
+    // The same, telling too whether the value's text is the writer's own plain decimal of it (as
+    // hostDecimal() tells it), found on the way.
+    bool note(int code, std::string_view value, double& plain, bool& hostDecimal)
+    {
+        hostDecimal = false;
         const int kind = unsigned(code) < 1072u ? m_kinds[code] : 0;
         if (kind == 0)
             return false;
-        if (kind == kRealGroup)
-            return code < kRepeatCodes ? noteRealAt(code, value, plain) : noteReal(value, plain);
+        if (kind == kRealGroup) {
+            if (code < kRepeatCodes)
+                return noteRealAt(code, value, plain, hostDecimal);
+            Noted n;
+            const bool read = noteReal(value, plain, &n);
+            hostDecimal = n.hostDecimal;
+            return read;
+        }
         const int width = kind;
         if (!value.empty() && value.front() != ' ')
             ++m_plain;
@@ -417,10 +432,12 @@ private:
         long long withPoint = 0, withoutPoint = 0, notFixed = 0;
         bool keptText = false;   // its value noted with its text by keepText() (unless too many are)
         bool again = false;      // noting the text again does no more than that
+        bool hostDecimal = false;   // the text, blanks and all, is what hostDecimal() takes
     };
 
     bool noteReal(std::string_view value, double& plain, Noted* noted = nullptr)
     {
+        const std::size_t written = value.size();
         value = trimmed(value);
         PlainDecimal d;
         if (!plainDecimal(value, d)) {
@@ -448,6 +465,8 @@ private:
             // LibreCAD's decimals give this text where the value is within half their last place of it.
             n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]);
             n.again = true;
+            // Its digits over their power of ten are `plain`, as "20" is "20.0"'s.
+            n.hostDecimal = d.point && value.size() == written;
         } else if (d.point && d.fraction >= 2 && zeros > 0) {
             // Zeros at the end of two places or more of fraction ("412000.350"): as toldBy() tells
             // it, neither the writer's own text nor LibreCAD's, no exponent.
@@ -475,17 +494,22 @@ private:
     // drawing writes the same few over and over at a code, "0.0" for every z, a text's height) is
     // noted as it was noted before, without taking it apart again. A code whose texts differ each
     // time (a coordinate) is looked at again only now and then.
-    bool noteRealAt(int code, std::string_view value, double& plain)
+    bool noteRealAt(int code, std::string_view value, double& plain, bool& hostDecimal)
     {
         std::uint32_t& misses = m_repeatMisses[std::size_t(code)];
-        if (misses >= kRepeatMisses && (++misses & 63) != 0)
-            return noteReal(value, plain);
+        Noted n;
+        if (misses >= kRepeatMisses && (++misses & 63) != 0) {
+            const bool read = noteReal(value, plain, &n);
+            hostDecimal = n.hostDecimal;
+            return read;
+        }
         Repeat* last = m_repeats[std::size_t(code)];
         for (int k = 0; k < 2; ++k) {
             Repeat& r = last[k];
             if (r.size != value.size() || std::memcmp(r.text, value.data(), value.size()) != 0)
                 continue;
             plain = r.plain;
+            hostDecimal = r.noted.hostDecimal;
             count(r.noted);
             if (r.noted.keptText && !m_tooMany)
                 keepText(bitsOf(plain), trimmed(value));
@@ -496,9 +520,9 @@ private:
         }
         if (misses < kRepeatMisses)
             ++misses;
-        Noted n;
         if (!noteReal(value, plain, &n))
             return false;
+        hostDecimal = n.hostDecimal;
         if (n.again && value.size() <= Repeat::kMost) {
             last[1] = last[0];
             last[0].size = value.size();

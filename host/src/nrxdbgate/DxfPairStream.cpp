@@ -14,9 +14,14 @@ namespace dxfread {
 // Hashes the pieces of a file on a thread of its own, in the order given, while the reader parses
 // them: the digest costs the reader no time of its own. The pieces are shared, never written again
 // while queued (PairStream only reuses a piece nobody else holds).
+// The likely code page, where it is told (see PairStream::startGuess), takes the same pieces after
+// the digest.
 class BackgroundDigest {
 public:
-    explicit BackgroundDigest(FileSha1& digest) : m_digest(digest), m_thread([this] { run(); }) {}
+    BackgroundDigest(FileSha1& digest, dxfcodepage::LikelyCodec* guess)
+        : m_digest(digest), m_guess(guess), m_thread([this] { run(); })
+    {
+    }
     ~BackgroundDigest() { finish(); }
     BackgroundDigest(const BackgroundDigest&) = delete;
     BackgroundDigest& operator=(const BackgroundDigest&) = delete;
@@ -55,17 +60,31 @@ private:
             m_queue.pop_front();
             lock.unlock();
             m_digest.add(piece.constData() + from, std::size_t(piece.size() - from));
+            if (m_guess)
+                m_guess->add(std::string_view(piece.constData() + from, std::size_t(piece.size() - from)));
             lock.lock();
         }
     }
 
     FileSha1& m_digest;
+    dxfcodepage::LikelyCodec* m_guess;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::pair<QByteArray, int>> m_queue;
     bool m_closed = false;
     std::thread m_thread;   // last: it starts once the members it uses are made
 };
+
+void failHandleTooHigh(const Pair& p)
+{
+    fail(p.line, QStringLiteral("дескриптор «%1» (код группы %2) слишком велик: новым объектам чертежа не осталось бы дескрипторов")
+                     .arg(shown(p.value)).arg(p.code));
+}
+
+void failNoHandle(const Pair& p)
+{
+    fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+}
 
 PairStream::PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_size(std::size_t(bytes.size()))
 {
@@ -114,8 +133,13 @@ void PairStream::eachPiece(const std::function<void(std::string_view)>& take)
         take(std::string_view(m_data + m_pos, m_size - m_pos));
         return;
     }
+    eachPieceFrom(m_deviceStart + qint64(m_textStart), take);
+}
+
+void PairStream::eachPieceFrom(qint64 from, const std::function<void(std::string_view)>& take)
+{
     const qint64 at = m_device->pos();
-    if (!m_device->seek(m_deviceStart + qint64(m_textStart)))
+    if (!m_device->seek(from))
         fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
     QByteArray piece(kPiece, Qt::Uninitialized);
     qint64 got = 0;
@@ -123,6 +147,27 @@ void PairStream::eachPiece(const std::function<void(std::string_view)>& take)
         take(std::string_view(piece.constData(), std::size_t(got)));
     if (got < 0 || !m_device->seek(at))
         fail(m_line, QStringLiteral("не удалось прочитать файл: %1").arg(m_device->errorString()));
+}
+
+bool PairStream::startGuess()
+{
+    if (!m_device || m_device->isSequential() || m_piecesRead != 1)
+        return false;
+    auto guess = std::make_unique<dxfcodepage::LikelyCodec>();
+    guess->add(std::string_view(m_piece.constData() + m_textStart, std::size_t(m_piece.size()) - m_textStart));
+    // A start of plain ASCII tells nothing of the rest.
+    if (!guess->anyBeyondAscii() && !m_device->atEnd())
+        return false;
+    m_guess = std::move(guess);
+    return true;
+}
+
+QByteArray PairStream::wholeGuess()
+{
+    if (m_background)
+        m_background->finish();   // every piece read is in the guess
+    eachPieceFrom(m_device->pos(), [this](std::string_view piece) { m_guess->add(piece); });
+    return m_guess->codec();
 }
 
 bool PairStream::anyCode(int& code)
@@ -173,15 +218,18 @@ bool PairStream::refill()
         return false;
     }
     next.resize(int(rest + std::size_t(got)));
+    ++m_piecesRead;
     if (m_digest) {
         if (m_piece.isEmpty())
             m_digest->add(next.constData() + rest, std::size_t(got));
         else {
             if (!m_background)
-                m_background = std::make_unique<BackgroundDigest>(*m_digest);
+                m_background = std::make_unique<BackgroundDigest>(*m_digest, m_guess.get());
             m_background->add(next, int(rest));
         }
     }
+    if (m_guess && !m_background)
+        m_guess->add(std::string_view(next.constData() + rest, std::size_t(got)));
     if (!m_piece.isEmpty())
         m_retired.push_back(std::move(m_piece));
     m_piece = std::move(next);

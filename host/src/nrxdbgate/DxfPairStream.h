@@ -2,12 +2,14 @@
 
 // The group code / value pairs of a DXF text and the numbers in their values, as the reader takes them.
 
+#include "DxfCodePage.h"
 #include "DxfPlainDecimal.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -30,12 +32,20 @@ struct DxfError {
     std::wstring message;
 };
 
+// The code page the whole file tells, where its start told another (see PairStream::startGuess):
+// the file is read again in this one.
+struct CodePageOfWhole {
+    QByteArray codec;
+};
+
 struct Pair {
     int code = 0;
     std::string_view value;
     int line = 0;
     // A real written as a plain decimal, read already (see toReal).
     bool plainReal = false;
+    // Its text is the writer's own plain decimal of it (see dxfnumbers::hostDecimal).
+    bool hostDecimal = false;
     double real = 0;
 };
 
@@ -112,6 +122,18 @@ public:
     // The whole text from its start, byte-order mark aside, given piece by piece, read or not: a
     // device that can seek is read through once more, and left where it was.
     void eachPiece(const std::function<void(std::string_view)>& take);
+
+    // Starts telling the likely code page of the whole text (see dxfcodepage::LikelyCodec) in the
+    // pass that reads it, rather than reading the file twice: the bytes read so far now, the
+    // others as they are read, on the digest's thread where there is one. False, having started
+    // nothing, unless only the first piece of a device that can seek is read, and it holds bytes
+    // beyond ASCII to tell by or is the whole text (eachPiece() is then the way).
+    bool startGuess();
+    // The likely code page of the bytes read so far, once startGuess() started.
+    QByteArray guessSoFar() const { return m_guess->codec(); }
+    // The likely code page of the whole text: of every byte read, and of the rest of the device,
+    // read through and left where it was. The reading of pieces ends here.
+    QByteArray wholeGuess();
     const Pair& peek() const
     {
         if (!m_hasNext)
@@ -166,6 +188,9 @@ private:
     static constexpr int kPiece = 1 << 20;
 
     void start();
+
+    // The device from the place given to its end, given piece by piece, the device left where it was.
+    void eachPieceFrom(qint64 from, const std::function<void(std::string_view)>& take);
 
     // A piece to read into, holding `size` bytes: one retired earlier when nobody holds it still
     // (its pages are the process's already, where a new one costs a page fault per page).
@@ -314,6 +339,8 @@ private:
     // The codes of three places read at a glance (see quickCode), by their kind: ending in CR LF
     // (1), of three digits (2): one count a code, where three were a tenth of the cost of a pair.
     long long m_quickCodes[4] = {0, 0, 0, 0};
+    int m_piecesRead = 0;
+    std::unique_ptr<dxfcodepage::LikelyCodec> m_guess;   // see startGuess()
     std::unique_ptr<BackgroundDigest> m_background;   // last: finishes before the pieces go
 };
 
@@ -358,12 +385,12 @@ inline long long toInt(const Pair& p)
 // New objects take handles above every handle the file holds short of the highest bit (one with it
 // set is above them all): a handle this close below that bit would leave them none, and counting on
 // from it would overflow.
+[[noreturn]] void failHandleTooHigh(const Pair& p);
 inline void checkHandleRoom(const Pair& p, std::uint64_t handle)
 {
     constexpr std::uint64_t kHighestBit = std::uint64_t(1) << 63, kRoom = std::uint64_t(1) << 32;
-    if (handle < kHighestBit && handle >= kHighestBit - kRoom)
-        fail(p.line, QStringLiteral("дескриптор «%1» (код группы %2) слишком велик: новым объектам чертежа не осталось бы дескрипторов")
-                         .arg(shown(p.value)).arg(p.code));
+    if (__builtin_expect(handle < kHighestBit && handle >= kHighestBit - kRoom, 0))
+        failHandleTooHigh(p);
 }
 
 // The higher of two handles: handles are unsigned, those of the highest bit (other programs give
@@ -373,11 +400,35 @@ inline std::int64_t higherHandle(std::int64_t a, std::int64_t b)
     return std::uint64_t(a) < std::uint64_t(b) ? b : a;
 }
 
+// The value of each byte as a hexadecimal digit, 16 for a byte that is none.
+constexpr std::array<std::uint8_t, 256> kHexDigits = [] {
+    std::array<std::uint8_t, 256> digits{};
+    for (int b = 0; b < 256; ++b)
+        digits[std::size_t(b)] = b >= '0' && b <= '9' ? std::uint8_t(b - '0')
+                               : b >= 'a' && b <= 'f' ? std::uint8_t(b - 'a' + 10)
+                               : b >= 'A' && b <= 'F' ? std::uint8_t(b - 'A' + 10)
+                                                      : std::uint8_t(16);
+    return digits;
+}();
+
 // Hexadecimal digits, nothing else, of a value of 64 bits at most, as from_chars takes them whole.
 inline bool hexNumber(std::string_view s, std::uint64_t& out)
 {
     if (s.empty())
         return false;
+    // Sixteen digits at most hold 64 bits whatever they are: a record names every other record by
+    // a handle of a few.
+    if (s.size() <= 16) {
+        std::uint64_t v = 0;
+        for (const char c : s) {
+            const unsigned digit = kHexDigits[static_cast<unsigned char>(c)];
+            if (digit > 15)
+                return false;
+            v = v << 4 | digit;
+        }
+        out = v;
+        return true;
+    }
     std::uint64_t v = 0;
     int significant = 0;
     for (const char c : s) {
@@ -396,12 +447,14 @@ inline bool hexNumber(std::string_view s, std::uint64_t& out)
     return true;
 }
 
+// Its failure is made apart, so that the reading itself stays small: a record reads several handles.
+[[noreturn]] void failNoHandle(const Pair& p);
 inline std::int64_t toHandle(const Pair& p)
 {
     const std::string_view s = trimmed(p.value);
     std::uint64_t v = 0;
-    if (!hexNumber(s, v))
-        fail(p.line, QStringLiteral("ожидался шестнадцатеричный дескриптор для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    if (__builtin_expect(!hexNumber(s, v), 0))
+        failNoHandle(p);
     checkHandleRoom(p, v);
     return std::int64_t(v);   // all 64 bits: a handle with the highest bit set is as good as any
 }

@@ -22,6 +22,29 @@ bool ofR12(const Record& r)
 
 void Reader::run()
 {
+    try {
+        sections();
+    } catch (const DxfError&) {
+        checkGuess();   // a message names what it read in the whole file's code page
+        throw;
+    }
+    checkGuess();
+    finish();
+    m_in.finishDigest();
+}
+
+void Reader::checkGuess()
+{
+    if (m_guessedFromStart.isEmpty())
+        return;
+    m_codePageOfWhole = m_in.wholeGuess();
+    if (m_codePageOfWhole != m_guessedFromStart)
+        throw CodePageOfWhole{m_codePageOfWhole};
+    m_guessedFromStart.clear();
+}
+
+void Reader::sections()
+{
     createTables();
     std::string section;   // the one read last
     auto keepComments = [this](const std::string& where, int line) {
@@ -63,8 +86,6 @@ void Reader::run()
         else
             otherSection(name.value);
     }
-    finish();
-    m_in.finishDigest();
 }
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
@@ -127,7 +148,7 @@ bool Reader::readRecord(Record& r)
     r.line = head.line;
     r.pairs.clear();
     m_in.takeRecordBody(r.pairs, [&](Pair& p) {
-        p.plainReal = m_numbers.note(p.code, p.value, p.real);
+        p.plainReal = m_numbers.note(p.code, p.value, p.real, p.hostDecimal);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         return !(__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE");
@@ -182,7 +203,7 @@ void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t 
         if (r.pairs[k].code != item.code + 10 * int(k - first))   // a y left out before a z: not kept
             return;
     for (std::size_t k = first; k <= last && asTheHostWrites; ++k)
-        asTheHostWrites = dxfnumbers::hostText(r.pairs[k].value, item.values[k - first]);
+        asTheHostWrites = r.pairs[k].hostDecimal || dxfnumbers::hostText(r.pairs[k].value, item.values[k - first]);
     if (asTheHostWrites)
         return;
     for (std::size_t k = first; k <= last; ++k)
@@ -423,7 +444,19 @@ bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring
 bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error, FileSha1* digest)
 {
     try {
-        dxfread::Reader(device, db, digest).run();
+        const qint64 start = device.pos();
+        try {
+            dxfread::Reader(device, db, digest).run();
+        } catch (const dxfread::CodePageOfWhole& whole) {
+            // The start of the file told another code page than the whole of it: read again in
+            // the whole's, the digest anew.
+            db.clear();
+            if (!device.seek(start))
+                dxfread::fail(0, QStringLiteral("не удалось прочитать файл: %1").arg(device.errorString()));
+            if (digest)
+                digest->restart();
+            dxfread::Reader(device, db, digest, whole.codec).run();
+        }
         // What follows the end of the drawing belongs to the file's digest too.
         if (digest && !device.atEnd() && !digest->add(device))
             dxfread::fail(0, QStringLiteral("не удалось прочитать файл: %1").arg(device.errorString()));

@@ -56,6 +56,7 @@ void Reader::header()
         else if (name == "$DWGCODEPAGE" && firstOf(values, 3))
             codePage = trimmed(firstOf(values, 3)->value);
     }
+    m_versionOfR12 = !m_version.empty() && m_version <= "AC1009";
     if (!m_codecSettled)
         settleCodec(codePage);
     if (m_version.empty())
@@ -140,8 +141,13 @@ void Reader::settleCodec(std::string_view codePage)
     QByteArray name;
     if (!codePage.empty()) {
         name = dxfcodepage::codecOf(codePage);
+    } else if (!m_codePageOfWhole.isEmpty()) {
+        name = m_codePageOfWhole;
+    } else if (m_in.startGuess()) {
+        // The whole file, not a part of it (a save may move a text into or out of any part), told
+        // as it is read: its start for now (see checkGuess).
+        name = m_guessedFromStart = m_in.guessSoFar();
     } else {
-        // The whole file, not a part of it: a save may move a text into or out of any part.
         dxfcodepage::LikelyCodec likely;
         m_in.eachPiece([&](std::string_view piece) { likely.add(piece); });
         name = likely.codec();

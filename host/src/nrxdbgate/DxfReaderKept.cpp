@@ -75,7 +75,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
             continue;
         }
         const Pair& p = r.pairs[i];
-        if (leftCount > 0 && std::find(left, left + leftCount, &p) != left + leftCount)
+        if (leftCount > 0 && unsigned(p.code - 10) <= 21u && std::find(left, left + leftCount, &p) != left + leftCount)
             continue;
         dxfgroups::Role role = now->of(p.code);
         if (role == dxfgroups::Interpreted && !embedded)
@@ -113,7 +113,7 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
     // Copied once into the drawing: the entity subclass's groups are seldom any.
     if (!entityPart.empty())
         entityPart.append(rest);
-    m_db.foreignData().otherPairs[o->objectId().handle()].append(entityPart.empty() ? rest : entityPart);
+    m_db.foreignData().otherPairs.append(o->objectId().handle(), entityPart.empty() ? rest : entityPart);
     if (anyHandle)
         m_othersKept.push_back(o->objectId().handle());
 }
@@ -170,7 +170,7 @@ std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, 
         bool host = true;
         for (int k = 2; k >= 0 && host; --k) {   // the z first: of a few places, told soonest
             const Pair* p = r.find(code + 10 * k);
-            host = p && p->plainReal && roles.isInPlace(code + 10 * k) && dxfnumbers::hostDecimal(p->value, p->real);
+            host = p && p->hostDecimal && roles.isInPlace(code + 10 * k);
             left[count + std::size_t(k)] = p;
         }
         NcGePoint3d at;
@@ -187,25 +187,44 @@ std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, 
     // Each the only group of its code, neither in a "{...}" group nor in an embedded object, under
     // the subclass's marker (or none, as in R12).
     bool placed[6] = {}, wrong[6] = {};
-    std::string_view under;
-    bool inGroup = false;
-    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
-        const Pair& p = r.pairs[i];
-        if (unsigned(p.code - 10) > 21u && p.code != 100 && p.code != 102)
-            continue;
-        if (p.code == 102) {
-            inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
-            continue;
+    std::uint32_t codes = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        codes |= 1u << (left[k]->code - 10);
+    if (!(r.repeatedPointCodes & codes) && !r.find(102)) {
+        // As most records are: each group told where it stands, by the marker before it.
+        const Pair* embedded = r.find(101);
+        const bool anyMarker = r.find(100) != nullptr;
+        for (std::size_t k = 0; k < count; ++k) {
+            placed[k] = !embedded || left[k] < embedded;
+            std::string_view under;
+            for (const Pair* p = left[k]; anyMarker && p != r.pairs.data();)
+                if (roles.of((--p)->code) == dxfgroups::Marker) {
+                    under = p->value;
+                    break;
+                }
+            wrong[k] = !placed[k] || !(under.empty() || under == marker);
         }
-        if (roles.of(p.code) == dxfgroups::Marker) {
-            under = p.value;
-            continue;
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            if (p.code == left[k]->code) {
-                placed[k] = &p == left[k];
-                wrong[k] = !placed[k] || inGroup || !(under.empty() || under == marker);
+    } else {
+        std::string_view under;
+        bool inGroup = false;
+        for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+            const Pair& p = r.pairs[i];
+            if (unsigned(p.code - 10) > 21u && p.code != 100 && p.code != 102)
+                continue;
+            if (p.code == 102) {
+                inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+                continue;
             }
+            if (roles.of(p.code) == dxfgroups::Marker) {
+                under = p.value;
+                continue;
+            }
+            for (std::size_t k = 0; k < count; ++k)
+                if (p.code == left[k]->code) {
+                    placed[k] = &p == left[k];
+                    wrong[k] = !placed[k] || inGroup || !(under.empty() || under == marker);
+                }
+        }
     }
     std::size_t kept = 0;
     for (std::size_t point = 0; point < count; point += 3) {
@@ -445,7 +464,7 @@ const Pair* Reader::ownerPair(const Record& r)
 
 void Reader::keepOwnerLeftOut(const Record& r, int ownCode)
 {
-    if (!m_version.empty() && m_version <= "AC1009")
+    if (m_versionOfR12)
         return;
     const Pair* own = r.find(ownCode);
     const std::int64_t handle = own ? toHandle(*own) : 0;
@@ -481,7 +500,7 @@ void Reader::keepBlockEnd(const Record& r, const NcDbBlockTableRecord* btr, cons
 
 void Reader::keepSequenceOwner(const NcDbObject* o, const wchar_t* marker, const Pair* owner, const NcDbEntity* ent)
 {
-    if (!m_version.empty() && m_version <= "AC1009")
+    if (m_versionOfR12)
         return;
     if (owner && toHandle(*owner) != NcDbObject::Internal::fileHandle(ent))
         keepAside(o, marker, {owner});
@@ -491,12 +510,23 @@ void Reader::keepSequenceEndLook(const Record& end, const NcDbEntity* ent)
 {
     const Pair* layer = end.find(8);
     const Pair* colour = end.find(62);
-    if (layer && text(*layer) == ent->layer())
+    if (layer && namesLayerOf(*layer, ent))
         layer = nullptr;
     if (layer && colour)
         keepAside(ent, dxfkeys::kSequenceEndLook, {layer, colour});
     else if (layer || colour)
         keepAside(ent, dxfkeys::kSequenceEndLook, {layer ? layer : colour});
+}
+
+bool Reader::namesLayerOf(const Pair& layer, const NcDbEntity* ent)
+{
+    const std::wstring* entityLayer = &ent->layerHeld();
+    if (m_layerNamed.layer != entityLayer || m_layerNamed.bytes != layer.value) {
+        m_layerNamed.bytes.assign(layer.value.data(), layer.value.size());
+        m_layerNamed.layer = entityLayer;
+        m_layerNamed.same = text(layer) == *entityLayer;
+    }
+    return m_layerNamed.same;
 }
 
 void Reader::keepSequenceHandles(const NcDbEntity* ent, const std::vector<std::int64_t>& vertices, const Record& end)

@@ -49,6 +49,8 @@ struct Record {
     int line = 0;
     std::vector<Pair> pairs;
     std::size_t xdataStart = 0;   // index of the first 1001 pair, pairs.size() when none
+    // Bit c - 10 for each code c from 10 to 31 (a point's) given more than once before the extended data.
+    std::uint32_t repeatedPointCodes = 0;
 
     // The first pair of a code before the extended data, found in constant time: an entity asks
     // for some twenty codes.
@@ -65,6 +67,7 @@ struct Record {
     {
         ++m_generation;
         xdataStart = pairs.size();
+        repeatedPointCodes = 0;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const int code = pairs[i].code;
             if (code == 1001) {
@@ -75,6 +78,8 @@ struct Record {
             if (m_stamp[k] != m_generation) {
                 m_stamp[k] = m_generation;
                 m_first[k] = std::uint32_t(i);
+            } else if (unsigned(code - 10) <= 21u) {
+                repeatedPointCodes |= 1u << (code - 10);
             }
         }
     }
@@ -112,7 +117,11 @@ struct XItems {
 class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
-    Reader(QIODevice& device, NcDbDatabase& db, FileSha1* digest) : m_in(device, digest), m_db(db) {}
+    // With the code page of the whole file when a first reading found it (see CodePageOfWhole).
+    Reader(QIODevice& device, NcDbDatabase& db, FileSha1* digest, QByteArray codePageOfWhole = {})
+        : m_in(device, digest), m_db(db), m_codePageOfWhole(std::move(codePageOfWhole))
+    {
+    }
     ~Reader()
     {
         for (NcDbObject* o : m_loose)
@@ -397,6 +406,12 @@ private:
 
     void header();
 
+    // The sections in their order, up to the end of the drawing.
+    void sections();
+    // Where the code page was told by the start of the file, the whole of it tells: another one
+    // throws CodePageOfWhole.
+    void checkGuess();
+
     // The code page of the texts: UTF-8 from DXF 2007 on; before, the one the header names, else
     // the likely one of the bytes of the whole file.
     void settleCodec(std::string_view codePage);
@@ -409,6 +424,7 @@ private:
         ++m_codePageGeneration;
         m_layerIds.clear();
         m_lastInserted = nullptr;
+        m_layerNamed = {};
     }
 
     // A section the host does not know (the bodies of 3D solids, "ACDSDATA"; a preview image): kept
@@ -518,6 +534,9 @@ private:
     // The layer and colour of the end (SEQEND) of an entity's vertices or attributes, where they are
     // not the entity's.
     void keepSequenceEndLook(const Record& end, const NcDbEntity* ent);
+    // Whether a layer named by a record is the entity's layer (by their texts): the ends of a
+    // drawing's references' attributes mostly name their reference's, told once a run.
+    bool namesLayerOf(const Pair& layer, const NcDbEntity* ent);
     // The space flag (67) of an entity of a block other than the spaces' (a further layout's), which
     // the host reads only in the ENTITIES section.
     void keepSpaceFlag(const Record& r, const NcDbEntity* ent, const NcDbBlockTableRecord* owner)
@@ -697,6 +716,14 @@ private:
         bool asWritten = false;   // named in another case than its record, or with escapes
     };
     std::map<std::string, LayerRead, std::less<>> m_layerIds;   // by the name's bytes as written
+    // What namesLayerOf() told last: of these bytes and the entity's layer, a name held once for
+    // all its entities (see NcDbSharedName).
+    struct LayerNamed {
+        std::string bytes;
+        const std::wstring* layer = nullptr;
+        bool same = false;
+    };
+    LayerNamed m_layerNamed;
     NcDbBlockTableRecord* m_lastInserted = nullptr;
     std::string m_lastInsertedBytes;
     std::vector<NcDbCompactVariant> m_lastDynValues;   // the last reference's dynamic values, by place
@@ -706,11 +733,14 @@ private:
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
+    bool m_versionOfR12 = false;   // $ACADVER names R12 or an earlier version, whose records name no owner
     std::string m_versionName;   // AutoCAD 2's version as read, m_version then before R10's (see ofAutoCad2)
     // In a file without $ACADVER: whether every record read is one of R12's, with groups R12 has
     // (see finish()).
     bool m_onlyR12 = true;
     bool m_codecSettled = false;
+    QByteArray m_codePageOfWhole;   // given, or told by the whole file once read (see checkGuess)
+    QByteArray m_guessedFromStart;   // the code page the start of the file told, until the whole tells
     dxfnumbers::StyleCount m_numbers;   // the way the file writes its numbers
     std::vector<std::string> m_viewRatios;   // the VPORT records' groups 41, as written
     std::wstring m_clayer = L"0";

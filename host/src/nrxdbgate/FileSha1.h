@@ -20,6 +20,8 @@ public:
     {
         m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha1(), nullptr) == 1;
     }
+    // From the first byte again, what was added forgotten.
+    void restart() { m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha1(), nullptr) == 1; }
     void add(const QByteArray& bytes) { add(bytes.constData(), std::size_t(bytes.size())); }
     void add(const char* bytes, std::size_t size) { m_ok = m_ok && EVP_DigestUpdate(m_context.get(), bytes, size) == 1; }
     // The rest of the device from where it stands, a megabyte at a time; false when it cannot be read.

@@ -313,6 +313,15 @@ NcDbKeptPairs& NcDbKeptPairsByObject::operator[](std::int64_t id)
     return run;
 }
 
+void NcDbKeptPairsByObject::append(std::int64_t id, const NcDbKeptPairs& more)
+{
+    NcDbKeptPairs& run = (*this)[id];
+    if (run.empty() && !more.empty() && more.bytes() == m_lastShared.bytes())
+        run = m_lastShared;
+    else
+        run.append(more);
+}
+
 void NcDbKeptPairsByObject::share(NcDbKeptPairs& run)
 {
     if (run.empty() || run.m_run == m_lastShared.m_run)
@@ -339,12 +348,20 @@ NcDbKeptPairsByObject::iterator NcDbKeptPairsByObject::find(std::int64_t id) con
 void NcDbCodesByRecord::add(std::int64_t handle, const short* codes, std::size_t count)
 {
     std::uint32_t& slot = m_slots[handle];
+    if (!slot && m_lastSlot) {
+        const std::vector<short>& last = m_lists[m_lastSlot - 1];
+        if (last.size() == count && std::equal(codes, codes + count, last.begin())) {
+            slot = m_lastSlot;
+            return;
+        }
+    }
     std::vector<short> list = slot ? m_lists[slot - 1] : std::vector<short>();
     list.insert(list.end(), codes, codes + count);
     const auto [at, added] = m_placeOf.emplace(list, std::uint32_t(m_lists.size()));
     if (added)
         m_lists.push_back(std::move(list));
     slot = at->second + 1;
+    m_lastSlot = slot;
 }
 
 const std::vector<short>* NcDbCodesByRecord::find(std::int64_t handle) const
