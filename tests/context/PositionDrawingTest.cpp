@@ -692,6 +692,19 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
     EXPECT_FALSE(other.storeCurrentPositionDrawing());
     EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
+
+    // Stored as "Чертеж" stores it, sent in pieces while the file is written: the newer drawing is
+    // found once they went, and replaced on purpose by the drawing just saved, read back from its file.
+    closeDocument(other.PositionDrawingPath);
+    ASSERT_TRUE(openDrawingDocument(other.PositionDrawingPath, other));
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Заменить в БД")); });
+    EXPECT_EQ(other.saveAndStoreCurrentPositionDrawing([&](const auto& whileWriting) {
+        return saveDocumentAs(other.PositionDrawingPath, other, whileWriting);
+    }),
+              ProjectContext::SavedDrawingStore::Stored);
+    const QByteArray saved = readFile(other.PositionDrawingPath);
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(saved.toHex()));
+    EXPECT_EQ(other.FileDigest, drawingDigest(saved));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
     closeDocument(other.PositionDrawingPath);
 }
