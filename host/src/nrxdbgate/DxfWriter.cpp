@@ -430,6 +430,8 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     QFile again(body.fileName());
     bool handedOn = true;
     if (whileWriting) {
+        // Measured before the scratch file is read on another thread.
+        const std::int64_t size = std::int64_t(head.size()) + body.size();
         std::future<bool> putting = std::async(std::launch::async, putAll);
         handedOn = again.open(QIODevice::ReadOnly);
         bool headGiven = false;
@@ -447,7 +449,7 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
             return handedOn;
         };
         if (handedOn)
-            whileWriting(std::int64_t(head.size()) + body.size(), pieces);
+            whileWriting(size, pieces);
         done = putting.get();
     } else {
         done = putAll();
