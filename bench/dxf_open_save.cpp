@@ -3,9 +3,10 @@
 // read or written leaves the folders of both builds alike, byte for byte.
 // Run: dxf_open_save OUTPUT_FOLDER FILE...   (or a list of files, one a line, on the standard input
 // when no FILE is given). For the n-th file (from 0) the folder gets n.dxf (saved to a file), and
-// n.kept.dxf (saved while the bytes are gathered, as the store does), or n.refused holding why the
-// file could not be opened. A list of the files read, in their order, goes to the folder's
-// "inputs". Exits with 1 when a drawing read could not be saved.
+// n.kept.dxf (saved while the bytes are handed on a piece at a time, as the store takes them, and
+// gathered: a drawing whose bytes handed on differ from its file counts as not saved), or n.refused
+// holding why the file could not be opened. A list of the files read, in their order, goes to the
+// folder's "inputs". Exits with 1 when a drawing read could not be saved.
 
 #include "NrxDbGate.h"
 
@@ -57,9 +58,13 @@ int main(int argc, char** argv)
             continue;
         }
         QByteArray gathered;
+        const QString kept = base + QStringLiteral(".kept.dxf");
         if (db.saveAs((base + QStringLiteral(".dxf")).toStdWString().c_str()) != Nc::eOk
-            || db.saveAs((base + QStringLiteral(".kept.dxf")).toStdWString().c_str(), gathered) != Nc::eOk) {
+            || db.saveAs(kept.toStdWString().c_str(), gathered) != Nc::eOk) {
             std::fprintf(stderr, "%s: not saved: %ls\n", qPrintable(inputs[n]), db.lastFileError().c_str());
+            ++failures;
+        } else if (QFile file(kept); !file.open(QIODevice::ReadOnly) || file.readAll() != gathered) {
+            std::fprintf(stderr, "%s: the bytes handed on are not the file's\n", qPrintable(inputs[n]));
             ++failures;
         }
     }

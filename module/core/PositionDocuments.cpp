@@ -91,8 +91,7 @@ bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx)
         && ncDocManagerPtr()->curDocument()->database()->saveAs(path.toStdWString().c_str()) == Nc::eOk;
 }
 
-bool saveDocumentAs(const QString& path, const ProjectContext& ctx, QByteArray* written,
-                    const std::function<void(const QByteArray&)>& whileWriting)
+bool saveDocumentAs(const QString& path, const ProjectContext& ctx, const ProjectContext::WhileSaving& whileWriting)
 {
     NcApDocument* doc = findOpenDocument(path);
     if (!doc)
@@ -100,9 +99,8 @@ bool saveDocumentAs(const QString& path, const ProjectContext& ctx, QByteArray* 
     stampProjectProperty(doc, ctx);
     const std::wstring name = path.toStdWString();
     NcDbDatabase* db = doc->database();
-    const Nc::ErrorStatus status = !written     ? db->saveAs(name.c_str())
-                                   : whileWriting ? db->saveAs(name.c_str(), *written, whileWriting)
-                                                  : db->saveAs(name.c_str(), *written);
+    const Nc::ErrorStatus status = whileWriting ? db->saveAs(name.c_str(), NcDbDatabase::WhileSaving(whileWriting))
+                                                : db->saveAs(name.c_str());
     return status == Nc::eOk;
 }
 

@@ -22,11 +22,10 @@ bool newDrawingFromTemplate(const ProjectContext& ctx = projectContext());
 // could not make or save it.
 bool createDrawingFromTemplate(const QString& path, const ProjectContext& ctx = projectContext());
 // Stamps and saves the open document of the path to that path; given
-// `written`, it gets the bytes the file was written with (gathered as they
-// were written, not read back from the file), and `whileWriting` is called
-// with them while the file is written (the host's saveAs taking it).
-bool saveDocumentAs(const QString& path, const ProjectContext& ctx = projectContext(), QByteArray* written = nullptr,
-                    const std::function<void(const QByteArray&)>& whileWriting = nullptr);
+// `whileWriting`, it is called with the bytes the file is written with, a
+// piece at a time, while the file is written (the host's saveAs taking it).
+bool saveDocumentAs(const QString& path, const ProjectContext& ctx = projectContext(),
+                    const ProjectContext::WhileSaving& whileWriting = nullptr);
 bool closeDocument(const QString& path);
 QString currentDocumentFileName();
 // The current layer of the working drawing, "" without an open document.

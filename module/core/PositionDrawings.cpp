@@ -64,20 +64,25 @@ const char* const kCopyDrawing = "COPY public.positions_files_store (position_id
 const char* const kCopiedDrawing =
     "select file_id from positions_files where position_id = $1::integer and content_digest = $2::text";
 
-// The bytes of a drawing to write with their digest, whether the database
-// takes the digest from the writer (a database its owner has not upgraded yet
-// computes it itself, and refuses a writer's), and whether it takes the
-// drawing in pieces (a database not upgraded yet, or a writer given the
-// table's rights alone, takes it as one value).
+// A drawing to write: held whole (`bytes`), or given a piece at a time
+// (`pieces`, of `size` bytes), with its digest, whether the database takes the
+// digest from the writer (a database its owner has not upgraded yet computes it
+// itself, and refuses a writer's), and whether it takes the drawing in pieces
+// (a database not upgraded yet, or a writer given the table's rights alone,
+// takes it as one value). The digest of a drawing sent in pieces is taken on
+// the way (see copyDrawing).
 struct DrawingBytes
 {
-    const QByteArray& bytes;
+    QByteArray bytes;
+    qint64 size = 0;
+    ProjectContext::DrawingPieces pieces;
     QString digest;
-    bool named;
-    bool inPieces;
+    bool named = false;
+    bool inPieces = false;
 };
 
-DrawingBytes drawingBytes(PGconn* conn, const QByteArray& bytes)
+// How the database takes a drawing (see DrawingBytes).
+DrawingBytes drawingStoreWay(PGconn* conn)
 {
     const sql::Result r = sql::exec(
         conn, QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = "
@@ -85,55 +90,143 @@ DrawingBytes drawingBytes(PGconn* conn, const QByteArray& bytes)
                              "AND attgenerated = '' AND NOT attisdropped), coalesce(pg_catalog.has_table_privilege("
                              "pg_catalog.to_regclass('public.positions_files_store'), 'INSERT'), false)"));
     const bool answered = r.tuplesOk() && r.rows() == 1;
-    return {bytes, drawingDigest(bytes), answered && r.text(0, 0) == QLatin1String("t"),
-            answered && r.text(0, 1) == QLatin1String("t")};
+    DrawingBytes way;
+    way.named = answered && r.text(0, 0) == QLatin1String("t");
+    way.inPieces = answered && r.text(0, 1) == QLatin1String("t");
+    return way;
 }
 
-// The drawing as the one row of a binary COPY into positions_files_store,
-// its bytes shared rather than copied: stored over the stored drawing whose
-// digest `stored` names (empty: whatever is stored), or as the position's
-// first when none is (and with no `stored`, only so).
-QVector<QByteArray> drawingRow(int positionId, const DrawingBytes& drawing, const std::optional<QString>& stored)
+// The drawing held whole as `bytes`, its digest taken at once where the
+// database takes it as one value.
+DrawingBytes drawingBytes(DrawingBytes way, const QByteArray& bytes)
 {
-    QByteArray head("PGCOPY\n\377\r\n\0", 11);
-    const auto append = [](QByteArray* to, auto value) {
+    way.bytes = bytes;
+    way.size = bytes.size();
+    if (!way.inPieces)
+        way.digest = drawingDigest(bytes);
+    return way;
+}
+
+DrawingBytes drawingBytes(PGconn* conn, const QByteArray& bytes)
+{
+    return drawingBytes(drawingStoreWay(conn), bytes);
+}
+
+// The drawing as the one row of a binary COPY into positions_files_store, a
+// part at a time: its bytes as given (shared, never copied), its digest taken
+// on the way and sent after them, stored over the stored drawing whose digest
+// `stored` names (empty: whatever is stored), or as the position's first when
+// none is (and with no `stored`, only so). Pieces that fail, or come to other
+// than the drawing's size, end the COPY as failed.
+class DrawingRow
+{
+public:
+    DrawingRow(int positionId, const DrawingBytes& drawing, const std::optional<QString>& stored)
+        : m_positionId(positionId), m_size(drawing.size), m_stored(stored)
+    {
+        if (drawing.pieces) {
+            m_pieces = drawing.pieces;
+        } else {
+            // Held whole: one piece.
+            m_pieces = [bytes = drawing.bytes, given = false](QByteArray* piece) mutable {
+                *piece = given ? QByteArray() : bytes;
+                given = true;
+                return true;
+            };
+        }
+    }
+
+    bool next(QByteArray* part)
+    {
+        switch (m_step) {
+        case Step::Head:
+            m_step = Step::Bytes;
+            *part = head();
+            return true;
+        case Step::Bytes:
+            if (!m_pieces(part))
+                return false;
+            if (!part->isEmpty()) {
+                m_sent += part->size();
+                m_digest.add(*part);
+                return m_sent <= m_size;
+            }
+            if (m_sent != m_size)
+                return false;
+            m_step = Step::End;
+            *part = tail();
+            return true;
+        case Step::End:
+            break;
+        }
+        part->clear();
+        return true;
+    }
+    // Once every part was given.
+    const QString& digest() const { return m_hex; }
+
+private:
+    template <class T>
+    static void append(QByteArray* to, T value)
+    {
         value = qToBigEndian(value);
         to->append(reinterpret_cast<const char*>(&value), int(sizeof value));
-    };
-    append(&head, qint32(0));   // flags
-    append(&head, qint32(0));   // no header extension
-    append(&head, qint16(4));   // the row's fields
-    append(&head, qint32(sizeof(qint32)));
-    append(&head, qint32(positionId));
-    append(&head, qint32(drawing.bytes.size()));
-    QByteArray tail;
-    const QByteArray digest = drawing.digest.toUtf8();
-    append(&tail, qint32(digest.size()));
-    tail += digest;
-    if (stored) {
-        const QByteArray named = stored->toUtf8();
-        append(&tail, qint32(named.size()));
-        tail += named;
-    } else {
-        append(&tail, qint32(-1));
     }
-    append(&tail, qint16(-1));   // the end of the rows
-    return {head, drawing.bytes, tail};
-}
+    QByteArray head() const
+    {
+        QByteArray head("PGCOPY\n\377\r\n\0", 11);
+        append(&head, qint32(0));   // flags
+        append(&head, qint32(0));   // no header extension
+        append(&head, qint16(4));   // the row's fields
+        append(&head, qint32(sizeof(qint32)));
+        append(&head, qint32(m_positionId));
+        append(&head, qint32(m_size));
+        return head;
+    }
+    QByteArray tail()
+    {
+        m_hex = m_digest.hex();
+        QByteArray tail;
+        const QByteArray digest = m_hex.toUtf8();
+        append(&tail, qint32(digest.size()));
+        tail += digest;
+        if (m_stored) {
+            const QByteArray named = m_stored->toUtf8();
+            append(&tail, qint32(named.size()));
+            tail += named;
+        } else {
+            append(&tail, qint32(-1));
+        }
+        append(&tail, qint16(-1));   // the end of the rows
+        return tail;
+    }
 
-// The drawing stored through positions_files_store (see drawingRow), answered
-// as the statements above answer: the stored row's file_id, or no row when
-// another drawing than `stored` is there.
-sql::Result copyDrawing(PGconn* conn, int positionId, const DrawingBytes& drawing, const std::optional<QString>& stored)
+    enum class Step { Head, Bytes, End };
+    int m_positionId;
+    qint64 m_size;
+    std::optional<QString> m_stored;
+    ProjectContext::DrawingPieces m_pieces;
+    Step m_step = Step::Head;
+    qint64 m_sent = 0;
+    DrawingDigester m_digest;
+    QString m_hex;
+};
+
+// The drawing stored through positions_files_store (see DrawingRow), its
+// digest then known, answered as the statements above answer: the stored
+// row's file_id, or no row when another drawing than `stored` is there.
+sql::Result copyDrawing(PGconn* conn, int positionId, DrawingBytes* drawing, const std::optional<QString>& stored)
 {
     // A refusal is said in its own words alone: where it came from (the view's
     // statement that stores the drawing, the COPY's row) means nothing to the user.
     const PGContextVisibility context = PQsetErrorContextVisibility(conn, PQSHOW_CONTEXT_NEVER);
-    sql::Result copied = sql::copyIn(conn, QLatin1String(kCopyDrawing), drawingRow(positionId, drawing, stored));
+    DrawingRow row(positionId, *drawing, stored);
+    sql::Result copied = sql::copyIn(conn, QLatin1String(kCopyDrawing), [&](QByteArray* part) { return row.next(part); });
     PQsetErrorContextVisibility(conn, context);
     if (!copied.commandOk())
         return copied;
-    return sql::execParams(conn, QLatin1String(kCopiedDrawing), {positionId, drawing.digest});
+    drawing->digest = row.digest();
+    return sql::execParams(conn, QLatin1String(kCopiedDrawing), {positionId, drawing->digest});
 }
 
 // `statement` with its digest named (or not), and its parameters.
@@ -170,17 +263,14 @@ bool reportStoreFailure(const ProjectContext& ctx, const sql::Result& r)
     return false;
 }
 
-// The drawing's bytes to store: those its file at `path` was just saved with
-// (`saved`), else the file's. Given once the connection works and while they
-// fit one value of the server (a larger file is not even read); false after
-// saying why.
-bool drawingToStore(ProjectContext& ctx, const QString& path, const QByteArray* saved, QByteArray* bytes)
+// The drawing's bytes to store: its file's at `path`. Given once the
+// connection works and while they fit one value of the server (a larger file
+// is not even read); false after saying why.
+bool drawingToStore(ProjectContext& ctx, const QString& path, QByteArray* bytes)
 {
     if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         return false;
-    if (saved)
-        *bytes = *saved;
-    else if (!drawingFitsStore(QFileInfo(path).size(), ctx.StoredDrawingLimit, path) || !readDrawingFile(path, bytes))
+    if (!drawingFitsStore(QFileInfo(path).size(), ctx.StoredDrawingLimit, path) || !readDrawingFile(path, bytes))
         return false;
     return drawingFitsStore(bytes->size(), ctx.StoredDrawingLimit, path);
 }
@@ -204,7 +294,7 @@ StoreOutcome storedRow(sql::Result r, StoreOutcome none, int* fileId, sql::Resul
 
 // Replaces the stored drawing on purpose, the replaced one kept in
 // positions_files_replaced (`keptId`, -1 in a database made before it was).
-StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const DrawingBytes& bytes, int* fileId, int* keptId)
+StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, DrawingBytes& bytes, int* fileId, int* keptId)
 {
     const QString id = QString::number(positionId);
     *keptId = -1;
@@ -218,7 +308,7 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, const DrawingByte
     if (begin.commandOk() && serverKeeps) {
         r = sql::exec(conn, QLatin1String(kAskToKeepReplacedDrawing));
         if (r.commandOk())
-            r = bytes.inPieces ? copyDrawing(conn, positionId, bytes, QString())
+            r = bytes.inPieces ? copyDrawing(conn, positionId, &bytes, QString())
                                : writeDrawing(conn, kReplaceDrawing, {id, bytes.bytes}, bytes);
         written = r.tuplesOk() && r.rows() > 0;
         if (written)
@@ -267,12 +357,12 @@ void tellWhatTheTakenDrawingLacks(const MissingDrawingContents& lacking, const Q
 // Inserts the position's first drawing or updates it while it is as `base`
 // says; Newer when another host's drawing is there instead, Failed with the
 // failure in `failed`.
-StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const DrawingBytes& bytes, const QString& base,
+StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, DrawingBytes& bytes, const QString& base,
                                int* fileId, sql::Result* failed)
 {
     const QString id = QString::number(positionId);
     if (bytes.inPieces) {
-        sql::Result r = copyDrawing(conn, positionId, bytes, *fileId != -1 ? std::optional<QString>(base) : std::nullopt);
+        sql::Result r = copyDrawing(conn, positionId, &bytes, *fileId != -1 ? std::optional<QString>(base) : std::nullopt);
         if (r.sqlState() == QLatin1String("23505"))
             return StoreOutcome::Newer;
         return storedRow(std::move(r), StoreOutcome::Newer, fileId, failed);
@@ -292,7 +382,9 @@ StoreOutcome storeDrawingBytes(PGconn* conn, int positionId, const DrawingBytes&
 // a transaction of its own, left open until the save says whether the file
 // took the bytes, so that the database has the drawing only with its file.
 // Begun only while the connection works and the drawing fits a server field;
-// otherwise the store runs after the save as it would without one.
+// otherwise the store runs after the save as it would without one. The
+// drawing goes to the server a piece at a time as the save hands it on; a
+// database that takes it as one value gets it gathered whole.
 class StoreWhileSaving
 {
 public:
@@ -302,9 +394,9 @@ public:
     }
     ~StoreWhileSaving() { end(false); }
 
-    void begin(const QByteArray& bytes)
+    void begin(qint64 size, const ProjectContext::DrawingPieces& pieces)
     {
-        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || bytes.size() > m_limit)
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || size > m_limit)
             return;
         holdConnection(m_conn);
         m_began = true;
@@ -312,13 +404,30 @@ public:
             end(false);
             return;
         }
-        m_drawing.emplace(drawingBytes(m_conn, bytes));
-        m_outcome = storeDrawingBytes(m_conn, m_positionId, *m_drawing, m_base, &m_fileId, &m_failed);
+        m_drawing = drawingStoreWay(m_conn);
+        if (m_drawing.inPieces) {
+            m_drawing.size = size;
+            m_drawing.pieces = pieces;
+        } else {
+            QByteArray bytes;
+            bytes.reserve(int(size));
+            QByteArray piece;
+            bool read;
+            while ((read = pieces(&piece)) && !piece.isEmpty())
+                bytes += piece;
+            // Pieces that could not be read fail the save, which takes the store back.
+            if (!read)
+                return;
+            m_drawing = drawingBytes(m_drawing, bytes);
+        }
+        m_outcome = storeDrawingBytes(m_conn, m_positionId, m_drawing, m_base, &m_fileId, &m_failed);
+        // The pieces were taken while the save went on; what remains is its bytes' digest.
+        m_drawing.pieces = nullptr;
     }
     bool began() const { return m_began; }
     StoreOutcome outcome() const { return m_outcome; }
     const sql::Result& failure() const { return m_failed; }
-    const DrawingBytes& drawing() const { return *m_drawing; }
+    DrawingBytes& drawing() { return m_drawing; }
     int fileId() const { return m_fileId; }
     // Commits what was stored (`keep`) or takes it back; false when the
     // commit failed, its failure then in failure().
@@ -347,7 +456,7 @@ private:
     QString m_base;
     qint64 m_limit;
     bool m_began = false;
-    std::optional<DrawingBytes> m_drawing;
+    DrawingBytes m_drawing;
     StoreOutcome m_outcome = StoreOutcome::Failed;
     sql::Result m_failed;
 };
@@ -488,7 +597,7 @@ namespace {
 
 // What a store came to, said, and the drawing stored when it was: a newer
 // drawing another host stored is named and the user asked what to do.
-bool storedOrAsked(ProjectContext& ctx, StoreOutcome outcome, const sql::Result& failed, const DrawingBytes& drawing)
+bool storedOrAsked(ProjectContext& ctx, StoreOutcome outcome, const sql::Result& failed, DrawingBytes& drawing)
 {
     const QByteArray& bytes = drawing.bytes;
     switch (outcome) {
@@ -540,14 +649,14 @@ bool storedOrAsked(ProjectContext& ctx, StoreOutcome outcome, const sql::Result&
 
 } // namespace
 
-bool ProjectContext::storeCurrentPositionDrawing(const QByteArray* saved)
+bool ProjectContext::storeCurrentPositionDrawing()
 {
     if (!holdDrawingForStore())
         return false;
     QByteArray bytes;
-    if (!drawingToStore(*this, PositionDrawingPath, saved, &bytes))
+    if (!drawingToStore(*this, PositionDrawingPath, &bytes))
         return false;
-    const DrawingBytes drawing = drawingBytes(Connection, bytes);
+    DrawingBytes drawing = drawingBytes(Connection, bytes);
     sql::Result failed;
     return storedOrAsked(*this, storeDrawingBytes(Connection, PositionID, drawing, FileDigest, &FileID, &failed),
                          failed, drawing);
@@ -557,13 +666,13 @@ ProjectContext::SavedDrawingStore ProjectContext::saveAndStoreCurrentPositionDra
 {
     if (!holdDrawingForStore())
         return SavedDrawingStore::NotStored;
-    QByteArray saved;
     StoreWhileSaving store(Connection, PositionID, FileID, FileDigest, StoredDrawingLimit);
-    if (!save(&saved, [&](const QByteArray& bytes) { store.begin(bytes); }))
+    if (!save([&](qint64 size, const DrawingPieces& pieces) { store.begin(size, pieces); }))
         return SavedDrawingStore::NotSaved;
-    // Not begun (no connection, too large a drawing): stored, or said why not, as without a save.
+    // Not begun (no connection, too large a drawing): stored from the file just saved, or said why
+    // not, as without a save.
     if (!store.began())
-        return storeCurrentPositionDrawing(&saved) ? SavedDrawingStore::Stored : SavedDrawingStore::NotStored;
+        return storeCurrentPositionDrawing() ? SavedDrawingStore::Stored : SavedDrawingStore::NotStored;
     const StoreOutcome outcome = store.outcome();
     const bool kept = store.end(outcome == StoreOutcome::Stored);
     if (outcome == StoreOutcome::Stored && !kept) {
@@ -572,8 +681,17 @@ ProjectContext::SavedDrawingStore ProjectContext::saveAndStoreCurrentPositionDra
     }
     if (outcome == StoreOutcome::Stored)
         FileID = store.fileId();
-    return storedOrAsked(*this, outcome, store.failure(), store.drawing()) ? SavedDrawingStore::Stored
-                                                                           : SavedDrawingStore::NotStored;
+    // A newer drawing stored meanwhile is compared with this one, which may replace it: the bytes
+    // sent in pieces are read back from the file they were saved to.
+    DrawingBytes& drawing = store.drawing();
+    if (outcome == StoreOutcome::Newer && drawing.bytes.isEmpty()) {
+        QByteArray bytes;
+        if (!readDrawingFile(PositionDrawingPath, &bytes))
+            return SavedDrawingStore::NotStored;
+        drawing = drawingBytes(drawing, bytes);
+    }
+    return storedOrAsked(*this, outcome, store.failure(), drawing) ? SavedDrawingStore::Stored
+                                                                  : SavedDrawingStore::NotStored;
 }
 
 bool ProjectContext::takeStoredPositionDrawing(QString* keptAs)
@@ -610,11 +728,11 @@ bool ProjectContext::takeStoredPositionDrawing(QString* keptAs)
 bool ProjectContext::replacePositionDrawing(int positionId, const QString& filePath)
 {
     QByteArray bytes;
-    if (!drawingToStore(*this, filePath, nullptr, &bytes))
+    if (!drawingToStore(*this, filePath, &bytes))
         return false;
-    const DrawingBytes drawing = drawingBytes(Connection, bytes);
+    DrawingBytes drawing = drawingBytes(Connection, bytes);
     const sql::Result r = drawing.inPieces
-        ? copyDrawing(Connection, positionId, drawing, QString())
+        ? copyDrawing(Connection, positionId, &drawing, QString())
         : writeDrawing(Connection, kUpdateDrawing, {QString::number(positionId), bytes}, drawing);
     return r.ok() ? true : reportFailure(r);
 }

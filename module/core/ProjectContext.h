@@ -197,16 +197,21 @@ public:
     // still the drawing this host fetched or stored; otherwise says who stored
     // the newer one and when and asks whether to take it (this drawing kept as
     // a numbered copy), replace it on purpose (the replaced one kept in the
-    // database), or leave both. `saved`: the bytes the working drawing was
-    // just saved with, stored as they are instead of reading the file.
-    bool storeCurrentPositionDrawing(const QByteArray* saved = nullptr);
+    // database), or leave both.
+    bool storeCurrentPositionDrawing();
+    // A drawing being saved, handed on while its file is written as the host's
+    // save hands it: its size in bytes and its pieces, each call giving the
+    // next (an empty one once all were given; false when they could not be
+    // read, the save then failing).
+    using DrawingPieces = std::function<bool(QByteArray* piece)>;
+    using WhileSaving = std::function<void(qint64 size, const DrawingPieces& pieces)>;
     // Saves the working drawing with `save` and stores the bytes it saved as
-    // storeCurrentPositionDrawing does, the store sent while the file is
-    // written: `save` passes `whileWriting` to the host's save. The database
-    // keeps the drawing only once its file took it; a save that fails stores
-    // nothing and leaves the stored drawing as it was.
-    using DrawingSave = std::function<bool(QByteArray* written,
-                                           const std::function<void(const QByteArray&)>& whileWriting)>;
+    // storeCurrentPositionDrawing does, the store sent a piece at a time while
+    // the file is written (the drawing is never held whole): `save` passes
+    // `whileWriting` to the host's save. The database keeps the drawing only
+    // once its file took it; a save that fails stores nothing and leaves the
+    // stored drawing as it was.
+    using DrawingSave = std::function<bool(const WhileSaving& whileWriting)>;
     enum class SavedDrawingStore { Stored, NotStored, NotSaved };
     SavedDrawingStore saveAndStoreCurrentPositionDrawing(const DrawingSave& save);
     // Whether this host may store the position's drawing: it holds it, taking

@@ -484,6 +484,17 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
 
 Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>& data)
 {
+    int next = 0;
+    return copyIn(conn, statement, [&](QByteArray* part) {
+        while (next < data.size() && data[next].isEmpty())
+            ++next;
+        *part = next < data.size() ? data[next++] : QByteArray();
+        return true;
+    });
+}
+
+Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(QByteArray* part)>& parts)
+{
     if (!conn)
         return noted(Result());
     ++sentCount;
@@ -492,7 +503,8 @@ Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>&
         return noted(std::move(start));
     constexpr int kSlice = 1 << 20;
     bool sent = true;
-    for (const QByteArray& part : data)
+    QByteArray part;
+    while (sent && (sent = parts(&part)) && !part.isEmpty())
         for (int at = 0; sent && at < part.size(); at += kSlice)
             sent = PQputCopyData(conn, part.constData() + at, std::min(kSlice, part.size() - at)) == 1;
     PQputCopyEnd(conn, sent ? nullptr : "the rows could not all be sent");

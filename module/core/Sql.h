@@ -166,5 +166,9 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
 // ended: its result, or the failure; data
 // not all sent ends the COPY as failed, and the server keeps nothing of it.
 Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>& data);
+// The same with what the COPY reads given a part at a time by `parts`, each part
+// sent as it comes (an empty part once all were given; false when the rest
+// cannot be given, which ends the COPY as failed).
+Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(QByteArray* part)>& parts);
 
 } // namespace sql

@@ -111,40 +111,33 @@ namespace {
 // Large files are compared and hashed a megabyte at a time, never held whole.
 constexpr qint64 kFilePiece = 1 << 20;
 
+} // namespace
+
 // SHA-256 through OpenSSL, which uses the processor's own instructions: several
 // times Qt's speed, a tenth of a second for a drawing of 100 MB.
-class Sha256
+DrawingDigester::DrawingDigester() : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
 {
-public:
-    Sha256() : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
-    {
-        m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
-    }
-    void add(const char* data, std::size_t size)
-    {
-        m_ok = m_ok && EVP_DigestUpdate(m_context.get(), data, size) == 1;
-    }
-    // Lower-case hex, as the server's encode(sha256(...), 'hex') gives it; empty after a failure.
-    QString hex()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!m_ok || EVP_DigestFinal_ex(m_context.get(), digest, &length) != 1)
-            return QString();
-        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
-    }
+    m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
+}
 
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
-    bool m_ok = false;
-};
+void DrawingDigester::add(const char* data, std::size_t size)
+{
+    m_ok = m_ok && EVP_DigestUpdate(m_context.get(), data, size) == 1;
+}
 
-} // namespace
+QString DrawingDigester::hex()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!m_ok || EVP_DigestFinal_ex(m_context.get(), digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
 
 QString drawingDigest(const QByteArray& bytes)
 {
-    Sha256 hash;
-    hash.add(bytes.constData(), std::size_t(bytes.size()));
+    DrawingDigester hash;
+    hash.add(bytes);
     return hash.hex();
 }
 
@@ -153,7 +146,7 @@ QString drawingFileDigest(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    Sha256 hash;
+    DrawingDigester hash;
     QByteArray piece(int(kFilePiece), Qt::Uninitialized);
     qint64 got;
     while ((got = file.read(piece.data(), piece.size())) > 0)

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <future>
+#include <memory>
 
 class QFile;
+struct evp_md_ctx_st;
 
 // Drawing files in the project's temporary folder.
 
@@ -36,6 +39,21 @@ QString nextDrawingCopyPath(const QString& path);
 // bytes no longer give that digest holds edits the database does not have.
 // Empty when nothing is recorded.
 QString drawingDigest(const QByteArray& bytes);
+
+// drawingDigest taken of bytes given a piece at a time.
+class DrawingDigester
+{
+public:
+    DrawingDigester();
+    void add(const char* data, std::size_t size);
+    void add(const QByteArray& piece) { add(piece.constData(), std::size_t(piece.size())); }
+    // Lower-case hex, as the server's encode(sha256(...), 'hex') gives it; empty after a failure.
+    QString hex();
+
+private:
+    std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> m_context;
+    bool m_ok = false;
+};
 
 // Whether the open file holds exactly the bytes, read a piece at a time from
 // where it stands.

@@ -474,13 +474,12 @@ void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)
 
 namespace {
 
-// Saves the open drawing of the path (`written`: the bytes saved); when the
-// host refuses (the file is another host's, or was changed on disk), says why:
-// what is on disk is then not the drawing.
-bool saveDrawingForStoring(const QString& path, QByteArray* written = nullptr,
-                           const std::function<void(const QByteArray&)>& whileWriting = nullptr)
+// Saves the open drawing of the path (`whileWriting` given the bytes saved);
+// when the host refuses (the file is another host's, or was changed on disk),
+// says why: what is on disk is then not the drawing.
+bool saveDrawingForStoring(const QString& path, const ProjectContext::WhileSaving& whileWriting = nullptr)
 {
-    if (saveDocumentAs(path, projectContext(), written, whileWriting))
+    if (saveDocumentAs(path, projectContext(), whileWriting))
         return true;
     const NcApDocument* doc = findOpenDocument(path);
     const QString why = doc ? QString::fromStdWString(doc->database()->lastFileError()) : QString();
@@ -503,8 +502,8 @@ void storeDrawingOfPosition()
         return;
     if (currentDocumentFileName() == path) {
         // The bytes saved are stored as they are, sent while the file is written.
-        switch (ctx.saveAndStoreCurrentPositionDrawing([&](QByteArray* saved, const auto& whileWriting) {
-            return saveDrawingForStoring(path, saved, whileWriting);
+        switch (ctx.saveAndStoreCurrentPositionDrawing([&](const auto& whileWriting) {
+            return saveDrawingForStoring(path, whileWriting);
         })) {
         case ProjectContext::SavedDrawingStore::NotSaved:
             return notStored();

@@ -168,66 +168,98 @@ TEST_F(PositionDrawing, AStoreKeepsTheDigestOfWhatItStored)
     }
 }
 
-// "Чертеж" sends the store while the drawing's file is written, and the
-// database keeps it only once the file took the drawing: stored whole with its
-// digest and its audit entry; a save failing after the bytes went, or the
-// connection lost while the file is still being written, leaves the stored
+// "Чертеж" sends the store a piece at a time while the drawing's file is
+// written, and the database keeps it only once the file took the drawing:
+// stored whole with its digest and its audit entry, the bytes handed on being
+// the file's; a save failing after the bytes went, pieces that could not be
+// read (the save then fails) or that end short of the drawing's size, or the
+// connection lost while the file is still being written, leave the stored
 // drawing, its digest and the audit as they were, the lost connection said in
 // words, and the drawing kept in its file.
 TEST_F(PositionDrawing, AStoreSentWhileTheFileIsWrittenIsKeptOnlyWithItsFile)
 {
     VELKA_REQUIRE_DB();
     using Outcome = ProjectContext::SavedDrawingStore;
+    // What becomes of the pieces after the first.
+    enum class Rest { Given, Unreadable, Missing };
     struct Case
     {
         const char* name;
         bool fileTakesIt;
+        Rest rest;
         bool connectionCut;
         Outcome outcome;
         const char* told;
     };
     // The cut comes last: it ends the session that holds the drawing.
     const Case cases[] = {
-        {"stored", true, false, Outcome::Stored, ""},
-        {"the file not written", false, false, Outcome::NotSaved, ""},
-        {"the connection lost while the file is written", true, true, Outcome::NotStored,
+        {"stored", true, Rest::Given, false, Outcome::Stored, ""},
+        {"the file not written", false, Rest::Given, false, Outcome::NotSaved, ""},
+        {"the pieces unreadable after the first", false, Rest::Unreadable, false, Outcome::NotSaved, ""},
+        {"the pieces ending after the first", true, Rest::Missing, false, Outcome::NotStored, "\n"},
+        {"the connection lost while the file is written", true, Rest::Given, true, Outcome::NotStored,
          "\nЧертеж позиции в БД не обновлен, он сохранен в файле "},
     };
     storeDrawing(second, drawingWithLayer(L"Сохраненный"));
     ASSERT_TRUE(ctx.setCurrentPosition(second));
     const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(second);
+    // Lines enough for the drawing to come in several pieces, and one more at each store, so
+    // that every store changes the stored drawing and is logged.
     int line = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // An edit, so that every store changes the stored drawing and is logged.
+    const auto draw = [&](int lines) {
         NcDbBlockTableRecord* space = nullptr;
         ASSERT_EQ(ncdbOpenNcDbObject(space, findOpenDocument(ctx.PositionDrawingPath)->database()->modelSpaceId(),
                                      NcDb::kForWrite),
                   Nc::eOk);
-        auto* edit = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(++line, 1, 0));
-        space->appendNcDbEntity(edit);
-        edit->close();
+        for (int i = 0; i < lines; ++i) {
+            auto* edit = new NcDbLine(NcGePoint3d(0, 0, 0), NcGePoint3d(++line, 1, 0));
+            space->appendNcDbEntity(edit);
+            edit->close();
+        }
         space->close();
+    };
+    draw(15000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw(1);
         const QString before = db.scalar("SELECT encode(content, 'hex')" + where);
         const QString logged = db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'");
         const QString digest = ctx.FileDigest;
         const int backend = PQbackendPID(ctx.Connection);
         bool sent = false;
-        QByteArray written;
+        qint64 announced = -1;
+        QByteArray handedOn;
+        int pieces = 0;
         HostTranscript out;
-        const Outcome outcome = ctx.saveAndStoreCurrentPositionDrawing([&](QByteArray* saved, const auto& whileWriting) {
-            const bool done = saveDocumentAs(ctx.PositionDrawingPath, ctx, saved, [&](const QByteArray& bytes) {
-                whileWriting(bytes);
+        const Outcome outcome = ctx.saveAndStoreCurrentPositionDrawing([&](const auto& whileWriting) {
+            const bool done = saveDocumentAs(ctx.PositionDrawingPath, ctx, [&](qint64 size, const auto& saved) {
+                announced = size;
+                whileWriting(size, [&](QByteArray* piece) {
+                    if (pieces > 1 && c.rest == Rest::Unreadable)
+                        return false;
+                    if (pieces > 1 && c.rest == Rest::Missing) {
+                        piece->clear();
+                        return true;
+                    }
+                    const bool read = saved(piece);
+                    pieces += piece->isEmpty() ? 0 : 1;
+                    handedOn += *piece;
+                    return read;
+                });
                 sent = true;
                 if (c.connectionCut)
                     db.exec(QStringLiteral("SELECT pg_terminate_backend(%1, 60000)").arg(backend));
             });
-            written = *saved;
             return done && c.fileTakesIt;
         });
         EXPECT_TRUE(sent);
         EXPECT_EQ(outcome, c.outcome);
-        EXPECT_EQ(readFile(ctx.PositionDrawingPath), written);
+        const QByteArray written = readFile(ctx.PositionDrawingPath);
+        EXPECT_EQ(announced, written.size());
+        if (c.rest == Rest::Given) {
+            EXPECT_GT(pieces, 2);
+            EXPECT_EQ(handedOn, written);
+        }
         const QString after = db.scalar("SELECT count(*) FROM audit_log WHERE table_name = 'positions_files'");
         if (c.outcome == Outcome::Stored) {
             EXPECT_EQ(db.scalar("SELECT encode(content, 'hex')" + where), QString::fromLatin1(written.toHex()));
@@ -660,6 +692,19 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Отмена")); });
     EXPECT_FALSE(other.storeCurrentPositionDrawing());
     EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(mine.toHex()));
+
+    // Stored as "Чертеж" stores it, sent in pieces while the file is written: the newer drawing is
+    // found once they went, and replaced on purpose by the drawing just saved, read back from its file.
+    closeDocument(other.PositionDrawingPath);
+    ASSERT_TRUE(openDrawingDocument(other.PositionDrawingPath, other));
+    HostDialogDriver::instance().answerNext([](QWidget* d) { HostDialogActions::click(d, QStringLiteral("Заменить в БД")); });
+    EXPECT_EQ(other.saveAndStoreCurrentPositionDrawing([&](const auto& whileWriting) {
+        return saveDocumentAs(other.PositionDrawingPath, other, whileWriting);
+    }),
+              ProjectContext::SavedDrawingStore::Stored);
+    const QByteArray saved = readFile(other.PositionDrawingPath);
+    EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(saved.toHex()));
+    EXPECT_EQ(other.FileDigest, drawingDigest(saved));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
     closeDocument(other.PositionDrawingPath);
 }

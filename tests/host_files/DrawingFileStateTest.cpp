@@ -1,5 +1,6 @@
 #include "nrxdbgate/NrxDbGate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,6 +17,27 @@ NcDbObjectId appendLine(NcDbDatabase& db)
     line->close();
     ms->close();
     return id;
+}
+
+// A drawing of several megabytes saved to the path: a text at each of `count` points.
+void saveDrawingOfTexts(const QString& path, int count)
+{
+    NcDbDatabase made;
+    NcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(ms, made.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
+    for (int i = 0; i < count; ++i) {
+        auto* text = new NcDbText(NcGePoint3d(i * 2.5, i * 0.5, 0), std::to_wstring(i).c_str(), 0.6);
+        ms->appendNcDbEntity(text);
+        text->close();
+    }
+    ms->close();
+    ASSERT_EQ(made.saveAs(path.toStdWString().c_str()), Nc::eOk);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
 }
 
 } // namespace
@@ -99,18 +121,7 @@ TEST(DrawingFileState, LargeFileDigestCoversEveryByte)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("large.dxf");
-    {
-        NcDbDatabase made;
-        NcDbBlockTableRecord* ms = nullptr;
-        ASSERT_EQ(ncdbOpenNcDbObject(ms, made.modelSpaceId(), NcDb::kForWrite), Nc::eOk);
-        for (int i = 0; i < 30000; ++i) {
-            auto* text = new NcDbText(NcGePoint3d(i * 2.5, i * 0.5, 0), std::to_wstring(i).c_str(), 0.6);
-            ms->appendNcDbEntity(text);
-            text->close();
-        }
-        ms->close();
-        ASSERT_EQ(made.saveAs(path.toStdWString().c_str()), Nc::eOk);
-    }
+    saveDrawingOfTexts(path, 30000);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
@@ -144,5 +155,67 @@ TEST(DrawingFileState, LargeFileDigestCoversEveryByte)
         }
         EXPECT_EQ(db.saveAs(path.toStdWString().c_str()), c.refused ? Nc::eFileAccessErr : Nc::eOk)
             << QString::fromStdWString(db.lastFileError()).toStdString();
+    }
+}
+
+// A save handing its bytes on a piece at a time (as the store of a position's drawing takes them)
+// announces the file's size and hands on exactly the file's bytes, which are those a plain save
+// writes, whether the drawing's lines end in LF or, as read, in CR LF; one gathering them gets
+// the same. A caller that stops taking pieces leaves the file whole.
+TEST(DrawingFileState, ThePiecesASaveHandsOnAreTheFilesBytes)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath("made.dxf");
+    saveDrawingOfTexts(made, 30000);
+    QByteArray windows = readAll(made);
+    windows.replace("\n", "\r\n");
+    const QString windowsPath = dir.filePath("windows.dxf");
+    {
+        QFile f(windowsPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(windows);
+    }
+    for (const QString& source : {made, windowsPath}) {
+        SCOPED_TRACE(source.toStdString());
+        NcDbDatabase db(false, true);
+        ASSERT_EQ(db.readDwgFile(source.toStdWString().c_str()), Nc::eOk);
+        const QString plain = dir.filePath("plain.dxf"), inPieces = dir.filePath("pieces.dxf");
+        ASSERT_EQ(db.saveAs(plain.toStdWString().c_str()), Nc::eOk);
+        const QByteArray expected = readAll(plain);
+        ASSERT_GT(expected.size(), 3 << 20) << "the drawing comes in several pieces";
+        EXPECT_EQ(expected.count("\r\n"), source == windowsPath ? expected.count('\n') : 0);
+
+        std::int64_t announced = -1;
+        QByteArray handedOn;
+        int pieces = 0;
+        ASSERT_EQ(db.saveAs(inPieces.toStdWString().c_str(),
+                            NcDbDatabase::WhileSaving([&](std::int64_t size, const NcDbDatabase::SavedPieces& next) {
+                                announced = size;
+                                QByteArray piece;
+                                while (next(&piece) && !piece.isEmpty()) {
+                                    handedOn += piece;
+                                    ++pieces;
+                                }
+                            })),
+                  Nc::eOk);
+        EXPECT_EQ(announced, expected.size());
+        EXPECT_GT(pieces, 2);
+        EXPECT_EQ(handedOn, expected);
+        EXPECT_EQ(readAll(inPieces), expected);
+
+        QByteArray gathered;
+        ASSERT_EQ(db.saveAs(inPieces.toStdWString().c_str(), gathered), Nc::eOk);
+        EXPECT_EQ(gathered, expected);
+
+        ASSERT_TRUE(QFile::remove(inPieces));
+        ASSERT_EQ(db.saveAs(inPieces.toStdWString().c_str(),
+                            NcDbDatabase::WhileSaving([&](std::int64_t, const NcDbDatabase::SavedPieces& next) {
+                                QByteArray piece;
+                                next(&piece);
+                            })),
+                  Nc::eOk);
+        EXPECT_EQ(readAll(inPieces), expected);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.body.*")}, QDir::Files | QDir::Hidden), QStringList())
+            << "no scratch file is left";
     }
 }

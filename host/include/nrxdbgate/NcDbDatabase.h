@@ -53,15 +53,19 @@ public:
                                 bool allowCPConversion = false, const wchar_t* password = nullptr);
     // Writes the drawing atomically (temporary file renamed into place) and takes the new name.
     Nc::ErrorStatus saveAs(const wchar_t* fileName, const void* securityParams = nullptr);
-    // As saveAs, giving the bytes written to the file, gathered as they are written: a caller
-    // sending the drawing on need not read the file back.
+    // As saveAs, giving the bytes written to the file, gathered from its pieces as the file is
+    // written (see below): a caller that wants them all need not read the file back.
     Nc::ErrorStatus saveAs(const wchar_t* fileName, QByteArray& written);
-    // As saveAs giving the bytes, and calling `whileWriting` with the whole drawing once it is
-    // written in memory and may replace the file, while another thread writes the file: a caller
-    // sends the bytes on meanwhile, and learns from the status, once the call returns, whether the
-    // file took them. A save refused or failed before then does not call it.
-    Nc::ErrorStatus saveAs(const wchar_t* fileName, QByteArray& written,
-                           const std::function<void(const QByteArray&)>& whileWriting);
+    // The bytes a save wrote, handed on a piece at a time: each call gives the next piece, an empty
+    // one once all were given; false when they could not be read (the save then fails).
+    using SavedPieces = std::function<bool(QByteArray* piece)>;
+    using WhileSaving = std::function<void(std::int64_t size, const SavedPieces& pieces)>;
+    // As saveAs, calling `whileWriting` with the size of the drawing written and its pieces once it
+    // is written and may replace the file, while another thread writes the file: a caller sends
+    // the bytes on meanwhile, a piece at a time (the drawing is never held whole), and learns from
+    // the status, once the call returns, whether the file took them. A save refused or failed
+    // before then does not call it.
+    Nc::ErrorStatus saveAs(const wchar_t* fileName, const WhileSaving& whileWriting);
     Nc::ErrorStatus save();
     Nc::ErrorStatus getFilename(const wchar_t*& fileName) const;
     std::wstring filename() const { return m_fileName; }
@@ -177,8 +181,7 @@ public:
     void noteAnonymousNumber(int n) { m_anonymousCounter = std::max(m_anonymousCounter, n); }
 
 private:
-    Nc::ErrorStatus saveTo(const wchar_t* fileName, QByteArray* written,
-                           const std::function<void(const QByteArray&)>& whileWriting = nullptr);
+    Nc::ErrorStatus saveTo(const wchar_t* fileName, const WhileSaving& whileWriting = nullptr);
     void buildDefaults();
     NcDbObjectId addTable(NcDbSymbolTable* table);
     template <class T>

@@ -282,17 +282,24 @@ Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const void*)
 
 Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, QByteArray& written)
 {
-    return saveTo(fileName, &written);
+    written.clear();
+    const Nc::ErrorStatus status = saveTo(fileName, [&](std::int64_t size, const SavedPieces& pieces) {
+        written.reserve(int(size));
+        QByteArray piece;
+        while (pieces(&piece) && !piece.isEmpty())
+            written += piece;
+    });
+    if (status != Nc::eOk)
+        written.clear();
+    return status;
 }
 
-Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, QByteArray& written,
-                                     const std::function<void(const QByteArray&)>& whileWriting)
+Nc::ErrorStatus NcDbDatabase::saveAs(const wchar_t* fileName, const WhileSaving& whileWriting)
 {
-    return saveTo(fileName, &written, whileWriting);
+    return saveTo(fileName, whileWriting);
 }
 
-Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* written,
-                                     const std::function<void(const QByteArray&)>& whileWriting)
+Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, const WhileSaving& whileWriting)
 {
     m_lastError.clear();
     if (!fileName || !*fileName)
@@ -350,7 +357,7 @@ Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, QByteArray* writte
     }
     std::wstring error;
     FileSha1 digest;
-    if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, written, mayReplace, whileWriting)) {
+    if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, mayReplace, whileWriting)) {
         if (claimNew)
             DrawingFileLock::release(path);
         if (!mayReplace())   // said first, as when the file is read before the drawing is written

@@ -17,13 +17,10 @@
 
 namespace dxfwrite {
 
-Writer::Writer(const NcDbDatabase& db, QIODevice* sink, QByteArray* body)
-    : m_db(db), m_sink(sink), m_intoBody(body != nullptr), m_files(db)
+Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
+    : m_db(db), m_sink(sink), m_files(db)
 {
-    if (body)
-        e.out.swap(*body);
-    else
-        e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
+    e.out.reserve(sink ? Emitter::kChunk + 65536 : int(std::min<std::size_t>(db.objectCount() * 300 + 65536, 1u << 30)));
     e.files = &m_files;
     m_r12 = staysR12();
     e.r12 = m_r12;
@@ -107,7 +104,7 @@ QByteArray Writer::run()
     if (e.sink)
         e.spill();
     codePageWhereGuessedOtherwise();
-    return e.sink || m_intoBody ? QByteArray() : m_head + e.out;
+    return e.sink ? QByteArray() : m_head + e.out;
 }
 
 std::int64_t Writer::madeAsRead(const std::string& key)
@@ -349,26 +346,36 @@ QString reasonInHostsWords(const QString& reason)
     return reason;
 }
 
+// Passes the writer's text on with its lines ended as the file read ended them (CR LF), so that
+// what waits for the header is the file's own bytes.
+class LineEndsDevice : public QIODevice
+{
+public:
+    explicit LineEndsDevice(QIODevice& to) : m_to(to) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        return dxfwrite::writeAll(m_to, dxfwrite::withLineEnds(QByteArray::fromRawData(data, int(size)), true)) ? size : -1;
+    }
+
+private:
+    QIODevice& m_to;
+};
+
 } // namespace
 
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error,
-                              FileSha1* digest, QByteArray* written, const std::function<bool()>& mayReplace,
-                              const std::function<void(const QByteArray&)>& whileWriting)
+                              FileSha1* digest, const std::function<bool()>& mayReplace,
+                              const NcDbDatabase::WhileSaving& whileWriting)
 {
-    const auto refused = [&] {
-        error.clear();
-        if (written)
-            written->clear();
-        return false;
-    };
     // In the words the host's other messages use, with the system's reason on a line of its own.
     auto failWith = [&](const QString& reason) {
         QString text = QStringLiteral("Чертеж не сохранен: не удалось записать файл %1").arg(path);
         if (!reason.isEmpty())
             text += QLatin1Char('\n') + reasonInHostsWords(reason);
         error = text.toStdWString();
-        if (written)
-            written->clear();
         return false;
     };
     auto fail = [&](const QFileDevice& device) { return failWith(device.errorString()); };
@@ -385,81 +392,75 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
 #endif
         return syncError == 0;
     };
-    bool done = false;
-    if (written) {
-        // The bytes are kept anyway: the rest is written where it is kept and waits there for the
-        // header (which can only be written last, as it holds the handle seed), then goes to the
-        // file from there. Room for the whole drawing and the header put before it, so that it is
-        // never moved to a larger block on the way: the file it replaces tells its size best.
-        const qint64 replaced = QFileInfo(path).size();
-        const std::size_t expected = std::max<std::size_t>(db.objectCount() * 300, std::size_t(replaced + replaced / 8));
-        written->clear();
-        written->reserve(int(std::min<std::size_t>(expected + (std::size_t(1) << 20), (std::size_t(1) << 30) + (1 << 20))));
-        dxfwrite::Writer writer(db, nullptr, written);
-        writer.run();
-        writer.takeBody(*written);
-        if (mayReplace && !mayReplace())
-            return refused();
-        const QByteArray head = dxfwrite::withLineEnds(writer.head(), crLf);
-        if (crLf)
-            *written = dxfwrite::withLineEnds(std::move(*written), crLf);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return fail(file);
-        written->insert(0, head);   // in place: prepend() would copy the drawing to a new block
-        // The digest is taken, and the bytes given on, while they go to the file.
-        std::future<void> hashed;
+    // The header can only be written last (it holds the handle seed), so the rest waits in a
+    // scratch file beside the target until the header is known, its lines already ended as the
+    // file's are: the drawing's size is then known, and it goes on from there a piece at a time.
+    QTemporaryFile body(path + QStringLiteral(".body.XXXXXX"));
+    if (!body.open())
+        return fail(body);
+    LineEndsDevice ended(body);
+    dxfwrite::Writer writer(db, crLf ? static_cast<QIODevice*>(&ended) : &body);
+    writer.run();
+    if (writer.sinkFailed() || !body.flush() || !body.seek(0))
+        return fail(body);
+    if (mayReplace && !mayReplace()) {
+        error.clear();
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file);
+    const QByteArray head = dxfwrite::withLineEnds(writer.head(), crLf);
+    // Each piece as it goes to the file, the digest taking it too.
+    const auto put = [&](const QByteArray& bytes) {
         if (digest)
-            hashed = std::async(std::launch::async, [&] { digest->add(*written); });
-        const auto put = [&] { return dxfwrite::writeAll(file, *written) && synced(); };
-        if (whileWriting) {
-            std::future<bool> putting = std::async(std::launch::async, put);
-            whileWriting(*written);
-            done = putting.get();
-        } else {
-            done = put();
-        }
-        if (hashed.valid())
-            hashed.get();
-        if (!done) {
-            syncError ? failWith(qt_error_string(syncError)) : fail(file);
-            file.cancelWriting();
-            return false;
-        }
-    } else {
-        // The header can only be written last (it holds the handle seed), so the rest waits in a
-        // scratch file beside the target until the header is known.
-        QTemporaryFile body(path + QStringLiteral(".body.XXXXXX"));
-        if (!body.open())
-            return fail(body);
-        dxfwrite::Writer writer(db, &body);
-        writer.run();
-        if (writer.sinkFailed() || !body.flush() || !body.seek(0))
-            return fail(body);
-        if (mayReplace && !mayReplace())
-            return refused();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return fail(file);
-        // Each piece as it goes to the file, the digest taking it too.
-        const auto put = [&](const QByteArray& text) {
-            const QByteArray bytes = dxfwrite::withLineEnds(text, crLf);
-            if (digest)
-                digest->add(bytes);
-            return dxfwrite::writeAll(file, bytes);
-        };
-        done = put(writer.head());
-        QByteArray chunk;
+            digest->add(bytes);
+        return dxfwrite::writeAll(file, bytes);
+    };
+    QByteArray chunk;
+    const auto putAll = [&] {
+        bool done = put(head);
         while (done && !body.atEnd()) {
             chunk = body.read(dxfwrite::Emitter::kChunk);
             done = !chunk.isEmpty() && put(chunk);
         }
-        if (!done) {
-            fail(chunk.isEmpty() && body.error() != QFileDevice::NoError ? static_cast<const QFileDevice&>(body) : file);
-            file.cancelWriting();
-            return false;
-        }
+        return done && synced();
+    };
+    bool done = false;
+    // The pieces handed on are read from the scratch file apart from those the file takes.
+    QFile again(body.fileName());
+    bool handedOn = true;
+    if (whileWriting) {
+        // Measured before the scratch file is read on another thread.
+        const std::int64_t size = std::int64_t(head.size()) + body.size();
+        std::future<bool> putting = std::async(std::launch::async, putAll);
+        handedOn = again.open(QIODevice::ReadOnly);
+        bool headGiven = false;
+        const NcDbDatabase::SavedPieces pieces = [&](QByteArray* piece) {
+            if (!headGiven) {
+                headGiven = true;
+                *piece = head;
+                return true;
+            }
+            // Into the block the piece had, which the caller gives back each time.
+            piece->resize(dxfwrite::Emitter::kChunk);
+            const qint64 got = handedOn ? again.read(piece->data(), piece->size()) : -1;
+            handedOn = got >= 0;
+            piece->resize(int(std::max<qint64>(got, 0)));
+            return handedOn;
+        };
+        if (handedOn)
+            whileWriting(size, pieces);
+        done = putting.get();
+    } else {
+        done = putAll();
     }
-    if (!written && !synced()) {
-        failWith(qt_error_string(syncError));
+    if (!done || !handedOn) {
+        if (syncError)
+            failWith(qt_error_string(syncError));
+        else
+            fail(!handedOn ? static_cast<const QFileDevice&>(again)
+                 : chunk.isEmpty() && body.error() != QFileDevice::NoError ? static_cast<const QFileDevice&>(body)
+                                                                           : file);
         file.cancelWriting();
         return false;
     }

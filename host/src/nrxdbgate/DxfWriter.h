@@ -6,27 +6,27 @@
 // for). Dynamic-block data and multi-line attribute details travel as extended data of the
 // application "CADHOST_DYN".
 
+#include "NcDbDatabase.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <string>
 
 class FileSha1;
-class NcDbDatabase;
 
 namespace NcDbDxfWriter {
 
 QByteArray write(const NcDbDatabase& db);
 // Writes to a temporary file beside the target and renames it into place: a failed save leaves the
-// previous file untouched. `digest` takes the bytes as they go to the file, and so does `written`
-// when given (for a caller that sends them on: they are not read back from the file). Once the
-// drawing is written, and before anything goes to the target, `mayReplace` (when given) may still
-// refuse the save; the file is then left as it was and `error` is empty. With `written`,
-// `whileWriting` (when given) is called with the whole drawing once it may go to the target, on
-// this thread while another writes the file; what the file took is known once it returns.
+// previous file untouched. `digest` takes the bytes as they go to the file. Once the drawing is
+// written, and before anything goes to the target, `mayReplace` (when given) may still refuse the
+// save; the file is then left as it was and `error` is empty. `whileWriting` (when given) is then
+// called with the drawing's size and its pieces (see NcDbDatabase::saveAs), on this thread while
+// another writes the file; what the file took is known once it returns.
 bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error, FileSha1* digest = nullptr,
-               QByteArray* written = nullptr, const std::function<bool()>& mayReplace = nullptr,
-               const std::function<void(const QByteArray&)>& whileWriting = nullptr);
+               const std::function<bool()>& mayReplace = nullptr,
+               const NcDbDatabase::WhileSaving& whileWriting = nullptr);
 
 inline const wchar_t* appName() { return L"CADHOST_DYN"; }
 

@@ -47,14 +47,11 @@ struct NamedSinceReading {
 class Writer {
 public:
     // With a sink, everything after the header goes there as it is written; the header stays in
-    // memory until the handle seed is known (see head()). With `body`, whose block is reserved for
-    // the whole drawing, everything after the header is written into it in place (see takeBody()).
-    Writer(const NcDbDatabase& db, QIODevice* sink, QByteArray* body = nullptr);
+    // memory until the handle seed is known (see head()).
+    Writer(const NcDbDatabase& db, QIODevice* sink);
 
-    // The whole text without a sink or a body; the rest after the header with a sink.
+    // The whole text without a sink; the rest after the header with a sink.
     QByteArray run();
-    // Into the `body` given, once run() has ended: the text after the header.
-    void takeBody(QByteArray& body) { body.swap(e.out); }
 
     // The header section, with the handle seed: complete once run() has ended.
     const QByteArray& head() const { return m_head; }
@@ -653,7 +650,6 @@ private:
     Emitter e;
     int m_handseedPos = 0;
     QIODevice* m_sink = nullptr;
-    bool m_intoBody = false;
     FileHandles m_files;
     const NcDbForeignPair* m_others = nullptr;   // the record's kept groups (see startOthers()), null for none
     std::size_t m_othersCount = 0;
