@@ -517,10 +517,6 @@ bool mayReplaceDrawing(ProjectContext& ctx, int positionId)
     return mayStoreDrawings(ctx.Connection);
 }
 
-} // namespace
-
-namespace {
-
 // What a store came to, said, and the drawing stored when it was: a newer
 // drawing another host stored is named and the user asked what to do.
 bool storedOrAsked(ProjectContext& ctx, StoreOutcome outcome, const sql::Result& failed, const DrawingBytes& drawing)
