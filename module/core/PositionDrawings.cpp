@@ -27,7 +27,7 @@ namespace {
 // Each statement that writes a drawing names its digest where the database
 // takes it from the writer (%1 the column, %2 its value, the statement's last
 // parameter): the host hashes the bytes once, the server only checks them.
-const char* const kUpdateDrawing = "update positions_files set content = $2::bytea%1 where position_id=$1::integer";
+
 // A store replaces the stored drawing only while it is the one this host last
 // fetched or stored ($3, its digest); an empty $3 replaces it on purpose. The
 // digest kept beside the stored drawing decides, so that the server reads
@@ -543,6 +543,28 @@ bool ProjectContext::drawingMayWriteDatabase()
     return false;
 }
 
+namespace {
+
+QString heldElsewhereText(const DrawingHolder& holder)
+{
+    return QStringLiteral("\nЧертеж позиции в БД не обновлен: его редактирует %1.\n").arg(holder.describe());
+}
+
+// One who may only read holds nothing and is told so in the system's words
+// before the drawing is sent, which the server would refuse in its own.
+bool mayStoreDrawings(PGconn* conn)
+{
+    const sql::Result mayWrite = sql::exec(
+        conn, QStringLiteral("SELECT pg_catalog.has_table_privilege('public.positions_files', 'UPDATE')"));
+    if (mayWrite.tuplesOk() && mayWrite.rows() == 1 && mayWrite.text(0, 0) == QLatin1String("f")) {
+        hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: %1.\n").arg(noWriteRightText(conn)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ProjectContext::holdDrawingForStore()
 {
     const bool wasReadOnly = PositionDrawingReadOnly;
@@ -557,7 +579,7 @@ bool ProjectContext::holdDrawingForStore()
     HoldingSession holding;
     switch (takePositionDrawingHold(Connection, PositionID, &holder, nullptr, &holding)) {
     case DrawingHold::HeldElsewhere:
-        hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: его редактирует %1.\n").arg(holder.describe()));
+        hostPrint(heldElsewhereText(holder));
         if (PositionDrawingReadOnly)
             hostPrint(readOnlyDrawingText(holder.describe()));
         return false;
@@ -581,19 +603,28 @@ bool ProjectContext::holdDrawingForStore()
     case DrawingHold::Unavailable:
         break;
     }
-    // One who may only read holds nothing and is told so in the system's
-    // words before the drawing is sent, which the server would refuse in its own.
-    const sql::Result mayWrite = sql::exec(
-        Connection, QStringLiteral("SELECT pg_catalog.has_table_privilege('public.positions_files', 'UPDATE')"));
-    if (mayWrite.tuplesOk() && mayWrite.rows() == 1 && mayWrite.text(0, 0) == QLatin1String("f")) {
-        hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: %1.\n").arg(noWriteRightText(Connection)));
-        return false;
-    }
     // A database without holds: stores are guarded by the stored drawing's digest alone.
-    return true;
+    return mayStoreDrawings(Connection);
 }
 
 namespace {
+
+// Whether this host may replace the position's stored drawing: the current
+// position's as a store of it may; another's while no other host holds it, by
+// one who may write.
+bool mayReplaceDrawing(ProjectContext& ctx, int positionId)
+{
+    if (positionId == ctx.PositionID)
+        return ctx.holdDrawingForStore();
+    if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
+        return false;
+    DrawingHolder holder;
+    if (positionDrawingHolder(ctx.Connection, positionId, &holder) == DrawingHold::HeldElsewhere) {
+        hostPrint(heldElsewhereText(holder));
+        return false;
+    }
+    return mayStoreDrawings(ctx.Connection);
+}
 
 // What a store came to, said, and the drawing stored when it was: a newer
 // drawing another host stored is named and the user asked what to do.
@@ -727,14 +758,32 @@ bool ProjectContext::takeStoredPositionDrawing(QString* keptAs)
 
 bool ProjectContext::replacePositionDrawing(int positionId, const QString& filePath)
 {
+    if (!mayReplaceDrawing(*this, positionId))
+        return false;
     QByteArray bytes;
     if (!drawingToStore(*this, filePath, &bytes))
         return false;
     DrawingBytes drawing = drawingBytes(Connection, bytes);
-    const sql::Result r = drawing.inPieces
-        ? copyDrawing(Connection, positionId, &drawing, QString())
-        : writeDrawing(Connection, kUpdateDrawing, {QString::number(positionId), bytes}, drawing);
-    return r.ok() ? true : reportFailure(r);
+    // Written over whatever drawing is stored, or stored as the position's
+    // first when none is: a store from any other file id than -1 does that.
+    int fileId = 0;
+    sql::Result failed;
+    switch (storeDrawingBytes(Connection, positionId, drawing, QString(), &fileId, &failed)) {
+    case StoreOutcome::Failed:
+        return reportFailure(failed);
+    case StoreOutcome::Newer:
+        // Only a first drawing another host stored meanwhile stops it.
+        hostPrint(QStringLiteral("\nЧертеж позиции в БД не заменен: в это время его сохранил %1.\n")
+                      .arg(lastDrawingStore(Connection, positionId).describe()));
+        return false;
+    case StoreOutcome::Stored:
+        break;
+    }
+    if (positionId == PositionID) {
+        FileID = fileId;
+        FileDigest = drawing.digest;
+    }
+    return true;
 }
 
 bool ProjectContext::fetchPositionDrawing(int positionId)

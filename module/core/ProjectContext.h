@@ -234,6 +234,9 @@ public:
     // writes nothing but the new elements inserted in it: the user is told
     // why and where to make the change instead.
     bool drawingMayWriteDatabase();
+    // Replaces the position's stored drawing (or stores its first) with the
+    // file's, as a store of this host would: refused, saying why, while
+    // another host holds the drawing or to one who may only read.
     bool replacePositionDrawing(int positionId, const QString& filePath);
     // Writes the stored drawing to the position's working drawing path; false
     // (and no file) when the position has none stored, or another host holds

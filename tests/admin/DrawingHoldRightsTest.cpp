@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+
 // Who may hold a position's drawing, who may take it over, and what the
 // others are told: tried as each kind of user (administrator, owner, writer,
 // reader, another project's user), each with the module's session and with
@@ -453,15 +455,17 @@ TEST(DrawingHoldRights, TheUpgradeGivesTheDoorOfDrawingsToWhoeverMayStoreThem)
     PQfinish(writer);
 }
 
-// A user who may only read holds no drawing, and a store of his is refused in
-// the system's words before the drawing is sent, which the server would refuse
-// in its own; nothing is stored.
+// A user who may only read holds no drawing, and a store of his, or a replace
+// of the current position's drawing or of another's, is refused in the
+// system's words before the drawing is sent, which the server would refuse in
+// its own; nothing is stored.
 TEST(DrawingHoldRights, AReadersStoreIsRefusedInTheSystemsWords)
 {
     VELKA_REQUIRE_DB();
     TestDatabase db;
     Team team(db, "rstore");
     const QString position = insertPosition(db, "Позиция");
+    const QString other = insertPosition(db, "Другая");
     QTemporaryDir dir;
     QFile drawing(dir.filePath(QStringLiteral("positionID.dwg")));
     ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
@@ -472,13 +476,57 @@ TEST(DrawingHoldRights, AReadersStoreIsRefusedInTheSystemsWords)
     ProjectContext& ctx = projectContext();
     ctx.PositionID = position.toInt();
     ctx.PositionDrawingPath = drawing.fileName();
-    HostTranscript out;
-    EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
-    EXPECT_TRUE(out.text().contains(
-        QStringLiteral("\nЧертеж позиции в БД не обновлен: нет прав на запись в проект (база данных %1)").arg(db.name())))
-        << out.text().toStdString();
-    EXPECT_FALSE(out.text().contains(QLatin1String("permission denied"))) << out.text().toStdString();
-    EXPECT_EQ(db.scalar("select count(*) from positions_files"), "0");
+    const std::pair<const char*, std::function<bool()>> doors[] = {
+        {"store", [&] { return ctx.storeCurrentPositionDrawing(); }},
+        {"replace", [&] { return ctx.replacePositionDrawing(position.toInt(), drawing.fileName()); }},
+        {"replace of another position's", [&] { return ctx.replacePositionDrawing(other.toInt(), drawing.fileName()); }},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.first);
+        HostTranscript out;
+        EXPECT_FALSE(door.second());
+        EXPECT_TRUE(out.text().contains(
+            QStringLiteral("\nЧертеж позиции в БД не обновлен: нет прав на запись в проект (база данных %1)").arg(db.name())))
+            << out.text().toStdString();
+        EXPECT_FALSE(out.text().contains(QLatin1String("permission denied"))) << out.text().toStdString();
+        EXPECT_EQ(db.scalar("select count(*) from positions_files"), "0");
+    }
     ctx.PositionID = -1;
     ctx.PositionDrawingPath.clear();
+}
+
+// A writer does not replace a drawing another writer's program holds, the
+// current position's or another's: he is told who holds it, in the words of
+// the store's refusal, and the stored drawing stays.
+TEST(DrawingHoldRights, NoReplaceOfADrawingAnotherHolds)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    Team team(db, "rheld");
+    QTemporaryDir dir;
+    QFile drawing(dir.filePath(QStringLiteral("mine.dwg")));
+    ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
+    drawing.write("  0\nEOF\n");
+    drawing.close();
+    PGconn* colleague = moduleAs(db, team.second.name, team.second.password);
+    ContextOnDatabase context(db, team.writer.name, team.writer.password);
+    ASSERT_TRUE(context.connected);
+    ProjectContext& ctx = projectContext();
+    for (const bool current : {true, false}) {
+        SCOPED_TRACE(current ? "the current position" : "another position");
+        const QString position = insertPosition(db, current ? "Текущая" : "Другая");
+        db.exec(QStringLiteral("insert into positions_files (position_id, content) values (%1, '\\x01')").arg(position));
+        ASSERT_EQ(takePositionDrawingHold(colleague, position.toInt(), nullptr), DrawingHold::Held);
+        ctx.PositionID = current ? position.toInt() : -1;
+        HostTranscript out;
+        EXPECT_FALSE(ctx.replacePositionDrawing(position.toInt(), drawing.fileName()));
+        EXPECT_TRUE(out.text().startsWith(
+            QStringLiteral("\nЧертеж позиции в БД не обновлен: его редактирует пользователь %1").arg(team.second.name)))
+            << out.text().toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select encode(content, 'hex') from positions_files where position_id = %1")
+                                .arg(position)),
+                  "01");
+    }
+    ctx.PositionID = -1;
+    PQfinish(colleague);
 }

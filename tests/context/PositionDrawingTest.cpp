@@ -709,6 +709,51 @@ TEST_F(PositionDrawing, StoreOverANewerDrawingIsReplacedOnlyOnPurpose)
     closeDocument(other.PositionDrawingPath);
 }
 
+// A replace writes the file's drawing over the stored one, or stores it as
+// the position's first when none is stored, whether the database takes it in
+// pieces or is one made before positions_files_store; the context then knows
+// the stored row and its digest. A replace that stores nothing (here a
+// trigger skips the first drawing, as the one another host stored meanwhile
+// would stop it) says so and is not taken for done.
+TEST_F(PositionDrawing, AReplaceStoresThePositionsFirstDrawingOrSaysItStoredNothing)
+{
+    VELKA_REQUIRE_DB();
+    const QString file = temp.filePath("replacing.dwg");
+    writeFile(file, drawingWithLayer(L"Заменяющий"));
+    const QString replacing = QString::fromLatin1(readFile(file).toHex());
+    for (const bool inPieces : {true, false}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "before the pieces");
+        if (!inPieces)
+            db.exec("DROP VIEW positions_files_store");
+        db.exec("DELETE FROM positions_files");
+        storeDrawing(second, drawingWithLayer(L"Сохраненный"));
+        for (const int position : {first, second}) {
+            ctx.PositionID = position;
+            HostTranscript out;
+            ASSERT_TRUE(ctx.replacePositionDrawing(position, file)) << out.text().toStdString();
+            const QString where = QStringLiteral(" FROM positions_files WHERE position_id = %1").arg(position);
+            EXPECT_EQ(db.scalar("SELECT count(*)" + where), "1");
+            EXPECT_EQ(db.scalar("SELECT encode(content, 'hex')" + where), replacing);
+            EXPECT_EQ(db.scalar("SELECT file_id" + where), QString::number(ctx.FileID));
+            EXPECT_EQ(ctx.FileDigest, db.scalar("SELECT content_digest" + where));
+        }
+
+        db.exec(QStringLiteral("DELETE FROM positions_files WHERE position_id = %1").arg(first));
+        db.exec("CREATE FUNCTION skip() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$");
+        db.exec("CREATE TRIGGER a_skip BEFORE INSERT ON positions_files FOR EACH ROW EXECUTE FUNCTION skip()");
+        ctx.PositionID = first;
+        ctx.FileID = -1;
+        HostTranscript out;
+        EXPECT_FALSE(ctx.replacePositionDrawing(first, file));
+        EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nЧертеж позиции в БД не заменен: в это время его сохранил ")))
+            << out.text().toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM positions_files WHERE position_id = %1").arg(first)), "0");
+        EXPECT_EQ(ctx.FileID, -1);
+        db.exec("DROP FUNCTION skip() CASCADE");
+    }
+    ctx.PositionID = -1;
+}
+
 // A store the server refuses while the drawing goes in, or whose session ends
 // then, leaves the stored drawing, its digest and the audit as they were: the
 // refusal is said in the server's words alone (not where in the store it came
