@@ -276,7 +276,7 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
         QString text = lines[i].text;
         text.remove(QLatin1Char('"'));
         splitImportLine(text, s.separator, cells);
-        if (!lines[i].decodable || !isWellFormed(cells, col))
+        if (!lines[i].decodable || !isWellFormed(int(cells.size()), col))
             continue;
         nameOfLine[i] = cells[size_t(col[RoleName])].trimmed().toString();
         auto at = sentOfName.find(nameOfLine[i]);

@@ -75,19 +75,10 @@ QString undecodableLineStatus()
     return QStringLiteral("Ошибка: строка не читается в выбранной кодировке");
 }
 
-bool isWellFormed(const QStringList& cells, const ImportColumns& columns)
+bool isWellFormed(int cellCount, const ImportColumns& columns)
 {
     for (const int column : columns) {
-        if (column >= cells.size())
-            return false;
-    }
-    return true;
-}
-
-bool isWellFormed(const std::vector<QStringRef>& cells, const ImportColumns& columns)
-{
-    for (const int column : columns) {
-        if (column >= int(cells.size()))
+        if (column >= cellCount)
             return false;
     }
     return true;

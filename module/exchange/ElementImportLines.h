@@ -65,7 +65,6 @@ QString undecodableLineStatus();
 // without a UTF-8 byte order mark; none when the file cannot be read.
 QVector<ImportLine> readImportLines(const QString& path, bool windows1251);
 
-// What the line gives for the cells of the roles that have columns. A line is
-// well-formed when every assigned column exists.
-bool isWellFormed(const QStringList& cells, const ImportColumns& columns);
-bool isWellFormed(const std::vector<QStringRef>& cells, const ImportColumns& columns);
+// What the line gives for the cells of the roles that have columns. A line of
+// `cellCount` cells is well-formed when every assigned column exists.
+bool isWellFormed(int cellCount, const ImportColumns& columns);

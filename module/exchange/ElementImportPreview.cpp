@@ -31,7 +31,7 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
     QString text = line.text;
     text.remove(QLatin1Char('"'));
     const QStringList cells = splitImportLine(text, s.separator);
-    if (!line.decodable || !isWellFormed(cells, s.columns)) {
+    if (!line.decodable || !isWellFormed(cells.size(), s.columns)) {
         for (int c = 0; c < columnCount - 1; ++c)
             out.texts << QString();
         out.texts << (line.decodable ? QStringLiteral("Ошибка") : undecodableLineStatus());
