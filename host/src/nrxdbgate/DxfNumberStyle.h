@@ -201,11 +201,7 @@ inline std::string_view written(char* buf, double v, const Style& style, const R
 // loads, where a call of memcmp cost more than the comparing.
 inline bool sameShortText(const char* a, const char* b, std::size_t n)
 {
-    const auto load8 = [](const char* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
+    using detail::load8;
     const auto load4 = [](const char* p) {
         std::uint32_t v;
         std::memcpy(&v, p, sizeof v);
@@ -457,7 +453,7 @@ private:
         bool keptText = false;   // its value noted with its text by keepText() (unless too many are)
         bool again = false;      // noting the text again does no more than that
         bool hostDecimal = false;   // the text, blanks and all, is what hostDecimal() takes
-        // keepText() held the text for its value when it last took it (see Held): taking it again
+        // keepText() held the text for its value when it last took it (see there): taking it again
         // changes nothing while the value is not seen in the writer's form.
         bool held = false;
         std::uint32_t seenAt = 0;   // the value's place in m_seen
