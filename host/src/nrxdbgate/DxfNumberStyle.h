@@ -197,6 +197,26 @@ inline std::string_view written(char* buf, double v, const Style& style, const R
     return {buf, std::size_t(text(buf, v, style) - buf)};
 }
 
+// Whether a text of at most 24 bytes is the n bytes at b (the first's room holds 24): in a few
+// loads, where a call of memcmp cost more than the comparing.
+inline bool sameShortText(const char* a, const char* b, std::size_t n)
+{
+    using detail::load8;
+    const auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    if (n >= 8)
+        return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8)) | (n > 16 ? load8(a + 8) ^ load8(b + 8) : 0)) == 0;
+    if (n >= 4)
+        return ((load4(a) ^ load4(b)) | (load4(a + n - 4) ^ load4(b + n - 4))) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The zeros a plain decimal's fraction ends in.
 inline int zerosAtEnd(std::string_view s, const PlainDecimal& d)
 {
@@ -433,6 +453,10 @@ private:
         bool keptText = false;   // its value noted with its text by keepText() (unless too many are)
         bool again = false;      // noting the text again does no more than that
         bool hostDecimal = false;   // the text, blanks and all, is what hostDecimal() takes
+        // keepText() held the text for its value when it last took it (see there): taking it again
+        // changes nothing while the value is not seen in the writer's form.
+        bool held = false;
+        std::uint32_t seenAt = 0;   // the value's place in m_seen
     };
 
     bool noteReal(std::string_view value, double& plain, Noted* noted = nullptr)
@@ -477,7 +501,7 @@ private:
         }
         count(n);
         if (n.keptText && !m_tooMany)
-            keepText(bitsOf(plain), value);
+            n.held = keepText(bitsOf(plain), value, n.seenAt);
         if (noted)
             *noted = n;
         return true;
@@ -506,13 +530,15 @@ private:
         Repeat* last = m_repeats[std::size_t(code)];
         for (int k = 0; k < 2; ++k) {
             Repeat& r = last[k];
-            if (r.size != value.size() || std::memcmp(r.text, value.data(), value.size()) != 0)
+            if (r.size != value.size() || !sameShortText(r.text, value.data(), value.size()))
                 continue;
             plain = r.plain;
             hostDecimal = r.noted.hostDecimal;
             count(r.noted);
-            if (r.noted.keptText && !m_tooMany)
-                keepText(bitsOf(plain), trimmed(value));
+            // A drawing writes the same text at a code over and over ("0.000" for every z): taken
+            // once, it is taken again only once its value may have been seen in the writer's form.
+            if (r.noted.keptText && !m_tooMany && !(r.noted.held && !seen(r.noted.seenAt)))
+                r.noted.held = keepText(bitsOf(plain), trimmed(value), r.noted.seenAt);
             if (k == 1)
                 std::swap(last[0], last[1]);
             misses = 0;
@@ -563,22 +589,36 @@ private:
                 kept->twoForms = true;
     }
 
+    // Whether a value of this place in m_seen (see keepText) may have been read in the writer's form.
+    bool seen(std::uint32_t at) const { return m_seen[at / 64] >> (at % 64) & 1; }
+
     // A value read in another form than the writer's own, noted with its text.
     void keepText(std::uint64_t bits, std::string_view s)
     {
+        std::uint32_t seenAt;
+        keepText(bits, s, seenAt);
+    }
+    // The same, telling the value's place in m_seen, and whether the text is held for the value:
+    // kept with it, the value not seen in the writer's form. Taking the same text for the value
+    // again then changes nothing until the value is seen so (texts kept stay while any are).
+    bool keepText(std::uint64_t bits, std::string_view s, std::uint32_t& seenAt)
+    {
         const std::uint64_t mixed = mixedBits(bits);
         const std::uint64_t h = mixed >> (64 - kSeenBits);
+        seenAt = std::uint32_t(h);
         const std::uint64_t bit = std::uint64_t(1) << (h % 64);
         KeptRealTexts::Entry* kept = m_textFilter[std::size_t(h / 64)] & bit ? m_kept.find(bits, mixed) : nullptr;
         if (m_seen[std::size_t(h / 64)] & bit) {   // maybe read in the writer's form too
             if (kept)
                 kept->twoForms = true;
-            return;
+            return false;
         }
         if (kept) {
-            if (m_kept.text(*kept) != s)
+            if (m_kept.text(*kept) != s) {
                 kept->twoForms = true;
-            return;
+                return false;
+            }
+            return true;
         }
         m_kept.add(bits, mixed, s);
         m_textFilter[std::size_t(h / 64)] |= bit;
@@ -587,7 +627,9 @@ private:
         if (m_kept.size() > kFewTexts) {
             m_tooMany = true;
             m_kept.clear();
+            return false;
         }
+        return true;
     }
 
     // Whether the text is the one LibreCAD's decimals give the value.

@@ -271,8 +271,8 @@ void Reader::keepPointsOfAnotherStyle()
 
 void Reader::keepRecordHandle(const Record& r, std::string key)
 {
-    if (const Pair* h = r.find(5)) {
-        const std::int64_t handle = toHandle(*h);
+    if (r.find(5)) {
+        const std::int64_t handle = r.ownHandle();
         noteHighest(handle);
         m_db.foreignData().recordHandles[std::move(key)] = handle;
     }
@@ -466,8 +466,8 @@ void Reader::keepOwnerLeftOut(const Record& r, int ownCode)
 {
     if (m_versionOfR12)
         return;
-    const Pair* own = r.find(ownCode);
-    const std::int64_t handle = own ? toHandle(*own) : 0;
+    const Pair* other = ownCode == 5 ? nullptr : r.find(ownCode);
+    const std::int64_t handle = ownCode == 5 ? r.ownHandle() : other ? toHandle(*other) : 0;
     if (handle > 0 && !ownerPair(r))   // a handle of the highest bit gets its owner
         m_db.foreignData().ownersLeftOut.insert(handle);
 }

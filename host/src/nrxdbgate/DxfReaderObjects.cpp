@@ -20,8 +20,7 @@ void Reader::objects()
     while (r.type != "ENDSEC") {
         if (r.type == "EOF" || r.type == "SECTION")
             fail(r.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
-        const Pair* own = r.find(5);
-        const std::int64_t handle = own ? toHandle(*own) : 0;
+        const std::int64_t handle = r.ownHandle();
         if (handle)
             m_db.foreignData().objectsOrder.push_back(handle);
         if (r.type == "DICTIONARY") {

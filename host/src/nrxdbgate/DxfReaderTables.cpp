@@ -43,7 +43,7 @@ void Reader::tables()
                                                             {"LAYER", m_db.layerTableId()}, {"UCS", m_db.UCSTableId()},
                                                             {"BLOCK_RECORD", m_db.blockTableId()}};
         const auto* table = std::find_if(std::begin(own), std::end(own), [&](const auto& t) { return name == t.first; });
-        m_tableHandle = r.find(5) ? toHandle(*r.find(5)) : 0;
+        m_tableHandle = r.ownHandle();
         keepOwnerLeftOut(r);
         if (table != std::end(own)) {
             rememberHandle(r, ncdbregistry::find(table->second.handle()));

@@ -62,6 +62,17 @@ struct Record {
         return m_stamp[k] == m_generation ? &pairs[m_first[k]] : nullptr;
     }
 
+    // The record's own handle (group 5), 0 for none: read once, however many steps ask for it.
+    std::int64_t ownHandle() const
+    {
+        if (m_handleGeneration != m_generation) {
+            const Pair* h = find(5);
+            m_handle = h ? toHandle(*h) : 0;
+            m_handleGeneration = m_generation;
+        }
+        return m_handle;
+    }
+
     // Takes the pairs read since the type.
     void index()
     {
@@ -88,6 +99,8 @@ struct Record {
 
 private:
     std::uint32_t m_generation = 0;
+    mutable std::uint32_t m_handleGeneration = 0;   // of m_handle (see ownHandle)
+    mutable std::int64_t m_handle = 0;
     std::array<std::uint32_t, kHighestCode - kLowestCode + 1> m_stamp{}, m_first{};
 };
 
@@ -377,8 +390,7 @@ private:
     // The object keeps the handle it has in the file, and others' references to that handle lead to it.
     void rememberHandle(const Record& r, NcDbObject* o)
     {
-        if (const Pair* h = r.find(5))
-            noteHandle(toHandle(*h), o);
+        noteHandle(r.ownHandle(), o);
     }
     // The handle of a record the host writes anew, under its key (see recordHandles).
     void keepRecordHandle(const Record& r, std::string key);
@@ -570,8 +582,7 @@ private:
     // A record's own handle, 0 for none; no new object may take it.
     std::int64_t ownHandle(const Record& r)
     {
-        const Pair* h = r.find(5);
-        const std::int64_t handle = h ? toHandle(*h) : 0;
+        const std::int64_t handle = r.ownHandle();
         noteHighest(handle);
         return handle;
     }
