@@ -10,7 +10,8 @@
 // the file's values are those stored, so that each call meets the same rows),
 // and its write with every mark moved (each row written), each timed apart
 // and per line (a preview's time per line stays flat from 10,000 to 100,000
-// lines).
+// lines); the cells the dialog shows of the update's preview lines are made
+// as it fills its table, timed apart.
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
 // import's time, flat per line from 10,000 to 100,000 lines; its preview at
 // most twice the import's preview; the run again flat per line as well.
@@ -198,6 +199,12 @@ void BM_ImportElements(benchmark::State& state)
                 secondsOf([&] { updatePreview = attributePreview(conn, readImportLines(path, false), update, positions); }));
             updatePreviewCpu += processCpuSeconds() - cpu;
         }
+        // The cells the dialog makes of the lines as it fills its table, apart.
+        const double cellsSeconds = secondsOf([&] {
+            AttributePreviewCells cellsOf(update);
+            for (const AttributePreviewLine& line : updatePreview)
+                benchmark::DoNotOptimize(cellsOf.of(line));
+        });
         const Spread importPreview = spreadOf(importPreviews);
         const Spread updatePreviewSpread = spreadOf(updatePreviews);
         const double updatePreviewSeconds = updatePreviewSpread.median;
@@ -270,6 +277,7 @@ void BM_ImportElements(benchmark::State& state)
         // Goal: the update's preview at most twice the import's, the medians of the alternating rounds.
         state.counters["update_preview_to_import_preview"] =
             importPreview.median > 0 ? updatePreviewSeconds / importPreview.median : 0;
+        state.counters["update_preview_cells_us_per_line"] = cellsSeconds * 1e6 / lines;
         reportSpread(state, "update_write", updateWrite);
         state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
         // Goal: a line of the update costs at most what a line of the import does.
