@@ -24,22 +24,23 @@ struct AttributeCell {
 // What a line's status column says.
 enum class AttributeLineStatus : quint8 { Ok, Refused, NoPosition, NameNotFound, DuplicateName, Malformed, Undecodable };
 
+// The cells whose text a line refuses.
+enum AttributeRefused : quint8 { RefusedX = 1, RefusedY = 2, RefusedHeights = 4, RefusedBurial = 8 };
+
 // A line of the preview: the stored element and the row the write takes, and
-// what tells the cells shown beside them (attributePreviewCells makes them).
-// A line keeps no text of its own beyond its row's, so that a file of many
-// lines costs no more than its rows and records.
+// what tells the cells shown beside them (AttributePreviewCells makes them as
+// the table is filled). A line keeps no cell texts, so that a file of many
+// lines costs little more than its rows and records.
 struct AttributePreviewLine {
     bool listed = false;
     AttributeLineStatus status = AttributeLineStatus::Malformed;
-    quint8 refused = 0;  // the AttributeRefused bits of the cells whose text the line refuses
+    quint8 refused = 0;  // AttributeRefused bits
     // The marker angle in degrees as the file gives it (infinity: none read).
-    double fileDegrees = 0;
+    double fileDegrees = kNoImportNumber;
     ImportRow row;  // a position refused keeps the file's text as its name
     ElementRecord record;
-    QString typeText;
+    QString typeText;  // the entry text of the stored element's type
 };
-
-enum AttributeRefused : quint8 { RefusedX = 1, RefusedY = 2, RefusedHeights = 4, RefusedBurial = 8 };
 
 struct AttributePreviewSettings {
     ImportColumns columns{};
