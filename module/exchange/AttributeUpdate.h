@@ -58,7 +58,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
                                                const AttributePreviewSettings& settings, PositionNames& positions);
 
 // The cells the preview shows for its lines, one line after another: a value
-// shown as stored that the line before showed alike shares its text.
+// shown as stored that the line before showed alike shares its text. The
+// settings are those the lines were made with, kept by the caller.
 class AttributePreviewCells
 {
 public:
