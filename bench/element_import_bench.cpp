@@ -10,7 +10,8 @@
 // the file's values are those stored, so that each call meets the same rows),
 // and its write with every mark moved (each row written), each timed apart
 // and per line (a preview's time per line stays flat from 10,000 to 100,000
-// lines).
+// lines); the cells the dialog shows of the update's preview lines are made
+// as it fills its table, timed apart; the bytes each preview keeps a line.
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
 // import's time, flat per line from 10,000 to 100,000 lines; its preview at
 // most twice the import's preview; the run again flat per line as well.
@@ -39,6 +40,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -67,6 +69,23 @@ QString csvText(const QString& text)
 }
 
 QString real(double v) { return QString::number(v, 'f', 9); }
+
+// The bytes the process's allocations hold now, as the C library counts them.
+size_t heldBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The bytes what `make` returns holds while it is kept.
+template <class Make>
+size_t bytesHeldBy(Make make)
+{
+    const size_t before = heldBytes();
+    const auto held = make();
+    const size_t after = heldBytes();
+    return after > before ? after - before : 0;
+}
 
 // The rows the import writes for new elements, as COPY takes them: element
 // rows with the ids the next elements get, and their props rows.
@@ -198,6 +217,16 @@ void BM_ImportElements(benchmark::State& state)
                 secondsOf([&] { updatePreview = attributePreview(conn, readImportLines(path, false), update, positions); }));
             updatePreviewCpu += processCpuSeconds() - cpu;
         }
+        // The cells the dialog makes of the lines as it fills its table, apart.
+        const double cellsSeconds = secondsOf([&] {
+            AttributePreviewCells cellsOf(update);
+            for (const AttributePreviewLine& line : updatePreview)
+                benchmark::DoNotOptimize(cellsOf.of(line));
+        });
+        // What each preview keeps for the run: the import's rows, the update's lines.
+        const size_t importPreviewBytes = bytesHeldBy([&] { return preview(path, conn); });
+        const size_t updatePreviewBytes =
+            bytesHeldBy([&] { return attributePreview(conn, readImportLines(path, false), update, positions); });
         const Spread importPreview = spreadOf(importPreviews);
         const Spread updatePreviewSpread = spreadOf(updatePreviews);
         const double updatePreviewSeconds = updatePreviewSpread.median;
@@ -270,6 +299,9 @@ void BM_ImportElements(benchmark::State& state)
         // Goal: the update's preview at most twice the import's, the medians of the alternating rounds.
         state.counters["update_preview_to_import_preview"] =
             importPreview.median > 0 ? updatePreviewSeconds / importPreview.median : 0;
+        state.counters["update_preview_cells_us_per_line"] = cellsSeconds * 1e6 / lines;
+        state.counters["import_preview_kept_bytes_per_line"] = double(importPreviewBytes) / lines;
+        state.counters["update_preview_kept_bytes_per_line"] = double(updatePreviewBytes) / lines;
         reportSpread(state, "update_write", updateWrite);
         state.counters["update_write_us_per_line"] = updateWriteSeconds * 1e6 / lines;
         // Goal: a line of the update costs at most what a line of the import does.

@@ -257,38 +257,65 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
                                                const AttributePreviewSettings& s, PositionNames& positions)
 {
     const ImportColumns& col = s.columns;
-    const int columnCount = attributePreviewHeaders(s.tsgMode).size();
-    const int statusColumn = columnCount - 1;
-    const int positionColumn = columnCount - 3;
-    const int rotationColumn = columnCount - 2;
     auto has = [&](ImportRole role) { return col[role] >= 0; };
+    constexpr measurenumber::Unit metres = measurenumber::Unit::Metre;
 
-    // The names of the well-formed lines go to the server once each, in the
-    // order of the lines that first give them; a line's name is the n-th sent.
+    // Each line split once: its row takes the name and what the file gives
+    // (the numbers as read, infinity where refused, the position's text),
+    // merged with the stored element once the names are looked up. The names
+    // of the well-formed lines go to the server once each, in the order of
+    // the lines that first give them; a line's name is the n-th sent.
+    QVector<AttributePreviewLine> out;
+    out.reserve(lines.size());
     std::vector<QStringRef> cells;
-    QVector<QString> nameOfLine(lines.size());
     QVector<int> sentOfLine(lines.size(), -1);
     QHash<QString, int> sentOfName;
     sentOfName.reserve(lines.size());
     sql::BinaryArray names(sql::BinaryArray::Text, lines.size());
     int sent = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString text = lines[i].text;
-        text.remove(QLatin1Char('"'));
-        splitImportLine(text, s.separator, cells);
-        if (!lines[i].decodable || !isWellFormed(int(cells.size()), col))
-            continue;
-        nameOfLine[i] = cells[size_t(col[RoleName])].trimmed().toString();
-        auto at = sentOfName.find(nameOfLine[i]);
-        if (at == sentOfName.end()) {
-            at = sentOfName.insert(nameOfLine[i], sent++);
-            names.add(nameOfLine[i]);
-        }
-        sentOfLine[i] = *at;
-    }
     // Records are copied from one blank record, which reads the state colours
     // once, and from its copy of each kind's defaults.
     const ElementRecord blank;
+    for (int i = 0; i < lines.size(); ++i) {
+        out.append(AttributePreviewLine{false, AttributeLineStatus::Malformed, 0, kNoImportNumber, ImportRow(), blank, QString()});
+        AttributePreviewLine& line = out.last();
+        if (!lines[i].decodable) {
+            line.status = AttributeLineStatus::Undecodable;
+            continue;
+        }
+        QString text = lines[i].text;
+        text.remove(QLatin1Char('"'));
+        splitImportLine(text, s.separator, cells);
+        if (!isWellFormed(int(cells.size()), col))
+            continue;
+        auto cell = [&](ImportRole role) { return cells[size_t(col[role])].trimmed().toString(); };
+        ImportRow& row = line.row;
+        row.name = cell(RoleName);
+        auto at = sentOfName.find(row.name);
+        if (at == sentOfName.end()) {
+            at = sentOfName.insert(row.name, sent++);
+            names.add(row.name);
+        }
+        sentOfLine[i] = *at;
+        // An elevation, ground or height cell that holds no one length refuses the line.
+        auto read = [&](ImportRole role, double* value, measurenumber::Unit unit) {
+            if (!has(role))
+                return;
+            const QString text = cell(role);
+            *value = parseImportNumber(text, unit);
+            if ((role == RoleElevation || role == RoleGround || role == RoleHeight) && refusedImportNumber(text, unit))
+                line.refused |= RefusedHeights;
+        };
+        read(RoleX, &row.x, metres);
+        read(RoleY, &row.y, metres);
+        read(RoleElevation, &row.z, metres);
+        read(RoleGround, &row.ground, metres);
+        read(RoleHeight, &row.height, metres);
+        read(RoleBurial, &row.e, metres);
+        read(RoleRotation, &line.fileDegrees, measurenumber::Unit::Plain);
+        if (has(RolePosition))
+            row.positionName = cell(RolePosition);
+    }
     const KindDefaults defaults = kindDefaultsOf(blank);
     // Each name's stored rows: how many, and the first of them.
     const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, sent, defaults) : sql::Result();
@@ -304,25 +331,11 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     int lastKind = NoElementKind;
     bool lastKindStored = false;  // the kind has an element table
     StoredProps storedProps;
-    // The text of a stored position, "name (id)", made once for each.
-    QHash<int, QString> positionTexts;
-    RepeatedText elevationText, groundText, heightText, burialText, rotationText;
-    const auto lengthText = [](double value) { return numberText(value, 4); };
-    QVector<AttributePreviewLine> out;
-    out.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
-        out.append(AttributePreviewLine{QVector<AttributeCell>(), false, ImportRow(), blank});
-        AttributePreviewLine& line = out.last();
-        line.cells.resize(columnCount);
-        if (sentOfLine[i] < 0) {
-            line.cells[statusColumn] = {lines[i].decodable ? QStringLiteral("Ошибка") : undecodableLineStatus(), kRefused};
+        if (sentOfLine[i] < 0)
             continue;
-        }
-        QString text = lines[i].text;
-        text.remove(QLatin1Char('"'));
-        splitImportLine(text, s.separator, cells);
-        auto cell = [&](ImportRole role) { return cells[size_t(col[role])].trimmed().toString(); };
-        const QString& name = nameOfLine[i];
+        AttributePreviewLine& line = out[i];
+        ImportRow& row = line.row;
         const int matches = matchesOf[sentOfLine[i]];
         const int storedRow = rowOf[sentOfLine[i]];
         ElementRecord& record = line.record;
@@ -338,142 +351,176 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             }
             if (lastKindStored) {
                 record = *defaults.records.constFind(lastKind);
-                takeStoredRow(record, stored, storedRow, name, storedProps);
+                takeStoredRow(record, stored, storedRow, row.name, storedProps);
                 loaded = true;
             }
         }
         if (!loaded) {
-            line.cells[1] = {name, kRefused};
-            line.cells[statusColumn] = {matches > 1 ? QStringLiteral("Дубликат имени") : QStringLiteral("Имя не найдено"), kRefused};
+            line.status = matches > 1 ? AttributeLineStatus::DuplicateName : AttributeLineStatus::NameNotFound;
             continue;
         }
-        ImportRow& row = line.row;
-        row.name = name;
         row.valid = true;
         row.catalogId = s.tsgMode ? s.catalogId : -1;
-        line.cells[0] = {record.attributes.value(QStringLiteral("element_id")), QColor()};
-        line.cells[1] = {name, QColor()};
-        line.cells[2] = {lastTypeText, QColor()};
+        line.typeText = lastTypeText;
 
         // Coordinates, heights and burial in metres ("100 мм" is 0.1; "°C" is
         // no length); an angle takes no unit.
-        constexpr measurenumber::Unit metres = measurenumber::Unit::Metre;
-        auto coordinate = [&](ImportRole role, double stored, int column, double* value) {
-            *value = stored;
-            if (!has(role)) {
-                line.cells[column] = {numberText(stored, 2), QColor()};
-                return;
-            }
-            const double v = parseImportNumber(cell(role), metres);
-            if (std::isinf(v)) {
+        auto coordinate = [&](ImportRole role, double stored, AttributeRefused refused, double* value) {
+            if (has(role) && std::isinf(*value)) {
                 row.valid = false;
-                line.cells[column] = {fromFile(stored, v, 2), kRefused};
-                return;
+                line.refused |= refused;
             }
-            *value = v;
-            line.cells[column] = {fromFile(stored, v, 2), kTaken};
+            if (!has(role) || std::isinf(*value))
+                *value = stored;
         };
-        coordinate(RoleX, record.x, 3, &row.x);
-        coordinate(RoleY, record.y, 4, &row.y);
+        coordinate(RoleX, record.x, RefusedX, &row.x);
+        coordinate(RoleY, record.y, RefusedY, &row.y);
 
         const double z0 = record.z, h0 = record.h;
         // An empty elevation or ground cell keeps the value, an empty height cell is a height of 0;
         // one that holds no one length refuses the line.
         // A value made from a missing one (z - h with z NULL) stays missing.
-        bool heightsRefused = false;
-        auto numberOr = [&](ImportRole role, double fallback) {
-            if (refusedImportNumber(cell(role), metres))
-                heightsRefused = true;
-            const double v = parseImportNumber(cell(role), metres);
-            return std::isinf(v) ? fallback : v;
-        };
-        row.z = has(RoleElevation) ? numberOr(RoleElevation, z0) : z0;
-        row.height = has(RoleHeight) ? numberOr(RoleHeight, 0.0) : h0;
-        row.ground = has(RoleGround) ? numberOr(RoleGround, row.z - row.height) : z0 - h0;
+        auto numberOr = [](double read, double fallback) { return std::isinf(read) ? fallback : read; };
+        const double elevation = row.z, ground = row.ground, height = row.height;
+        row.z = has(RoleElevation) ? numberOr(elevation, z0) : z0;
+        row.height = has(RoleHeight) ? numberOr(height, 0.0) : h0;
+        row.ground = has(RoleGround) ? numberOr(ground, row.z - row.height) : z0 - h0;
         if (has(RoleElevation) && has(RoleHeight) && !has(RoleGround))
             row.ground = row.z - row.height;
         else if (has(RoleElevation) && has(RoleGround) && !has(RoleHeight))
             row.height = row.z - row.ground;
         else if (has(RoleGround) && !has(RoleElevation))
             row.z = has(RoleHeight) ? row.ground + row.height : row.ground;
-        if (heightsRefused)
+        if (line.refused & RefusedHeights)
             row.valid = false;
-        if (has(RoleElevation) || has(RoleGround) || has(RoleHeight)) {
-            const QColor colour = heightsRefused ? kRefused : kTaken;
-            line.cells[5] = {fromFile(z0, row.z, 4), colour};
-            line.cells[6] = {fromFile(z0 - h0, row.ground, 4), colour};
-            line.cells[7] = {fromFile(h0, row.height, 4), colour};
-        } else {
-            line.cells[5] = {elevationText.of(z0, lengthText), QColor()};
-            line.cells[6] = {groundText.of(z0 - h0, lengthText), QColor()};
-            line.cells[7] = {heightText.of(h0, lengthText), QColor()};
-        }
 
-        row.e = record.e;
-        AttributeCell burialCell{burialText.of(record.e, [](double e) { return numberText(e, 2); }), QColor()};
-        if (has(RoleBurial)) {
-            const double e = parseImportNumber(cell(RoleBurial), metres);
-            if (std::isinf(e)) {
-                row.valid = false;
-                burialCell = {fromFile(record.e, e, 2), kRefused};
-            } else {
-                row.e = e;
-                burialCell = {fromFile(record.e, e, 2), kTaken};
-            }
-        }
-        if (s.tsgMode)
-            line.cells[8] = burialCell;
+        coordinate(RoleBurial, record.e, RefusedBurial, &row.e);
 
         bool noPosition = false;
-        const QString storedPositionName = s.positionNames.value(record.positionId);
         if (!has(RolePosition)) {
             row.positionId = record.positionId;
-            row.positionName = storedPositionName;
-            auto text = positionTexts.find(record.positionId);
-            if (text == positionTexts.end())
-                text = positionTexts.insert(record.positionId, QStringLiteral("%1 (%2)").arg(storedPositionName, QString::number(record.positionId)));
-            line.cells[positionColumn] = {*text, QColor()};
+            row.positionName = s.positionNames.value(record.positionId);
         } else {
-            const QString positionName = cell(RolePosition);
-            const int id = positions.idOf(positionName);
+            const int id = positions.idOf(row.positionName);
             if (id == -1) {
                 noPosition = true;
                 row.valid = false;
-                line.cells[positionColumn] = {positionName, kRefused};
             } else {
                 row.positionId = id;
-                row.positionName = positionName;
-                line.cells[positionColumn] = {QStringLiteral("%1 (%2) <- %3 (%4)").arg(storedPositionName, QString::number(record.positionId), positionName, QString::number(id)),
-                                              kTaken};
             }
         }
 
-        const double stored = storedRotation(record);
-        row.rotation = stored;
-        if (!has(RoleRotation)) {
-            line.cells[rotationColumn] = {rotationText.of(stored * 180 / M_PI, [](double degrees) { return fixedText(degrees, 4); }),
-                                          QColor()};
-        } else {
-            const double degrees = parseImportNumber(cell(RoleRotation), measurenumber::Unit::Plain);
-            const QString text = QStringLiteral("%1 <- %2").arg(fixedText(stored * 180 / M_PI, 4), fixedText(degrees, 4));
-            if (std::isinf(degrees)) {
+        row.rotation = storedRotation(record);
+        if (has(RoleRotation)) {
+            if (std::isinf(line.fileDegrees))
                 row.valid = false;
-                line.cells[rotationColumn] = {text, kRefused};
-            } else {
-                row.rotation = degrees * M_PI / 180;
-                line.cells[rotationColumn] = {text, kTaken};
-            }
+            else
+                row.rotation = line.fileDegrees * M_PI / 180;
         }
 
-        if (row.valid) {
-            line.cells[statusColumn] = {QStringLiteral("OK"), QColor()};
-            line.listed = true;
-        } else {
-            line.cells[statusColumn] = noPosition ? AttributeCell{QStringLiteral("Нет позиции"), kRefused}
-                                                  : AttributeCell{QStringLiteral("Ошибка"), kRefused};
-        }
+        line.listed = row.valid;
+        line.status = row.valid ? AttributeLineStatus::Ok : noPosition ? AttributeLineStatus::NoPosition : AttributeLineStatus::Refused;
     }
     return out;
+}
+
+struct AttributePreviewCells::Made {
+    RepeatedText elevation, ground, height, burial, rotation;
+    // The text of a stored position, "name (id)", made once for each.
+    QHash<int, QString> positions;
+};
+
+AttributePreviewCells::AttributePreviewCells(const AttributePreviewSettings& settings)
+    : m_settings(settings), m_made(std::make_unique<Made>())
+{
+}
+
+AttributePreviewCells::~AttributePreviewCells() = default;
+
+QVector<AttributeCell> AttributePreviewCells::of(const AttributePreviewLine& line)
+{
+    const AttributePreviewSettings& s = m_settings;
+    auto has = [&](ImportRole role) { return s.columns[role] >= 0; };
+    const int columnCount = attributePreviewHeaders(s.tsgMode).size();
+    const int statusColumn = columnCount - 1;
+    const int positionColumn = columnCount - 3;
+    const int rotationColumn = columnCount - 2;
+    QVector<AttributeCell> cells(columnCount);
+    const ImportRow& row = line.row;
+    const ElementRecord& record = line.record;
+    switch (line.status) {
+    case AttributeLineStatus::Malformed:
+        cells[statusColumn] = {QStringLiteral("Ошибка"), kRefused};
+        return cells;
+    case AttributeLineStatus::Undecodable:
+        cells[statusColumn] = {undecodableLineStatus(), kRefused};
+        return cells;
+    case AttributeLineStatus::NameNotFound:
+    case AttributeLineStatus::DuplicateName:
+        cells[1] = {row.name, kRefused};
+        cells[statusColumn] = {line.status == AttributeLineStatus::DuplicateName ? QStringLiteral("Дубликат имени")
+                                                                                 : QStringLiteral("Имя не найдено"),
+                               kRefused};
+        return cells;
+    default:
+        break;
+    }
+    cells[0] = {record.attributes.value(QStringLiteral("element_id")), QColor()};
+    cells[1] = {row.name, QColor()};
+    cells[2] = {line.typeText, QColor()};
+
+    // A value the file gives beside the stored one; the file's value as read, infinity where refused.
+    auto given = [&](double stored, double taken, bool refused, int decimals) {
+        return AttributeCell{fromFile(stored, refused ? kNoImportNumber : taken, decimals), refused ? kRefused : kTaken};
+    };
+    cells[3] = has(RoleX) ? given(record.x, row.x, line.refused & RefusedX, 2) : AttributeCell{numberText(record.x, 2), QColor()};
+    cells[4] = has(RoleY) ? given(record.y, row.y, line.refused & RefusedY, 2) : AttributeCell{numberText(record.y, 2), QColor()};
+
+    const double z0 = record.z, h0 = record.h;
+    const auto lengthText = [](double value) { return numberText(value, 4); };
+    if (has(RoleElevation) || has(RoleGround) || has(RoleHeight)) {
+        const QColor colour = line.refused & RefusedHeights ? kRefused : kTaken;
+        cells[5] = {fromFile(z0, row.z, 4), colour};
+        cells[6] = {fromFile(z0 - h0, row.ground, 4), colour};
+        cells[7] = {fromFile(h0, row.height, 4), colour};
+    } else {
+        cells[5] = {m_made->elevation.of(z0, lengthText), QColor()};
+        cells[6] = {m_made->ground.of(z0 - h0, lengthText), QColor()};
+        cells[7] = {m_made->height.of(h0, lengthText), QColor()};
+    }
+    if (s.tsgMode)
+        cells[8] = has(RoleBurial) ? given(record.e, row.e, line.refused & RefusedBurial, 2)
+                                   : AttributeCell{m_made->burial.of(record.e, [](double e) { return numberText(e, 2); }), QColor()};
+
+    const QString storedPositionName = s.positionNames.value(record.positionId);
+    if (!has(RolePosition)) {
+        auto text = m_made->positions.find(record.positionId);
+        if (text == m_made->positions.end())
+            text = m_made->positions.insert(record.positionId,
+                                            QStringLiteral("%1 (%2)").arg(storedPositionName, QString::number(record.positionId)));
+        cells[positionColumn] = {*text, QColor()};
+    } else if (line.status == AttributeLineStatus::NoPosition) {
+        cells[positionColumn] = {row.positionName, kRefused};
+    } else {
+        cells[positionColumn] = {QStringLiteral("%1 (%2) <- %3 (%4)")
+                                     .arg(storedPositionName, QString::number(record.positionId), row.positionName,
+                                          QString::number(row.positionId)),
+                                 kTaken};
+    }
+
+    const double stored = storedRotation(record);
+    if (!has(RoleRotation)) {
+        cells[rotationColumn] = {m_made->rotation.of(stored * 180 / M_PI, [](double degrees) { return fixedText(degrees, 4); }),
+                                 QColor()};
+    } else {
+        cells[rotationColumn] = {QStringLiteral("%1 <- %2").arg(fixedText(stored * 180 / M_PI, 4), fixedText(line.fileDegrees, 4)),
+                                 std::isinf(line.fileDegrees) ? kRefused : kTaken};
+    }
+
+    cells[statusColumn] = line.status == AttributeLineStatus::Ok           ? AttributeCell{QStringLiteral("OK"), QColor()}
+                          : line.status == AttributeLineStatus::NoPosition ? AttributeCell{QStringLiteral("Нет позиции"), kRefused}
+                                                                           : AttributeCell{QStringLiteral("Ошибка"), kRefused};
+    return cells;
 }
 
 bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<ElementRecord>& records, bool tsgMode,

@@ -397,14 +397,16 @@ void ImportElementsDialog::refreshAttributePreview(const QString& path)
     settings.positionNames = m_positionNames;
     PositionNames positions(projectContext().connection());
     const QVector<AttributePreviewLine> preview = attributePreview(projectContext().connection(), lines, settings, positions);
+    AttributePreviewCells cellsOf(settings);
     for (int i = 0; i < preview.size(); ++i) {
         const AttributePreviewLine& line = preview[i];
-        for (int c = 0; c < line.cells.size(); ++c) {
-            if (line.cells[c].text.isEmpty() && !line.cells[c].color.isValid())
+        const QVector<AttributeCell> cells = cellsOf.of(line);
+        for (int c = 0; c < cells.size(); ++c) {
+            if (cells[c].text.isEmpty() && !cells[c].color.isValid())
                 continue;
-            auto* item = new QTableWidgetItem(line.cells[c].text);
-            if (line.cells[c].color.isValid())
-                item->setForeground(line.cells[c].color);
+            auto* item = new QTableWidgetItem(cells[c].text);
+            if (cells[c].color.isValid())
+                item->setForeground(cells[c].color);
             ui->ImportPrewiew->setItem(i, c, item);
         }
         if (line.listed) {

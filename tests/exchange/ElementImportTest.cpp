@@ -921,17 +921,20 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
     const QStringList xs = {"500010.00<-1.00", "", "", "500010.00<-7.00"};
     // Elevation, ground and height as stored: each line's own, alike or not the line's before.
     const QStringList heights = {"100.0000|100.0000|0.0000", "100.0000|99.0000|1.0000", "", "100.0000|100.0000|0.0000"};
+    AttributePreviewCells cellsOf(settings);
     for (int i = 0; i < out.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(out[i].cells[0].text, ids[i]);
+        const QVector<AttributeCell> cells = cellsOf.of(out[i]);
+        EXPECT_EQ(cells[0].text, ids[i]);
         EXPECT_EQ(out[i].listed, i != 2);
         if (!xs[i].isEmpty()) {
-            EXPECT_EQ(out[i].cells[3].text, xs[i]);
-            EXPECT_EQ(QStringList({out[i].cells[5].text, out[i].cells[6].text, out[i].cells[7].text}).join('|'), heights[i]);
-            EXPECT_EQ(out[i].cells[9].text, QStringLiteral("0.0000"));
+            EXPECT_EQ(cells[3].text, xs[i]);
+            EXPECT_EQ(QStringList({cells[5].text, cells[6].text, cells[7].text}).join('|'), heights[i]);
+            EXPECT_EQ(cells[9].text, QStringLiteral("0.0000"));
         }
+        if (i == 2)
+            EXPECT_EQ(cells.last().text, QStringLiteral("Имя не найдено"));
     }
-    EXPECT_EQ(out[2].cells.last().text, QStringLiteral("Имя не найдено"));
     EXPECT_EQ(out[1].record.kind, kindIndexOfCode(QStringLiteral("ts")));
     EXPECT_EQ(out[1].record.attributes.value(QStringLiteral("name")), QStringLiteral("ТС.1"));
     EXPECT_EQ(out[1].row.height, 1.0);
@@ -1045,13 +1048,16 @@ TEST_F(ExchangeDbTest, AttributeUpdateKeepsAMissingValueTheLineDoesNotGive)
                            "coalesce(z::text, 'NULL'), coalesce(h::text, 'NULL'), coalesce(e::text, 'NULL')) "
                            "from tsg_elements where element_id = 61";
     PositionNames positions(conn());
-    const auto preview = [&](const ImportColumns& columns, const QString& line) {
+    const auto settingsOf = [](const ImportColumns& columns) {
         AttributePreviewSettings settings;
         settings.columns = columns;
         settings.separator = QStringLiteral(";");
         settings.tsgMode = true;
         settings.catalogId = 1;
-        return attributePreview(conn(), {ImportLine{line, true}}, settings, positions);
+        return settings;
+    };
+    const auto preview = [&](const ImportColumns& columns, const QString& line) {
+        return attributePreview(conn(), {ImportLine{line, true}}, settingsOf(columns), positions);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1060,9 +1066,11 @@ TEST_F(ExchangeDbTest, AttributeUpdateKeepsAMissingValueTheLineDoesNotGive)
         const QVector<AttributePreviewLine> out = preview(c.columns, c.line);
         ASSERT_EQ(out.size(), 1);
         EXPECT_EQ(out[0].listed, c.listed);
+        const AttributePreviewSettings settings = settingsOf(c.columns);
+        const QVector<AttributeCell> shown = AttributePreviewCells(settings).of(out[0]);
         QStringList cells;
         for (int column = 3; column <= 8; ++column)
-            cells << out[0].cells[column].text;
+            cells << shown[column].text;
         EXPECT_EQ(cells, c.cells);
         if (c.listed) {
             QVector<ElementRecord> records{out[0].record};
@@ -1082,6 +1090,73 @@ TEST_F(ExchangeDbTest, AttributeUpdateKeepsAMissingValueTheLineDoesNotGive)
     QString error;
     ASSERT_TRUE(alone.updateInDbWithPosition(&error)) << error.toStdString();
     EXPECT_EQ(db().scalar(stored), "5|2|NULL|NULL|NULL");
+}
+
+// What the dialog shows of each line, every cell with its colour ("+" taken,
+// "!" refused, "-" no cell), for files whose header assigns the roles: with
+// the heights, position and marker angle given and with only the place given.
+TEST_F(ExchangeDbTest, AttributeUpdateDialogShowsEachLinesCells)
+{
+    db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) overriding system value values"
+              " (31, 'rp_gl', 'Дубль', 'exist', 1, 0, 0, 0, 0);"
+              "insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) overriding system value values"
+              " (14, 'dm', 'Дубль', 'exist', 1, 0, 0, 0, 0), (15, 'dm', 'ДМ.5', 'exist', 1, null, 1, null, 2);"
+              "insert into dm_dynprops (element_id, props) values (11, 'Угол1:0.1');");
+    const auto shown = [&](const QByteArray& text) {
+        ImportElementsDialog d;
+        d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
+        HostFileAnswers::instance().push(writeBytes(text, "cells.csv"));
+        d.openFile();
+        const auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
+        QStringList rows;
+        for (int row = 0; row < preview->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < preview->columnCount(); ++column) {
+                const QTableWidgetItem* item = preview->item(row, column);
+                const QBrush brush = item ? item->foreground() : QBrush();
+                cells << (!item                                ? QStringLiteral("-")
+                          : brush.style() == Qt::NoBrush       ? item->text()
+                          : brush.color() == QColor(0, 255, 0) ? item->text() + QLatin1Char('+')
+                          : brush.color() == QColor(255, 0, 0) ? item->text() + QLatin1Char('!')
+                                                               : item->text() + QLatin1Char('?'));
+            }
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const QStringList given = shown("Имя;X;Y;Абс. отм.;Высота;Позиция;Поворот маркера\n"
+                                    "ДМ.1;500001;6000001;101;0,5;P2;45\n"
+                                    "\"ТС.1\";500002;6000002;;;P1;0\n"
+                                    "Нет такого;1;2;3;4;P1;0\n"
+                                    "Дубль;1;2;3;4;P1;0\n"
+                                    "ДМ.2;нет;2;3;4;P1;0\n"
+                                    "ДМ.3;1;2;3;4;Нет такой;0\n"
+                                    "ДМ.3;1;2;3 °C;4;P1;45 мм\n"
+                                    "ДМ.5;1;2\n"
+                                    "ДМ.5;;;;;P1;\n");
+    const QStringList expectedGiven = {
+        "11|ДМ.1|Деформационная марка|500000.00<-500001.00+|6000000.00<-6000001.00+|100.0000<-101.0000+|100.0000<-100.5000+|"
+        "0.0000<-0.5000+|P1 (1) <- P2 (2)+|5.7296 <- 45.0000+|OK",
+        "21|ТС.1|Термометрическая скважина|500030.00<-500002.00+|6000030.00<-6000002.00+|100.0000<-100.0000+|99.0000<-100.0000+|"
+        "1.0000<-0.0000+|P1 (1) <- P1 (1)+|0.0000 <- 0.0000+|OK",
+        "-|Нет такого!|-|-|-|-|-|-|-|-|Имя не найдено!",
+        "-|Дубль!|-|-|-|-|-|-|-|-|Дубликат имени!",
+        "12|ДМ.2|Деформационная марка|500010.00<-inf!|6000010.00<-2.00+|100.0000<-3.0000+|100.0000<--1.0000+|0.0000<-4.0000+|"
+        "P1 (1) <- P1 (1)+|0.0000 <- 0.0000+|Ошибка!",
+        "13|ДМ.3|Деформационная марка|500020.00<-1.00+|6000020.00<-2.00+|100.0000<-3.0000+|100.0000<--1.0000+|0.0000<-4.0000+|"
+        "Нет такой!|0.0000 <- 0.0000+|Нет позиции!",
+        "13|ДМ.3|Деформационная марка|500020.00<-1.00+|6000020.00<-2.00+|100.0000<-100.0000!|100.0000<-96.0000!|0.0000<-4.0000!|"
+        "P2 (2) <- P1 (1)+|0.0000 <- inf!|Ошибка!",
+        "-|-|-|-|-|-|-|-|-|-|Ошибка!",
+        "15|ДМ.5|Деформационная марка|<-inf!|1.00<-inf!|<-+|<-+|2.0000<-0.0000+|P1 (1) <- P1 (1)+|0.0000 <- inf!|Ошибка!"};
+    EXPECT_EQ(given, expectedGiven) << given.join(QLatin1Char('\n')).toStdString();
+    const QStringList stored = shown("Имя;X;Y\nДМ.1;500001;6000001\nТС.1;500002;6000002\nДМ.5;3;4\nДМ.5;3\n");
+    const QStringList expectedStored = {
+        "11|ДМ.1|Деформационная марка|500000.00<-500001.00+|6000000.00<-6000001.00+|100.0000|100.0000|0.0000|P1 (1)|5.7296|OK",
+        "21|ТС.1|Термометрическая скважина|500030.00<-500002.00+|6000030.00<-6000002.00+|100.0000|99.0000|1.0000|P1 (1)|0.0000|OK",
+        "15|ДМ.5|Деформационная марка|<-3.00+|1.00<-4.00+|-|-|2.0000|P1 (1)|0.0000|OK",
+        "-|-|-|-|-|-|-|-|-|-|Ошибка!"};
+    EXPECT_EQ(stored, expectedStored) << stored.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ExchangeDbTest, TogglingTheAttributeUpdateRefreshesThePreview)
