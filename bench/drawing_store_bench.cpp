@@ -12,7 +12,12 @@
 // stored from the open drawing: the drawing saved to its file and stored),
 // each call alternating between two open drawings that differ by one line.
 // Least, median and most seconds of each; goals: the store at most 1.5 times
-// the bare UPDATE, the whole command at most 1.3 times. Beside them, the
+// the bare UPDATE, the whole command at most 1.3 times, the latter also as the
+// median of each round's command to that round's bare UPDATE (by_round), which
+// a load changing over the run moves far less than the ratio of the medians.
+// Five rounds at 100,000 marks; fifteen at 10,000, whose calls take a fifth of
+// a second and which a loaded machine stretches one at a time by as much (the
+// bare UPDATE alone from 0.16 to 0.36 s in one run). Beside them, the
 // processor seconds this process spent in the whole command and in the bare
 // UPDATE (the host's own share, steady on a loaded machine), and what the
 // whole command adds to this process's resident memory at its peak, in KB a
@@ -210,6 +215,13 @@ void BM_StoreDrawing(benchmark::State& state)
         reportSpread(state, "command", wholeCommand);
         state.counters["command_to_bare"] = plain.median > 0 ? wholeCommand.median / plain.median : 0;
         state.counters["command_to_bare_best"] = plain.min > 0 ? wholeCommand.min / plain.min : 0;
+        // Each round's command beside the bare UPDATE of the same round, run next to it: a load that
+        // changes over the run moves both alike, which the ratio of the medians does not see.
+        std::vector<double> byRound;
+        for (std::size_t i = 0; i < std::min(whole.size(), bare.size()); ++i)
+            if (bare[i] > 0)
+                byRound.push_back(whole[i] / bare[i]);
+        state.counters["command_to_bare_by_round"] = spreadOf(byRound).median;
         state.counters["command_to_bare_goal"] = 1.3;
         reportSpread(state, "command_host_cpu", spreadOf(wholeCpu));
         state.counters["command_peak_kb_a_mark"] = spreadOf(wholePeakKb).median / marks;
@@ -226,6 +238,6 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["rounds"] = rounds;
     }
 }
-BENCHMARK(BM_StoreDrawing)->Args({10000, 5})->Args({100000, 5})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreDrawing)->Args({10000, 15})->Args({100000, 5})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

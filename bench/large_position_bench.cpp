@@ -26,8 +26,10 @@
 // random would draw contour lines around every mark, and its cost would be that of the lines drawn.
 //
 // Goals at 100,000 marks: OPEN within 1.5x the reader alone, the load within 1.5x OPEN, every
-// command's peak under 600 MB; from the smaller size to the larger, time and memory per mark grow
-// at most 1.2x; the list adds at most 1 KB a mark, the map 3.
+// command's peak under 600 MB; from 10,000 marks to 100,000, time and memory per mark grow at most
+// 1.2x; the list adds at most 1 KB a mark, the map 3. Each goal is judged only at the size (or from
+// the size to the size) it is named for; at another the figure is shown with its goal named beside
+// it, to see how it grows, and not judged.
 // Beside the commands, a pan of the view of the drawn position (1600 x 1200, zoomed 4 and 12 times
 // about its middle) in a fresh process of this program: the first paint after OPEN, which finds
 // where the entities draw, then each step of the pan (a paint moved by 40 pixels) and the paint of
@@ -37,9 +39,10 @@
 // the visible entities alone as view4alone.png and view12alone.png.
 // Goals of a million marks: OPEN and the load hold at most 1 KB a mark beyond the host alone, the
 // store at most 1.5 KB a mark beyond the host alone (the load of the drawn position and what the store
-// adds to it), and the processor time per mark of OPEN and the load grows at most 1.1x from the smaller
-// size to the larger (the wall time, which a loaded machine stretches, is shown beside it). Given more
-// than two sizes, the growth is shown from each to the next.
+// adds to it), and the processor time per mark of OPEN and the load grows at most 1.1x from 100,000
+// marks to a million (the wall time, which a loaded machine stretches, is shown beside it). Given more
+// than two sizes, the growth is shown from each to the next. Every run ends with a table of the
+// kilobytes a mark of OPEN, the load, the store and the map, size by size, beside their goals.
 // Run by hand against a test cluster (the VELKA_TEST_PG* variables of scripts/test):
 //   build/bench/large_position_bench [SIZE...] [--report-up-to=N] [--open-and-load | --memory]
 // The 100,000 marks take many minutes a round; sizes may be given to try smaller ones, and the
@@ -49,8 +52,8 @@
 // 1000000 --open-and-load` gives the figures of a million marks and their growth in minutes.
 // With --memory the map is run against the undrawn position and the store against the drawn one
 // besides, in the least rounds each: the kilobytes a mark of OPEN, the load, the store and the map
-// beside their goals, without the hours the other commands take at a million marks, and at the end a
-// table of them size by size; without sizes it runs 10,000, 100,000 and 1,000,000 marks.
+// beside their goals, without the hours the other commands take at a million marks; without sizes it
+// runs 10,000, 100,000 and 1,000,000 marks.
 // VELKA_BENCH_ROUNDS sets the least number of rounds (4). The reader, OPEN and the load, whose goals
 // are ratios of medians under a second while one host run varies by a tenth of a second and more
 // (fresh memory costs what the machine makes it cost that moment), take at least three times as
@@ -576,6 +579,32 @@ void printSize(const SizeFigures& s)
 
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
 
+// The sizes the goals are named for.
+constexpr int kSmallMarks = 10000;
+constexpr int kGoalMarks = 100000;
+constexpr int kMillion = 1000000;
+
+// A number of marks as the goals name it: 100,000.
+std::string grouped(int marks)
+{
+    std::string digits = std::to_string(marks);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(std::size_t(at), ",");
+    return digits;
+}
+
+// A goal beside a figure: judged where the figure is of the size (or the sizes) the goal is named
+// for, only named elsewhere, where the figure is shown to see how it grows, not measured against it.
+std::string goal(bool named, const std::string& where, const std::string& bound, bool met)
+{
+    return named ? "goal " + bound + ": " + verdict(met) : "goal " + where + " " + bound;
+}
+
+std::string goal(int marks, int goalMarks, const std::string& bound, bool met)
+{
+    return goal(marks == goalMarks, "at " + grouped(goalMarks), bound, met);
+}
+
 void printGoals(const SizeFigures& s)
 {
     // Zero for a command not run or under the noise: its goal is then not shown as met.
@@ -587,11 +616,12 @@ void printGoals(const SizeFigures& s)
         const auto it = s.commands.find(name);
         return it == s.commands.end() ? 0.0 : median(it->second.addedMb) * 1024 / s.marks;
     };
+    const int n = s.marks;
     const double open = seconds("OPEN"), reader = seconds("DXF reader alone"), load = seconds("load");
-    std::printf("%d marks: OPEN %.2f s is %.2fx the reader alone (goal <= 1.5: %s)\n", s.marks, open,
-                reader > 0 ? open / reader : 0, verdict(reader > 0 && open > 0 && open <= 1.5 * reader).c_str());
-    std::printf("%d marks: the load %.2f s is %.2fx OPEN (goal <= 1.5: %s)\n", s.marks, load,
-                open > 0 ? load / open : 0, verdict(open > 0 && load <= 1.5 * open).c_str());
+    std::printf("%d marks: OPEN %.2f s is %.2fx the reader alone (%s)\n", n, open, reader > 0 ? open / reader : 0,
+                goal(n, kGoalMarks, "<= 1.5", reader > 0 && open > 0 && open <= 1.5 * reader).c_str());
+    std::printf("%d marks: the load %.2f s is %.2fx OPEN (%s)\n", n, load, open > 0 ? load / open : 0,
+                goal(n, kGoalMarks, "<= 1.5", open > 0 && load <= 1.5 * open).c_str());
     double highest = s.wholePeakMb;
     std::string highestName = "load, draw, list, map";
     for (const auto& [name, f] : s.commands)
@@ -599,29 +629,35 @@ void printGoals(const SizeFigures& s)
             highest = median(f.peakMb);
             highestName = name;
         }
-    std::printf("%d marks: the highest peak %.0f MB (%s; goal at 100,000 < 600: %s)\n", s.marks, highest,
-                highestName.c_str(), verdict(highest < 600).c_str());
+    std::printf("%d marks: the highest peak %.0f MB (%s; %s)\n", n, highest, highestName.c_str(),
+                goal(n, kGoalMarks, "< 600", highest < 600).c_str());
     if (s.commands.count("element list"))
-        std::printf("%d marks: the element list adds %.2f KB a mark (goal <= 1)\n", s.marks, added("element list"));
+        std::printf("%d marks: the element list adds %.2f KB a mark (%s)\n", n, added("element list"),
+                    goal(n, kGoalMarks, "<= 1", added("element list") <= 1).c_str());
     if (s.commands.count("deformation map"))
-        std::printf("%d marks: the deformation map adds %.2f KB a mark (goal <= 3: %s)\n", s.marks,
-                    added("deformation map"), verdict(added("deformation map") <= 3).c_str());
+        std::printf("%d marks: the deformation map adds %.2f KB a mark (%s)\n", n, added("deformation map"),
+                    goal(n, kGoalMarks, "<= 3", added("deformation map") <= 3).c_str());
     for (const char* name : {"OPEN", "load"})
-        std::printf("%d marks: %s holds %.2f KB a mark beyond the host alone (goal at 1,000,000 <= 1: %s)\n", s.marks,
-                    name, added(name), verdict(added(name) > 0 && added(name) <= 1).c_str());
+        std::printf("%d marks: %s holds %.2f KB a mark beyond the host alone (%s)\n", n, name, added(name),
+                    goal(n, kMillion, "<= 1", added(name) > 0 && added(name) <= 1).c_str());
     // The store runs in the host that loaded the drawn position: what it holds beyond the host alone is
     // that load and what the store adds to it, and the goal is on the whole.
     if (s.commands.count("store") && s.commands.count("load")) {
         const double whole = added("load") + added("store");
         std::printf("%d marks: the store holds %.2f KB a mark beyond the host alone, the load's %.2f and its own "
-                    "%.2f (goal at 1,000,000 <= 1.5: %s)\n",
-                    s.marks, whole, added("load"), added("store"), verdict(whole <= 1.5).c_str());
+                    "%.2f (%s)\n",
+                    n, whole, added("load"), added("store"), goal(n, kMillion, "<= 1.5", whole <= 1.5).c_str());
     }
 }
 
 void printGrowth(const SizeFigures& small, const SizeFigures& large)
 {
-    std::printf("\ngrowth per mark from %d to %d marks (goal <= 1.2)\n", small.marks, large.marks);
+    // Time and memory a mark grow at most 1.2x from 10,000 marks to 100,000; the processor time of
+    // OPEN and the load at most 1.1x from 100,000 to a million.
+    const bool smallGoal = small.marks == kSmallMarks && large.marks == kGoalMarks;
+    const bool millionGoal = small.marks == kGoalMarks && large.marks == kMillion;
+    std::printf("\ngrowth per mark from %d to %d marks (%s)\n", small.marks, large.marks,
+                smallGoal ? "goal <= 1.2" : "goal from 10,000 to 100,000 <= 1.2");
     std::printf("%-17s | %6s | %6s | %6s\n", "command", "time", "cpu", "memory");
     const double scale = double(small.marks) / large.marks;
     // The growth of a median per mark, "-" when the smaller one is too small to divide by.
@@ -654,28 +690,41 @@ void printGrowth(const SizeFigures& small, const SizeFigures& large)
         const double wall = b->second.medianSeconds() * scale / a->second.medianSeconds();
         const double cpuA = median(a->second.cpuSeconds), cpuB = median(b->second.cpuSeconds);
         const double cpu = cpuA > 0 && cpuB > 0 ? cpuB * scale / cpuA : 0;
-        std::printf("%s: processor time per mark grows %.2fx from %d to %d marks, its wall time %.2fx (goal on the "
-                    "processor time <= 1.1: %s)\n",
-                    name, cpu, small.marks, large.marks, wall, verdict(cpu > 0 && cpu <= 1.1).c_str());
+        std::printf("%s: processor time per mark grows %.2fx from %d to %d marks, its wall time %.2fx (%s on the "
+                    "processor time)\n",
+                    name, cpu, small.marks, large.marks, wall,
+                    goal(millionGoal, "from 100,000 to 1,000,000", "<= 1.1", cpu > 0 && cpu <= 1.1).c_str());
     }
 }
 
-// The kilobytes a mark of the commands with a memory goal, size by size.
+// The kilobytes a mark of the commands with a memory goal, size by size, each judged at the size its
+// goal names.
 void printMemory(const std::vector<SizeFigures>& all)
 {
-    std::printf("\nKB a mark beyond the host alone (goals at 1,000,000: OPEN and the load <= 1, the store with its "
-                "load <= 1.5; the map adds <= 3)\n");
-    std::printf("%9s | %6s | %6s | %6s | %6s\n", "marks", "OPEN", "load", "store", "map");
+    std::printf("\nKB a mark beyond the host alone (goals: OPEN and the load <= 1, the store with its load <= 1.5, "
+                "at 1,000,000 marks; the map adds <= 3 at 100,000)\n");
+    std::printf("%9s | %-13s | %-13s | %-13s | %-13s\n", "marks", "OPEN", "load", "store", "map");
     for (const SizeFigures& s : all) {
         const auto kb = [&](const char* name) {
             const auto it = s.commands.find(name);
             return it == s.commands.end() ? -1.0 : median(it->second.addedMb) * 1024 / s.marks;
         };
         const double load = kb("load"), store = kb("store");
-        const double values[] = {kb("OPEN"), load, store < 0 || load < 0 ? -1 : load + store, kb("deformation map")};
-        std::printf("%9d", s.marks);
-        for (double v : values)
-            v < 0 ? std::printf(" | %6s", "-") : std::printf(" | %6.2f", v);
+        struct Cell { double kb; double bound; int goalMarks; };
+        const Cell cells[] = {{kb("OPEN"), 1, kMillion}, {load, 1, kMillion},
+                              {store < 0 || load < 0 ? -1 : load + store, 1.5, kMillion},
+                              {kb("deformation map"), 3, kGoalMarks}};
+        std::printf("%9s", grouped(s.marks).c_str());
+        for (const Cell& c : cells) {
+            char text[32];
+            if (c.kb < 0)
+                std::snprintf(text, sizeof text, "-");
+            else if (s.marks == c.goalMarks)
+                std::snprintf(text, sizeof text, "%6.2f %s", c.kb, verdict(c.kb > 0 && c.kb <= c.bound).c_str());
+            else
+                std::snprintf(text, sizeof text, "%6.2f", c.kb);
+            std::printf(" | %-13s", text);
+        }
         std::printf("\n");
     }
 }
@@ -732,8 +781,7 @@ int main(int argc, char** argv)
         printGoals(s);
     for (std::size_t i = 1; i < all.size(); ++i)
         printGrowth(all[i - 1], all[i]);
-    if (scope == Scope::Memory)
-        printMemory(all);
+    printMemory(all);
     bool ok = true;
     for (const SizeFigures& f : all)
         ok = ok && f.ok;

@@ -446,6 +446,26 @@ struct Parameters
     std::vector<int> formats;
 };
 
+// Takes every result of the statement last sent, the last one kept: the connection is free for the
+// next statement only then. A result of the status `passing` (a row of a statement sent row by row,
+// COPY still waiting for its end) goes to `pass` instead, which says whether to go on; none kept, the
+// statement failed.
+template <class Pass>
+Result drained(PGconn* conn, ExecStatusType passing, Pass pass)
+{
+    Result end;
+    while (PGresult* next = PQgetResult(conn)) {
+        Result r(next);
+        if (r.status() != passing)
+            end = std::move(r);
+        else if (!pass(r))
+            break;
+    }
+    if (!end.get())
+        end = Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    return end;
+}
+
 } // namespace
 
 Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params,
@@ -470,16 +490,10 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
                            p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0))
         return noted(Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR)));
     PQsetSingleRowMode(conn);
-    // Every result is taken, the last one kept: the connection is free for the next statement only then.
-    Result end;
-    while (PGresult* next = PQgetResult(conn)) {
-        Result r(next);
-        if (r.status() == PGRES_SINGLE_TUPLE)
-            row(r);
-        else
-            end = std::move(r);
-    }
-    return noted(std::move(end));
+    return noted(drained(conn, PGRES_SINGLE_TUPLE, [&](const Result& r) {
+        row(r);
+        return true;
+    }));
 }
 
 Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>& data)
@@ -508,18 +522,8 @@ Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(Q
         for (int at = 0; sent && at < part.size(); at += kSlice)
             sent = PQputCopyData(conn, part.constData() + at, std::min(kSlice, part.size() - at)) == 1;
     PQputCopyEnd(conn, sent ? nullptr : "the rows could not all be sent");
-    // Every result is taken, the last one kept: the connection is free for the next statement only then.
-    Result end;
-    while (PGresult* next = PQgetResult(conn)) {
-        Result r(next);
-        if (r.status() != PGRES_COPY_IN)
-            end = std::move(r);
-        else if (PQputCopyEnd(conn, "the rows could not all be sent") != 1)
-            break;
-    }
-    if (!end.get())
-        end = Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
-    return noted(std::move(end));
+    return noted(drained(conn, PGRES_COPY_IN,
+                         [&](const Result&) { return PQputCopyEnd(conn, "the rows could not all be sent") == 1; }));
 }
 
 QString fillPlaceholders(const QString& statement, const QStringList& values)

@@ -497,11 +497,10 @@ void storeDrawingOfPosition()
     // A drawing that could not be saved is not stored: the one in the database stays as it was.
     auto notStored = [] { hostPrint(QStringLiteral("Чертеж в БД не обновлен.\n")); };
     // Another host holding the position's drawing refuses the store before
-    // anything is saved; a read-only drawing cannot be saved to its file.
-    if (!ctx.holdDrawingForStore())
-        return;
+    // anything is saved (or asked); a read-only drawing cannot be saved to its file.
     if (currentDocumentFileName() == path) {
-        // The bytes saved are stored as they are, sent while the file is written.
+        // The bytes saved are stored as they are, sent while the file is written, the hold
+        // taken first.
         switch (ctx.saveAndStoreCurrentPositionDrawing([&](const auto& whileWriting) {
             return saveDrawingForStoring(path, whileWriting);
         })) {
@@ -515,6 +514,8 @@ void storeDrawingOfPosition()
         }
         return;
     }
+    if (!ctx.holdDrawingForStore())
+        return;
     if (askAttention(QMessageBox::Question, QStringLiteral("Активный документ не совпадает с документом позиции\n  "
                                                            "Выполнить его замену в базе данных")) != QMessageBox::Yes)
         return;

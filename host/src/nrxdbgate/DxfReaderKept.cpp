@@ -598,7 +598,7 @@ public:
     bool insert(std::int64_t handle)
     {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = place(handle) & mask;
+        std::size_t i = std::size_t(dxfnumbers::mixedBits(static_cast<std::uint64_t>(handle))) & mask;
         for (; m_slots[i] != 0; i = (i + 1) & mask)
             if (m_slots[i] == handle)
                 return false;
@@ -620,12 +620,6 @@ private:
         while (room < 2 * count + 2)
             room *= 2;
         return room;
-    }
-    static std::size_t place(std::int64_t handle)
-    {
-        std::uint64_t bits = static_cast<std::uint64_t>(handle);
-        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
-        return std::size_t(bits ^ (bits >> 31));
     }
 
     std::vector<std::int64_t> m_slots;
