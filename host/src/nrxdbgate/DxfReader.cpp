@@ -287,6 +287,7 @@ void Reader::finish()
     ensureLayer(L"0");
     m_db.foreignData().numbers = m_numbers.style(m_in.codesFlushLeft(), m_in.linesEndInCrLf());
     m_db.foreignData().realTexts = m_numbers.takeTexts(m_db.foreignData().numbers);
+    keepPointsInOwnForm();
     keepPointsOfAnotherStyle();
     // A view's ratio is written as read while the view keeps its size: the ratio of its size may
     // be another number of as many digits that gives the same width. Noted as a text read where
