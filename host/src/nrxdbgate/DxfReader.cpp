@@ -98,6 +98,13 @@ bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
     wchar_t* to = buffer;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
+    // Most texts are ASCII without a backslash: widened in place.
+    if (dxfcodepage::plainAscii(bytes)) {
+        out.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            out[i] = wchar_t(p[i]);
+        return true;
+    }
     while (p != end) {
         const unsigned b = *p;
         if (b < 0x80) {
@@ -134,8 +141,22 @@ const wchar_t* Reader::scratch(const Record& r, int code, const wchar_t* fallbac
     const Pair* p = r.find(code);
     if (!p)
         return fallback;
-    decode(*p, m_scratch);
-    return m_scratch.c_str();
+    ScratchTexts& texts = m_scratchTexts[std::size_t(code) & 7];
+    auto same = [&](const ScratchText& t) {
+        return t.code == code && t.codePageGeneration == m_codePageGeneration && t.bytes.size() == p->value.size()
+            && std::memcmp(t.bytes.data(), p->value.data(), p->value.size()) == 0;
+    };
+    if (!same(texts.held[texts.last])) {
+        texts.last ^= 1;
+        ScratchText& t = texts.held[texts.last];
+        if (!same(t)) {
+            decode(*p, t.text);
+            t.code = code;
+            t.codePageGeneration = m_codePageGeneration;
+            t.bytes.assign(p->value.data(), p->value.size());
+        }
+    }
+    return texts.held[texts.last].text.c_str();
 }
 
 bool Reader::readRecord(Record& r)

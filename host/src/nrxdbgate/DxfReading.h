@@ -175,7 +175,9 @@ private:
     void decode(const Pair& p, std::wstring& out) const;
 
     // The text of a code (or the fallback) in a buffer of the reader's, good until the next call:
-    // for texts the object copies, so that the reading itself allocates nothing.
+    // for texts the object copies, so that the reading itself allocates nothing. The texts given
+    // last for a code are given again without decoding their bytes anew: the attributes of a
+    // drawing's references have the same tags and style, most texts a value or two.
     const wchar_t* scratch(const Record& r, int code, const wchar_t* fallback = L"");
 
     // ------------------------------------------------------------ records
@@ -746,7 +748,18 @@ private:
     std::vector<NcDbCompactVariant> m_lastDynValues;   // the last reference's dynamic values, by place
     std::vector<NcDbBlockReference::DynValue> m_dynValues;   // the reference's being read (see insert())
     std::size_t m_lastAttributeCount = 0;   // of the last reference read with attributes
-    std::wstring m_scratch;
+    // See scratch(): two texts for each code of the same three lowest bits, and which was given last.
+    struct ScratchText {
+        int code = -1;
+        unsigned codePageGeneration = 0;
+        std::string bytes;
+        std::wstring text;
+    };
+    struct ScratchTexts {
+        ScratchText held[2];
+        unsigned last = 0;
+    };
+    std::array<ScratchTexts, 8> m_scratchTexts;
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
