@@ -48,18 +48,6 @@ private:
 // outside the page decoded; "\U+0000" stays as written, as a text ends at its first NUL.
 QString decoded(QTextCodec* codec, std::string_view bytes);
 
-// Whether the bytes are all ASCII and hold no backslash (no escape), as most texts are.
-inline bool plainAscii(std::string_view bytes)
-{
-    unsigned char any = 0;
-    bool backslash = false;
-    for (const char b : bytes) {
-        any |= static_cast<unsigned char>(b);
-        backslash |= b == '\\';
-    }
-    return any < 0x80 && !backslash;
-}
-
 // The texts of a code page of one byte a character (the Windows code pages of Europe, Cyrillic,
 // Greek, Turkish...) decoded by a table of its 256 characters, taken from the codec once: the
 // codec makes a converter for every text it decodes, which cost a drawing in such a code page

@@ -90,21 +90,14 @@ void Reader::sections()
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
 {
-    // No more characters than bytes: decoded into a buffer first, as a string made as long would
-    // be filled with zeros for nothing.
-    wchar_t onStack[256];
-    std::unique_ptr<wchar_t[]> onHeap(bytes.size() > std::size(onStack) ? new wchar_t[bytes.size()] : nullptr);
-    wchar_t* const buffer = onHeap ? onHeap.get() : onStack;
+    // No more characters than bytes: decoded into the room `out` has (kept from earlier texts),
+    // then cut to the characters decoded.
+    if (out.size() < bytes.size())
+        out.resize(bytes.size());
+    wchar_t* const buffer = out.data();
     wchar_t* to = buffer;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
-    // Most texts are ASCII without a backslash: widened in place.
-    if (dxfcodepage::plainAscii(bytes)) {
-        out.resize(bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            out[i] = wchar_t(p[i]);
-        return true;
-    }
     while (p != end) {
         const unsigned b = *p;
         if (b < 0x80) {
@@ -125,7 +118,7 @@ bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
             return false;
         }
     }
-    out.assign(buffer, std::size_t(to - buffer));
+    out.resize(std::size_t(to - buffer));
     return true;
 }
 
@@ -188,7 +181,8 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
     item.integer = 0;
     item.reals.clear();
     if ((p.code >= 1000 && p.code <= 1005) || p.code == 1001) {
-        if (item.codePageGeneration != m_codePageGeneration || item.bytes != p.value) {
+        if (item.codePageGeneration != m_codePageGeneration || item.bytes.size() != p.value.size()
+            || std::memcmp(item.bytes.data(), p.value.data(), p.value.size()) != 0) {
             decode(p, item.text);
             item.bytes.assign(p.value.data(), p.value.size());
             item.codePageGeneration = m_codePageGeneration;

@@ -162,7 +162,8 @@ private:
     // ------------------------------------------------------------ text
 
     // Plain UTF-8 without escapes, as most values are: decoded here. False for anything else
-    // (escapes, a byte-order mark, bytes that are no plain character), which Qt decodes.
+    // (escapes, a byte-order mark, bytes that are no plain character), which Qt decodes; `out`
+    // then holds no text of use.
     static bool plainUtf8(std::string_view bytes, std::wstring& out);
 
     std::wstring text(const Pair& p) const
