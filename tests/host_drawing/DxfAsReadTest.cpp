@@ -1141,6 +1141,39 @@ TEST_F(DxfAsRead, PointsWrittenAsTheHostWritesStayAsRead)
     EXPECT_TRUE(saved->contains("\nAcDbMInsertBlock\n  2\nB\n 10\n10.0\n 20\n20.0\n 30\n30.0\n")) << saved->toStdString();
 }
 
+// Points written in a form of the file's own (a plan's "0.000", every number of three decimals)
+// come back as read, whether the file writes their values so throughout or some also otherwise:
+// an entity keeps nothing for them where the file's texts of its reals give them back.
+TEST_F(DxfAsRead, PointsInTheFilesOwnFormStayAsRead)
+{
+    const QByteArray points = "  0\nCIRCLE\n  5\n20\n  8\n0\n 10\n412000.500\n 20\n6210000.250\n 30\n0.000\n 40\n0.500\n"
+                              "  0\nTEXT\n  5\n21\n  8\n0\n 10\n412003.500\n 20\n6210003.250\n 30\n0.000\n 40\n1.800\n"
+                              "  1\nT\n";
+    const struct {
+        const char* more;
+        bool keptNothing;
+    } cases[] = {
+        {"", true},
+        {"  0\nLINE\n  5\n22\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n", false},   // 0 as "0.0" too
+    };
+    for (const auto& [more, keptNothing] : cases) {
+        SCOPED_TRACE(more);
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(section("ENTITIES", points + more) + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        for (const char* point : {"\n 10\n412000.500\n 20\n6210000.250\n 30\n0.000\n",
+                                  "\n 10\n412003.500\n 20\n6210003.250\n 30\n0.000\n"})
+            EXPECT_TRUE(saved->contains(point)) << point << saved->toStdString();
+        for (std::size_t i = 0; i < db.objectCount(); ++i)
+            if (NcDbCircle::cast(db.objectAt(i)) || NcDbText::cast(db.objectAt(i)))
+                EXPECT_EQ(ncdbKeptGroups(db.objectAt(i)).empty(), keptNothing) << db.objectAt(i)->isA()->name();
+        NcDbDatabase again(false, true);
+        const auto savedAgain = openAndSave(*saved, again, "again");
+        ASSERT_TRUE(savedAgain);
+        EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
+    }
+}
+
 TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
 {
     const QByteArray entities = section(

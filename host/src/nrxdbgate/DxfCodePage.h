@@ -63,10 +63,9 @@ public:
     {
         if (bytes.find('\\') != std::string_view::npos)
             return false;
-        out.clear();
-        out.reserve(bytes.size());
-        for (const char b : bytes)
-            out.push_back(m_chars[static_cast<unsigned char>(b)]);
+        out.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            out[i] = m_chars[static_cast<unsigned char>(bytes[i])];
         return true;
     }
 

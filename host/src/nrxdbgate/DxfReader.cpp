@@ -90,11 +90,11 @@ void Reader::sections()
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
 {
-    // No more characters than bytes: decoded into a buffer first, as a string made as long would
-    // be filled with zeros for nothing.
-    wchar_t onStack[256];
-    std::unique_ptr<wchar_t[]> onHeap(bytes.size() > std::size(onStack) ? new wchar_t[bytes.size()] : nullptr);
-    wchar_t* const buffer = onHeap ? onHeap.get() : onStack;
+    // No more characters than bytes: decoded into the room `out` has (kept from earlier texts),
+    // then cut to the characters decoded.
+    if (out.size() < bytes.size())
+        out.resize(bytes.size());
+    wchar_t* const buffer = out.data();
     wchar_t* to = buffer;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
@@ -118,7 +118,7 @@ bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
             return false;
         }
     }
-    out.assign(buffer, std::size_t(to - buffer));
+    out.resize(std::size_t(to - buffer));
     return true;
 }
 
@@ -134,8 +134,22 @@ const wchar_t* Reader::scratch(const Record& r, int code, const wchar_t* fallbac
     const Pair* p = r.find(code);
     if (!p)
         return fallback;
-    decode(*p, m_scratch);
-    return m_scratch.c_str();
+    ScratchTexts& texts = m_scratchTexts[std::size_t(code) & 7];
+    auto same = [&](const ScratchText& t) {
+        return t.code == code && t.codePageGeneration == m_codePageGeneration && t.bytes.size() == p->value.size()
+            && std::memcmp(t.bytes.data(), p->value.data(), p->value.size()) == 0;
+    };
+    if (!same(texts.held[texts.last])) {
+        texts.last ^= 1;
+        ScratchText& t = texts.held[texts.last];
+        if (!same(t)) {
+            decode(*p, t.text);
+            t.code = code;
+            t.codePageGeneration = m_codePageGeneration;
+            t.bytes.assign(p->value.data(), p->value.size());
+        }
+    }
+    return texts.held[texts.last].text.c_str();
 }
 
 bool Reader::readRecord(Record& r)
@@ -167,7 +181,8 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
     item.integer = 0;
     item.reals.clear();
     if ((p.code >= 1000 && p.code <= 1005) || p.code == 1001) {
-        if (item.codePageGeneration != m_codePageGeneration || item.bytes != p.value) {
+        if (item.codePageGeneration != m_codePageGeneration || item.bytes.size() != p.value.size()
+            || std::memcmp(item.bytes.data(), p.value.data(), p.value.size()) != 0) {
             decode(p, item.text);
             item.bytes.assign(p.value.data(), p.value.size());
             item.codePageGeneration = m_codePageGeneration;
@@ -287,6 +302,7 @@ void Reader::finish()
     ensureLayer(L"0");
     m_db.foreignData().numbers = m_numbers.style(m_in.codesFlushLeft(), m_in.linesEndInCrLf());
     m_db.foreignData().realTexts = m_numbers.takeTexts(m_db.foreignData().numbers);
+    keepPointsInOwnForm();
     keepPointsOfAnotherStyle();
     // A view's ratio is written as read while the view keeps its size: the ratio of its size may
     // be another number of as many digits that gives the same width. Noted as a text read where

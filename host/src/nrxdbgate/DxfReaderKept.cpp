@@ -2,6 +2,7 @@
 
 #include "DxfReading.h"
 
+#include <cstring>
 #include <cwchar>
 
 namespace dxfread {
@@ -46,36 +47,79 @@ std::vector<NcDbForeignPair> Reader::groupsOf(const Record& r) const
 void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles, std::size_t skipFrom,
                 std::size_t skipTo, const dxfgroups::Roles* tail)
 {
-    // Most records hold only groups the host interprets: those are looked through first.
+    // Most records hold only groups the host interprets: those are looked through first, and the
+    // packing starts where they end, under the marker they end under.
+    auto interpreted = [&](const Pair& p, dxfgroups::Role role) {
+        return role == dxfgroups::Interpreted || (role == dxfgroups::Fixed && roles.isHostValue(p.code, p.value));
+    };
     const std::size_t end = std::min(r.xdataStart, skipFrom);
+    std::string_view marker;
     std::size_t first = 0;
     for (; first < end; ++first) {
         const Pair& p = r.pairs[first];
         const dxfgroups::Role role = roles.of(p.code);
-        if (role != dxfgroups::Interpreted && role != dxfgroups::Marker
-            && !(role == dxfgroups::Fixed && roles.isHostValue(p.code, p.value)))
+        if (role == dxfgroups::Marker)
+            marker = p.value;
+        else if (!interpreted(p, role))
             break;
     }
     if (first == r.xdataStart)
         return;
     const Pair* left[6];
-    const std::size_t leftCount = skipFrom == SIZE_MAX ? pointsAsTheHostWrites(r, o, roles, left) : 0;
+    unsigned ownForm = 0;
+    const std::size_t leftCount = skipFrom == SIZE_MAX ? pointsAsTheHostWrites(r, o, roles, left, ownForm) : 0;
+    // The points left are the first groups of their codes.
+    auto codesOf = [&](unsigned points) {
+        std::uint32_t codes = 0;
+        for (std::size_t k = 0; k < leftCount; ++k)
+            if (points >> (k / 3) & 1u)
+                codes |= 1u << (left[k]->code - 10);
+        return codes;
+    };
+    bool anyHandle = packOthers(r, roles, first, marker, skipFrom, skipTo, tail, codesOf(~0u));
+    if (ownForm != 0) {
+        // The points in a form of their own: noted where nothing else is kept, else kept as read
+        // among the others.
+        const Pair* own[6];
+        std::size_t owned = 0;
+        for (std::size_t k = 0; k < leftCount; ++k)
+            if (ownForm >> (k / 3) & 1u)
+                own[owned++] = left[k];
+        if (m_keptEntityPart.empty() && m_keptRest.empty() && notePointsInOwnForm(r, o, roles, own, owned))
+            return;
+        anyHandle = packOthers(r, roles, first, marker, skipFrom, skipTo, tail, codesOf(~ownForm));
+    }
+    NcDbKeptPairs& entityPart = m_keptEntityPart;
+    NcDbKeptPairs& rest = m_keptRest;
+    if (entityPart.empty() && rest.empty())
+        return;
+    // Copied once into the drawing: the entity subclass's groups are seldom any.
+    if (!entityPart.empty())
+        entityPart.append(rest);
+    m_db.foreignData().otherPairs.append(o->objectId().handle(), entityPart.empty() ? rest : entityPart);
+    if (anyHandle)
+        m_othersKept.push_back(o->objectId().handle());
+}
+
+bool Reader::packOthers(const Record& r, const dxfgroups::Roles& roles, std::size_t first, std::string_view marker,
+                        std::size_t skipFrom, std::size_t skipTo, const dxfgroups::Roles* tail, std::uint32_t leftCodes)
+{
     // Packed as they come: the entity subclass's groups go first, under its marker.
     NcDbKeptPairs& entityPart = m_keptEntityPart;
     NcDbKeptPairs& rest = m_keptRest;
     entityPart.clear();
     rest.clear();
-    std::string_view marker, restMarker;
+    std::string_view restMarker;
     bool inGroup = false, embedded = false, anyRest = false, anyHandle = false;
     const dxfgroups::Roles* now = &roles;
-    for (std::size_t i = 0; i < r.xdataStart; ++i) {
+    for (std::size_t i = first; i < r.xdataStart; ++i) {
         if (i == skipFrom) {
             i = skipTo - 1;
             now = tail ? tail : &roles;
             continue;
         }
         const Pair& p = r.pairs[i];
-        if (leftCount > 0 && unsigned(p.code - 10) <= 21u && std::find(left, left + leftCount, &p) != left + leftCount)
+        if (unsigned(p.code - 10) <= 21u && (leftCodes >> (p.code - 10) & 1u) && r.find(p.code) == &p)
             continue;
         dxfgroups::Role role = now->of(p.code);
         if (role == dxfgroups::Interpreted && !embedded)
@@ -108,14 +152,127 @@ void Reader::keepOthers(const Record& r, const NcDbObject* o, const dxfgroups::R
         }
         anyHandle |= packPair(rest, p);
     }
-    if (entityPart.empty() && rest.empty())
-        return;
-    // Copied once into the drawing: the entity subclass's groups are seldom any.
-    if (!entityPart.empty())
-        entityPart.append(rest);
-    m_db.foreignData().otherPairs.append(o->objectId().handle(), entityPart.empty() ? rest : entityPart);
-    if (anyHandle)
-        m_othersKept.push_back(o->objectId().handle());
+    return anyHandle;
+}
+
+bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
+                                 const Pair* const* points, std::size_t count)
+{
+    const std::int64_t id = o->objectId().handle();
+    // Kept groups of the object so far would come before the points: none, as mostly.
+    const NcDbKeptPairsByObject& kept = m_db.foreignData().otherPairs;
+    if (!kept.empty() && kept.find(id) != kept.end())
+        return false;
+    // The points' groups in the order read, all under one marker (as keepOthers() would pack them
+    // after it).
+    const Pair* groups[6];
+    std::copy(points, points + count, groups);
+    if (!std::is_sorted(groups, groups + count))
+        std::sort(groups, groups + count);
+    std::string_view marker;
+    if (r.find(100)) {
+        for (const Pair* p = groups[0]; p != r.pairs.data();)
+            if (roles.of((--p)->code) == dxfgroups::Marker) {
+                marker = p->value;
+                break;
+            }
+        for (const Pair* p = groups[0] + 1; p < groups[count - 1]; ++p)
+            if (roles.of(p->code) == dxfgroups::Marker)
+                return false;
+    }
+    std::size_t markerPlace = m_pointMarker;
+    if (markerPlace >= m_pointMarkers.size() || m_pointMarkers[markerPlace] != marker) {
+        markerPlace = std::size_t(std::find(m_pointMarkers.begin(), m_pointMarkers.end(), marker) - m_pointMarkers.begin());
+        if (markerPlace == m_pointMarkers.size()) {
+            if (markerPlace > 0xFFFF)
+                return false;
+            m_pointMarkers.emplace_back(marker);
+        }
+        m_pointMarker = markerPlace;
+    }
+    // Each group: its code less 10, whether its text is the host's own, the text's length and
+    // bytes, and for a text of another form its value; put together on the stack, appended at once.
+    char packed[6 * (3 + 255 + sizeof(double))];
+    char* w = packed;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Pair& p = *groups[k];
+        if (p.value.size() > 255)
+            return false;
+        *w++ = char(p.code - 10);
+        *w++ = char(p.hostDecimal);
+        *w++ = char(static_cast<unsigned char>(p.value.size()));
+        std::memcpy(w, p.value.data(), p.value.size());
+        w += p.value.size();
+        if (!p.hostDecimal) {
+            std::memcpy(w, &p.real, sizeof p.real);
+            w += sizeof p.real;
+        }
+    }
+    const std::size_t at = m_pointTexts.size();
+    if (at + std::size_t(w - packed) > 0xFFFFFFFFu)
+        return false;
+    m_pointTexts.append(packed, std::size_t(w - packed));
+    m_pointsInOwnForm.push_back({id, std::uint32_t(at), std::uint16_t(markerPlace), std::uint8_t(count)});
+    return true;
+}
+
+void Reader::keepPointsInOwnForm()
+{
+    NcDbForeignDrawingData& data = m_db.foreignData();
+    const NcDbForeignDrawingData::NumberStyle& style = data.numbers;
+    // The host's own plain decimals are the writer's texts in such a style, and no value read
+    // so has a text of its own (see realTexts).
+    const bool hostStyle = !(style.realsWithoutPoint || style.exponentsOfThreeDigits || style.realDecimals != 0);
+    const dxfnumbers::RealTexts* texts = data.realTexts.empty() ? nullptr : &data.realTexts;
+    // Whether the writer gives a text back, told once for the texts met last: a plan writes the
+    // same z and the same few numbers over and over.
+    std::string_view lastText;
+    bool lastAlike = false;
+    auto writtenAlike = [&](std::string_view text, double v) {
+        if (text != lastText) {
+            const std::string* read = dxfnumbers::textRead(texts, v);
+            char buf[dxfnumbers::kRealChars];
+            lastAlike = read ? *read == text : std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, style) - buf)) == text;
+            lastText = text;
+        }
+        return lastAlike;
+    };
+    for (const PointsInOwnForm& noted : m_pointsInOwnForm) {
+        bool alike = hostStyle;
+        const char* bytes = m_pointTexts.data() + noted.at;
+        for (std::size_t k = 0; k < noted.groups && alike; ++k) {
+            const bool host = bytes[1] != 0;
+            const std::string_view text(bytes + 3, static_cast<unsigned char>(bytes[2]));
+            bytes += 3 + text.size();
+            if (host)
+                continue;
+            double v;
+            std::memcpy(&v, bytes, sizeof v);
+            bytes += sizeof v;
+            alike = writtenAlike(text, v);
+        }
+        if (alike)
+            continue;
+        NcDbKeptPairs run;
+        run.pushText(100, markerText(m_pointMarkers[noted.marker]));
+        bytes = m_pointTexts.data() + noted.at;
+        for (std::size_t k = 0; k < noted.groups; ++k) {
+            const std::string_view text(bytes + 3, static_cast<unsigned char>(bytes[2]));
+            run.pushValue(short(10 + bytes[0]), text);
+            bytes += 3 + text.size() + (bytes[1] ? 0 : sizeof(double));
+        }
+        // Before what was kept with the object after its own groups (the end of its attributes).
+        const auto after = data.otherPairs.find(noted.id);
+        if (after == data.otherPairs.end()) {
+            data.otherPairs.append(noted.id, run);
+        } else {
+            run.append(after->second);
+            data.otherPairs[noted.id] = run;
+        }
+    }
+    m_pointsInOwnForm = {};
+    m_pointTexts = {};
+    m_pointMarkers = {};
 }
 
 bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std::string_view& marker)
@@ -152,35 +309,40 @@ bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std
 }
 
 std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
-                                          const Pair* (&left)[6])
+                                          const Pair* (&left)[6], unsigned& ownForm)
 {
     const std::int64_t id = o->objectId().handle();
     if (m_pointsFrom < 0)
         m_pointsFrom = id;
     if (id < m_pointsFrom)
         return 0;
-    // Each point's groups, the first of each code: the point of the object, written as the host
-    // writes its numbers (plain decimals: a text of another form, told only by writing its value,
-    // is seldom the host's and stays as read).
+    // Each point's groups, the first of each code: the point of the object, written as plain
+    // decimals (a text of another form, told only by writing its value, stays as read); the
+    // point's bit in `own` where any is not the host's own text of its value.
     std::size_t count = 0;
+    unsigned own = 0;
     std::string_view marker;
     for (int code : {10, 11}) {
         if (!roles.isInPlace(code))
             continue;
-        bool host = true;
-        for (int k = 2; k >= 0 && host; --k) {   // the z first: of a few places, told soonest
+        bool plain = true, host = true;
+        for (int k = 2; k >= 0 && plain; --k) {   // the z first: of a few places, told soonest
             const Pair* p = r.find(code + 10 * k);
-            host = p && p->hostDecimal && roles.isInPlace(code + 10 * k);
+            plain = p && p->plainReal && roles.isInPlace(code + 10 * k);
+            host = plain && host && p->hostDecimal;
             left[count + std::size_t(k)] = p;
         }
         NcGePoint3d at;
-        if (!host || !planePointOf(o, code, at, marker))
+        if (!plain || !planePointOf(o, code, at, marker))
             continue;
         const double coordinates[3] = {at.x, at.y, at.z};
         for (std::size_t k = 0; k < 3; ++k)
-            host = host && dxfnumbers::bitsOf(left[count + k]->real) == dxfnumbers::bitsOf(coordinates[k]);
-        if (host)
-            count += 3;
+            plain = plain && dxfnumbers::bitsOf(left[count + k]->real) == dxfnumbers::bitsOf(coordinates[k]);
+        if (!plain)
+            continue;
+        if (!host)
+            own |= 1u << (count / 3);
+        count += 3;
     }
     if (count == 0)
         return 0;
@@ -194,15 +356,19 @@ std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, 
         // As most records are: each group told where it stands, by the marker before it.
         const Pair* embedded = r.find(101);
         const bool anyMarker = r.find(100) != nullptr;
+        bool underMarker = true;   // of the group before, told again for its neighbour after it
         for (std::size_t k = 0; k < count; ++k) {
             placed[k] = !embedded || left[k] < embedded;
-            std::string_view under;
-            for (const Pair* p = left[k]; anyMarker && p != r.pairs.data();)
-                if (roles.of((--p)->code) == dxfgroups::Marker) {
-                    under = p->value;
-                    break;
-                }
-            wrong[k] = !placed[k] || !(under.empty() || under == marker);
+            if (k == 0 || left[k] != left[k - 1] + 1) {
+                std::string_view under;
+                for (const Pair* p = left[k]; anyMarker && p != r.pairs.data();)
+                    if (roles.of((--p)->code) == dxfgroups::Marker) {
+                        under = p->value;
+                        break;
+                    }
+                underMarker = under.empty() || under == marker;
+            }
+            wrong[k] = !placed[k] || !underMarker;
         }
     } else {
         std::string_view under;
@@ -227,16 +393,21 @@ std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, 
         }
     }
     std::size_t kept = 0;
+    ownForm = 0;
     for (std::size_t point = 0; point < count; point += 3) {
         bool leave = true;
         for (std::size_t k = point; k < point + 3; ++k)
             leave = leave && placed[k] && !wrong[k];
         if (!leave)
             continue;
-        const std::size_t bit = std::size_t(id - m_pointsFrom) * 2 + (left[point]->code == 11 ? 1 : 0);
-        if (bit >= m_pointsLeftOut.size())
-            m_pointsLeftOut.resize(std::max(bit + 1, 2 * m_pointsLeftOut.size()));
-        m_pointsLeftOut[bit] = true;
+        if (own >> (point / 3) & 1u) {
+            ownForm |= 1u << (kept / 3);
+        } else {
+            const std::size_t bit = std::size_t(id - m_pointsFrom) * 2 + (left[point]->code == 11 ? 1 : 0);
+            if (bit >= m_pointsLeftOut.size())
+                m_pointsLeftOut.resize(std::max(bit + 1, 2 * m_pointsLeftOut.size()));
+            m_pointsLeftOut[bit] = true;
+        }
         std::copy(left + point, left + point + 3, left + kept);
         kept += 3;
     }

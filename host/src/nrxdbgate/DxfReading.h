@@ -175,7 +175,8 @@ private:
     // ------------------------------------------------------------ text
 
     // Plain UTF-8 without escapes, as most values are: decoded here. False for anything else
-    // (escapes, a byte-order mark, bytes that are no plain character), which Qt decodes.
+    // (escapes, a byte-order mark, bytes that are no plain character), which Qt decodes; `out`
+    // then holds no text of use.
     static bool plainUtf8(std::string_view bytes, std::wstring& out);
 
     std::wstring text(const Pair& p) const
@@ -188,7 +189,9 @@ private:
     void decode(const Pair& p, std::wstring& out) const;
 
     // The text of a code (or the fallback) in a buffer of the reader's, good until the next call:
-    // for texts the object copies, so that the reading itself allocates nothing.
+    // for texts the object copies, so that the reading itself allocates nothing. The texts given
+    // last for a code are given again without decoding their bytes anew: the attributes of a
+    // drawing's references have the same tags and style, most texts a value or two.
     const wchar_t* scratch(const Record& r, int code, const wchar_t* fallback = L"");
 
     // ------------------------------------------------------------ records
@@ -320,12 +323,29 @@ private:
     // under; false for any other object or code, and for an object of another plane than the
     // world's, whose point the writer turns.
     static bool planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std::string_view& marker);
-    // The groups of the record's points (see planePointOf) whose numbers are written as the host
-    // writes its own (x, y and z each once, under the subclass's marker or none): the writer gives
-    // them back from the object alike, so they are left out of the kept groups (a drawing of a
-    // million marks has three such points a mark). Noted in m_pointsLeftOut.
+    // The groups of the record's points (see planePointOf) read as the object's values, x, y and z
+    // each once, under the subclass's marker or none: the writer gives them back from the object,
+    // so they are left out of the kept groups (a drawing of a million marks has three such points
+    // a mark). Those whose numbers are written as the host writes its own are noted in
+    // m_pointsLeftOut; the others (a plan's "0.000") have their bit in `ownForm`, by their place
+    // among the points left, and are kept as read unless keepPointsInOwnForm() takes them.
     std::size_t pointsAsTheHostWrites(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
-                                      const Pair* (&left)[6]);
+                                      const Pair* (&left)[6], unsigned& ownForm);
+    // The groups of an interpreted record the host does not interpret, but the first group of
+    // each code of leftCodes (bit c - 10 for code c: a point left, see keepOthers), packed into
+    // m_keptEntityPart and m_keptRest from the group `first` on, under `marker` (those before are
+    // the host's); true when a handle is among them.
+    bool packOthers(const Record& r, const dxfgroups::Roles& roles, std::size_t first, std::string_view marker,
+                    std::size_t skipFrom, std::size_t skipTo, const dxfgroups::Roles* tail, std::uint32_t leftCodes);
+    // Points of a record that keeps nothing else, in a form of their own: their texts are noted
+    // (m_pointsInOwnForm) rather than kept, as the writer mostly gives them back alike from the
+    // file's style and the texts of its reals, known at its end. False, noting nothing, where the
+    // record's kept groups could not be made again so at the end.
+    bool notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
+                             const Pair* const* points, std::size_t count);
+    // At the end: the points noted whose texts the writer would not give back are kept as
+    // keepOthers() would have kept them.
+    void keepPointsInOwnForm();
     // The file's style is known at its end: where it writes reals otherwise than the host, the
     // points left out are kept after all, in the texts they were read with.
     void keepPointsOfAnotherStyle();
@@ -740,7 +760,18 @@ private:
     std::vector<NcDbCompactVariant> m_lastDynValues;   // the last reference's dynamic values, by place
     std::vector<NcDbBlockReference::DynValue> m_dynValues;   // the reference's being read (see insert())
     std::size_t m_lastAttributeCount = 0;   // of the last reference read with attributes
-    std::wstring m_scratch;
+    // See scratch(): two texts for each code of the same three lowest bits, and which was given last.
+    struct ScratchText {
+        int code = -1;
+        unsigned codePageGeneration = 0;
+        std::string bytes;
+        std::wstring text;
+    };
+    struct ScratchTexts {
+        ScratchText held[2];
+        unsigned last = 0;
+    };
+    std::array<ScratchTexts, 8> m_scratchTexts;
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
@@ -784,6 +815,19 @@ private:
     // from m_pointsFrom on, for its point 10 and its point 11.
     std::vector<bool> m_pointsLeftOut;
     std::int64_t m_pointsFrom = -1;
+    // Points noted by notePointsInOwnForm(): the object, its subclass marker as read (in
+    // m_pointMarkers, m_pointMarker the one noted last), its groups in the order read, packed from
+    // `at` in m_pointTexts.
+    struct PointsInOwnForm {
+        std::int64_t id = 0;
+        std::uint32_t at = 0;
+        std::uint16_t marker = 0;
+        std::uint8_t groups = 0;
+    };
+    std::vector<PointsInOwnForm> m_pointsInOwnForm;
+    std::string m_pointTexts;
+    std::vector<std::string> m_pointMarkers;
+    std::size_t m_pointMarker = 0;
     // Room of keepOthers() used again record after record: the entity subclass's groups, the others.
     NcDbKeptPairs m_keptEntityPart, m_keptRest;
     mutable std::wstring m_packedText;   // see packPair()
