@@ -45,10 +45,11 @@ public:
     const std::vector<DynValue>& dynamicValues() const { return m_dynValues ? *m_dynValues : noDynamicValues(); }
     // The reference's own values (copied first while it shares them with others).
     std::vector<DynValue>& mutableDynamicValues();
-    // Internal: holds these values, in one copy with the last reference on this thread that did so
-    // with the same values (a drawing's references of one block mostly hold the same): a reader
-    // fills one list for reference after reference, copied only where it differs.
-    void shareDynamicValues(const std::vector<DynValue>& values);
+    // Internal: holds these values, in one copy with `last` when it holds the same (a drawing's
+    // references of one block mostly hold the same), else in a copy of their own that becomes
+    // `last`: a reader fills one list for reference after reference, copied only where it differs,
+    // and keeps `last` while it reads, so that nothing is shared past its drawing.
+    void shareDynamicValues(const std::vector<DynValue>& values, std::shared_ptr<std::vector<DynValue>>& last);
     // Internal: room for as many attributes, as a reader expects them.
     void reserveAttributes(std::size_t count) { m_attributes.reserve(count); }
 

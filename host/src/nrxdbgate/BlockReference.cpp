@@ -60,9 +60,9 @@ std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::mutableDynamicVal
     return *m_dynValues;
 }
 
-void NcDbBlockReference::shareDynamicValues(const std::vector<DynValue>& values)
+void NcDbBlockReference::shareDynamicValues(const std::vector<DynValue>& values,
+                                            std::shared_ptr<std::vector<DynValue>>& last)
 {
-    thread_local std::shared_ptr<std::vector<DynValue>> last;
     const auto same = [](const std::vector<DynValue>& a, const std::vector<DynValue>& b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const DynValue& x, const DynValue& y) {
                    return x.name == y.name && x.value.sameAs(y.value);

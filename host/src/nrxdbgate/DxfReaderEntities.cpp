@@ -450,7 +450,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
             last = m_dynValues.back().value;
         }
     }
-    ref->shareDynamicValues(m_dynValues);
+    ref->shareDynamicValues(m_dynValues, m_sharedDynValues);
     const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
     adopted(ref);
     owner->mutableEntityIds().push_back(refId);
