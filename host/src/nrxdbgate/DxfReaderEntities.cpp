@@ -446,8 +446,11 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
                 continue;
             }
             m_dynValues.push_back({prop, dynValue(own, i, r.line)});
-            m_dynValues.back().value.shareTextWith(last);
-            last = m_dynValues.back().value;
+            NcDbCompactVariant& value = m_dynValues.back().value;
+            value.shareTextWith(last);
+            // Only a text is looked at again: a number after a number need not be kept.
+            if (value.textHeld() || last.textHeld())
+                last = value;
         }
     }
     ref->shareDynamicValues(m_dynValues, m_sharedDynValues);
