@@ -732,7 +732,7 @@ private:
     std::string m_lastInsertedBytes;
     std::vector<NcDbCompactVariant> m_lastDynValues;   // the last reference's dynamic values, by place
     std::vector<NcDbBlockReference::DynValue> m_dynValues;   // the reference's being read (see insert())
-    std::shared_ptr<std::vector<NcDbBlockReference::DynValue>> m_sharedDynValues;   // the last list references share
+    NcDbBlockReference::DynValues m_sharedDynValues;   // the last list references share
     std::size_t m_lastAttributeCount = 0;   // of the last reference read with attributes
     std::wstring m_scratch;
     std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
