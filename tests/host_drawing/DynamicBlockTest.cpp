@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using DynamicBlock = DrawingTest;
 
@@ -91,8 +93,22 @@ TEST_F(DynamicDm, ValuesBelongToEachReference)
     EXPECT_DOUBLE_EQ(1.39489, propertyNamed(ref, L"Положение1 X").value().resval.rreal);
 }
 
+namespace {
+
+// The block references of a drawing that hold dynamic values, and the list each holds them in.
+std::vector<std::pair<NcDbObjectId, const void*>> referencesWithValues(const NcDbDatabase& drawing)
+{
+    std::vector<std::pair<NcDbObjectId, const void*>> refs;
+    for (std::size_t i = 0; i < drawing.objectCount(); ++i)
+        if (auto* r = NcDbBlockReference::cast(drawing.objectAt(i)); r && !r->dynamicValues().empty())
+            refs.emplace_back(r->objectId(), r->dynamicValues().data());
+    return refs;
+}
+
+} // namespace
+
 // References read with the same values hold them in one copy (a drawing of a million marks), and a
-// change to one of them is its own.
+// change to one of them is its own. A drawing read next, on the same thread, shares none of them.
 TEST_F(DynamicDm, ValuesReadAlikeAreHeldOnceAndChangedApart)
 {
     for (NcDbObjectId r : {ref, insert(block, NcGePoint3d(9, 9, 0))})
@@ -102,20 +118,25 @@ TEST_F(DynamicDm, ValuesReadAlikeAreHeldOnceAndChangedApart)
     ASSERT_EQ(Nc::eOk, db->saveAs(path.c_str()));
     auto read = std::make_unique<NcDbDatabase>(false, true);
     ASSERT_EQ(Nc::eOk, read->readDwgFile(path.c_str()));
-    std::vector<NcDbObjectId> refs;
-    for (std::size_t i = 0; i < read->objectCount(); ++i)
-        if (auto* r = NcDbBlockReference::cast(read->objectAt(i)); r && !r->dynamicValues().empty())
-            refs.push_back(r->objectId());
+    const auto refs = referencesWithValues(*read);
     ASSERT_EQ(2u, refs.size());
+    EXPECT_EQ(refs[0].second, refs[1].second);
+
+    auto next = std::make_unique<NcDbDatabase>(false, true);
+    ASSERT_EQ(Nc::eOk, next->readDwgFile(path.c_str()));
+    const auto nextRefs = referencesWithValues(*next);
+    ASSERT_EQ(2u, nextRefs.size());
+    EXPECT_EQ(nextRefs[0].second, nextRefs[1].second);
+    EXPECT_NE(refs[0].second, nextRefs[0].second);
+
     const auto dataOf = [&](NcDbObjectId id) {
         NcDbObjectPointer<NcDbBlockReference> r(id, NcDb::kForRead);
         return r ? r->dynamicValues().data() : nullptr;
     };
-    EXPECT_EQ(dataOf(refs[0]), dataOf(refs[1]));
-    ASSERT_EQ(Nc::eOk, propertyNamed(refs[0], L"Угол1").setValue(NcDbEvalVariant(0.5)));
-    EXPECT_NE(dataOf(refs[0]), dataOf(refs[1]));
-    EXPECT_DOUBLE_EQ(0.5, propertyNamed(refs[0], L"Угол1").value().resval.rreal);
-    EXPECT_DOUBLE_EQ(0.25, propertyNamed(refs[1], L"Угол1").value().resval.rreal);
+    ASSERT_EQ(Nc::eOk, propertyNamed(refs[0].first, L"Угол1").setValue(NcDbEvalVariant(0.5)));
+    EXPECT_NE(dataOf(refs[0].first), dataOf(refs[1].first));
+    EXPECT_DOUBLE_EQ(0.5, propertyNamed(refs[0].first, L"Угол1").value().resval.rreal);
+    EXPECT_DOUBLE_EQ(0.25, propertyNamed(refs[1].first, L"Угол1").value().resval.rreal);
 }
 
 TEST_F(DynamicDm, ReadOnlyPropertiesAndLockedLayersRefuseChanges)

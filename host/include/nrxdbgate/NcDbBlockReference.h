@@ -42,13 +42,42 @@ public:
         NcDbSharedName name;
         NcDbCompactVariant value;
     };
-    const std::vector<DynValue>& dynamicValues() const { return m_dynValues ? *m_dynValues : noDynamicValues(); }
-    // The reference's own values (copied first while it shares them with others).
-    std::vector<DynValue>& mutableDynamicValues();
-    // Internal: holds these values, in one copy with the last reference on this thread that did so
-    // with the same values (a drawing's references of one block mostly hold the same): a reader
-    // fills one list for reference after reference, copied only where it differs.
-    void shareDynamicValues(const std::vector<DynValue>& values);
+    // A reference's values, in one block with their count that copies of the reference (and
+    // references read with the same values) share until one of them is changed: a drawing of a
+    // million marks holds six at each.
+    class DynValues {
+    public:
+        DynValues() = default;
+        // A block of its own holding copies of these, with room for as many as given.
+        DynValues(const DynValue* first, std::size_t count, std::size_t room = 0);
+        DynValues(const DynValues& other) noexcept;
+        DynValues& operator=(const DynValues& other) noexcept;
+        ~DynValues() { release(); }
+
+        const DynValue* data() const;
+        const DynValue* begin() const { return data(); }
+        const DynValue* end() const { return data() + size(); }
+        std::size_t size() const;
+        bool empty() const { return size() == 0; }
+        // Sets the value of the property of this name in place: false where the block is shared
+        // with others, or has no room for one more.
+        bool set(const NcDbSharedName& name, const NcDbCompactVariant& value);
+
+    private:
+        struct Block;
+        void release();
+        Block* m_block = nullptr;
+    };
+    const DynValues& dynamicValues() const { return m_dynValues; }
+    // Sets the value of the property of this name, in a block of the reference's own, made with
+    // room for as many values as given (a reference usually gets a value for each property).
+    void setDynamicValue(const NcDbSharedName& name, const NcDbCompactVariant& value, std::size_t room = 0);
+    void clearDynamicValues() { m_dynValues = DynValues(); }
+    // Internal: holds these values, in one block with `last` when it holds the same (a drawing's
+    // references of one block mostly hold the same), else in one of their own that becomes `last`:
+    // a reader fills one list for reference after reference, copied only where it differs, and
+    // keeps `last` while it reads, so that nothing is shared past its drawing.
+    void shareDynamicValues(const std::vector<DynValue>& values, DynValues& last);
     // Internal: room for as many attributes, as a reader expects them.
     void reserveAttributes(std::size_t count) { m_attributes.reserve(count); }
 
@@ -70,8 +99,7 @@ private:
     NcGePoint3d m_position;
     std::unique_ptr<Turned> m_turned;
     std::vector<NcDbObjectId> m_attributes;
-    static const std::vector<DynValue>& noDynamicValues();
-    std::shared_ptr<std::vector<DynValue>> m_dynValues;   // shared by copies until changed
+    DynValues m_dynValues;
 };
 
 // The copies a reference draws its block at: one, at its own place, for a plain reference; for an

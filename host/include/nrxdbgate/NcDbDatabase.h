@@ -123,6 +123,9 @@ public:
     NcDbObjectId clayer() const;
     Nc::ErrorStatus setClayer(NcDbObjectId layerId);
     std::wstring clayerName() const { return m_clayer; }
+    // The same as new entities hold it (see NcDbEntity::setDatabaseDefaults): a drawing read gives
+    // each of its million attributes the current layer before their own.
+    const NcDbSharedName& clayerNameHeld() const { return m_clayer; }
     int tilemode() const { return m_tilemode; }
     void setTilemode(int mode) { m_tilemode = mode; noteEdit(); }
     int cvport() const { return m_cvport; }
@@ -191,7 +194,7 @@ private:
     std::unique_ptr<NcDbObjectArena> m_arena;   // null until a reader asks for room
     NcDbObjectId m_blockTable, m_layerTable, m_linetypeTable, m_ucsTable, m_viewportTable;
     std::wstring m_fileName, m_lastError;
-    std::wstring m_clayer = L"0";
+    NcDbSharedName m_clayer = L"0";
     int m_tilemode = 1, m_cvport = 2, m_anonymousCounter = 0;
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;

@@ -19,10 +19,14 @@ public:
     NcDbText(const NcGePoint3d& position, const wchar_t* text, double height = 2.5, double rotation = 0.0);
 
     NcGePoint3d position() const { return m_position; }
-    Nc::ErrorStatus setPosition(const NcGePoint3d& p) { m_position = p; return Nc::eOk; }
+    // The alignment point stays where it is.
+    Nc::ErrorStatus setPosition(const NcGePoint3d& p);
     // Where a text of any justification but left/baseline is placed.
-    NcGePoint3d alignmentPoint() const { return m_alignment; }
-    Nc::ErrorStatus setAlignmentPoint(const NcGePoint3d& p) { m_alignment = p; return Nc::eOk; }
+    NcGePoint3d alignmentPoint() const { return m_rare && m_rare->alignmentApart ? m_rare->alignment : m_position; }
+    Nc::ErrorStatus setAlignmentPoint(const NcGePoint3d& p);
+    // Internal: the position and the alignment point at once, as a reader gives them (setPosition
+    // first would hold the old alignment point apart).
+    void placeInternal(const NcGePoint3d& position, const NcGePoint3d& alignment);
     bool isDefaultAlignment() const { return m_hmode == NcDb::kTextLeft && m_vmode == NcDb::kTextBase; }
     double height() const { return m_height; }
     Nc::ErrorStatus setHeight(double h);
@@ -49,7 +53,7 @@ public:
     const std::wstring& textStyleHeld() const { return m_style.str(); }
 
     // The point the text hangs on: the alignment point for justified texts, else the position.
-    NcGePoint3d anchorPoint() const { return isDefaultAlignment() ? m_position : m_alignment; }
+    NcGePoint3d anchorPoint() const { return isDefaultAlignment() ? m_position : alignmentPoint(); }
     Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
     Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
 
@@ -64,11 +68,16 @@ private:
     struct Rare {
         double widthFactor = 1, oblique = 0, thickness = 0;
         NcGeVector3d normal = NcGeVector3d::kZAxis;
+        // The alignment point where it is not the position to its last bit (most texts are aligned
+        // at their position).
+        NcGePoint3d alignment;
+        bool alignmentApart = false;
     };
+    void holdAlignmentApart(const NcGePoint3d& alignment);
     // The modes (a few values each) first: they take the room after NcDbEntity's last field.
     std::uint8_t m_hmode = NcDb::kTextLeft;
     std::uint8_t m_vmode = NcDb::kTextBase;
-    NcGePoint3d m_position, m_alignment;
+    NcGePoint3d m_position;
     double m_height = 2.5, m_rotation = 0;
     std::unique_ptr<Rare> m_rare;
     NcDbCompactText m_text;

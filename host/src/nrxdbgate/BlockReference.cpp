@@ -11,6 +11,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -45,34 +46,95 @@ NcDbBlockReference::NcDbBlockReference(const NcDbBlockReference& other)
     // Attributes are separate objects: cloning copies them explicitly.
 }
 
-const std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::noDynamicValues()
+struct alignas(NcDbBlockReference::DynValue) NcDbBlockReference::DynValues::Block {
+    std::atomic<std::uint32_t> holders{1};
+    std::uint32_t count = 0, room = 0;
+    DynValue* values() { return reinterpret_cast<DynValue*>(this + 1); }
+};
+
+NcDbBlockReference::DynValues::DynValues(const DynValue* first, std::size_t count, std::size_t room)
 {
-    static const std::vector<DynValue> none;
-    return none;
+    static_assert(sizeof(Block) % alignof(DynValue) == 0, "the values follow the block's head");
+    room = std::max(room, count);
+    if (room == 0)
+        return;
+    m_block = new (::operator new(sizeof(Block) + room * sizeof(DynValue))) Block;
+    m_block->room = std::uint32_t(room);
+    for (std::size_t k = 0; k < count; ++k, ++m_block->count)
+        new (m_block->values() + k) DynValue(first[k]);
 }
 
-std::vector<NcDbBlockReference::DynValue>& NcDbBlockReference::mutableDynamicValues()
+NcDbBlockReference::DynValues::DynValues(const DynValues& other) noexcept : m_block(other.m_block)
 {
-    if (!m_dynValues)
-        m_dynValues = std::make_shared<std::vector<DynValue>>();
-    else if (m_dynValues.use_count() > 1)
-        m_dynValues = std::make_shared<std::vector<DynValue>>(*m_dynValues);
-    return *m_dynValues;
+    if (m_block)
+        m_block->holders.fetch_add(1, std::memory_order_relaxed);
 }
 
-void NcDbBlockReference::shareDynamicValues(const std::vector<DynValue>& values)
+NcDbBlockReference::DynValues& NcDbBlockReference::DynValues::operator=(const DynValues& other) noexcept
 {
-    thread_local std::shared_ptr<std::vector<DynValue>> last;
-    const auto same = [](const std::vector<DynValue>& a, const std::vector<DynValue>& b) {
+    if (other.m_block)
+        other.m_block->holders.fetch_add(1, std::memory_order_relaxed);
+    release();
+    m_block = other.m_block;
+    return *this;
+}
+
+void NcDbBlockReference::DynValues::release()
+{
+    if (m_block && m_block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        for (std::uint32_t k = 0; k < m_block->count; ++k)
+            m_block->values()[k].~DynValue();
+        m_block->~Block();
+        ::operator delete(m_block);
+    }
+    m_block = nullptr;
+}
+
+const NcDbBlockReference::DynValue* NcDbBlockReference::DynValues::data() const
+{
+    return m_block ? m_block->values() : nullptr;
+}
+
+std::size_t NcDbBlockReference::DynValues::size() const { return m_block ? m_block->count : 0; }
+
+bool NcDbBlockReference::DynValues::set(const NcDbSharedName& name, const NcDbCompactVariant& value)
+{
+    if (!m_block || m_block->holders.load(std::memory_order_acquire) != 1)
+        return false;
+    DynValue* values = m_block->values();
+    for (std::uint32_t k = 0; k < m_block->count; ++k)
+        if (values[k].name == name) {
+            values[k].value = value;
+            return true;
+        }
+    if (m_block->count == m_block->room)
+        return false;
+    new (values + m_block->count) DynValue{name, value};
+    ++m_block->count;
+    return true;
+}
+
+void NcDbBlockReference::setDynamicValue(const NcDbSharedName& name, const NcDbCompactVariant& value, std::size_t room)
+{
+    if (m_dynValues.set(name, value))
+        return;
+    DynValues own(m_dynValues.data(), m_dynValues.size(), std::max(room, m_dynValues.size() + 1));
+    own.set(name, value);
+    m_dynValues = own;
+}
+
+void NcDbBlockReference::shareDynamicValues(const std::vector<DynValue>& values, DynValues& last)
+{
+    const auto same = [](const DynValues& a, const std::vector<DynValue>& b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const DynValue& x, const DynValue& y) {
                    return x.name == y.name && x.value.sameAs(y.value);
                });
     };
-    if (last && same(*last, values)) {
+    if (!last.empty() && same(last, values)) {
         m_dynValues = last;
         return;
     }
-    m_dynValues = std::make_shared<std::vector<DynValue>>(values);   // no more room than they take
+    m_dynValues = DynValues(values.data(), values.size());
     last = m_dynValues;
 }
 

@@ -136,7 +136,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         if (!isStructural(r.type))
             foreignEntity(r, owner);   // kept as read
     } else {
-        append(r, ent, owner);
+        append(r, ent, owner, type == EntityType::MText ? Appended::OwnXDataTaken : Appended::Interpreted);
         if (type == EntityType::AttributeDefinition)
             keepLeftOut(r, ent, {7, 73, 280});
         else if (type == EntityType::Text)
@@ -218,18 +218,18 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
         ent->setColorIndex(256, false);
 }
 
-void Reader::append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner)
+void Reader::append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner, Appended how)
 {
     const NcDbObjectId id = m_db.addObject(ent, owner->objectId());
     adopted(ent);
     owner->mutableEntityIds().push_back(id);
     rememberHandle(r, ent);
-    const bool foreign = NcDbForeignEntity::cast(ent) != nullptr;
+    const bool foreign = how == Appended::AsRead;
     commonProperties(r, ent, foreign);
     if (foreign)
         return;
     keepSpaceFlag(r, ent, owner);
-    if (!NcDbMText::cast(ent) && !NcDbAttribute::cast(ent))
+    if (how != Appended::OwnXDataTaken)
         takeOwnXData(r, ent);
     keepGroups(r, id);
 }
@@ -446,11 +446,14 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
                 continue;
             }
             m_dynValues.push_back({prop, dynValue(own, i, r.line)});
-            m_dynValues.back().value.shareTextWith(last);
-            last = m_dynValues.back().value;
+            NcDbCompactVariant& value = m_dynValues.back().value;
+            value.shareTextWith(last);
+            // Only a text is looked at again: a number after a number need not be kept.
+            if (value.textHeld() || last.textHeld())
+                last = value;
         }
     }
-    ref->shareDynamicValues(m_dynValues);
+    ref->shareDynamicValues(m_dynValues, m_sharedDynValues);
     const NcDbObjectId refId = m_db.addObject(ref, owner->objectId());
     adopted(ref);
     owner->mutableEntityIds().push_back(refId);

@@ -8,8 +8,8 @@ void Reader::textBody(const Record& r, NcDbText* t)
 {
     const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
     t->setNormal(n);
-    t->setPosition(ocsToWorld(n, point(r, 10)));
-    t->setAlignmentPoint(r.find(11) ? ocsToWorld(n, point(r, 11)) : t->position());
+    const NcGePoint3d position = ocsToWorld(n, point(r, 10));
+    t->placeInternal(position, r.find(11) ? ocsToWorld(n, point(r, 11)) : position);
     const double h = real(r, 40, 2.5);
     t->setHeight(h > 0 ? h : 2.5);
     t->NcDbText::setTextString(scratch(r, 1));

@@ -385,7 +385,7 @@ private:
     void foreignEntity(Record& r, NcDbBlockTableRecord* owner)
     {
         auto* f = make<NcDbForeignEntity>(std::vector<NcDbForeignRecord>{foreignRecord(r)});
-        append(r, f, owner);
+        append(r, f, owner, Appended::AsRead);
         m_foreign.push_back(f);
     }
 
@@ -578,8 +578,12 @@ private:
             keepAside(ent, L"AcDbEntity", {space});
     }
 
+    // What append() takes of an entity's record besides its common properties: all but what is
+    // taken before (a multi-line text's own extended data, see mtextExtras), or nothing more (an
+    // entity kept as read).
+    enum class Appended { Interpreted, OwnXDataTaken, AsRead };
     // Names are checked against this drawing, so the entity joins it first.
-    void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner);
+    void append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner, Appended how = Appended::Interpreted);
 
     void ensureLayer(const std::wstring& name, int line = 0);
 
@@ -759,6 +763,7 @@ private:
     std::string m_lastInsertedBytes;
     std::vector<NcDbCompactVariant> m_lastDynValues;   // the last reference's dynamic values, by place
     std::vector<NcDbBlockReference::DynValue> m_dynValues;   // the reference's being read (see insert())
+    NcDbBlockReference::DynValues m_sharedDynValues;   // the last list references share
     std::size_t m_lastAttributeCount = 0;   // of the last reference read with attributes
     // See scratch(): two texts for each code of the same three lowest bits, and which was given last.
     struct ScratchText {

@@ -135,17 +135,9 @@ Nc::ErrorStatus NcDbDynBlockReferenceProperty::setValue(const NcDbEvalVariant& v
         if (!allowed)
             return Nc::eNotAllowedValue;
     }
-    auto& values = ref->mutableDynamicValues();
-    for (auto& existing : values)
-        if (existing.name == m_name) {
-            existing.value = v;
-            return Nc::eOk;
-        }
     // A reference usually gets a value for each property: room for all of them at once.
-    if (values.empty())
-        if (auto* def = recordOf(m_definition))
-            values.reserve(def->dynamicProperties().size());
-    values.push_back({m_name, v});
+    const auto* def = ref->dynamicValues().empty() ? recordOf(m_definition) : nullptr;
+    ref->setDynamicValue(m_name, v, def ? def->dynamicProperties().size() : 0);
     return Nc::eOk;
 }
 
@@ -197,7 +189,7 @@ Nc::ErrorStatus NcDbDynBlockReference::resetBlock()
     auto* ref = referenceOf(m_reference);
     if (!ref)
         return Nc::eInvalidInput;
-    ref->mutableDynamicValues().clear();
+    ref->clearDynamicValues();
     return Nc::eOk;
 }
 

@@ -125,7 +125,7 @@ void NcDbEntity::setDatabaseDefaults(NcDbDatabase* db)
 {
     if (!db)
         db = namingDatabase(this);
-    m_layer = db ? db->clayerName() : std::wstring(L"0");
+    m_layer = db ? db->clayerNameHeld() : NcDbSharedName(L"0");
     m_color = NcCmColor().packed();
     m_colorSet = true;
     static const NcDbSharedName byLayer(L"ByLayer");

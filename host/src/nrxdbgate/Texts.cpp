@@ -2,6 +2,7 @@
 #include "MatrixMoves.h"
 
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 NCRX_DEFINE_MEMBERS(NcDbText, NcDbEntity)
@@ -10,6 +11,13 @@ NCRX_DEFINE_MEMBERS(NcDbAttributeDefinition, NcDbText)
 NCRX_DEFINE_MEMBERS(NcDbAttribute, NcDbText)
 
 namespace {
+
+// The same point to the last bit of each coordinate (what a save writes).
+bool samePoint(const NcGePoint3d& a, const NcGePoint3d& b)
+{
+    return std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0
+        && std::memcmp(&a.z, &b.z, sizeof a.z) == 0;
+}
 
 // Rotation of a text's X direction after a transformation, in the plane of the new normal.
 double transformedRotation(double rotation, const NcGeVector3d& normal, const NcGeMatrix3d& m, NcGeVector3d& newNormal,
@@ -36,16 +44,56 @@ double transformedRotation(double rotation, const NcGeVector3d& normal, const Nc
 } // namespace
 
 NcDbText::NcDbText(const NcGePoint3d& position, const wchar_t* text, double height, double rotation)
-    : m_position(position), m_alignment(position), m_height(height), m_rotation(rotation),
+    : m_position(position), m_height(height), m_rotation(rotation),
       m_text(text ? std::wstring_view(text) : std::wstring_view())
 {
 }
 
 NcDbText::NcDbText(const NcDbText& other)
     : NcDbEntity(other), m_hmode(other.m_hmode), m_vmode(other.m_vmode), m_position(other.m_position),
-      m_alignment(other.m_alignment), m_height(other.m_height), m_rotation(other.m_rotation),
+      m_height(other.m_height), m_rotation(other.m_rotation),
       m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr), m_text(other.m_text), m_style(other.m_style)
 {
+}
+
+Nc::ErrorStatus NcDbText::setPosition(const NcGePoint3d& p)
+{
+    if (!(m_rare && m_rare->alignmentApart) && !samePoint(p, m_position))
+        holdAlignmentApart(m_position);
+    m_position = p;
+    return Nc::eOk;
+}
+
+Nc::ErrorStatus NcDbText::setAlignmentPoint(const NcGePoint3d& p)
+{
+    if (!samePoint(p, m_position)) {
+        holdAlignmentApart(p);
+    } else if (m_rare && m_rare->alignmentApart) {
+        m_rare->alignmentApart = false;
+        m_rare->alignment = NcGePoint3d::kOrigin;
+        // What moving the position before the alignment point held apart goes again with it.
+        static const Rare defaults;
+        const auto same = [&](const auto field) {
+            return std::memcmp(&(defaults.*field), &((*m_rare).*field), sizeof(defaults.*field)) == 0;
+        };
+        if (same(&Rare::widthFactor) && same(&Rare::oblique) && same(&Rare::thickness) && same(&Rare::normal))
+            m_rare.reset();
+    }
+    return Nc::eOk;
+}
+
+void NcDbText::placeInternal(const NcGePoint3d& position, const NcGePoint3d& alignment)
+{
+    m_position = position;
+    setAlignmentPoint(alignment);
+}
+
+void NcDbText::holdAlignmentApart(const NcGePoint3d& alignment)
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    m_rare->alignment = alignment;
+    m_rare->alignmentApart = true;
 }
 
 Nc::ErrorStatus NcDbText::setHeight(double h)
@@ -69,7 +117,8 @@ Nc::ErrorStatus NcDbText::transformBy(const NcGeMatrix3d& m)
     m_rotation = transformedRotation(m_rotation, normal(), m, n, scale);
     setNormal(n);
     m_position.transformBy(m);
-    m_alignment.transformBy(m);
+    if (m_rare && m_rare->alignmentApart)   // else moved alike with the position
+        m_rare->alignment.transformBy(m);
     m_height *= scale;
     return Nc::eOk;
 }
@@ -198,8 +247,7 @@ Nc::ErrorStatus NcDbAttribute::setAttributeFromBlock(const NcDbAttributeDefiniti
 {
     if (!def)
         return Nc::eNullObjectPointer;
-    setPosition(def->position());
-    setAlignmentPoint(def->alignmentPoint());
+    placeInternal(def->position(), def->alignmentPoint());
     setHeight(def->height());
     setRotation(def->rotation());
     setWidthFactor(def->widthFactor());
