@@ -401,15 +401,16 @@ public:
         char buf[CodeTexts::kSlot + dxfnumbers::kRealChars + 1];
         char* w = nullptr;
         char* const start = lineStart(buf, sizeof buf, c, w);
-        char number[dxfnumbers::kRealChars];
-        const std::string_view text = realText(number, c, v);
+        // The line has the room of kRealChars for the value: its text is made there.
+        const std::string_view text = realText(w, c, v);
         if (text.size() > dxfnumbers::kRealChars) {   // a text as read, of any length
             keepLine(buf, start, w);
             out.append(text.data(), int(text.size()));
             out.append('\n');
             return;
         }
-        std::memcpy(w, text.data(), text.size());
+        if (text.data() != w)
+            std::memcpy(w, text.data(), text.size());
         w += text.size();
         *w++ = '\n';
         keepLine(buf, start, w);
@@ -666,7 +667,8 @@ private:
 
     // The text of a real as written(), taken from those written lately where this code wrote this
     // value already: a drawing writes the same few values over and over (its attributes' height, its
-    // references' property values), each of which takes a search for its shortest digits.
+    // references' property values), each of which takes a search for its shortest digits. Made at
+    // `number`, of kRealChars bytes, but for a text read, which stays where it is kept.
     std::string_view realText(char* number, int c, double v)
     {
         if (m_realsStyle.realTexts != realTexts || !sameStyle(m_realsStyle.numbers, numbers)) {
@@ -677,14 +679,20 @@ private:
         std::uint64_t bits = 0;
         std::memcpy(&bits, &v, sizeof v);
         RealWritten& last = m_realsWritten[(bits ^ (bits >> 31) ^ (std::uint64_t(unsigned(c)) * 0x9E3779B1u)) % kRealsWritten];
-        if (last.code == c && last.bits == bits)
-            return {last.text, last.size};
+        // Copied whole, a copy of known length being a few moves rather than a call.
+        if (last.code == c && last.bits == bits) {
+            std::memcpy(number, last.text, dxfnumbers::kRealChars);
+            return {number, last.size};
+        }
         const std::string_view text = dxfnumbers::written(number, v, numbers, realTexts);
         if (text.size() <= dxfnumbers::kRealChars) {
             last.code = c;
             last.bits = bits;
             last.size = static_cast<unsigned char>(text.size());
-            std::memcpy(last.text, text.data(), text.size());
+            if (text.data() == number)
+                std::memcpy(last.text, number, dxfnumbers::kRealChars);
+            else
+                std::memcpy(last.text, text.data(), text.size());
         }
         return text;
     }

@@ -77,8 +77,9 @@ constexpr int kRealChars = 64;
 // d the fewest that read back as v, while a unit in v's last place is below a third of the last
 // decimal's (so that the nearest decimal of fewer places is found from v times their power of ten,
 // and one of d places at most reads back as v), v below 10^15 in all its places; written in fixed
-// notation while that takes no more characters than with an exponent. Null for any other value.
-inline char* shortestOfWholeNumbers(char* buf, double v)
+// notation while that takes no more characters than with an exponent. Null for any other value;
+// `point` tells whether the text has a decimal point.
+inline char* shortestOfWholeNumbers(char* buf, double v, bool& point)
 {
     const double a = std::fabs(v);
     if (!(a >= 1e-5 && a < 1e15))
@@ -118,6 +119,7 @@ inline char* shortestOfWholeNumbers(char* buf, double v)
                 *--p = char('0' + fraction % 10);
             w += d;
         }
+        point = d > 0;
         return w;
     }
     return nullptr;
@@ -126,7 +128,8 @@ inline char* shortestOfWholeNumbers(char* buf, double v)
 // The fewest digits that read back as the value, as the host writes reals ("0.1", "1e-16").
 inline char* shortest(char* buf, double v)
 {
-    if (char* end = shortestOfWholeNumbers(buf, v))
+    bool point = false;
+    if (char* end = shortestOfWholeNumbers(buf, v, point))
         return end;
     return std::to_chars(buf, buf + kRealChars - 3, v).ptr;
 }
@@ -164,12 +167,20 @@ inline char* threePlaceExponent(char* buf, char* end)
 inline char* text(char* buf, double v, const Style& style)
 {
     char* end = style.realDecimals > 0 ? fixedTrimmed(buf, v, style.realDecimals) : nullptr;
-    if (!end) {
-        end = shortest(buf, v);
+    // Most reals are written of whole numbers, which tell whether they wrote a point (and write
+    // no exponent): their text is not searched.
+    bool point = false;
+    bool known = false;
+    if (!end && (end = shortestOfWholeNumbers(buf, v, point))) {
+        known = true;
+    } else if (!end) {
+        end = std::to_chars(buf, buf + kRealChars - 3, v).ptr;
         if (style.exponentsOfThreeDigits)
             end = threePlaceExponent(buf, end);
     }
-    if (!style.realsWithoutPoint && std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) == end) {
+    if (!known)
+        point = std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'E'; }) != end;
+    if (!style.realsWithoutPoint && !point) {
         *end++ = '.';
         *end++ = '0';
     }
