@@ -198,6 +198,18 @@ void NcDbKeptPairs::append(const NcDbKeptPairs& more)
     std::memcpy(grow(added.size()), added.data(), added.size());
 }
 
+void NcDbKeptPairs::extend(const NcDbKeptPairs& more)
+{
+    if (&more == this) {
+        const NcDbKeptPairs copy = more;
+        extend(copy);
+        return;
+    }
+    const std::string_view added = more.bytes();
+    if (!added.empty())
+        std::memcpy(grow(added.size()), added.data(), added.size());
+}
+
 void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
                          std::int64_t handle)
 {
