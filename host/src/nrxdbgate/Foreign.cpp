@@ -185,17 +185,9 @@ void NcDbKeptPairs::pushHandle(short code, std::int64_t handle, std::string_view
 
 void NcDbKeptPairs::append(const NcDbKeptPairs& more)
 {
-    if (&more == this) {
-        const NcDbKeptPairs copy = more;
-        append(copy);
-        return;
-    }
-    const std::string_view added = more.bytes();
-    if (added.empty())
-        return;
-    if (empty())
+    if (empty() && !more.empty())
         release();   // then copied into a run of its size alone
-    std::memcpy(grow(added.size()), added.data(), added.size());
+    extend(more);
 }
 
 void NcDbKeptPairs::extend(const NcDbKeptPairs& more)
