@@ -122,6 +122,19 @@ TEST(KeptPairs, PairsPackedFromTheirPartsAreThosePackedWhole)
     appended.append(NcDbKeptPairs());
     expectSame(both, appended.pairs());
 
+    // Extended in the room it holds, the run gives back the same pairs as appended, and the run
+    // extended with stays as it was.
+    const NcDbKeptPairs tail = fromParts(second);
+    NcDbKeptPairs extended = fromParts(first);
+    extended.extend(tail);
+    EXPECT_EQ(extended.bytes(), run.bytes());
+    extended.extend(NcDbKeptPairs());
+    expectSame(both, extended.pairs());
+    expectSame(second, tail.pairs());
+    extended.clear();
+    extended.extend(tail);
+    expectSame(second, extended.pairs());
+
     run.clear();
     EXPECT_TRUE(run.empty());
     EXPECT_FALSE(run.anyHandle());

@@ -60,6 +60,9 @@ public:
     // The pairs of `more` after these; `more` packed alone where these are none, in no more room
     // than its bytes take.
     void append(const NcDbKeptPairs& more);
+    // The pairs of `more` after these, in the room these hold where it is enough: a reader packs
+    // the same few pairs (a subclass marker) into the run it packs each record's groups into.
+    void extend(const NcDbKeptPairs& more);
     // Keeps the room of a run held alone: a reader packs each record's groups into the same one.
     void clear();
     // Whether a pair of kind Handle is among them, told without unpacking.

@@ -146,7 +146,7 @@ bool Reader::packOthers(const Record& r, const dxfgroups::Roles& roles, std::siz
             continue;
         }
         if (!anyRest || marker != restMarker) {
-            rest.pushText(100, markerText(marker));
+            rest.extend(knownMarker(marker).packed);
             restMarker = marker;
             anyRest = true;
         }

@@ -352,16 +352,25 @@ private:
 
     // A subclass marker's text, as QString::fromUtf8 decodes it: a record of each type has the
     // same few, decoded once.
-    const std::wstring& markerText(std::string_view marker)
+    const std::wstring& markerText(std::string_view marker) { return knownMarker(marker).text; }
+    // A subclass marker's text and its group packed alone: each record of a type keeps the same
+    // run after it (an attribute's 280), packed once rather than a record at a time.
+    struct KnownMarker {
+        std::string bytes;
+        std::wstring text;
+        NcDbKeptPairs packed;
+    };
+    const KnownMarker& knownMarker(std::string_view marker)
     {
-        for (const auto& [bytes, text] : m_markers)
-            if (bytes == marker)
-                return text;
+        for (const KnownMarker& known : m_markers)
+            if (known.bytes == marker)
+                return known;
         if (m_markers.size() == 16)
             m_markers.pop_back();
-        m_markers.emplace(m_markers.begin(), std::string(marker),
-                          QString::fromUtf8(marker.data(), int(marker.size())).toStdWString());
-        return m_markers.front().second;
+        KnownMarker known{std::string(marker), QString::fromUtf8(marker.data(), int(marker.size())).toStdWString(), {}};
+        known.packed.pushText(100, known.text);
+        m_markers.insert(m_markers.begin(), std::move(known));
+        return m_markers.front();
     }
 
     void keepPairs(NcDbObjectId id, std::vector<NcDbForeignPair> pairs)
@@ -777,7 +786,7 @@ private:
         unsigned last = 0;
     };
     std::array<ScratchTexts, 8> m_scratchTexts;
-    std::vector<std::pair<std::string, std::wstring>> m_markers;   // see markerText(), the newest first
+    std::vector<KnownMarker> m_markers;   // see knownMarker(), the newest first
     std::vector<NcDbSharedName> m_propertyNames;   // see propertyName()
     std::string m_version;   // $ACADVER as read
     bool m_versionOfR12 = false;   // $ACADVER names R12 or an earlier version, whose records name no owner

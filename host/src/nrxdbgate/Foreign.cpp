@@ -185,17 +185,21 @@ void NcDbKeptPairs::pushHandle(short code, std::int64_t handle, std::string_view
 
 void NcDbKeptPairs::append(const NcDbKeptPairs& more)
 {
+    if (empty() && !more.empty())
+        release();   // then copied into a run of its size alone
+    extend(more);
+}
+
+void NcDbKeptPairs::extend(const NcDbKeptPairs& more)
+{
     if (&more == this) {
         const NcDbKeptPairs copy = more;
-        append(copy);
+        extend(copy);
         return;
     }
     const std::string_view added = more.bytes();
-    if (added.empty())
-        return;
-    if (empty())
-        release();   // then copied into a run of its size alone
-    std::memcpy(grow(added.size()), added.data(), added.size());
+    if (!added.empty())
+        std::memcpy(grow(added.size()), added.data(), added.size());
 }
 
 void NcDbKeptPairs::pack(short code, NcDbForeignPair::Kind kind, bool root, std::string_view value, std::wstring_view text,
