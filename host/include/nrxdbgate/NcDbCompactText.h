@@ -21,6 +21,8 @@ public:
 
     void assign(std::wstring_view text);
     std::wstring str() const;
+    // The text into out, whose room is used again: no allocation where one string takes many texts in turn.
+    void copyTo(std::wstring& out) const;
     std::size_t size() const;
     bool empty() const { return size() == 0; }
 

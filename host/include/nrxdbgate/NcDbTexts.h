@@ -41,6 +41,8 @@ public:
     double thickness() const { return m_rare ? m_rare->thickness : 0; }
     Nc::ErrorStatus setThickness(double t) { setHeldApart(m_rare, &Rare::thickness, t); return Nc::eOk; }
     virtual std::wstring textString() const { return m_text.str(); }
+    // NcDbText::textString() into out, whose room is used again (a writer going through many texts).
+    void copyTextStringTo(std::wstring& out) const { m_text.copyTo(out); }
     virtual Nc::ErrorStatus setTextString(const wchar_t* text);
     NcDb::TextHorzMode horizontalMode() const { return NcDb::TextHorzMode(m_hmode); }
     Nc::ErrorStatus setHorizontalMode(NcDb::TextHorzMode mode) { m_hmode = std::uint8_t(mode); return Nc::eOk; }

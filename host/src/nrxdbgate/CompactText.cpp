@@ -95,11 +95,18 @@ std::size_t NcDbCompactText::size() const
 
 std::wstring NcDbCompactText::str() const
 {
-    std::wstring out(size(), L'\0');
+    std::wstring out;
+    copyTo(out);
+    return out;
+}
+
+void NcDbCompactText::copyTo(std::wstring& out) const
+{
+    out.resize(size());
     if (inside()) {
         for (std::size_t i = 0; i < out.size(); ++i)
             out[i] = wchar_t((m_word >> (8 * (i + 1))) & 0xFF);
-        return out;
+        return;
     }
     const auto* chars = reinterpret_cast<const unsigned char*>(block() + 1);
     if (block()->width == 1)
@@ -108,5 +115,4 @@ std::wstring NcDbCompactText::str() const
         take<std::uint16_t>(chars, out.size(), out);
     else
         take<std::uint32_t>(chars, out.size(), out);
-    return out;
 }

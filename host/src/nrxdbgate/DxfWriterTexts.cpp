@@ -9,7 +9,8 @@ void Writer::textBody(const NcDbText* t)
     e.str(100, "AcDbText");
     planePoint(10, t->normal(), t->position());
     e.real(40, t->height());
-    textAsWritten(t->NcDbText::textString(), false);
+    t->copyTextStringTo(m_textOwn);
+    textAsWritten(m_textOwn, false);
     const double rotation = t->rotation(), width = t->widthFactor(), oblique = t->oblique();
     realAsRead(50, rotation, 0, [&](double read) { return read * kDegToRad == rotation; }, rotation * kRadToDeg);
     realAsRead(41, width, 1, [&](double read) { return (read > 0 ? read : 1) == width; }, width);

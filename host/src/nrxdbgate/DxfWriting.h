@@ -680,6 +680,7 @@ private:
         return made;
     }
     std::wstring m_textRead;   // a text's value as read (see textAsWritten)
+    std::wstring m_textOwn;    // a text's value as held, its room used again text after text
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
     // What startOthers() found of each kept group: its code, the marker it stands under (a marker:
