@@ -101,6 +101,19 @@ QByteArray variable(const QByteArray& text, const QByteArray& name)
     return lines.size() > 1 ? lines[1].trimmed() : QByteArray();
 }
 
+// The texts of the model space, in its order.
+std::vector<std::wstring> modelSpaceTexts(NcDbDatabase& db)
+{
+    std::vector<std::wstring> texts;
+    NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+    for (const NcDbObjectId& id : model->entityIds()) {
+        NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
+        if (const auto* t = NcDbText::cast(entity.object()))
+            texts.push_back(t->textString());
+    }
+    return texts;
+}
+
 } // namespace
 
 // A handle keeps all of its 64 bits, and one equal to another but for the highest bit is another.
@@ -540,13 +553,7 @@ TEST_F(DxfAsRead, TextsOfEveryByteAreReadAsTheirCodePageDecodesThem)
         ASSERT_TRUE(write(path("page.dxf"), text));
         NcDbDatabase db(false, true);
         ASSERT_EQ(db.readDwgFile(path("page.dxf").toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
-        std::vector<std::wstring> read;
-        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
-        for (const NcDbObjectId& id : model->entityIds()) {
-            NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
-            if (const auto* t = NcDbText::cast(entity.object()))
-                read.push_back(t->textString());
-        }
+        const std::vector<std::wstring> read = modelSpaceTexts(db);
         const QString escapesDecoded = codec->toUnicode(escapes)
                                            .replace(QStringLiteral("\\U+0416"), QStringLiteral("Ж"))
                                            .replace(QStringLiteral("\\U+0436"), QStringLiteral("ж"));
@@ -685,15 +692,7 @@ TEST_F(DxfAsRead, TheCodePageIsTheWholeFilesWhereItsStartSuggestsAnother)
     ASSERT_TRUE(write(file, section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + section("ENTITIES", entities) + "  0\nEOF\n"));
     NcDbDatabase db(false, true);
     ASSERT_EQ(db.readDwgFile(file.toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
-    std::vector<std::wstring> texts;
-    {
-        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
-        for (const NcDbObjectId& id : model->entityIds()) {
-            NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
-            if (const auto* t = NcDbText::cast(entity.object()))
-                texts.push_back(t->textString());
-        }
-    }
+    const std::vector<std::wstring> texts = modelSpaceTexts(db);
     ASSERT_GT(texts.size(), 2u);
     EXPECT_EQ(texts.front(), cp1251->toUnicode(capitals).toStdWString());
     EXPECT_EQ(texts.back(), cp1251->toUnicode(small).toStdWString());
@@ -1129,8 +1128,9 @@ TEST_F(DxfAsRead, PointsWrittenAsTheHostWritesStayAsRead)
         EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
         if (&style == &styles[0])
             for (std::size_t i = 0; i < db.objectCount(); ++i)
-                if (NcDbEntity::cast(db.objectAt(i)))
+                if (NcDbEntity::cast(db.objectAt(i))) {
                     EXPECT_TRUE(ncdbKeptGroups(db.objectAt(i)).empty()) << db.objectAt(i)->isA()->name();
+                }
     }
     const QByteArray array = section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + block
                            + section("ENTITIES", "  0\nINSERT\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbMInsertBlock\n"
@@ -1165,8 +1165,9 @@ TEST_F(DxfAsRead, PointsInTheFilesOwnFormStayAsRead)
                                   "\n 10\n412003.500\n 20\n6210003.250\n 30\n0.000\n"})
             EXPECT_TRUE(saved->contains(point)) << point << saved->toStdString();
         for (std::size_t i = 0; i < db.objectCount(); ++i)
-            if (NcDbCircle::cast(db.objectAt(i)) || NcDbText::cast(db.objectAt(i)))
+            if (NcDbCircle::cast(db.objectAt(i)) || NcDbText::cast(db.objectAt(i))) {
                 EXPECT_EQ(ncdbKeptGroups(db.objectAt(i)).empty(), keptNothing) << db.objectAt(i)->isA()->name();
+            }
         NcDbDatabase again(false, true);
         const auto savedAgain = openAndSave(*saved, again, "again");
         ASSERT_TRUE(savedAgain);
