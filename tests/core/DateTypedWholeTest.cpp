@@ -276,8 +276,9 @@ TEST(DateTypedWhole, EveryFormsDateFieldTakesTheDateTypedHoweverEntered)
             QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.typed));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(editor->date(), c.expected) << "shown " << text->text().toStdString();
-            if (field.widgetClass == QLatin1String("QDateTimeEdit"))
+            if (field.widgetClass == QLatin1String("QDateTimeEdit")) {
                 EXPECT_EQ(editor->time(), QTime(10, 15));
+            }
         }
     }
     QLocale::setDefault(kept);
