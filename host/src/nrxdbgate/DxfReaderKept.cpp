@@ -810,6 +810,10 @@ void Reader::settleHandles()
         end = i + 1;
         while (end < m_handles.size() && m_handles[end].first == m_handles[i].first)
             ++end;
+        // A handle of one object keeps it: nearly all are so, and each object looked at here is
+        // a miss of the processor's cache (a drawing of 100,000 marks reads 300,000 of them).
+        if (end == i + 1 && m_handles[i].first != m_rootHandle)
+            continue;
         const NcDbObject* keeper = nullptr;
         for (std::size_t k = end; k-- > i;) {
             if (!carries(m_handles[k]))
