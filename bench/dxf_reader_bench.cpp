@@ -10,10 +10,11 @@
 // parses each code and the reals and integers by their code, and builds nothing. Reader and floor
 // are timed in turn, round after round on the same file; min / median / max of the wall time and of
 // the process's CPU time are shown for both (the reader's CPU includes the digest's thread), with
-// the ratio of the medians and its goal. The first read of the run, into memory the process has
-// never used, is shown beside: it is what the user meets on opening the drawing in a freshly started
-// host. The benchmark runs with the host's memory settings (hostui/HostMemorySteps.h). Closing the
-// drawing is timed apart.
+// the ratio of the medians and its goal, and the medians of the pages each round touched first
+// (minor faults) and of its system CPU time: whether fresh memory or the reading costs the time.
+// The first read of the run, into memory the process has never used, is shown beside: it is what
+// the user meets on opening the drawing in a freshly started host. The benchmark runs with the
+// host's memory settings (hostui/HostMemorySteps.h). Closing the drawing is timed apart.
 // Run: scripts/bench dxf_reader_bench [MARKS] [ROUNDS]
 // With VELKA_BENCH_DRAWING=FILE (VELKA_BENCH_PLAN=FILE) the position drawing (the plan) is saved to
 // FILE and kept, or read from it when it is there already. VELKA_BENCH_ONLY=drawing or =plan
