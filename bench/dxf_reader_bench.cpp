@@ -10,10 +10,11 @@
 // parses each code and the reals and integers by their code, and builds nothing. Reader and floor
 // are timed in turn, round after round on the same file; min / median / max of the wall time and of
 // the process's CPU time are shown for both (the reader's CPU includes the digest's thread), with
-// the ratio of the medians and its goal. The first read of the run, into memory the process has
-// never used, is shown beside: it is what the user meets on opening the drawing in a freshly started
-// host. The benchmark runs with the host's memory settings (hostui/HostMemorySteps.h). Closing the
-// drawing is timed apart.
+// the ratio of the medians and its goal, and the medians of the pages each round touched first
+// (minor faults) and of its system CPU time: whether fresh memory or the reading costs the time.
+// The first read of the run, into memory the process has never used, is shown beside: it is what
+// the user meets on opening the drawing in a freshly started host. The benchmark runs with the
+// host's memory settings (hostui/HostMemorySteps.h). Closing the drawing is timed apart.
 // Run: scripts/bench dxf_reader_bench [MARKS] [ROUNDS]
 // With VELKA_BENCH_DRAWING=FILE (VELKA_BENCH_PLAN=FILE) the position drawing (the plan) is saved to
 // FILE and kept, or read from it when it is there already. VELKA_BENCH_ONLY=drawing or =plan
@@ -30,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -160,15 +163,31 @@ FloorResult floorParse(const QString& path)
 
 struct Sample {
     double wallMs = 0, cpuMs = 0;
+    // The pages first touched (minor faults) and the system's share of the CPU time.
+    double faults = 0, systemMs = 0;
 };
+
+struct Usage {
+    double faults = 0, systemMs = 0;
+};
+
+Usage usageNow()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_minflt), u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec * 1e-3};
+}
 
 Sample timed(const std::function<void()>& f)
 {
+    const Usage before = usageNow();
     const double cpu = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     f();
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {wall, (processCpuSeconds() - cpu) * 1000};
+    const double cpuMs = (processCpuSeconds() - cpu) * 1000;
+    const Usage after = usageNow();
+    return {wall, cpuMs, after.faults - before.faults, after.systemMs - before.systemMs};
 }
 
 struct Spread {
@@ -226,6 +245,9 @@ void measure(const char* title, const QString& path, int rounds)
     std::printf("  reader / floor (medians): wall %.2f x, CPU %.2f x   goal <= 2 x\n",
                 medianOf(reader, &Sample::wallMs) / medianOf(floor, &Sample::wallMs),
                 medianOf(reader, &Sample::cpuMs) / medianOf(floor, &Sample::cpuMs));
+    std::printf("  per round (medians): floor %.0f page faults, %.1f ms system CPU; reader %.0f page faults, %.1f ms system CPU\n",
+                medianOf(floor, &Sample::faults), medianOf(floor, &Sample::systemMs), medianOf(reader, &Sample::faults),
+                medianOf(reader, &Sample::systemMs));
     std::printf("  first read in the process %8.1f ms  %7.1f MB/s\n", reader.front().wallMs, mb / reader.front().wallMs * 1000);
     std::printf("  closing the drawing read  %8.1f ms (not counted above)\n", medianOf(closing, &Sample::wallMs));
 }

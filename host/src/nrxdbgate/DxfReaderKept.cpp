@@ -758,42 +758,54 @@ std::vector<TextPlace> inTextOrderOfIds(const std::unordered_map<std::int64_t, s
     return places;
 }
 
-// Handles other than 0, each held once, in one table of open addressing: the records that are no
-// objects take a handle each (a drawing of a million marks, one for the end of each mark's
-// attributes), and a set's node for each took three times the room.
+// Handles other than 0, each held once: the records that are no objects take a handle each (a
+// drawing of a million marks, one for the end of each mark's attributes). Files number their
+// records from the bottom up, so the handles below a bound are held a bit each, in the order of
+// the handles: those taken one after another, mostly rising, are near in memory, where a table
+// that scatters them made each a miss of the processor's cache. Any others (a file may give
+// handles of any size) go to a table of open addressing.
 class HandleSet {
 public:
-    explicit HandleSet(std::size_t expected) : m_slots(roomFor(expected), 0) {}
+    explicit HandleSet(std::uint64_t bitsBelow) : m_bits(std::size_t((bitsBelow + 63) / 64), 0), m_slots(16, 0) {}
 
     // False when the handle was held already.
     bool insert(std::int64_t handle)
     {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = std::size_t(dxfnumbers::mixedBits(static_cast<std::uint64_t>(handle))) & mask;
-        for (; m_slots[i] != 0; i = (i + 1) & mask)
-            if (m_slots[i] == handle)
+        const auto h = static_cast<std::uint64_t>(handle);
+        if (h / 64 < m_bits.size()) {
+            std::uint64_t& word = m_bits[std::size_t(h / 64)];
+            const std::uint64_t bit = std::uint64_t(1) << (h % 64);
+            if (word & bit)
                 return false;
-        m_slots[i] = handle;
+            word |= bit;
+            return true;
+        }
+        if (!place(m_slots, handle))
+            return false;
         if (++m_count * 2 > m_slots.size()) {
-            HandleSet larger(m_count * 2);
+            std::vector<std::int64_t> larger(2 * m_slots.size(), 0);
             for (std::int64_t held : m_slots)
                 if (held != 0)
-                    larger.insert(held);
-            m_slots.swap(larger.m_slots);
+                    place(larger, held);
+            m_slots.swap(larger);
         }
         return true;
     }
 
 private:
-    static std::size_t roomFor(std::size_t count)
+    static bool place(std::vector<std::int64_t>& table, std::int64_t handle)
     {
-        std::size_t room = 16;
-        while (room < 2 * count + 2)
-            room *= 2;
-        return room;
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = std::size_t(dxfnumbers::mixedBits(static_cast<std::uint64_t>(handle))) & mask;
+        for (; table[i] != 0; i = (i + 1) & mask)
+            if (table[i] == handle)
+                return false;
+        table[i] = handle;
+        return true;
     }
 
-    std::vector<std::int64_t> m_slots;
+    std::vector<std::uint64_t> m_bits;
+    std::vector<std::int64_t> m_slots;   // a power of two of them, at most half held
     std::size_t m_count = 0;
 };
 
@@ -810,6 +822,10 @@ void Reader::settleHandles()
         end = i + 1;
         while (end < m_handles.size() && m_handles[end].first == m_handles[i].first)
             ++end;
+        // A handle of one object keeps it: nearly all are so, and each object looked at here is
+        // a miss of the processor's cache (a drawing of 100,000 marks reads 300,000 of them).
+        if (end == i + 1 && m_handles[i].first != m_rootHandle)
+            continue;
         const NcDbObject* keeper = nullptr;
         for (std::size_t k = end; k-- > i;) {
             if (!carries(m_handles[k]))
@@ -821,12 +837,31 @@ void Reader::settleHandles()
         }
     }
     NcDbForeignDrawingData& data = m_db.foreignData();
-    HandleSet records(data.recordHandles.size() + data.sequenceEnds.size());   // taken by records that are no objects
+    // Taken by records that are no objects; a bit for each handle up to the highest read, eight
+    // bytes for each record at most.
+    const std::uint64_t recordCount = data.recordHandles.size() + data.sequenceEnds.size();
+    HandleSet records(std::min(static_cast<std::uint64_t>(m_highestHandle) + 1, 64 * (m_handles.size() + recordCount) + 4096));
     std::int64_t highest = 0;
+    // The first object's entry not below a handle, looked for from where the last look ended: the
+    // handles taken mostly rise, and a look that starts near them stays in memory the processor
+    // holds, where each look from the whole was several misses of its cache.
+    auto from = m_handles.begin();
+    auto firstNotBelow = [&](std::int64_t handle) {
+        auto low = from;   // every entry before it is below the handle
+        if (low != m_handles.begin() && std::prev(low)->first >= handle)
+            low = m_handles.begin();
+        auto high = low;
+        for (std::size_t step = 1; high != m_handles.end() && high->first < handle; step *= 2) {
+            low = high + 1;
+            high = std::size_t(m_handles.end() - low) > step ? low + std::ptrdiff_t(step) : m_handles.end();
+        }
+        from = std::lower_bound(low, high, std::make_pair(handle, nullptr), byHandle);
+        return from;
+    };
     auto take = [&](std::int64_t handle) {
         if (handle == 0)
             return true;
-        auto it = std::lower_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
+        auto it = firstNotBelow(handle);
         for (; it != m_handles.end() && it->first == handle; ++it)
             if (carries(*it))
                 return false;
