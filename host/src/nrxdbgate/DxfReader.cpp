@@ -229,6 +229,8 @@ void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t 
 
 XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
 {
+    if (r.xdataStart == r.pairs.size())   // as most records have none
+        return {};
     // Ours are read into slots the caller looks through; the others' are packed as they are read,
     // and the object takes them at once.
     std::size_t ownCount = 0, otherCount = 0, applicationCount = 0;
