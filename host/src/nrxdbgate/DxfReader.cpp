@@ -173,7 +173,7 @@ bool Reader::readRecord(Record& r)
     return true;
 }
 
-bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
+bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item, bool realsAsWritten) const
 {
     const Pair& p = r.pairs[i];
     item.code = p.code;
@@ -199,10 +199,12 @@ bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item) const
                 ++i;
                 item.values[k] = toReal(r.pairs[i]);
             }
-        keepRealsAsWritten(r, first, i, item);
+        if (realsAsWritten)
+            keepRealsAsWritten(r, first, i, item);
     } else if (p.code >= 1040 && p.code <= 1042) {
         item.values[0] = toReal(p);
-        keepRealsAsWritten(r, i, i, item);
+        if (realsAsWritten)
+            keepRealsAsWritten(r, i, i, item);
     } else if (p.code == 1070 || p.code == 1071)
         item.integer = toInt(p);
     else
@@ -227,6 +229,10 @@ void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t 
 
 XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
 {
+    if (r.xdataStart == r.pairs.size())   // as most records have none
+        return {};
+    // Ours are read into slots the caller looks through; the others' are packed as they are read,
+    // and the object takes them at once.
     std::size_t ownCount = 0, otherCount = 0, applicationCount = 0;
     bool inOwn = false;
     auto slot = [](std::vector<XItem>& pool, std::size_t k) -> XItem& {
@@ -234,30 +240,26 @@ XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
             pool.resize(k + 1);
         return pool[k];
     };
+    m_otherXData.clear();
     for (std::size_t i = r.xdataStart; i < r.pairs.size(); ++i) {
-        XItem& item = r.pairs[i].code == 1001 ? slot(m_applicationXItems, applicationCount++)
-                    : inOwn                   ? slot(m_ownXItems, ownCount)
-                                              : slot(m_otherXItemSlots, otherCount);
-        if (!readXItem(r, i, item))
+        const bool application = r.pairs[i].code == 1001;
+        XItem& item = application ? slot(m_applicationXItems, applicationCount++)
+                    : inOwn       ? slot(m_ownXItems, ownCount)
+                                  : slot(m_otherXItemSlots, otherCount);
+        if (!readXItem(r, i, item, !inOwn || application))
             continue;
-        if (item.code == 1001)
-            inOwn = item.text == L"CADHOST_DYN";
+        if (application)
+            inOwn = std::wstring_view(item.text) == L"CADHOST_DYN";
         if (inOwn) {
-            if (item.code != 1001)
+            if (!application)
                 ++ownCount;
             continue;
         }
-        if (otherCount == m_otherXItems.size())
-            m_otherXItems.emplace_back();
-        NcDbObject::XDataItem& x = m_otherXItems[otherCount++];
-        x.code = short(item.code);
-        x.text = item.text;
-        std::memcpy(x.values, item.values, sizeof x.values);
-        x.integer = item.integer;
-        x.reals = item.reals;
+        ++otherCount;
+        m_otherXData.add(short(item.code), item.text, item.values, item.integer, item.reals);
     }
-    if (object && otherCount > 0)
-        object->setXDataItems(m_otherXItems.data(), otherCount);
+    if (object && m_otherXData.count() > 0)
+        NcDbObject::Internal::setXDataPacked(object, m_otherXData.data(), m_otherXData.size());
     return {m_ownXItems.data(), ownCount};
 }
 

@@ -21,6 +21,7 @@
 #include "NcDbSymbolTable.h"
 #include "NcDbTexts.h"
 #include "ObjectRegistry.h"
+#include "XDataPacked.h"
 
 #include <QIODevice>
 #include <QString>
@@ -201,8 +202,10 @@ private:
     // The extended-data item starting at pair i (with the pairs of its other coordinates); false for
     // kinds not kept (binary chunks and the like). The item's text keeps its room from earlier use,
     // and is not decoded again where the slot held the same bytes: every block reference of a
-    // drawing has much the same extended data, each item in the same place.
-    bool readXItem(const Record& r, std::size_t& i, XItem& item) const;
+    // drawing has much the same extended data, each item in the same place. The texts of its reals
+    // are kept where `realsAsWritten` asks (see keepRealsAsWritten): our own items are read as
+    // values.
+    bool readXItem(const Record& r, std::size_t& i, XItem& item, bool realsAsWritten) const;
     // The texts of an item's reals (pairs first to last) kept where the host writes them otherwise.
     static void keepRealsAsWritten(const Record& r, std::size_t first, std::size_t last, XItem& item);
 
@@ -820,7 +823,7 @@ private:
     // Slots of takeOwnXData: for our items, for the names of applications, for the others' items.
     std::vector<XItem> m_ownXItems, m_applicationXItems, m_otherXItemSlots;
     unsigned m_codePageGeneration = 1;   // of the texts decoded (see setCodec)
-    std::vector<NcDbObject::XDataItem> m_otherXItems;
+    xdatapacked::Packer m_otherXData;   // the others' items of the record read last, packed
     std::vector<std::int64_t> m_pairsKept;   // handles of records with keepPairs()
     // The ids of the objects whose kept groups may hold handles, which finish() points at the
     // objects they name: those of keepAside() and those keepOthers() kept a handle of.

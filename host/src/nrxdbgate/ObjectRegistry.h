@@ -6,6 +6,7 @@
 #include "NcDbObject.h"
 
 #include <cstdint>
+#include <cstring>
 
 class NcDbObject;
 
@@ -36,6 +37,17 @@ struct NcDbObject::Internal {
     static bool isOpen(const NcDbObject* o) { return o->m_writer || o->m_readers > 0; }
     static bool isOpenForWrite(const NcDbObject* o) { return o->m_writer; }
     static int readers(const NcDbObject* o) { return o->m_readers; }
+    // Extended data packed already (see xdatapacked::Packer): the bytes are copied, the count of
+    // items first; none for no items.
+    static void setXDataPacked(NcDbObject* o, const char* bytes, std::size_t size)
+    {
+        if (size <= sizeof(std::uint32_t)) {
+            o->m_xdata.reset();
+            return;
+        }
+        o->m_xdata.reset(new char[size]);
+        std::memcpy(o->m_xdata.get(), bytes, size);
+    }
     static void resetOpens(NcDbObject* o)
     {
         o->m_writer = false;

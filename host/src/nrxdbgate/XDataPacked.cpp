@@ -5,9 +5,11 @@
 // kept. A block reference's row version costs some thirty bytes so, where a list
 // of items took some three hundred.
 
-#include "NcDbObject.h"
+#include "XDataPacked.h"
+#include "ObjectRegistry.h"
 #include "PackedBytes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -72,49 +74,62 @@ NcDbObject::XDataList NcDbObject::xDataItems() const
 
 void NcDbObject::setXDataItems(const XDataItem* items, std::size_t count)
 {
-    if (count == 0) {
-        m_xdata.reset();
-        return;
-    }
-    std::size_t size = sizeof(std::uint32_t);
-    for (std::size_t i = 0; i < count; ++i) {
-        const XDataItem& item = items[i];
-        size += sizeof(short) + 1 + (item.text.empty() ? 0 : sizeof(std::uint32_t) + 4 * item.text.size())
-              + (anyValue(item.values) ? sizeof item.values : 0) + (item.integer ? sizeof item.integer : 0)
-              + (item.reals.empty() ? 0 : sizeof(std::uint32_t) + item.reals.size());
-    }
-    // Written apart first (on the stack, as most are a few items): the packed bytes take less than
-    // the most they could.
-    char onStack[256];
-    std::unique_ptr<char[]> large(size > sizeof onStack ? new char[size] : nullptr);
-    char* const start = large ? large.get() : onStack;
-    char* w = putRaw(start, std::uint32_t(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        const XDataItem& item = items[i];
-        bool wide = false;
-        for (const wchar_t c : item.text)
-            wide = wide || std::uint32_t(c) >= 0x80;
-        const bool values = anyValue(item.values);
-        w = putRaw(w, item.code);
-        *w++ = char((item.text.empty() ? 0 : kText) | (wide ? kWideText : 0) | (values ? kValues : 0)
-                    | (item.integer ? kInteger : 0) | (item.reals.empty() ? 0 : kRealsRead));
-        if (!item.text.empty()) {
-            w = putRaw(w, std::uint32_t(item.text.size()));
-            for (const wchar_t c : item.text)
-                w = wide ? putRaw(w, std::uint32_t(c)) : (*w = char(c), w + 1);
-        }
-        if (values)
-            for (const double v : item.values)
-                w = putRaw(w, v);
-        if (item.integer)
-            w = putRaw(w, item.integer);
-        if (!item.reals.empty()) {
-            w = putRaw(w, std::uint32_t(item.reals.size()));
-            std::memcpy(w, item.reals.data(), item.reals.size());
-            w += item.reals.size();
-        }
-    }
-    const auto used = std::size_t(w - start);
-    m_xdata.reset(new char[used]);
-    std::memcpy(m_xdata.get(), start, used);
+    xdatapacked::Packer packed;
+    for (std::size_t i = 0; i < count; ++i)
+        packed.add(items[i].code, items[i].text, items[i].values, items[i].integer, items[i].reals);
+    Internal::setXDataPacked(this, packed.data(), packed.size());
 }
+
+namespace xdatapacked {
+
+void Packer::add(short code, std::wstring_view text, const double (&values)[3], std::int64_t integer, std::string_view reals)
+{
+    bool wide = false;
+    for (const wchar_t c : text)
+        wide = wide || std::uint32_t(c) >= 0x80;
+    const bool anyValues = anyValue(values);
+    char* const start = room(sizeof code + 1 + sizeof(std::uint32_t) + (wide ? 4 : 1) * text.size() + sizeof values
+                             + sizeof integer + sizeof(std::uint32_t) + reals.size());
+    char* w = putRaw(start, code);
+    *w++ = char((text.empty() ? 0 : kText) | (wide ? kWideText : 0) | (anyValues ? kValues : 0) | (integer ? kInteger : 0)
+                | (reals.empty() ? 0 : kRealsRead));
+    if (!text.empty()) {
+        w = putRaw(w, std::uint32_t(text.size()));
+        for (const wchar_t c : text)
+            w = wide ? putRaw(w, std::uint32_t(c)) : (*w = char(c), w + 1);
+    }
+    if (anyValues)
+        for (const double v : values)
+            w = putRaw(w, v);
+    if (integer)
+        w = putRaw(w, integer);
+    if (!reals.empty()) {
+        w = putRaw(w, std::uint32_t(reals.size()));
+        std::memcpy(w, reals.data(), reals.size());
+        w += reals.size();
+    }
+    m_used += std::size_t(w - start);
+    ++m_count;
+}
+
+const char* Packer::data()
+{
+    char* const bytes = m_grown ? m_grown.get() : m_inPlace;
+    putRaw(bytes, m_count);
+    return bytes;
+}
+
+char* Packer::room(std::size_t bytes)
+{
+    char* held = m_grown ? m_grown.get() : m_inPlace;
+    if (m_used + bytes > m_capacity) {
+        m_capacity = std::max(2 * m_capacity, m_used + bytes);
+        std::unique_ptr<char[]> grown(new char[m_capacity]);
+        std::memcpy(grown.get(), held, m_used);
+        m_grown = std::move(grown);
+        held = m_grown.get();
+    }
+    return held + m_used;
+}
+
+} // namespace xdatapacked
