@@ -4,6 +4,7 @@
 // journal of those edits (UNDO, U). Works on the model space of the drawing given; the
 // commands only ask for points and pass them here.
 
+#include "NcDbDrawingForgetter.h"
 #include "NcDbObjectId.h"
 #include "NcGePoint.h"
 
@@ -32,7 +33,8 @@ bool snapPoint(NcDbDatabase* db, const NcGePoint3d& at, double tolerance, NcGePo
 
 } // namespace DrawingEdits
 
-// The host's edits that UNDO takes back, newest last, kept per drawing.
+// The host's edits that UNDO takes back, newest last, kept per drawing until the drawing is
+// destroyed.
 class DrawingUndoJournal {
 public:
     struct Step {
@@ -54,9 +56,10 @@ public:
     // `command`.
     bool undo(NcDbDatabase* db, QString* command, bool* barrier = nullptr);
     int count(const NcDbDatabase* db) const;
-    // Forgets the edits of drawings that are no longer open.
-    void keepOnly(const std::vector<const NcDbDatabase*>& open);
 
 private:
+    void forget(const NcDbDatabase* db);
+
     std::vector<Step> m_steps;
+    NcDbDrawingForgetter m_forgetter{[this](const NcDbDatabase* gone) { forget(gone); }};
 };

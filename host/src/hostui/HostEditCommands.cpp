@@ -29,7 +29,6 @@ constexpr double kSnapPixels = 8;
 struct EditSession {
     QPointer<DrawingView> view;
     DrawingUndoJournal journal;
-    int observer = 0;
 };
 
 std::unique_ptr<EditSession>& session()
@@ -303,15 +302,6 @@ std::int64_t entityAt(const double ucs[3])
     return ncedFindEntityAt(toWorld(ucs), viewUnits(kPickPixels)).handle();
 }
 
-void forgetClosedDrawings()
-{
-    std::vector<const NcDbDatabase*> open;
-    std::unique_ptr<NcApDocumentIterator> it(ncDocManagerPtr()->newNcApDocumentIterator());
-    for (; it && !it->done(); it->step())
-        open.push_back(it->document()->database());
-    session()->journal.keepOnly(open);
-}
-
 } // namespace
 
 DrawingEditCounts hostDrawingEditCounts()
@@ -350,7 +340,6 @@ void registerHostEditCommands(DrawingView* view)
 {
     session() = std::make_unique<EditSession>();
     session()->view = view;
-    session()->observer = ncDocManagerPtr()->addObserver(&forgetClosedDrawings);
     for (const EditCommand& c : kEditCommands) {
         const std::wstring global = std::wstring(L"_") + c.name;
         GetCommandStack()->addCommand(kEditGroup, global.c_str(), c.name, NCRX_CMD_MODAL, c.handler);
@@ -364,7 +353,6 @@ void unregisterHostEditCommands()
         return;
     GetCommandStack()->removeGroup(kEditGroup);
     HostInput::setEntityFinder(nullptr);
-    ncDocManagerPtr()->removeObserver(session()->observer);
     session().reset();
 }
 

@@ -4,6 +4,7 @@
 #include "DxfWriter.h"
 #include "FileSha1.h"
 #include "NcDbBlockReference.h"
+#include "NcDbDrawingForgetter.h"
 #include "NcDbForeign.h"
 #include "NcDbSummaryInfo.h"
 #include "NcDbSymbolTable.h"
@@ -29,6 +30,7 @@ NcDbDatabase::NcDbDatabase(bool buildDefaultDrawing, bool)
 
 NcDbDatabase::~NcDbDatabase()
 {
+    NcDbDrawingForgetter::drawingGoes(this);
     releaseFileInternal();
     clear();
 }

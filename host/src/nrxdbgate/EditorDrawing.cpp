@@ -2,6 +2,7 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbDrawingForgetter.h"
 #include "NcDbHatch.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSortentsTable.h"
@@ -421,9 +422,9 @@ NcDbObjectId ncedFindEntityAt(const NcGePoint3d& point, double tolerance)
 
 namespace {
 
-std::map<const NcDbDatabase*, std::vector<NcDbObjectId>>& pickfirstSets()
+NcDbPerDrawing<std::vector<NcDbObjectId>>& pickfirstSets()
 {
-    static std::map<const NcDbDatabase*, std::vector<NcDbObjectId>> sets;
+    static NcDbPerDrawing<std::vector<NcDbObjectId>> sets;
     return sets;
 }
 
@@ -435,10 +436,10 @@ std::vector<NcDbObjectId> pickfirstIds()
     NcDbDatabase* db = working();
     if (!db)
         return ids;
-    auto it = pickfirstSets().find(db);
-    if (it == pickfirstSets().end())
+    const std::vector<NcDbObjectId>* set = pickfirstSets().find(db);
+    if (!set)
         return ids;
-    for (const NcDbObjectId& id : it->second) {
+    for (const NcDbObjectId& id : *set) {
         auto* e = NcDbEntity::cast(ncdbregistry::find(id.handle()));
         if (e && !e->isErased())
             ids.push_back(id);

@@ -1,5 +1,6 @@
 #include "NcDbObject.h"
 #include "NcDbDatabase.h"
+#include "NcDbDrawingForgetter.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
 #include "MatrixMoves.h"
@@ -84,6 +85,42 @@ NcDbObject* find(std::int64_t handle)
 }
 
 } // namespace ncdbregistry
+
+// ---------------------------------------------------------------- drawings gone
+
+namespace {
+
+// Never destroyed: a drawing that lives until the process ends may go after the statics made
+// before it; a forgetter that is itself a static leaves the list as it goes.
+std::vector<NcDbDrawingForgetter*>& forgetters()
+{
+    static auto* list = new std::vector<NcDbDrawingForgetter*>;
+    return *list;
+}
+
+} // namespace
+
+NcDbDrawingForgetter::NcDbDrawingForgetter(std::function<void(const NcDbDatabase*)> forget)
+    : m_forget(std::move(forget))
+{
+    forgetters().push_back(this);
+}
+
+NcDbDrawingForgetter::~NcDbDrawingForgetter()
+{
+    auto& list = forgetters();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void NcDbDrawingForgetter::drawingGoes(const NcDbDatabase* db)
+{
+    // A forgetter may end (or another begin) while the drawing is forgotten: only those living
+    // both when the drawing went and at their turn are called.
+    const std::vector<NcDbDrawingForgetter*> round = forgetters();
+    for (NcDbDrawingForgetter* f : round)
+        if (std::find(forgetters().begin(), forgetters().end(), f) != forgetters().end())
+            f->m_forget(db);
+}
 
 // ---------------------------------------------------------------- classes
 

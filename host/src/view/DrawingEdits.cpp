@@ -189,11 +189,8 @@ int DrawingUndoJournal::count(const NcDbDatabase* db) const
     return int(std::count_if(m_steps.begin(), m_steps.end(), [db](const Step& s) { return s.db == db; }));
 }
 
-void DrawingUndoJournal::keepOnly(const std::vector<const NcDbDatabase*>& open)
+void DrawingUndoJournal::forget(const NcDbDatabase* db)
 {
-    m_steps.erase(std::remove_if(m_steps.begin(), m_steps.end(),
-                                 [&open](const Step& s) {
-                                     return std::find(open.begin(), open.end(), s.db) == open.end();
-                                 }),
+    m_steps.erase(std::remove_if(m_steps.begin(), m_steps.end(), [db](const Step& s) { return s.db == db; }),
                   m_steps.end());
 }

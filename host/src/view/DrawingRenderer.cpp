@@ -4,6 +4,7 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
+#include "NcDbDrawingForgetter.h"
 #include "NcDbForeign.h"
 #include "NcDbForeignOutline.h"
 #include "NcDbHatch.h"
@@ -1217,8 +1218,8 @@ private:
 // Says what was drawn in part once per drawing, not at every repaint.
 void reportCut(const NcDbDatabase* db, const QString& block)
 {
-    static std::set<std::pair<const NcDbDatabase*, QString>> reported;
-    if (!reported.insert({db, block}).second)
+    static NcDbPerDrawing<std::set<QString>> reported;
+    if (!reported[db].insert(block).second)
         return;
     if (block.isEmpty()) {
         ncutPrintf(L"\nТекст длиннее %d символов показан не полностью: только его первые %d символов.\n",
