@@ -18,7 +18,7 @@ namespace {
 using packedbytes::putRaw;
 using packedbytes::takeRaw;
 
-enum : unsigned char { kText = 1, kWideText = 2, kValues = 4, kInteger = 8, kRealsRead = 16 };
+enum : unsigned char { kItemText = 1, kItemWideText = 2, kItemValues = 4, kItemInteger = 8, kItemRealsRead = 16 };
 
 bool anyValue(const double (&values)[3])
 {
@@ -50,20 +50,20 @@ NcDbObject::XDataList NcDbObject::xDataItems() const
         item.code = takeRaw<short>(at);
         const auto what = static_cast<unsigned char>(*at++);
         item.text.clear();
-        if (what & kText) {
+        if (what & kItemText) {
             const auto n = takeRaw<std::uint32_t>(at);
             item.text.resize(n);
             for (wchar_t& c : item.text)
-                c = what & kWideText ? wchar_t(takeRaw<std::uint32_t>(at)) : wchar_t(static_cast<unsigned char>(*at++));
+                c = what & kItemWideText ? wchar_t(takeRaw<std::uint32_t>(at)) : wchar_t(static_cast<unsigned char>(*at++));
         }
-        if (what & kValues)
+        if (what & kItemValues)
             for (double& v : item.values)
                 v = takeRaw<double>(at);
         else
             item.values[0] = item.values[1] = item.values[2] = 0;
-        item.integer = what & kInteger ? takeRaw<std::int64_t>(at) : 0;
+        item.integer = what & kItemInteger ? takeRaw<std::int64_t>(at) : 0;
         item.reals.clear();
-        if (what & kRealsRead) {
+        if (what & kItemRealsRead) {
             const auto n = takeRaw<std::uint32_t>(at);
             item.reals.assign(at, n);
             at += n;
@@ -91,8 +91,8 @@ void Packer::add(short code, std::wstring_view text, const double (&values)[3], 
     char* const start = room(sizeof code + 1 + sizeof(std::uint32_t) + (wide ? 4 : 1) * text.size() + sizeof values
                              + sizeof integer + sizeof(std::uint32_t) + reals.size());
     char* w = putRaw(start, code);
-    *w++ = char((text.empty() ? 0 : kText) | (wide ? kWideText : 0) | (anyValues ? kValues : 0) | (integer ? kInteger : 0)
-                | (reals.empty() ? 0 : kRealsRead));
+    *w++ = char((text.empty() ? 0 : kItemText) | (wide ? kItemWideText : 0) | (anyValues ? kItemValues : 0) | (integer ? kItemInteger : 0)
+                | (reals.empty() ? 0 : kItemRealsRead));
     if (!text.empty()) {
         w = putRaw(w, std::uint32_t(text.size()));
         for (const wchar_t c : text)
