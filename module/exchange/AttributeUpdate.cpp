@@ -31,10 +31,6 @@ const QString kAngle = QStringLiteral("Угол1");
 // transaction, and the server slows down past 64 of them, so a file of 100,000
 // lines takes about 20.
 constexpr int kRowsAStatement = 5000;
-// The first statement of a table holds fewer: the server starts on it while
-// the next is made, instead of waiting for a whole statement's making (a file
-// of 10,000 lines is two statements, the first of which nothing overlapped).
-constexpr int kRowsFirstStatement = 500;
 
 // A value the row does not hold (NaN: read from a NULL, or made from one) is
 // shown empty, never as 0.
@@ -581,7 +577,6 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
     for (auto t = rowsByTable.constBegin(); t != rowsByTable.constEnd(); ++t) {
         ElementRowsBatch batch(conn, records[t.value().first()].kind);
         QVector<ElementWrite*> statement;
-        int rowsAStatement = kRowsFirstStatement;
         QSet<int> ids;
         QSet<QString> names;
         // Once the server is gone every further row would fail for that one
@@ -592,7 +587,6 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                 return false;
             }
             batch.send(statement);
-            rowsAStatement = kRowsAStatement;
             statement.clear();
             ids.clear();
             names.clear();
@@ -619,7 +613,7 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
             write->alone = !hasId[i];
             write->elementId = write->alone ? 0 : id;
             const QString name = record.attributes.value(QStringLiteral("name"));
-            if (!statement.isEmpty() && (statement.size() >= rowsAStatement || ids.contains(id) || names.contains(name)) &&
+            if (!statement.isEmpty() && (statement.size() >= kRowsAStatement || ids.contains(id) || names.contains(name)) &&
                 !send())
                 return false;
             statement << write.get();
