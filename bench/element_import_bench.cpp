@@ -11,7 +11,9 @@
 // and its write with every mark moved (each row written), each timed apart
 // and per line (a preview's time per line stays flat from 10,000 to 100,000
 // lines); the cells the dialog shows of the update's preview lines are made
-// as it fills its table, timed apart; the bytes each preview keeps a line.
+// as it fills its table, timed apart; the bytes each preview keeps a line;
+// and the import and the update's moved write again in turn, call by call,
+// each from its own tables' state, for their ratio under one load.
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
 // import's time, flat per line from 10,000 to 100,000 lines; its preview at
 // most twice the import's preview; the run again flat per line as well.
@@ -238,6 +240,34 @@ void BM_ImportElements(benchmark::State& state)
             updateRows.append(line.row);
             updateRecords.append(line.record);
         }
+        // The import and the update's write with every mark moved in turn,
+        // each call from its tables given back as they were (the import's
+        // empty, the update's holding the rows the import stored), so that
+        // both meet the same load: the medians of the import above and of
+        // the writes below are taken many seconds apart, and a load that
+        // changed meanwhile moved their ratio by a third either way.
+        TableState stored(db.conn(), {QStringLiteral("dm_elements"), QStringLiteral("dm_dynprops")},
+                          QStringLiteral("bench_stored_"));
+        std::vector<double> importTurns, movedTurns;
+        bool turnsOk = stored.ok();
+        for (int call = 0; call < calls && turnsOk; ++call) {
+            turnsOk = tables.restore();
+            importTurns.push_back(secondsOf([&] { turnsOk = import() && turnsOk; }));
+            QVector<ImportRow> moved = updateRows;
+            for (ImportRow& row : moved)
+                row.x += 0.0001;
+            QVector<ElementRecord> records = updateRecords;
+            turnsOk = turnsOk && stored.restore();
+            HostOutput::instance().clearTranscript();
+            movedTurns.push_back(
+                secondsOf([&] { turnsOk = runAttributeUpdate(conn, moved, records, false, -1) && turnsOk; }));
+        }
+        // The rows as the import stored them again, for the writes below.
+        turnsOk = stored.restore() && turnsOk;
+        HostOutput::instance().clearTranscript();
+        const Spread importTurn = spreadOf(importTurns);
+        const Spread movedTurn = spreadOf(movedTurns);
+
         // The write as many times as the import, each after a checkpoint;
         // the stored values stay those of the file, so each call meets the
         // same rows.
@@ -273,7 +303,7 @@ void BM_ImportElements(benchmark::State& state)
                                                     "abs(x - round(x::numeric, 2)::double precision - %1) < 1e-7")
                                          .arg(0.0001 * calls, 0, 'f', 4))
                                .toLong();
-        if (!medians.ok || !ok1 || !updated || moved != lines || rows.size() != lines || written != lines || props != lines || found != lines ||
+        if (!medians.ok || !ok1 || !updated || !turnsOk || moved != lines || rows.size() != lines || written != lines || props != lines || found != lines ||
             db.scalar("select count(*) from dm_elements").toLong() != lines)
             state.SkipWithError(qPrintable(QStringLiteral("run failed: %1 rows, %2 written, %3 props, %4 found, %5 moved")
                                                .arg(rows.size()).arg(written).arg(props).arg(found).arg(moved)));
@@ -309,6 +339,10 @@ void BM_ImportElements(benchmark::State& state)
         reportSpread(state, "update_moved_write", movedWrite);
         state.counters["update_moved_write_us_per_line"] = movedWrite.median * 1e6 / lines;
         state.counters["update_moved_write_to_import"] = medians.import > 0 ? movedWrite.median / medians.import : 0;
+        // Goal: at most 1, the two taken in turn, each from the same tables every call.
+        reportSpread(state, "turn_import", importTurn);
+        reportSpread(state, "turn_update_moved_write", movedTurn);
+        state.counters["turn_update_moved_write_to_import"] = importTurn.median > 0 ? movedTurn.median / importTurn.median : 0;
     }
 }
 // When each element's line was printed. The lines of a statement come

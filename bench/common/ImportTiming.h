@@ -90,13 +90,16 @@ struct BenchProject
 class TableState
 {
 public:
-    // The audit log is one of them: every call writes it.
-    TableState(PGconn* conn, const QStringList& tables) : m_conn(conn), m_tables(tables + QStringList{QStringLiteral("audit_log")})
+    // The audit log is one of them: every call writes it. Two states kept
+    // at once keep their copies under different prefixes.
+    TableState(PGconn* conn, const QStringList& tables, const QString& keptPrefix = QStringLiteral("bench_kept_"))
+        : m_conn(conn), m_tables(tables + QStringList{QStringLiteral("audit_log")}), m_kept(keptPrefix)
     {
         m_ok = true;
         for (int i = 0; i < m_tables.size(); ++i)
-            m_ok = m_ok && run(m_conn, QStringLiteral("DROP TABLE IF EXISTS bench_kept_%1; CREATE TABLE bench_kept_%1 AS "
-                                                      "SELECT * FROM %2")
+            m_ok = m_ok && run(m_conn, QStringLiteral("DROP TABLE IF EXISTS %1%2; CREATE TABLE %1%2 AS "
+                                                      "SELECT * FROM %3")
+                                           .arg(m_kept)
                                            .arg(i)
                                            .arg(m_tables[i]));
     }
@@ -119,7 +122,7 @@ public:
         for (const QString& t : m_tables)
             statement += QStringLiteral("DELETE FROM %1;").arg(t);
         for (int i = 0; i < m_tables.size(); ++i)
-            statement += QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM bench_kept_%2;").arg(m_tables[i]).arg(i);
+            statement += QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM %2%3;").arg(m_tables[i], m_kept).arg(i);
         statement += QStringLiteral("COMMIT");
         bool ok = run(m_conn, statement);
         for (const QString& t : m_tables)
@@ -134,6 +137,7 @@ public:
 private:
     PGconn* m_conn;
     QStringList m_tables;
+    QString m_kept;
     bool m_ok = false;
 };
 
