@@ -73,6 +73,15 @@ inline std::uint64_t bitsOf(double v)
 // The room a real's text takes in the writer (see text()).
 constexpr int kRealChars = 64;
 
+// The whole number nearest to a (0 <= a < 2^52), as nearbyint() gives it, without a call: 2^52 added
+// leaves no room for a fraction, the sum rounded as nearbyint() rounds, and taking it away again is
+// exact.
+inline double nearestWhole(double a)
+{
+    constexpr double kNoFraction = 4503599627370496.0;   // 2^52
+    return (a + kNoFraction) - kNoFraction;
+}
+
 // shortest()'s text made of whole numbers where that is sure to give the same: v has d decimals,
 // d the fewest that read back as v, while a unit in v's last place is below a third of the last
 // decimal's (so that the nearest decimal of fewer places is found from v times their power of ten,
@@ -89,7 +98,7 @@ inline char* shortestOfWholeNumbers(char* buf, double v, bool& point)
     std::memcpy(&above, &next, sizeof above);
     const double unit = above - a;
     for (int d = 0; d <= 15 && a * kTens[d] < 1e15 && unit * kTens[d] * 3 < 1; ++d) {
-        const double scaled = std::nearbyint(a * kTens[d]);
+        const double scaled = nearestWhole(a * kTens[d]);
         if (scaled / kTens[d] != a)
             continue;
         const auto digits = static_cast<std::uint64_t>(scaled);
