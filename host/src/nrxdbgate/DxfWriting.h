@@ -462,7 +462,7 @@ private:
     void styleAsRead(const std::wstring& style)
     {
         if (!(leftOut(7) && sameName(style, names().standard)))
-            e.str(7, style);
+            e.str(7, style, m_repeated.style);
     }
     void integerAsRead(int code, long long value, long long byDefault)
     {
@@ -657,9 +657,10 @@ private:
     std::size_t m_othersCount = 0;
     // The texts written at the places of a block reference that repeat from one to the next (see
     // Emitter::RepeatedText): its block's name, its dynamic properties' names and text values by
-    // their place, its attributes' tags by theirs; the layers of references and of attributes.
+    // their place, its attributes' tags by theirs; the layers of references, of attributes and of
+    // sequence ends; the text style of texts.
     struct RepeatedTexts {
-        Emitter::RepeatedText block, referenceLayer, attributeLayer;
+        Emitter::RepeatedText block, referenceLayer, attributeLayer, sequenceEndLayer, style;
         std::vector<Emitter::RepeatedText> names, values, tags;
         static Emitter::RepeatedText& at(std::vector<Emitter::RepeatedText>& place, std::size_t k)
         {
