@@ -172,7 +172,7 @@ void Writer::startOthers(NcDbObjectId id)
                                         [&](const OthersUnpacked& recent) { return recent.bytes == bytes; });
         const auto taken = found != m_othersRecent.end() ? found : m_othersRecent.end() - 1;
         std::swap(m_othersNow, *taken);
-        std::rotate(m_othersRecent.begin(), taken, taken + 1);   // the groups of this record's before, as the latest
+        std::rotate(m_othersRecent.begin(), taken, taken + 1);   // those given up now the latest
         if (found == m_othersRecent.end()) {
             it->second.unpack(m_othersNow.pairs);
             m_othersNow.bytes.assign(bytes);

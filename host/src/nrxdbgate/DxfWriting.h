@@ -685,7 +685,7 @@ private:
     std::wstring m_textOwn;    // a text's value as held, its room used again text after text
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
-    // What startOthers() found of each kept group: its code, the marker it stands under (a marker:
+    // What lookThroughOthers() found of each kept group: its code, the marker it stands under (a marker:
     // itself; its number, see markerId(), -1 for none), the next group of the record's own (those
     // before an embedded object's) in its bucket of codes (code % kBuckets, -1 for none), and
     // whether it was written. Most codes asked are not there, and a record is asked for a dozen.
