@@ -73,12 +73,21 @@ inline std::uint64_t bitsOf(double v)
 // The room a real's text takes in the writer (see text()).
 constexpr int kRealChars = 64;
 
+// The whole number nearest to a (0 <= a < 2^52), as nearbyint() gives it, without a call: 2^52 added
+// leaves no room for a fraction, the sum rounded as nearbyint() rounds, and taking it away again is
+// exact.
+inline double nearestWhole(double a)
+{
+    constexpr double kNoFraction = 4503599627370496.0;   // 2^52
+    return (a + kNoFraction) - kNoFraction;
+}
+
 // shortest()'s text made of whole numbers where that is sure to give the same: v has d decimals,
 // d the fewest that read back as v, while a unit in v's last place is below a third of the last
 // decimal's (so that the nearest decimal of fewer places is found from v times their power of ten,
 // and one of d places at most reads back as v), v below 10^15 in all its places; written in fixed
-// notation while that takes no more characters than with an exponent. Null for any other value;
-// `point` tells whether the text has a decimal point.
+// notation while that takes no more characters than with an exponent. Null for any other value
+// (buf's kRealChars bytes then hold no text); `point` tells whether the text has a decimal point.
 inline char* shortestOfWholeNumbers(char* buf, double v, bool& point)
 {
     const double a = std::fabs(v);
@@ -89,29 +98,29 @@ inline char* shortestOfWholeNumbers(char* buf, double v, bool& point)
     std::memcpy(&above, &next, sizeof above);
     const double unit = above - a;
     for (int d = 0; d <= 15 && a * kTens[d] < 1e15 && unit * kTens[d] * 3 < 1; ++d) {
-        const double scaled = std::nearbyint(a * kTens[d]);
+        const double scaled = nearestWhole(a * kTens[d]);
         if (scaled / kTens[d] != a)
             continue;
         const auto digits = static_cast<std::uint64_t>(scaled);
-        char whole[24];
-        char* const wholeEnd = std::to_chars(whole, whole + sizeof whole, digits / kWholeTens[d]).ptr;
+        // The whole part made in place, where it stays but for a text of an exponent.
+        char* w = buf;
+        if (v < 0)
+            *w++ = '-';
+        char* const wholeEnd = std::to_chars(w, buf + kRealChars, digits / kWholeTens[d]).ptr;
+        const int wholeSize = int(wholeEnd - w);
         // Of the digits, those but a whole number's trailing zeros and a fraction's leading ones.
-        int significant = int(wholeEnd - whole) + d;
+        int significant = wholeSize + d;
         if (d == 0)
             for (std::uint64_t rest = digits; rest % 10 == 0; rest /= 10)
                 --significant;
         else if (digits < kWholeTens[d])
             for (significant = d + 1; significant > 0 && digits < kWholeTens[significant - 1]; --significant) {
             }
-        const int fixed = int(wholeEnd - whole) + (d > 0 ? d + 1 : 0);
+        const int fixed = wholeSize + (d > 0 ? d + 1 : 0);
         const int exponent = significant + (significant > 1 ? 1 : 0) + 4;
         if (fixed > exponent)
             return nullptr;
-        char* w = buf;
-        if (v < 0)
-            *w++ = '-';
-        std::memcpy(w, whole, std::size_t(wholeEnd - whole));
-        w += wholeEnd - whole;
+        w = wholeEnd;
         if (d > 0) {
             *w++ = '.';
             std::uint64_t fraction = digits % kWholeTens[d];

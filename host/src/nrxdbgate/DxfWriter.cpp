@@ -156,49 +156,77 @@ void Writer::startOthers(NcDbObjectId id)
 {
     const auto& all = m_db.foreignData().otherPairs;
     const auto it = all.empty() ? all.end() : all.find(id.handle());
-    if (it != all.end())
-        it->second.unpack(m_othersRead);
-    m_others = it == all.end() ? nullptr : m_othersRead.data();
-    m_othersCount = m_others ? m_othersRead.size() : 0;
     m_othersOf = id;
+    if (it == all.end()) {
+        m_others = nullptr;
+        m_othersCount = 0;
+        m_othersLeft = 0;
+        return;
+    }
+    // Mostly the groups of a record written lately (a drawing of marks keeps the same few at each
+    // reference and at each of its attributes): those unpacked and looked through then, found by
+    // their bytes, are taken again. Else the least lately taken are given up for them.
+    const std::string_view bytes = it->second.bytes();
+    if (bytes != m_othersNow.bytes) {
+        const auto found = std::find_if(m_othersRecent.begin(), m_othersRecent.end(),
+                                        [&](const OthersUnpacked& recent) { return recent.bytes == bytes; });
+        const auto taken = found != m_othersRecent.end() ? found : m_othersRecent.end() - 1;
+        std::swap(m_othersNow, *taken);
+        std::rotate(m_othersRecent.begin(), taken, taken + 1);   // those given up now the latest
+        if (found == m_othersRecent.end()) {
+            it->second.unpack(m_othersNow.pairs);
+            m_othersNow.bytes.assign(bytes);
+            lookThroughOthers();
+        }
+    }
+    m_others = m_othersNow.pairs.data();
+    m_othersCount = m_othersNow.pairs.size();
+    for (KeptOther& kept : m_othersNow.kept)
+        kept.written = false;
+    m_othersLeft = m_othersNow.groups;
+}
+
+void Writer::lookThroughOthers()
+{
     // The codes of the record's own groups, each with the subclass marker it is under, found once:
     // they are asked for a dozen times. The groups of an embedded object (a text's columns) are its
     // own, not the record's.
-    m_othersKept.resize(m_othersCount);
-    m_othersMarkers.clear();
-    m_othersFirst.fill(-1);
-    m_othersLeft = 0;
+    OthersUnpacked& now = m_othersNow;
+    now.kept.resize(now.pairs.size());
+    now.markers.clear();
+    now.first.fill(-1);
+    now.groups = 0;
     std::array<int, kBuckets> last;
     int marker = -1;
     bool own = true;
-    for (std::size_t i = 0; i < m_othersCount; ++i) {
-        const NcDbForeignPair& p = m_others[i];
+    for (std::size_t i = 0; i < now.pairs.size(); ++i) {
+        const NcDbForeignPair& p = now.pairs[i];
         own = own && p.code != 101;
-        KeptOther& kept = m_othersKept[i];
+        KeptOther& kept = now.kept[i];
         kept.code = p.code;
         kept.written = false;
         kept.next = -1;
         const bool isMarker = p.code == 100 && p.kind == NcDbForeignPair::Text;
         if (isMarker) {
-            // Mostly the marker the record before had at this place.
+            // Mostly the marker the groups looked through before had at this place.
             const int before = kept.marker;
             marker = before >= 0 && kept.isMarker && m_markerTexts[std::size_t(before)] == p.text ? before : markerId(p.text);
-            if (std::find(m_othersMarkers.begin(), m_othersMarkers.end(), marker) == m_othersMarkers.end())
-                m_othersMarkers.push_back(marker);
+            if (std::find(now.markers.begin(), now.markers.end(), marker) == now.markers.end())
+                now.markers.push_back(marker);
             kept.isMarker = true;
             kept.marker = marker;
             continue;
         }
         kept.isMarker = false;
         kept.marker = marker;
-        ++m_othersLeft;
+        ++now.groups;
         if (!own)
             continue;
         const unsigned bucket = unsigned(p.code) % kBuckets;
-        if (m_othersFirst[bucket] < 0)
-            m_othersFirst[bucket] = int(i);
+        if (now.first[bucket] < 0)
+            now.first[bucket] = int(i);
         else
-            m_othersKept[std::size_t(last[bucket])].next = int(i);
+            now.kept[std::size_t(last[bucket])].next = int(i);
         last[bucket] = int(i);
     }
 }
@@ -242,8 +270,8 @@ void Writer::forKeptOthers(int code, std::initializer_list<const wchar_t*> marke
 {
     if (!m_others)
         return;
-    for (int i = m_othersFirst[unsigned(code) % kBuckets]; i >= 0; i = m_othersKept[std::size_t(i)].next) {
-        const KeptOther& kept = m_othersKept[std::size_t(i)];
+    for (int i = m_othersNow.first[unsigned(code) % kBuckets]; i >= 0; i = m_othersNow.kept[std::size_t(i)].next) {
+        const KeptOther& kept = m_othersNow.kept[std::size_t(i)];
         if (kept.code != code)
             continue;
         const bool under = markers.size() == 0 || underOneOf(kept.marker, markers);
@@ -256,7 +284,7 @@ const NcDbForeignPair* Writer::keptOtherOfBucket(int code, std::initializer_list
 {
     const NcDbForeignPair* kept = nullptr;
     forKeptOthers(code, markers, [&](std::size_t i) {
-        if (unwrittenOnly && m_othersKept[i].written)
+        if (unwrittenOnly && m_othersNow.kept[i].written)
             return true;
         kept = &m_others[i];
         return false;
@@ -268,7 +296,7 @@ std::vector<const NcDbForeignPair*> Writer::takeOthers(int code, std::initialize
 {
     std::vector<const NcDbForeignPair*> taken;
     forKeptOthers(code, markers, [&](std::size_t i) {
-        if (!m_othersKept[i].written) {
+        if (!m_othersNow.kept[i].written) {
             othersWritten(i);
             taken.push_back(&m_others[i]);
         }
@@ -279,7 +307,7 @@ std::vector<const NcDbForeignPair*> Writer::takeOthers(int code, std::initialize
 
 bool Writer::keepsMarker(const wchar_t* marker) const
 {
-    return m_others && std::find(m_othersMarkers.begin(), m_othersMarkers.end(), markerId(marker)) != m_othersMarkers.end();
+    return m_others && std::find(m_othersNow.markers.begin(), m_othersNow.markers.end(), markerId(marker)) != m_othersNow.markers.end();
 }
 
 void Writer::others(std::initializer_list<const wchar_t*> markers, std::initializer_list<int> except)
@@ -291,10 +319,10 @@ void Writer::others(std::initializer_list<const wchar_t*> markers, std::initiali
     for (const wchar_t* name : markers)
         m_othersAsked.push_back(markerId(name));
     const auto under = [&](int marker) { return marker >= 0 && std::find(m_othersAsked.begin(), m_othersAsked.end(), marker) != m_othersAsked.end(); };
-    if (std::none_of(m_othersMarkers.begin(), m_othersMarkers.end(), under))
+    if (std::none_of(m_othersNow.markers.begin(), m_othersNow.markers.end(), under))
         return;
     for (std::size_t i = 0; i < m_othersCount && m_othersLeft > 0; ++i) {
-        const KeptOther& kept = m_othersKept[i];
+        const KeptOther& kept = m_othersNow.kept[i];
         if (kept.isMarker || kept.written || !under(kept.marker)
             || std::find(except.begin(), except.end(), m_others[i].code) != except.end())
             continue;
@@ -309,7 +337,7 @@ void Writer::restOfOthers()
         return;
     for (std::size_t i = 0; i < m_othersCount && m_othersLeft > 0; ++i) {
         const NcDbForeignPair& p = m_others[i];
-        if (!m_othersKept[i].isMarker && !m_othersKept[i].written) {
+        if (!m_othersNow.kept[i].isMarker && !m_othersNow.kept[i].written) {
             othersWritten(i);
             keptPair(p);
         }

@@ -376,7 +376,7 @@ void Writer::seqend(const NcDbEntity* entity, bool paper, std::int64_t owner, co
     if (layer != look.end())
         keptPair(*layer);
     else
-        e.str(8, entity->layerHeld());
+        e.str(8, entity->layerHeld(), m_repeated.sequenceEndLayer);
     for (const NcDbForeignPair& p : look)
         if (p.code != 8)
             keptPair(p);

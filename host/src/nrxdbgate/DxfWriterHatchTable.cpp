@@ -70,11 +70,11 @@ std::vector<NcDbForeignPair> Writer::takeKeptUnder(const wchar_t* marker)
     bool under = false;
     for (std::size_t i = 0; i < m_othersCount; ++i) {
         const NcDbForeignPair& p = m_others[i];
-        if (m_othersKept[i].isMarker) {
+        if (m_othersNow.kept[i].isMarker) {
             under = p.text == marker;
             continue;
         }
-        if (under && !m_othersKept[i].written) {
+        if (under && !m_othersNow.kept[i].written) {
             othersWritten(i);
             read.push_back(p);
         }

@@ -33,15 +33,8 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, c
 {
     if (!marker)
         marker = multiLine ? L"AcDbMText" : L"AcDbText";
-    std::vector<const NcDbForeignPair*> read;
-    if (multiLine)
-        read = takeOthers(3, {marker});
-    if (const NcDbForeignPair* last = takeOther(code, {marker}))
-        read.push_back(last);
-    std::string bytes;
-    for (const NcDbForeignPair* p : read)
-        bytes += p->value;
-    if (!read.empty() && read.back()->code == code && read.back()->kind == NcDbForeignPair::Value) {
+    // Whether the bytes read are the text held.
+    const auto textRead = [&](std::string_view bytes) {
         std::wstring& readText = m_textRead;
         if (!e.decodedAlike(bytes, readText)) {
             QString decoded = dxfcodepage::decoded(e.codec, bytes);
@@ -49,14 +42,25 @@ void Writer::textAsWritten(const std::wstring& text, bool multiLine, int code, c
                 decoded.replace(QLatin1String("\\P"), QLatin1String("\n"));
             readText = decoded.toStdWString();
         }
-        if (readText == text) {
-            for (const NcDbForeignPair* p : read)
-                keptPair(*p);
-            return;
-        }
+        return readText == text;
+    };
+    if (!multiLine) {   // of one group, taken as it is (a text of each attribute of a drawing)
+        const NcDbForeignPair* read = takeOther(code, {marker});
+        if (read && read->kind == NcDbForeignPair::Value && textRead(read->value))
+            keptPair(*read);
+        else
+            e.str(code, text);
+        return;
     }
-    if (!multiLine) {
-        e.str(code, text);
+    std::vector<const NcDbForeignPair*> read = takeOthers(3, {marker});
+    if (const NcDbForeignPair* last = takeOther(code, {marker}))
+        read.push_back(last);
+    std::string bytes;
+    for (const NcDbForeignPair* p : read)
+        bytes += p->value;
+    if (!read.empty() && read.back()->code == code && read.back()->kind == NcDbForeignPair::Value && textRead(bytes)) {
+        for (const NcDbForeignPair* p : read)
+            keptPair(*p);
         return;
     }
     QString contents = QString::fromStdWString(text);

@@ -124,11 +124,13 @@ private:
     // written yet.
     void startOthers(NcDbObjectId id);
     void endOthers() { m_others = nullptr; }
+    // Finds the marker and the bucket of each of m_othersNow's groups.
+    void lookThroughOthers();
     // The group at i written (taken by the caller or written as kept).
     void othersWritten(std::size_t i)
     {
-        if (!m_othersKept[i].written) {
-            m_othersKept[i].written = true;
+        if (!m_othersNow.kept[i].written) {
+            m_othersNow.kept[i].written = true;
             --m_othersLeft;
         }
     }
@@ -147,7 +149,7 @@ private:
     // Most codes asked are none of the record's: told here, without a call.
     const NcDbForeignPair* keptOther(int code, std::initializer_list<const wchar_t*> markers = {}, bool unwrittenOnly = false) const
     {
-        if (!m_others || m_othersFirst[unsigned(code) % kBuckets] < 0)
+        if (!m_others || m_othersNow.first[unsigned(code) % kBuckets] < 0)
             return nullptr;
         return keptOtherOfBucket(code, markers, unwrittenOnly);
     }
@@ -460,7 +462,7 @@ private:
     void styleAsRead(const std::wstring& style)
     {
         if (!(leftOut(7) && sameName(style, names().standard)))
-            e.str(7, style);
+            e.str(7, style, m_repeated.style);
     }
     void integerAsRead(int code, long long value, long long byDefault)
     {
@@ -653,12 +655,12 @@ private:
     FileHandles m_files;
     const NcDbForeignPair* m_others = nullptr;   // the record's kept groups (see startOthers()), null for none
     std::size_t m_othersCount = 0;
-    std::vector<NcDbForeignPair> m_othersRead;    // the record's kept groups unpacked (see NcDbKeptPairs)
     // The texts written at the places of a block reference that repeat from one to the next (see
     // Emitter::RepeatedText): its block's name, its dynamic properties' names and text values by
-    // their place, its attributes' tags by theirs; the layers of references and of attributes.
+    // their place, its attributes' tags by theirs; the layers of references, of attributes and of
+    // sequence ends; the text style of texts.
     struct RepeatedTexts {
-        Emitter::RepeatedText block, referenceLayer, attributeLayer;
+        Emitter::RepeatedText block, referenceLayer, attributeLayer, sequenceEndLayer, style;
         std::vector<Emitter::RepeatedText> names, values, tags;
         static Emitter::RepeatedText& at(std::vector<Emitter::RepeatedText>& place, std::size_t k)
         {
@@ -683,11 +685,12 @@ private:
     std::wstring m_textOwn;    // a text's value as held, its room used again text after text
     std::vector<NcDbForeignPair> m_entriesRead;   // a draw order's entries unpacked (see entriesAsRead)
     NcDbObjectId m_othersOf;
-    // What startOthers() found of each kept group: its code, the marker it stands under (a marker:
+    // What lookThroughOthers() found of each kept group: its code, the marker it stands under (a marker:
     // itself; its number, see markerId(), -1 for none), the next group of the record's own (those
     // before an embedded object's) in its bucket of codes (code % kBuckets, -1 for none), and
     // whether it was written. Most codes asked are not there, and a record is asked for a dozen.
     // Held from one record to the next (a marker at the same place is mostly the same).
+    static constexpr int kBuckets = 64;
     struct KeptOther {
         int code = 0;
         int marker = -1;
@@ -695,8 +698,18 @@ private:
         bool isMarker = false;
         bool written = false;
     };
-    std::vector<KeptOther> m_othersKept;
-    std::vector<int> m_othersMarkers;   // the markers among the kept groups, each once
+    // A record's kept groups unpacked (see NcDbKeptPairs) and looked through (see
+    // lookThroughOthers()), with the bytes they were packed in.
+    struct OthersUnpacked {
+        std::string bytes;
+        std::vector<NcDbForeignPair> pairs;
+        std::vector<KeptOther> kept;
+        std::vector<int> markers;   // the markers among the kept groups, each once
+        std::array<int, kBuckets> first{};   // the first group of each bucket, -1 for none
+        std::size_t groups = 0;   // markers aside
+    };
+    OthersUnpacked m_othersNow;   // of the record being written, while m_others is set
+    std::array<OthersUnpacked, 4> m_othersRecent;   // those of the records before, the latest first
     std::vector<int> m_othersAsked;   // the markers others() is asked for, by number, room kept
     // The subclass markers met in this save, numbered by their place, and the names the writer asks
     // for them by, with their numbers: a record's groups are asked for by marker dozens of times.
@@ -704,8 +717,6 @@ private:
     mutable std::array<int, 64> m_markerSlots{};   // one more than a number, by the text's length and characters
     mutable std::array<std::pair<const wchar_t*, int>, 64> m_markerNames{};   // by their address
     std::size_t m_othersLeft = 0;   // kept groups not written yet, markers aside
-    static constexpr int kBuckets = 64;
-    std::array<int, kBuckets> m_othersFirst{};   // the first group of each bucket, -1 for none
     std::map<NcDbObjectId, std::int64_t> m_sortentsDictionaries;   // by block
     std::set<NcDbObjectId> m_keptSortentsDictionaries;   // blocks whose one is kept as read
     QByteArray m_head;
