@@ -26,7 +26,9 @@
 class FileSha1;
 class QIODevice;
 
-namespace dxfread {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table) and may be inlined.
+namespace [[gnu::visibility("hidden")]] dxfread {
 
 struct DxfError {
     std::wstring message;

@@ -39,7 +39,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace dxfread {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table) and may be inlined.
+namespace [[gnu::visibility("hidden")]] dxfread {
 
 constexpr double kDegToRad = M_PI / 180.0;
 
