@@ -509,6 +509,12 @@ private:
     // Layer, colour, line type and visibility; then the entity joins its block. A foreign entity
     // (kept as read) keeps a layer named in another case with its record.
     void commonProperties(const Record& r, NcDbEntity* ent, bool foreign = false);
+    // The rare turns of commonProperties(), apart so that it stays short: a layer name read the
+    // first time (its layer made where the tables lack it, and noted in m_layerIds), a true colour,
+    // a line type.
+    [[gnu::noinline]] void noteLayerRead(const Pair* layerPair, std::string_view layerBytes, int line);
+    [[gnu::noinline]] void trueColor(const Record& r, NcDbEntity* ent, const Pair& rgb);
+    [[gnu::noinline]] void linetypeRead(NcDbEntity* ent, const Pair& name);
 
     // The palette index read with a true colour, which programs that read only the index draw, and
     // that colour: the writer gives the index back while the colour is the one read.
