@@ -410,25 +410,32 @@ NcDbViewport* Reader::viewport(const Record& r)
     return vp;
 }
 
+void Reader::noteInsertedBlock(const Record& r, const Pair* namePair)
+{
+    const std::wstring name = namePair ? text(*namePair) : std::wstring();
+    m_lastInserted = blockNamed(name);
+    if (!m_lastInserted) {
+        // The format sets no order of definition: a block may insert one defined after it.
+        // The drawing's end finds whether it came.
+        if (name.empty())
+            fail(r.line, QStringLiteral("вставка отсутствующего блока «»"));
+        m_lastInserted = make<NcDbBlockTableRecord>();
+        addRecord(m_db.blockTableId(), m_lastInserted, name, r.line);
+        m_awaitedBlocks.emplace_back(m_lastInserted, r.line);
+    }
+    if (namePair)
+        m_lastInsertedBytes.assign(namePair->value.data(), namePair->value.size());
+    else
+        m_lastInsertedBytes.clear();
+}
+
 void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
 {
     // Inserts come in runs of one block: its name is decoded and looked up once a run.
     const Pair* namePair = r.find(2);
     const std::string_view nameBytes = namePair ? namePair->value : std::string_view();
-    if (!m_lastInserted || nameBytes != m_lastInsertedBytes) {
-        const std::wstring name = namePair ? text(*namePair) : std::wstring();
-        m_lastInserted = blockNamed(name);
-        if (!m_lastInserted) {
-            // The format sets no order of definition: a block may insert one defined after it.
-            // The drawing's end finds whether it came.
-            if (name.empty())
-                fail(r.line, QStringLiteral("вставка отсутствующего блока «»"));
-            m_lastInserted = make<NcDbBlockTableRecord>();
-            addRecord(m_db.blockTableId(), m_lastInserted, name, r.line);
-            m_awaitedBlocks.emplace_back(m_lastInserted, r.line);
-        }
-        m_lastInsertedBytes.assign(nameBytes.data(), nameBytes.size());
-    }
+    if (__builtin_expect(!m_lastInserted || nameBytes != m_lastInsertedBytes, 0))
+        noteInsertedBlock(r, namePair);
     NcDbBlockTableRecord* btr = m_lastInserted;
     const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
     auto* ref = make<NcDbBlockReference>(ocsToWorld(n, point(r, 10)), btr->objectId());

@@ -642,6 +642,9 @@ private:
     NcDbViewport* viewport(const Record& r);
 
     void insert(Record& r, NcDbBlockTableRecord* owner);
+    // The block an insert names, when it names another than the insert before (see m_lastInserted):
+    // apart from insert(), as inserts come in runs of one block.
+    [[gnu::noinline]] void noteInsertedBlock(const Record& r, const Pair* namePair);
 
     // The name of a reference's k-th dynamic property: references of one block name theirs alike,
     // and each is looked up among all names once a run.
