@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace dxfgroups {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table) and may be inlined.
+namespace [[gnu::visibility("hidden")]] dxfgroups {
 
 enum Role : std::uint8_t {
     Kept,          // not interpreted: kept as read

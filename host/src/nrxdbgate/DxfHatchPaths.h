@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace dxfread {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table) and may be inlined.
+namespace [[gnu::visibility("hidden")]] dxfread {
 
 // The marker the boundary paths of a hatch are kept as read under, with the groups it does not
 // interpret: a loop the hatch still has as read is written back as read.

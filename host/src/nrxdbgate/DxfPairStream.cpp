@@ -75,6 +75,48 @@ private:
     std::thread m_thread;   // last: it starts once the members it uses are made
 };
 
+double realOf(const Pair& p)
+{
+    const std::string_view s = trimmed(p.value);
+    double v = 0;
+    if (quickReal(s, v))
+        return v;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+        fail(p.line, QStringLiteral("ожидалось число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    return v;
+}
+
+long long toInt(const Pair& p)
+{
+    std::string_view s = trimmed(p.value);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    long long v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
+        fail(p.line, QStringLiteral("ожидалось целое число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
+    return v;
+}
+
+void PairStream::failNoValue(int line, int code) const
+{
+    fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
+}
+
+void PairStream::keepComment(std::string_view comment)
+{
+    m_comments.emplace_back(std::string(comment), 0);
+    m_commentsUnplaced = true;
+}
+
+void PairStream::placeComments(int line)
+{
+    for (auto it = m_comments.rbegin(); it != m_comments.rend() && it->second == 0; ++it)
+        it->second = line;
+    m_commentsUnplaced = false;
+}
+
 void failHandleTooHigh(const Pair& p)
 {
     fail(p.line, QStringLiteral("дескриптор «%1» (код группы %2) слишком велик: новым объектам чертежа не осталось бы дескрипторов")

@@ -26,7 +26,9 @@
 class FileSha1;
 class QIODevice;
 
-namespace dxfread {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table) and may be inlined.
+namespace [[gnu::visibility("hidden")]] dxfread {
 
 struct DxfError {
     std::wstring message;
@@ -299,25 +301,27 @@ private:
             }
             const int line = m_line;
             std::string_view valueLine;
-            if (!readLine(valueLine))
-                fail(line, QStringLiteral("неожиданный конец файла: после кода группы %1 ожидалось значение").arg(code));
+            if (__builtin_expect(!readLine(valueLine), 0))
+                failNoValue(line, code);
             m_next = Pair{code, valueLine, line};
             m_hasNext = true;
             m_atEof = code == 0 && trimmed(valueLine) == "EOF";
             if (__builtin_expect(code == 999, 0)) {
-                m_comments.emplace_back(std::string(valueLine), 0);
+                keepComment(valueLine);
                 continue;
             }
-            if (__builtin_expect(!m_comments.empty() && m_comments.back().second == 0, 0)) {
-                for (auto it = m_comments.rbegin(); it != m_comments.rend() && it->second == 0; ++it)
-                    it->second = line;
-            }
+            if (__builtin_expect(m_commentsUnplaced, 0))
+                placeComments(line);
             return;
         }
     }
 
     // A group code line however written (see quickCode); false at the end of the text.
     bool anyCode(int& code);
+    // The rare turns of advance(), apart, so that the loops it is part of stay short.
+    [[noreturn, gnu::cold, gnu::noinline]] void failNoValue(int line, int code) const;
+    [[gnu::cold, gnu::noinline]] void keepComment(std::string_view comment);
+    [[gnu::noinline]] void placeComments(int line);
 
     const char* m_data = nullptr;
     std::size_t m_size = 0;
@@ -333,6 +337,7 @@ private:
     bool m_hasNext = false;
     bool m_atEof = false;   // the pair ahead is "0 EOF"
     std::vector<std::pair<std::string, int>> m_comments;   // with the line of the pair after them, 0 until read
+    bool m_commentsUnplaced = false;   // the last comments kept wait for the line of the pair after them
     int m_sectionEnd = 0;
     long long m_codesFlushLeft = 0, m_codesAligned = 0;   // see codesFlushLeft()
     long long m_codeLinesCrLf = 0, m_codeLinesLf = 0;   // see linesEndInCrLf()
@@ -356,31 +361,15 @@ inline bool quickReal(std::string_view s, double& out)
     return true;
 }
 
+// A real read in full (not a plain decimal, or not read yet as the pair was taken): apart from
+// toReal, which the reader inlines at many places. Both fail on a value that is no number.
+double realOf(const Pair& p);
 inline double toReal(const Pair& p)
 {
-    if (p.plainReal)
-        return p.real;
-    const std::string_view s = trimmed(p.value);
-    double v = 0;
-    if (quickReal(s, v))
-        return v;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
-        fail(p.line, QStringLiteral("ожидалось число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
-    return v;
+    return __builtin_expect(p.plainReal, 1) ? p.real : realOf(p);
 }
 
-inline long long toInt(const Pair& p)
-{
-    std::string_view s = trimmed(p.value);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    long long v = 0;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-        fail(p.line, QStringLiteral("ожидалось целое число для кода группы %1, прочитано «%2»").arg(p.code).arg(shown(p.value)));
-    return v;
-}
+long long toInt(const Pair& p);
 
 // New objects take handles above every handle the file holds short of the highest bit (one with it
 // set is above them all): a handle this close below that bit would leave them none, and counting on

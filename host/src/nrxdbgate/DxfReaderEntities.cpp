@@ -176,16 +176,9 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
     const Pair* layerPair = r.find(8);
     const std::string_view layerBytes = layerPair ? layerPair->value : std::string_view("0");
     auto known = m_layerIds.find(layerBytes);
-    if (known == m_layerIds.end()) {
-        std::wstring layer = layerPair ? text(*layerPair) : std::wstring(L"0");
-        if (layer.empty())
-            layer = L"0";
-        ensureLayer(layer, r.line);
-        NcDbObjectId id;
-        table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), id);
-        const auto* record = NcDbLayerTableRecord::cast(ncdbregistry::find(id.handle()));
-        const bool asWritten = layerPair && record && (record->getName() != layer || escaped(*layerPair));
-        known = m_layerIds.emplace(std::string(layerBytes), LayerRead{id, asWritten}).first;
+    if (__builtin_expect(known == m_layerIds.end(), 0)) {
+        noteLayerRead(layerPair, layerBytes, r.line);
+        known = m_layerIds.find(layerBytes);
     }
     ent->setLayer(known->second.id, false, true);
     // A layer named in another case than its record, or with escapes, is kept as named.
@@ -198,24 +191,44 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
         if (index == 256 && !r.find(420))   // "by layer" written out
             keepAside(ent, L"AcDbEntity", {c});
     }
-    if (const Pair* tc = r.find(420)) {
-        const long long rgb = toInt(*tc);
-        NcCmColor c;
-        c.setRGB(std::uint8_t((rgb >> 16) & 0xFF), std::uint8_t((rgb >> 8) & 0xFF), std::uint8_t(rgb & 0xFF));
-        ent->setColor(c, false);
-        keepColorIndex(r, ent, L"AcDbEntity");
-    }
-    // A name the tables lack, one written in another case or an explicit "BYLAYER" is kept
-    // as written.
-    if (const Pair* lt = r.find(6)) {
-        const std::wstring name = text(*lt);
-        if (ent->setLinetype(name.c_str(), false) != Nc::eOk || ent->linetype() != name || ent->linetype() == L"ByLayer")
-            keepAside(ent, L"AcDbEntity", {lt});
-    }
+    if (const Pair* tc = r.find(420))
+        trueColor(r, ent, *tc);
+    if (const Pair* lt = r.find(6))
+        linetypeRead(ent, *lt);
     if (integer(r, 60) == 1)
         ent->setVisibility(false);
     if (!ent->hasColor())
         ent->setColorIndex(256, false);
+}
+
+void Reader::noteLayerRead(const Pair* layerPair, std::string_view layerBytes, int line)
+{
+    std::wstring layer = layerPair ? text(*layerPair) : std::wstring(L"0");
+    if (layer.empty())
+        layer = L"0";
+    ensureLayer(layer, line);
+    NcDbObjectId id;
+    table<NcDbLayerTable>(m_db.layerTableId())->getAt(layer.c_str(), id);
+    const auto* record = NcDbLayerTableRecord::cast(ncdbregistry::find(id.handle()));
+    const bool asWritten = layerPair && record && (record->getName() != layer || escaped(*layerPair));
+    m_layerIds.emplace(std::string(layerBytes), LayerRead{id, asWritten});
+}
+
+void Reader::trueColor(const Record& r, NcDbEntity* ent, const Pair& rgb)
+{
+    const long long value = toInt(rgb);
+    NcCmColor c;
+    c.setRGB(std::uint8_t((value >> 16) & 0xFF), std::uint8_t((value >> 8) & 0xFF), std::uint8_t(value & 0xFF));
+    ent->setColor(c, false);
+    keepColorIndex(r, ent, L"AcDbEntity");
+}
+
+// A name the tables lack, one written in another case or an explicit "BYLAYER" is kept as written.
+void Reader::linetypeRead(NcDbEntity* ent, const Pair& name)
+{
+    const std::wstring read = text(name);
+    if (ent->setLinetype(read.c_str(), false) != Nc::eOk || ent->linetype() != read || ent->linetype() == L"ByLayer")
+        keepAside(ent, L"AcDbEntity", {&name});
 }
 
 void Reader::append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owner, Appended how)
@@ -397,25 +410,32 @@ NcDbViewport* Reader::viewport(const Record& r)
     return vp;
 }
 
+void Reader::noteInsertedBlock(const Record& r, const Pair* namePair)
+{
+    const std::wstring name = namePair ? text(*namePair) : std::wstring();
+    m_lastInserted = blockNamed(name);
+    if (!m_lastInserted) {
+        // The format sets no order of definition: a block may insert one defined after it.
+        // The drawing's end finds whether it came.
+        if (name.empty())
+            fail(r.line, QStringLiteral("вставка отсутствующего блока «»"));
+        m_lastInserted = make<NcDbBlockTableRecord>();
+        addRecord(m_db.blockTableId(), m_lastInserted, name, r.line);
+        m_awaitedBlocks.emplace_back(m_lastInserted, r.line);
+    }
+    if (namePair)
+        m_lastInsertedBytes.assign(namePair->value.data(), namePair->value.size());
+    else
+        m_lastInsertedBytes.clear();
+}
+
 void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
 {
     // Inserts come in runs of one block: its name is decoded and looked up once a run.
     const Pair* namePair = r.find(2);
     const std::string_view nameBytes = namePair ? namePair->value : std::string_view();
-    if (!m_lastInserted || nameBytes != m_lastInsertedBytes) {
-        const std::wstring name = namePair ? text(*namePair) : std::wstring();
-        m_lastInserted = blockNamed(name);
-        if (!m_lastInserted) {
-            // The format sets no order of definition: a block may insert one defined after it.
-            // The drawing's end finds whether it came.
-            if (name.empty())
-                fail(r.line, QStringLiteral("вставка отсутствующего блока «»"));
-            m_lastInserted = make<NcDbBlockTableRecord>();
-            addRecord(m_db.blockTableId(), m_lastInserted, name, r.line);
-            m_awaitedBlocks.emplace_back(m_lastInserted, r.line);
-        }
-        m_lastInsertedBytes.assign(nameBytes.data(), nameBytes.size());
-    }
+    if (__builtin_expect(!m_lastInserted || nameBytes != m_lastInsertedBytes, 0))
+        noteInsertedBlock(r, namePair);
     NcDbBlockTableRecord* btr = m_lastInserted;
     const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
     auto* ref = make<NcDbBlockReference>(ocsToWorld(n, point(r, 10)), btr->objectId());

@@ -275,29 +275,44 @@ void Reader::keepPointsInOwnForm()
     m_pointMarkers = {};
 }
 
+namespace {
+
+// The classes planePointOf() tells apart, asked for once rather than at each record.
+struct PlanePointClasses {
+    const NcRxClass* reference = NcDbBlockReference::desc();
+    const NcRxClass* text = NcDbText::desc();
+    const NcRxClass* attribute = NcDbAttribute::desc();
+    const NcRxClass* attributeDefinition = NcDbAttributeDefinition::desc();
+    const NcRxClass* circle = NcDbCircle::desc();
+    const NcRxClass* arc = NcDbArc::desc();
+};
+
+} // namespace
+
 bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std::string_view& marker)
 {
+    static const PlanePointClasses classes;
     // Told by the class itself, not by what it derives from: most records are asked.
     const NcRxClass* type = o->isA();
     NcGeVector3d normal;
-    if (type == NcDbBlockReference::desc() && code == 10) {
+    if (type == classes.reference && code == 10) {
         const auto* ref = static_cast<const NcDbBlockReference*>(o);
         point = ref->position();
         normal = ref->normal();
         marker = "AcDbBlockReference";
-    } else if (type == NcDbText::desc() || type == NcDbAttribute::desc() || type == NcDbAttributeDefinition::desc()) {
+    } else if (type == classes.text || type == classes.attribute || type == classes.attributeDefinition) {
         const auto* text = static_cast<const NcDbText*>(o);
         if (code == 11 && text->isDefaultAlignment())
             return false;
         point = code == 10 ? text->position() : text->alignmentPoint();
         normal = text->normal();
         marker = "AcDbText";
-    } else if (type == NcDbCircle::desc() && code == 10) {
+    } else if (type == classes.circle && code == 10) {
         const auto* circle = static_cast<const NcDbCircle*>(o);
         point = circle->center();
         normal = circle->normal();
         marker = "AcDbCircle";
-    } else if (type == NcDbArc::desc() && code == 10) {
+    } else if (type == classes.arc && code == 10) {
         const auto* arc = static_cast<const NcDbArc*>(o);
         point = arc->center();
         normal = arc->normal();

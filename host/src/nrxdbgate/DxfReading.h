@@ -39,7 +39,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace dxfread {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table) and may be inlined.
+namespace [[gnu::visibility("hidden")]] dxfread {
 
 constexpr double kDegToRad = M_PI / 180.0;
 
@@ -507,6 +509,12 @@ private:
     // Layer, colour, line type and visibility; then the entity joins its block. A foreign entity
     // (kept as read) keeps a layer named in another case with its record.
     void commonProperties(const Record& r, NcDbEntity* ent, bool foreign = false);
+    // The rare turns of commonProperties(), apart so that it stays short: a layer name read the
+    // first time (its layer made where the tables lack it, and noted in m_layerIds), a true colour,
+    // a line type.
+    [[gnu::noinline]] void noteLayerRead(const Pair* layerPair, std::string_view layerBytes, int line);
+    [[gnu::noinline]] void trueColor(const Record& r, NcDbEntity* ent, const Pair& rgb);
+    [[gnu::noinline]] void linetypeRead(NcDbEntity* ent, const Pair& name);
 
     // The palette index read with a true colour, which programs that read only the index draw, and
     // that colour: the writer gives the index back while the colour is the one read.
@@ -634,6 +642,9 @@ private:
     NcDbViewport* viewport(const Record& r);
 
     void insert(Record& r, NcDbBlockTableRecord* owner);
+    // The block an insert names, when it names another than the insert before (see m_lastInserted):
+    // apart from insert(), as inserts come in runs of one block.
+    [[gnu::noinline]] void noteInsertedBlock(const Record& r, const Pair* namePair);
 
     // The name of a reference's k-th dynamic property: references of one block name theirs alike,
     // and each is looked up among all names once a run.

@@ -10,7 +10,9 @@
 
 class NcDbObject;
 
-namespace ncdbregistry {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table).
+namespace [[gnu::visibility("hidden")]] ncdbregistry {
 
 std::int64_t newHandle();
 void add(std::int64_t handle, NcDbObject* object);

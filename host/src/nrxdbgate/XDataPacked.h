@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace xdatapacked {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table) and may be inlined.
+namespace [[gnu::visibility("hidden")]] xdatapacked {
 
 class Packer {
 public:
