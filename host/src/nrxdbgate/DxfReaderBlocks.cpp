@@ -70,8 +70,8 @@ void Reader::blocks()
         const Pair* r12Name = nullptr;
         const bool r12Version = m_version.empty() || m_version <= "AC1009"
                                 || (m_version.size() == 6 && m_version.compare(0, 4, "AC10") == 0 && m_version < "AC1012");
-        if (r12Version)
-            for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}})
+        if (r12Version) {
+            for (const auto& [r12, space] : {std::pair{L"$MODEL_SPACE", NCDB_MODEL_SPACE}, {L"$PAPER_SPACE", NCDB_PAPER_SPACE}}) {
                 if (QString::fromStdWString(name).compare(QString::fromWCharArray(r12), Qt::CaseInsensitive) == 0) {
                     if (name != r12)
                         r12Name = r.find(2);
@@ -79,6 +79,8 @@ void Reader::blocks()
                 } else if (QString::fromStdWString(name).compare(QString::fromWCharArray(space), Qt::CaseInsensitive) == 0) {
                     name = space;
                 }
+            }
+        }
         NcDbBlockTableRecord* btr = blockNamed(name);
         if (!btr) {
             btr = make<NcDbBlockTableRecord>();
