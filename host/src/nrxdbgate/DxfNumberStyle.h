@@ -309,17 +309,31 @@ inline std::uint64_t mixedBits(std::uint64_t bits)
 
 // The texts of reals kept aside while a file is read, by the bits of their value: a table of open
 // addressing looked up by mixedBits() (a file keeps up to some tens of thousands), their bytes in
-// one buffer. No text kept is empty.
+// one buffer. No text kept is empty. A slot takes 16 bytes, four to a line of the cache, as the
+// table outgrows the caches.
 class KeptRealTexts {
 public:
     struct Entry {
         std::uint64_t bits = 0;
-        std::size_t at = 0;
-        std::uint32_t size = 0;   // 0 for a free slot
-        bool twoForms = false;    // the value was read in two forms
+        std::uint32_t at = 0;
+        std::uint32_t size : 31;       // 0 for a free slot
+        std::uint32_t twoForms : 1;    // the value was read in two forms
+        Entry() : size(0), twoForms(0) {}
+        Entry(std::uint64_t b, std::uint32_t a, std::uint32_t n) : bits(b), at(a), size(n), twoForms(0) {}
     };
+    static_assert(sizeof(Entry) == 16, "four slots to a line of the cache");
+
+    // The bytes a table's texts may take in all, and one text.
+    static constexpr std::size_t kMostBytes = std::uint32_t(-1);
+    static constexpr std::size_t kLongestText = (std::uint32_t(1) << 31) - 1;
 
     std::size_t size() const { return m_count; }
+
+    // Whether the text has room beside those kept.
+    bool roomFor(std::string_view text) const
+    {
+        return text.size() <= kLongestText && text.size() <= kMostBytes - m_bytes.size();
+    }
 
     Entry* find(std::uint64_t bits, std::uint64_t mixed)
     {
@@ -334,12 +348,12 @@ public:
         }
     }
 
-    // Adds a value not kept yet.
+    // Adds a value not kept yet, whose text has room (see roomFor).
     void add(std::uint64_t bits, std::uint64_t mixed, std::string_view text)
     {
         if (2 * (m_count + 1) > m_slots.size())
             grow();
-        place(Entry{bits, m_bytes.size(), std::uint32_t(text.size()), false}, mixed);
+        place(Entry(bits, std::uint32_t(m_bytes.size()), std::uint32_t(text.size())), mixed);
         m_bytes.append(text);
         ++m_count;
     }
@@ -645,11 +659,14 @@ private:
             }
             return true;
         }
-        m_kept.add(bits, mixed, s);
-        f.kept |= bit;
-        // So many are no few texts of their own but a style the writer does not know: the
-        // writer's own then, as for a file of mixed style.
-        if (m_kept.size() > kFewTexts) {
+        // So many (or so long) are no few texts of their own but a style the writer does not know:
+        // the writer's own then, as for a file of mixed style.
+        const bool room = m_kept.roomFor(s);
+        if (room) {
+            m_kept.add(bits, mixed, s);
+            f.kept |= bit;
+        }
+        if (!room || m_kept.size() > kFewTexts) {
             m_tooMany = true;
             m_kept.clear();
             return false;
