@@ -309,17 +309,31 @@ inline std::uint64_t mixedBits(std::uint64_t bits)
 
 // The texts of reals kept aside while a file is read, by the bits of their value: a table of open
 // addressing looked up by mixedBits() (a file keeps up to some tens of thousands), their bytes in
-// one buffer. No text kept is empty.
+// one buffer. No text kept is empty. A slot takes 16 bytes, four to a line of the cache, as the
+// table outgrows the caches.
 class KeptRealTexts {
 public:
     struct Entry {
         std::uint64_t bits = 0;
-        std::size_t at = 0;
-        std::uint32_t size = 0;   // 0 for a free slot
-        bool twoForms = false;    // the value was read in two forms
+        std::uint32_t at = 0;
+        std::uint32_t size : 31;       // 0 for a free slot
+        std::uint32_t twoForms : 1;    // the value was read in two forms
+        Entry() : size(0), twoForms(0) {}
+        Entry(std::uint64_t b, std::uint32_t a, std::uint32_t n) : bits(b), at(a), size(n), twoForms(0) {}
     };
+    static_assert(sizeof(Entry) == 16, "four slots to a line of the cache");
+
+    // The bytes a table's texts may take in all, and one text.
+    static constexpr std::size_t kMostBytes = std::uint32_t(-1);
+    static constexpr std::size_t kLongestText = (std::uint32_t(1) << 31) - 1;
 
     std::size_t size() const { return m_count; }
+
+    // Whether the text has room beside those kept.
+    bool roomFor(std::string_view text) const
+    {
+        return text.size() <= kLongestText && text.size() <= kMostBytes - m_bytes.size();
+    }
 
     Entry* find(std::uint64_t bits, std::uint64_t mixed)
     {
@@ -334,12 +348,12 @@ public:
         }
     }
 
-    // Adds a value not kept yet.
+    // Adds a value not kept yet, whose text has room (see roomFor).
     void add(std::uint64_t bits, std::uint64_t mixed, std::string_view text)
     {
         if (2 * (m_count + 1) > m_slots.size())
             grow();
-        place(Entry{bits, m_bytes.size(), std::uint32_t(text.size()), false}, mixed);
+        place(Entry(bits, std::uint32_t(m_bytes.size()), std::uint32_t(text.size())), mixed);
         m_bytes.append(text);
         ++m_count;
     }
@@ -476,7 +490,7 @@ private:
         // keepText() held the text for its value when it last took it (see there): taking it again
         // changes nothing while the value is not seen in the writer's form.
         bool held = false;
-        std::uint32_t seenAt = 0;   // the value's place in m_seen
+        std::uint32_t seenAt = 0;   // the value's place in the seen filter
     };
 
     bool noteReal(std::string_view value, double& plain, Noted* noted = nullptr)
@@ -601,16 +615,20 @@ private:
     // A value read in the writer's own form.
     void noteSeen(std::uint64_t bits)
     {
+        // Too many texts kept none, and take none again: the values seen then tell nothing.
+        if (m_tooMany)
+            return;
         const std::uint64_t mixed = mixedBits(bits);
         const std::uint64_t h = mixed >> (64 - kSeenBits);
-        m_seen[std::size_t(h / 64)] |= std::uint64_t(1) << (h % 64);
-        if (m_textFilter[std::size_t(h / 64)] >> (h % 64) & 1)
+        Filters& f = m_filters[std::size_t(h / 64)];
+        f.seen |= std::uint64_t(1) << (h % 64);
+        if (f.kept >> (h % 64) & 1)
             if (KeptRealTexts::Entry* kept = m_kept.find(bits, mixed))
                 kept->twoForms = true;
     }
 
-    // Whether a value of this place in m_seen (see keepText) may have been read in the writer's form.
-    bool seen(std::uint32_t at) const { return m_seen[at / 64] >> (at % 64) & 1; }
+    // Whether a value of this place in the seen filter (see keepText) may have been read in the writer's form.
+    bool seen(std::uint32_t at) const { return m_filters[at / 64].seen >> (at % 64) & 1; }
 
     // A value read in another form than the writer's own, noted with its text.
     void keepText(std::uint64_t bits, std::string_view s)
@@ -618,7 +636,7 @@ private:
         std::uint32_t seenAt;
         keepText(bits, s, seenAt);
     }
-    // The same, telling the value's place in m_seen, and whether the text is held for the value:
+    // The same, telling the value's place in the seen filter, and whether the text is held for the value:
     // kept with it, the value not seen in the writer's form. Taking the same text for the value
     // again then changes nothing until the value is seen so (texts kept stay while any are).
     bool keepText(std::uint64_t bits, std::string_view s, std::uint32_t& seenAt)
@@ -627,8 +645,9 @@ private:
         const std::uint64_t h = mixed >> (64 - kSeenBits);
         seenAt = std::uint32_t(h);
         const std::uint64_t bit = std::uint64_t(1) << (h % 64);
-        KeptRealTexts::Entry* kept = m_textFilter[std::size_t(h / 64)] & bit ? m_kept.find(bits, mixed) : nullptr;
-        if (m_seen[std::size_t(h / 64)] & bit) {   // maybe read in the writer's form too
+        Filters& f = m_filters[std::size_t(h / 64)];
+        KeptRealTexts::Entry* kept = f.kept & bit ? m_kept.find(bits, mixed) : nullptr;
+        if (f.seen & bit) {   // maybe read in the writer's form too
             if (kept)
                 kept->twoForms = true;
             return false;
@@ -640,11 +659,14 @@ private:
             }
             return true;
         }
-        m_kept.add(bits, mixed, s);
-        m_textFilter[std::size_t(h / 64)] |= bit;
-        // So many are no few texts of their own but a style the writer does not know: the
-        // writer's own then, as for a file of mixed style.
-        if (m_kept.size() > kFewTexts) {
+        // So many (or so long) are no few texts of their own but a style the writer does not know:
+        // the writer's own then, as for a file of mixed style.
+        const bool room = m_kept.roomFor(s);
+        if (room) {
+            m_kept.add(bits, mixed, s);
+            f.kept |= bit;
+        }
+        if (!room || m_kept.size() > kFewTexts) {
             m_tooMany = true;
             m_kept.clear();
             return false;
@@ -754,9 +776,12 @@ private:
     // The values read in the writer's own form, as a filter of 2^kSeenBits bits: a value taken for
     // seen that was not only loses its text.
     static constexpr int kSeenBits = 19;
-    std::vector<std::uint64_t> m_seen = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
     // The values of m_kept, as a filter of as many bits: a value not in it has no text kept.
-    std::vector<std::uint64_t> m_textFilter = std::vector<std::uint64_t>(std::size_t(1) << (kSeenBits - 6));
+    // The two side by side, so that a value's bits of both come in one load from memory.
+    struct Filters {
+        std::uint64_t seen = 0, kept = 0;
+    };
+    std::vector<Filters> m_filters = std::vector<Filters>(std::size_t(1) << (kSeenBits - 6));
     // The last two texts of reals read at each group code below kRepeatCodes, the latest first.
     static constexpr int kRepeatCodes = 60;
     struct Repeat {
