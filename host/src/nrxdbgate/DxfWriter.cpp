@@ -159,7 +159,6 @@ void Writer::startOthers(NcDbObjectId id)
     m_othersOf = id;
     if (it == all.end()) {
         m_others = nullptr;
-        m_othersCount = 0;
         m_othersLeft = 0;
         return;
     }
@@ -180,7 +179,6 @@ void Writer::startOthers(NcDbObjectId id)
         }
     }
     m_others = m_othersNow.pairs.data();
-    m_othersCount = m_othersNow.pairs.size();
     for (KeptOther& kept : m_othersNow.kept)
         kept.written = false;
     m_othersLeft = m_othersNow.groups;
@@ -321,7 +319,7 @@ void Writer::others(std::initializer_list<const wchar_t*> markers, std::initiali
     const auto under = [&](int marker) { return marker >= 0 && std::find(m_othersAsked.begin(), m_othersAsked.end(), marker) != m_othersAsked.end(); };
     if (std::none_of(m_othersNow.markers.begin(), m_othersNow.markers.end(), under))
         return;
-    for (std::size_t i = 0; i < m_othersCount && m_othersLeft > 0; ++i) {
+    for (std::size_t i = 0; i < m_othersNow.pairs.size() && m_othersLeft > 0; ++i) {
         const KeptOther& kept = m_othersNow.kept[i];
         if (kept.isMarker || kept.written || !under(kept.marker)
             || std::find(except.begin(), except.end(), m_others[i].code) != except.end())
@@ -335,7 +333,7 @@ void Writer::restOfOthers()
 {
     if (!m_others)
         return;
-    for (std::size_t i = 0; i < m_othersCount && m_othersLeft > 0; ++i) {
+    for (std::size_t i = 0; i < m_othersNow.pairs.size() && m_othersLeft > 0; ++i) {
         const NcDbForeignPair& p = m_others[i];
         if (!m_othersNow.kept[i].isMarker && !m_othersNow.kept[i].written) {
             othersWritten(i);

@@ -68,7 +68,7 @@ std::vector<NcDbForeignPair> Writer::takeKeptUnder(const wchar_t* marker)
     if (!m_others)
         return read;
     bool under = false;
-    for (std::size_t i = 0; i < m_othersCount; ++i) {
+    for (std::size_t i = 0; i < m_othersNow.pairs.size(); ++i) {
         const NcDbForeignPair& p = m_others[i];
         if (m_othersNow.kept[i].isMarker) {
             under = p.text == marker;

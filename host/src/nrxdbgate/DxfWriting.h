@@ -654,7 +654,6 @@ private:
     QIODevice* m_sink = nullptr;
     FileHandles m_files;
     const NcDbForeignPair* m_others = nullptr;   // the record's kept groups (see startOthers()), null for none
-    std::size_t m_othersCount = 0;
     // The texts written at the places of a block reference that repeat from one to the next (see
     // Emitter::RepeatedText): its block's name, its dynamic properties' names and text values by
     // their place, its attributes' tags by theirs; the layers of references, of attributes and of
