@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dxfnumbers {
+namespace [[gnu::visibility("hidden")]] dxfnumbers {
 
 using Style = NcDbForeignDrawingData::NumberStyle;
 
@@ -431,7 +431,7 @@ public:
             if (code < kRepeatCodes)
                 return noteRealAt(code, value, plain, hostDecimal);
             Noted n;
-            const bool read = noteReal(value, plain, &n);
+            const bool read = noteReal(value, plain, n);
             hostDecimal = n.hostDecimal;
             return read;
         }
@@ -483,7 +483,7 @@ private:
 
     // What noting a plain decimal did, to do again for the same text (see noteRealAt).
     struct Noted {
-        long long withPoint = 0, withoutPoint = 0, notFixed = 0;
+        bool withPoint = false, withoutPoint = false, notFixed = false;   // counted of the file (see count)
         bool keptText = false;   // its value noted with its text by keepText() (unless too many are)
         bool again = false;      // noting the text again does no more than that
         bool hostDecimal = false;   // the text, blanks and all, is what hostDecimal() takes
@@ -493,27 +493,27 @@ private:
         std::uint32_t seenAt = 0;   // the value's place in the seen filter
     };
 
-    bool noteReal(std::string_view value, double& plain, Noted* noted = nullptr)
+    bool noteReal(std::string_view value, double& plain, Noted& n)
     {
         const std::size_t written = value.size();
-        value = trimmed(value);
+        if (written == 0 || value.front() == ' ' || value.back() == ' ')
+            value = trimmed(value);
         PlainDecimal d;
         if (!plainDecimal(value, d)) {
             notePoint(value);
             noteOther(value);
             return false;
         }
-        plain = double(d.digits) / kTens[d.fraction];   // as the reader's quickReal() gives it
-        if (d.negative)
-            plain = -plain;
+        // As the reader's quickReal() gives it (the digits, below 2^63, converted as signed ones,
+        // which takes one instruction).
+        const double read = double(std::int64_t(d.digits)) / kTens[d.fraction];
+        plain = d.negative ? -read : read;
         // Told from the text's parts, in the one pass that took it apart and the zeros it ends in:
         // first what notePoint() tells of it.
-        const int zeros = zerosAtEnd(value, d);
-        Noted n;
-        if (!d.point)
-            n.withoutPoint = 1;
-        else if (zeros == d.fraction)
-            n.withPoint = 1;
+        const int zeros = value.back() == '0' ? zerosAtEnd(value, d) : 0;
+        n = Noted();
+        n.withoutPoint = !d.point;
+        n.withPoint = d.point && zeros == d.fraction;
         std::uint64_t digits = 0;
         int fraction = 0;
         if (ownDecimal(value, d, zeros, digits, fraction)) {
@@ -521,14 +521,14 @@ private:
             // value seen stays so, which noting it again would not change.
             noteSeen(bitsOf(plain));
             // LibreCAD's decimals give this text where the value is within half their last place of it.
-            n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]);
+            n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(std::int64_t(digits)))) * 1e16 < 0.5 * kTens[fraction]);
             n.again = true;
             // Its digits over their power of ten are `plain`, as "20" is "20.0"'s.
             n.hostDecimal = d.point && value.size() == written;
         } else if (d.point && d.fraction >= 2 && zeros > 0) {
             // Zeros at the end of two places or more of fraction ("412000.350"): as toldBy() tells
             // it, neither the writer's own text nor LibreCAD's, no exponent.
-            n.notFixed = 1;
+            n.notFixed = true;
             n.keptText = n.again = true;
         } else {
             noteOther(value);
@@ -536,8 +536,6 @@ private:
         count(n);
         if (n.keptText && !m_tooMany)
             n.held = keepText(bitsOf(plain), value, n.seenAt);
-        if (noted)
-            *noted = n;
         return true;
     }
 
@@ -557,7 +555,7 @@ private:
         std::uint32_t& misses = m_repeatMisses[std::size_t(code)];
         Noted n;
         if (misses >= kRepeatMisses && (++misses & 63) != 0) {
-            const bool read = noteReal(value, plain, &n);
+            const bool read = noteReal(value, plain, n);
             hostDecimal = n.hostDecimal;
             return read;
         }
@@ -580,7 +578,7 @@ private:
         }
         if (misses < kRepeatMisses)
             ++misses;
-        if (!noteReal(value, plain, &n))
+        if (!noteReal(value, plain, n))
             return false;
         hostDecimal = n.hostDecimal;
         if (n.again && value.size() <= Repeat::kMost) {

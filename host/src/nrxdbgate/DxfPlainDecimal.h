@@ -2,12 +2,13 @@
 
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace dxfnumbers {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table).
+namespace [[gnu::visibility("hidden")]] dxfnumbers {
 
 constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -28,12 +29,20 @@ inline std::uint64_t load8(const char* p)
     return v;
 }
 
-// A bit for each byte of x that is no digit (bit k for byte k).
+inline std::uint64_t load4(const char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A bit for each byte of x that is no digit (bit k for byte k), and maybe for the byte above one
+// of 0x8A or more after the xor: a byte of such a text is no digit and no point, whichever of its
+// bytes are marked.
 inline unsigned notDigits(std::uint64_t x)
 {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     const std::uint64_t t = x ^ 0x3030303030303030ull;   // a digit's byte becomes its value
-    const std::uint64_t high = (((t & ~kHigh) + 0x7676767676767676ull) | t) & kHigh;   // set where above 9
+    const std::uint64_t high = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;   // set where above 9
     return unsigned(((high >> 7) * 0x0102040810204080ull) >> 56);
 }
 
@@ -50,34 +59,28 @@ inline std::uint64_t eightDigits(std::uint64_t x)
 constexpr std::uint64_t kBytesBelow[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull,
                                          0xFFFFFFFFFFFFFFull, ~std::uint64_t(0)};
 
-// plainDecimal() of the text after its minus, of 8 to 16 bytes (as most coordinates are): its
-// bytes taken eight at a time, without a branch on each digit.
-inline bool plainDecimalOfEightOrMore(const char* p, int size, PlainDecimal& d)
+constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+
+// The bytes of the first eight places and of the last up to the k-th place of sixteen.
+constexpr std::uint64_t kLowMoved[] = {kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4], kBytesBelow[5],
+                                       kBytesBelow[6], kBytesBelow[7], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
+                                       kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
+                                       kBytesBelow[8]};
+constexpr std::uint64_t kHighMoved[] = {0, 0, 0, 0, 0, 0, 0, 0, kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4],
+                                        kBytesBelow[5], kBytesBelow[6], kBytesBelow[7], kBytesBelow[8]};
+
+// The last eight places of a text of 1 to 8 bytes ending it, '0' before it: read in two loads of
+// four bytes that overlap (or three of one, for a text of fewer than four), none beyond the text.
+inline std::uint64_t lastEight(const char* p, int size)
 {
-    const std::uint64_t first = load8(p), last = load8(p + size - 8);
-    const unsigned other = notDigits(first) | (notDigits(last) << (size - 8));
-    if ((other & (other - 1)) != 0)   // two bytes or more that are no digits
-        return false;
-    const int at = other ? __builtin_ctz(other) : size;   // of the point
-    d.point = other != 0;
-    if (d.point && p[at] != '.')
-        return false;
-    d.whole = at;
-    d.fraction = d.point ? size - at - 1 : 0;
-    if (d.whole == 0 || d.whole + d.fraction > 15)
-        return false;
-    // The text as sixteen places ending with it, zeros before it (low and high: the first eight
-    // and the last), then the point taken out: the places up to it move one up, a zero first.
-    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-    const int before = 16 - size;
-    const std::uint64_t low = ((first << (4 * before)) << (4 * before)) | (kZeros & kBytesBelow[before]);
-    const std::uint64_t high = last;
-    const int moved = d.point ? before + at + 1 : 0;   // the places that take the one below them
-    const std::uint64_t lowMoved = kBytesBelow[std::min(moved, 8)], highMoved = kBytesBelow[std::max(moved - 8, 0)];
-    const std::uint64_t lowDigits = (((low << 8) | '0') & lowMoved) | (low & ~lowMoved);
-    const std::uint64_t highDigits = (((high << 8) | (low >> 56)) & highMoved) | (high & ~highMoved);
-    d.digits = eightDigits(lowDigits) * 100000000ull + eightDigits(highDigits);
-    return true;
+    std::uint64_t text;   // the text in the low bytes
+    if (size >= 4)
+        text = load4(p) | load4(p + size - 4) << (8 * (size - 4));
+    else
+        text = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[size / 2])) << (8 * (size / 2))
+            | std::uint64_t(std::uint8_t(p[size - 1])) << (8 * (size - 1));
+    const int before = 8 - size;
+    return ((text << (4 * before)) << (4 * before)) | (kZeros & kBytesBelow[before]);
 }
 
 } // namespace detail
@@ -85,32 +88,49 @@ inline bool plainDecimalOfEightOrMore(const char* p, int size, PlainDecimal& d)
 // An optional minus, digits and, after a point, more digits, fifteen at most in all: its digits
 // and their power of ten are exact doubles, so one division gives the correctly rounded value.
 // False for any other text.
+// The text, of sixteen bytes at most after its minus, is taken as sixteen places ending with it,
+// zeros before it, in two words and without a branch on each byte: the one byte that is no digit
+// (if any) is the point, and taking it out moves the places before it one up, a zero first.
 inline bool plainDecimal(std::string_view s, PlainDecimal& d)
 {
+    using namespace detail;
     const char* p = s.data();
-    const char* end = p + s.size();
-    d.negative = p != end && *p == '-';
-    if (d.negative)
-        ++p;
-    if (end - p >= 8 && end - p <= 16)
-        return detail::plainDecimalOfEightOrMore(p, int(end - p), d);
-    const char* first = p;
-    d.digits = 0;
-    while (p != end && unsigned(*p - '0') < 10)
-        d.digits = d.digits * 10 + unsigned(*p++ - '0');
-    d.whole = int(p - first);
-    if (d.whole == 0 || d.whole > 15)
+    int size = int(s.size());
+    d.negative = size != 0 && *p == '-';
+    p += d.negative;
+    size -= d.negative;
+    if (size == 0 || size > 16)
         return false;
-    d.point = p != end && *p == '.';
-    d.fraction = 0;
-    if (d.point) {
-        ++p;
-        while (p != end && unsigned(*p - '0') < 10 && d.whole + d.fraction < 15) {
-            d.digits = d.digits * 10 + unsigned(*p++ - '0');
-            ++d.fraction;
-        }
+    std::uint64_t low, high;   // the first eight places and the last
+    if (size >= 8) {
+        const int before = 16 - size;
+        low = ((load8(p) << (4 * before)) << (4 * before)) | (kZeros & kBytesBelow[before]);
+        high = load8(p + size - 8);
+    } else {
+        low = kZeros;
+        high = lastEight(p, size);
     }
-    return p == end;
+    const unsigned other = notDigits(low) | notDigits(high) << 8;
+    if ((other & (other - 1)) != 0)   // two bytes or more that are no digits
+        return false;
+    d.point = other != 0;
+    if (!d.point) {
+        d.whole = size;
+        d.fraction = 0;
+        d.digits = eightDigits(low) * 100000000ull + eightDigits(high);
+        return size <= 15;
+    }
+    const int at = __builtin_ctz(other);   // the point's place of the sixteen
+    d.whole = at - (16 - size);
+    d.fraction = 15 - at;
+    if (d.whole == 0 || p[d.whole] != '.')
+        return false;
+    // The places up to the point's take the one below them.
+    const std::uint64_t lowMoved = kLowMoved[at], highMoved = kHighMoved[at];
+    const std::uint64_t lowDigits = (((low << 8) | '0') & lowMoved) | (low & ~lowMoved);
+    const std::uint64_t highDigits = (((high << 8) | (low >> 56)) & highMoved) | (high & ~highMoved);
+    d.digits = eightDigits(lowDigits) * 100000000ull + eightDigits(highDigits);
+    return true;
 }
 
 } // namespace dxfnumbers
