@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Seen only inside the host library: hidden, so that its calls within the library bind directly
 // (no call through the procedure linkage table).
@@ -39,7 +42,7 @@ inline std::uint64_t load4(const char* p)
 // A bit for each byte of x that is no digit (bit k for byte k), and maybe for the byte above one
 // of 0x8A or more after the xor: a byte of such a text is no digit and no point, whichever of its
 // bytes are marked.
-inline unsigned notDigits(std::uint64_t x)
+inline unsigned notDigitsOfWord(std::uint64_t x)
 {
     const std::uint64_t t = x ^ 0x3030303030303030ull;   // a digit's byte becomes its value
     const std::uint64_t high = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;   // set where above 9
@@ -61,14 +64,6 @@ constexpr std::uint64_t kBytesBelow[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 
 
 constexpr std::uint64_t kZeros = 0x3030303030303030ull;
 
-// The bytes of the first eight places and of the last up to the k-th place of sixteen.
-constexpr std::uint64_t kLowMoved[] = {kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4], kBytesBelow[5],
-                                       kBytesBelow[6], kBytesBelow[7], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
-                                       kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
-                                       kBytesBelow[8]};
-constexpr std::uint64_t kHighMoved[] = {0, 0, 0, 0, 0, 0, 0, 0, kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4],
-                                        kBytesBelow[5], kBytesBelow[6], kBytesBelow[7], kBytesBelow[8]};
-
 // The last eight places of a text of 1 to 8 bytes ending it, '0' before it: read in two loads of
 // four bytes that overlap (or three of one, for a text of fewer than four), none beyond the text.
 inline std::uint64_t lastEight(const char* p, int size)
@@ -83,15 +78,90 @@ inline std::uint64_t lastEight(const char* p, int size)
     return ((text << (4 * before)) << (4 * before)) | (kZeros & kBytesBelow[before]);
 }
 
+// Sixteen places of a text, the first eight in the low word: which are no digits, one taken out,
+// and the value of their digits. In one register of sixteen bytes where there is one.
+#ifdef __SSE2__
+struct Places {
+    __m128i values;   // each byte less '0', a digit's byte its value
+};
+
+inline Places places(std::uint64_t low, std::uint64_t high)
+{
+    return {_mm_sub_epi8(_mm_set_epi64x(std::int64_t(high), std::int64_t(low)), _mm_set1_epi8('0'))};
+}
+
+// A bit for each place that is no digit (bit k for place k).
+inline unsigned notDigits(const Places& x)
+{
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(x.values, _mm_set1_epi8(9)), x.values);
+    return ~unsigned(_mm_movemask_epi8(digits)) & 0xFFFF;
+}
+
+// The bytes of the places up to the k-th.
+struct MovedBytes {
+    alignas(16) std::uint8_t bytes[16][16];
+};
+constexpr MovedBytes kMoved = [] {
+    MovedBytes m{};
+    for (int at = 0; at < 16; ++at)
+        for (int k = 0; k <= at; ++k)
+            m.bytes[at][k] = 0xFF;
+    return m;
+}();
+
+// The places with the one at `at` taken out: those before it move one up, a zero first.
+inline Places withoutPlace(const Places& x, int at)
+{
+    const __m128i moved = _mm_load_si128(reinterpret_cast<const __m128i*>(kMoved.bytes[at]));
+    return {_mm_or_si128(_mm_and_si128(moved, _mm_slli_si128(x.values, 1)), _mm_andnot_si128(moved, x.values))};
+}
+
+// The value of sixteen digits: of each two, then four, then eight of them, a lane's each.
+inline std::uint64_t digitsOf(const Places& x)
+{
+    const __m128i twos = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(x.values, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                       _mm_srli_epi16(x.values, 8));
+    const __m128i fours = _mm_madd_epi16(twos, _mm_set1_epi32(100 | (1 << 16)));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
+    const auto both = std::uint64_t(_mm_cvtsi128_si64(eights));
+    return (both & 0xFFFFFFFFu) * 100000000ull + (both >> 32);
+}
+#else
+struct Places {
+    std::uint64_t low, high;
+};
+
+inline Places places(std::uint64_t low, std::uint64_t high) { return {low, high}; }
+
+inline unsigned notDigits(const Places& x) { return notDigitsOfWord(x.low) | notDigitsOfWord(x.high) << 8; }
+
+// The bytes of the first eight places and of the last up to the k-th place of sixteen.
+constexpr std::uint64_t kLowMoved[] = {kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4], kBytesBelow[5],
+                                       kBytesBelow[6], kBytesBelow[7], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
+                                       kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
+                                       kBytesBelow[8]};
+constexpr std::uint64_t kHighMoved[] = {0, 0, 0, 0, 0, 0, 0, 0, kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4],
+                                        kBytesBelow[5], kBytesBelow[6], kBytesBelow[7], kBytesBelow[8]};
+
+inline Places withoutPlace(const Places& x, int at)
+{
+    const std::uint64_t lowMoved = kLowMoved[at], highMoved = kHighMoved[at];
+    return {(((x.low << 8) | '0') & lowMoved) | (x.low & ~lowMoved),
+            (((x.high << 8) | (x.low >> 56)) & highMoved) | (x.high & ~highMoved)};
+}
+
+inline std::uint64_t digitsOf(const Places& x) { return eightDigits(x.low) * 100000000ull + eightDigits(x.high); }
+#endif
+
 } // namespace detail
 
 // An optional minus, digits and, after a point, more digits, fifteen at most in all: its digits
 // and their power of ten are exact doubles, so one division gives the correctly rounded value.
-// False for any other text.
+// False for any other text. Inlined wherever it is called: its parts then stay in registers.
 // The text, of sixteen bytes at most after its minus, is taken as sixteen places ending with it,
 // zeros before it, in two words and without a branch on each byte: the one byte that is no digit
 // (if any) is the point, and taking it out moves the places before it one up, a zero first.
-inline bool plainDecimal(std::string_view s, PlainDecimal& d)
+[[gnu::always_inline]] inline bool plainDecimal(std::string_view s, PlainDecimal& d)
 {
     using namespace detail;
     const char* p = s.data();
@@ -110,14 +180,15 @@ inline bool plainDecimal(std::string_view s, PlainDecimal& d)
         low = kZeros;
         high = lastEight(p, size);
     }
-    const unsigned other = notDigits(low) | notDigits(high) << 8;
+    const Places text = places(low, high);
+    const unsigned other = notDigits(text);
     if ((other & (other - 1)) != 0)   // two bytes or more that are no digits
         return false;
     d.point = other != 0;
     if (!d.point) {
         d.whole = size;
         d.fraction = 0;
-        d.digits = eightDigits(low) * 100000000ull + eightDigits(high);
+        d.digits = digitsOf(text);
         return size <= 15;
     }
     const int at = __builtin_ctz(other);   // the point's place of the sixteen
@@ -125,11 +196,7 @@ inline bool plainDecimal(std::string_view s, PlainDecimal& d)
     d.fraction = 15 - at;
     if (d.whole == 0 || p[d.whole] != '.')
         return false;
-    // The places up to the point's take the one below them.
-    const std::uint64_t lowMoved = kLowMoved[at], highMoved = kHighMoved[at];
-    const std::uint64_t lowDigits = (((low << 8) | '0') & lowMoved) | (low & ~lowMoved);
-    const std::uint64_t highDigits = (((high << 8) | (low >> 56)) & highMoved) | (high & ~highMoved);
-    d.digits = eightDigits(lowDigits) * 100000000ull + eightDigits(highDigits);
+    d.digits = digitsOf(withoutPlace(text, at));
     return true;
 }
 
