@@ -610,8 +610,8 @@ private:
         }
     }
 
-    // A value read in the writer's own form.
-    void noteSeen(std::uint64_t bits)
+    // A value read in the writer's own form (as most are: inlined where noted).
+    [[gnu::always_inline]] void noteSeen(std::uint64_t bits)
     {
         // Too many texts kept none, and take none again: the values seen then tell nothing.
         if (m_tooMany)

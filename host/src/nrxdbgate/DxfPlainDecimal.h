@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#ifdef __SSE2__
+#if defined(__SSE2__) && defined(__x86_64__)
+#define DXFNUMBERS_PLACES_IN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -80,7 +81,7 @@ inline std::uint64_t lastEight(const char* p, int size)
 
 // Sixteen places of a text, the first eight in the low word: which are no digits, one taken out,
 // and the value of their digits. In one register of sixteen bytes where there is one.
-#ifdef __SSE2__
+#ifdef DXFNUMBERS_PLACES_IN_SSE2
 struct Places {
     __m128i values;   // each byte less '0', a digit's byte its value
 };
