@@ -421,15 +421,15 @@ public:
 
     // The same, telling too whether the value's text is the writer's own plain decimal of it (as
     // hostDecimal() tells it), found on the way.
-    bool note(int code, std::string_view value, double& plain, bool& hostDecimal)
+    [[gnu::always_inline]] bool note(int code, std::string_view value, double& plain, bool& hostDecimal)
     {
         hostDecimal = false;
         const int kind = unsigned(code) < 1072u ? m_kinds[code] : 0;
         if (kind == 0)
             return false;
         if (kind == kRealGroup) {
-            if (code < kRepeatCodes)
-                return noteRealAt(code, value, plain, hostDecimal);
+            if (const int slot = repeatSlot(code); slot >= 0)
+                return noteRealAt(slot, value, plain, hostDecimal);
             Noted n;
             const bool read = noteReal(value, plain, n);
             hostDecimal = n.hostDecimal;
@@ -546,21 +546,33 @@ private:
         m_notFixed += n.notFixed;
     }
 
-    // A real of a group code below kRepeatCodes: one of the last two texts read at the code (a
-    // drawing writes the same few over and over at a code, "0.0" for every z, a text's height) is
+    // The place of a real's group code among those whose last texts are kept (see noteRealAt): the
+    // codes below kRepeatCodes and those of extended data; -1 for another.
+    static int repeatSlot(int code)
+    {
+        if (code < kRepeatCodes)
+            return code;
+        if (code >= 1010 && code <= 1059)
+            return kRepeatCodes + (code - 1010);
+        return -1;
+    }
+
+    // A real of a group code of the given place (see repeatSlot): one of the last few texts read at
+    // the code (a drawing writes the same few over and over at a code, "0.0" for every z, a text's
+    // height, the same values of a block's parameters in the extended data of each reference) is
     // noted as it was noted before, without taking it apart again. A code whose texts differ each
     // time (a coordinate) is looked at again only now and then.
-    bool noteRealAt(int code, std::string_view value, double& plain, bool& hostDecimal)
+    [[gnu::always_inline]] bool noteRealAt(int slot, std::string_view value, double& plain, bool& hostDecimal)
     {
-        std::uint32_t& misses = m_repeatMisses[std::size_t(code)];
+        std::uint32_t& misses = m_repeatMisses[std::size_t(slot)];
         Noted n;
         if (misses >= kRepeatMisses && (++misses & 63) != 0) {
             const bool read = noteReal(value, plain, n);
             hostDecimal = n.hostDecimal;
             return read;
         }
-        Repeat* last = m_repeats[std::size_t(code)];
-        for (int k = 0; k < 2; ++k) {
+        Repeat* last = m_repeats[std::size_t(slot)];
+        for (int k = 0; k < kRepeatWays; ++k) {
             Repeat& r = last[k];
             if (r.size != value.size() || !sameShortText(r.text, value.data(), value.size()))
                 continue;
@@ -571,8 +583,7 @@ private:
             // once, it is taken again only once its value may have been seen in the writer's form.
             if (r.noted.keptText && !m_tooMany && !(r.noted.held && !seen(r.noted.seenAt)))
                 r.noted.held = keepText(bitsOf(plain), trimmed(value), r.noted.seenAt);
-            if (k == 1)
-                std::swap(last[0], last[1]);
+            r.used = ++m_repeatClock;
             misses = 0;
             return true;
         }
@@ -582,11 +593,15 @@ private:
             return false;
         hostDecimal = n.hostDecimal;
         if (n.again && value.size() <= Repeat::kMost) {
-            last[1] = last[0];
-            last[0].size = value.size();
-            std::memcpy(last[0].text, value.data(), value.size());
-            last[0].plain = plain;
-            last[0].noted = n;
+            Repeat* oldest = last;
+            for (int k = 1; k < kRepeatWays; ++k)
+                if (last[k].used < oldest->used)
+                    oldest = last + k;
+            oldest->size = value.size();
+            std::memcpy(oldest->text, value.data(), value.size());
+            oldest->plain = plain;
+            oldest->noted = n;
+            oldest->used = ++m_repeatClock;
         }
         return true;
     }
@@ -780,18 +795,23 @@ private:
         std::uint64_t seen = 0, kept = 0;
     };
     std::vector<Filters> m_filters = std::vector<Filters>(std::size_t(1) << (kSeenBits - 6));
-    // The last two texts of reals read at each group code below kRepeatCodes, the latest first.
+    // The texts of reals read last at each group code of a place (see repeatSlot): the one used
+    // longest ago gives way to a new one.
     static constexpr int kRepeatCodes = 60;
+    static constexpr int kRepeatSlots = kRepeatCodes + 50;
+    static constexpr int kRepeatWays = 4;
     struct Repeat {
         static constexpr std::size_t kMost = 24;
         std::size_t size = SIZE_MAX;   // none yet
         char text[kMost];
         double plain = 0;
         Noted noted;
+        std::uint32_t used = 0;   // when last taken or noted, by m_repeatClock
     };
-    Repeat m_repeats[kRepeatCodes][2];
+    Repeat m_repeats[kRepeatSlots][kRepeatWays];
     static constexpr std::uint32_t kRepeatMisses = 16;   // in a row, after which a code is seldom looked at
-    std::uint32_t m_repeatMisses[kRepeatCodes] = {};
+    std::uint32_t m_repeatMisses[kRepeatSlots] = {};
+    std::uint32_t m_repeatClock = 0;
     // The texts told last (see told()), by a hash of their bytes.
     struct Remembered {
         static constexpr std::size_t kMost = 22;
