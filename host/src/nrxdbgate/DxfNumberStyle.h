@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dxfnumbers {
+namespace [[gnu::visibility("hidden")]] dxfnumbers {
 
 using Style = NcDbForeignDrawingData::NumberStyle;
 
@@ -421,17 +421,17 @@ public:
 
     // The same, telling too whether the value's text is the writer's own plain decimal of it (as
     // hostDecimal() tells it), found on the way.
-    bool note(int code, std::string_view value, double& plain, bool& hostDecimal)
+    [[gnu::always_inline]] bool note(int code, std::string_view value, double& plain, bool& hostDecimal)
     {
         hostDecimal = false;
         const int kind = unsigned(code) < 1072u ? m_kinds[code] : 0;
         if (kind == 0)
             return false;
         if (kind == kRealGroup) {
-            if (code < kRepeatCodes)
-                return noteRealAt(code, value, plain, hostDecimal);
+            if (const int slot = repeatSlot(code); slot >= 0)
+                return noteRealAt(slot, value, plain, hostDecimal);
             Noted n;
-            const bool read = noteReal(value, plain, &n);
+            const bool read = noteReal(value, plain, n);
             hostDecimal = n.hostDecimal;
             return read;
         }
@@ -483,7 +483,7 @@ private:
 
     // What noting a plain decimal did, to do again for the same text (see noteRealAt).
     struct Noted {
-        long long withPoint = 0, withoutPoint = 0, notFixed = 0;
+        bool withPoint = false, withoutPoint = false, notFixed = false;   // counted of the file (see count)
         bool keptText = false;   // its value noted with its text by keepText() (unless too many are)
         bool again = false;      // noting the text again does no more than that
         bool hostDecimal = false;   // the text, blanks and all, is what hostDecimal() takes
@@ -493,27 +493,27 @@ private:
         std::uint32_t seenAt = 0;   // the value's place in the seen filter
     };
 
-    bool noteReal(std::string_view value, double& plain, Noted* noted = nullptr)
+    bool noteReal(std::string_view value, double& plain, Noted& n)
     {
         const std::size_t written = value.size();
-        value = trimmed(value);
+        if (written == 0 || value.front() == ' ' || value.back() == ' ')
+            value = trimmed(value);
         PlainDecimal d;
         if (!plainDecimal(value, d)) {
             notePoint(value);
             noteOther(value);
             return false;
         }
-        plain = double(d.digits) / kTens[d.fraction];   // as the reader's quickReal() gives it
-        if (d.negative)
-            plain = -plain;
+        // As the reader's quickReal() gives it (the digits, below 2^63, converted as signed ones,
+        // which takes one instruction).
+        const double read = double(std::int64_t(d.digits)) / kTens[d.fraction];
+        plain = d.negative ? -read : read;
         // Told from the text's parts, in the one pass that took it apart and the zeros it ends in:
         // first what notePoint() tells of it.
-        const int zeros = zerosAtEnd(value, d);
-        Noted n;
-        if (!d.point)
-            n.withoutPoint = 1;
-        else if (zeros == d.fraction)
-            n.withPoint = 1;
+        const int zeros = value.back() == '0' ? zerosAtEnd(value, d) : 0;
+        n = Noted();
+        n.withoutPoint = !d.point;
+        n.withPoint = d.point && zeros == d.fraction;
         std::uint64_t digits = 0;
         int fraction = 0;
         if (ownDecimal(value, d, zeros, digits, fraction)) {
@@ -521,14 +521,14 @@ private:
             // value seen stays so, which noting it again would not change.
             noteSeen(bitsOf(plain));
             // LibreCAD's decimals give this text where the value is within half their last place of it.
-            n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(digits))) * 1e16 < 0.5 * kTens[fraction]);
+            n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(std::int64_t(digits)))) * 1e16 < 0.5 * kTens[fraction]);
             n.again = true;
             // Its digits over their power of ten are `plain`, as "20" is "20.0"'s.
             n.hostDecimal = d.point && value.size() == written;
         } else if (d.point && d.fraction >= 2 && zeros > 0) {
             // Zeros at the end of two places or more of fraction ("412000.350"): as toldBy() tells
             // it, neither the writer's own text nor LibreCAD's, no exponent.
-            n.notFixed = 1;
+            n.notFixed = true;
             n.keptText = n.again = true;
         } else {
             noteOther(value);
@@ -536,8 +536,6 @@ private:
         count(n);
         if (n.keptText && !m_tooMany)
             n.held = keepText(bitsOf(plain), value, n.seenAt);
-        if (noted)
-            *noted = n;
         return true;
     }
 
@@ -548,21 +546,33 @@ private:
         m_notFixed += n.notFixed;
     }
 
-    // A real of a group code below kRepeatCodes: one of the last two texts read at the code (a
-    // drawing writes the same few over and over at a code, "0.0" for every z, a text's height) is
+    // The place of a real's group code among those whose last texts are kept (see noteRealAt): the
+    // codes below kRepeatCodes and those of extended data; -1 for another.
+    static int repeatSlot(int code)
+    {
+        if (code < kRepeatCodes)
+            return code;
+        if (code >= 1010 && code <= 1059)
+            return kRepeatCodes + (code - 1010);
+        return -1;
+    }
+
+    // A real of a group code of the given place (see repeatSlot): one of the last few texts read at
+    // the code (a drawing writes the same few over and over at a code, "0.0" for every z, a text's
+    // height, the same values of a block's parameters in the extended data of each reference) is
     // noted as it was noted before, without taking it apart again. A code whose texts differ each
     // time (a coordinate) is looked at again only now and then.
-    bool noteRealAt(int code, std::string_view value, double& plain, bool& hostDecimal)
+    [[gnu::always_inline]] bool noteRealAt(int slot, std::string_view value, double& plain, bool& hostDecimal)
     {
-        std::uint32_t& misses = m_repeatMisses[std::size_t(code)];
+        std::uint32_t& misses = m_repeatMisses[std::size_t(slot)];
         Noted n;
         if (misses >= kRepeatMisses && (++misses & 63) != 0) {
-            const bool read = noteReal(value, plain, &n);
+            const bool read = noteReal(value, plain, n);
             hostDecimal = n.hostDecimal;
             return read;
         }
-        Repeat* last = m_repeats[std::size_t(code)];
-        for (int k = 0; k < 2; ++k) {
+        Repeat* last = m_repeats[std::size_t(slot)];
+        for (int k = 0; k < kRepeatWays; ++k) {
             Repeat& r = last[k];
             if (r.size != value.size() || !sameShortText(r.text, value.data(), value.size()))
                 continue;
@@ -573,22 +583,25 @@ private:
             // once, it is taken again only once its value may have been seen in the writer's form.
             if (r.noted.keptText && !m_tooMany && !(r.noted.held && !seen(r.noted.seenAt)))
                 r.noted.held = keepText(bitsOf(plain), trimmed(value), r.noted.seenAt);
-            if (k == 1)
-                std::swap(last[0], last[1]);
+            r.used = ++m_repeatClock;
             misses = 0;
             return true;
         }
         if (misses < kRepeatMisses)
             ++misses;
-        if (!noteReal(value, plain, &n))
+        if (!noteReal(value, plain, n))
             return false;
         hostDecimal = n.hostDecimal;
         if (n.again && value.size() <= Repeat::kMost) {
-            last[1] = last[0];
-            last[0].size = value.size();
-            std::memcpy(last[0].text, value.data(), value.size());
-            last[0].plain = plain;
-            last[0].noted = n;
+            Repeat* oldest = last;
+            for (int k = 1; k < kRepeatWays; ++k)
+                if (last[k].used < oldest->used)
+                    oldest = last + k;
+            oldest->size = value.size();
+            std::memcpy(oldest->text, value.data(), value.size());
+            oldest->plain = plain;
+            oldest->noted = n;
+            oldest->used = ++m_repeatClock;
         }
         return true;
     }
@@ -612,8 +625,8 @@ private:
         }
     }
 
-    // A value read in the writer's own form.
-    void noteSeen(std::uint64_t bits)
+    // A value read in the writer's own form (as most are: inlined where noted).
+    [[gnu::always_inline]] void noteSeen(std::uint64_t bits)
     {
         // Too many texts kept none, and take none again: the values seen then tell nothing.
         if (m_tooMany)
@@ -782,18 +795,23 @@ private:
         std::uint64_t seen = 0, kept = 0;
     };
     std::vector<Filters> m_filters = std::vector<Filters>(std::size_t(1) << (kSeenBits - 6));
-    // The last two texts of reals read at each group code below kRepeatCodes, the latest first.
+    // The texts of reals read last at each group code of a place (see repeatSlot): the one used
+    // longest ago gives way to a new one.
     static constexpr int kRepeatCodes = 60;
+    static constexpr int kRepeatSlots = kRepeatCodes + 50;
+    static constexpr int kRepeatWays = 4;
     struct Repeat {
         static constexpr std::size_t kMost = 24;
         std::size_t size = SIZE_MAX;   // none yet
         char text[kMost];
         double plain = 0;
         Noted noted;
+        std::uint32_t used = 0;   // when last taken or noted, by m_repeatClock
     };
-    Repeat m_repeats[kRepeatCodes][2];
+    Repeat m_repeats[kRepeatSlots][kRepeatWays];
     static constexpr std::uint32_t kRepeatMisses = 16;   // in a row, after which a code is seldom looked at
-    std::uint32_t m_repeatMisses[kRepeatCodes] = {};
+    std::uint32_t m_repeatMisses[kRepeatSlots] = {};
+    std::uint32_t m_repeatClock = 0;
     // The texts told last (see told()), by a hash of their bytes.
     struct Remembered {
         static constexpr std::size_t kMost = 22;

@@ -2,12 +2,17 @@
 
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__) && defined(__x86_64__)
+#define DXFNUMBERS_PLACES_IN_SSE2 1
+#include <emmintrin.h>
+#endif
 
-namespace dxfnumbers {
+// Seen only inside the host library: hidden, so that its calls within the library bind directly
+// (no call through the procedure linkage table).
+namespace [[gnu::visibility("hidden")]] dxfnumbers {
 
 constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -28,12 +33,20 @@ inline std::uint64_t load8(const char* p)
     return v;
 }
 
-// A bit for each byte of x that is no digit (bit k for byte k).
-inline unsigned notDigits(std::uint64_t x)
+inline std::uint64_t load4(const char* p)
 {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A bit for each byte of x that is no digit (bit k for byte k), and maybe for the byte above one
+// of 0x8A or more after the xor: a byte of such a text is no digit and no point, whichever of its
+// bytes are marked.
+inline unsigned notDigitsOfWord(std::uint64_t x)
+{
     const std::uint64_t t = x ^ 0x3030303030303030ull;   // a digit's byte becomes its value
-    const std::uint64_t high = (((t & ~kHigh) + 0x7676767676767676ull) | t) & kHigh;   // set where above 9
+    const std::uint64_t high = ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;   // set where above 9
     return unsigned(((high >> 7) * 0x0102040810204080ull) >> 56);
 }
 
@@ -50,67 +63,142 @@ inline std::uint64_t eightDigits(std::uint64_t x)
 constexpr std::uint64_t kBytesBelow[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull,
                                          0xFFFFFFFFFFFFFFull, ~std::uint64_t(0)};
 
-// plainDecimal() of the text after its minus, of 8 to 16 bytes (as most coordinates are): its
-// bytes taken eight at a time, without a branch on each digit.
-inline bool plainDecimalOfEightOrMore(const char* p, int size, PlainDecimal& d)
+constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+
+// The last eight places of a text of 1 to 8 bytes ending it, '0' before it: read in two loads of
+// four bytes that overlap (or three of one, for a text of fewer than four), none beyond the text.
+inline std::uint64_t lastEight(const char* p, int size)
 {
-    const std::uint64_t first = load8(p), last = load8(p + size - 8);
-    const unsigned other = notDigits(first) | (notDigits(last) << (size - 8));
-    if ((other & (other - 1)) != 0)   // two bytes or more that are no digits
-        return false;
-    const int at = other ? __builtin_ctz(other) : size;   // of the point
-    d.point = other != 0;
-    if (d.point && p[at] != '.')
-        return false;
-    d.whole = at;
-    d.fraction = d.point ? size - at - 1 : 0;
-    if (d.whole == 0 || d.whole + d.fraction > 15)
-        return false;
-    // The text as sixteen places ending with it, zeros before it (low and high: the first eight
-    // and the last), then the point taken out: the places up to it move one up, a zero first.
-    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-    const int before = 16 - size;
-    const std::uint64_t low = ((first << (4 * before)) << (4 * before)) | (kZeros & kBytesBelow[before]);
-    const std::uint64_t high = last;
-    const int moved = d.point ? before + at + 1 : 0;   // the places that take the one below them
-    const std::uint64_t lowMoved = kBytesBelow[std::min(moved, 8)], highMoved = kBytesBelow[std::max(moved - 8, 0)];
-    const std::uint64_t lowDigits = (((low << 8) | '0') & lowMoved) | (low & ~lowMoved);
-    const std::uint64_t highDigits = (((high << 8) | (low >> 56)) & highMoved) | (high & ~highMoved);
-    d.digits = eightDigits(lowDigits) * 100000000ull + eightDigits(highDigits);
-    return true;
+    std::uint64_t text;   // the text in the low bytes
+    if (size >= 4)
+        text = load4(p) | load4(p + size - 4) << (8 * (size - 4));
+    else
+        text = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[size / 2])) << (8 * (size / 2))
+            | std::uint64_t(std::uint8_t(p[size - 1])) << (8 * (size - 1));
+    const int before = 8 - size;
+    return ((text << (4 * before)) << (4 * before)) | (kZeros & kBytesBelow[before]);
 }
+
+// Sixteen places of a text, the first eight in the low word: which are no digits, one taken out,
+// and the value of their digits. In one register of sixteen bytes where there is one.
+#ifdef DXFNUMBERS_PLACES_IN_SSE2
+struct Places {
+    __m128i values;   // each byte less '0', a digit's byte its value
+};
+
+inline Places places(std::uint64_t low, std::uint64_t high)
+{
+    return {_mm_sub_epi8(_mm_set_epi64x(std::int64_t(high), std::int64_t(low)), _mm_set1_epi8('0'))};
+}
+
+// A bit for each place that is no digit (bit k for place k).
+inline unsigned notDigits(const Places& x)
+{
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(x.values, _mm_set1_epi8(9)), x.values);
+    return ~unsigned(_mm_movemask_epi8(digits)) & 0xFFFF;
+}
+
+// The bytes of the places up to the k-th.
+struct MovedBytes {
+    alignas(16) std::uint8_t bytes[16][16];
+};
+constexpr MovedBytes kMoved = [] {
+    MovedBytes m{};
+    for (int at = 0; at < 16; ++at)
+        for (int k = 0; k <= at; ++k)
+            m.bytes[at][k] = 0xFF;
+    return m;
+}();
+
+// The places with the one at `at` taken out: those before it move one up, a zero first.
+inline Places withoutPlace(const Places& x, int at)
+{
+    const __m128i moved = _mm_load_si128(reinterpret_cast<const __m128i*>(kMoved.bytes[at]));
+    return {_mm_or_si128(_mm_and_si128(moved, _mm_slli_si128(x.values, 1)), _mm_andnot_si128(moved, x.values))};
+}
+
+// The value of sixteen digits: of each two, then four, then eight of them, a lane's each.
+inline std::uint64_t digitsOf(const Places& x)
+{
+    const __m128i twos = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(x.values, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                       _mm_srli_epi16(x.values, 8));
+    const __m128i fours = _mm_madd_epi16(twos, _mm_set1_epi32(100 | (1 << 16)));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
+    const auto both = std::uint64_t(_mm_cvtsi128_si64(eights));
+    return (both & 0xFFFFFFFFu) * 100000000ull + (both >> 32);
+}
+#else
+struct Places {
+    std::uint64_t low, high;
+};
+
+inline Places places(std::uint64_t low, std::uint64_t high) { return {low, high}; }
+
+inline unsigned notDigits(const Places& x) { return notDigitsOfWord(x.low) | notDigitsOfWord(x.high) << 8; }
+
+// The bytes of the first eight places and of the last up to the k-th place of sixteen.
+constexpr std::uint64_t kLowMoved[] = {kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4], kBytesBelow[5],
+                                       kBytesBelow[6], kBytesBelow[7], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
+                                       kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8], kBytesBelow[8],
+                                       kBytesBelow[8]};
+constexpr std::uint64_t kHighMoved[] = {0, 0, 0, 0, 0, 0, 0, 0, kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4],
+                                        kBytesBelow[5], kBytesBelow[6], kBytesBelow[7], kBytesBelow[8]};
+
+inline Places withoutPlace(const Places& x, int at)
+{
+    const std::uint64_t lowMoved = kLowMoved[at], highMoved = kHighMoved[at];
+    return {(((x.low << 8) | '0') & lowMoved) | (x.low & ~lowMoved),
+            (((x.high << 8) | (x.low >> 56)) & highMoved) | (x.high & ~highMoved)};
+}
+
+inline std::uint64_t digitsOf(const Places& x) { return eightDigits(x.low) * 100000000ull + eightDigits(x.high); }
+#endif
 
 } // namespace detail
 
 // An optional minus, digits and, after a point, more digits, fifteen at most in all: its digits
 // and their power of ten are exact doubles, so one division gives the correctly rounded value.
-// False for any other text.
-inline bool plainDecimal(std::string_view s, PlainDecimal& d)
+// False for any other text. Inlined wherever it is called: its parts then stay in registers.
+// The text, of sixteen bytes at most after its minus, is taken as sixteen places ending with it,
+// zeros before it, in two words and without a branch on each byte: the one byte that is no digit
+// (if any) is the point, and taking it out moves the places before it one up, a zero first.
+[[gnu::always_inline]] inline bool plainDecimal(std::string_view s, PlainDecimal& d)
 {
+    using namespace detail;
     const char* p = s.data();
-    const char* end = p + s.size();
-    d.negative = p != end && *p == '-';
-    if (d.negative)
-        ++p;
-    if (end - p >= 8 && end - p <= 16)
-        return detail::plainDecimalOfEightOrMore(p, int(end - p), d);
-    const char* first = p;
-    d.digits = 0;
-    while (p != end && unsigned(*p - '0') < 10)
-        d.digits = d.digits * 10 + unsigned(*p++ - '0');
-    d.whole = int(p - first);
-    if (d.whole == 0 || d.whole > 15)
+    int size = int(s.size());
+    d.negative = size != 0 && *p == '-';
+    p += d.negative;
+    size -= d.negative;
+    if (size == 0 || size > 16)
         return false;
-    d.point = p != end && *p == '.';
-    d.fraction = 0;
-    if (d.point) {
-        ++p;
-        while (p != end && unsigned(*p - '0') < 10 && d.whole + d.fraction < 15) {
-            d.digits = d.digits * 10 + unsigned(*p++ - '0');
-            ++d.fraction;
-        }
+    std::uint64_t low, high;   // the first eight places and the last
+    if (size >= 8) {
+        const int before = 16 - size;
+        low = ((load8(p) << (4 * before)) << (4 * before)) | (kZeros & kBytesBelow[before]);
+        high = load8(p + size - 8);
+    } else {
+        low = kZeros;
+        high = lastEight(p, size);
     }
-    return p == end;
+    const Places text = places(low, high);
+    const unsigned other = notDigits(text);
+    if ((other & (other - 1)) != 0)   // two bytes or more that are no digits
+        return false;
+    d.point = other != 0;
+    if (!d.point) {
+        d.whole = size;
+        d.fraction = 0;
+        d.digits = digitsOf(text);
+        return size <= 15;
+    }
+    const int at = __builtin_ctz(other);   // the point's place of the sixteen
+    d.whole = at - (16 - size);
+    d.fraction = 15 - at;
+    if (d.whole == 0 || p[d.whole] != '.')
+        return false;
+    d.digits = digitsOf(withoutPlace(text, at));
+    return true;
 }
 
 } // namespace dxfnumbers
