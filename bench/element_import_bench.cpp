@@ -14,6 +14,19 @@
 // as it fills its table, timed apart; the bytes each preview keeps a line;
 // and the import and the update's moved write again in turn, call by call,
 // each from its own tables' state, for their ratio under one load.
+// The rows each figure meets: each call of the import beside COPY and of the
+// turns starts from its tables given back as they were (TableState), then
+// vacuumed and analysed and a checkpoint taken, so that the rows a write meets
+// have their hint bits set and their pages all-visible, as a user's rows are
+// once autovacuum has been by (and the position's loading read them): none of
+// them pays a first visit's hint bits or pruning, and each pays the full image
+// of a page it is the first to change after the checkpoint, as a user's write
+// after the server's own checkpoint does. The turns' moved write
+// (turn_update_moved_write) is the first update of the rows as the import
+// stored them. The tables are given back once more after the turns:
+// update_write's calls meet those rows, update_moved_write's first call the
+// same rows (held by update_write's calls, not vacuumed since) and its later
+// calls the rows the call before wrote, each call after a checkpoint.
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
 // import's time, flat per line from 10,000 to 100,000 lines; its preview at
 // most twice the import's preview; the run again flat per line as well.
