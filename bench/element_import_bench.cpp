@@ -13,7 +13,9 @@
 // lines); the cells the dialog shows of the update's preview lines are made
 // as it fills its table, timed apart; the bytes each preview keeps a line;
 // and the import and the update's moved write again in turn, call by call,
-// each from its own tables' state, for their ratio under one load.
+// each from its own tables' state, for their ratio under one load, and the
+// program's own processor time in each (the rest is the server's and the
+// wait for it).
 // The rows each figure meets: each call of the import beside COPY and of the
 // turns starts from its tables given back as they were (TableState), then
 // vacuumed and analysed and a checkpoint taken, so that the rows a write meets
@@ -261,19 +263,25 @@ void BM_ImportElements(benchmark::State& state)
         // changed meanwhile moved their ratio by a third either way.
         TableState stored(db.conn(), {QStringLiteral("dm_elements"), QStringLiteral("dm_dynprops")},
                           QStringLiteral("bench_stored_"));
-        std::vector<double> importTurns, movedTurns;
+        // The program's own processor time of each call apart: the rest is
+        // the server's and the wait for it.
+        std::vector<double> importTurns, movedTurns, importTurnsCpu, movedTurnsCpu;
         bool turnsOk = stored.ok();
         for (int call = 0; call < calls && turnsOk; ++call) {
             turnsOk = tables.restore();
+            double cpu = processCpuSeconds();
             importTurns.push_back(secondsOf([&] { turnsOk = import() && turnsOk; }));
+            importTurnsCpu.push_back(processCpuSeconds() - cpu);
             QVector<ImportRow> moved = updateRows;
             for (ImportRow& row : moved)
                 row.x += 0.0001;
             QVector<ElementRecord> records = updateRecords;
             turnsOk = turnsOk && stored.restore();
             HostOutput::instance().clearTranscript();
+            cpu = processCpuSeconds();
             movedTurns.push_back(
                 secondsOf([&] { turnsOk = runAttributeUpdate(conn, moved, records, false, -1) && turnsOk; }));
+            movedTurnsCpu.push_back(processCpuSeconds() - cpu);
         }
         // The rows as the import stored them again, for the writes below.
         turnsOk = stored.restore() && turnsOk;
@@ -356,6 +364,8 @@ void BM_ImportElements(benchmark::State& state)
         reportSpread(state, "turn_import", importTurn);
         reportSpread(state, "turn_update_moved_write", movedTurn);
         state.counters["turn_update_moved_write_to_import"] = importTurn.median > 0 ? movedTurn.median / importTurn.median : 0;
+        state.counters["turn_import_client_cpu_s"] = median(importTurnsCpu);
+        state.counters["turn_update_moved_write_client_cpu_s"] = median(movedTurnsCpu);
     }
 }
 // When each element's line was printed. The lines of a statement come
