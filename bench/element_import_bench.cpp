@@ -13,7 +13,22 @@
 // lines); the cells the dialog shows of the update's preview lines are made
 // as it fills its table, timed apart; the bytes each preview keeps a line;
 // and the import and the update's moved write again in turn, call by call,
-// each from its own tables' state, for their ratio under one load.
+// each from its own tables' state, for their ratio under one load, and the
+// program's own processor time in each (the rest is the server's and the
+// wait for it).
+// The rows each figure meets: each call of the import beside COPY and of the
+// turns starts from its tables given back as they were (TableState), then
+// vacuumed and analysed and a checkpoint taken, so that the rows a write meets
+// have their hint bits set and their pages all-visible, as a user's rows are
+// once autovacuum has been by (and the position's loading read them): none of
+// them pays a first visit's hint bits or pruning, and each pays the full image
+// of a page it is the first to change after the checkpoint, as a user's write
+// after the server's own checkpoint does. The turns' moved write
+// (turn_update_moved_write) is the first update of the rows as the import
+// stored them. The tables are given back once more after the turns:
+// update_write's calls meet those rows, update_moved_write's first call the
+// same rows (held by update_write's calls, not vacuumed since) and its later
+// calls the rows the call before wrote, each call after a checkpoint.
 // Goals: the import at 0.8 of COPY or more; the update's write at most the
 // import's time, flat per line from 10,000 to 100,000 lines; its preview at
 // most twice the import's preview; the run again flat per line as well.
@@ -248,19 +263,25 @@ void BM_ImportElements(benchmark::State& state)
         // changed meanwhile moved their ratio by a third either way.
         TableState stored(db.conn(), {QStringLiteral("dm_elements"), QStringLiteral("dm_dynprops")},
                           QStringLiteral("bench_stored_"));
-        std::vector<double> importTurns, movedTurns;
+        // The program's own processor time of each call apart: the rest is
+        // the server's and the wait for it.
+        std::vector<double> importTurns, movedTurns, importTurnsCpu, movedTurnsCpu;
         bool turnsOk = stored.ok();
         for (int call = 0; call < calls && turnsOk; ++call) {
             turnsOk = tables.restore();
+            double cpu = processCpuSeconds();
             importTurns.push_back(secondsOf([&] { turnsOk = import() && turnsOk; }));
+            importTurnsCpu.push_back(processCpuSeconds() - cpu);
             QVector<ImportRow> moved = updateRows;
             for (ImportRow& row : moved)
                 row.x += 0.0001;
             QVector<ElementRecord> records = updateRecords;
             turnsOk = turnsOk && stored.restore();
             HostOutput::instance().clearTranscript();
+            cpu = processCpuSeconds();
             movedTurns.push_back(
                 secondsOf([&] { turnsOk = runAttributeUpdate(conn, moved, records, false, -1) && turnsOk; }));
+            movedTurnsCpu.push_back(processCpuSeconds() - cpu);
         }
         // The rows as the import stored them again, for the writes below.
         turnsOk = stored.restore() && turnsOk;
@@ -343,6 +364,8 @@ void BM_ImportElements(benchmark::State& state)
         reportSpread(state, "turn_import", importTurn);
         reportSpread(state, "turn_update_moved_write", movedTurn);
         state.counters["turn_update_moved_write_to_import"] = importTurn.median > 0 ? movedTurn.median / importTurn.median : 0;
+        state.counters["turn_import_client_cpu_s"] = median(importTurnsCpu);
+        state.counters["turn_update_moved_write_client_cpu_s"] = median(movedTurnsCpu);
     }
 }
 // When each element's line was printed. The lines of a statement come

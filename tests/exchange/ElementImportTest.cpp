@@ -989,11 +989,22 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsEachPropsTextAsStored)
         rows << out[i].row;
         records << out[i].record;
     }
-    // The write sets the marker angle the line keeps, in its own notation.
+    // The line gives no angle: the write keeps the marker angle as stored, its
+    // text too, so that a props row is written (and logged) only where the
+    // record could not hold the stored text.
+    db().exec("delete from audit_log");
     ASSERT_TRUE(runAttributeUpdate(conn(), rows, records, false, -1));
-    QStringList written, props;
-    for (int i = 0; i < records.size(); ++i)
+    QStringList written, props, rewritten;
+    for (int i = 0; i < records.size(); ++i) {
         written << (cases[i].props.isNull() ? QStringLiteral("-") : records[i].dynPropsText());
+        if (!cases[i].props.isNull() && written.last() != cases[i].props.toString())
+            rewritten << kindCode(cases[i].kind) + QStringLiteral("_dynprops|") +
+                             records[i].attributes.value(QStringLiteral("element_id"));
+    }
+    EXPECT_EQ(written[1], turned.dynPropsText());
+    EXPECT_EQ(db().rows("select table_name, new_data->>'element_id' from audit_log "
+                        "where table_name like '%dynprops' and operation = 'UPDATE' order by audit_id"),
+              rewritten);
     for (const Case& c : cases)
         props << sql::execParams(db().conn(),
                                  QStringLiteral("select coalesce(p.props, '-') from %1_elements t left join %1_dynprops p "
