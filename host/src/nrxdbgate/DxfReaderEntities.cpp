@@ -340,6 +340,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     bool anyWidth = false;
     // The vertices' owner, kept when they all name the same.
     std::optional<Pair> vertexOwner;
+    std::string vertexOwnerText;   // its text, held here: the text read is gone some records later
     bool oneOwner = true;
     VertexCommon common;
     while (r.type == "VERTEX") {
@@ -347,9 +348,11 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
             common.take(r, *this);
         if (pl && (integer(r, 70) & 16) == 0) {
             const Pair* owner = ownerPair(r);
-            if (handles.empty())
+            if (handles.empty()) {
                 vertexOwner = owner ? std::optional<Pair>(*owner) : std::nullopt;
-            else if (owner ? !vertexOwner || toHandle(*owner) != toHandle(*vertexOwner) : bool(vertexOwner))
+                if (owner)
+                    vertexOwner->value = vertexOwnerText.assign(owner->value.data(), owner->value.size());
+            } else if (owner ? !vertexOwner || toHandle(*owner) != toHandle(*vertexOwner) : bool(vertexOwner))
                 oneOwner = false;
             keepOwnerLeftOut(r);
             // In the polyline's plane, as read: through the world its last digits would change.
