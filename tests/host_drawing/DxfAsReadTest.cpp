@@ -309,6 +309,32 @@ TEST_F(DxfAsRead, VerticesAndSequenceEndsKeepTheirHandles)
     EXPECT_EQ(saveAndRead(db, "again.dxf"), *saved);
 }
 
+// The owner all of a 2D polyline's vertices name, when it is another object of the file and not
+// the polyline, stays theirs however many vertices follow the first: a polyline of some megabytes
+// spans several of the pieces the file is read in.
+TEST_F(DxfAsRead, VerticesKeepTheOwnerTheyNamePastManyVertices)
+{
+    for (const int count : {2, 40000}) {
+        QByteArray lines, vertices;   // lines enough that the polyline starts past the first piece
+        for (int k = 0; k < count; ++k)
+            lines += "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n" + QByteArray::number(k) + ".0\n 21\n0.0\n 31\n0.0\n";
+        for (int k = 0; k < count; ++k)
+            vertices += "  0\nVERTEX\n  5\n" + QByteArray::number(0x100 + k, 16).toUpper()
+                        + "\n330\n4F\n  8\n0\n 10\n" + QByteArray::number(k) + ".0\n 20\n0.0\n 30\n0.0\n 70\n0\n";
+        const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n")
+                                + section("ENTITIES", "  0\nLINE\n  5\n4F\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+                                                      + lines + "  0\nPOLYLINE\n  5\n50\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                                                      + vertices + "  0\nSEQEND\n  5\n53\n  8\n0\n")
+                                + "  0\nEOF\n";
+        if (count > 2)
+            ASSERT_GT(text.size(), 4 << 20);
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(text, db, QStringLiteral("vertices%1").arg(count));
+        ASSERT_TRUE(saved) << count;
+        EXPECT_EQ(saved->count("\n330\n4F\n"), count) << count;
+    }
+}
+
 // Ends of sequences read under one handle, and a vertex under it too: the end of the insert whose
 // id comes first by its digits as text keeps it (as it did when those ends were kept under keys
 // naming the id), the others, the vertex included, are given new ones; at every save the same.
