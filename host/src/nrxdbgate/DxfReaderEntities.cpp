@@ -138,15 +138,15 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
     } else {
         append(r, ent, owner, type == EntityType::MText ? Appended::OwnXDataTaken : Appended::Interpreted);
         if (type == EntityType::AttributeDefinition)
-            keepLeftOut(r, ent, {7, 73, 280});
+            keepLeftOut(r, ent, {7, 73, 280}, roles);
         else if (type == EntityType::Text)
-            keepLeftOut(r, ent, {7});
+            keepLeftOut(r, ent, {7}, roles);
         else if (type == EntityType::MText)
-            keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441});
+            keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441}, roles);
         else if (type == EntityType::LwPolyline)
-            keepLeftOut(r, ent, {43});
+            keepLeftOut(r, ent, {43}, roles);
         else
-            keepLeftOut(r, ent);
+            keepLeftOut(r, ent, {}, roles);
         if (type == EntityType::Text || type == EntityType::AttributeDefinition) {
             keepTextAsWritten(r, ent, L"AcDbText");
             keepLeftAlignment(r, ent);
@@ -327,7 +327,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         if (flags & 1)
             pl->makeClosed();
         append(r, pl, owner);
-        keepLeftOut(r, pl, {70});
+        keepLeftOut(r, pl, {70}, &dxfgroups::polyline());
         keepOthers(r, pl, dxfgroups::polyline());
         keepGroupOrder(r, pl, &dxfgroups::polyline(), false);
     } else {
@@ -482,7 +482,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     keepSpaceFlag(r, ref, owner);
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
-    keepLeftOut(r, ref);
+    keepLeftOut(r, ref, {}, &dxfgroups::insert());
     keepGroupOrder(r, ref, &dxfgroups::insert(), false);
     readRecord(r);
     if (!hasAttributes)
@@ -511,7 +511,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepTextAsWritten(r, att, L"AcDbText");
         keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
-        keepLeftOut(r, att, {7, 73, 280});
+        keepLeftOut(r, att, {7, 73, 280}, &dxfgroups::attribute());
         keepGroupOrder(r, att, &dxfgroups::attribute(), false);
         readRecord(r);
     }
