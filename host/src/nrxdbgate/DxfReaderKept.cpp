@@ -18,11 +18,6 @@ NcDbForeignRecord Reader::foreignRecord(const Record& r, bool tableRecord) const
     return f;
 }
 
-void Reader::keepGroups(const Record& r, NcDbObjectId id)
-{
-    keepPairs(id, groupsOf(r));
-}
-
 std::vector<NcDbForeignPair> Reader::groupsOf(const Record& r) const
 {
     if (!r.find(102))   // no group opens
@@ -594,22 +589,14 @@ bool entityMarker(const Pair& p)
 
 } // namespace
 
-Reader::FormTold& Reader::formOf(const Record& r, const dxfgroups::Roles* roles)
+Reader::FormTold& Reader::compareForm(const Record& r, FormTold& told)
 {
-    FormTold* told = m_formsTold.data();
-    FormTold* const end = told + m_formsTold.size();
-    while (told != end && told->roles != roles)
-        ++told;
-    if (told == end)
-        return tellForm(r, roles, nullptr);
-    if (told->record == &r && told->line == r.line)
-        return *told;   // compared already
     // What inHostOrder() looks at: the codes up to an embedded object, and which markers are the
     // entity subclass's. Compared where they stand with those told last: mostly the same.
-    const std::size_t n = told->codes.size();
+    const std::size_t n = told.codes.size();
     bool same = n > 0 && n <= r.xdataStart && (n == r.xdataStart || r.pairs[n].code == 101);
     const Pair* const pairs = r.pairs.data();
-    const int* const before = told->codes.data();
+    const int* const before = told.codes.data();
     for (std::size_t i = 0; same && i < n; ++i) {
         const int code = pairs[i].code;   // never 101 where it is the code told
         if (code != before[i])
@@ -618,10 +605,10 @@ Reader::FormTold& Reader::formOf(const Record& r, const dxfgroups::Roles* roles)
             same = !entityMarker(pairs[i]);
     }
     if (!same)
-        return tellForm(r, roles, told);
-    told->record = &r;
-    told->line = r.line;
-    return *told;
+        return tellForm(r, told.roles, &told);
+    told.record = &r;
+    told.line = r.line;
+    return told;
 }
 
 Reader::FormTold& Reader::tellForm(const Record& r, const dxfgroups::Roles* roles, FormTold* told)

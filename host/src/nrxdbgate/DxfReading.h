@@ -310,7 +310,11 @@ private:
 
     // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
     // reactors): they point at objects kept as read, and are written back with the record.
-    void keepGroups(const Record& r, NcDbObjectId id);
+    void keepGroups(const Record& r, NcDbObjectId id)
+    {
+        if (r.find(102))   // most records have none
+            keepPairs(id, groupsOf(r));
+    }
     // The record's "{...}" groups (its reactors, its extension dictionary), each kept whole.
     std::vector<NcDbForeignPair> groupsOf(const Record& r) const;
     // The groups of an interpreted record the host does not interpret, kept with its object in
@@ -561,7 +565,15 @@ private:
     // What is told of the form of the last record of these roles, compared with the record once
     // however many steps ask (see FormTold).
     struct FormTold;
-    FormTold& formOf(const Record& r, const dxfgroups::Roles* roles);
+    FormTold& formOf(const Record& r, const dxfgroups::Roles* roles)
+    {
+        for (FormTold& told : m_formsTold)
+            if (told.roles == roles)
+                return told.record == &r && told.line == r.line ? told : compareForm(r, told);
+        return tellForm(r, roles, nullptr);
+    }
+    // Compares the record with the form told last for its roles.
+    FormTold& compareForm(const Record& r, FormTold& told);
     // A form told anew (`told` null: for the first record of these roles).
     [[gnu::noinline]] FormTold& tellForm(const Record& r, const dxfgroups::Roles* roles, FormTold* told);
 
