@@ -26,18 +26,42 @@ namespace {
 enum class EntityType { Line, Circle, Arc, Point, LwPolyline, Text, MText, AttributeDefinition, Insert, Polyline, Viewport,
                         Hatch, Table, Other };
 
+// Whether the type is the name given, compared in a length known when compiling: every record asks.
+template <std::size_t N>
+bool named(std::string_view type, const char (&name)[N])
+{
+    return type.size() == N - 1 && std::memcmp(type.data(), name, N - 1) == 0;
+}
+
 EntityType entityType(std::string_view type)
 {
-    static const std::pair<std::string_view, EntityType> types[] = {
-        {"LINE", EntityType::Line},       {"CIRCLE", EntityType::Circle},     {"ARC", EntityType::Arc},
-        {"POINT", EntityType::Point},     {"LWPOLYLINE", EntityType::LwPolyline}, {"TEXT", EntityType::Text},
-        {"MTEXT", EntityType::MText},     {"ATTDEF", EntityType::AttributeDefinition}, {"INSERT", EntityType::Insert},
-        {"POLYLINE", EntityType::Polyline}, {"VIEWPORT", EntityType::Viewport}, {"HATCH", EntityType::Hatch},
-        {"ACAD_TABLE", EntityType::Table}};
-    for (const auto& [name, t] : types)
-        if (name.size() == type.size() && std::memcmp(name.data(), type.data(), type.size()) == 0)
-            return t;
-    return EntityType::Other;
+    if (type.empty())
+        return EntityType::Other;
+    switch (type.front()) {
+    case 'L':
+        return named(type, "LINE") ? EntityType::Line : named(type, "LWPOLYLINE") ? EntityType::LwPolyline : EntityType::Other;
+    case 'C':
+        return named(type, "CIRCLE") ? EntityType::Circle : EntityType::Other;
+    case 'A':
+        return named(type, "ARC")          ? EntityType::Arc
+             : named(type, "ATTDEF")       ? EntityType::AttributeDefinition
+             : named(type, "ACAD_TABLE")   ? EntityType::Table
+                                           : EntityType::Other;
+    case 'P':
+        return named(type, "POINT") ? EntityType::Point : named(type, "POLYLINE") ? EntityType::Polyline : EntityType::Other;
+    case 'T':
+        return named(type, "TEXT") ? EntityType::Text : EntityType::Other;
+    case 'M':
+        return named(type, "MTEXT") ? EntityType::MText : EntityType::Other;
+    case 'I':
+        return named(type, "INSERT") ? EntityType::Insert : EntityType::Other;
+    case 'V':
+        return named(type, "VIEWPORT") ? EntityType::Viewport : EntityType::Other;
+    case 'H':
+        return named(type, "HATCH") ? EntityType::Hatch : EntityType::Other;
+    default:
+        return EntityType::Other;
+    }
 }
 
 } // namespace

@@ -315,6 +315,9 @@ bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std
     } else {
         return false;
     }
+    // The world's own normal, as nearly every record has, told without the tolerance's sums.
+    if (normal.x == 0 && normal.y == 0 && normal.z == 1)
+        return true;
     return normal.isEqualTo(NcGeVector3d::kZAxis);
 }
 
@@ -677,6 +680,8 @@ bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)
 
 const Pair* Reader::ownerPair(const Record& r)
 {
+    if (!r.find(102))   // no "{...}" group: the first owner is the one
+        return r.find(330);
     bool inGroup = false;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
