@@ -199,14 +199,30 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
     // name, as written, is decoded and looked up once.
     const Pair* layerPair = r.find(8);
     const std::string_view layerBytes = layerPair ? layerPair->value : std::string_view("0");
-    auto known = m_layerIds.find(layerBytes);
-    if (__builtin_expect(known == m_layerIds.end(), 0)) {
-        noteLayerRead(layerPair, layerBytes, r.line);
-        known = m_layerIds.find(layerBytes);
+    // Told apart by their length and their first and last bytes before all of them.
+    const LayerRead* known = nullptr;
+    const std::size_t size = layerBytes.size();
+    for (const LayerLast& last : m_layersLast.held)
+        if (last.read && last.bytes.size() == size && size > 0 && last.bytes[0] == layerBytes[0]
+            && last.bytes[size - 1] == layerBytes[size - 1] && std::memcmp(last.bytes.data(), layerBytes.data(), size) == 0) {
+            known = last.read;
+            break;
+        }
+    if (!known) {
+        auto found = m_layerIds.find(layerBytes);
+        if (__builtin_expect(found == m_layerIds.end(), 0)) {
+            noteLayerRead(layerPair, layerBytes, r.line);
+            found = m_layerIds.find(layerBytes);
+        }
+        known = &found->second;
+        LayerLast& last = m_layersLast.held[m_layersLast.next];
+        last.bytes.assign(layerBytes.data(), layerBytes.size());
+        last.read = known;
+        m_layersLast.next = (m_layersLast.next + 1) % std::size(m_layersLast.held);
     }
-    ent->setLayer(known->second.id, false, true);
+    ent->setLayer(known->id, false, true);
     // A layer named in another case than its record, or with escapes, is kept as named.
-    if (known->second.asWritten && !foreign)   // kept with its record
+    if (known->asWritten && !foreign)   // kept with its record
         keepNameAsWritten(ent, L"AcDbEntity", *layerPair);
     if (const Pair* c = r.find(62)) {
         const long long index = toInt(*c);

@@ -473,6 +473,7 @@ private:
         m_byteTable = dxfcodepage::ByteTable(codec);
         ++m_codePageGeneration;
         m_layerIds.clear();
+        m_layersLast = {};
         m_lastInserted = nullptr;
         m_layerNamed = {};
     }
@@ -796,6 +797,17 @@ private:
         bool asWritten = false;   // named in another case than its record, or with escapes
     };
     std::map<std::string, LayerRead, std::less<>> m_layerIds;   // by the name's bytes as written
+    // The last layers of m_layerIds named, by the same bytes (a plan's marks take turns on three,
+    // a drawing's references and their attributes on two), and which of them to give up next.
+    struct LayerLast {
+        std::string bytes;
+        const LayerRead* read = nullptr;
+    };
+    struct LayersLast {
+        LayerLast held[4];
+        unsigned next = 0;
+    };
+    LayersLast m_layersLast;
     // What namesLayerOf() told last: of these bytes and the entity's layer, a name held once for
     // all its entities (see NcDbSharedName).
     struct LayerNamed {
