@@ -529,7 +529,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         return;
     // Room for as many attributes as the reference before had, at once rather than grown.
     ref->reserveAttributes(m_lastAttributeCount);
-    while (r.type == "ATTRIB") {
+    while (named(r.type, "ATTRIB")) {
         auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", scratch(r, 2));
         textBody(r, att);
         att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
@@ -555,7 +555,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepGroupOrder(r, att, &dxfgroups::attribute(), false);
         readRecord(r);
     }
-    if (r.type != "SEQEND")
+    if (!named(r.type, "SEQEND"))
         fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
     m_lastAttributeCount = ref->attributeIds().size();
     keepSequenceHandles(ref, {}, r);

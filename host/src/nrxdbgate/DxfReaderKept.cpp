@@ -584,10 +584,15 @@ void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroup
 
 namespace {
 
-// Whether a marker is the entity subclass's: told by the value as written first, as mostly.
+// Whether a marker is the entity subclass's: told by the value as written first, as mostly (a
+// value of another length is trimmed only where it starts or ends with a blank).
 bool entityMarker(const Pair& p)
 {
-    return p.value.size() == 10 ? p.value == "AcDbEntity" : p.value.size() > 10 && trimmed(p.value) == "AcDbEntity";
+    const std::string_view v = p.value;
+    if (v.size() == 10)
+        return std::memcmp(v.data(), "AcDbEntity", 10) == 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    return v.size() > 10 && (blank(v.front()) || blank(v.back())) && trimmed(v) == "AcDbEntity";
 }
 
 } // namespace
