@@ -10,9 +10,12 @@
 
 TEST(CompactText, EveryTextComesBackAsItWasSet)
 {
+    // Short texts of Cyrillic letters at the edges of those held in a byte (U+0400, U+047F) and just
+    // past them (U+0480, U+03FF), and Latin-1 with Cyrillic, which no byte a character holds.
     const std::wstring texts[] = {L"", L"0", L"4711", L"1234567", L"12345678", L"\u00ff\u00e9", L"ДМ.100",
-                                  L"Выноска видна", std::wstring(1, wchar_t(0x1F600)) + L"a", std::wstring(3, L'\0'),
-                                  std::wstring(100000, L'ж')};
+                                  L"Пп.3", L"ЁёЖ\u0400\u047f\u007f", L"Пп.3456", L"Пп.34567", L"Ж\u0480", L"\u03ffЖ",
+                                  L"\u00e9Ж", L"Выноска видна", std::wstring(1, wchar_t(0x1F600)) + L"a",
+                                  std::wstring(3, L'\0'), std::wstring(100000, L'ж')};
     for (const std::wstring& text : texts) {
         SCOPED_TRACE(text.size());
         NcDbCompactText held(text);

@@ -152,8 +152,13 @@ Nc::ErrorStatus NcDbBlockReference::setPosition(const NcGePoint3d& p)
     return Nc::eOk;
 }
 
+// A reference read or made with the defaults (no turn, scale 1, the plane of the drawing), as most
+// are, holds none apart: told at once, before the value is put in its normal form.
+
 Nc::ErrorStatus NcDbBlockReference::setRotation(double angle)
 {
+    if (!m_turned && angle == 0)
+        return Nc::eOk;
     setHeldApart(m_turned, &Turned::rotation, normalizedAngle(angle));
     return Nc::eOk;
 }
@@ -162,12 +167,16 @@ Nc::ErrorStatus NcDbBlockReference::setScaleFactors(const NcGeScale3d& scale)
 {
     if (scale.sx == 0 || scale.sy == 0 || scale.sz == 0)
         return Nc::eInvalidInput;
+    if (!m_turned && scale.sx == 1 && scale.sy == 1 && scale.sz == 1)
+        return Nc::eOk;
     setHeldApart(m_turned, &Turned::scale, scale);
     return Nc::eOk;
 }
 
 Nc::ErrorStatus NcDbBlockReference::setNormal(const NcGeVector3d& n)
 {
+    if (!m_turned && n.x == 0 && n.y == 0 && n.z == 1 && !std::signbit(n.x) && !std::signbit(n.y))
+        return Nc::eOk;
     if (n.isZeroLength())
         return Nc::eInvalidInput;
     setHeldApart(m_turned, &Turned::normal, n.normal());

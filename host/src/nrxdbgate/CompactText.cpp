@@ -61,14 +61,22 @@ void NcDbCompactText::release()
 void NcDbCompactText::assign(std::wstring_view text)
 {
     std::uint32_t highest = 0;
-    for (const wchar_t c : text)
-        highest = std::max(highest, std::uint32_t(c));
+    bool cyrillic = true;   // each character ASCII or of the Cyrillic ones held in a byte
+    for (const wchar_t c : text) {
+        const auto v = std::uint32_t(c);
+        highest = std::max(highest, v);
+        cyrillic = cyrillic && (v < 0x80 || v - kCyrillicFrom < 0x80);
+    }
     const std::size_t width = highest < 0x100 ? 1 : highest < 0x10000 ? 2 : 4;
     release();
-    if (width == 1 && text.size() <= kMostInside) {
-        std::uintptr_t word = 1 | std::uintptr_t(text.size()) << 1;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            word |= std::uintptr_t(std::uint32_t(text[i]) & 0xFF) << (8 * (i + 1));
+    if (text.size() <= kMostInside && (width == 1 || cyrillic)) {
+        const bool page = width != 1;
+        std::uintptr_t word = 1 | std::uintptr_t(text.size()) << 1 | (page ? kCyrillic : 0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto v = std::uint32_t(text[i]);
+            const std::uint32_t byte = page && v >= 0x80 ? v - kCyrillicFrom + 0x80 : v;
+            word |= std::uintptr_t(byte & 0xFF) << (8 * (i + 1));
+        }
         m_word = word;
         return;
     }
@@ -104,8 +112,11 @@ void NcDbCompactText::copyTo(std::wstring& out) const
 {
     out.resize(size());
     if (inside()) {
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = wchar_t((m_word >> (8 * (i + 1))) & 0xFF);
+        const std::uint32_t above = m_word & kCyrillic ? kCyrillicFrom - 0x80 : 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto byte = std::uint32_t((m_word >> (8 * (i + 1))) & 0xFF);
+            out[i] = wchar_t(byte >= 0x80 ? byte + above : byte);
+        }
         return;
     }
     const auto* chars = reinterpret_cast<const unsigned char*>(block() + 1);

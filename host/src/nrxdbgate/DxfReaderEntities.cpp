@@ -26,18 +26,42 @@ namespace {
 enum class EntityType { Line, Circle, Arc, Point, LwPolyline, Text, MText, AttributeDefinition, Insert, Polyline, Viewport,
                         Hatch, Table, Other };
 
+// Whether the type is the name given, compared in a length known when compiling: every record asks.
+template <std::size_t N>
+bool named(std::string_view type, const char (&name)[N])
+{
+    return type.size() == N - 1 && std::memcmp(type.data(), name, N - 1) == 0;
+}
+
 EntityType entityType(std::string_view type)
 {
-    static const std::pair<std::string_view, EntityType> types[] = {
-        {"LINE", EntityType::Line},       {"CIRCLE", EntityType::Circle},     {"ARC", EntityType::Arc},
-        {"POINT", EntityType::Point},     {"LWPOLYLINE", EntityType::LwPolyline}, {"TEXT", EntityType::Text},
-        {"MTEXT", EntityType::MText},     {"ATTDEF", EntityType::AttributeDefinition}, {"INSERT", EntityType::Insert},
-        {"POLYLINE", EntityType::Polyline}, {"VIEWPORT", EntityType::Viewport}, {"HATCH", EntityType::Hatch},
-        {"ACAD_TABLE", EntityType::Table}};
-    for (const auto& [name, t] : types)
-        if (name.size() == type.size() && std::memcmp(name.data(), type.data(), type.size()) == 0)
-            return t;
-    return EntityType::Other;
+    if (type.empty())
+        return EntityType::Other;
+    switch (type.front()) {
+    case 'L':
+        return named(type, "LINE") ? EntityType::Line : named(type, "LWPOLYLINE") ? EntityType::LwPolyline : EntityType::Other;
+    case 'C':
+        return named(type, "CIRCLE") ? EntityType::Circle : EntityType::Other;
+    case 'A':
+        return named(type, "ARC")          ? EntityType::Arc
+             : named(type, "ATTDEF")       ? EntityType::AttributeDefinition
+             : named(type, "ACAD_TABLE")   ? EntityType::Table
+                                           : EntityType::Other;
+    case 'P':
+        return named(type, "POINT") ? EntityType::Point : named(type, "POLYLINE") ? EntityType::Polyline : EntityType::Other;
+    case 'T':
+        return named(type, "TEXT") ? EntityType::Text : EntityType::Other;
+    case 'M':
+        return named(type, "MTEXT") ? EntityType::MText : EntityType::Other;
+    case 'I':
+        return named(type, "INSERT") ? EntityType::Insert : EntityType::Other;
+    case 'V':
+        return named(type, "VIEWPORT") ? EntityType::Viewport : EntityType::Other;
+    case 'H':
+        return named(type, "HATCH") ? EntityType::Hatch : EntityType::Other;
+    default:
+        return EntityType::Other;
+    }
 }
 
 } // namespace
@@ -138,15 +162,15 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
     } else {
         append(r, ent, owner, type == EntityType::MText ? Appended::OwnXDataTaken : Appended::Interpreted);
         if (type == EntityType::AttributeDefinition)
-            keepLeftOut(r, ent, {7, 73, 280});
+            keepLeftOut(r, ent, {7, 73, 280}, roles);
         else if (type == EntityType::Text)
-            keepLeftOut(r, ent, {7});
+            keepLeftOut(r, ent, {7}, roles);
         else if (type == EntityType::MText)
-            keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441});
+            keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441}, roles);
         else if (type == EntityType::LwPolyline)
-            keepLeftOut(r, ent, {43});
+            keepLeftOut(r, ent, {43}, roles);
         else
-            keepLeftOut(r, ent);
+            keepLeftOut(r, ent, {}, roles);
         if (type == EntityType::Text || type == EntityType::AttributeDefinition) {
             keepTextAsWritten(r, ent, L"AcDbText");
             keepLeftAlignment(r, ent);
@@ -175,14 +199,30 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
     // name, as written, is decoded and looked up once.
     const Pair* layerPair = r.find(8);
     const std::string_view layerBytes = layerPair ? layerPair->value : std::string_view("0");
-    auto known = m_layerIds.find(layerBytes);
-    if (__builtin_expect(known == m_layerIds.end(), 0)) {
-        noteLayerRead(layerPair, layerBytes, r.line);
-        known = m_layerIds.find(layerBytes);
+    // Told apart by their length and their first and last bytes before all of them.
+    const LayerRead* known = nullptr;
+    const std::size_t size = layerBytes.size();
+    for (const LayerLast& last : m_layersLast.held)
+        if (last.read && last.bytes.size() == size && size > 0 && last.bytes[0] == layerBytes[0]
+            && last.bytes[size - 1] == layerBytes[size - 1] && std::memcmp(last.bytes.data(), layerBytes.data(), size) == 0) {
+            known = last.read;
+            break;
+        }
+    if (!known) {
+        auto found = m_layerIds.find(layerBytes);
+        if (__builtin_expect(found == m_layerIds.end(), 0)) {
+            noteLayerRead(layerPair, layerBytes, r.line);
+            found = m_layerIds.find(layerBytes);
+        }
+        known = &found->second;
+        LayerLast& last = m_layersLast.held[m_layersLast.next];
+        last.bytes.assign(layerBytes.data(), layerBytes.size());
+        last.read = known;
+        m_layersLast.next = (m_layersLast.next + 1) % std::size(m_layersLast.held);
     }
-    ent->setLayer(known->second.id, false, true);
+    ent->setLayer(known->id, false, true);
     // A layer named in another case than its record, or with escapes, is kept as named.
-    if (known->second.asWritten && !foreign)   // kept with its record
+    if (known->asWritten && !foreign)   // kept with its record
         keepNameAsWritten(ent, L"AcDbEntity", *layerPair);
     if (const Pair* c = r.find(62)) {
         const long long index = toInt(*c);
@@ -327,7 +367,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         if (flags & 1)
             pl->makeClosed();
         append(r, pl, owner);
-        keepLeftOut(r, pl, {70});
+        keepLeftOut(r, pl, {70}, &dxfgroups::polyline());
         keepOthers(r, pl, dxfgroups::polyline());
         keepGroupOrder(r, pl, &dxfgroups::polyline(), false);
     } else {
@@ -485,14 +525,14 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     keepSpaceFlag(r, ref, owner);
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
-    keepLeftOut(r, ref);
+    keepLeftOut(r, ref, {}, &dxfgroups::insert());
     keepGroupOrder(r, ref, &dxfgroups::insert(), false);
     readRecord(r);
     if (!hasAttributes)
         return;
     // Room for as many attributes as the reference before had, at once rather than grown.
     ref->reserveAttributes(m_lastAttributeCount);
-    while (r.type == "ATTRIB") {
+    while (named(r.type, "ATTRIB")) {
         auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", scratch(r, 2));
         textBody(r, att);
         att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
@@ -514,11 +554,11 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepTextAsWritten(r, att, L"AcDbText");
         keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
-        keepLeftOut(r, att, {7, 73, 280});
+        keepLeftOut(r, att, {7, 73, 280}, &dxfgroups::attribute());
         keepGroupOrder(r, att, &dxfgroups::attribute(), false);
         readRecord(r);
     }
-    if (r.type != "SEQEND")
+    if (!named(r.type, "SEQEND"))
         fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
     m_lastAttributeCount = ref->attributeIds().size();
     keepSequenceHandles(ref, {}, r);

@@ -18,11 +18,6 @@ NcDbForeignRecord Reader::foreignRecord(const Record& r, bool tableRecord) const
     return f;
 }
 
-void Reader::keepGroups(const Record& r, NcDbObjectId id)
-{
-    keepPairs(id, groupsOf(r));
-}
-
 std::vector<NcDbForeignPair> Reader::groupsOf(const Record& r) const
 {
     if (!r.find(102))   // no group opens
@@ -320,6 +315,9 @@ bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std
     } else {
         return false;
     }
+    // The world's own normal, as nearly every record has, told without the tolerance's sums.
+    if (normal.x == 0 && normal.y == 0 && normal.z == 1)
+        return true;
     return normal.isEqualTo(NcGeVector3d::kZAxis);
 }
 
@@ -519,7 +517,30 @@ void Reader::keepNameAsWritten(const NcDbObject* o, const wchar_t* marker, const
     m_db.foreignData().otherPairs[o->objectId().handle()].pushValue(short(name.code), name.value);
 }
 
-void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes)
+void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes,
+                         const dxfgroups::Roles* roles)
+{
+    // Most records leave nothing out, the others a group or two.
+    std::size_t count = 0;
+    short left[16];
+    const short* leftOut = left;
+    if (roles) {
+        FormTold& form = formOf(r, roles);
+        if (!form.leftOutTold || !std::equal(codes.begin(), codes.end(), form.leftOutAsked.begin(), form.leftOutAsked.end())) {
+            form.leftOutCount = groupsLeftOut(r, codes, form.leftOut);
+            form.leftOutAsked.assign(codes.begin(), codes.end());
+            form.leftOutTold = true;
+        }
+        count = form.leftOutCount;
+        leftOut = form.leftOut;
+    } else {
+        count = groupsLeftOut(r, codes, left);
+    }
+    if (count > 0)
+        m_db.foreignData().groupsLeftOut.add(o->objectId().handle(), leftOut, count);
+}
+
+std::size_t Reader::groupsLeftOut(const Record& r, std::initializer_list<int> codes, short* left)
 {
     // The groups of an embedded object (a multi-line text's columns) are its own, not the record's.
     const Pair* embedded = r.find(101);
@@ -527,17 +548,14 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
         const Pair* p = r.find(code);
         return p && (!embedded || p < embedded);
     };
-    // Gathered on the stack: most records leave nothing out, the others a group or two.
-    short left[16];
     std::size_t count = 0;
     for (int k = 0; k < 10; ++k)
         if (has(10 + k) && !has(30 + k))
             left[count++] = short(30 + k);
     for (int code : codes)
-        if (!has(code) && count < std::size(left))
+        if (!has(code) && count < 16)
             left[count++] = short(code);
-    if (count > 0)
-        m_db.foreignData().groupsLeftOut.add(o->objectId().handle(), left, count);
+    return count;
 }
 
 void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroups::Roles* roles, bool always)
@@ -564,28 +582,58 @@ void Reader::keepGroupOrder(const Record& r, const NcDbObject* o, const dxfgroup
     data.groupOrder[o->objectId().handle()] = shared.first->second;
 }
 
-bool Reader::inHostOrderAsBefore(const Record& r, const dxfgroups::Roles* roles)
+namespace {
+
+// Whether a marker is the entity subclass's: told by the value as written first, as mostly (a
+// value of another length is trimmed only where it starts or ends with a blank).
+bool entityMarker(const Pair& p)
+{
+    const std::string_view v = p.value;
+    if (v.size() == 10)
+        return std::memcmp(v.data(), "AcDbEntity", 10) == 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    return v.size() > 10 && (blank(v.front()) || blank(v.back())) && trimmed(v) == "AcDbEntity";
+}
+
+} // namespace
+
+Reader::FormTold& Reader::compareForm(const Record& r, FormTold& told)
 {
     // What inHostOrder() looks at: the codes up to an embedded object, and which markers are the
-    // entity subclass's.
-    auto orderCode = [](const Pair& p) { return p.code == 100 && trimmed(p.value) == "AcDbEntity" ? -100 : p.code; };
-    auto told = std::find_if(m_ordersTold.begin(), m_ordersTold.end(), [&](const OrderTold& t) { return t.roles == roles; });
-    const bool known = told != m_ordersTold.end();
-    if (!known)
-        told = m_ordersTold.insert(told, OrderTold{roles, {}, false});
-    // Compared where they stand with those told last: mostly the same.
-    std::vector<int>& codes = told->codes;
-    bool same = known;
-    std::size_t n = 0;
-    for (; same && n < r.xdataStart && r.pairs[n].code != 101; ++n)
-        same = n < codes.size() && codes[n] == orderCode(r.pairs[n]);
-    if (same && n == codes.size())
-        return told->inHostOrder;
-    codes.clear();
+    // entity subclass's. Compared where they stand with those told last: mostly the same.
+    const std::size_t n = told.codes.size();
+    bool same = n > 0 && n <= r.xdataStart && (n == r.xdataStart || r.pairs[n].code == 101);
+    const Pair* const pairs = r.pairs.data();
+    const int* const before = told.codes.data();
+    for (std::size_t i = 0; same && i < n; ++i) {
+        const int code = pairs[i].code;   // never 101 where it is the code told
+        if (code != before[i])
+            same = code == 100 && before[i] == -100 && entityMarker(pairs[i]);
+        else if (code == 100)
+            same = !entityMarker(pairs[i]);
+    }
+    if (!same)
+        return tellForm(r, told.roles, &told);
+    told.record = &r;
+    told.line = r.line;
+    return told;
+}
+
+Reader::FormTold& Reader::tellForm(const Record& r, const dxfgroups::Roles* roles, FormTold* told)
+{
+    if (!told) {
+        m_formsTold.emplace_back();
+        told = &m_formsTold.back();
+        told->roles = roles;
+    }
+    told->record = &r;
+    told->line = r.line;
+    told->codes.clear();
     for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i)
-        codes.push_back(orderCode(r.pairs[i]));
+        told->codes.push_back(r.pairs[i].code == 100 && entityMarker(r.pairs[i]) ? -100 : r.pairs[i].code);
     told->inHostOrder = inHostOrder(r, roles);
-    return told->inHostOrder;
+    told->leftOutTold = false;
+    return *told;
 }
 
 bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)
@@ -637,6 +685,8 @@ bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)
 
 const Pair* Reader::ownerPair(const Record& r)
 {
+    if (!r.find(102))   // no "{...}" group: the first owner is the one
+        return r.find(330);
     bool inGroup = false;
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];

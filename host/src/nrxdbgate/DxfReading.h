@@ -310,7 +310,11 @@ private:
 
     // The "{...}" groups of a record the host interprets (an entity's extension dictionary and
     // reactors): they point at objects kept as read, and are written back with the record.
-    void keepGroups(const Record& r, NcDbObjectId id);
+    void keepGroups(const Record& r, NcDbObjectId id)
+    {
+        if (r.find(102))   // most records have none
+            keepPairs(id, groupsOf(r));
+    }
     // The record's "{...}" groups (its reactors, its extension dictionary), each kept whole.
     std::vector<NcDbForeignPair> groupsOf(const Record& r) const;
     // The groups of an interpreted record the host does not interpret, kept with its object in
@@ -469,6 +473,7 @@ private:
         m_byteTable = dxfcodepage::ByteTable(codec);
         ++m_codePageGeneration;
         m_layerIds.clear();
+        m_layersLast = {};
         m_lastInserted = nullptr;
         m_layerNamed = {};
     }
@@ -539,8 +544,12 @@ private:
     static bool escapedLayer(const Pair& p) { return p.code == 8 && escaped(p); }
 
     // The groups an interpreted record was written without (see groupsLeftOut): the z of its
-    // points, and those of the codes given.
-    void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {});
+    // points, and those of the codes given. With the record's roles, told once for records of the
+    // same form as the one of these roles before (see formOf).
+    void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {},
+                     const dxfgroups::Roles* roles = nullptr);
+    // Into `left` (room for 16): see keepLeftOut.
+    static std::size_t groupsLeftOut(const Record& r, std::initializer_list<int> codes, short* left);
 
     // The order of a record's groups as read (see groupOrder): always, or only when it is not the
     // order the host writes an entity's groups in (see inHostOrder()).
@@ -553,7 +562,21 @@ private:
     static bool inHostOrder(const Record& r, const dxfgroups::Roles* roles);
     // The same, told once for records of the same groups in the same order as the one of their
     // roles before (a drawing's records of a type mostly have the same form).
-    bool inHostOrderAsBefore(const Record& r, const dxfgroups::Roles* roles);
+    bool inHostOrderAsBefore(const Record& r, const dxfgroups::Roles* roles) { return formOf(r, roles).inHostOrder; }
+    // What is told of the form of the last record of these roles, compared with the record once
+    // however many steps ask (see FormTold).
+    struct FormTold;
+    FormTold& formOf(const Record& r, const dxfgroups::Roles* roles)
+    {
+        for (FormTold& told : m_formsTold)
+            if (told.roles == roles)
+                return told.record == &r && told.line == r.line ? told : compareForm(r, told);
+        return tellForm(r, roles, nullptr);
+    }
+    // Compares the record with the form told last for its roles.
+    FormTold& compareForm(const Record& r, FormTold& told);
+    // A form told anew (`told` null: for the first record of these roles).
+    [[gnu::noinline]] FormTold& tellForm(const Record& r, const dxfgroups::Roles* roles, FormTold* told);
 
     // A text's horizontal alignment "left" written out (72 0), as other programs write it for
     // attributes: written back while the text is left aligned.
@@ -774,6 +797,17 @@ private:
         bool asWritten = false;   // named in another case than its record, or with escapes
     };
     std::map<std::string, LayerRead, std::less<>> m_layerIds;   // by the name's bytes as written
+    // The last layers of m_layerIds named, by the same bytes (a plan's marks take turns on three,
+    // a drawing's references and their attributes on two), and which of them to give up next.
+    struct LayerLast {
+        std::string bytes;
+        const LayerRead* read = nullptr;
+    };
+    struct LayersLast {
+        LayerLast held[4];
+        unsigned next = 0;
+    };
+    LayersLast m_layersLast;
     // What namesLayerOf() told last: of these bytes and the entity's layer, a name held once for
     // all its entities (see NcDbSharedName).
     struct LayerNamed {
@@ -860,14 +894,21 @@ private:
     NcDbKeptPairs m_keptEntityPart, m_keptRest;
     mutable std::wstring m_packedText;   // see packPair()
     std::map<std::vector<short>, std::uint32_t> m_groupOrders;   // the orders read, to share (see groupOrder)
-    // What inHostOrderAsBefore() told last for each roles, of the groups (their codes, a marker of
-    // the entity subclass as -100).
-    struct OrderTold {
+    // The form of the last record read of each roles: its groups up to an embedded object (their
+    // codes, a marker of the entity subclass as -100), and what was told of it: whether they stand
+    // in the host's order, and the groups left out (see keepLeftOut) for the codes asked.
+    struct FormTold {
         const dxfgroups::Roles* roles = nullptr;
         std::vector<int> codes;
+        const Record* record = nullptr;   // the record last compared, at its line
+        int line = -1;
         bool inHostOrder = false;
+        bool leftOutTold = false;
+        std::vector<int> leftOutAsked;
+        std::size_t leftOutCount = 0;
+        short leftOut[16] = {};
     };
-    std::vector<OrderTold> m_ordersTold;
+    std::vector<FormTold> m_formsTold;
     std::int64_t m_tableHandle = 0;   // of the table being read
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };
