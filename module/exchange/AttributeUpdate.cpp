@@ -604,11 +604,7 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
                 record.catalogId = runCatalogId;
                 record.e = row.e;
             }
-            // A marker angle left as stored (a file without angles, or giving the
-            // stored one) keeps its stored text: set again in the write's own
-            // notation ("0" as "0.000000") it changed the props row of every element
-            // on its first update, each rewritten and logged for the same value.
-            if (!std::isinf(row.rotation) && row.rotation != storedRotation(record)) {
+            if (!std::isinf(row.rotation)) {
                 turnLabelOffsets(record, setMarkerAngle(record, row.rotation - record.blockRotation), -1);
             }
             auto write = std::make_unique<ElementWrite>(record);

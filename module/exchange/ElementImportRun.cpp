@@ -39,7 +39,12 @@ double setMarkerAngle(ElementRecord& record, double angle)
     if (!record.hasDynProperty(kAngle))
         return 0;
     const double stored = realOrZero(record.dynProperties.value(kAngle));
-    record.setDynProperty(kAngle, QString::number(angle, 'f', 6));
+    // An angle written as the stored one would be keeps its stored text: set again in this
+    // notation ("0" as "0.000000") the props row would be rewritten, and logged, for the same value.
+    const QString text = QString::number(angle, 'f', 6);
+    if (text == QString::number(stored, 'f', 6))
+        return 0;
+    record.setDynProperty(kAngle, text);
     return angle - stored;
 }
 

@@ -949,6 +949,10 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsEachPropsTextAsStored)
     const int ts = kindIndexOfCode(QStringLiteral("ts"));
     ElementRecord turned(dm);
     ASSERT_TRUE(turned.setDynProperty(QStringLiteral("Угол1"), QStringLiteral("0.5")));
+    // On a block turned itself: its turn and the marker's, added and taken apart again, differ
+    // from the stored angle in the last bit.
+    ElementRecord onTurnedBlock(dm);
+    ASSERT_TRUE(onTurnedBlock.setDynProperty(QStringLiteral("Угол1"), QStringLiteral("0.2")));
     struct Case {
         QString name;
         int kind;
@@ -958,9 +962,12 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsEachPropsTextAsStored)
                           {"ДМ.2", dm, turned.dynPropsText()},
                           {"ДМ.3", dm, QVariant()},
                           {"ДМ.4", dm, ElementRecord(ts).dynPropsText()},
-                          {"ТС.1", ts, ElementRecord(ts).dynPropsText()}};
+                          {"ТС.1", ts, ElementRecord(ts).dynPropsText()},
+                          {"ДМ.5", dm, onTurnedBlock.dynPropsText()}};
     db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h) "
               "overriding system value values (14, 'dm', 'ДМ.4', 'exist', 1, 0, 0, 0, 0)");
+    db().exec("insert into dm_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h, block_rotation) "
+              "overriding system value values (15, 'dm', 'ДМ.5', 'exist', 1, 0, 0, 0, 0, 0.1)");
     QVector<ImportLine> lines;
     for (const Case& c : cases) {
         if (!c.props.isNull()) {
@@ -1002,6 +1009,7 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsEachPropsTextAsStored)
                              records[i].attributes.value(QStringLiteral("element_id"));
     }
     EXPECT_EQ(written[1], turned.dynPropsText());
+    EXPECT_EQ(written[5], onTurnedBlock.dynPropsText());
     EXPECT_EQ(db().rows("select table_name, new_data->>'element_id' from audit_log "
                         "where table_name like '%dynprops' and operation = 'UPDATE' order by audit_id"),
               rewritten);
