@@ -26,39 +26,32 @@ namespace {
 enum class EntityType { Line, Circle, Arc, Point, LwPolyline, Text, MText, AttributeDefinition, Insert, Polyline, Viewport,
                         Hatch, Table, Other };
 
-// Whether the type is the name given, compared in a length known when compiling: every record asks.
-template <std::size_t N>
-bool named(std::string_view type, const char (&name)[N])
-{
-    return type.size() == N - 1 && std::memcmp(type.data(), name, N - 1) == 0;
-}
-
 EntityType entityType(std::string_view type)
 {
     if (type.empty())
         return EntityType::Other;
     switch (type.front()) {
     case 'L':
-        return named(type, "LINE") ? EntityType::Line : named(type, "LWPOLYLINE") ? EntityType::LwPolyline : EntityType::Other;
+        return type == "LINE" ? EntityType::Line : type == "LWPOLYLINE" ? EntityType::LwPolyline : EntityType::Other;
     case 'C':
-        return named(type, "CIRCLE") ? EntityType::Circle : EntityType::Other;
+        return type == "CIRCLE" ? EntityType::Circle : EntityType::Other;
     case 'A':
-        return named(type, "ARC")          ? EntityType::Arc
-             : named(type, "ATTDEF")       ? EntityType::AttributeDefinition
-             : named(type, "ACAD_TABLE")   ? EntityType::Table
-                                           : EntityType::Other;
+        return type == "ARC"        ? EntityType::Arc
+             : type == "ATTDEF"     ? EntityType::AttributeDefinition
+             : type == "ACAD_TABLE" ? EntityType::Table
+                                    : EntityType::Other;
     case 'P':
-        return named(type, "POINT") ? EntityType::Point : named(type, "POLYLINE") ? EntityType::Polyline : EntityType::Other;
+        return type == "POINT" ? EntityType::Point : type == "POLYLINE" ? EntityType::Polyline : EntityType::Other;
     case 'T':
-        return named(type, "TEXT") ? EntityType::Text : EntityType::Other;
+        return type == "TEXT" ? EntityType::Text : EntityType::Other;
     case 'M':
-        return named(type, "MTEXT") ? EntityType::MText : EntityType::Other;
+        return type == "MTEXT" ? EntityType::MText : EntityType::Other;
     case 'I':
-        return named(type, "INSERT") ? EntityType::Insert : EntityType::Other;
+        return type == "INSERT" ? EntityType::Insert : EntityType::Other;
     case 'V':
-        return named(type, "VIEWPORT") ? EntityType::Viewport : EntityType::Other;
+        return type == "VIEWPORT" ? EntityType::Viewport : EntityType::Other;
     case 'H':
-        return named(type, "HATCH") ? EntityType::Hatch : EntityType::Other;
+        return type == "HATCH" ? EntityType::Hatch : EntityType::Other;
     default:
         return EntityType::Other;
     }
@@ -532,7 +525,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         return;
     // Room for as many attributes as the reference before had, at once rather than grown.
     ref->reserveAttributes(m_lastAttributeCount);
-    while (named(r.type, "ATTRIB")) {
+    while (r.type == "ATTRIB") {
         auto* att = make<NcDbAttribute>(NcGePoint3d::kOrigin, L"", scratch(r, 2));
         textBody(r, att);
         att->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
@@ -558,7 +551,7 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepGroupOrder(r, att, &dxfgroups::attribute(), false);
         readRecord(r);
     }
-    if (!named(r.type, "SEQEND"))
+    if (r.type != "SEQEND")
         fail(r.line, QStringLiteral("после атрибутов ожидалось «0 SEQEND»"));
     m_lastAttributeCount = ref->attributeIds().size();
     keepSequenceHandles(ref, {}, r);

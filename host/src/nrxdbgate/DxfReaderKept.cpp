@@ -522,7 +522,7 @@ void Reader::keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_
 {
     // Most records leave nothing out, the others a group or two.
     std::size_t count = 0;
-    short left[16];
+    short left[kMostLeftOut];
     const short* leftOut = left;
     if (roles) {
         FormTold& form = formOf(r, roles);
@@ -553,7 +553,7 @@ std::size_t Reader::groupsLeftOut(const Record& r, std::initializer_list<int> co
         if (has(10 + k) && !has(30 + k))
             left[count++] = short(30 + k);
     for (int code : codes)
-        if (!has(code) && count < 16)
+        if (!has(code) && count < kMostLeftOut)
             left[count++] = short(code);
     return count;
 }

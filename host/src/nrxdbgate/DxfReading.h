@@ -548,7 +548,8 @@ private:
     // same form as the one of these roles before (see formOf).
     void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {},
                      const dxfgroups::Roles* roles = nullptr);
-    // Into `left` (room for 16): see keepLeftOut.
+    // Into `left` (room for kMostLeftOut): see keepLeftOut.
+    static constexpr std::size_t kMostLeftOut = 16;
     static std::size_t groupsLeftOut(const Record& r, std::initializer_list<int> codes, short* left);
 
     // The order of a record's groups as read (see groupOrder): always, or only when it is not the
@@ -906,7 +907,7 @@ private:
         bool leftOutTold = false;
         std::vector<int> leftOutAsked;
         std::size_t leftOutCount = 0;
-        short leftOut[16] = {};
+        short leftOut[kMostLeftOut] = {};
     };
     std::vector<FormTold> m_formsTold;
     std::int64_t m_tableHandle = 0;   // of the table being read
