@@ -6,8 +6,16 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
                                   const QString& serial)
 {
     record.elementName = name;
-    resolveText(m_elements, name, &record.elementId, &record.elementIndex,
-                [&record, &name] { return record.setElementByName(name); });
+    resolveText(m_elements, name, &record.elementId, &record.elementIndex, [this, &record, &name] {
+        const int index = exactNames(record).value(name, -1);
+        if (index >= 0) {
+            record.elementId = record.elements.at(index).id;
+            record.elementIndex = index;
+            return int(MeasureLookupDone);
+        }
+        ++m_elementScans;
+        return record.setElementByName(name);
+    });
 
     // A line without a date finds no cycle (and asks the server nothing).
     if (date.isValid()) {
@@ -29,6 +37,19 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
     record.deviceSerial = serial;
     resolveText(m_devices, serial, &record.deviceId, &record.deviceIndex,
                 [&record, &serial] { return record.setDeviceBySerial(serial); });
+}
+
+const QHash<QString, int>& MeasureLineResolver::exactNames(const BaseMeasure& record)
+{
+    if (!m_namesIndexed) {
+        m_namesIndexed = true;
+        const LookupList& elements = record.elements;
+        m_exactNames.reserve(elements.size());
+        // The first element of a name is the one setElementByName finds.
+        for (int i = elements.size() - 1; i >= 0; --i)
+            m_exactNames.insert(elements.at(i).text, i);
+    }
+    return m_exactNames;
 }
 
 void MeasureLineResolver::resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,

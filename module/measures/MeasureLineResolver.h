@@ -14,11 +14,19 @@ class BaseMeasure;
 // setDeviceBySerial do, each distinct text or date once per read: a file that
 // names a thousand points a hundred times over compares each name once, and
 // asks the server at most once per date outside the cached cycle ranges.
+// An element named exactly is found through an index of the list's names,
+// built once, so that a file naming every element of a large position costs
+// no more a line than one naming a few; only a name spelt otherwise is
+// looked for among the lookalikes, element by element.
 // All records resolved by one resolver must share the same lookup lists.
 class MeasureLineResolver
 {
 public:
     void resolve(BaseMeasure& record, const QString& name, const QDateTime& date, const QString& serial);
+
+    // How many names were looked for element by element (spelt otherwise
+    // than any element, or named by no element).
+    int elementScans() const { return m_elementScans; }
 
 private:
     struct Hit
@@ -33,7 +41,13 @@ private:
     static void resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,
                             const std::function<int()>& ask);
 
+    // The index of the first element of each name in the shared list.
+    const QHash<QString, int>& exactNames(const BaseMeasure& record);
+
     QHash<QString, Hit> m_elements;
+    QHash<QString, int> m_exactNames;
+    bool m_namesIndexed = false;
+    int m_elementScans = 0;
     QHash<QString, Hit> m_devices;
     QHash<qint64, Hit> m_cycles;  // by Julian day
 };

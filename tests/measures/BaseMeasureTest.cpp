@@ -1,5 +1,6 @@
 #include "MeasuresFixture.h"
 #include "measures/BaseMeasure.h"
+#include "measures/MeasureLineResolver.h"
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
 
@@ -84,6 +85,49 @@ TEST(BaseMeasure, SetElementByName)
         EXPECT_EQ(m.elementId, r.id) << r.name;
         EXPECT_EQ(m.elementIndex, r.index) << r.name;
         EXPECT_EQ(m.elementName, QString::fromUtf8(r.name));
+    }
+}
+
+// The import's resolver finds the element setElementByName finds, for every
+// row of the table above, whatever the order in which the names come.
+TEST(BaseMeasure, ResolverFindsWhatSetElementByNameFinds)
+{
+    const char* names[] = {"ДМ-003", "ДМ.001", "ДM.002", "dm-002", "X1", "ДМ.01", "ДМ.003", "ДМ 003", "ДМ.001"};
+    MeasureLineResolver resolver;
+    for (const char* name : names) {
+        PlainMeasure direct = offline();
+        const int status = direct.setElementByName(QString::fromUtf8(name));
+        PlainMeasure resolved = offline();
+        resolver.resolve(resolved, QString::fromUtf8(name), QDateTime(), QString());
+        EXPECT_EQ(resolved.elementId, status == 0 ? direct.elementId : -1) << name;
+        if (status == 0)
+            EXPECT_EQ(resolved.elementIndex, direct.elementIndex) << name;
+    }
+}
+
+// A file that names every element of the position once looks for none of
+// them element by element, however many the position holds: its cost a line
+// does not grow with the position.
+TEST(BaseMeasure, ResolverLooksUpExactNamesWithoutScanning)
+{
+    for (const int count : {10, 10000}) {
+        LookupList elements;
+        for (int i = 0; i < count; ++i)
+            elements.append({QStringLiteral("ДМ.%1").arg(i), 1000 + i});
+        elements.append({QStringLiteral("ДМ.0"), 5});  // a second of one name: the first counts
+        const PlainMeasure shared(elements, kDevices, kPerformers, kCycles);
+        MeasureLineResolver resolver;
+        for (int i = count - 1; i >= 0; --i) {
+            PlainMeasure record = shared;
+            resolver.resolve(record, QStringLiteral("ДМ.%1").arg(i), QDateTime(), QString());
+            ASSERT_EQ(record.elementId, 1000 + i) << count;
+            ASSERT_EQ(record.elementIndex, i) << count;
+        }
+        EXPECT_EQ(resolver.elementScans(), 0) << count;
+        PlainMeasure unknown = shared;
+        resolver.resolve(unknown, QStringLiteral("ДМ.x"), QDateTime(), QString());
+        EXPECT_EQ(unknown.elementId, -1);
+        EXPECT_EQ(resolver.elementScans(), 1) << count;
     }
 }
 
