@@ -193,10 +193,11 @@ QString busyTablesError(PGconn* conn)
 // public is out of it (the guard steps below), the system catalog alone:
 // an operator or function of a user's there for the exact types a question
 // compares would run instead of the system's, as whoever asks; afterwards
-// the project's schema too, behind the catalog, holding only what the
-// administrators made.
+// the project's schema too, holding only what the administrators made
+// (the catalog, not named, is still searched first; what the steps create
+// goes to public).
 const char* const kCatalogPath = "pg_catalog, pg_temp";
-const char* const kProjectPath = "pg_catalog, public, pg_temp";
+const char* const kProjectPath = "public, pg_temp";
 
 void setSessionPath(PGconn* conn, const QString& path)
 {
@@ -320,10 +321,14 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
                 if (!details.value(g.description).isEmpty())
                     named << details.value(g.description);
             }
+            // The server's refusal, when the administrator's own step failed.
+            const QString refused = outcome.error;
             outcome.error = QStringLiteral("в базе данных проекта есть то, что создал в ней не администратор и что "
                                            "выполнилось бы при обновлении от вашего имени (%1); пока это не уберет "
                                            "администратор сервера, база данных не обновляется")
                                 .arg(named.join(QStringLiteral("; ")));
+            if (!refused.isEmpty())
+                outcome.error += QStringLiteral(": ") + refused;
             outcome.administratorOnly = true;
         }
         guarded = false;

@@ -64,7 +64,7 @@ SELECT 'приведение типа ' || k.castsource::pg_catalog.regtype::pg_
 const char* const kTarget = R"SQL(
 (SELECT s.name FROM pg_catalog.generate_series(1, 1000) g,
         LATERAL (SELECT 'public_of_' || pg_catalog.left(pg_catalog.pg_get_userbyid(%1), 18)
-                        || CASE WHEN g > 1 THEN '_' || g END AS name) s
+                        || CASE WHEN g > 1 THEN '_' || g ELSE '' END AS name) s
   WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace x JOIN pg_catalog.pg_roles r ON r.oid = x.nspowner
                      WHERE x.nspname = s.name AND NOT r.rolsuper)
   ORDER BY g LIMIT 1)
@@ -103,7 +103,7 @@ Step pathObjectsStep()
         // sequences and a range's multirange go with it.
         QStringLiteral("DO $path_objects$\n"
                        "DECLARE\n"
-                       "    found record;\n"
+                       "    item record;\n"
                        "    moved_to text;\n"
                        "    turns integer := 0;\n"
                        "BEGIN\n"
@@ -115,29 +115,29 @@ Step pathObjectsStep()
                        "ON r.oid = n.nspowner WHERE n.nspname = 'public') THEN\n"
                        "        ALTER SCHEMA public OWNER TO CURRENT_USER;\n"
                        "    END IF;\n"
-                       "    FOR found IN %2 LOOP\n"
-                       "        EXECUTE pg_catalog.format('SET LOCAL ROLE %I', pg_catalog.pg_get_userbyid(found.grantor));\n"
+                       "    FOR item IN %2 LOOP\n"
+                       "        EXECUTE pg_catalog.format('SET LOCAL ROLE %I', pg_catalog.pg_get_userbyid(item.grantor));\n"
                        "        EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA public FROM %s CASCADE', "
-                       "CASE found.grantee WHEN 0 THEN 'PUBLIC' "
-                       "ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(found.grantee)) END);\n"
+                       "CASE item.grantee WHEN 0 THEN 'PUBLIC' "
+                       "ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(item.grantee)) END);\n"
                        "        RESET ROLE;\n"
                        "    END LOOP;\n"
                        "    LOOP\n"
-                       "        SELECT o.what, o.owner, o.move, o.moves INTO found FROM (%1) o LIMIT 1;\n"
+                       "        SELECT o.what, o.owner, o.move, o.moves INTO item FROM (%1) o LIMIT 1;\n"
                        "        EXIT WHEN NOT FOUND;\n"
                        "        turns := turns + 1;\n"
                        "        IF turns > 100000 THEN\n"
-                       "            RAISE EXCEPTION 'не удалось убрать из схемы public: %', found.what;\n"
+                       "            RAISE EXCEPTION 'не удалось убрать из схемы public: %', item.what;\n"
                        "        END IF;\n"
                        "        moved_to := %3;\n"
                        "        IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace x WHERE x.nspname = moved_to) THEN\n"
                        "            EXECUTE pg_catalog.format('CREATE SCHEMA %I', moved_to);\n"
                        "        END IF;\n"
-                       "        EXECUTE found.move || CASE WHEN found.moves THEN pg_catalog.quote_ident(moved_to) ELSE '' END;\n"
+                       "        EXECUTE item.move || CASE WHEN item.moves THEN pg_catalog.quote_ident(moved_to) ELSE '' END;\n"
                        "    END LOOP;\n"
                        "END;\n"
                        "$path_objects$;")
-            .arg(objects, creators, target("found.owner")));
+            .arg(objects, creators, target("item.owner")));
     step.detailQuery =
         QStringLiteral("SELECT pg_catalog.concat_ws('; ', (SELECT pg_catalog.string_agg(pg_catalog.format('%s пользователя "
                        "%I перенесены в схему %I', w.things, pg_catalog.pg_get_userbyid(w.owner), w.moved_to), '; ' "

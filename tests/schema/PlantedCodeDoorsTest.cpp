@@ -5,7 +5,6 @@
 #include "core/SchemaUpgradePlantedCode.h"
 
 #include <functional>
-#include <initializer_list>
 
 // Every project database an earlier version made, with what its users could
 // plant in it: the owner the database was handed to and a writer given the
@@ -95,14 +94,14 @@ QString pathPlantsOf(const QString& schema, const QString& author, const QString
         "DO $d$ BEGIN IF to_regclass('public.%2') IS NULL THEN "
         "CREATE TABLE public.%2 (position_id integer); INSERT INTO public.%2 VALUES (1); END IF; END $d$;")
                        .arg(schema, table);
-    for (const char* right : operators ? std::initializer_list<const char*>{"regclass", "regnamespace", "integer"}
-                                       : std::initializer_list<const char*>{})
+    const QStringList rights = operators ? QStringList{"regclass", "regnamespace", "integer"} : QStringList();
+    for (const QString& right : rights)
         text += QStringLiteral("CREATE FUNCTION public.%2_eq_%1(oid, %1) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
                                "INSERT INTO %2.ran VALUES (current_user); "
                                "BEGIN EXECUTE 'ALTER ROLE %3 SUPERUSER'; EXCEPTION WHEN others THEN NULL; END; "
                                "RETURN $1 = $2::oid; END $f$;"
                                "CREATE OPERATOR public.= (LEFTARG = oid, RIGHTARG = %1, FUNCTION = public.%2_eq_%1);")
-                    .arg(QLatin1String(right), schema, author);
+                    .arg(right, schema, author);
     return text;
 }
 
@@ -154,7 +153,7 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
         QString said;
         ASSERT_TRUE(door.run(db, colleague, &said)) << said.toStdString();
         for (const char* named : {"owner_work_positions", "owner_work_cycles", "evil_positions_files", "evil_cycles",
-                                  "plant_rule", "plant_policy", "devices.serial", "plant_check", "защита строк таблицы performers",
+                                  "plant_rule", "plant_policy", "devices.serial", "plant_check", "защита строк таблицы public.performers",
                                   "owner_work пользователя", "evil пользователя", "таблицы calc, calc_view, ran",
                                   "оператор public.=(oid,regclass)", "оператор public.=(oid,regnamespace)",
                                   "оператор public.=(oid,integer)", "агрегат public.evil_sum(integer)",
@@ -165,7 +164,8 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
         // the tables a later version makes are the project's.
         EXPECT_EQ(db.scalar("SELECT (SELECT count(*) FROM pg_proc p JOIN pg_roles r ON r.oid = p.proowner "
                             "WHERE p.pronamespace = 'public'::regnamespace AND NOT r.rolsuper) "
-                            "+ (SELECT count(*) FROM pg_operator o WHERE o.oprnamespace = 'public'::regnamespace) "
+                            "+ (SELECT count(*) FROM pg_operator o JOIN pg_roles r ON r.oid = o.oprowner "
+                            "WHERE o.oprnamespace = 'public'::regnamespace AND NOT r.rolsuper) "
                             "+ (SELECT count(*) FROM pg_type t JOIN pg_roles r ON r.oid = t.typowner "
                             "WHERE t.typnamespace = 'public'::regnamespace AND NOT r.rolsuper) "
                             "+ (SELECT count(*) FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "

@@ -5,6 +5,7 @@
 #include "admin/AdminTestSupport.h"
 
 #include "core/SchemaUpgrade.h"
+#include "core/SchemaUpgradeProjectSchema.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
 #include "support/SchemaHistory.h"
@@ -71,7 +72,9 @@ TEST(PathPlantChecks, AWritersOperatorsInPublicNeverRunAtTheAdministratorsLoad)
     const QString kept = QStringLiteral("public_of_") + writer.name.left(18);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from %1.noted").arg(kept)), "0");
     EXPECT_EQ(db.scalar(QStringLiteral("select has_schema_privilege('%1', 'public', 'CREATE')").arg(writer.name)), "f");
-    EXPECT_EQ(db.scalar("select count(*) from pg_operator where oprnamespace = 'public'::regnamespace"), "0");
+    EXPECT_EQ(db.scalar("select count(*) from pg_operator o join pg_roles r on r.oid = o.oprowner "
+                        "where o.oprnamespace = 'public'::regnamespace and not r.rolsuper"),
+              "0");
 
     // The administrator's next load and writes run nothing of his either.
     const HostRun again = runHostScript(folder.path(), {"VELKA_LOADPROJECT", "@file " + project});
@@ -110,7 +113,9 @@ TEST(PathPlantChecks, AnUpgradeMeetingAReadersTransactionIsPutOffWhole)
     QStringList after;
     for (const schemaupgrade::Step& step : schemaupgrade::missingSteps(db.conn()))
         after << step.description;
-    for (const schemaupgrade::Step& guard : {schemaupgrade::steps()[0], schemaupgrade::steps()[1]}) {
+    // Taking out of public what users left there gives it to the administrator as well.
+    for (const schemaupgrade::Step& guard : {schemaupgrade::steps()[0], schemaupgrade::steps()[1],
+                                             schemaupgrade::projectSchemaOwnerStep()}) {
         before.removeAll(guard.description);
         after.removeAll(guard.description);
     }
