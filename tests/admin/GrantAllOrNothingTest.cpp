@@ -16,7 +16,8 @@ TEST(GrantAllOrNothing, ARefusedStatementLeavesNoRightGiven)
     AdminMadeRole colleague("velka_gn_colleague");
     ASSERT_TRUE(colleague.ok);
     const QString sequence = db.scalar("SELECT c.oid::regclass FROM pg_class c WHERE c.relkind = 'S' "
-                                       "AND c.relnamespace = 'public'::regnamespace ORDER BY c.relname LIMIT 1");
+                                       "AND c.relnamespace = 'public'::regnamespace "
+                                       "AND c.relname NOT LIKE 'audit%' ORDER BY c.relname LIMIT 1");
     ASSERT_FALSE(sequence.isEmpty());
     const TestDatabase::Server s = TestDatabase::server();
     PGconn* other = psqlAs(db.name(), s.user, s.password);
@@ -49,7 +50,7 @@ TEST(GrantAllOrNothing, ARefusedStatementLeavesNoRightGiven)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Права пользователю %1 в БД %2 не выданы, ни одно: сервер отказал в команде\n")
                                      .arg(colleague.name, db.name())))
         << error.toStdString();
-    EXPECT_TRUE(error.contains("ON SEQUENCE")) << error.toStdString();
+    EXPECT_TRUE(error.contains("ON SEQUENCE") && error.contains(sequence)) << error.toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT has_database_privilege('%1', current_database(), 'CONNECT') "
                                        "OR has_table_privilege('%1', 'public.positions', 'SELECT') "
                                        "OR has_sequence_privilege('%1', '%2', 'USAGE')")
