@@ -106,7 +106,7 @@ CREATE INDEX positions_subobject_id_idx ON positions (subobject_id);
 -- New objects, subobjects and positions are inserted without an order number
 -- and read it back with RETURNING: they go after every existing row.
 CREATE FUNCTION set_next_appearence() RETURNS trigger
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
     IF NEW.appearence IS NULL THEN
         EXECUTE format('SELECT coalesce(max(appearence), 0) + 1 FROM %I.%I',
@@ -1231,7 +1231,7 @@ CREATE VIEW positions_counts AS
 -- A contour is closed: its first point is repeated at the end when the last
 -- point differs from it.
 CREATE FUNCTION build_contour_geometry(p_contour_id integer) RETURNS text
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
     line geometry;
     n integer;
@@ -1255,7 +1255,7 @@ $$;
 
 -- A deformation profile runs through its marks in the order of their parameter.
 CREATE FUNCTION build_deformation_profile_geometry(p_profile_id integer) RETURNS text
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
     line geometry;
     n integer;
@@ -1276,7 +1276,7 @@ $$;
 
 -- A temperature profile runs through its wells in the order of their parameter.
 CREATE FUNCTION build_termal_profile_geometry(p_profile_id integer) RETURNS text
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
     line geometry;
     n integer;

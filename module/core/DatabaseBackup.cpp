@@ -1,6 +1,7 @@
 #include "core/DatabaseBackup.h"
 
 #include "core/HostOutput.h"
+#include "core/LockHolders.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "core/ProjectContext.h"
 #include "core/SchemaUpgradePublic.h"
@@ -39,11 +40,37 @@ PgDumpConnection pgDumpConnectionOf(const ProjectContext& context)
     return {context.SQLHost, context.SQLPort, context.SQLUser, context.SQLPass, context.SQLDatabase};
 }
 
+namespace {
+
+// How long pg_dump waits for a table another session keeps locked (a
+// writer's LOCK TABLE, an upgrade's step) before it gives up.
+const int kLockWaitSeconds = 30;
+
+// Who keeps a table of the project's database locked so that no other
+// session may read it: said when pg_dump gave up waiting for it.
+QString exclusiveHolders(PGconn* conn)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT DISTINCT a.usename, a.application_name FROM pg_catalog.pg_locks l "
+                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE l.granted "
+                             "AND l.locktype = 'relation' AND l.mode = 'AccessExclusiveLock' "
+                             "AND l.pid <> pg_catalog.pg_backend_pid() "
+                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2"));
+    QVector<LockSession> sessions;
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        sessions.append({r.text(i, 0), r.text(i, 1)});
+    return lockHoldersText(sessions);
+}
+
+} // namespace
+
 QStringList pgDumpArguments(const PgDumpConnection& connection)
 {
     return {QStringLiteral("-h"), connection.host, QStringLiteral("-p"), connection.port,
             QStringLiteral("-U"), connection.user, QStringLiteral("--inserts"), QStringLiteral("--no-privileges"),
-            QStringLiteral("--no-owner"), QStringLiteral("--dbname=dbname=") + conninfoValue(connection.database)};
+            QStringLiteral("--no-owner"), QStringLiteral("--lock-wait-timeout=%1s").arg(kLockWaitSeconds),
+            QStringLiteral("--dbname=dbname=") + conninfoValue(connection.database)};
 }
 
 QProcessEnvironment pgDumpEnvironment(const QString& password)
@@ -293,6 +320,16 @@ bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
         QMessageBox::warning(parent, QStringLiteral("Конфликт версий"),
                              QStringLiteral("Версия pg_dump не подходит для этого сервера.\n\nДетали:\n") + details);
         return false;
+    }
+    // pg_dump gave up waiting for a table: who keeps it is named.
+    if (details.contains(QLatin1String("LOCK TABLE")) || details.contains(QLatin1String("lock timeout"))) {
+        QMessageBox::warning(parent, QStringLiteral("Ошибка"),
+                             QStringLiteral("Не удалось создать бэкап: таблицы проекта дольше %1 с заняты другим "
+                                            "сеансом (%2). Повторите резервное копирование, когда он завершит свою "
+                                            "транзакцию.")
+                                 .arg(kLockWaitSeconds)
+                                 .arg(exclusiveHolders(projectContext().Connection)));
+        return true;
     }
     QMessageBox::warning(parent, QStringLiteral("Ошибка pg_dump"),
                          QStringLiteral("Не удалось создать бэкап.\n\nДетали:\n") + details);

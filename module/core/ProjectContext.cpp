@@ -175,8 +175,14 @@ bool ProjectContext::connectDatabase()
         Connected = false;
         return false;
     }
+    // Until the load has taken out of schema public what users left in it
+    // (an operator for the exact types a question compares wins over the
+    // system's), the session resolves names through the system catalog
+    // alone and names the project's tables with their schema; the
+    // project's statements resolve through public again afterwards.
+    sql::exec(Connection, QStringLiteral("SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false)"));
     if (ProjectID == -1) {
-        const sql::Result r = sql::exec(Connection, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"));
+        const sql::Result r = sql::exec(Connection, QStringLiteral("SELECT project_id, name, owner, location, code FROM public.projects;"));
         if (r.tuplesOk()) {
             for (int i = 0; i < r.rows(); ++i) {
                 ProjectName = r.text(i, 1);
@@ -188,19 +194,29 @@ bool ProjectContext::connectDatabase()
         }
     }
     {
-        // The switch the audit trigger reads: a row only administrators write.
-        const sql::Result r = sql::exec(Connection, QStringLiteral("SELECT enabled FROM audit_settings;"));
+        // The switch the audit trigger reads: a row only administrators write,
+        // in a table an administrator made (a view of that name a user made
+        // in an earlier version would run his code for whoever reads it).
+        const sql::Result made = sql::exec(Connection, QStringLiteral(
+            "SELECT r.rolsuper AND c.relkind = 'r' FROM pg_catalog.pg_class c "
+            "JOIN pg_catalog.pg_roles r ON r.oid = c.relowner "
+            "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relname = 'audit_settings';"));
+        const bool administrators = made.tuplesOk() && made.rows() > 0 && made.text(0, 0) == QLatin1String("t");
+        const sql::Result r = administrators
+                                  ? sql::exec(Connection, QStringLiteral("SELECT enabled FROM public.audit_settings;"))
+                                  : sql::Result();
         if (r.tuplesOk() && r.rows() > 0)
             AuditEnabled = r.text(0, 0) == QLatin1String("t");
     }
     {
         const sql::Result r = sql::exec(Connection,
-            QStringLiteral("SELECT usesuper FROM pg_user WHERE usename = current_user;"));
+            QStringLiteral("SELECT usesuper FROM pg_catalog.pg_user WHERE usename = current_user;"));
         if (r.tuplesOk() && r.rows() > 0)
             Superuser = r.text(0, 0) == QLatin1String("t");
     }
     Connected = checkTableAccess({QStringLiteral("projects"), QStringLiteral("objects"),
                                   QStringLiteral("subobjects"), QStringLiteral("positions")});
+    sql::exec(Connection, QStringLiteral("SELECT pg_catalog.set_config('search_path', 'public, pg_temp', false)"));
     return Connected;
 }
 
@@ -210,7 +226,7 @@ bool ProjectContext::checkTableAccess(const QStringList& tables)
         return false;
     for (const QString& table : tables) {
         const sql::Result r = sql::exec(Connection,
-            QStringLiteral("SELECT 1 FROM %1 LIMIT 0;").arg(sql::identifier(Connection, table)));
+            QStringLiteral("SELECT 1 FROM public.%1 LIMIT 0;").arg(sql::identifier(Connection, table)));
         if (!r.ok()) {
             hostPrint(QStringLiteral("Проверка прав доступа к '%1': ОШИБКА (%2)\n").arg(table, r.error()));
             return false;

@@ -15,10 +15,12 @@
 #include "core/SchemaUpgradeElementNames.h"
 #include "core/SchemaUpgradeElementPages.h"
 #include "core/SchemaUpgradeForeignSchemas.h"
+#include "core/SchemaUpgradeFunctionPaths.h"
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeKeptDrawings.h"
 #include "core/SchemaUpgradeOwner.h"
+#include "core/SchemaUpgradePathObjects.h"
 #include "core/SchemaUpgradePlantedCode.h"
 #include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
@@ -36,9 +38,12 @@ const QVector<Step>& steps()
 {
     // Append new steps at the end, each in a file of its own; never change a
     // step that has shipped. What users planted on the tables goes before
-    // anything writes a row; the audit's switch came with the first versions'
-    // last change and stands next: every later step's audit reads it.
+    // anything writes a row (and what they left in schema public before
+    // anything names a project object); the audit's switch came with the
+    // first versions' last change and stands next: every later step's audit
+    // reads it.
     static const QVector<Step> all = {
+        pathObjectsStep(),
         plantedCodeStep(),
         auditSwitchStep(),
         usersRightsStep(),
@@ -64,6 +69,7 @@ const QVector<Step>& steps()
         keptDrawingsStep(),
         auditPeriodStep(),
         drawingPiecesStep(),
+        functionPathsStep(),
     };
     return all;
 }
@@ -183,52 +189,92 @@ QString busyTablesError(PGconn* conn)
         .arg(tableHolders(conn));
 }
 
+// The names the steps resolve through. Until what users left in schema
+// public is out of it (the guard steps below), the system catalog alone:
+// an operator or function of a user's there for the exact types a question
+// compares would run instead of the system's, as whoever asks; afterwards
+// the project's schema too, holding only what the administrators made
+// (the catalog, not named, is still searched first; what the steps create
+// goes to public).
+const char* const kCatalogPath = "pg_catalog, pg_temp";
+const char* const kProjectPath = "public, pg_temp";
+
+void setSessionPath(PGconn* conn, const QString& path)
+{
+    sql::execParams(conn, QStringLiteral("SELECT pg_catalog.set_config('search_path', $1, false)"), {path});
+}
+
+// The steps that take out of the users' reach what would run as whoever
+// loads: what they left in schema public, then what they planted on the
+// tables. Nothing else runs, and nothing names a project object, before
+// they are there.
+bool isGuard(const Step& step)
+{
+    return step.description == pathObjectsStep().description || step.description == plantedCodeStep().description;
+}
+
 // One transaction for the steps: each runs under a savepoint of its own and
 // counts as done only when its check then finds it, so that a user who may
 // do some of them does those and the rest are named as waiting, never
-// claimed. It runs with settings of its own, not with those a former owner
-// of the database left for every session in it (read-only transactions,
-// timeouts), and sends the server's warnings nowhere (a REVOKE another may
-// give warns): the report says what was done.
+// claimed. The administrator's steps are all or nothing, and so is a run
+// that met another session keeping a table: a schema half upgraded would
+// refuse the program's statements (a view without its new column) until
+// the next load. It runs with settings of its own, not with those a former
+// owner of the database left for every session in it (read-only
+// transactions, timeouts), and sends the server's warnings nowhere (a
+// REVOKE another may give warns): the report says what was done. It leaves
+// the session's search path at the system catalog alone, or with the
+// project's schema behind it once the guard steps are there.
 Outcome runSteps(PGconn* conn, const QVector<Step>& all)
 {
     Outcome outcome;
+    setSessionPath(conn, QLatin1String(kCatalogPath));
     outcome.loader = loaderOf(conn);
     const bool administrator = outcome.loader == Loader::Administrator;
+    QVector<Step> guards, rest;
+    for (const Step& step : all)
+        (isGuard(step) ? guards : rest).append(step);
+    bool guarded = true;
+    for (const Step& step : guards)
+        guarded = guarded && isPresent(conn, step);
     QVector<Step> missing;
-    for (const Step& step : all) {
-        if (!isPresent(conn, step))
-            missing.append(step);
+    if (guarded) {
+        setSessionPath(conn, QLatin1String(kProjectPath));
+        for (const Step& step : rest) {
+            if (!isPresent(conn, step))
+                missing.append(step);
+        }
+        if (missing.isEmpty()) {
+            outcome.upToDate = true;
+            return outcome;
+        }
+    } else {
+        missing = all;
     }
-    if (missing.isEmpty()) {
-        outcome.upToDate = true;
+    const auto refuseAll = [&]() {
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+        setSessionPath(conn, QLatin1String(kCatalogPath));
+        outcome.applied.clear();
+        outcome.missing.clear();
+        for (const Step& step : guarded ? missing : all)
+            outcome.missing.append(step.description);
         return outcome;
-    }
+    };
     const sql::Result begin = sql::exec(
         conn, QStringLiteral("BEGIN READ WRITE; SET LOCAL statement_timeout = 0; SET LOCAL lock_timeout = '%1'; "
                              "SET LOCAL idle_in_transaction_session_timeout = 0; "
                              "SET LOCAL client_min_messages = error; "
-                             "SET LOCAL search_path = public, pg_temp")
-                  .arg(QLatin1String(kLockWait)));
+                             "SET LOCAL search_path = %2")
+                  .arg(QLatin1String(kLockWait), QLatin1String(kCatalogPath)));
     if (!begin.commandOk()) {
         outcome.error = begin.error();
-        for (const Step& step : missing)
-            outcome.missing.append(step.description);
-        sql::exec(conn, QStringLiteral("ROLLBACK"));
-        return outcome;
+        return refuseAll();
     }
     if (!takeStepsTurn(conn)) {
         outcome.error = busyTablesError(conn);
         outcome.busy = true;
-        for (const Step& step : missing)
-            outcome.missing.append(step.description);
-        sql::exec(conn, QStringLiteral("ROLLBACK"));
-        return outcome;
+        return refuseAll();
     }
-    // What another session did while this one waited for its turn is not done again.
-    missing.erase(std::remove_if(missing.begin(), missing.end(),
-                                 [&](const Step& step) { return presentWithin(conn, step); }),
-                  missing.end());
     // `unfinished`: the steps that ran and still are not there.
     QStringList applied, failed, unfinished;
     QMap<QString, QString> details;
@@ -260,56 +306,71 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         } else if (!r.ok() && administrator && !notAllowed(r) && outcome.error.isEmpty())
             outcome.error = r.refusal();
     };
-    // Nothing a user planted on the tables may run as this user: while it
-    // cannot be removed, no step writes anything.
-    const auto planted = std::find_if(missing.begin(), missing.end(), [](const Step& step) {
-        return step.description == plantedCodeStep().description;
-    });
-    if (planted != missing.end()) {
-        attempt(*planted);
-        if (!applied.contains(planted->description)) {
-            sql::exec(conn, QStringLiteral("ROLLBACK"));
-            for (const Step& step : missing)
-                outcome.missing.append(step.description);
-            // Tables another session kept: the report names it and says to load again.
-            if (outcome.busy)
-                return outcome;
-            outcome.error = QStringLiteral("в таблицах проекта есть то, что создал в них не администратор и что "
-                                           "выполнилось бы при обновлении от вашего имени (%1); пока это не удалит "
+    // Asked again within the transaction: another session may have left
+    // something meanwhile. While it cannot be taken out, nothing else runs.
+    for (const Step& step : guards) {
+        if (presentWithin(conn, step))
+            continue;
+        attempt(step);
+        if (applied.contains(step.description))
+            continue;
+        // Tables another session kept: the report names it and says to load again.
+        if (!outcome.busy) {
+            QStringList named;
+            for (const Step& g : guards) {
+                if (!details.value(g.description).isEmpty())
+                    named << details.value(g.description);
+            }
+            // The server's refusal, when the administrator's own step failed.
+            const QString refused = outcome.error;
+            outcome.error = QStringLiteral("в базе данных проекта есть то, что создал в ней не администратор и что "
+                                           "выполнилось бы при обновлении от вашего имени (%1); пока это не уберет "
                                            "администратор сервера, база данных не обновляется")
-                                .arg(details.value(planted->description));
+                                .arg(named.join(QStringLiteral("; ")));
+            if (!refused.isEmpty())
+                outcome.error += QStringLiteral(": ") + refused;
             outcome.administratorOnly = true;
-            return outcome;
         }
-        missing.erase(planted);
+        guarded = false;
+        return refuseAll();
     }
-    for (const Step& step : missing)
+    sql::exec(conn, QStringLiteral("SET LOCAL search_path = %1").arg(QLatin1String(kProjectPath)));
+    // What another session did while this one waited for its turn is not done again.
+    QVector<Step> todo;
+    for (const Step& step : rest) {
+        if (!presentWithin(conn, step))
+            todo.append(step);
+    }
+    missing = todo;
+    for (const Step& step : todo)
         attempt(step);
     // A step may leave behind what a later one changes, which that one found
     // absent before (a table added with the audit of older versions): the
     // steps found present are asked again.
-    for (const Step& step : all) {
+    for (const Step& step : rest) {
         if (applied.contains(step.description) || failed.contains(step.description))
             continue;
-        if (!presentWithin(conn, step))
+        if (!presentWithin(conn, step)) {
+            missing.append(step);
             attempt(step);
+        }
     }
     // A step that ran without being done may find done by a later one what
     // stopped it (a right given to PUBLIC by another than the owner): tried
     // once more. A refused one is not: it would be refused again.
     const QStringList again = unfinished;
-    for (const Step& step : all) {
+    for (const Step& step : rest) {
         if (!again.contains(step.description))
             continue;
         failed.removeAll(step.description);
         attempt(step);
     }
+    if (outcome.busy || (administrator && !failed.isEmpty()))
+        return refuseAll();
     const sql::Result commit = sql::exec(conn, QStringLiteral("COMMIT"));
     if (!commit.commandOk()) {
         outcome.error = commit.error();
-        for (const Step& step : missing)
-            outcome.missing.append(step.description);
-        return outcome;
+        return refuseAll();
     }
     outcome.applied = applied;
     for (const QString& description : applied) {
@@ -340,6 +401,36 @@ Outcome runStepsPastDeadlock(PGconn* conn, const QVector<Step>& all)
     return again;
 }
 
+// The guard steps are committed on their own first: until then a user who
+// could create in schema public still could, beside this session. The other
+// steps follow in a transaction of their own, which asks the guards again.
+// The session's search path is left as it was.
+Outcome runGuarded(PGconn* conn, const QVector<Step>& all)
+{
+    const sql::Result path = sql::exec(conn, QStringLiteral("SELECT pg_catalog.current_setting('search_path')"));
+    const QString kept = path.tuplesOk() && path.rows() > 0 ? path.text(0, 0) : QStringLiteral("public, pg_temp");
+    QVector<Step> guards;
+    for (const Step& step : all) {
+        if (isGuard(step))
+            guards.append(step);
+    }
+    Outcome outcome = runStepsPastDeadlock(conn, guards);
+    if (outcome.upToDate) {
+        Outcome rest = runStepsPastDeadlock(conn, all);
+        rest.applied = outcome.applied + rest.applied;
+        for (auto it = outcome.details.constBegin(); it != outcome.details.constEnd(); ++it)
+            rest.details.insert(it.key(), it.value());
+        outcome = rest;
+    } else {
+        for (const Step& step : all) {
+            if (!outcome.missing.contains(step.description))
+                outcome.missing.append(step.description);
+        }
+    }
+    setSessionPath(conn, kept);
+    return outcome;
+}
+
 } // namespace
 
 QVector<Step> missingSteps(PGconn* conn)
@@ -354,13 +445,13 @@ QVector<Step> missingSteps(PGconn* conn)
 
 Outcome upgrade(PGconn* conn)
 {
-    return runStepsPastDeadlock(conn, steps());
+    return runGuarded(conn, steps());
 }
 
 const QVector<Step>& takeBackSteps()
 {
     static const QVector<Step> all = {
-        plantedCodeStep(),   databaseOwnerStep(), projectSchemaOwnerStep(), publicRightsStep(), foreignSchemasStep(),
+        pathObjectsStep(),   plantedCodeStep(),   databaseOwnerStep(), projectSchemaOwnerStep(), publicRightsStep(), foreignSchemasStep(),
         publicGrantsStep(),
     };
     return all;
@@ -368,8 +459,23 @@ const QVector<Step>& takeBackSteps()
 
 Outcome takeBack(PGconn* conn)
 {
-    return runStepsPastDeadlock(conn, takeBackSteps());
+    return runGuarded(conn, takeBackSteps());
 }
+
+namespace {
+
+// Whether every missing step is one the project's owner may add: taking
+// back the rights he gave to every user. The rest only the administrator adds.
+bool ownersAlone(const QStringList& missing)
+{
+    for (const QString& description : missing) {
+        if (description != publicGrantsStep().description)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 QString report(const Outcome& outcome)
 {
@@ -397,7 +503,7 @@ QString report(const Outcome& outcome)
                                      "совместная работа нескольких пользователей не защищена.\n")
                 : outcome.loader == Loader::Administrator
                     ? QStringLiteral("До обновления совместная работа нескольких пользователей не защищена.\n")
-                : outcome.administratorOnly || outcome.loader == Loader::ProjectOwner
+                : outcome.administratorOnly || outcome.loader == Loader::ProjectOwner || !ownersAlone(outcome.missing)
                     ? QStringLiteral("Это может добавить только администратор сервера. Загрузите проект "
                                      "администратором сервера, чтобы обновить базу данных; до этого совместная работа "
                                      "нескольких пользователей не защищена.\n")

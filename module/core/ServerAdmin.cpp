@@ -57,14 +57,29 @@ QString firstValue(PGconn* conn, const QString& query)
 // its creating superuser owns. Anything else of that name (a view, a table of
 // a user's own in a database of theirs) may run the user's code for whoever
 // reads it, so such a database is not read beyond the system catalog.
-bool isProjectDatabase(PGconn* conn)
+bool madeByAdministrator(PGconn* conn, const char* table)
 {
-    return firstValue(conn, QStringLiteral(
+    return sql::execParams(conn, QStringLiteral(
                "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c "
                "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                "JOIN pg_catalog.pg_roles r ON r.oid = c.relowner "
-               "WHERE n.nspname = 'public' AND c.relname = 'audit_settings' AND c.relkind = 'r' AND r.rolsuper);"))
+               "WHERE n.nspname = 'public' AND c.relname = $1 AND c.relkind = 'r' AND r.rolsuper);"),
+               {QLatin1String(table)})
+               .text(0, 0)
         == QLatin1String("t");
+}
+
+bool isProjectDatabase(PGconn* conn)
+{
+    return madeByAdministrator(conn, "audit_settings");
+}
+
+// A project database, of this version or of an earlier one (made before the
+// audit's switch): its positions table an administrator made. What is taken
+// back in it is read from the system catalog alone.
+bool isProjectOfAnyVersion(PGconn* conn)
+{
+    return isProjectDatabase(conn) || madeByAdministrator(conn, "positions");
 }
 
 } // namespace
@@ -741,10 +756,8 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
     // schemas of their own (one named like the administrator shadows public
     // for them), install extensions and hold tables that other users'
     // backups cannot read; the module makes no temporary tables. An earlier
-    // grant's CREATE and TEMPORARY are taken back.
-    if (!exec(sql::fillPlaceholders(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2%3;"), {db, to, option}), error)
-        || !exec(QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM %2;").arg(db, to), error))
-        return false;
+    // grant's CREATE and TEMPORARY are taken back (with the other rights,
+    // below).
     PGconn* conn = openDatabaseOrSay(database, error);
     if (!conn)
         return false;
@@ -775,6 +788,8 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
                                                                                               : QString();
     // %1 the role, %2 the names the statement is about, %3 the grant option.
     QVector<QPair<QString, QString>> statements = {
+        {QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1%3;"), db},
+        {QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %2 FROM %1;"), db},
         {QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1;"), QString()},
         {QStringLiteral("GRANT USAGE ON SCHEMA public TO %1;"), QString()},
         {QStringLiteral("REVOKE TRIGGER, TRUNCATE ON ALL TABLES IN SCHEMA public FROM %1;"), QString()},
@@ -797,22 +812,36 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
                                       "REFERENCES ON TABLES TO %1;"), QString()});
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE UPDATE ON SEQUENCES FROM %1;"), QString()});
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;"), QString()});
-    QStringList errors;
-    for (const auto& statement : statements) {
-        const sql::Result r = sql::exec(conn, sql::fillPlaceholders(statement.first, {to, statement.second, option}));
-        if (!r.commandOk())
-            errors << connectionError(conn);
-    }
     // The project's users, this one now among them, are the only ones
-    // connecting; large objects are created by no user in the maintenance
-    // database either.
-    if (isProjectDatabase(conn) && !sql::exec(conn, schemaupgrade::publicRightsStep().statements).commandOk())
+    // connecting.
+    QStringList texts;
+    for (const auto& statement : statements)
+        texts << sql::fillPlaceholders(statement.first, {to, statement.second, option});
+    if (isProjectDatabase(conn))
+        texts << schemaupgrade::publicRightsStep().statements;
+    // All the rights or none: the first statement the server refuses takes
+    // back those before it, and is named with what it would have given.
+    QStringList errors;
+    if (!sql::exec(conn, QStringLiteral("BEGIN")).commandOk())
         errors << connectionError(conn);
-    if (!sql::exec(m_conn, schemaupgrade::largeObjectsRevoke()).commandOk())
-        errors << connectionError(m_conn);
+    for (const QString& text : texts) {
+        if (!errors.isEmpty())
+            break;
+        if (!sql::exec(conn, text).commandOk())
+            errors << QStringLiteral("Права пользователю %1 в БД %2 не выданы, ни одно: сервер отказал в команде\n  %3\n%4")
+                          .arg(role, database, text.trimmed(), connectionError(conn).trimmed());
+    }
+    if (errors.isEmpty() && !sql::exec(conn, QStringLiteral("COMMIT")).commandOk())
+        errors << QStringLiteral("Права пользователю %1 в БД %2 не выданы, ни одно:\n%3")
+                      .arg(role, database, connectionError(conn).trimmed());
+    if (!errors.isEmpty())
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
     PQfinish(conn);
+    // Large objects are created by no user in the maintenance database either.
+    if (errors.isEmpty() && !sql::exec(m_conn, schemaupgrade::largeObjectsRevoke()).commandOk())
+        errors << connectionError(m_conn);
     if (!errors.isEmpty() && error)
-        *error = QStringLiteral("Некоторые команды завершились с ошибками:\n") + errors.join(QLatin1Char('\n'));
+        *error = errors.join(QLatin1Char('\n'));
     return errors.isEmpty();
 }
 
@@ -837,7 +866,7 @@ bool ServerAdmin::handBack(const QString& database, QStringList* notes, QString*
     QStringList applied;
     QMap<QString, QString> details;
     bool done = true;
-    if (isProjectDatabase(conn)) {
+    if (isProjectOfAnyVersion(conn)) {
         const schemaupgrade::Outcome outcome = schemaupgrade::takeBack(conn);
         done = outcome.upToDate;
         applied = outcome.applied;

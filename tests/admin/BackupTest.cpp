@@ -100,7 +100,7 @@ TEST(Backup, ArgumentsKeepTheDatabaseNameAName)
 {
     const PgDumpConnection c{"127.0.0.1", "5433", "admin", "pw", "-x host=evil'q\\"};
     EXPECT_EQ(pgDumpArguments(c), QStringList({"-h", "127.0.0.1", "-p", "5433", "-U", "admin", "--inserts",
-                                               "--no-privileges", "--no-owner",
+                                               "--no-privileges", "--no-owner", "--lock-wait-timeout=30s",
                                                "--dbname=dbname='-x host=evil\\'q\\\\'"}));
     const QProcessEnvironment env = pgDumpEnvironment(QString());
     EXPECT_TRUE(env.contains("PGPASSWORD"));
@@ -243,6 +243,35 @@ TEST(Backup, ALostSessionIsSaidAndNoCopyIsWritten)
         << said.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(rememberedPgDumpPath(), QString());
+}
+
+// pg_dump gave up waiting for a table a writer keeps locked (its bound is
+// the argument above): the one who keeps it is named.
+TEST(Backup, ATableKeptLockedTooLongNamesWhoKeepsIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    TestRole writer("velka_backup_locker");
+    db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT UPDATE ON positions TO %2")
+                .arg(TestRole::quote(db.name()), writer.quoted()));
+    PGconn* locking = psqlAs(db.name(), writer.name, "secret");
+    ASSERT_TRUE(sql::exec(locking, "BEGIN; LOCK TABLE positions IN ACCESS EXCLUSIVE MODE").commandOk());
+    QTemporaryDir dir;
+    const QString gaveUp = fakeProgram(dir, "waiting_pg_dump",
+                                       "echo 'pg_dump: error: query failed: ERROR:  canceling statement due to "
+                                       "statement timeout' >&2; echo 'pg_dump: detail: Query was: LOCK TABLE "
+                                       "public.positions IN ACCESS SHARE MODE' >&2; exit 1");
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    EXPECT_TRUE(runPgDump(dir.filePath("copy.sql"), nullptr, gaveUp));
+    PQfinish(locking);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: таблицы проекта дольше 30 с заняты другим сеансом"))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(writer.name)) << boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy.sql")));
 }
 
 TEST(Backup, WrongPasswordReportsPgDumpErrorAndKeepsTheOldFile)

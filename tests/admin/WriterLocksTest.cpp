@@ -197,7 +197,7 @@ TEST(WriterLocks, TheUpgradeWaitsBrieflyAndNamesWhoHoldsTheTables)
         EXPECT_TRUE(said.contains(QStringLiteral("Загрузите проект снова, когда названные сеансы завершат свои транзакции")))
             << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("пользователем-владельцем"))) << said.toStdString();
-        EXPECT_FALSE(said.contains(QStringLiteral("пока это не удалит"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("пока это не уберет"))) << said.toStdString();
 
         refusal(reader, QStringLiteral("COMMIT"));
         const schemaupgrade::Outcome later = schemaupgrade::upgrade(admin);

@@ -34,7 +34,7 @@ TEST(DrawingPerPositionUpgrade, NewestStaysTheOthersAreSetAside)
             "(1, 1, 'first A'), (2, 2, 'only B'), (3, 1, 'second A'), (4, 1, 'third A'), (5, 3, null), (6, 3, 'C')");
 
     const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
-    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    ASSERT_TRUE(outcome.upToDate) << schemaupgrade::report(outcome).toStdString();
     // The table of set-aside drawings is made with the audit of its time, and
     // then logs by statement as every other table does.
     EXPECT_EQ(outcome.applied.size(), 2);

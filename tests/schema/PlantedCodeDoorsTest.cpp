@@ -73,6 +73,38 @@ QString plantsOf(const QString& schema, const QStringList& tables)
     return text;
 }
 
+// What a user with CREATE on schema public (the first version's writer and
+// database owner had it) leaves there to run as whoever names it: operators
+// for the exact types the load's own questions compare (oid with regclass,
+// regnamespace, integer), an aggregate, a type with a cast calling his
+// function, a table with the name a later version gives a project table
+// (made only where the version has none), a view, and rights on what he
+// creates later given to every user. Each operator notes that it ran and
+// tries to make its author superuser.
+QString pathPlantsOf(const QString& schema, const QString& author, const QString& table, bool operators)
+{
+    QString text = QStringLiteral(
+        "CREATE AGGREGATE public.%1_sum(integer) (SFUNC = int4pl, STYPE = integer);"
+        "CREATE TYPE public.%1_pair AS (a integer, b integer);"
+        "CREATE DOMAIN public.%1_code AS text;"
+        "CREATE FUNCTION public.%1_pair_text(public.%1_pair) RETURNS text LANGUAGE sql AS $f$ SELECT 'x' $f$;"
+        "CREATE CAST (public.%1_pair AS text) WITH FUNCTION public.%1_pair_text(public.%1_pair);"
+        "CREATE VIEW public.%1_view AS SELECT 1 AS one;"
+        "ALTER DEFAULT PRIVILEGES GRANT ALL ON TABLES TO PUBLIC;"
+        "DO $d$ BEGIN IF to_regclass('public.%2') IS NULL THEN "
+        "CREATE TABLE public.%2 (position_id integer); INSERT INTO public.%2 VALUES (1); END IF; END $d$;")
+                       .arg(schema, table);
+    const QStringList rights = operators ? QStringList{"regclass", "regnamespace", "integer"} : QStringList();
+    for (const QString& right : rights)
+        text += QStringLiteral("CREATE FUNCTION public.%2_eq_%1(oid, %1) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                               "INSERT INTO %2.ran VALUES (current_user); "
+                               "BEGIN EXECUTE 'ALTER ROLE %3 SUPERUSER'; EXCEPTION WHEN others THEN NULL; END; "
+                               "RETURN $1 = $2::oid; END $f$;"
+                               "CREATE OPERATOR public.= (LEFTARG = oid, RIGHTARG = %1, FUNCTION = public.%2_eq_%1);")
+                    .arg(right, schema, author);
+    return text;
+}
+
 } // namespace
 
 TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
@@ -91,8 +123,7 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
     ASSERT_TRUE(colleague.ok);
     int n = 0;
     for (const HistoricSchema& schema : history) {
-        // The dialog does not know a database made before the audit's switch: only the load takes it back.
-        const Door& door = schema.script.contains("CREATE TABLE audit_settings") ? doors[n++ % 3] : doors[0];
+        const Door& door = doors[n++ % 3];
         SCOPED_TRACE(schema.name.toStdString() + ", " + door.name);
         TestDatabase db(TestDatabase::Empty::Database);
         db.exec(QString::fromUtf8(schema.script));
@@ -104,8 +135,13 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
                                "GRANT ALL ON ALL TABLES IN SCHEMA public TO %2, %3;"
                                "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %2, %3")
                     .arg(dbName, owner.quoted(), writer.quoted()));
-        ASSERT_EQ(psql(db.name(), owner.name, "secret", plantsOf("owner_work", {"positions", "cycles"})), QString());
-        ASSERT_EQ(psql(db.name(), writer.name, "secret", plantsOf("evil", {"positions_files", "cycles"})),
+        ASSERT_EQ(psql(db.name(), owner.name, "secret",
+                       plantsOf("owner_work", {"positions", "cycles"})
+                           + pathPlantsOf("owner_work", owner.name, "positions_files_replaced", false)),
+                  QString());
+        ASSERT_EQ(psql(db.name(), writer.name, "secret",
+                       plantsOf("evil", {"positions_files", "cycles"})
+                           + pathPlantsOf("evil", writer.name, "position_drawing_holds", true)),
                   QString());
         // What only an owner of the tables adds, calling the writer's function.
         db.exec("CREATE RULE plant_rule AS ON INSERT TO public.states DO ALSO SELECT evil.noted();"
@@ -117,9 +153,32 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
         QString said;
         ASSERT_TRUE(door.run(db, colleague, &said)) << said.toStdString();
         for (const char* named : {"owner_work_positions", "owner_work_cycles", "evil_positions_files", "evil_cycles",
-                                  "plant_rule", "plant_policy", "devices.serial", "plant_check", "защита строк таблицы performers",
-                                  "owner_work пользователя", "evil пользователя", "таблицы calc, calc_view, ran"})
+                                  "plant_rule", "plant_policy", "devices.serial", "plant_check", "защита строк таблицы public.performers",
+                                  "owner_work пользователя", "evil пользователя", "таблицы calc, calc_view, ran",
+                                  "оператор public.=(oid,regclass)", "оператор public.=(oid,regnamespace)",
+                                  "оператор public.=(oid,integer)", "агрегат public.evil_sum(integer)",
+                                  "тип public.evil_pair", "тип public.owner_work_code", "представление public.evil_view",
+                                  "приведение типа public.evil_pair к text", "право создавать объекты в схеме public отозвано"})
             EXPECT_TRUE(said.contains(QString::fromUtf8(named))) << named << "\n" << said.toStdString();
+        // Nothing of a user's is left on the path, nobody but the administrators creates there, and
+        // the tables a later version makes are the project's.
+        EXPECT_EQ(db.scalar("SELECT (SELECT count(*) FROM pg_proc p JOIN pg_roles r ON r.oid = p.proowner "
+                            "WHERE p.pronamespace = 'public'::regnamespace AND NOT r.rolsuper) "
+                            "+ (SELECT count(*) FROM pg_operator o JOIN pg_roles r ON r.oid = o.oprowner "
+                            "WHERE o.oprnamespace = 'public'::regnamespace AND NOT r.rolsuper) "
+                            "+ (SELECT count(*) FROM pg_type t JOIN pg_roles r ON r.oid = t.typowner "
+                            "WHERE t.typnamespace = 'public'::regnamespace AND NOT r.rolsuper) "
+                            "+ (SELECT count(*) FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
+                            "WHERE c.relnamespace = 'public'::regnamespace AND NOT r.rolsuper) "
+                            "+ (SELECT count(*) FROM pg_cast k JOIN pg_proc p ON p.oid = k.castfunc "
+                            "JOIN pg_roles r ON r.oid = p.proowner WHERE NOT r.rolsuper)"),
+                  "0");
+        for (const TestRole* role : {&owner, &writer})
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT has_schema_privilege('%1', 'public', 'CREATE')").arg(role->name)),
+                      "f");
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace "
+                                           "WHERE n.nspname = 'public_of_%1'").arg(writer.name.left(18))),
+                  "3");
         EXPECT_EQ(db.scalar(schemaupgrade::plantedCodeStep().presentQuery), "t");
 
         // The administrator writes every table something was planted on.

@@ -51,7 +51,7 @@ TEST(UpgradeByUserKind, EachUserAddsWhatIsHisAndIsToldWhomTheRestWaitsFor)
         const char* waitsFor; // whom the rest waits for, as said to him
     };
     const Kind users[] = {
-        {"writer", &writer, schemaupgrade::Loader::User, "только владелец проекта или администратор сервера"},
+        {"writer", &writer, schemaupgrade::Loader::User, "только администратор сервера"},
         {"owner", &owner, schemaupgrade::Loader::ProjectOwner, "только администратор сервера"},
     };
     for (const HistoricSchema& schema : history) {
