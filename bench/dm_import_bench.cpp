@@ -1,6 +1,8 @@
 // Cost of the DM measurement import on a real database: one position of 500
 // marks, each with a measurement in a previous cycle, and a file of 1,000,
-// 10,000 or 100,000 lines. Reports the preview (reading the file), the
+// 10,000 or 100,000 lines; and positions of 10,000 and 100,000 marks with a
+// file of three cycles, a line a mark each, where the cost per line must not
+// grow with the position. Reports the preview (reading the file), the
 // performer's "Все" and the writing of every row, timed beside COPY of the
 // same rows alike (see common/ImportTiming.h); the cost per line must stay
 // flat.
@@ -27,8 +29,6 @@ namespace {
 
 using namespace importtiming;
 
-constexpr int kMarks = 500;
-
 double seconds(Clock::time_point a, Clock::time_point b) { return secondsBetween(a, b); }
 
 void BM_ImportDmMeasurements(benchmark::State& state)
@@ -36,7 +36,9 @@ void BM_ImportDmMeasurements(benchmark::State& state)
     VELKA_BENCH_REQUIRE_DB(state);
     const int lines = int(state.range(0));
     const int calls = int(state.range(1));
-    const int cycles = (lines + kMarks - 1) / kMarks;
+    const int marks = int(state.range(2));
+    const int cycles = (lines + marks - 1) / marks;
+    const int digits = qMax(3, int(QString::number(marks).size()));
     for (auto _ : state) {
         // Cycle 0 holds the previous measurements; cycles 1.. the file's, ten days each.
         BenchProject bench(
@@ -49,13 +51,14 @@ void BM_ImportDmMeasurements(benchmark::State& state)
                 "insert into devices (device_id, name, serial) overriding system value values (1, 'Нивелир', '1234');"
                 "insert into performers (performer_id, fullname, name) overriding system value values (1, 'Иванов Иван', 'Иванов И.');"
                 "insert into dm_elements (element_id, element_name, position_id) overriding system value "
-                "select i, 'ДМ.' || lpad(i::text, 3, '0'), 1 from generate_series(1, %1) i;"
+                "select i, 'ДМ.' || lpad(i::text, %3, '0'), 1 from generate_series(1, %1) i;"
                 "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value "
                 "select k + 1, k, date '2023-01-01' + 10 * k, date '2023-01-01' + 10 * k + 9, '' from generate_series(0, %2) k;"
                 "insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "
                 "select i, 1, 1, '2023-01-02', 100, 1 from generate_series(1, %1) i")
-                .arg(kMarks)
-                .arg(cycles),
+                .arg(marks)
+                .arg(cycles)
+                .arg(digits),
             1);
         if (!bench.ok) {
             state.SkipWithError("cannot connect");
@@ -69,9 +72,9 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         {
             QByteArray text = QStringLiteral("Имя;Дата;Отметка;SN прибора\n").toUtf8();
             for (int i = 0; i < lines; ++i) {
-                const QDate date = QDate(2023, 1, 2).addDays(10 * (1 + i / kMarks));
+                const QDate date = QDate(2023, 1, 2).addDays(10 * (1 + i / marks));
                 text += QStringLiteral("ДМ.%1;%2;100,00%3;1234\n")
-                            .arg(i % kMarks + 1, 3, 10, QLatin1Char('0'))
+                            .arg(i % marks + 1, digits, 10, QLatin1Char('0'))
                             .arg(date.toString(QStringLiteral("dd.MM.yy")))
                             .arg(i % 10)
                             .toUtf8();
@@ -104,7 +107,7 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         HostOutput::instance().clearTranscript();
         dialog->ImportBtn_clicked();
         const auto t3 = std::chrono::steady_clock::now();
-        const long written = db.scalar("select count(*) from dm_meas").toLong() - kMarks;
+        const long written = db.scalar("select count(*) from dm_meas").toLong() - marks;
         if (!medians.ok || dialog->records().size() != lines || written != lines ||
             HostDialogDriver::instance().unanswered() > 0)
             state.SkipWithError(qPrintable(QStringLiteral("not every line was read and written: %1 read, %2 written, dialogs %3")
@@ -122,6 +125,12 @@ void BM_ImportDmMeasurements(benchmark::State& state)
         state.counters["all_us_per_line"] = seconds(t1, tAll) * 1e6 / lines;
     }
 }
-BENCHMARK(BM_ImportDmMeasurements)->Args({1000, 9})->Args({10000, 5})->Args({100000, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportDmMeasurements)
+    ->Args({1000, 9, 500})
+    ->Args({10000, 5, 500})
+    ->Args({100000, 3, 500})
+    ->Args({30000, 3, 10000})
+    ->Args({300000, 1, 100000})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
