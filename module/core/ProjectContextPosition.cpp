@@ -297,6 +297,9 @@ bool ProjectContext::setCurrentPosition(int id)
     const bool ownedHere = findOpenDocument(shared) != nullptr;
     const QString path = holder.isEmpty() || ownedHere ? shared : ownDrawingCopyPath(shared);
     offerOrphanedCopies(shared, path);
+    // Nobody else writes this file now, nor does this host: what a killed save left goes.
+    if (!ownedHere)
+        removeInterruptedSavePieces(path);
 
     // The first host that opens the position's drawing for writing holds it;
     // every other opens it read-only. Nobody waits for the hold, and it is
