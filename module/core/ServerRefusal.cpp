@@ -124,7 +124,9 @@ ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused)
     else if (cls == QLatin1String("22"))
         out.words = QStringLiteral("значение не подходит для поля");
     else if (state == QLatin1String("42501"))
-        out.words = noWriteRightText(conn);
+        out.words = conn ? noWriteRightText(conn)
+                         : QStringLiteral("нет прав на запись в проект: права на запись дает администратор сервера "
+                                          "или владелец проекта");
     else if (state == QLatin1String("40P01") || state == QLatin1String("40001"))
         out.words = QStringLiteral("взаимная блокировка с изменениями другого пользователя: повторите действие");
     else if (state == QLatin1String("55P03"))
