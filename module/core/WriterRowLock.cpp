@@ -146,3 +146,14 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
     out.holders = lockHoldersText(names);
     return out;
 }
+
+QString tableHoldersText(PGconn* conn, const QString& table)
+{
+    const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    if (own && !sql::exec(conn, QStringLiteral("BEGIN")).commandOk())
+        return QString();
+    const WriterRowLock lock = lockTableForWriting(conn, table, 0);
+    if (own)
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+    return lock.locked || !lock.error.isEmpty() ? QString() : lock.holders;
+}

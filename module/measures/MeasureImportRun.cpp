@@ -1,6 +1,7 @@
 #include "measures/MeasureImportRun.h"
 
 #include "core/ImportLostConnection.h"
+#include "core/WriterRowLock.h"
 #include "core/Sql.h"
 #include "measures/BaseMeasure.h"
 #include "measures/ExistingMeasureIds.h"
@@ -116,6 +117,25 @@ void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
     readStoredIds(keys, *records.first());
 }
 
+QString MeasureImportRun::readExisting(const QList<BaseMeasure*>& records)
+{
+    const sql::FailureWatch reading;
+    loadExisting(records);
+    if (!reading.failed() || connectionLost() || records.isEmpty())
+        return QString();
+    const QString table = records.first()->measTable;
+    QString why = reading.message();
+    // A wait beyond the bound names who keeps the table.
+    if (why.contains(QStringLiteral("дольше допустимого ожидания"))) {
+        const QString holders = tableHoldersText(m_conn, table);
+        if (!holders.isEmpty())
+            why = QStringLiteral("таблицу %1 сейчас занимает %2").arg(table, holders);
+    }
+    return QStringLiteral("\nИмпорт измерений не выполнен: сохраненные измерения не прочитаны (%1); ничего не "
+                          "записано, повторите импорт позже.")
+        .arg(why);
+}
+
 void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record)
 {
     QVector<QPair<int, int>> pairs;
@@ -157,10 +177,15 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     // Every question is asked before the lock and the transaction: another
     // host's import of these cycles never waits for this user's answer. A
     // pair an earlier row of this run writes counts as stored.
-    loadExisting(records);
+    QString unread = readExisting(records);
     // Without the server no answer could be written: nothing is asked.
     if (connectionLost()) {
         addLines({importLostConnectionText(m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)) : QString())});
+        return m_lines;
+    }
+    // Stored rows that could not be read are not taken for none: nothing is asked or written.
+    if (!unread.isEmpty()) {
+        addLines({unread});
         return m_lines;
     }
     QList<BaseMeasure*> chosen;
@@ -235,7 +260,9 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         // Refused: said below, before anything is read or asked.
         if (!locked->refusal().isEmpty())
             break;
-        loadExisting(chosen);
+        unread = readExisting(chosen);
+        if (!unread.isEmpty())
+            break;
         // Rows another user stored while this one answered: they are asked
         // about with the lock given back, then the lock is taken again.
         QList<BaseMeasure*> unasked;
@@ -262,6 +289,10 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
                                         [&](const BaseMeasure* record) { return left.count(record) > 0; }),
                          chosen.end());
         }
+    }
+    if (!unread.isEmpty()) {
+        addLines({unread});
+        return m_lines;
     }
     MeasureImportWriter& writer = *locked;
     QStringList tables;

@@ -133,6 +133,10 @@ private:
 
     bool decide(Asking& asking, const QStringList& names);
     void loadExisting(const QList<BaseMeasure*>& records);
+    // loadExisting, then why the stored rows could not be read as the
+    // closing line says it (empty when they were): a failed read is never
+    // taken for rows that are not there.
+    QString readExisting(const QList<BaseMeasure*>& records);
     // The lowest stored id of each pair, added to those known.
     void readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record);
     // Holds the rows of the records' elements in id order for the run's transaction.

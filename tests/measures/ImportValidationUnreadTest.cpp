@@ -3,6 +3,7 @@
 #include "core/Sql.h"
 #include "kinds/dm/DMImportValidation.h"
 #include "kinds/dm/DMMeasure.h"
+#include "measures/MeasureImportRun.h"
 #include "measures/MeasureLookups.h"
 
 #include <memory>
@@ -40,4 +41,38 @@ TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
     DMImportValidator validator(conn, &marks);
     EXPECT_EQ(validator.validate(&record), DMValidationCorrect);
     sql::exec(conn, QStringLiteral("reset lock_timeout"));
+}
+
+// The measurements table kept by another session beyond the bound: the
+// import asks nothing and writes nothing, and says it could not read the
+// stored rows and who keeps the table, after one wait, not one per read.
+TEST_F(MeasuresDbTest, AnImportWhoseStoredRowsCannotBeReadNamesTheHolderAndWritesNothing)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    DMMeasure record(lookups);
+    record.setElementById(11);
+    record.setCycleById(1);
+    record.setDeviceById(1);
+    record.setPerformerById(1);
+    record.date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
+    record.meas = 100.5;
+    PGconn* conn = ctx().connection();
+    sql::exec(conn, QStringLiteral("set lock_timeout = 200"));
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("begin; lock table dm_meas in access exclusive mode")).commandOk());
+    int asked = 0;
+    MeasureImportRun run(conn, {"+%1", "-%1", "!%1"}, [&](const QStringList&) {
+        ++asked;
+        return MeasureImportRun::YesToAll;
+    });
+    const QStringList lines = run.run({&record});
+    sql::exec(db().conn(), QStringLiteral("rollback"));
+    sql::exec(conn, QStringLiteral("reset lock_timeout"));
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\nИмпорт измерений не выполнен: сохраненные измерения не прочитаны "
+                                                   "(таблицу dm_meas сейчас занимает пользователь ")))
+        << lines[0].toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(run.written(), 0);
+    EXPECT_EQ(db().scalar("select count(*) from dm_meas").toInt(), 0);
 }
