@@ -111,6 +111,9 @@ MeasureImportWriter::~MeasureImportWriter()
 
 QString MeasureImportWriter::reasonOf(const sql::Result& refused)
 {
+    // Skipped for a statement refused before it in the same pipeline: not a reason of its own.
+    if (refused.get() && refused.status() == PGRES_PIPELINE_ABORTED)
+        return QStringLiteral("не выполнено после отказа в предыдущей строке");
     const ServerRefusal refusal = serverRefusal(m_conn, refused);
     if (refusal.serverFailed && m_stopped.isEmpty())
         m_stopped = refusal.words;
