@@ -209,7 +209,7 @@ int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wel
     // server refuses is left as it was and the others still land.
     SqlTransaction all(conn);
     if (!all.isOpen()) {
-        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT")});
+        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT"), QString()});
         return 0;
     }
     int written = 0;
@@ -240,7 +240,7 @@ int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wel
         failures->append({refusal.words, QString(), name});
     }
     if (!all.commit()) {
-        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT")});
+        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT"), QString()});
         return 0;
     }
     return written;
