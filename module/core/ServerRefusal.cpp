@@ -138,10 +138,10 @@ ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused)
     return out;
 }
 
-QString stoppedNothingWrittenText(const QString& what, const QString& reason, int rows)
+QString stoppedNothingWrittenText(const QString& stopped, const QString& reason, int rows)
 {
-    return QStringLiteral("\n%1 прерван: %2. Не записана ни одна из %3 строк: база данных не изменилась. Повторите, "
+    return QStringLiteral("\n%1: %2. Не записана ни одна из %3 строк: база данных не изменилась. Повторите, "
                           "когда сервер будет доступен.\n")
-        .arg(what, reason)
+        .arg(stopped, reason)
         .arg(rows);
 }

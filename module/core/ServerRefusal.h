@@ -31,6 +31,6 @@ ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused);
 bool serverItselfFailed(const QString& sqlState);
 
 // The one line a piece of work of many rows prints when the server itself
-// failed midway and its transaction was undone: "<what> прерван(о): <reason>
-// … ни одна из N строк не записана". `what` begins the line ("Импорт элементов").
-QString stoppedNothingWrittenText(const QString& what, const QString& reason, int rows);
+// failed midway and its transaction was undone: "<stopped>: <reason>. Не
+// записана ни одна из N строк …", `stopped` saying what ("Импорт элементов прерван").
+QString stoppedNothingWrittenText(const QString& stopped, const QString& reason, int rows);

@@ -589,7 +589,7 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
             }
             // So is a failure of the server itself: the transaction is undone.
             if (!batch.stopped().isEmpty()) {
-                hostPrint(stoppedNothingWrittenText(QStringLiteral("Обновление атрибутов"), batch.stopped(), count));
+                hostPrint(stoppedNothingWrittenText(QStringLiteral("Обновление атрибутов прервано"), batch.stopped(), count));
                 return false;
             }
             batch.send(statement);
@@ -631,7 +631,7 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
             return false;
         batch.finish();
         if (!batch.stopped().isEmpty() && PQstatus(conn) == CONNECTION_OK) {
-            hostPrint(stoppedNothingWrittenText(QStringLiteral("Обновление атрибутов"), batch.stopped(), count));
+            hostPrint(stoppedNothingWrittenText(QStringLiteral("Обновление атрибутов прервано"), batch.stopped(), count));
             return false;
         }
     }

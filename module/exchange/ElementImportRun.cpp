@@ -328,7 +328,7 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         }
         // So is a failure of the server itself: the transaction is undone.
         if (!m_batch.stopped().isEmpty()) {
-            hostPrint(stoppedNothingWrittenText(QStringLiteral("Импорт элементов"), m_batch.stopped(), valid));
+            hostPrint(stoppedNothingWrittenText(QStringLiteral("Импорт элементов прерван"), m_batch.stopped(), valid));
             return false;
         }
         if (!row.valid) {
@@ -377,7 +377,7 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
     }
     flush();
     if (!m_batch.stopped().isEmpty() && PQstatus(m_conn) == CONNECTION_OK) {
-        hostPrint(stoppedNothingWrittenText(QStringLiteral("Импорт элементов"), m_batch.stopped(), valid));
+        hostPrint(stoppedNothingWrittenText(QStringLiteral("Импорт элементов прерван"), m_batch.stopped(), valid));
         return false;
     }
     if (!transaction.commit()) {
