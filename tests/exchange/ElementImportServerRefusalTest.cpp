@@ -89,11 +89,11 @@ TEST_F(ExchangeDbTest, AnAttributeUpdateRefusedMidwaySaysWhyInWordsAndWritesWhat
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        db().exec(QStringLiteral("update dm_elements set x = 500000 + 10 * (element_id - 11), y = 0;"
+        db().exec(QStringLiteral("drop trigger if exists refuse_element on dm_elements;"
+                                 "update dm_elements set x = 500000 + 10 * (element_id - 11), y = 0;"
                                  "create or replace function refuse_element() returns trigger language plpgsql as "
                                  "$$begin if new.element_name = 'ДМ.2' then raise exception using errcode = '%1', "
                                  "message = 'элемент запрещен'; end if; return new; end$$;"
-                                 "drop trigger if exists refuse_element on dm_elements;"
                                  "create trigger refuse_element before update on dm_elements for each row "
                                  "execute function refuse_element()")
                       .arg(QLatin1String(c.code)));
