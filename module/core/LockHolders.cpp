@@ -1,5 +1,7 @@
 #include "core/LockHolders.h"
 
+#include "core/ServerRefusal.h"
+
 #include "core/PersonText.h"
 
 #include <QStringList>
@@ -20,9 +22,7 @@ QString lockHoldersText(const QVector<LockSession>& sessions)
 
 QString writeRefusalText(PGconn* conn, const sql::Result& refused)
 {
-    if (refused.sqlState() == QLatin1String("42501"))
-        return noWriteRightText(conn);
-    return refused.error().trimmed();
+    return serverRefusal(conn, refused).words;
 }
 
 QString noWriteRightText(PGconn* conn)

@@ -21,8 +21,8 @@ struct LockSession
 // when the server could not say whose it is.
 QString lockHoldersText(const QVector<LockSession>& sessions);
 
-// A statement the server refused: for want of the right to write, said in the
-// system's words (noWriteRightText), else the server's message.
+// A statement the server refused, in the system's words (serverRefusal in
+// core/ServerRefusal.h): for want of the right to write, noWriteRightText.
 QString writeRefusalText(PGconn* conn, const sql::Result& refused);
 // The user may not write into the project of the connection's database:
 // "нет прав на запись в проект (база данных …): …".

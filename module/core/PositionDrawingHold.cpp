@@ -1,7 +1,9 @@
 #include "core/PositionDrawingHold.h"
 
 #include "core/LockHolders.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
+#include "core/WriterRowLock.h"
 
 namespace {
 
@@ -51,6 +53,19 @@ bool holdsKept(PGconn* conn, QString* error, bool* refused = nullptr)
     return false;
 }
 
+// Why the hold could not be read or taken, in words: a wait beyond the
+// bound names who keeps the position's row or its hold's.
+QString holdRefusalText(PGconn* conn, int positionId, const sql::Result& r)
+{
+    if (r.sqlState() != QLatin1String("55P03"))
+        return serverRefusal(conn, r).words;
+    QVector<int> held;
+    QString who = rowHoldersText(conn, QStringLiteral("positions"), QStringLiteral("position_id"), {positionId}, &held);
+    if (held.isEmpty())
+        who = rowHoldersText(conn, QStringLiteral("position_drawing_holds"), QStringLiteral("position_id"), {positionId});
+    return QStringLiteral("позицию в БД занимает %1 дольше допустимого ожидания").arg(who);
+}
+
 // False when the row could not be read (error says why).
 bool readHold(PGconn* conn, int positionId, HoldRow* row, QString* error = nullptr)
 {
@@ -58,7 +73,7 @@ bool readHold(PGconn* conn, int positionId, HoldRow* row, QString* error = nullp
     const sql::Result r = sql::execParams(conn, QLatin1String(kReadHold), {positionId});
     if (!r.tuplesOk()) {
         if (error)
-            *error = r.error().trimmed();
+            *error = holdRefusalText(conn, positionId, r);
         return false;
     }
     if (r.rows() == 0)
@@ -79,7 +94,7 @@ DrawingHold writeHold(PGconn* conn, int positionId, bool takeOver, HoldingSessio
                                           {positionId, takeOver ? QStringLiteral("true") : QStringLiteral("false")});
     if (!r.tuplesOk()) {
         if (error)
-            *error = r.error().trimmed();
+            *error = holdRefusalText(conn, positionId, r);
         return DrawingHold::Unavailable;
     }
     if (r.rows() == 0)
@@ -90,6 +105,11 @@ DrawingHold writeHold(PGconn* conn, int positionId, bool takeOver, HoldingSessio
 }
 
 } // namespace
+
+bool positionDrawingHoldsKept(PGconn* conn)
+{
+    return holdsKept(conn, nullptr);
+}
 
 QString DrawingHolder::describe() const
 {

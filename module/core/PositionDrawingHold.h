@@ -45,6 +45,9 @@ enum class DrawingHold {
 DrawingHold takePositionDrawingHold(PGconn* conn, int positionId, DrawingHolder* holder = nullptr,
                                     QString* error = nullptr, HoldingSession* session = nullptr,
                                     bool takeOver = false);
+// Whether the database keeps holds (brought up to date to them): a hold that
+// is Unavailable there was refused, not missing.
+bool positionDrawingHoldsKept(PGconn* conn);
 // Who holds it now, without taking it: HeldElsewhere with the holder, Held
 // when this session does, Free when nobody does (or it cannot be told).
 DrawingHold positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* holder = nullptr);

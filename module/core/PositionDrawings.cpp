@@ -10,6 +10,8 @@
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeKeptDrawings.h"
 #include "core/Sql.h"
+#include "core/WriterRowLock.h"
+#include "core/ServerRefusal.h"
 #include "core/StoredDrawingQuestions.h"
 #include "core/StoredPositionDrawing.h"
 #include "core/WorkingDrawingFiles.h"
@@ -244,9 +246,17 @@ sql::Result writeDrawing(PGconn* conn, const char* statement, QVector<QVariant> 
     return sql::execParams(conn, text, params);
 }
 
-bool reportFailure(const sql::Result& r)
+// A refused store said in words: that the drawing was not stored and why,
+// the one who keeps its row named when the wait for it ran out.
+bool reportFailure(PGconn* conn, int positionId, const sql::Result& r)
 {
-    hostPrint(QStringLiteral("\n%1\n").arg(r.error()));
+    const QString why = r.sqlState() == QLatin1String("55P03")
+                            ? QStringLiteral("сохраненный чертеж позиции сейчас записывает %1, ожидание превысило "
+                                             "допустимое; повторите запись позже")
+                                  .arg(rowHoldersText(conn, QStringLiteral("positions_files"),
+                                                      QStringLiteral("position_id"), {positionId}))
+                            : serverRefusal(conn, r).words;
+    hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: %1.\n").arg(why));
     return false;
 }
 
@@ -255,7 +265,7 @@ bool reportFailure(const sql::Result& r)
 bool reportStoreFailure(const ProjectContext& ctx, const sql::Result& r)
 {
     if (PQstatus(ctx.Connection) != CONNECTION_BAD)
-        return reportFailure(r);
+        return reportFailure(ctx.Connection, ctx.PositionID, r);
     hostPrint(QStringLiteral("\nСоединение с сервером базы данных потеряно: %1\nЧертеж позиции в БД не обновлен, он "
                              "сохранен в файле %2. Когда сервер будет доступен, загрузите проект снова "
                              "(VELKA_LOADPROJECT) и запишите чертеж в БД снова.\n")
@@ -330,14 +340,14 @@ StoreOutcome replaceDrawingBytes(PGconn* conn, int positionId, DrawingBytes& byt
     }
     // 42P01: no table to keep it in yet; the load said so.
     if (serverKeeps || kept.sqlState() != QLatin1String("42P01")) {
-        reportFailure(!begin.commandOk() ? begin : (serverKeeps || kept.tuplesOk()) ? r : kept);
+        reportFailure(conn, positionId, !begin.commandOk() ? begin : (serverKeeps || kept.tuplesOk()) ? r : kept);
         return StoreOutcome::Failed;
     }
     sql::Result failed;
     const StoreOutcome outcome = storedRow(writeDrawing(conn, kUpdateUnchangedDrawing, {id, bytes.bytes, QString()}, bytes),
                                            StoreOutcome::Failed, fileId, &failed);
     if (outcome == StoreOutcome::Failed)
-        reportFailure(failed);
+        reportFailure(conn, positionId, failed);
     return outcome;
 }
 
@@ -697,6 +707,7 @@ ProjectContext::SavedDrawingStore ProjectContext::saveAndStoreCurrentPositionDra
 {
     if (!holdDrawingForStore())
         return SavedDrawingStore::NotStored;
+    removeInterruptedSavePieces(PositionDrawingPath);
     StoreWhileSaving store(Connection, PositionID, FileID, FileDigest, StoredDrawingLimit);
     if (!save([&](qint64 size, const DrawingPieces& pieces) { store.begin(size, pieces); }))
         return SavedDrawingStore::NotSaved;
@@ -770,7 +781,7 @@ bool ProjectContext::replacePositionDrawing(int positionId, const QString& fileP
     sql::Result failed;
     switch (storeDrawingBytes(Connection, positionId, drawing, QString(), &fileId, &failed)) {
     case StoreOutcome::Failed:
-        return reportFailure(failed);
+        return reportFailure(Connection, positionId, failed);
     case StoreOutcome::Newer:
         // Only a first drawing another host stored meanwhile stops it.
         hostPrint(QStringLiteral("\nЧертеж позиции в БД не заменен: в это время его сохранил %1.\n")

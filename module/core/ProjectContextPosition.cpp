@@ -297,6 +297,9 @@ bool ProjectContext::setCurrentPosition(int id)
     const bool ownedHere = findOpenDocument(shared) != nullptr;
     const QString path = holder.isEmpty() || ownedHere ? shared : ownDrawingCopyPath(shared);
     offerOrphanedCopies(shared, path);
+    // Nobody else writes this file now, nor does this host: what a killed save left goes.
+    if (!ownedHere)
+        removeInterruptedSavePieces(path);
 
     // The first host that opens the position's drawing for writing holds it;
     // every other opens it read-only. Nobody waits for the hold, and it is
@@ -327,8 +330,18 @@ bool ProjectContext::setCurrentPosition(int id)
         }
     }
     HoldingSession holding;
+    QString holdRefused;
     const DrawingHold hold =
-        readOnly ? DrawingHold::HeldElsewhere : takePositionDrawingHold(Connection, id, &writer, nullptr, &holding);
+        readOnly ? DrawingHold::HeldElsewhere : takePositionDrawingHold(Connection, id, &writer, &holdRefused, &holding);
+    // A database that keeps holds refused this one (a wait for the position
+    // beyond its bound, the server failing): without a hold the drawing is
+    // not this host's to write, and the user is told why and whom it waited for.
+    const bool holdRefusedHere = hold == DrawingHold::Unavailable && positionDrawingHoldsKept(Connection);
+    if (holdRefusedHere) {
+        readOnly = true;
+        if (storedRead)
+            plan = WorkingPlan::TakeStored;
+    }
     if (hold == DrawingHold::HeldElsewhere && !readOnly) {
         // Taken by another host meanwhile: the working file, edited or not,
         // is kept as a numbered copy when the stored drawing replaces it.
@@ -428,7 +441,14 @@ bool ProjectContext::setCurrentPosition(int id)
     if (opened) {
         if (NcApDocument* doc = findOpenDocument(path))
             setDocumentCustomProperty(doc, QStringLiteral("position_id"), QString::number(id), *this);
-        if (readOnly) {
+        if (holdRefusedHere) {
+            const QString told = QStringLiteral("\nЧертеж позиции открыт только для чтения: удержать его для записи не "
+                                                "удалось, %1. В БД из него записываются только новые элементы; чтобы "
+                                                "редактировать чертеж, сделайте позицию текущей заново позже.\n")
+                                     .arg(holdRefused);
+            hostPrint(told);
+            showReadOnlyNotice(told);
+        } else if (readOnly) {
             hostPrint(QLatin1Char('\n') + readOnlyDrawingText(writer.describe()));
             showReadOnlyNotice(readOnlyDrawingText(writer.describe()));
         }

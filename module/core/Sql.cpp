@@ -1,5 +1,7 @@
 #include "core/Sql.h"
 
+#include "core/ServerRefusal.h"
+
 #include "core/ImportLostConnection.h"
 #include "core/SqlStatementCount.h"
 
@@ -401,7 +403,7 @@ void FailureWatch::note(const Result& result)
         if (watch->m_failed)
             continue;
         watch->m_failed = true;
-        watch->m_message = result.error().trimmed();
+        watch->m_message = serverRefusal(nullptr, result).words;
     }
 }
 

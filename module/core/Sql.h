@@ -126,7 +126,7 @@ public:
     FailureWatch& operator=(const FailureWatch&) = delete;
 
     bool failed() const { return m_failed; }
-    // The server's (or libpq's) message of the first failure, trimmed.
+    // Why the first failure happened, in the system's words (serverRefusal).
     QString message() const { return m_message; }
 
     // Called by exec and execParams with every result.

@@ -272,3 +272,21 @@ bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString
     recordDrawingDigest(path, digest.isEmpty() ? drawingDigest(bytes) : digest, true);
     return true;
 }
+
+void removeInterruptedSavePieces(const QString& path)
+{
+    const QFileInfo drawing(path);
+    const QRegularExpression piece(QStringLiteral("^%1\\.body\\.[A-Za-z0-9]{6}$")
+                                       .arg(QRegularExpression::escape(drawing.fileName())));
+    QDir folder = drawing.absoluteDir();
+    for (const QString& name : folder.entryList({drawing.fileName() + QStringLiteral(".body.*")}, QDir::Files)) {
+        if (!piece.match(name).hasMatch())
+            continue;
+        const QString left = QDir::toNativeSeparators(folder.filePath(name));
+        hostPrint(folder.remove(name)
+                      ? QStringLiteral("\nУдален обрывок чертежа, оставшийся от прерванного сохранения: %1\n").arg(left)
+                      : QStringLiteral("\nОбрывок чертежа, оставшийся от прерванного сохранения, удалить не удалось: "
+                                       "%1. Удалите его сами, когда чертеж никто не сохраняет.\n")
+                            .arg(left));
+    }
+}

@@ -96,3 +96,11 @@ QString drawingFileStamp(const QString& path);
 // saying why.
 bool replaceWorkingDrawing(const QString& path, const QByteArray& bytes, QString* keptAs = nullptr,
                            const QString& digest = QString());
+
+// The scratch files an interrupted save of the drawing at `path` left beside
+// it ("<file>.body.XXXXXX": a host killed while it wrote the drawing) are
+// removed, each said on the command line; a file that cannot be removed is
+// named too. Called only while no save of that file can run: this host
+// writes it alone (its own copy, or a file no other host holds) and is not
+// saving it now.
+void removeInterruptedSavePieces(const QString& path);

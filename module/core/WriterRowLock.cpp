@@ -24,6 +24,8 @@ QVector<LockSession> sessionsOf(const sql::Result& who, QVector<int>* heldIds)
 // A query that may fail without ending the open transaction.
 sql::Result askWithin(PGconn* conn, const QString& query, const QVector<QVariant>& params)
 {
+    if (PQtransactionStatus(conn) != PQTRANS_INTRANS)
+        return sql::execParams(conn, query, params);
     sql::exec(conn, QStringLiteral("SAVEPOINT velka_lock_holders"));
     sql::Result r = sql::execParams(conn, query, params);
     sql::exec(conn, r.tuplesOk() ? QStringLiteral("RELEASE SAVEPOINT velka_lock_holders")
@@ -80,6 +82,16 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
         out.error = writeRefusalText(conn, lock);
         return out;
     }
+    out.holders = rowHoldersText(conn, table, idColumn, ids, &out.heldIds);
+    return out;
+}
+
+QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
+                       QVector<int>* heldIds)
+{
+    const QString from = QStringLiteral("public.%1 WHERE %2 = ANY($1::integer[])")
+                             .arg(sql::identifier(conn, table), sql::identifier(conn, idColumn));
+    const QString idList = sql::integerArray(ids);
     // A row locked by one transaction names it in its xmax; a row locked by
     // several, or locked and referred to (an element inserted under the
     // position keeps its row's key), names a group of them, asked of the
@@ -88,10 +100,11 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
     QVector<LockSession> names = sessionsOf(
         askWithin(conn,
                   QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2) r "
-                                 "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax ORDER BY 1, 2, 3")
+                                 "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax "
+                                 "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
                       .arg(id, from),
                   {idList}),
-        &out.heldIds);
+        heldIds);
     if (names.isEmpty())
         names = sessionsOf(
             askWithin(conn,
@@ -101,9 +114,8 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
                                      "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
                           .arg(id, from),
                       {idList}),
-            &out.heldIds);
-    out.holders = lockHoldersText(names);
-    return out;
+            heldIds);
+    return lockHoldersText(names);
 }
 
 WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs)
@@ -133,4 +145,15 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
         nullptr);
     out.holders = lockHoldersText(names);
     return out;
+}
+
+QString tableHoldersText(PGconn* conn, const QString& table)
+{
+    const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    if (own && !sql::exec(conn, QStringLiteral("BEGIN")).commandOk())
+        return QString();
+    const WriterRowLock lock = lockTableForWriting(conn, table, 0);
+    if (own)
+        sql::exec(conn, QStringLiteral("ROLLBACK"));
+    return lock.locked || !lock.error.isEmpty() ? QString() : lock.holders;
 }

@@ -33,6 +33,18 @@ constexpr int kConnectionLockBound = -1;
 WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
                                  int waitMs);
 
+// Who holds the rows of `table` (of public) whose `idColumn` is one of `ids`
+// locked, as lockHoldersText says them ("другой пользователь" when the
+// server cannot tell); the rows found held into heldIds. Asked without
+// waiting, inside or outside a transaction (which it leaves usable).
+QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
+                       QVector<int>* heldIds = nullptr);
+
+// Who keeps `table` (of public) locked against writers, as lockHoldersText
+// says them; empty when nobody does. Asked without waiting, in a transaction
+// of its own when the connection has none.
+QString tableHoldersText(PGconn* conn, const QString& table);
+
 // Takes `table` (of public) for writing rows in the open transaction of
 // `conn`, waiting at most `waitMs`: a table another session locked against
 // writers (LOCK TABLE, a maintenance statement) then names who keeps it

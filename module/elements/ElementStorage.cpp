@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/SqlGrowingTable.h"
 #include "elements/ElementRecord.h"
@@ -111,7 +112,7 @@ int insertRows(ElementRecord& rec, const InsertValues& v, QString* error)
     const sql::Result row = sql::exec(conn, insert);
     int id = -1;
     if (!row.tuplesOk() || row.rows() < 1 || !parseElementIdText(row.text(0, 0), &id)) {
-        setError(error, row.error());
+        setError(error, serverRefusal(conn, row).words);
         return -1;
     }
     sql::rowsAddedTo(conn, elementsql::elementTable(rec.kind), 1);
@@ -128,7 +129,8 @@ int insertRows(ElementRecord& rec, const InsertValues& v, QString* error)
     const QString props = elementsql::propsInsert(conn, rec, id);
     const sql::Result propsRow = sql::exec(conn, props);
     if (!propsRow.commandOk() || !tx.commit()) {
-        const QString message = propsRow.commandOk() ? QString::fromUtf8(PQerrorMessage(conn)) : propsRow.error();
+        const QString message =
+            propsRow.commandOk() ? serverRefusal(conn, sql::Result()).words : serverRefusal(conn, propsRow).words;
         tx.rollback();
         rec.setAttribute(QStringLiteral("element_id"), previousId);
         rec.rowVersion = previousVersion;
@@ -161,7 +163,7 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
         update += QStringLiteral(" AND row_version = ") + QString::number(rec.rowVersion);
     const sql::Result row = sql::exec(conn, update + QStringLiteral(" RETURNING row_version"));
     if (!row.tuplesOk()) {
-        setError(error, row.error());
+        setError(error, serverRefusal(conn, row).words);
         return false;
     }
     if (row.rows() != 1) {
@@ -171,7 +173,7 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
     const qint64 written = row.text(0, 0).toLongLong();
     const sql::Result props = sql::exec(conn, elementsql::propsUpdate(conn, rec, id));
     if (!props.commandOk()) {
-        setError(error, props.error());
+        setError(error, serverRefusal(conn, props).words);
         return false;
     }
     if (!tx.commit()) {

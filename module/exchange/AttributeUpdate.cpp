@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/SqlBinaryArray.h"
 #include "core/TextNumbers.h"
@@ -557,7 +558,7 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
         if (!locked.tuplesOk()) {
             hostPrint(PQstatus(conn) != CONNECTION_OK
                           ? importLostConnectionText(sql::connectionError(conn))
-                          : QStringLiteral("\nОшибка записи в базу данных:\n%1\n").arg(locked.refusal()));
+                          : QStringLiteral("\nОшибка записи в базу данных: %1\n").arg(serverRefusal(conn, locked).words));
             return false;
         }
     }
@@ -584,6 +585,11 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
         auto send = [&] {
             if (PQstatus(conn) != CONNECTION_OK) {
                 hostPrint(importLostConnectionText(sql::connectionError(conn)));
+                return false;
+            }
+            // So is a failure of the server itself: the transaction is undone.
+            if (!batch.stopped().isEmpty()) {
+                hostPrint(stoppedNothingWrittenText(QStringLiteral("Обновление атрибутов прервано"), batch.stopped(), count));
                 return false;
             }
             batch.send(statement);
@@ -624,6 +630,10 @@ bool runAttributeUpdate(PGconn* conn, const QVector<ImportRow>& rows, QVector<El
         if (!send())
             return false;
         batch.finish();
+        if (!batch.stopped().isEmpty() && PQstatus(conn) == CONNECTION_OK) {
+            hostPrint(stoppedNothingWrittenText(QStringLiteral("Обновление атрибутов прервано"), batch.stopped(), count));
+            return false;
+        }
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         hostPrint(importLostConnectionText(sql::connectionError(conn)));

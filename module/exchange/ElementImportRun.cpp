@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 #include "elements/AttributeNumber.h"
@@ -301,7 +302,7 @@ void ElementImportRun::settle(const std::vector<Job>& sent)
             if (at >= 0)
                 elements.set(at, job.before);
         }
-        if (!w.written)
+        if (!w.written && m_batch.stopped().isEmpty())
             hostPrint(notWritten(w.record.attributes.value(QStringLiteral("name")), w.error));
     }
 }
@@ -323,6 +324,11 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         // reason: the run says so once and stops.
         if (PQstatus(m_conn) != CONNECTION_OK) {
             hostPrint(importLostConnectionText(sql::connectionError(m_conn)));
+            return false;
+        }
+        // So is a failure of the server itself: the transaction is undone.
+        if (!m_batch.stopped().isEmpty()) {
+            hostPrint(stoppedNothingWrittenText(QStringLiteral("Импорт элементов прерван"), m_batch.stopped(), valid));
             return false;
         }
         if (!row.valid) {
@@ -370,10 +376,14 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
             flush(false);
     }
     flush();
+    if (!m_batch.stopped().isEmpty() && PQstatus(m_conn) == CONNECTION_OK) {
+        hostPrint(stoppedNothingWrittenText(QStringLiteral("Импорт элементов прерван"), m_batch.stopped(), valid));
+        return false;
+    }
     if (!transaction.commit()) {
         hostPrint(PQstatus(m_conn) != CONNECTION_OK
                       ? importLostConnectionText(sql::connectionError(m_conn))
-                      : QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(m_conn)));
+                      : QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(lostConnectionReason(sql::connectionError(m_conn))));
         return false;
     }
     return true;

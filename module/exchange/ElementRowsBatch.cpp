@@ -1,5 +1,7 @@
 #include "exchange/ElementRowsBatch.h"
 
+#include "core/ServerRefusal.h"
+
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "core/SqlBinaryArray.h"
@@ -145,6 +147,9 @@ bool ElementRowsBatch::takeResult()
                 ok = true;
             } else if (!piece.tuplesOk()) {
                 ok = false;
+                const ServerRefusal refusal = serverRefusal(m_conn, piece);
+                if (refusal.serverFailed && m_stopped.isEmpty())
+                    m_stopped = refusal.words;
             }
         }
     }
@@ -195,8 +200,12 @@ bool ElementRowsBatch::underSavepoint(const Statement& statement, sql::Result* r
         ok = result->tuplesOk() && (!statement.withoutNestedLoops || sql::exec(m_conn, kPlannerBack).commandOk()) &&
              unit.commit();
     }
-    if (!ok)
+    if (!ok) {
+        const ServerRefusal refusal = serverRefusal(m_conn, *result);
+        if (refusal.serverFailed && m_stopped.isEmpty() && result->status() == PGRES_FATAL_ERROR)
+            m_stopped = refusal.words;
         unit.rollback();
+    }
     m_statements += sql::statementsSent() - before;
     return ok;
 }
@@ -357,6 +366,11 @@ void ElementRowsBatch::applyUpdates(const QVector<ElementWrite*>& writes, const 
 
 void ElementRowsBatch::writeAlone(ElementWrite& w)
 {
+    if (!m_stopped.isEmpty()) {
+        w.written = false;
+        w.error = m_stopped;
+        return;
+    }
     const long long before = sql::statementsSent();
     if (w.elementId != -1) {
         w.written = w.record.updateInDbWithPosition(&w.error);

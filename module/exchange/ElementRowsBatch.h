@@ -53,6 +53,10 @@ public:
     bool busy() const { return m_flying != Nothing; }
     // Statements sent by the writes so far.
     long long statements() const { return m_statements; }
+    // Why the server itself failed (no room, read-only, stopped), in words:
+    // the writes of the refused statement and every later one are then left
+    // unwritten with that reason, none tried alone. Empty while it works.
+    QString stopped() const { return m_stopped; }
 
 private:
     struct Statement {
@@ -78,6 +82,7 @@ private:
     bool underSavepoint(const Statement& statement, sql::Result* result);
 
     PGconn* m_conn;
+    QString m_stopped;
     int m_kind;
     bool m_tsg;
     QString m_table;

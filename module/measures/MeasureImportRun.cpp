@@ -1,6 +1,7 @@
 #include "measures/MeasureImportRun.h"
 
 #include "core/ImportLostConnection.h"
+#include "core/WriterRowLock.h"
 #include "core/Sql.h"
 #include "measures/BaseMeasure.h"
 #include "measures/ExistingMeasureIds.h"
@@ -116,6 +117,25 @@ void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
     readStoredIds(keys, *records.first());
 }
 
+QString MeasureImportRun::readExisting(const QList<BaseMeasure*>& records)
+{
+    const sql::FailureWatch reading;
+    loadExisting(records);
+    if (!reading.failed() || connectionLost() || records.isEmpty())
+        return QString();
+    const QString table = records.first()->measTable;
+    QString why = reading.message();
+    // A wait beyond the bound names who keeps the table.
+    if (why.contains(QStringLiteral("дольше допустимого ожидания"))) {
+        const QString holders = tableHoldersText(m_conn, table);
+        if (!holders.isEmpty())
+            why = QStringLiteral("таблицу %1 сейчас занимает %2").arg(table, holders);
+    }
+    return QStringLiteral("\nИмпорт измерений не выполнен: сохраненные измерения не прочитаны (%1); ничего не "
+                          "записано, повторите импорт позже.")
+        .arg(why);
+}
+
 void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record)
 {
     QVector<QPair<int, int>> pairs;
@@ -148,6 +168,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     m_held.clear();
     m_holding = false;
     m_passedOver.clear();
+    m_stopped.clear();
 
     for (BaseMeasure* r : records) {
         if ((r->date.isNull() || !r->date.isValid()) && r->cycleId != -1)
@@ -156,10 +177,15 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     // Every question is asked before the lock and the transaction: another
     // host's import of these cycles never waits for this user's answer. A
     // pair an earlier row of this run writes counts as stored.
-    loadExisting(records);
+    QString unread = readExisting(records);
     // Without the server no answer could be written: nothing is asked.
     if (connectionLost()) {
         addLines({importLostConnectionText(m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)) : QString())});
+        return m_lines;
+    }
+    // Stored rows that could not be read are not taken for none: nothing is asked or written.
+    if (!unread.isEmpty()) {
+        addLines({unread});
         return m_lines;
     }
     QList<BaseMeasure*> chosen;
@@ -234,7 +260,9 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         // Refused: said below, before anything is read or asked.
         if (!locked->refusal().isEmpty())
             break;
-        loadExisting(chosen);
+        unread = readExisting(chosen);
+        if (!unread.isEmpty())
+            break;
         // Rows another user stored while this one answered: they are asked
         // about with the lock given back, then the lock is taken again.
         QList<BaseMeasure*> unasked;
@@ -262,6 +290,10 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
                          chosen.end());
         }
     }
+    if (!unread.isEmpty()) {
+        addLines({unread});
+        return m_lines;
+    }
     MeasureImportWriter& writer = *locked;
     QStringList tables;
     for (const BaseMeasure* record : qAsConst(chosen))
@@ -276,6 +308,8 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
 
     int left = chosen.size();
     for (BaseMeasure* record : qAsConst(chosen)) {
+        if (!m_stopped.isEmpty())
+            break;
         --left;
         // A missing value or date never reaches the server: the row fails alone.
         if (!record->hasWritableValues()) {
@@ -351,13 +385,33 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     }
     addLines(m_held);
     m_held.clear();
-    const QString leftOut = m_leftOut ? m_leftOut(m_passedOver) : QString();
-    if (m_written > 0)
-        addLines({QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(m_written) +
-                  leftOut});
-    else
-        addLines({QStringLiteral("Импорт измерений завершен. Ничего не изменилось") + leftOut});
+    addLines({summary(chosen.size())});
     return m_lines;
+}
+
+QString MeasureImportRun::summary(int given) const
+{
+    const QString leftOut = m_leftOut ? m_leftOut(m_passedOver) : QString();
+    const int notWritten = qMax(0, given - m_written);
+    if (!m_stopped.isEmpty())
+        return QStringLiteral("Импорт измерений прерван: %1. В базе данных создано (обновлено) измерений - %2 из %3; "
+                              "остальные %4 не записаны, повторите импорт, когда сервер будет доступен")
+                   .arg(m_stopped)
+                   .arg(m_written)
+                   .arg(given)
+                   .arg(notWritten)
+               + leftOut;
+    if (m_written > 0 && notWritten > 0)
+        return QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 из %2; "
+                              "не записано - %3 ")
+                   .arg(m_written)
+                   .arg(given)
+                   .arg(notWritten)
+               + leftOut;
+    if (m_written > 0)
+        return QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(m_written) +
+               leftOut;
+    return QStringLiteral("Импорт измерений завершен. Ничего не изменилось") + leftOut;
 }
 
 int MeasureImportRun::batchLimit(int left) const
@@ -484,6 +538,12 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
         group.jobs = std::move(m_pending);
         m_pending.clear();
         m_queuedUpdates.clear();
+        if (!m_stopped.isEmpty()) {
+            QVector<int> all;
+            for (int i = 0; i < group.jobs.size(); ++i)
+                all << i;
+            stop(group, all);
+        }
         const Job* firstWritable = nullptr;
         bool overwrites = false;
         for (const Job& job : qAsConst(group.jobs)) {
@@ -506,7 +566,7 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
         MeasureBatchArrays updateValues(m_columns, true);
         for (int i = 0; i < group.jobs.size(); ++i) {
             const Job& job = group.jobs[i];
-            if (!job.writable || job.carriedBy != -1)
+            if (!job.writable || job.carriedBy != -1 || job.stopped)
                 continue;
             if (job.updateId == -1 && !m_copy.isEmpty() && insertRows.add(job.record->rowValues()))
                 inserts.jobs << i;
@@ -519,11 +579,15 @@ void MeasureImportRun::flush(MeasureImportWriter& writer, bool wait)
             receiveAll(writer);
             rowByRow(writer, group, alone);
         }
-        if (!inserts.jobs.isEmpty()) {
+        if (!m_stopped.isEmpty()) {
+            stop(group, inserts.jobs);
+            stop(group, updates.jobs);
+        }
+        if (!inserts.jobs.isEmpty() && m_stopped.isEmpty()) {
             inserts.params = {insertRows.text()};
             send(writer, std::move(inserts));
         }
-        if (!updates.jobs.isEmpty()) {
+        if (!updates.jobs.isEmpty() && m_stopped.isEmpty()) {
             updates.params = updateValues.arrays();
             send(writer, std::move(updates));
         }
@@ -586,7 +650,19 @@ void MeasureImportRun::receive(MeasureImportWriter& writer)
             again.push_back(std::move(m_sent.front()));
             m_sent.pop_front();
         }
-        rowByRow(writer, *sent.group, sent.jobs);
+        if (m_stopped.isEmpty() && writer.stopped().isEmpty())
+            rowByRow(writer, *sent.group, sent.jobs);
+        else
+            stop(*sent.group, sent.jobs);
+        if (!m_stopped.isEmpty() || !writer.stopped().isEmpty()) {
+            // The server itself failed: nothing more is sent.
+            m_stopped = writer.stopped();
+            for (Sent& next : again) {
+                stop(*next.group, next.jobs);
+                --next.group->waiting;
+            }
+            again.clear();
+        }
         for (Sent& next : again) {
             transmit(writer, next);
             ++m_statements;
@@ -606,7 +682,12 @@ void MeasureImportRun::finishGroups()
         // reason: the run says so once at its end instead of row by row.
         const bool lost = connectionLost();
         for (const Job& job : group.jobs) {
-            (lost ? m_lostLines : lines) << (job.written ? m_rowDone : m_rowFailed).line(job.record->elementName);
+            if (job.written)
+                (lost ? m_lostLines : lines) << m_rowDone.line(job.record->elementName);
+            else if (!job.stopped)
+                (lost ? m_lostLines : lines) << m_rowFailed.line(job.record->elementName) + QStringLiteral(": ") +
+                                                    (job.reason.isEmpty() ? QStringLiteral("в строке нет значений, которые можно записать")
+                                                                          : job.reason);
             if (job.written)
                 ++m_written;
             if (job.writable)
@@ -638,9 +719,24 @@ void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const
     for (int k = 0; k < jobs.size(); ++k) {
         Job& job = group.jobs[jobs[k]];
         job.written = ok[k] && !statements[k].isEmpty();
+        job.reason = errors.value(k);
+        // Not sent: the server itself failed at an earlier row.
+        job.stopped = !ok[k] && job.reason.isEmpty() && !writer.stopped().isEmpty();
         if (!job.written || job.updateId != -1 || results[size_t(k)].rows() == 0)
             continue;
         m_existing.emplace(pairOf(job.record->elementId, job.record->cycleId), results[size_t(k)].toInt(0, 0));
+    }
+    if (m_stopped.isEmpty())
+        m_stopped = writer.stopped();
+}
+
+void MeasureImportRun::stop(Group& group, const QVector<int>& jobs)
+{
+    for (int i : jobs) {
+        Job& job = group.jobs[i];
+        for (int carried : qAsConst(job.carried))
+            group.jobs[carried].stopped = true;
+        job.stopped = true;
     }
 }
 

@@ -29,7 +29,11 @@ class MeasureImportWriter;
 // so that the lines and the rows stored are those of the row-by-row run given
 // the same answers; they are printed once the transaction is committed (each
 // row's own, where the run has no transaction), and a transaction that fails
-// to commit prints no row line at all: nothing of it was stored.
+// to commit prints no row line at all: nothing of it was stored. A row the
+// server refuses is named with the reason in words; a failure of the server
+// itself (no room, read-only, stopped) ends the run at once, the rows not
+// sent never tried one by one; the closing line then says how many of the
+// rows were written and that the rest were not.
 class MeasureImportRun
 {
 public:
@@ -93,6 +97,9 @@ private:
         int updateId = -1;     // -1: insert
         bool writable = true;  // false: failed unsent
         bool written = false;
+        // Never sent: the server itself failed before it (said once at the end).
+        bool stopped = false;
+        QString reason;        // why the server refused it, in words
         // Earlier overwrites of the same row queued in the same batch, whose
         // values this one's replace: they are written with it (by their
         // group index); carriedBy is the index of the job that carries this one.
@@ -126,6 +133,10 @@ private:
 
     bool decide(Asking& asking, const QStringList& names);
     void loadExisting(const QList<BaseMeasure*>& records);
+    // loadExisting, then why the stored rows could not be read as the
+    // closing line says it (empty when they were): a failed read is never
+    // taken for rows that are not there.
+    QString readExisting(const QList<BaseMeasure*>& records);
     // The lowest stored id of each pair, added to those known.
     void readStoredIds(const std::vector<Pair>& keys, const BaseMeasure& record);
     // Holds the rows of the records' elements in id order for the run's transaction.
@@ -155,6 +166,10 @@ private:
     // Prints the lines of the batches whose rows are all written, oldest first.
     void finishGroups();
     void rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& jobs);
+    // Marks the jobs as never sent once the server itself failed.
+    void stop(Group& group, const QVector<int>& jobs);
+    // The closing line once the rows are committed: how many of how many were written.
+    QString summary(int given) const;
     void addLines(const QStringList& lines);
     bool connectionLost() const;
 
@@ -188,4 +203,6 @@ private:
     QStringList m_held;
     int m_written = 0;
     int m_statements = 0;
+    // Why the server itself failed (the run then stops); empty while it works.
+    QString m_stopped;
 };

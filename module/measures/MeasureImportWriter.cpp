@@ -109,6 +109,17 @@ MeasureImportWriter::~MeasureImportWriter()
         sql::exec(m_conn, QStringLiteral("DEALLOCATE ") + sql::identifier(m_conn, QString::fromUtf8(name)));
 }
 
+QString MeasureImportWriter::reasonOf(const sql::Result& refused)
+{
+    // Skipped for a statement refused before it in the same pipeline: not a reason of its own.
+    if (refused.get() && refused.status() == PGRES_PIPELINE_ABORTED)
+        return QStringLiteral("не выполнено после отказа в предыдущей строке");
+    const ServerRefusal refusal = serverRefusal(m_conn, refused);
+    if (refusal.serverFailed && m_stopped.isEmpty())
+        m_stopped = refusal.words;
+    return refusal.words;
+}
+
 bool MeasureImportWriter::writeRow(const QString& statement, QString* error)
 {
     sql::Result result;
@@ -121,8 +132,11 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
     sql::Result& result = *out;
     if (!m_open) {
         result = sql::exec(m_conn, statement);
-        if (!result.ok() && error)
-            *error = result.error();
+        if (!result.ok()) {
+            const QString reason = reasonOf(result);
+            if (error)
+                *error = reason;
+        }
         return result.ok();
     }
     // The savepoint, the row and the release travel in one round trip; the
@@ -130,18 +144,19 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
     const QByteArray text =
         (QStringLiteral("SAVEPOINT import_row; ") + statement + QStringLiteral("; RELEASE SAVEPOINT import_row")).toUtf8();
     if (!PQsendQuery(m_conn, text.constData())) {
+        const QString reason = reasonOf(sql::Result());
         if (error)
-            *error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            *error = reason;
         return false;
     }
+    sql::Result failure;
     bool failed = false;
-    QString failure;
     int index = 0;
     while (PGresult* part = PQgetResult(m_conn)) {
         sql::Result piece(part);
         if (!piece.ok()) {
             if (!failed)
-                failure = piece.error();
+                failure = std::move(piece);
             failed = true;
         } else if (index == 1) {
             result = std::move(piece);
@@ -150,9 +165,10 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
     }
     if (!failed)
         return true;
-    if (error)
-        *error = failure;
     sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
+    const QString reason = reasonOf(failure);
+    if (error)
+        *error = reason;
     return false;
 }
 
@@ -168,24 +184,23 @@ void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<
     for (int i = 0; i < n; ++i)
         errors->append(QString());
     if (!m_open) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n && m_stopped.isEmpty(); ++i)
             (*ok)[i] = writeRows(statements[i], &(*results)[size_t(i)], &(*errors)[i]);
         return;
     }
     int start = 0;
-    while (start < n) {
+    while (start < n && m_stopped.isEmpty()) {
         QString text;
         for (int i = start; i < n; ++i)
             text += QStringLiteral("SAVEPOINT import_row; ") + statements[i] + QStringLiteral("; RELEASE SAVEPOINT import_row; ");
         if (!PQsendQuery(m_conn, text.toUtf8().constData())) {
-            const QString error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-            for (int i = start; i < n; ++i)
-                (*errors)[i] = error;
+            reasonOf(sql::Result());
             return;
         }
         // Three results a row: savepoint, the row, release. The server skips
         // everything after a refused statement.
         int failedAt = -1;
+        sql::Result failure;
         int index = 0;
         while (PGresult* part = PQgetResult(m_conn)) {
             sql::Result piece(part);
@@ -193,7 +208,7 @@ void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<
             if (!piece.ok()) {
                 if (failedAt == -1 && row < n) {
                     failedAt = row;
-                    (*errors)[row] = piece.error();
+                    failure = std::move(piece);
                 }
             } else if (failedAt == -1 && index % 3 == 1 && row < n) {
                 (*results)[size_t(row)] = std::move(piece);
@@ -206,6 +221,7 @@ void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<
         if (failedAt == -1)
             return;
         sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
+        (*errors)[failedAt] = reasonOf(failure);
         start = failedAt + 1;
     }
 }
@@ -222,8 +238,9 @@ bool MeasureImportWriter::commit(QString* error)
     const sql::Result result = sql::exec(m_conn, QStringLiteral("COMMIT"));
     if (result.commandOk())
         return true;
+    const QString reason = reasonOf(result);
     if (error)
-        *error = result.error();
+        *error = reason;
     return false;
 }
 
@@ -238,10 +255,13 @@ bool MeasureImportWriter::prepare(const QByteArray& name, const QString& stateme
     if (m_open)
         sql::exec(m_conn, ok ? QStringLiteral("RELEASE SAVEPOINT import_row")
                              : QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
-    if (ok)
+    if (ok) {
         m_prepared << name;
-    else if (error)
-        *error = result.error();
+    } else {
+        const QString reason = reasonOf(result);
+        if (error)
+            *error = reason;
+    }
     return ok;
 }
 
@@ -275,14 +295,14 @@ bool MeasureImportWriter::receiveBatch(sql::Result* out, QString* error)
     int statement = 0;
     int nulls = 0;
     bool failed = !m_pipeline;
-    QString failure = failed ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+    QString failure = failed ? reasonOf(sql::Result()) : QString();
     while (m_pipeline) {
         PGresult* part = PQgetResult(m_conn);
         if (!part) {
             // Two nulls in a row: nothing more will come.
             if (++nulls > 1 || PQstatus(m_conn) == CONNECTION_BAD) {
                 if (!failed)
-                    failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+                    failure = reasonOf(sql::Result());
                 failed = true;
                 break;
             }
@@ -295,7 +315,7 @@ bool MeasureImportWriter::receiveBatch(sql::Result* out, QString* error)
             break;
         if (!piece.ok()) {
             if (!failed)
-                failure = piece.error();
+                failure = reasonOf(piece);
             failed = true;
         } else if (statement == rowsStatement) {
             *out = std::move(piece);
@@ -365,7 +385,7 @@ void MeasureImportWriter::sendCopy(const QByteArray& statement, const QByteArray
     m_copyReleasing = false;
     text += statement;
     if (!PQsendQuery(m_conn, text.constData())) {
-        m_copyFailure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        m_copyFailure = reasonOf(sql::Result());
         return;
     }
     bool copying = false;
@@ -376,15 +396,15 @@ void MeasureImportWriter::sendCopy(const QByteArray& statement, const QByteArray
             break;
         }
         if (!piece.ok() && m_copyFailure.isEmpty())
-            m_copyFailure = piece.error();
+            m_copyFailure = reasonOf(piece);
     }
     if (!copying) {
         if (m_copyFailure.isEmpty())
-            m_copyFailure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            m_copyFailure = reasonOf(sql::Result());
         return;
     }
     if (PQputCopyData(m_conn, rows.constData(), rows.size()) != 1 || PQputCopyEnd(m_conn, nullptr) != 1)
-        m_copyFailure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        m_copyFailure = reasonOf(sql::Result());
 }
 
 bool MeasureImportWriter::receiveCopy(QString* error)
@@ -400,10 +420,10 @@ bool MeasureImportWriter::receiveCopy(QString* error)
             continue;
         }
         if (!piece.ok() && failure.isEmpty())
-            failure = piece.error();
+            failure = reasonOf(piece);
     }
     if (failure.isEmpty() && PQstatus(m_conn) != CONNECTION_OK)
-        failure = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        failure = reasonOf(sql::Result());
     if (failure.isEmpty()) {
         m_copyReleasing = m_open;
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
 #include <QString>
@@ -41,7 +42,11 @@ public:
     // session, named; the server's refusal); empty when the rows may go.
     QString refusal() const { return m_refusal; }
 
-    // Runs one row's statement; false with the server's message when it failed
+    // Every refusal below is given in the system's words (serverRefusal). A
+    // failure of the server itself (no room, read-only, stopped, the
+    // connection lost) is kept in stopped(): nothing more is sent after it.
+
+    // Runs one row's statement; false with the reason when it failed
     // (the row is then undone and the transaction goes on).
     bool writeRow(const QString& statement, QString* error = nullptr);
     // The same for a statement whose rows the caller reads (a batch of rows
@@ -50,7 +55,8 @@ public:
     // Several rows' statements in one round trip, each under its own
     // savepoint: a refused row is undone alone and the rows after it are sent
     // again. ok[i] tells whether statement i was written; results[i] holds its
-    // result and errors[i] the server's message when it was refused.
+    // result and errors[i] the reason when it was refused. Once the server
+    // itself fails no statement after it is sent: their errors stay empty.
     void writeBatch(const QStringList& statements, std::vector<sql::Result>* results, QVector<bool>* ok,
                     QStringList* errors);
     // Commits the rows written; false with the server's message when it cannot.
@@ -80,8 +86,12 @@ public:
     int sent() const { return m_sent + (m_copying ? 1 : 0); }
     // Whether the rows are written in a transaction of their own.
     bool inTransaction() const { return m_open; }
+    // The server itself failed: why, in words; empty while it works.
+    QString stopped() const { return m_stopped; }
 
 private:
+    // The reason of a refused statement, noted in stopped() when the server itself failed.
+    QString reasonOf(const sql::Result& refused);
     // Takes one batch's results up to its end; false when they cannot be had.
     bool receiveBatch(sql::Result* result, QString* error);
     // Back to one statement at a time, every result taken.
@@ -94,6 +104,7 @@ private:
     PGconn* m_conn;
     bool m_open = false;
     QString m_refusal;
+    QString m_stopped;
     bool m_pipeline = false;
     int m_sent = 0;
     bool m_copying = false;       // a COPY sent, its result not taken

@@ -215,7 +215,7 @@ TEST(PositionCommands, RefusedContourIsReportedAndLeavesNothing)
     HostTranscript out;
     addContourCommand();
     EXPECT_TRUE(out.text().startsWith(
-        QStringLiteral("\n Выбор 'Текущая'\nКонтур 'Север' не сохранен в БД: ERROR:  нет прав на запись")))
+        QStringLiteral("\n Выбор 'Текущая'\nКонтур 'Север' не сохранен в БД: сервер базы данных отказал: нет прав на запись")))
         << out.text().toStdString();
     EXPECT_EQ(f.db.scalar("select count(*) from contours"), "0");
     EXPECT_EQ(f.db.scalar("select count(*) from contours_points"), "0");

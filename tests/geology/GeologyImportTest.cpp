@@ -212,8 +212,11 @@ TEST_F(GeologyImportDialogTest, StatusTreeAndWrite)
     const QString out = transcript.text();
     EXPECT_TRUE(out.startsWith(QStringLiteral("\n Строка 4 (C-9) не импортирована: скважина не найдена в базе данных"
                                               "\n Строка 6 (C-3) не импортирована: код ИГЭ «ИГЭ-7» не найден в справочнике"
-                                              "\n [Ошибка SQL] "))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("\n [Запрос] DELETE FROM igs_geology_elements WHERE element_id = %1;").arg(c4)));
+                                              "\n Скважина C-4 (строка 7) не записана: "))) << out.toStdString();
+    // The reason in words: never the server's text, its CONTEXT lines or the statements sent.
+    EXPECT_FALSE(out.contains(QStringLiteral("DELETE FROM"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("CONTEXT"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("ERROR"))) << out.toStdString();
     EXPECT_TRUE(out.endsWith(QStringLiteral("\n Импорт геологии завершен с ошибками. Импортировано скважин: 2 из 3, ошибки выше")))
         << out.toStdString();
     EXPECT_EQ(geology(c1), QStringLiteral("2022-07-12|null|null # ИГЭ-1|0|2.5|null / ИГЭ-2|2.5|4.25|null # z=101.25"));
@@ -264,8 +267,10 @@ TEST(GeologyImportOutcome, SaysWhatWasWritten)
         {2, 2, {}, "\n Импорт геологии завершен. Импортировано скважин: 2"},
         {3, 2, {refused}, "\n Импорт геологии завершен с ошибками. Импортировано скважин: 2 из 3, ошибки выше"},
         {2, 0, {refused, refused}, "\n Импорт геологии не выполнен: ни одна из скважин (2) не записана, ошибки выше"},
-        {2, 0, {commit}, "\n Импорт геологии не выполнен: ничего не записано в базу данных"},
-        {3, 0, {refused, commit}, "\n Импорт геологии не выполнен: ничего не записано в базу данных"},
+        {2, 0, {commit}, "\n Импорт геологии не выполнен: соединение потеряно; ни одна из скважин (2) не записана, база "
+                         "данных не изменилась"},
+        {3, 0, {refused, commit}, "\n Импорт геологии не выполнен: соединение потеряно; ни одна из скважин (3) не "
+                                  "записана, база данных не изменилась"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(geologyImportOutcome(c.chosen, c.written, c.failures), QString::fromUtf8(c.line)) << c.line;

@@ -76,9 +76,13 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
     const QList<BaseMeasure*> records = rowMeasures(lookups, rows, &owned);
     db().exec("delete from devices where device_id = 2");
     const QString done = QStringLiteral("+%1"), failed = QStringLiteral("-%1");
-    const QStringList lines = {done.arg("ДМ.001"), failed.arg("ДМ.002"), done.arg("ДМ.001"), failed.arg("ДМ.002"),
-                               failed.arg("ДМ.001"), done.arg("ДМ.002"), done.arg("ДМ.001"),
-                               "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 4 "};
+    // Each row not written says why in words.
+    const QString deviceGone = QStringLiteral(": прибор удален другим пользователем во время записи");
+    const QStringList lines = {done.arg("ДМ.001"), failed.arg("ДМ.002") + deviceGone, done.arg("ДМ.001"),
+                               failed.arg("ДМ.002") + QStringLiteral(": в строке нет значений, которые можно записать"),
+                               failed.arg("ДМ.001") + deviceGone, done.arg("ДМ.002"), done.arg("ДМ.001"),
+                               "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 4 из 7; "
+                               "не записано - 3 "};
     const QStringList audit = {
         "INSERT|11|2||102",
         "INSERT|12|2||104.5",

@@ -19,6 +19,7 @@ QString dmValidationText(int state)
     case DMValidationNoComparison: return QStringLiteral("Нет данных сравнения");
     case DMValidationNoCriterion: return QStringLiteral("Не задан критерий");
     case DMValidationError: return QStringLiteral("Не проверено");
+    case DMValidationUnread: return QStringLiteral("Не проверено: прежние измерения не прочитаны из базы данных");
     default: return QStringLiteral("Неизвестно");
     }
 }
@@ -104,7 +105,11 @@ int DMImportValidator::validate(const DMMeasure* record)
 
     auto cached = m_limitOf.constFind(position);
     if (cached == m_limitOf.cend()) {
+        // A criterion that could not be read is no missing criterion.
+        const sql::FailureWatch reading;
         const PositionAttributes attributes(position);
+        if (reading.failed())
+            return DMValidationUnread;
         const double limit = attributes.loaded && !std::isinf(attributes.averagediff)
                                  ? attributes.averagediff
                                  : std::numeric_limits<double>::quiet_NaN();
@@ -130,7 +135,9 @@ int DMImportValidator::validate(const DMMeasure* record)
                            "AND dm.meas IS NOT NULL ORDER BY c.date_end DESC LIMIT 1 ")
                 .arg(record->elementId)
                 .arg(record->cycleId));
-        if (!previous.tuplesOk() || previous.rows() < 1)
+        if (!previous.tuplesOk())
+            return DMValidationUnread;
+        if (previous.rows() < 1)
             return DMValidationNoComparison;
         previousText = previous.text(0, 0);
     }

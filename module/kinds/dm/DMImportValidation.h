@@ -18,6 +18,9 @@ enum DMValidationState : int {
     DMValidationNoComparison = 3,  // "Нет данных сравнения"
     DMValidationNoCriterion = 4,   // "Не задан критерий"
     DMValidationError = 5,         // not checked: see dmVerdictText
+    // The earlier measurement could not be read (the server refused, a wait
+    // ran out): not checked, never taken for "no data".
+    DMValidationUnread = 6,
 };
 
 QString dmValidationText(int state);

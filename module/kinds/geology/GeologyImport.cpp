@@ -1,5 +1,7 @@
 #include "kinds/geology/GeologyImport.h"
 
+#include "core/ServerRefusal.h"
+
 #include "core/DecimalValue.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
@@ -207,29 +209,38 @@ int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wel
     // server refuses is left as it was and the others still land.
     SqlTransaction all(conn);
     if (!all.isOpen()) {
-        failures->append({sql::connectionError(conn), QStringLiteral("COMMIT")});
+        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT"), QString()});
         return 0;
     }
     int written = 0;
     for (const GeologyImportWell* well : wells) {
         SqlTransaction unit(conn);
-        QString error;
+        ServerRefusal refusal;
         for (const GeologyImportWell::Statement& s : well->statements()) {
             const sql::Result r = sql::execParams(conn, s.text, s.params);
             if (!r.ok()) {
-                error = r.error();
+                unit.rollback();
+                refusal = serverRefusal(conn, r);
                 break;
             }
         }
-        if (error.isEmpty() && unit.commit()) {
+        if (refusal.words.isEmpty() && unit.commit()) {
             ++written;
             continue;
         }
         unit.rollback();
-        failures->append({error.isEmpty() ? sql::connectionError(conn) : error, well->buildSql()});
+        if (refusal.words.isEmpty())
+            refusal = serverRefusal(conn, sql::Result());
+        const QString name = QStringLiteral("%1 (строка %2)").arg(well->name).arg(well->lineNumber);
+        // The server itself failed: every later well would fail alike.
+        if (refusal.serverFailed) {
+            failures->append({refusal.words, QStringLiteral("COMMIT"), name});
+            return 0;
+        }
+        failures->append({refusal.words, QString(), name});
     }
     if (!all.commit()) {
-        failures->append({sql::connectionError(conn), QStringLiteral("COMMIT")});
+        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT"), QString()});
         return 0;
     }
     return written;
@@ -240,7 +251,10 @@ QString geologyImportOutcome(int chosen, int written, const QVector<GeologyImpor
     if (chosen == 0)
         return QStringLiteral("\n Импорт геологии: не выбрано ни одной скважины. Ничего не изменилось");
     if (!failures.isEmpty() && failures.last().statement == QLatin1String("COMMIT"))
-        return QStringLiteral("\n Импорт геологии не выполнен: ничего не записано в базу данных");
+        return QStringLiteral("\n Импорт геологии не выполнен: %1; ни одна из скважин (%2) не записана, база данных не "
+                              "изменилась")
+            .arg(failures.last().error)
+            .arg(chosen);
     if (written == 0)
         return QStringLiteral("\n Импорт геологии не выполнен: ни одна из скважин (%1) не записана, ошибки выше").arg(chosen);
     if (written < chosen)

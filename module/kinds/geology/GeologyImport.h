@@ -84,14 +84,20 @@ constexpr double kMaxGeologyDepth = 10000;
 // case): which of them is meant only the file's author can tell.
 void refuseRepeatedWells(const std::vector<GeologyImportWell*>& wells);
 
+// A well the server refused, with the reason in words; "COMMIT" as the
+// statement when nothing at all was written (the commit failed, or the
+// server itself failed midway and the import stopped).
 struct GeologyImportFailure
 {
     QString error;
     QString statement;
+    QString well;   // "C-4 (строка 5)"
 };
 
 // Writes the wells in one transaction, each inside its own savepoint: a well
-// the server refuses is left as it was and reported, the others go on. The
+// the server refuses is left as it was and reported, the others go on; a
+// failure of the server itself (no room, read-only, stopped) stops the import
+// at once with nothing written. The
 // count of written wells (0 when the final commit fails, which is reported too).
 int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wells,
                       QVector<GeologyImportFailure>* failures);

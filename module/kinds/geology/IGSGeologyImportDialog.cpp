@@ -252,10 +252,10 @@ void IGSGeologyImportDialog::ImportBtn_clicked()
     }
     QVector<GeologyImportFailure> failures;
     const int written = writeGeologyWells(projectContext().connection(), ticked, &failures);
-    for (const GeologyImportFailure& f : failures) {
-        hostPrint(QStringLiteral("\n [Ошибка SQL] %1").arg(f.error));
-        hostPrint(QStringLiteral("\n [Запрос] %1").arg(f.statement));
-    }
+    // Each refused well with the reason in words (the last line says why nothing was written).
+    for (const GeologyImportFailure& f : failures)
+        if (f.statement != QLatin1String("COMMIT"))
+            hostPrint(QStringLiteral("\n Скважина %1 не записана: %2").arg(f.well, f.error));
     hostPrint(geologyImportOutcome(ticked.size(), written, failures));
     accept();
 }

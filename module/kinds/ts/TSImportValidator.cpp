@@ -155,8 +155,9 @@ int TSImportValidator::validate(TSMeasure* measure)
     if (!(m.validity & NoCriterion)) {
         // The latest measurement of a cycle that ends before this record's cycle.
         const QVector<Earlier>* earlier = nullptr;
+        // A read that failed is no verdict: the row is said to be unchecked.
         if (!loadCycleEnds() || !earlierOf(m.elementId, &earlier)) {
-            m.validity |= NoComparisonData;
+            m.validity |= ComparisonUnread;
             return m.validity;
         }
         const QDate end = m.cycleId >= 0 ? m_cycleEnds.value(m.cycleId) : QDate();

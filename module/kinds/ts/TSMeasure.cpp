@@ -138,6 +138,7 @@ QString TSMeasure::validityText(int flags, const QString& separator)
         return QStringLiteral("Данные валидны");
     static const struct { int flag; const char* text; } kOrder[] = {
         {ElementError, "Скважина или ее позиция не найдена"},
+        {ComparisonUnread, "Не проверено: прежние замеры не прочитаны из базы данных"},
         {NoCriterion, "Не задан критерий"},
         {IntervalNotCovered, "Замер не охватывает интервал критерия"},
         {NoComparisonData, "Не заданы данные сравнения"},

@@ -21,6 +21,9 @@ enum TSMeasureValidity : int {
     // The series does not reach over the whole criterion range: it has no
     // mean of it, never the mean of the part it reaches.
     IntervalNotCovered = 0x80,
+    // The earlier measurements could not be read (the server refused, a
+    // wait ran out): not checked, never taken for "no data".
+    ComparisonUnread = 0x100,
 };
 
 using TSPoint = QPair<double, double>;  // depth (m), temperature (°C)

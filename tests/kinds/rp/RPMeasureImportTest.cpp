@@ -59,6 +59,15 @@ QString summary(int n)
 {
     return QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 ").arg(n);
 }
+// The closing line when some of the rows given were not written.
+QString summary(int n, int of)
+{
+    return QStringLiteral("Импорт измерений завершен. В базе данных создано (обновлено) измерений - %1 из %2; "
+                          "не записано - %3 ")
+        .arg(n)
+        .arg(of)
+        .arg(of - n);
+}
 
 } // namespace
 
@@ -125,7 +134,8 @@ TEST_F(RpDbTest, ImportRefusesAMissingValueAndKeepsTheOtherRows)
     Answers a;
     RPMeasureImport run(projectContext().connection(), a.question());
     // A missing elevation is never sent; a missing precision is stored as no value.
-    EXPECT_EQ(run.run(r.list), (QStringList{kError.arg("RP1"), kDone.arg("RP2"), kDone.arg("RP1"), summary(2)}));
+    EXPECT_EQ(run.run(r.list), (QStringList{kError.arg("RP1") + QStringLiteral(": в строке нет значений, которые можно записать"),
+                                            kDone.arg("RP2"), kDone.arg("RP1"), summary(2, 3)}));
     EXPECT_EQ(r.list[1]->date, QDateTime(QDate(2024, 5, 16), QTime(12, 0)));
     EXPECT_EQ(db().rows("select element_id, cycle_id, date, coalesce(precis::text, 'NULL') from rp_meas order by element_id"),
               (QStringList{"21|1|2024-05-17|NULL", "22|1|2024-05-16|0.002"}));
@@ -144,8 +154,10 @@ TEST_F(RpDbTest, ImportOfARowTheServerRefusesWritesTheOthers)
         db().exec("delete from rp_elements where element_id = 22");  // after the file was read
         Answers a;
         RPMeasureImport run(projectContext().connection(), a.question(), batch);
-        EXPECT_EQ(run.run(r.list), (QStringList{kDone.arg("RP1"), kError.arg("RP2"), kDone.arg(""), kDone.arg("RP1"),
-                                                summary(3)}));
+        EXPECT_EQ(run.run(r.list),
+                  (QStringList{kDone.arg("RP1"),
+                               kError.arg("RP2") + QStringLiteral(": элемент удален другим пользователем во время записи"),
+                               kDone.arg(""), kDone.arg("RP1"), summary(3, 4)}));
         EXPECT_EQ(db().rows("select element_id, cycle_id from rp_meas order by element_id, cycle_id"),
                   (QStringList{"21|1", "21|2", "23|1"}));
         db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id) overriding system value"

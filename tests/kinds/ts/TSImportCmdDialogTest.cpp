@@ -258,9 +258,11 @@ TEST_F(TsDbTest, ARefusedRowIsUndoneAloneAndTheOthersLand)
     HostTranscript transcript;
     childNamed<QPushButton>(d, "ImportBtn")->click();
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термоскважины TS-1 завершен"
-                                                "\nОшибка импорта измерений термоскважины  TS-2"
+                                                "\nОшибка импорта измерений термоскважины  TS-2: сервер базы данных "
+                                                "отказал: refused"
                                                 "\nИмпорт измерений для термоскважины TS-1 завершен"
-                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 "));
+                                                "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 2 из "
+                                                "3; не записано - 1 "));
     EXPECT_EQ(db().rows("select element_id, cycle_id from ts_meas order by meas_ts_id"),
               (QStringList{"21|1", "21|2"}));
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Sql.h"
+
+#include <QString>
+#include <libpq-fe.h>
+
+// Why the server refused a statement, in the system's words: made from the
+// refusal's SQLSTATE and the fields the server gives apart from its message
+// (the table, the column, the constraint), never from its raw text, its
+// CONTEXT lines or the statement. Only a refusal not known here carries the
+// server's one-line message, after the words.
+struct ServerRefusal
+{
+    QString words;
+    // The server itself failed (no room, no memory, read-only, stopped or
+    // restarted, the connection lost, a fault of its own): nothing more can
+    // be written now, so a piece of work of many rows stops at once.
+    bool serverFailed = false;
+};
+
+// The refusal of `refused`, run on `conn`. A reference to a row that is gone
+// is named by what the row was (an element, a device, a cycle…): the
+// constraint is looked up on `conn` when it can still answer (outside a
+// failed transaction); otherwise the words stay general.
+ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused);
+
+// Whether a refusal with this SQLSTATE is a failure of the server itself
+// (classes 08, 53, 57, 58, XX and a read-only transaction, 25006); an empty
+// state is a statement that never reached the server.
+bool serverItselfFailed(const QString& sqlState);
+
+// The one line a piece of work of many rows prints when the server itself
+// failed midway and its transaction was undone: "<stopped>: <reason>. Не
+// записана ни одна из N строк …", `stopped` saying what ("Импорт элементов прерван").
+QString stoppedNothingWrittenText(const QString& stopped, const QString& reason, int rows);

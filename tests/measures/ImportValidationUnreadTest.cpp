@@ -1,0 +1,78 @@
+#include "MeasuresFixture.h"
+
+#include "core/Sql.h"
+#include "kinds/dm/DMImportValidation.h"
+#include "kinds/dm/DMMeasure.h"
+#include "measures/MeasureImportRun.h"
+#include "measures/MeasureLookups.h"
+
+#include <memory>
+
+// The earlier measurements of a mark that has them, unreadable while another
+// session keeps the table locked beyond the wait's bound: the row is said to
+// be unchecked because they could not be read, never "Нет данных сравнения";
+// once the lock is gone the same row is compared.
+TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
+{
+    db().exec("insert into positions_attributes (position_id, averagediff) values (1, 2);"
+              "insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
+              " values (11, 1, 1, '2023-03-02', 100, 1)");
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    DMMeasure record(lookups);
+    record.setElementById(11);
+    record.setCycleById(2);
+    record.meas = 100.01;
+    const QMap<int, QList<int>> marks{{1, {11, 12}}};
+    PGconn* conn = ctx().connection();
+    sql::exec(conn, QStringLiteral("set lock_timeout = 200"));
+
+    PGconn* holder = db().conn();
+    ASSERT_TRUE(sql::exec(holder, QStringLiteral("begin; lock table dm_meas in access exclusive mode")).commandOk());
+    {
+        DMImportValidator validator(conn, &marks);
+        QList<DMMeasure*> records{&record};
+        validator.prefetch(records);
+        const int state = validator.validate(&record);
+        EXPECT_EQ(state, DMValidationUnread);
+        EXPECT_EQ(dmValidationText(state), QStringLiteral("Не проверено: прежние измерения не прочитаны из базы данных"));
+    }
+    sql::exec(holder, QStringLiteral("rollback"));
+    DMImportValidator validator(conn, &marks);
+    EXPECT_EQ(validator.validate(&record), DMValidationCorrect);
+    sql::exec(conn, QStringLiteral("reset lock_timeout"));
+}
+
+// The measurements table kept by another session beyond the bound: the
+// import asks nothing and writes nothing, and says it could not read the
+// stored rows and who keeps the table, after one wait, not one per read.
+TEST_F(MeasuresDbTest, AnImportWhoseStoredRowsCannotBeReadNamesTheHolderAndWritesNothing)
+{
+    MeasureLookupSet lookups;
+    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    DMMeasure record(lookups);
+    record.setElementById(11);
+    record.setCycleById(1);
+    record.setDeviceById(1);
+    record.setPerformerById(1);
+    record.date = QDateTime(QDate(2023, 3, 15), QTime(0, 0));
+    record.meas = 100.5;
+    PGconn* conn = ctx().connection();
+    sql::exec(conn, QStringLiteral("set lock_timeout = 200"));
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("begin; lock table dm_meas in access exclusive mode")).commandOk());
+    int asked = 0;
+    MeasureImportRun run(conn, {"+%1", "-%1", "!%1"}, [&](const QStringList&) {
+        ++asked;
+        return MeasureImportRun::YesToAll;
+    });
+    const QStringList lines = run.run({&record});
+    sql::exec(db().conn(), QStringLiteral("rollback"));
+    sql::exec(conn, QStringLiteral("reset lock_timeout"));
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\nИмпорт измерений не выполнен: сохраненные измерения не прочитаны "
+                                                   "(таблицу dm_meas сейчас занимает пользователь ")))
+        << lines[0].toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(run.written(), 0);
+    EXPECT_EQ(db().scalar("select count(*) from dm_meas").toInt(), 0);
+}
