@@ -278,7 +278,11 @@ TEST_F(PositionDrawing, AStoreSentWhileTheFileIsWrittenIsKeptOnlyWithItsFile)
             << out.text().toStdString();
         EXPECT_FALSE(out.text().contains(QStringLiteral("FATAL"))) << out.text().toStdString();
         // Nothing of the store is left waiting on the server.
-        EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'"), "0");
+        // (Other suites run beside this one on the same server: only this
+        // database's sessions count.)
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'"
+                            " AND datname = current_database()"),
+                  "0");
     }
 }
 
