@@ -30,7 +30,7 @@ TEST(GeologyImportParsing, Lines)
 {
     struct Case { const char* line; bool taken; const char* name; const char* date; const char* z; const char* layers; const char* fault; };
     const Case cases[] = {
-        {"C-12;05.04.21;120.3;ИГЭ-1;1,5;ИГЭ-2;2.25", true, "C-12", "1921-04-05", "120.3", "ИГЭ-1:0-1.5 ИГЭ-2:1.5-3.75", ""},
+        {"C-12;05.04.21;120.3;ИГЭ-1;1,5;ИГЭ-2;2.25", true, "C-12", "2021-04-05", "120.3", "ИГЭ-1:0-1.5 ИГЭ-2:1.5-3.75", ""},
         {" C-1 ;12.07.2022; 101,25 ;ИГЭ-1; 2,5 ;ИГЭ-2;1.75", true, "C-1", "2022-07-12", "101.25", "ИГЭ-1:0-2.5 ИГЭ-2:2.5-4.25", ""},
         {"C-2;13.07.2022;99.8;ИГЭ-5;3;ИГЭ-6", true, "C-2", "2022-07-13", "99.8", "ИГЭ-5:0-3", ""},
         // Depths are the exact sums of the thicknesses; a unit after a number is no fault.
@@ -90,7 +90,7 @@ TEST(GeologyImportParsing, Lines)
     EXPECT_TRUE(v.isValid());
     EXPECT_EQ(v.buildSql(),
               "DELETE FROM igs_geology_elements WHERE element_id = 7;\n"
-              "INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES (7, '1921-04-05');\n"
+              "INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES (7, '2021-04-05');\n"
               "DELETE FROM igs_geology_layers WHERE element_id = 7;\n"
               "INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) VALUES (7, 3, 0.000, 1.500);\n"
               "INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) VALUES (7, 4, 1.500, 3.750);\n"
@@ -99,8 +99,8 @@ TEST(GeologyImportParsing, Lines)
     noDate.parseRow(QStringLiteral("C-12;x;;ИГЭ-1;1"), ";");
     noDate.resolveIds();
     EXPECT_EQ(noDate.buildSql(),
-              "DELETE FROM igs_geology_elements WHERE element_id = 7;\n"
-              "INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES (7, NULL);\n"
+              "WITH kept AS (DELETE FROM igs_geology_elements WHERE element_id = 7 RETURNING drilling_date) "
+              "INSERT INTO igs_geology_elements (element_id, drilling_date) SELECT 7, max(drilling_date) FROM kept;\n"
               "DELETE FROM igs_geology_layers WHERE element_id = 7;\n"
               "INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) VALUES (7, 3, 0.000, 1.000);\n");
 }
@@ -212,8 +212,10 @@ TEST_F(GeologyImportDialogTest, StatusTreeAndWrite)
     const QString out = transcript.text();
     EXPECT_TRUE(out.startsWith(QStringLiteral("\n Строка 4 (C-9) не импортирована: скважина не найдена в базе данных"
                                               "\n Строка 6 (C-3) не импортирована: код ИГЭ «ИГЭ-7» не найден в справочнике"
+                                              "\n Строка 7 (C-4): Ячейка 2: дата «31.02.2022» не прочитана: нужна дата "
+                                              "календаря в виде дд.мм.гггг; дата бурения в базе данных оставлена прежней"
                                               "\n [Ошибка SQL] "))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("\n [Запрос] DELETE FROM igs_geology_elements WHERE element_id = %1;").arg(c4)));
+    EXPECT_TRUE(out.contains(QStringLiteral("\n [Запрос] WITH kept AS (DELETE FROM igs_geology_elements WHERE element_id = %1 ").arg(c4)));
     EXPECT_TRUE(out.endsWith(QStringLiteral("\n Импорт геологии завершен с ошибками. Импортировано скважин: 2 из 3, ошибки выше")))
         << out.toStdString();
     EXPECT_EQ(geology(c1), QStringLiteral("2022-07-12|null|null # ИГЭ-1|0|2.5|null / ИГЭ-2|2.5|4.25|null # z=101.25"));

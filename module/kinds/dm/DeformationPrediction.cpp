@@ -1,4 +1,5 @@
 #include "kinds/dm/DeformationPrediction.h"
+#include "core/DateText.h"
 
 #include "core/CsvText.h"
 #include "core/Sql.h"
@@ -106,7 +107,7 @@ bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<Prediction
             const double value = *elevation;
             PredictionElement& mark = loaded[it.value()];
             const int cycle = meas.toInt(r, 1);
-            const QDate date = QDate::fromString(meas.text(r, 2), QStringLiteral("yyyy-MM-dd"));
+            const QDate date = datetext::fromServer(meas.text(r, 2));
             mark.byCycle.insert(cycle, value);
             if (!date.isValid())
                 continue;
