@@ -10,6 +10,7 @@
 
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
@@ -72,7 +73,8 @@ public:
             const bool taken = typing() ? finish() : typingSections() ? finishSections() : true;
             // Refused as the focus went to a button ("Сохранить"): that click
             // does not act on the date shown before.
-            if (!taken && event->type() == QEvent::FocusOut)
+            if (!taken && event->type() == QEvent::FocusOut
+                && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
                 new ButtonClickStop(m_editor);
             return false;
         }
