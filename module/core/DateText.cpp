@@ -103,6 +103,19 @@ QDateTime wallClock(const QDate& date, const QTime& time)
     return QDateTime(date, time, Qt::UTC);
 }
 
+QDateTime localDay(const QDate& date)
+{
+    if (!date.isValid())
+        return QDateTime();
+    // A skipped hour is at most a few: the first valid quarter after it.
+    for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
+        const QDateTime moment(date, QTime(0, 0).addSecs(minutes * 60));
+        if (moment.isValid())
+            return moment;
+    }
+    return QDateTime(date, QTime(0, 0), Qt::UTC);
+}
+
 QString refusal(const QString& text)
 {
     return QStringLiteral("дата «%1» не прочитана: нужна дата календаря в виде дд.мм.гггг").arg(text.trimmed());

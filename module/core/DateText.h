@@ -48,6 +48,11 @@ QDate fromServer(const QString& text);
 // wall clock as written (Qt::UTC, so no local gap or overlap moves it).
 QDateTime wallClock(const QDate& date, const QTime& time = QTime(0, 0));
 
+// A day's first moment on the local clock: its midnight, or where the clock
+// skips midnight (Asia/Beirut 31.03.2024) the first time it shows that day.
+// Invalid for an invalid date.
+QDateTime localDay(const QDate& date);
+
 // Why a date text is not taken, in the program's words.
 QString refusal(const QString& text);
 

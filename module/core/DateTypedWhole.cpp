@@ -364,14 +364,7 @@ QString refusedTypedDateText(const QString& typed)
 
 void takeDatesTypedWhole(QDateTimeEdit* editor)
 {
-    if (!editor)
-        return;
-    auto* text = editor->findChild<QLineEdit*>();
-    if (!text)
-        return;
-    auto* typing = new WholeDateTyping(editor, text);
-    editor->installEventFilter(typing);
-    text->installEventFilter(typing);
+    followDateText<WholeDateTyping>(editor, true);
 }
 
 void setUpDateEditor(QDateTimeEdit* editor)

@@ -97,7 +97,7 @@ int KindMeasure::load(int measId)
     setElementById(element);
     setCycleById(r.toInt(0, 1));
     setDeviceById(r.toInt(0, 2));
-    date = datetext::wallClock(datetext::fromServer(r.text(0, 3)));
+    date = datetext::localDay(datetext::fromServer(r.text(0, 3)));
     const int values = valueCount();
     for (int i = 0; i < values; ++i)
         setValueText(i, r.isNull(0, 4 + i) ? QString() : r.text(0, 4 + i));  // NULL: a null text

@@ -133,6 +133,10 @@ TEST(DateText, EveryReaderReadsTheDayWrittenInEveryZone)
         EXPECT_EQ(both.date, z.day);
         EXPECT_EQ(both.time, z.time);
         EXPECT_EQ(readTypedDate(written, QStringLiteral("dd.MM.yyyy"), QTime()).date(), z.day);
+        // A stored day as a measurement carries it: a valid moment of that day.
+        EXPECT_TRUE(datetext::localDay(z.day).isValid());
+        EXPECT_EQ(datetext::localDay(z.day).date(), z.day);
+        EXPECT_EQ(datetext::localDay(z.day).toString(QStringLiteral("yyyy-MM-dd")), z.day.toString(Qt::ISODate));
 
         for (const ImportReader& reader : importReaders()) {
             for (const QTime& at : {QTime(0, 0), z.time}) {
