@@ -6,7 +6,7 @@
 #include "core/DateTypedWhole.h"
 
 #include "support/FormDateFields.h"
-#include "support/LocalZone.h"
+#include "support/AwkwardDays.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -158,7 +158,7 @@ TEST_F(DateFields, AnImpossibleDateIsRefusedOnEveryWayOut)
 TEST_F(DateFields, EveryFieldTakesTheDayInEveryZone)
 {
     for (const localzone::Day& z : localzone::awkwardDays()) {
-        const LocalZone zone(z.zone);
+        const velkatest::ScopedTimeZone zone(z.zone);
         for (const FormDateField& field : m_fields) {
             SCOPED_TRACE((trace(field, z.zone) + z.day.toString(QStringLiteral(" dd.MM.yyyy"))).toStdString());
             // Shown as loaded from the database, saved unchanged.

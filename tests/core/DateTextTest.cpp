@@ -10,7 +10,7 @@
 #include "kinds/ts/TSImportTemplate.h"
 #include "measures/CsvColumnLineReader.h"
 #include "measures/LookupItem.h"
-#include "support/LocalZone.h"
+#include "support/AwkwardDays.h"
 
 #include <functional>
 #include <memory>
@@ -123,7 +123,7 @@ TEST(DateText, EveryReaderReadsTheDayWrittenInEveryZone)
 {
     for (const localzone::Day& z : localzone::awkwardDays()) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(z.zone), z.day.toString(Qt::ISODate)).toStdString());
-        const LocalZone zone(z.zone);
+        const velkatest::ScopedTimeZone zone(z.zone);
         const QString written = z.day.toString(QStringLiteral("dd.MM.yyyy"));
         EXPECT_EQ(datetext::read(written), z.day);
         EXPECT_EQ(datetext::read(z.day.toString(QStringLiteral("dd.MM.yy")), QStringLiteral("dd.MM.yy")), z.day);

@@ -1,37 +1,10 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDate>
 #include <QTime>
 #include <QVector>
 
-#include <ctime>
-
-// The local time zone of the process set to `zone` (a TZ name) while the
-// object lives.
-class LocalZone
-{
-public:
-    explicit LocalZone(const char* zone) : m_kept(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_kept);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    QByteArray m_kept;
-    bool m_had;
-};
+#include "support/ScopedTimeZone.h"
 
 namespace localzone {
 
