@@ -18,7 +18,7 @@ const QString kNoPrognosis = QStringLiteral("--");
 
 QDateTime localMidnight(const QDate& date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return datetext::localDay(date);
 }
 
 // A date as the trend takes it: whole days of 86,400,000 ms since 1970-01-01,
