@@ -61,7 +61,7 @@ TEST(GeologyImportParsing, Lines)
         GeologyImportWell w;
         EXPECT_EQ(w.parseRow(QString::fromUtf8(c.line), ";"), c.taken) << c.line;
         EXPECT_EQ(w.name, QString::fromUtf8(c.name)) << c.line;
-        EXPECT_EQ(w.drillingDate.date().toString("yyyy-MM-dd"), QString::fromUtf8(c.date)) << c.line;
+        EXPECT_EQ(w.drillingDate.toString("yyyy-MM-dd"), QString::fromUtf8(c.date)) << c.line;
         EXPECT_EQ(w.hasElevation ? QString::number(w.elevation) : QString(), QString::fromUtf8(c.z)) << c.line;
         EXPECT_EQ(layersOf(w), QString::fromUtf8(c.layers)) << c.line;
         EXPECT_EQ(w.fault, QString::fromUtf8(c.fault)) << c.line;
