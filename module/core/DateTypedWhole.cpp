@@ -6,8 +6,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMouseEvent>
-
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QFocusEvent>
