@@ -75,8 +75,8 @@ AuditLogViewerForm::AuditLogViewerForm(QWidget* parent)
     const QDateTime now = QDateTime::currentDateTime();
     ui->DateTimeEnd->setDateTime(now);
     ui->DateTimeBegin->setDateTime(now.addDays(-1));
-    setUpDateEditor(ui->DateTimeBegin);
-    setUpDateEditor(ui->DateTimeEnd);
+    setUpInstantEditor(ui->DateTimeBegin);
+    setUpInstantEditor(ui->DateTimeEnd);
     setWindowTitle(QStringLiteral("Аудит событий"));
 
     eventsModel = new AuditLogRowsModel(ui->EventsView);

@@ -112,47 +112,104 @@ QString line(const QStringList& fields, const QString& separator)
 
 namespace {
 
-// The text of a well-formed quoted field, or a null string.
-QString unquoted(const QString& text)
+// Reads the records of a text as RFC 4180 writes them: a field that starts
+// with a double quote runs to the quote that closes it (doubled quotes inside
+// are one quote; separators and line breaks inside are text); a field that
+// only looks quoted (its closing quote followed by other text, or no closing
+// quote) keeps its quotes and ends at the next separator or line end.
+class RecordScanner
 {
-    if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
-        return QString();
-    QString inner = text.mid(1, text.size() - 2);
-    if (QString(inner).remove(QStringLiteral("\"\"")).contains(QLatin1Char('"')))
-        return QString();
-    inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return inner.isNull() ? QStringLiteral("") : inner;
-}
+public:
+    RecordScanner(const QString& text, const QString& separator) : m_text(text), m_separator(separator) {}
+
+    bool atEnd() const { return m_at >= m_text.size(); }
+
+    // The next record and the number (from 1) of the line it starts on.
+    Record next()
+    {
+        Record record;
+        record.line = m_line;
+        for (;;) {
+            record.fields << fromSpreadsheetText(field());
+            if (atSeparator()) {
+                m_at += m_separator.size();
+                continue;
+            }
+            endLine();
+            return record;
+        }
+    }
+
+private:
+    bool atSeparator() const { return !m_separator.isEmpty() && m_text.midRef(m_at).startsWith(m_separator); }
+    bool atLineEnd() const
+    {
+        return atEnd() || m_text.at(m_at) == QLatin1Char('\n')
+            || (m_text.at(m_at) == QLatin1Char('\r') && (m_at + 1 == m_text.size() || m_text.at(m_at + 1) == QLatin1Char('\n')));
+    }
+    void endLine()
+    {
+        if (!atEnd() && m_text.at(m_at) == QLatin1Char('\r'))
+            ++m_at;
+        if (!atEnd() && m_text.at(m_at) == QLatin1Char('\n'))
+            ++m_at;
+        ++m_line;
+    }
+
+    QString field()
+    {
+        if (!atEnd() && m_text.at(m_at) == QLatin1Char('"')) {
+            QString value;
+            int at = m_at + 1, lines = 0;
+            while (at < m_text.size()) {
+                const QChar c = m_text.at(at);
+                if (c != QLatin1Char('"')) {
+                    lines += c == QLatin1Char('\n');
+                    value += c;
+                    ++at;
+                    continue;
+                }
+                if (at + 1 < m_text.size() && m_text.at(at + 1) == QLatin1Char('"')) {
+                    value += c;
+                    at += 2;
+                    continue;
+                }
+                const int before = m_at;
+                m_at = at + 1;
+                if (atSeparator() || atLineEnd()) {
+                    m_line += lines;
+                    return value;
+                }
+                m_at = before;
+                break;
+            }
+        }
+        const int start = m_at;
+        while (!atSeparator() && !atLineEnd())
+            ++m_at;
+        return m_text.mid(start, m_at - start);
+    }
+
+    const QString& m_text;
+    const QString m_separator;
+    int m_at = 0;
+    int m_line = 1;
+};
 
 } // namespace
 
 QStringList split(const QString& line, const QString& separator)
 {
-    const QStringList pieces = line.split(separator, Qt::KeepEmptyParts);
-    QStringList fields;
-    fields.reserve(pieces.size());
-    int i = 0;
-    while (i < pieces.size()) {
-        QString value = pieces.at(i);
-        int next = i + 1;
-        if (value.startsWith(QLatin1Char('"'))) {
-            // The shortest run of pieces that, joined again, is one quoted field.
-            QString joined = value;
-            for (int j = i; j < pieces.size(); ++j) {
-                if (j > i)
-                    joined += separator + pieces.at(j);
-                const QString text = unquoted(joined);
-                if (!text.isNull()) {
-                    value = text;
-                    next = j + 1;
-                    break;
-                }
-            }
-        }
-        fields << fromSpreadsheetText(value);
-        i = next;
-    }
-    return fields;
+    return RecordScanner(line, separator).next().fields;
+}
+
+QVector<Record> records(const QString& text, const QString& separator)
+{
+    QVector<Record> out;
+    RecordScanner scanner(text, separator);
+    while (!scanner.atEnd())
+        out << scanner.next();
+    return out;
 }
 
 } // namespace csvtext

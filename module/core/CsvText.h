@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Fields of the delimited texts the module writes (CSV files, tables copied
 // to the clipboard), quoted as RFC 4180 does: a field that holds the
@@ -41,5 +42,18 @@ QString line(const QStringList& fields, const QString& separator);
 // other text keeps its quotes and is split at every separator. Each field is
 // read back through fromSpreadsheetText.
 QStringList split(const QString& line, const QString& separator);
+
+// A record of a delimited text and the line (from 1) it starts on.
+struct Record
+{
+    int line = 1;
+    QStringList fields;
+};
+
+// The records of a whole text, read as `split` reads a line, a quoted field
+// running over line breaks (a description of several lines); a line end is
+// "\n" or "\r\n". An empty line is a record of one empty field; a text
+// ending in a line end has no empty record after it.
+QVector<Record> records(const QString& text, const QString& separator);
 
 } // namespace csvtext

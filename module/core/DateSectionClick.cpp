@@ -32,10 +32,5 @@ private:
 
 void selectSectionOnClick(QDateTimeEdit* editor)
 {
-    if (!editor)
-        return;
-    auto* text = editor->findChild<QLineEdit*>();
-    if (!text)
-        return;
-    text->installEventFilter(new SectionOnClick(editor, text));
+    followDateText<SectionOnClick>(editor, false);
 }

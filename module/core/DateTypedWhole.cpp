@@ -2,9 +2,13 @@
 
 #include "core/CalendarStyle.h"
 #include "core/DateSectionClick.h"
+#include "core/DateText.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
@@ -13,10 +17,42 @@
 
 namespace {
 
+datetext::DateAndTime readTyped(const QString& typed, const QString& displayFormat, const QTime& keptTime);
+
 bool showsTime(const QString& displayFormat)
 {
     return displayFormat.contains(QLatin1Char('H')) || displayFormat.contains(QLatin1Char('h'));
 }
+
+// Stops the click of the button the focus went to when a date typed was
+// refused on leaving its editor: the button comes up without acting, the
+// focus goes back to the editor, and the stop ends with the first release.
+class ButtonClickStop : public QObject
+{
+public:
+    explicit ButtonClickStop(QDateTimeEdit* editor) : QObject(editor), m_editor(editor)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        const bool stop = button && button->window() == m_editor->window();
+        if (stop) {
+            button->setDown(false);
+            m_editor->setFocus(Qt::OtherFocusReason);
+        }
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return stop;
+    }
+
+private:
+    QDateTimeEdit* m_editor;
+};
 
 // Follows one editor: collects the characters typed over its whole text and
 // takes them as one date when the typing ends.
@@ -31,12 +67,15 @@ public:
         case QEvent::KeyPress:
             return keyPressed(static_cast<QKeyEvent*>(event));
         case QEvent::FocusOut:
-        case QEvent::MouseButtonPress:
-            if (typing())
-                finish();
-            else if (typingSections())
-                finishSections();
+        case QEvent::MouseButtonPress: {
+            const bool taken = typing() ? finish() : typingSections() ? finishSections() : true;
+            // Refused as the focus went to a button ("Сохранить"): that click
+            // does not act on the date shown before.
+            if (!taken && event->type() == QEvent::FocusOut
+                && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                new ButtonClickStop(m_editor);
             return false;
+        }
         default:
             return false;
         }
@@ -75,12 +114,12 @@ private:
             const bool dateKey = text.size() == 1 && isDateCharacter(text[0])
                                  && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
             if (!dateKey || wholeTextSelected()) {
-                // Tab and the like end the typing with the date typed; an edit
-                // of Qt's own (Backspace, Delete, arrows) leaves Qt's date.
+                // Tab ends the typing with the date typed, refused it stays in
+                // the field; an edit of Qt's own (Backspace, Delete, arrows)
+                // leaves Qt's date.
                 if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                    finishSections();
-                else
-                    m_sectionsShown = QString();
+                    return !finishSections();
+                m_sectionsShown = QString();
             }
         }
         if (!typing()) {
@@ -115,7 +154,9 @@ private:
             show();
             return true;
         }
-        // Any other key ends the typing first.
+        // Any other key ends the typing first; Tab of a date refused stays.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return !finish();
         finish();
         return false;
     }
@@ -138,8 +179,10 @@ private:
             if (!typingSections()) {
                 m_sectionsShown = shown;
                 m_sectionValues.clear();
+                m_sectionKeys.clear();
                 m_before = m_editor->dateTime();
             }
+            m_sectionKeys += c;
             int section = sectionStartingAt(shown, at);
             if (section >= 0) {
                 if (!m_text->hasSelectedText())
@@ -150,6 +193,8 @@ private:
             }
             return false;
         }
+        if (typingSections())
+            m_sectionKeys += c;
         if (sectionStartingAt(shown, at) > 0 && !shown[at - 1].isDigit())
             return true;  // already at the next section
         for (int i = at + 1; i < shown.size(); ++i) {
@@ -166,8 +211,14 @@ private:
     // the text shown before: Qt fits each section to the others as they were
     // (a day 31 typed before the month became 30), and the whole is taken, or
     // refused as a typed date is; true when taken.
+    // Keys that make a whole date themselves ("20.12.2025" typed after a click
+    // inside the year) are that date, wherever the cursor stood.
     bool finishSections()
     {
+        if (looksLikeWholeDate(m_sectionKeys)) {
+            m_sectionsShown = QString();
+            return take(m_sectionKeys.trimmed());
+        }
         QString composed;
         int last = 0, section = 0;
         static const QRegularExpression digitRun(QStringLiteral("\\d+"));
@@ -202,7 +253,10 @@ private:
     // Sets the date typed, or refuses it and shows the date as before; true when taken.
     bool take(const QString& typed)
     {
-        const QDateTime read = readTypedDate(typed, m_editor->displayFormat(), m_before.time());
+        const datetext::DateAndTime parts = readTyped(typed, m_editor->displayFormat(), m_before.time());
+        // In the editor's own time spec: a calendar date's editor reads the
+        // wall clock; an instant's editor refuses a time its clock skips.
+        const QDateTime read(parts.date, parts.time, m_editor->timeSpec());
         const bool taken = read.isValid() && read >= m_editor->minimumDateTime() && read <= m_editor->maximumDateTime();
         m_editor->setDateTime(m_before);
         if (taken) {
@@ -210,7 +264,7 @@ private:
             m_editor->setToolTip(QString());
             return true;
         }
-        m_editor->setToolTip(refusedTypedDateText(typed));
+        m_editor->setToolTip(parts.isValid() && !read.isValid() ? skippedTimeText(typed) : refusedTypedDateText(typed));
         QToolTip::showText(m_editor->mapToGlobal(QPoint(0, m_editor->height())), m_editor->toolTip(), m_editor);
         return false;
     }
@@ -221,6 +275,7 @@ private:
     QDateTime m_before;
     QString m_sectionsShown;            // null: not typing section by section; else the text before
     QMap<int, QString> m_sectionValues;  // the digits typed into each section
+    QString m_sectionKeys;               // the date characters typed, as typed
 };
 
 } // namespace
@@ -249,34 +304,55 @@ int sectionStartingAt(const QString& shown, int position)
     return -1;
 }
 
-QDateTime readTypedDate(const QString& typed, const QString& displayFormat, const QTime& keptTime)
+namespace {
+
+// The date and time typed, or invalid parts (see readTypedDate).
+datetext::DateAndTime readTyped(const QString& typed, const QString& displayFormat, const QTime& keptTime)
 {
     const QString text = typed.trimmed();
     if (text.isEmpty())
-        return QDateTime();
-    const QDateTime asShown = QDateTime::fromString(text, displayFormat);
+        return {};
+    const datetext::DateAndTime asShown = datetext::readDateAndTime(text, displayFormat);
     if (asShown.isValid())
         return asShown;
     static const QRegularExpression form(QStringLiteral(
-        "^(\\d{1,2})[.,/-](\\d{1,2})[.,/-](\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+        "^(\\d{1,2}[.,/-]\\d{1,2}[.,/-](?:\\d{4}|\\d{2}))(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
-        return QDateTime();
-    int year = m.captured(3).toInt();
-    if (m.captured(3).size() == 2)
-        year += 2000;
-    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+        return {};
+    const QDate date = datetext::read(m.captured(1));
     if (!date.isValid())
-        return QDateTime();
+        return {};
     QTime time = showsTime(displayFormat) ? keptTime : QTime(0, 0);
-    if (!m.captured(4).isEmpty()) {
+    if (!m.captured(2).isEmpty()) {
         if (!showsTime(displayFormat))
-            return QDateTime();
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+            return {};
+        time = QTime(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
         if (!time.isValid())
-            return QDateTime();
+            return {};
     }
-    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+    return {date, time.isValid() ? time : QTime(0, 0)};
+}
+
+} // namespace
+
+QDateTime readTypedDate(const QString& typed, const QString& displayFormat, const QTime& keptTime)
+{
+    const datetext::DateAndTime read = readTyped(typed, displayFormat, keptTime);
+    return read.isValid() ? QDateTime(read.date, read.time) : QDateTime();
+}
+
+bool looksLikeWholeDate(const QString& typed)
+{
+    static const QRegularExpression whole(
+        QStringLiteral("^\\s*\\d{1,2}[.,/-]\\d{1,2}[.,/-](?:\\d{4}|\\d{2})(?:\\s+\\d{1,2}:\\d{2}(?::\\d{2})?)?\\s*$"));
+    return whole.match(typed).hasMatch();
+}
+
+QString skippedTimeText(const QString& typed)
+{
+    return QStringLiteral("Время «%1» не принято: на местных часах его нет (переход на летнее время); оставлено прежнее")
+        .arg(typed);
 }
 
 QString refusedTypedDateText(const QString& typed)
@@ -286,17 +362,20 @@ QString refusedTypedDateText(const QString& typed)
 
 void takeDatesTypedWhole(QDateTimeEdit* editor)
 {
-    if (!editor)
-        return;
-    auto* text = editor->findChild<QLineEdit*>();
-    if (!text)
-        return;
-    auto* typing = new WholeDateTyping(editor, text);
-    editor->installEventFilter(typing);
-    text->installEventFilter(typing);
+    followDateText<WholeDateTyping>(editor, true);
 }
 
 void setUpDateEditor(QDateTimeEdit* editor)
+{
+    // A calendar date on the wall clock: no local gap makes a day unreachable.
+    const QDateTime held = editor->dateTime(), low = editor->minimumDateTime(), high = editor->maximumDateTime();
+    editor->setTimeSpec(Qt::UTC);
+    editor->setDateTimeRange(datetext::wallClock(low.date(), low.time()), datetext::wallClock(high.date(), high.time()));
+    editor->setDateTime(datetext::wallClock(held.date(), held.time()));
+    setUpInstantEditor(editor);
+}
+
+void setUpInstantEditor(QDateTimeEdit* editor)
 {
     styleCalendarPopup(editor);
     selectSectionOnClick(editor);

@@ -17,10 +17,16 @@ class QDateTimeEdit;
 // old month.
 void takeDatesTypedWhole(QDateTimeEdit* editor);
 
-// Every date editor of the module is set up through this one call: the
-// calendar pop-up styled, a click selecting the section under it, a date
-// typed whole taken whole.
+// Every calendar date's editor of the module is set up through this one call:
+// it holds the date on the wall clock (Qt::UTC: a day whose local midnight is
+// skipped is a day like any other), the calendar pop-up styled, a click
+// selecting the section under it, a date typed whole taken whole wherever the
+// cursor stood. A date refused on leaving the field by a button stops that
+// button's click; refused on Tab or Enter, the focus stays.
 void setUpDateEditor(QDateTimeEdit* editor);
+// The same for an editor of an instant on the local clock (the audit log's
+// period): a time the local clock skips is refused in words.
+void setUpInstantEditor(QDateTimeEdit* editor);
 
 // The date (and time) typed: "d.M.yyyy" or "d.M.yy" (a two-digit year in the
 // 2000s), the separators ".", ",", "/" or "-", or the editor's display format;
@@ -34,5 +40,11 @@ int sectionStartingAt(const QString& shown, int position);
 // The section whose digits the position is among or just after; -1 for none.
 int sectionContaining(const QString& shown, int position);
 
+// True for keys that make a whole date themselves ("20.12.2025", with a time
+// after it or without).
+bool looksLikeWholeDate(const QString& typed);
+
 // Why a text typed whole is not taken, as the editor says it.
 QString refusedTypedDateText(const QString& typed);
+// Why a time the local clock skips is not taken.
+QString skippedTimeText(const QString& typed);

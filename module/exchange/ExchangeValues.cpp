@@ -47,7 +47,7 @@ QByteArray unescapedBytea(const QByteArray& text)
 
 } // namespace
 
-QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn)
+QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn, bool boolColumn)
 {
     if (isNull)
         return QJsonValue(QJsonValue::Null);
@@ -65,11 +65,10 @@ QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNul
         if (ok && std::isfinite(number) && (numberColumn || jsonNumberText(number) == text))
             return number;
     }
-    const QString lower = asText.toLower();
-    if (lower == QLatin1String("t") || lower == QLatin1String("true"))
-        return true;
-    if (lower == QLatin1String("f") || lower == QLatin1String("false"))
-        return false;
+    // Only a boolean column's "t" and "f" are booleans: a text that reads
+    // "true" is a text, and comes back as one.
+    if (boolColumn)
+        return text == "t" || text == "true";
     return asText;
 }
 

@@ -13,12 +13,14 @@
 //   digits, "." and "-" that read         -> a number, where the file then
 //                                            holds the same text ("7", "1.5";
 //                                            not "007", "1.50", "-0")
-//   t / true / f / false (any case)       -> a boolean
-//   anything else                         -> the text as a string
+//   a column of the boolean type          -> a boolean
+//   anything else                         -> the text as a string (a note
+//                                            "true" stays the text "true")
 // A column of a number type (`numberColumn`, as the result types it) writes
 // every finite value as a number, the server's exponent forms too ("1e-06"):
 // only a text keeps its exact text.
-QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn = false);
+QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn = false,
+                       bool boolColumn = false);
 
 // A number as SQL text that reads back as the same double: whole numbers as
 // integers, others in their shortest exact form. Infinite and undefined

@@ -216,6 +216,8 @@ namespace {
 
 // The server's number types (int2, int4, int8, oid, float4, float8, numeric):
 // their values stay JSON numbers; a text is a number only as its exact text.
+constexpr Oid kBoolType = 16;
+
 bool isNumberType(Oid type)
 {
     switch (type) {
@@ -238,16 +240,17 @@ QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVecto
     }
     const int columns = r.columns();
     QVector<QString> names(columns);
-    QVector<bool> numbers(columns);
+    QVector<bool> numbers(columns), booleans(columns);
     for (int c = 0; c < columns; ++c) {
         names[c] = QString::fromUtf8(PQfname(r.get(), c));
         numbers[c] = isNumberType(PQftype(r.get(), c));
+        booleans[c] = PQftype(r.get(), c) == kBoolType;
     }
     for (int row = 0; row < r.rows(); ++row) {
         QJsonObject object;
         for (int c = 0; c < columns; ++c) {
             const QByteArray text = QByteArray::fromRawData(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c));
-            object.insert(names[c], exportValue(names[c], text, r.isNull(row, c), numbers[c]));
+            object.insert(names[c], exportValue(names[c], text, r.isNull(row, c), numbers[c], booleans[c]));
         }
         out.append(object);
     }

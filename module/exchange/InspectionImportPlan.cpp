@@ -18,6 +18,24 @@ const QString kElementId = QStringLiteral("element_id");
 const QString kCycleId = QStringLiteral("cycle_id");
 const QString kPhotos = QStringLiteral("photos");
 
+// Members a record may carry that are no column of its sheet table: the
+// photographs, placed apart; a TS well's depth_proj, which updates the well;
+// the measured values the export puts beside a sheet (GGS water_level, TSS
+// snow_density and snow_height), which a sheet does not store: a sheet comes
+// back as it was exported.
+bool notASheetColumn(const QString& group, const QString& member)
+{
+    if (member == kPhotos || member == kSheetPhotoMember)
+        return true;
+    if (group == QLatin1String("ts"))
+        return member == QLatin1String("depth_proj");
+    if (group == QLatin1String("ggs"))
+        return member == QLatin1String("water_level");
+    if (group == QLatin1String("tss"))
+        return member == QLatin1String("snow_density") || member == QLatin1String("snow_height");
+    return false;
+}
+
 // The integer range of a column type; false for a type that is no integer.
 bool integerRange(const QString& type, double* low, double* high)
 {
@@ -271,9 +289,8 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
             return plan;
         }
     }
-    const bool ts = group == QLatin1String("ts");
     for (auto it = record.constBegin(); it != record.constEnd() && columnTypes; ++it) {
-        if (it.key() == kPhotos || it.key() == kSheetPhotoMember || (ts && it.key() == QLatin1String("depth_proj")))
+        if (notASheetColumn(group, it.key()))
             continue;
         const QString fault = columnFault(group + QLatin1String("_inspection"), it.key(), it.value(), *columnTypes);
         if (!fault.isEmpty()) {
@@ -283,7 +300,7 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
         }
     }
     for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-        if (it.key() == kPhotos || it.key() == kSheetPhotoMember || (ts && it.key() == QLatin1String("depth_proj")))
+        if (notASheetColumn(group, it.key()))
             continue;
         PlannedValue value = isNumberText(it.key(), it.value(), columnTypes)
                                  ? numberValue(measurenumber::readCell(it.value().toString(),
@@ -298,7 +315,7 @@ InspectionRecordPlan planInspectionRecord(const QString& group, QJsonObject reco
         plan.columns << it.key();
         plan.values << std::move(value);
     }
-    if (ts) {
+    if (group == QLatin1String("ts")) {
         for (const QString& name : {QStringLiteral("h"), QStringLiteral("depth"), QStringLiteral("depth_proj")}) {
             const QJsonValue v = record.value(name);
             if (v.isDouble() && std::isfinite(v.toDouble())) {

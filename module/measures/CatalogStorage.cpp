@@ -1,4 +1,5 @@
 #include "measures/CatalogStorage.h"
+#include "core/DateText.h"
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
@@ -53,8 +54,8 @@ bool readCycleRow(int id, CycleRow* row)
         return false;
     row->id = r.toInt(0, 0);
     row->number = r.toInt(0, 1);
-    row->start = QDate::fromString(r.text(0, 2), QStringLiteral("yyyy-MM-dd"));
-    row->end = QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd"));
+    row->start = datetext::fromServer(r.text(0, 2));
+    row->end = datetext::fromServer(r.text(0, 3));
     row->description = r.text(0, 4);
     return true;
 }
@@ -92,7 +93,7 @@ QDate dayAfterLastCycle()
     const sql::Result r = sql::exec(connection(), QStringLiteral("select max(date_end) + 1 from cycles"));
     if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
         return QDate();
-    return QDate::fromString(r.text(0, 0), QStringLiteral("yyyy-MM-dd"));
+    return datetext::fromServer(r.text(0, 0));
 }
 
 bool writeCycleRow(CycleRow* row, bool update, QString* error)

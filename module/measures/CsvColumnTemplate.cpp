@@ -1,4 +1,5 @@
 #include "measures/CsvColumnTemplate.h"
+#include "core/DateText.h"
 
 #include "core/MeasureNumber.h"
 
@@ -97,7 +98,7 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
     if (!dateText.trimmed().isEmpty()) {
         const QDate d = m_dateCache.fileDate(dateText, date.formats);
         const QTime keep = parsedDateTime.isValid() ? parsedDateTime.time() : QTime(0, 0);
-        parsedDateTime = d.isValid() ? QDateTime(d, keep) : QDateTime();
+        parsedDateTime = datetext::wallClock(d, keep);
     }
     if (time.column >= 0) {
         timeText = field(fields, time);

@@ -1,29 +1,27 @@
 #pragma once
 
+#include "core/DateText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QTime>
 
-// QDate::fromString, QTime::fromString and QDateTime::fromString with a
-// format, each text read once: the lines of a measurement file repeat their
-// dates and times, and Qt's format parser costs more than the rest of a line.
-// Holds what one file's reading met; the results are those of the Qt calls.
+// The one date reader (core/DateText.h) over a file's cells, each text read
+// once: the lines of a measurement file repeat their dates and times, and
+// Qt's format parser costs more than the rest of a line. Holds what one
+// file's reading met.
 class FileDateCache
 {
 public:
-    QDate date(const QString& text, const QString& format);
-    QTime time(const QString& text, const QString& format);
-    QDateTime dateTime(const QString& text, const QString& format);
-    // A file's date and time in one cell: with a two-digit year in the format
-    // (which Qt reads as 19yy) the year a hundred years on.
-    QDateTime fileDateTime(const QString& text, const QString& format);
-    // A file's date by the first of the formats (separated by ";;") that reads
-    // it, a two-digit year likewise a hundred years on; invalid when none does.
+    // A file's date and time in one cell by the first of the formats
+    // (separated by ";;") that reads it, on the wall clock; invalid when none does.
+    QDateTime fileDateTime(const QString& text, const QString& formats);
+    // A file's date by the first of the formats that reads it, a two-digit
+    // year in the 2000s; invalid when none does.
     QDate fileDate(const QString& text, const QString& formats);
-    // A file's time of day by the first of the formats (separated by ";;")
-    // that reads it; invalid when none does.
+    // A file's time of day by the first of the formats that reads it.
     QTime fileTime(const QString& text, const QString& formats);
 
 private:

@@ -1,4 +1,5 @@
 #include "measures/KindMeasure.h"
+#include "core/DateText.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -96,7 +97,7 @@ int KindMeasure::load(int measId)
     setElementById(element);
     setCycleById(r.toInt(0, 1));
     setDeviceById(r.toInt(0, 2));
-    date = QDateTime(QDate::fromString(r.text(0, 3), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    date = datetext::localDay(datetext::fromServer(r.text(0, 3)));
     const int values = valueCount();
     for (int i = 0; i < values; ++i)
         setValueText(i, r.isNull(0, 4 + i) ? QString() : r.text(0, 4 + i));  // NULL: a null text

@@ -1,4 +1,5 @@
 #include "measures/MeasureEditDialog.h"
+#include "core/DateText.h"
 
 #include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
@@ -78,7 +79,7 @@ bool MeasureEditDialog::loadMeasure(int measId)
     w.MeasID->setText(QString::number(measId));
     m_elementName = m_record->elementName;
     w.ElementName->setText(m_elementName);
-    m_date = QDateTime(m_record->date.date(), QTime(0, 0));
+    m_date = datetext::wallClock(m_record->date.date());
     w.dateTimeEdit->setDateTime(m_date);
     m_elementId = m_record->elementId;
     showKindFields();

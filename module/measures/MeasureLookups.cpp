@@ -1,4 +1,5 @@
 #include "measures/MeasureLookups.h"
+#include "core/DateText.h"
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
@@ -41,7 +42,7 @@ int readLookup(const QString& statement, LookupList* out)
 
 QDate parseCycleDate(const QString& text)
 {
-    return QDate::fromString(text, QStringLiteral("dd.MM.yy")).addYears(100);
+    return datetext::read(text);
 }
 
 int loadMeasureElements(const QString& elementTable, int positionId, bool wholeTable, LookupList* out)

@@ -1,4 +1,5 @@
 #include "palettes/ManagerStorage.h"
+#include "core/DateText.h"
 
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
@@ -74,7 +75,7 @@ bool loadElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int i
         [](ElementCycleMeasures& entry, const sql::Result& meas, int r, int cycle) {
             entry.measIds.insert(cycle, meas.toInt(r, 3));
             // The ISO form is read without the local-time machinery of a format string (a file check per call).
-            entry.dates.insert(cycle, QDate::fromString(meas.text(r, 2), Qt::ISODate));
+            entry.dates.insert(cycle, datetext::fromServer(meas.text(r, 2)));
         },
         entries);
 }

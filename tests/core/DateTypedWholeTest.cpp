@@ -3,6 +3,7 @@
 
 #include "core/DateTypedWhole.h"
 
+#include "support/FormDateFields.h"
 #include "support/QtPrinting.h"
 
 #include <QApplication>
@@ -64,7 +65,8 @@ struct DateDialog {
         save = new QPushButton(QStringLiteral("Сохранить"), &dialog);
         save->setDefault(true);
         layout->addWidget(save);
-        QObject::connect(save, &QPushButton::clicked, [this] { saved = editor->dateTime(); });
+        // The day and time shown, whatever the editor's time spec.
+        QObject::connect(save, &QPushButton::clicked, [this] { saved = QDateTime(editor->date(), editor->time()); });
         setUpDateEditor(editor);
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -161,48 +163,6 @@ TEST(DateTypedWhole, ADateTimeEditorTakesTheDateAndKeepsItsTime)
 }
 
 namespace {
-
-// A date field of one of the module's forms, as its .ui file gives it.
-struct FormDateField
-{
-    QString form;
-    QString name;
-    QString widgetClass;
-    QString displayFormat;  // empty: the locale's
-};
-
-QVector<FormDateField> formDateFields()
-{
-    QVector<FormDateField> fields;
-    QDirIterator it(QStringLiteral(VELKA_SOURCE_DIR "/module"), {QStringLiteral("*.ui")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QXmlStreamReader xml(&file);
-        FormDateField* open = nullptr;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
-                continue;
-            if (xml.name() == QLatin1String("widget")) {
-                const QString cls = xml.attributes().value(QStringLiteral("class")).toString();
-                open = nullptr;
-                if (cls == QLatin1String("QDateEdit") || cls == QLatin1String("QDateTimeEdit")) {
-                    fields.append({QFileInfo(file.fileName()).fileName(),
-                                   xml.attributes().value(QStringLiteral("name")).toString(), cls, QString()});
-                    open = &fields.last();
-                }
-            } else if (open && xml.name() == QLatin1String("property")
-                       && xml.attributes().value(QStringLiteral("name")) == QLatin1String("displayFormat")) {
-                xml.readNextStartElement();
-                open->displayFormat = xml.readElementText();
-            }
-        }
-    }
-    return fields;
-}
 
 enum class Entry { SelectAll, ClickAtStart, DoubleClickOnDay, TabFromBefore, ClickOnMonth };
 

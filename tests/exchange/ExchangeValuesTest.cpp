@@ -74,10 +74,12 @@ TEST(ExchangeValues, EncodingRulesOneByOne)
         {"note", "100 mm", false, QStringLiteral("100 mm")},
         {"note", "1.2.3", false, QStringLiteral("1.2.3")},
         {"note", "-", false, QStringLiteral("-")},
-        {"is_current", "t", false, true},
-        {"flag", "FALSE", false, false},
-        {"note", "True", false, true},
-        {"note", "f", false, false},
+        // A text column's "true" is a text: only a boolean column gives booleans.
+        {"is_current", "t", false, QStringLiteral("t")},
+        {"flag", "FALSE", false, QStringLiteral("FALSE")},
+        {"note", "True", false, QStringLiteral("True")},
+        {"note", "true", false, QStringLiteral("true")},
+        {"note", "f", false, QStringLiteral("f")},
         {"element_name", "ДМ.1", false, QStringLiteral("ДМ.1")},
         {"Photo", "abc", false, QStringLiteral("abc")},
     };
@@ -87,6 +89,8 @@ TEST(ExchangeValues, EncodingRulesOneByOne)
     EXPECT_EQ(exportValue("lon", "39.00000000", false, true), QJsonValue(39.0));
     EXPECT_EQ(exportValue("h", "1.50", false, true), QJsonValue(1.5));
     EXPECT_EQ(exportValue("note", "1.50", false, false), QJsonValue("1.50"));
+    EXPECT_EQ(exportValue("is_current", "t", false, false, true), QJsonValue(true));
+    EXPECT_EQ(exportValue("flag", "f", false, false, true), QJsonValue(false));
 }
 
 TEST(ExchangeValues, NumbersAreWrittenExactly)

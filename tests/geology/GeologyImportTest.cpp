@@ -30,7 +30,7 @@ TEST(GeologyImportParsing, Lines)
 {
     struct Case { const char* line; bool taken; const char* name; const char* date; const char* z; const char* layers; const char* fault; };
     const Case cases[] = {
-        {"C-12;05.04.21;120.3;ИГЭ-1;1,5;ИГЭ-2;2.25", true, "C-12", "1921-04-05", "120.3", "ИГЭ-1:0-1.5 ИГЭ-2:1.5-3.75", ""},
+        {"C-12;05.04.21;120.3;ИГЭ-1;1,5;ИГЭ-2;2.25", true, "C-12", "2021-04-05", "120.3", "ИГЭ-1:0-1.5 ИГЭ-2:1.5-3.75", ""},
         {" C-1 ;12.07.2022; 101,25 ;ИГЭ-1; 2,5 ;ИГЭ-2;1.75", true, "C-1", "2022-07-12", "101.25", "ИГЭ-1:0-2.5 ИГЭ-2:2.5-4.25", ""},
         {"C-2;13.07.2022;99.8;ИГЭ-5;3;ИГЭ-6", true, "C-2", "2022-07-13", "99.8", "ИГЭ-5:0-3", ""},
         // Depths are the exact sums of the thicknesses; a unit after a number is no fault.
@@ -61,7 +61,7 @@ TEST(GeologyImportParsing, Lines)
         GeologyImportWell w;
         EXPECT_EQ(w.parseRow(QString::fromUtf8(c.line), ";"), c.taken) << c.line;
         EXPECT_EQ(w.name, QString::fromUtf8(c.name)) << c.line;
-        EXPECT_EQ(w.drillingDate.date().toString("yyyy-MM-dd"), QString::fromUtf8(c.date)) << c.line;
+        EXPECT_EQ(w.drillingDate.toString("yyyy-MM-dd"), QString::fromUtf8(c.date)) << c.line;
         EXPECT_EQ(w.hasElevation ? QString::number(w.elevation) : QString(), QString::fromUtf8(c.z)) << c.line;
         EXPECT_EQ(layersOf(w), QString::fromUtf8(c.layers)) << c.line;
         EXPECT_EQ(w.fault, QString::fromUtf8(c.fault)) << c.line;
@@ -90,7 +90,7 @@ TEST(GeologyImportParsing, Lines)
     EXPECT_TRUE(v.isValid());
     EXPECT_EQ(v.buildSql(),
               "DELETE FROM igs_geology_elements WHERE element_id = 7;\n"
-              "INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES (7, '1921-04-05');\n"
+              "INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES (7, '2021-04-05');\n"
               "DELETE FROM igs_geology_layers WHERE element_id = 7;\n"
               "INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) VALUES (7, 3, 0.000, 1.500);\n"
               "INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) VALUES (7, 4, 1.500, 3.750);\n"
@@ -99,8 +99,8 @@ TEST(GeologyImportParsing, Lines)
     noDate.parseRow(QStringLiteral("C-12;x;;ИГЭ-1;1"), ";");
     noDate.resolveIds();
     EXPECT_EQ(noDate.buildSql(),
-              "DELETE FROM igs_geology_elements WHERE element_id = 7;\n"
-              "INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES (7, NULL);\n"
+              "WITH kept AS (DELETE FROM igs_geology_elements WHERE element_id = 7 RETURNING drilling_date) "
+              "INSERT INTO igs_geology_elements (element_id, drilling_date) SELECT 7, max(drilling_date) FROM kept;\n"
               "DELETE FROM igs_geology_layers WHERE element_id = 7;\n"
               "INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) VALUES (7, 3, 0.000, 1.000);\n");
 }
@@ -212,6 +212,8 @@ TEST_F(GeologyImportDialogTest, StatusTreeAndWrite)
     const QString out = transcript.text();
     EXPECT_TRUE(out.startsWith(QStringLiteral("\n Строка 4 (C-9) не импортирована: скважина не найдена в базе данных"
                                               "\n Строка 6 (C-3) не импортирована: код ИГЭ «ИГЭ-7» не найден в справочнике"
+                                              "\n Строка 7 (C-4): Ячейка 2: дата «31.02.2022» не прочитана: нужна дата "
+                                              "календаря в виде дд.мм.гггг; дата бурения в базе данных оставлена прежней"
                                               "\n Скважина C-4 (строка 7) не записана: "))) << out.toStdString();
     // The reason in words: never the server's text, its CONTEXT lines or the statements sent.
     EXPECT_FALSE(out.contains(QStringLiteral("DELETE FROM"))) << out.toStdString();

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QRegularExpression>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -198,10 +199,13 @@ bool setWidgetText(QWidget* w, const QString& text, QString* error)
             return failWith(error, QStringLiteral("not a number: %1").arg(text));
         dspin->setValue(v);
     } else if (auto* dt = qobject_cast<QDateTimeEdit*>(w)) {
-        QDateTime value = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-        if (!value.isValid())
-            value = QDateTime(QDate::fromString(text.trimmed(), Qt::ISODate), QTime(0, 0));
-        if (!value.isValid())
+        // The day and the time as written, in the editor's own time spec: a
+        // day whose local midnight is skipped is set as any other.
+        const QStringList parts = text.trimmed().split(QRegularExpression(QStringLiteral("[T ]")));
+        const QDate day = QDate::fromString(parts.value(0), Qt::ISODate);
+        const QTime time = parts.size() > 1 ? QTime::fromString(parts.value(1), Qt::ISODate) : QTime(0, 0);
+        const QDateTime value(day, time, dt->timeSpec());
+        if (parts.size() > 2 || !day.isValid() || !time.isValid() || !value.isValid())
             return failWith(error, QStringLiteral("not an ISO date: %1").arg(text));
         dt->setDateTime(value);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {

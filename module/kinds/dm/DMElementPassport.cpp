@@ -1,4 +1,5 @@
 #include "kinds/dm/DMElementPassport.h"
+#include "core/DateText.h"
 
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
@@ -62,7 +63,7 @@ QPixmap DMElementPassport::chartImage(const QList<KindMeasure*>& measures, const
         // A measurement without an elevation is not a point of the settlement;
         // one without a date stands at the middle day of its cycle, as the
         // imports date it, not at 1970 as the first point of the series.
-        const QDateTime date = m->date.isValid() ? m->date : QDateTime(m->cycleMidDate().date(), QTime(0, 0));
+        const QDateTime date = datetext::localDay(m->date.isValid() ? m->date.date() : m->cycleMidDate().date());
         if (std::isfinite(meas) && date.isValid())
             series.insert(date, meas);
     }

@@ -1,4 +1,5 @@
 #include "kinds/dm/DMImportTemplate.h"
+#include "core/DateText.h"
 
 DMImportTemplate::DMImportTemplate(int index)
 {
@@ -77,7 +78,7 @@ void DMImportTemplate::readDateAndTime()
 {
     const QDate d = m_dateCache.fileDate(dateText, date.formats);
     if (d.isValid())
-        parsedDateTime = QDateTime(d, QTime(0, 0));
+        parsedDateTime = datetext::wallClock(d);
     if (time.column >= 0) {
         const QTime t = m_dateCache.fileTime(timeText, time.formats);
         if (t.isValid() && parsedDateTime.isValid())

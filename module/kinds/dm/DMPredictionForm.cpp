@@ -1,4 +1,5 @@
 #include "kinds/dm/DMPredictionForm.h"
+#include "core/DateText.h"
 
 #include "core/DateTypedWhole.h"
 #include "core/HostOutput.h"
@@ -295,7 +296,7 @@ void DMPredictionForm::updateTrendChart()
         if (!series.isEmpty())
             m_chart->addSeries(series, m_records[it.value()].name);
     }
-    const QDateTime predictionMidnight(predictionDate(), QTime(0, 0));
+    const QDateTime predictionMidnight = datetext::localDay(predictionDate());
     for (int id : sorted(m_trendMarks)) {
         const auto it = m_recordOf.constFind(id);
         if (it == m_recordOf.cend())

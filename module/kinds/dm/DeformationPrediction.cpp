@@ -1,4 +1,5 @@
 #include "kinds/dm/DeformationPrediction.h"
+#include "core/DateText.h"
 
 #include "core/CsvText.h"
 #include "core/Sql.h"
@@ -17,7 +18,7 @@ const QString kNoPrognosis = QStringLiteral("--");
 
 QDateTime localMidnight(const QDate& date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return datetext::localDay(date);
 }
 
 // A date as the trend takes it: whole days of 86,400,000 ms since 1970-01-01,
@@ -106,7 +107,7 @@ bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<Prediction
             const double value = *elevation;
             PredictionElement& mark = loaded[it.value()];
             const int cycle = meas.toInt(r, 1);
-            const QDate date = QDate::fromString(meas.text(r, 2), QStringLiteral("yyyy-MM-dd"));
+            const QDate date = datetext::fromServer(meas.text(r, 2));
             mark.byCycle.insert(cycle, value);
             if (!date.isValid())
                 continue;

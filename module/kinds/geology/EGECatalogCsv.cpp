@@ -31,15 +31,6 @@ QString decodeCsv(const QByteArray& bytes)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-QStringList csvLines(const QString& text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    return lines;
-}
-
 } // namespace
 
 EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int projectId)
@@ -55,8 +46,9 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         result.status = EgeCsvImport::NoMetadata;
         return result;
     }
-    const QStringList lines = csvLines(text);
-    const QStringList header = lines.value(0).split(QLatin1Char(';'));
+    const QString separator = QStringLiteral(";");
+    const QVector<csvtext::Record> records = csvtext::records(text, separator);
+    const QStringList header = records.value(0).fields;
     int codeCell = -1;
     QMap<int, EGEColumnInfo> mapped;  // cell position -> column
     for (int i = 0; i < header.size(); ++i) {
@@ -76,17 +68,14 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
     // The lines of each code: a code given twice is refused on every line,
     // never written by one line and overwritten by the next.
     QHash<QString, QStringList> linesOfCode;
-    for (int n = 1; n < lines.size(); ++n) {
-        const QString code = csvtext::fromSpreadsheetText(lines[n].split(QLatin1Char(';')).value(codeCell)).trimmed();
-        if (!lines[n].trimmed().isEmpty() && !code.isEmpty())
-            linesOfCode[code] << QString::number(n + 1);
+    for (int i = 1; i < records.size(); ++i) {
+        const QString code = records[i].fields.value(codeCell).trimmed();
+        if (!code.isEmpty())
+            linesOfCode[code] << QString::number(records[i].line);
     }
-    for (int n = 1; n < lines.size(); ++n) {
-        if (lines[n].trimmed().isEmpty())
-            continue;
-        QStringList cells = lines[n].split(QLatin1Char(';'));
-        for (QString& cell : cells)
-            cell = csvtext::fromSpreadsheetText(cell);
+    for (int i = 1; i < records.size(); ++i) {
+        const QStringList& cells = records[i].fields;
+        const int n = records[i].line - 1;  // the record's first line, from 0
         if (codeCell >= cells.size() || cells[codeCell].trimmed().isEmpty())
             continue;
         const QString code = cells[codeCell].trimmed();
@@ -185,7 +174,8 @@ EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const
         names << c.name;
         quoted << sql::identifier(conn, c.name);
     }
-    QByteArray out = names.join(QLatin1Char(';')).toUtf8() + "\r\n";
+    const QString separator = QStringLiteral(";");
+    QByteArray out = csvtext::line(names, separator).toUtf8() + "\r\n";
     const QString select =
         QStringLiteral("SELECT %1 FROM geology_ege_catalog WHERE ege_id = $1").arg(quoted.join(QStringLiteral(", ")));
     for (int id : egeIds) {
@@ -194,8 +184,8 @@ EgeCsvExport exportEgeCatalogCsv(PGconn* conn, const QVector<int>& egeIds, const
             continue;
         QStringList cells;
         for (int c = 0; c < r.columns(); ++c)
-            cells << (r.isNull(0, c) ? QString() : csvtext::spreadsheetText(r.text(0, c)));
-        out += cells.join(QLatin1Char(';')).toUtf8() + "\r\n";
+            cells << (r.isNull(0, c) ? QString() : r.text(0, c));
+        out += csvtext::line(cells, separator).toUtf8() + "\r\n";
         ++result.lines;
     }
     if (!wholefile::write(path, out, &result.reason)) {

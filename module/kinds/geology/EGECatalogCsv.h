@@ -6,8 +6,9 @@
 #include <QVector>
 #include <libpq-fe.h>
 
-// The exchange file of the EGE catalogue: UTF-8, ";" between cells, no
-// quoting, a header of column names, an empty cell for NULL.
+// The exchange file of the EGE catalogue: UTF-8, ";" between cells, a cell
+// quoted as RFC 4180 quotes it (core/CsvText.h: a text of several lines, a
+// ";" or a quote), a header of column names, an empty cell for NULL.
 
 struct EgeCsvImport
 {

@@ -1,7 +1,7 @@
 #include "kinds/geology/GeologyImport.h"
 
+#include "core/DateText.h"
 #include "core/ServerRefusal.h"
-
 #include "core/DecimalValue.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
@@ -69,12 +69,13 @@ bool GeologyImportWell::parseRow(const QString& line, const QString& separator)
     if (cells.size() < 4)
         return false;
     name = cells[0].trimmed();
+    // A date cell that gives no date keeps the stored date; a text that is
+    // no date says so.
     const QString date = cells[1].trimmed();
-    QDate day = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
-    if (!day.isValid())
-        day = QDate::fromString(date, QStringLiteral("dd.MM.yy"));
-    if (day.isValid())
-        drillingDate = QDateTime(day, QTime(0, 0));
+    drillingDate = datetext::read(date);
+    if (!date.isEmpty() && !drillingDate.isValid())
+        dateNote = QStringLiteral("%1: %2; дата бурения в базе данных оставлена прежней")
+                       .arg(cellName(1), datetext::refusal(date));
     // An elevation cell without a number keeps the well's stored elevation.
     const measurenumber::Cell z = measurenumber::readCell(cells[2], measurenumber::Unit::Metre);
     if (z.kind == measurenumber::Cell::Number) {
@@ -130,10 +131,17 @@ QVector<GeologyImportWell::Statement> GeologyImportWell::statements() const
 {
     const QVariant id(element_id);
     QVector<Statement> out;
-    out.append({QStringLiteral("DELETE FROM igs_geology_elements WHERE element_id = $1;"), {id}});
-    out.append({QStringLiteral("INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES ($1, $2);"),
-                {id, drillingDate.isValid() ? QVariant(drillingDate.date().toString(QStringLiteral("yyyy-MM-dd")))
-                                            : QVariant()}});
+    if (drillingDate.isValid()) {
+        out.append({QStringLiteral("DELETE FROM igs_geology_elements WHERE element_id = $1;"), {id}});
+        out.append({QStringLiteral("INSERT INTO igs_geology_elements (element_id, drilling_date) VALUES ($1, $2);"),
+                    {id, QVariant(drillingDate.toString(QStringLiteral("yyyy-MM-dd")))}});
+    } else {
+        // No date read: the stored one, if any, is kept.
+        out.append({QStringLiteral("WITH kept AS (DELETE FROM igs_geology_elements WHERE element_id = $1 "
+                                   "RETURNING drilling_date) INSERT INTO igs_geology_elements (element_id, drilling_date) "
+                                   "SELECT $1, max(drilling_date) FROM kept;"),
+                    {id}});
+    }
     out.append({QStringLiteral("DELETE FROM igs_geology_layers WHERE element_id = $1;"), {id}});
     for (const GeologyImportLayer& l : layers)
         out.append({QStringLiteral("INSERT INTO igs_geology_layers (element_id, ege_id, depth_from, depth_to) "

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -63,7 +63,9 @@ public:
     int element_id = -1;
     double elevation = 0;
     bool hasElevation = false;
-    QDateTime drillingDate;
+    QDate drillingDate;  // invalid: the stored date is kept
+    // Why a date written in the line was not read; empty when it was.
+    QString dateNote;
     QVector<GeologyImportLayer> layers;
     // Why the line cannot be imported, naming its cell; empty when it can.
     QString fault;

@@ -1,4 +1,5 @@
 #include "kinds/geology/IGSElementInspector.h"
+#include "core/DateText.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -79,7 +80,7 @@ bool IGSElementInspector::applyChanges()
     if (!ui->Description->toPlainText().isEmpty())
         geology.description = ui->Description->toPlainText();
     if (!ui->DrillingDate->text().isEmpty())
-        geology.drillingDate = QDate::fromString(ui->DrillingDate->text(), QStringLiteral("dd.MM.yyyy"));
+        geology.drillingDate = datetext::read(ui->DrillingDate->text());
     if (!ui->GroundWaterLevel->text().isEmpty() && !geology.takeLevelField(ui->GroundWaterLevel->text())) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Неверное числовое значение: %1").arg(ui->GroundWaterLevel->text()));

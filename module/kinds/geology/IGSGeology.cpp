@@ -1,4 +1,5 @@
 #include "kinds/geology/IGSGeology.h"
+#include "core/DateText.h"
 
 #include "core/Sql.h"
 #include "measures/FieldNumber.h"
@@ -34,7 +35,7 @@ bool IGSGeology::load(PGconn* conn, int elementId)
     // NULL values are not set, also in a record loaded before.
     geologyId = r.toInt(0, 0);
     description = r.text(0, 1);
-    drillingDate = r.isNull(0, 2) ? QDate() : QDate::fromString(r.text(0, 2), QStringLiteral("yyyy-MM-dd"));
+    drillingDate = r.isNull(0, 2) ? QDate() : datetext::fromServer(r.text(0, 2));
     groundWaterLevel = r.isNull(0, 3) ? std::numeric_limits<double>::infinity() : r.toDouble(0, 3);
     levelTyped = false;
     return true;

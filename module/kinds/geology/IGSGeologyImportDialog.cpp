@@ -224,6 +224,8 @@ void IGSGeologyImportDialog::appendStatusRow(const GeologyImportWell& well)
         redItem(name, QStringLiteral("Скважина не найдена в базе данных"));
     auto* date = new QStandardItem(well.drillingDate.isValid() ? well.drillingDate.toString(QStringLiteral("dd.MM.yyyy"))
                                                                : QString());
+    if (!well.dateNote.isEmpty())
+        redItem(date, well.dateNote);
     auto* z = new QStandardItem(well.hasElevation ? QString::number(well.elevation, 'f', 2) : QString());
     auto* count = new QStandardItem(QString::number(well.layers.size()));
     for (const GeologyImportLayer& l : well.layers) {
@@ -244,8 +246,11 @@ void IGSGeologyImportDialog::ImportBtn_clicked()
     QVector<const GeologyImportWell*> ticked;
     for (int row = 0; row < m_status->rowCount() && row < int(m_wells.size()); ++row) {
         const GeologyImportWell& well = *m_wells[size_t(row)];
-        if (m_status->item(row, 0)->checkState() == Qt::Checked)
+        if (m_status->item(row, 0)->checkState() == Qt::Checked) {
             ticked << &well;
+            if (!well.dateNote.isEmpty())
+                hostPrint(QStringLiteral("\n Строка %1 (%2): %3").arg(QString::number(well.lineNumber), well.name, well.dateNote));
+        }
         else if (!well.isValid())
             hostPrint(QStringLiteral("\n Строка %1 (%2) не импортирована: %3")
                           .arg(QString::number(well.lineNumber), well.name, well.refusal()));

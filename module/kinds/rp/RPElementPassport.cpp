@@ -1,4 +1,5 @@
 #include "kinds/rp/RPElementPassport.h"
+#include "core/DateText.h"
 
 #include "core/DecimalValue.h"
 #include "core/ModuleSlots.h"
@@ -71,7 +72,7 @@ QPixmap RPElementPassport::chartImage(const QList<KindMeasure*>& measures, const
 {
     QMap<QDateTime, double> series;
     for (const KindMeasure* m : measures)
-        series.insert(QDateTime(m->date.date(), QTime(0, 0)), m->value(0));
+        series.insert(datetext::localDay(m->date.date()), m->value(0));
     const double first = series.first();
     for (double& v : series)
         v -= first;

@@ -1,4 +1,5 @@
 #include "kinds/ts/TSImportTemplate.h"
+#include "core/DateText.h"
 
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSSeriesCells.h"
@@ -113,15 +114,16 @@ bool TSImportTemplate::parseRow(const QStringList& cells)
 void TSImportTemplate::takeDate(const QString& text)
 {
     const QDate date = m_dateCache.fileDate(text, dateSlot.formats);
+    // A value without a time of day gets midnight.
     if (date.isValid())
-        parsedDateTime.setDate(date);  // a value without a time of day gets midnight
+        parsedDateTime = datetext::wallClock(date, parsedDateTime.time().isValid() ? parsedDateTime.time() : QTime(0, 0));
 }
 
 void TSImportTemplate::takeTime(const QString& text)
 {
     const QTime time = m_dateCache.fileTime(text, timeSlot.formats);
     if (time.isValid())
-        parsedDateTime.setTime(time);
+        parsedDateTime = datetext::wallClock(parsedDateTime.date().isValid() ? parsedDateTime.date() : QDate(), time);
 }
 
 int TSImportTemplate::readSeries(TSMeasure& measure, const QString& headerLine, const QString& dataLine,

@@ -1,4 +1,5 @@
 #include "kinds/ts/TSImportValidator.h"
+#include "core/DateText.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -80,7 +81,7 @@ bool TSImportValidator::loadCycleEnds()
     if (!r.tuplesOk())
         return false;
     for (int row = 0; row < r.rows(); ++row)
-        m_cycleEnds.insert(r.toInt(row, 0), QDate::fromString(r.text(row, 1), Qt::ISODate));
+        m_cycleEnds.insert(r.toInt(row, 0), datetext::fromServer(r.text(row, 1)));
     m_cycleEndsLoaded = true;
     return true;
 }
@@ -99,7 +100,7 @@ bool TSImportValidator::earlierOf(int elementId, const QVector<Earlier>** out)
         QVector<Earlier> list;
         list.reserve(r.rows());
         for (int row = 0; row < r.rows(); ++row)
-            list.append({QDate::fromString(r.text(row, 1), Qt::ISODate), r.text(row, 0)});
+            list.append({datetext::fromServer(r.text(row, 1)), r.text(row, 0)});
         it = m_earlier.insert(elementId, list);
     }
     *out = &it.value();

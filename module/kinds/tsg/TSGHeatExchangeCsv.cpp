@@ -1,5 +1,7 @@
 #include "kinds/tsg/TSGHeatExchangeCsv.h"
 
+#include "core/CsvText.h"
+
 #include "core/DecimalValue.h"
 #include "core/WholeFile.h"
 #include "core/MeasureNumber.h"
@@ -20,9 +22,10 @@ QString proposedFileName(const QString& entryName)
 
 QByteArray exportBytes(const QVector<QPair<double, double>>& pairs)
 {
-    QStringList lines{QStringLiteral("Скорость ветра м/с") + QLatin1Char(';') + QStringLiteral(" a конд.")};
+    const QString separator = QStringLiteral(";");
+    QStringList lines{csvtext::line({QStringLiteral("Скорость ветра м/с"), QStringLiteral(" a конд.")}, separator)};
     for (const auto& p : pairs)
-        lines << QStringLiteral("%1;%2").arg(decimal::entered(p.first, 2), decimal::entered(p.second, 2));
+        lines << csvtext::line({decimal::entered(p.first, 2), decimal::entered(p.second, 2)}, separator);
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(lines.join(QLatin1Char('\n')));
 }
 
@@ -34,13 +37,14 @@ bool writeFile(const QString& path, const QVector<QPair<double, double>>& pairs,
 QMap<double, double> parse(const QByteArray& bytes)
 {
     QMap<double, double> pairs;
-    for (const QByteArray& line : bytes.split('\n')) {
-        const QList<QByteArray> fields = line.split(';');
+    const QString text = QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
+    for (const csvtext::Record& record : csvtext::records(text, QStringLiteral(";"))) {
+        const QStringList& fields = record.fields;
         if (fields.size() < 2)
             continue;
         // Each cell by the files' one number rule (a decimal comma too).
-        const measurenumber::Cell speed = measurenumber::readCell(QString::fromLatin1(fields[0]), measurenumber::Unit::Plain);
-        const measurenumber::Cell coef = measurenumber::readCell(QString::fromLatin1(fields[1]), measurenumber::Unit::Plain);
+        const measurenumber::Cell speed = measurenumber::readCell(fields[0], measurenumber::Unit::Plain);
+        const measurenumber::Cell coef = measurenumber::readCell(fields[1], measurenumber::Unit::Plain);
         if (speed.kind == measurenumber::Cell::Number && coef.kind == measurenumber::Cell::Number)
             pairs.insert(speed.value, coef.value);
     }

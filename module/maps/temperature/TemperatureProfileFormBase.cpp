@@ -1,5 +1,7 @@
 #include "maps/temperature/TemperatureProfileFormBase.h"
 
+#include "core/CsvText.h"
+
 #include "NrxDbGate.h"
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
@@ -361,7 +363,7 @@ QString TemperatureProfileFormBase::sectionPointsText(QChar separator) const
     QStringList lines;
     lines.reserve(sectionPoints.size());
     for (const NcGePoint3d& p : sectionPoints)
-        lines << tableCellText(p.x) + separator + tableCellText(p.y) + separator + tableCellText(p.z);
+        lines << csvtext::line({tableCellText(p.x), tableCellText(p.y), tableCellText(p.z)}, QString(separator));
     return lines.join(QLatin1Char('\n'));
 }
 
