@@ -666,9 +666,12 @@ bool ContourSet::closeContours()
     // counter-clockwise goes round a courtyard (and the lines that reach no other ring from it) from
     // outside: it bounds the region round it, no region of its own.
     std::vector<char> round(regions.size(), 0);
+    std::vector<double> twiceAreas(regions.size(), 0);
     if (rings.size() > 1)
-        for (std::size_t r = 0; r < regions.size(); ++r)
-            round[r] = twicePlanArea(regions[r]) > 0;
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+            twiceAreas[r] = twicePlanArea(regions[r]);
+            round[r] = twiceAreas[r] > 0;
+        }
 
     // Each region lies in the band of the surface's value at a position inside it, away from the
     // closed lines and the courtyards it holds (their insides have bands of their own, or none).
@@ -676,13 +679,18 @@ bool ContourSet::closeContours()
     for (const NcGePoint3dArray& line : lines)
         if (line.length() > 3 && isClosedLine(line))
             holes.push_back(&line);
-    for (std::size_t r = 0; r < regions.size(); ++r)
-        if (round[r])
-            holes.push_back(&regions[r]);
     std::vector<NcGePoint2d> positions(regions.size());
     std::vector<char> found(regions.size(), 0);
-    for (std::size_t r = 0; r < regions.size(); ++r)
-        found[r] = !round[r] && pointInsideRegion(regions[r], holes, positions[r].x, positions[r].y);
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (round[r])
+            continue;
+        // A courtyard's outline smaller than the region lies in it; a larger one goes round it.
+        std::vector<const NcGePoint3dArray*> away = holes;
+        for (std::size_t c = 0; c < regions.size(); ++c)
+            if (round[c] && twiceAreas[c] < -twiceAreas[r])
+                away.push_back(&regions[c]);
+        found[r] = pointInsideRegion(regions[r], away, positions[r].x, positions[r].y);
+    }
     const std::vector<double> values = valuesInside(regions, found, positions, holes);
     for (std::size_t r = 0; r < regions.size(); ++r) {
         if (round[r])

@@ -78,7 +78,7 @@ std::vector<Shape> shapes()
 // A cold centre in the courtyard: the values rise away from (50, 30).
 double field(double x, double y)
 {
-    return -9 + 0.35 * std::hypot(x - 50, y - 30);
+    return -9 + 0.3 * std::hypot(x - 50, y - 30);
 }
 
 int entryOf(const LevelMap& palette, double value)
