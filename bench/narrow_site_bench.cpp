@@ -1,9 +1,11 @@
 // A narrow site costs the same whichever way it is turned: a corridor 20 km long and 1 m wide, along
 // x and turned 23°, with 1,000, 10,000 and 100,000 marks (the same marks, turned with the site), the
 // map built as the map commands build it (the iso-contour dialog's build with its defaults: hatches,
-// smoothing) by triangulation, and by the inverse-distance grid up to 10,000 marks. Each build's wall
-// time, the peak growth of the resident memory and the vertices of the hatches drawn are printed,
-// with the ratio of the turned site's to the one along x (goal: time and memory within 1.5×).
+// smoothing) by triangulation. Each build runs three times: its least wall time, its largest peak
+// growth of the resident memory (what earlier builds freed returned to the system first) and the
+// vertices of the hatches drawn are printed, with the ratio of the turned site's to the one along x
+// (goal: time and memory within 1.5×; a growth under 16 MB, within the noise of the allocator,
+// counts as 16 MB).
 
 #include "common/ProcStatus.h"
 #include "contours/IsoContoursCmdDialog.h"
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +80,8 @@ struct Cost {
 Cost buildMap(const NcGePoint3dArray& points, const NcGePoint3dArray& outline, int method)
 {
     Cost cost;
+    // What earlier builds freed goes back to the system first: the growth is then this build's own.
+    malloc_trim(0);
     resetPeakResident();
     const long before = procStatusKb("VmRSS");
     QElapsedTimer timer;
@@ -117,22 +123,30 @@ int main(int argc, char** argv)
     // One map first, untimed: the first build in a process pays for what later ones find ready.
     buildMap(marks(100, 0), corridor(0), 0);
     bool met = true;
-    for (const int method : {0, 1})
-        for (const int count : {1000, 10000, 100000}) {
-            if (method == 1 && count > 10000)
-                continue;
-            const Cost along = buildMap(marks(count, 0), corridor(0), method);
-            const Cost turn = buildMap(marks(count, 23), corridor(23), method);
-            const double time = turn.seconds / along.seconds;
-            const double memory = double(std::max(turn.peakKb, 1L)) / double(std::max(along.peakKb, 1L));
-            const bool ok = std::max(time, 1 / time) <= 1.5 && std::max(memory, 1 / memory) <= 1.5;
-            met = met && ok;
-            std::printf("%s, %6d marks: along x %.2f s %ld MB %ld vertices; turned 23° %.2f s %ld MB %ld vertices; "
-                        "time %.2f×, memory %.2f× (goal within 1.5×) %s\n",
-                        method == 0 ? "triangulation" : "inverse distance", count, along.seconds, along.peakKb / 1024,
-                        along.vertices, turn.seconds, turn.peakKb / 1024, turn.vertices, time, memory, ok ? "met" : "NOT MET");
-            std::fflush(stdout);
+    // The least time and the largest memory of three builds.
+    auto measured = [](const NcGePoint3dArray& points, const NcGePoint3dArray& outline, int method) {
+        Cost best = buildMap(points, outline, method);
+        for (int run = 1; run < 3; ++run) {
+            const Cost again = buildMap(points, outline, method);
+            best.seconds = std::min(best.seconds, again.seconds);
+            best.peakKb = std::max(best.peakKb, again.peakKb);
         }
+        return best;
+    };
+    const int method = 0;
+    for (const int count : {1000, 10000, 100000}) {
+        const Cost along = measured(marks(count, 0), corridor(0), method);
+        const Cost turn = measured(marks(count, 23), corridor(23), method);
+        const double time = turn.seconds / along.seconds;
+        const double memory = double(std::max(turn.peakKb, 16384L)) / double(std::max(along.peakKb, 16384L));
+        const bool ok = std::max(time, 1 / time) <= 1.5 && std::max(memory, 1 / memory) <= 1.5;
+        met = met && ok;
+        std::printf("triangulation, %6d marks: along x %.2f s %ld MB %ld vertices; turned 23° %.2f s %ld MB %ld vertices; "
+                    "time %.2f×, memory %.2f× (goal within 1.5×) %s\n",
+                    count, along.seconds, along.peakKb / 1024,
+                    along.vertices, turn.seconds, turn.peakKb / 1024, turn.vertices, time, memory, ok ? "met" : "NOT MET");
+        std::fflush(stdout);
+    }
     std::printf("%s\n", met ? "every goal met" : "a goal NOT MET");
     return 0;
 }

@@ -298,9 +298,9 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     if (columns > 100000000 || rows > 100000000)
         return grid;
     grid = NcGePoint3dArray(int(std::min(1e8, std::fabs(twicePlanArea(outline)) / 2 / (step * step) + double(columns + rows))));
-    // The grid's nodes column by column, each column only where it runs inside the outline (a step
-    // beyond each crossing, for the nodes within the stored precision of it): the cost follows the
-    // nodes inside, not the box, which for a narrow site turned off the axes is mostly outside.
+    // The grid's nodes column by column, each column only where it runs inside the outline: the cost
+    // follows the nodes inside, not the box, which for a narrow site turned off the axes is mostly
+    // outside.
     std::vector<std::vector<int>> edgesOf(static_cast<std::size_t>(columns));
     const int m = outline.length();
     for (int e = 0; e < m; ++e) {
@@ -323,11 +323,13 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
         std::sort(ys.begin(), ys.end());
         long long next = 0;
         for (std::size_t c = 0; c + 1 < ys.size(); c += 2) {
-            const long long from = std::max(next, (long long)std::floor((ys[c] - ymin) / step) - 1);
-            const long long to = std::min(rows - 1, (long long)std::ceil((ys[c + 1] - ymin) / step) + 1);
+            const long long from = std::max(next, (long long)std::floor((ys[c] - ymin) / step));
+            const long long to = std::min(rows - 1, (long long)std::ceil((ys[c + 1] - ymin) / step));
             for (long long j = from; j <= to; ++j) {
                 const double y = ymin + double(j) * step;
-                if (bounded && !inside.contains(x, y))
+                // A node within a quarter step of the outline is left to the samples on it: so near, it
+                // would have the samples split round it to the millimetre (see addBoundarySamples).
+                if (bounded && (!inside.contains(x, y) || inside.distanceToOutline(x, y) < step / 4))
                     continue;
                 const double query[2] = {x, y};
                 const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());
