@@ -75,11 +75,14 @@ std::vector<Shape> shapes()
     return all;
 }
 
-// A cold centre in the courtyard: the values rise away from (50, 30).
-double field(double x, double y)
-{
-    return -9 + 0.3 * std::hypot(x - 50, y - 30);
-}
+// The fields: a cold centre in the courtyard (the values rise away from (50, 30)), whose lines go
+// round the courtyard, and a tilt along the building, whose lines cross it.
+struct Field {
+    const char* name;
+    double (*at)(double x, double y);
+};
+const Field kFields[] = {{"cold centre", [](double x, double y) { return -9 + 0.3 * std::hypot(x - 50, y - 30); }},
+                         {"tilt", [](double x, double y) { return -8 + 0.16 * x + 0.02 * y; }}};
 
 int entryOf(const LevelMap& palette, double value)
 {
@@ -133,17 +136,18 @@ class CourtyardOutlineMap : public PlanMapTest {};
 TEST_P(CourtyardOutlineMap, TheCourtyardStaysWhiteAndEveryMarkInItsBand)
 {
     const int method = GetParam();
-    for (const Shape& shape : shapes()) {
+    for (const Shape& shape : shapes())
+        for (const Field& field : kFields) {
         NcGePoint3dArray marks;
         for (const PlanPoint& p : placesInside(shape.outline, 120, 7))
-            marks.append(NcGePoint3d(p.x, p.y, field(p.x, p.y)));
+            marks.append(NcGePoint3d(p.x, p.y, field.at(p.x, p.y)));
         for (const bool smoothed : {false, true}) {
-            SCOPED_TRACE(shape.name + (smoothed ? ", smoothed" : ""));
+            SCOPED_TRACE(shape.name + ", " + field.name + (smoothed ? ", smoothed" : ""));
             const BuiltMap map = buildPlanMap(marks, LevelMap::Temperature, method, shape.outline,
                                               QString::fromStdString(shape.name).replace(' ', '-').left(40), smoothed);
             checkMap(map, shape.outline, marks, smoothed ? 0.3 : 1e-6);
         }
-    }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, CourtyardOutlineMap, ::testing::Values(0, 1),

@@ -24,10 +24,10 @@ namespace {
 const PlanLoop kOutline{{0, 0}, {24, 0}, {32, 10}, {32, 20}, {16, 20}, {16, 10}, {24, 0}, {48, 0}, {48, 30}, {0, 30}};
 const PlanLoop kCourtyard{{24, 0}, {32, 10}, {32, 20}, {16, 20}, {16, 10}};
 
-// Millimetres: a trough round the courtyard, rising towards the building's corners.
+// Millimetres: a tilt along the building, whose level lines cross the courtyard.
 double settlement(double x, double y)
 {
-    return -9 + 0.35 * std::hypot(x - 24, y - 15);
+    return -6 + 0.25 * x + 0.05 * y;
 }
 
 std::vector<MapHatch> savedHatches(const QString& path)
