@@ -109,7 +109,7 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
     }
     space->close();
     groupHatches(ids);
-    moveToBottomOfDrawOrder(ids);
+    moveAboveBottomHatches(ids);
     if (NcApDocManager* docs = ncDocManagerPtr())
         docs->sendStringToExecute(docs->curDocument(), L"_regen\n", false, false, true);
     return ids;

@@ -529,29 +529,49 @@ std::vector<double> ContourSet::valuesInside(const std::vector<NcGePoint3dArray>
 bool ContourSet::closeContours()
 {
     const bool islands = islandContoursFromClosedLines();
-    const int m = boundary.length();
-    if (m < 3)
+    if (boundary.length() < 3)
         throw std::runtime_error("у границы меньше трёх вершин");
-    const OutlineIndex outline(boundary);
+    // The boundary as the simple rings of the area it fills even-odd, each with the area on its left:
+    // an outline that passes a point twice (a courtyard joined to the wall at one point) or reaches a
+    // courtyard by a cut of no width is walked round the wall and round the courtyard alike.
+    const std::vector<NcGePoint3dArray> rings = boundaryRings(boundary, kTol);
+    if (rings.empty())
+        throw std::runtime_error("граница не ограничивает площади");
+    std::vector<OutlineIndex> ringIndexes;
+    for (const NcGePoint3dArray& ring : rings)
+        ringIndexes.emplace_back(ring);
 
-    // The parameters run round the boundary against the order of its vertices: vertex k has
-    // m - 1 - k, the edge from the last vertex back to the first runs from m - 1 up to m (its start,
-    // the last vertex, being 0).
-    // Only the corners become events: a vertex on a straight run adds nothing to an outline.
+    // The parameters run round each ring against the order of its vertices: vertex k of a ring of m
+    // has m - 1 - k, the edge from its last vertex back to the first runs from m - 1 up to m (its
+    // start, the last vertex, being 0). Only the corners become events: a vertex on a straight run
+    // adds nothing to an outline.
     std::vector<ContourEvent> events;
-    for (int k : outlineCorners(boundary, kTol)) {
-        ContourEvent e;
-        e.point = boundary[k];
-        e.parameter = m - 1 - k;
-        events.push_back(e);
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        const int m = rings[r].length();
+        for (int k : outlineCorners(rings[r], kTol)) {
+            ContourEvent e;
+            e.point = rings[r][k];
+            e.parameter = m - 1 - k;
+            e.ring = int(r);
+            events.push_back(e);
+        }
     }
-    auto parameterOf = [&](const NcGePoint3d& p) {
-        const OutlineIndex::Nearest onto = outline.nearest(p.x, p.y);
+    auto placeOf = [&](const NcGePoint3d& p, ContourEvent& e) {
+        OutlineIndex::Nearest onto;
+        for (std::size_t k = 0; k < rings.size(); ++k) {
+            const OutlineIndex::Nearest n = ringIndexes[k].nearest(p.x, p.y);
+            if (n.edge >= 0 && (onto.edge < 0 || n.distance < onto.distance)) {
+                onto = n;
+                e.ring = int(k);
+            }
+        }
         if (onto.edge < 0)
             throw std::runtime_error("конец изолинии лежит вне границы");
+        const int m = rings[std::size_t(e.ring)].length();
         if (onto.edge == m - 1)
-            return onto.t == 0 ? 0.0 : m - onto.t;
-        return (m - 1 - onto.edge) - onto.t;
+            e.parameter = onto.t == 0 ? 0.0 : m - onto.t;
+        else
+            e.parameter = (m - 1 - onto.edge) - onto.t;
     };
     for (std::size_t i = 0; i < lineVersions.size(); ++i) {
         const NcGePoint3dArray& traced = lineVersions[i].first;
@@ -560,14 +580,25 @@ bool ContourSet::closeContours()
         for (const NcGePoint3d& end : {traced.first(), traced[traced.length() - 1]}) {
             ContourEvent e;
             e.point = end;
-            e.parameter = parameterOf(end);
+            placeOf(end, e);
             e.line = int(i);
             events.push_back(e);
         }
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ContourEvent& a, const ContourEvent& b) { return a.parameter < b.parameter; });
+    std::stable_sort(events.begin(), events.end(), [](const ContourEvent& a, const ContourEvent& b) {
+        return a.ring != b.ring ? a.ring < b.ring : a.parameter < b.parameter;
+    });
     const int count = int(events.size());
+    // The event after each on the way round its own ring.
+    std::vector<int> after(std::size_t(count), 0);
+    for (int h = 0, first = 0; h < count; ++h) {
+        if (h + 1 < count && events[std::size_t(h) + 1].ring == events[std::size_t(h)].ring) {
+            after[std::size_t(h)] = h + 1;
+        } else {
+            after[std::size_t(h)] = first;
+            first = h + 1;
+        }
+    }
 
     // Partners.
     std::vector<int> firstEnd(lineVersions.size(), -1);
@@ -586,7 +617,7 @@ bool ContourSet::closeContours()
         }
     }
 
-    // Walks round the boundary and along the lines: each gives a region's outline and the levels of
+    // Walks round the rings and along the lines: each gives a region's outline and the levels of
     // the lines that bound it.
     std::vector<NcGePoint3dArray> regions;
     std::vector<std::vector<double>> bounding;
@@ -615,7 +646,7 @@ bool ContourSet::closeContours()
                 for (const NcGePoint3d& p : copy)
                     region.append(p);
             }
-            const int nextIndex = (u.partner + 1) % count;
+            const int nextIndex = after[std::size_t(u.partner)];
             if (nextIndex != path.front()) {
                 h = nextIndex;
                 continue;
@@ -631,18 +662,39 @@ bool ContourSet::closeContours()
             ++start;
     }
 
+    // The walk keeps the area on its right: a region's outline runs clockwise. One that runs
+    // counter-clockwise goes round a courtyard (and the lines that reach no other ring from it) from
+    // outside: it bounds the region round it, no region of its own.
+    std::vector<char> round(regions.size(), 0);
+    std::vector<double> twiceAreas(regions.size(), 0);
+    if (rings.size() > 1)
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+            twiceAreas[r] = twicePlanArea(regions[r]);
+            round[r] = twiceAreas[r] > 0;
+        }
+
     // Each region lies in the band of the surface's value at a position inside it, away from the
-    // closed lines it holds (their insides have bands of their own).
+    // closed lines and the courtyards it holds (their insides have bands of their own, or none).
     std::vector<const NcGePoint3dArray*> holes;
     for (const NcGePoint3dArray& line : lines)
         if (line.length() > 3 && isClosedLine(line))
             holes.push_back(&line);
     std::vector<NcGePoint2d> positions(regions.size());
     std::vector<char> found(regions.size(), 0);
-    for (std::size_t r = 0; r < regions.size(); ++r)
-        found[r] = pointInsideRegion(regions[r], holes, positions[r].x, positions[r].y);
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (round[r])
+            continue;
+        // A courtyard's outline smaller than the region lies in it; a larger one goes round it.
+        std::vector<const NcGePoint3dArray*> away = holes;
+        for (std::size_t c = 0; c < regions.size(); ++c)
+            if (round[c] && twiceAreas[c] < -twiceAreas[r])
+                away.push_back(&regions[c]);
+        found[r] = pointInsideRegion(regions[r], away, positions[r].x, positions[r].y);
+    }
     const std::vector<double> values = valuesInside(regions, found, positions, holes);
     for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (round[r])
+            continue;
         const int band = found[r] ? regionBand(values[r], bounding[r]) : -1;
         const double z = band >= 0 ? levels[std::size_t(band)] : levelOrOutside(-1);
         for (NcGePoint3d& p : regions[r])
@@ -654,8 +706,50 @@ bool ContourSet::closeContours()
         for (const NcGePoint3dArray& island : islandContours)
             for (NcGePoint3dArray& loop : simpleLoops(island, kTol))
                 closedContours.push_back(std::move(loop));
+    cutOutCourtyards(regions, round, positions, found);
     closedReady = true;
     return true;
+}
+
+void ContourSet::cutOutCourtyards(std::vector<NcGePoint3dArray>& regions, const std::vector<char>& round,
+                                  const std::vector<NcGePoint2d>& positions, const std::vector<char>& found)
+{
+    // The outlines drawn so far fill a courtyard with the band of the area round it (every outline
+    // round the courtyard fills it even-odd): the outline going round the courtyard is added to that
+    // band, which then leaves the courtyard out. The band is read at a position inside the courtyard,
+    // away from the regions that lie within the outline round it.
+    for (std::size_t c = 0; c < regions.size(); ++c) {
+        if (!round[c])
+            continue;
+        const double area = std::fabs(twicePlanArea(regions[c]));
+        const OutlineIndex courtyard(regions[c]);
+        std::vector<const NcGePoint3dArray*> within;
+        for (std::size_t r = 0; r < regions.size(); ++r)
+            if (!round[r] && found[r] && std::fabs(twicePlanArea(regions[r])) < area && courtyard.crosses(positions[r].x, positions[r].y))
+                within.push_back(&regions[r]);
+        double x = 0, y = 0;
+        if (!pointInsideRegion(regions[c], within, x, y))
+            continue;
+        std::vector<std::pair<double, int>> filled;   // each band's level and how many of its outlines hold the position
+        for (const NcGePoint3dArray& loop : closedContours) {
+            if (loop.isEmpty() || !insideByCrossings(x, y, loop))
+                continue;
+            const double z = loop.first().z;
+            const auto at = std::find_if(filled.begin(), filled.end(), [z](const auto& f) { return f.first == z; });
+            if (at == filled.end())
+                filled.emplace_back(z, 1);
+            else
+                ++at->second;
+        }
+        for (const auto& [z, times] : filled) {
+            if (times % 2 == 0)
+                continue;
+            for (NcGePoint3d& p : regions[c])
+                p.z = z;
+            for (NcGePoint3dArray& loop : simpleLoops(regions[c], kTol))
+                closedContours.push_back(std::move(loop));
+        }
+    }
 }
 
 std::vector<std::vector<NcGePoint3dArray>> ContourSet::bandGroups() const

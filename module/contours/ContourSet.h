@@ -16,6 +16,7 @@ struct ContourEvent {
     double parameter = 0;
     int line = -1;
     int partner = -1;
+    int ring = 0;   // the boundary's ring it lies on (its parameter runs round that ring)
 };
 
 // A cardinal spline through the points of one line.
@@ -113,6 +114,9 @@ private:
     // The value an outline takes for a level index outside the list: below every level or at the
     // highest one, so that it lies in no band.
     double levelOrOutside(int index) const;
+    // Adds the outline round each courtyard (a region marked round) to the band that fills it.
+    void cutOutCourtyards(std::vector<NcGePoint3dArray>& regions, const std::vector<char>& round,
+                          const std::vector<NcGePoint2d>& positions, const std::vector<char>& found);
 };
 
 // The plan area of the closed polygon of a line's x, y.

@@ -207,6 +207,15 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         return;
     }
     surface.useTrimmedTriangles();
+    // What the build chose without being asked, in its own words.
+    if (allOnOneLine(given, TinSurface::kTolerance))
+        hostPrint(QStringLiteral("\nВсе точки карты лежат на одной прямой: поперек нее значения взяты у границы карты "
+                                 "по обратным расстояниям до ближайших точек, треугольников из самих точек нет."));
+    if (method == 0 && !compute && surface.points.length() > given.length())
+        hostPrint(QStringLiteral("\nУ границы карты, между крайними точками и границей, значения взяты по обратным "
+                                 "квадратам расстояний до 8 ближайших точек (точек на границе: %1); между точками — "
+                                 "линейно по треугольникам.")
+                      .arg(surface.points.length() - given.length()));
 
     if (ui->ColorMap->currentMap)
         levelMap = *ui->ColorMap->currentMap;

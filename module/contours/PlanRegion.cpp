@@ -1,6 +1,7 @@
 #include "contours/PlanRegion.h"
 
 #include "contours/CellPairs.h"
+#include "core/OutlineIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -333,4 +334,30 @@ std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double to
 std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance)
 {
     return loopsOf(outline, tolerance, true);
+}
+
+std::vector<NcGePoint3dArray> boundaryRings(const NcGePoint3dArray& outline, double tolerance)
+{
+    std::vector<NcGePoint3dArray> rings = simpleLoops(outline, tolerance);
+    for (NcGePoint3dArray& ring : rings)
+        ring.removeAt(ring.length() - 1);
+    // A ring's depth: the rings round a position inside it and outside the rings it holds. The rings
+    // meet at most at points, so such a position lies inside every ring that holds the ring.
+    std::vector<int> depth(rings.size(), 0);
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        std::vector<const NcGePoint3dArray*> others;
+        for (std::size_t j = 0; j < rings.size(); ++j)
+            if (j != i)
+                others.push_back(&rings[j]);
+        double x = 0, y = 0;
+        if (!pointInsideRegion(rings[i], others, x, y))
+            continue;
+        for (std::size_t j = 0; j < rings.size(); ++j)
+            if (j != i && OutlineIndex(rings[j]).crosses(x, y))
+                ++depth[i];
+    }
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        if ((twicePlanArea(rings[i]) > 0) != (depth[i] % 2 == 0))
+            rings[i].reverse();
+    return rings;
 }

@@ -32,3 +32,10 @@ bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const 
 // vertex, or a vertex within the tolerance of an edge) it is cut into a loop on each side. Each loop is closed (its first point repeated), keeps the points' z and has three
 // corners at least.
 std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance);
+
+// The area the outline fills even-odd as simple rings: the outline cut into simple loops (where it
+// passes a point twice, touches or crosses itself; a cut of no width and other parts without area
+// left out), each turned so that the area lies on its left: an outer ring counter-clockwise, a ring
+// inside an odd number of others (a courtyard) clockwise. Each ring is open (its first point not
+// repeated) and keeps the points' z.
+std::vector<NcGePoint3dArray> boundaryRings(const NcGePoint3dArray& outline, double tolerance);

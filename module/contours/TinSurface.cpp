@@ -1,6 +1,7 @@
 #include "contours/TinSurface.h"
 
 #include "contours/PlanKdTree.h"
+#include "contours/PlanRegion.h"
 #include "contours/PointHash.h"
 #include "contours/SegmentChains.h"
 #include "core/MapDrawing.h"
@@ -257,29 +258,26 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
         return grid;
     if (boundary.length() < 3 && triangulated)
         boundaryFromOuterEdges();
-    double xmin, xmax, ymin, ymax;
-    if (boundary.length() > 2) {
-        xmin = ymin = std::numeric_limits<double>::infinity();
-        xmax = ymax = -std::numeric_limits<double>::infinity();
-        for (const NcGePoint3d& p : boundary) {
-            xmin = std::min(xmin, p.x);
-            xmax = std::max(xmax, p.x);
-            ymin = std::min(ymin, p.y);
-            ymax = std::max(ymax, p.y);
-        }
-    } else {
+    const bool bounded = boundary.length() > 2;
+    NcGePoint3dArray outline = boundary;
+    if (!bounded) {
         NcGePoint3d lo, hi;
         pointBounds(lo, hi);
-        xmin = lo.x;
-        ymin = lo.y;
-        xmax = hi.x;
-        ymax = hi.y;
+        outline = NcGePoint3dArray();
+        for (const NcGePoint3d& corner : {lo, NcGePoint3d(hi.x, lo.y, 0), hi, NcGePoint3d(lo.x, hi.y, 0)})
+            outline.append(corner);
+    }
+    double xmin = std::numeric_limits<double>::infinity(), ymin = xmin, xmax = -xmin, ymax = -xmin;
+    for (const NcGePoint3d& p : outline) {
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
     }
     const double w = xmax - xmin, h = ymax - ymin;
-    if (w <= 0 || h <= 0)
+    const double step = surfaceSpacing(outline, points.length());
+    if (w <= 0 || h <= 0 || !(step > 0))
         return grid;
-    const double m = std::min(w, h);
-    const double step = std::min(m / 50, 0.2 * m / std::sqrt(double(points.length())));
     // The neighbours come from a k-d tree with the Manhattan metric: the same points, nearest first,
     // as the scan over all points chooses (only the order among equal distances is open).
     const int n = points.length();
@@ -295,22 +293,54 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     const std::size_t wanted = std::size_t(k > 0 && k < n ? k : n);
     std::vector<unsigned> index(wanted);
     std::vector<double> distance(wanted);
-    const bool bounded = boundary.length() >= 3;
     const PolygonSelection inside(bounded ? boundary : NcGePoint3dArray());
-    const double columns = std::floor(w / step) + 2, rows = std::floor(h / step) + 2;
-    if (columns * rows < 1e8)
-        grid = NcGePoint3dArray(int(columns * rows));
-    for (double x = xmin; x <= xmax; x += step)
-        for (double y = ymin; y <= ymax; y += step) {
-            if (bounded && !inside.contains(x, y))
+    const long long columns = (long long)std::floor(w / step) + 1, rows = (long long)std::floor(h / step) + 1;
+    if (columns > 100000000 || rows > 100000000)
+        return grid;
+    grid = NcGePoint3dArray(int(std::min(1e8, std::fabs(twicePlanArea(outline)) / 2 / (step * step) + double(columns + rows))));
+    // The grid's nodes column by column, each column only where it runs inside the outline: the cost
+    // follows the nodes inside, not the box, which for a narrow site turned off the axes is mostly
+    // outside.
+    std::vector<std::vector<int>> edgesOf(static_cast<std::size_t>(columns));
+    const int m = outline.length();
+    for (int e = 0; e < m; ++e) {
+        const NcGePoint3d &a = outline[e], &b = outline[(e + 1) % m];
+        const long long from = std::max(0LL, (long long)std::ceil((std::min(a.x, b.x) - xmin) / step));
+        const long long to = std::min(columns - 1, (long long)std::floor((std::max(a.x, b.x) - xmin) / step));
+        for (long long i = from; i <= to; ++i)
+            edgesOf[std::size_t(i)].push_back(e);
+    }
+    std::vector<double> ys;
+    for (long long i = 0; i < columns; ++i) {
+        const double x = xmin + double(i) * step;
+        ys.clear();
+        for (int e : edgesOf[std::size_t(i)]) {
+            const NcGePoint3d &a = outline[e], &b = outline[(e + 1) % m];
+            if ((a.x <= x) == (b.x <= x))
                 continue;
-            const double query[2] = {x, y};
-            const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());
-            const double z = found == 0 ? 0
-                                        : inverseDistance(x, y, power, found, [&](std::size_t j) { return distance[j]; },
-                                                          [&](std::size_t j) -> const Value& { return values[index[j]]; });
-            grid.append(NcGePoint3d(x, y, z));
+            ys.push_back(a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
         }
+        std::sort(ys.begin(), ys.end());
+        long long next = 0;
+        for (std::size_t c = 0; c + 1 < ys.size(); c += 2) {
+            const long long from = std::max(next, (long long)std::floor((ys[c] - ymin) / step));
+            const long long to = std::min(rows - 1, (long long)std::ceil((ys[c + 1] - ymin) / step));
+            for (long long j = from; j <= to; ++j) {
+                const double y = ymin + double(j) * step;
+                // A node within a quarter step of the outline is left to the samples on it: so near, it
+                // would have the samples split round it to the millimetre (see addBoundarySamples).
+                if (bounded && (!inside.contains(x, y) || inside.distanceToOutline(x, y) < step / 4))
+                    continue;
+                const double query[2] = {x, y};
+                const std::size_t found = tree.knnSearch(query, wanted, index.data(), distance.data());
+                const double z = found == 0 ? 0
+                                            : inverseDistance(x, y, power, found, [&](std::size_t q) { return distance[q]; },
+                                                              [&](std::size_t q) -> const Value& { return values[index[q]]; });
+                grid.append(NcGePoint3d(x, y, z));
+            }
+            next = to + 1;
+        }
+    }
     return grid;
 }
 

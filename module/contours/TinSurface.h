@@ -87,5 +87,14 @@ public:
     bool prepareVerticesByHash();
 };
 
+// The spacing of the inverse-distance grid and of the samples along the boundary: a fiftieth of the
+// side of the square of the outline's area, or a fifth of the spacing of that many points spread
+// evenly over it, whichever is finer. It depends on the area, not on the way the site is turned (a
+// narrow site along an axis is sampled as the same site turned). Zero for an outline without area.
+double surfaceSpacing(const NcGePoint3dArray& outline, int pointCount);
+
+// True for fewer than three points or points that all lie within the tolerance of one line in plan.
+bool allOnOneLine(const NcGePoint3dArray& points, double tolerance);
+
 // Inside the polygon or within the stored precision of it: isPointInPolygon.
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon);

@@ -151,10 +151,9 @@ bool TinSurface::addBoundarySamples()
         return false;
     const PlanBox box = planBox(boundary);
     const double xmin = box.xmin, ymin = box.ymin;
-    const double shorter = std::min(box.xmax - box.xmin, box.ymax - box.ymin);
-    if (!(shorter > 0))
+    const double step = surfaceSpacing(boundary, points.length());
+    if (!(step > 0))
         return false;
-    const double step = std::min(shorter / 50, 0.2 * shorter / std::sqrt(double(points.length())));
 
     // The nearest point by a k-d tree over the points (plan distance).
     const int n = points.length();
@@ -295,6 +294,38 @@ void TinSurface::setBoundary(const NcGePoint3dArray& given, bool nearestValueSam
         }
     }
     triangulated = false;
+}
+
+double surfaceSpacing(const NcGePoint3dArray& outline, int pointCount)
+{
+    const double side = std::sqrt(std::fabs(twicePlanArea(outline)) / 2);
+    if (!(side > 0) || pointCount < 1)
+        return 0;
+    return std::min(side / 50, 0.2 * side / std::sqrt(double(pointCount)));
+}
+
+bool allOnOneLine(const NcGePoint3dArray& points, double tolerance)
+{
+    if (points.length() < 3)
+        return true;
+    // The line through the first point and the one farthest from it.
+    const NcGePoint3d& a = points[0];
+    int far = 0;
+    double farthest = 0;
+    for (int k = 1; k < points.length(); ++k) {
+        const double d = std::hypot(points[k].x - a.x, points[k].y - a.y);
+        if (d > farthest) {
+            farthest = d;
+            far = k;
+        }
+    }
+    if (!(farthest > tolerance))
+        return true;
+    const double ux = (points[far].x - a.x) / farthest, uy = (points[far].y - a.y) / farthest;
+    for (const NcGePoint3d& p : points)
+        if (std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux) > tolerance)
+            return false;
+    return true;
 }
 
 bool isInsideBoundary(const NcGePoint3d& location, const NcGePoint3dArray& polygon)

@@ -75,6 +75,36 @@ void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
     model->close();
 }
 
+void moveAboveBottomHatches(const NcDbObjectIdArray& ids)
+{
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    NcDbBlockTableRecord* model = nullptr;
+    if (!db || ncdbOpenNcDbObject(model, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
+        return;
+    NcDbSortentsTable* order = nullptr;
+    if (model->getSortentsTable(order, NcDb::kForWrite, true) == Nc::eOk) {
+        NcDbObjectIdArray all, below;
+        order->getFullDrawOrder(all);
+        for (const NcDbObjectId& id : all) {
+            if (ids.contains(id))
+                continue;
+            NcDbEntity* entity = nullptr;
+            if (ncdbOpenNcDbObject(entity, id, NcDb::kForRead) != Nc::eOk)
+                break;
+            const bool hatch = NcDbHatch::cast(entity) != nullptr;
+            entity->close();
+            if (!hatch)
+                break;
+            below.append(id);
+        }
+        for (const NcDbObjectId& id : ids)
+            below.append(id);
+        order->moveToBottom(below);
+        order->close();
+    }
+    model->close();
+}
+
 void rotateEntitiesToUcs(const NcDbObjectIdArray& ids, const NcGePoint3d& base)
 {
     const NcGeMatrix3d turn = NcGeMatrix3d::rotation(currentUcsAngle(), NcGeVector3d::kZAxis, base);

@@ -32,6 +32,9 @@ void appendToSpace(NcDbBlockTableRecord* space, NcDbEntity* entity, NcDbObjectId
 
 // Puts the entities beneath everything else in model space's draw order.
 void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids);
+// Puts the hatches of a new map beneath everything else in model space's draw order but the hatches
+// already at its bottom (an earlier map's): the newest map shows over the earlier ones.
+void moveAboveBottomHatches(const NcDbObjectIdArray& ids);
 
 // Turns the entities about the world Z axis through the base point by the
 // current UCS's X-axis angle; an entity that cannot be opened is skipped.

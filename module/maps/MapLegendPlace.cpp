@@ -9,9 +9,12 @@
 #include "NcDbDatabase.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
+#include "NcDbTable.h"
 #include "NcDbTexts.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,47 @@ NcDbObjectId drawNote(NcDbDatabase* db, const QString& text, const NcGePoint3d& 
     return ids.isEmpty() ? NcDbObjectId() : ids.first();
 }
 
+// The boxes (x from, x to, y from, y to) of the legend tables already in the space.
+std::vector<std::array<double, 4>> legendBoxes(NcDbDatabase* db)
+{
+    std::vector<std::array<double, 4>> boxes;
+    NcDbBlockTableRecord* space = nullptr;
+    if (ncdbOpenNcDbObject(space, db->currentSpaceId(), NcDb::kForRead) != Nc::eOk)
+        return boxes;
+    NcDbBlockTableRecordIterator* it = nullptr;
+    if (space->newIterator(it) == Nc::eOk && it) {
+        for (it->start(); !it->done(); it->step()) {
+            NcDbEntity* entity = nullptr;
+            if (it->getEntity(entity, NcDb::kForRead) != Nc::eOk)
+                continue;
+            if (const NcDbTable* table = NcDbTable::cast(entity)) {
+                const NcGePoint3d p = table->position();
+                boxes.push_back({p.x, p.x + table->width(), p.y - table->height(), p.y});
+            }
+            entity->close();
+        }
+        delete it;
+    }
+    space->close();
+    return boxes;
+}
+
+// The legend's top left corner moved right, past every legend already drawn that a legend of that
+// width and height there would meet (a second map over the same points), gap apart.
+NcGePoint3d clearOfOtherLegends(NcDbDatabase* db, NcGePoint3d at, double width, double height, double gap)
+{
+    const std::vector<std::array<double, 4>> boxes = legendBoxes(db);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& b : boxes)
+            if (at.x < b[1] + gap && b[0] < at.x + width + gap && at.y - height < b[3] + gap && b[2] < at.y + gap) {
+                at.x = b[1] + gap;
+                moved = true;
+            }
+    }
+    return at;
+}
+
 } // namespace
 
 NcDbObjectIdArray placeLegendBeside(const NcGePoint3dArray& drawnPoints, const LevelMap& palette,
@@ -49,7 +93,9 @@ NcDbObjectIdArray placeLegendBeside(const NcGePoint3dArray& drawnPoints, const L
         right = std::max(right, p.x);
         top = std::max(top, p.y);
     }
-    const NcGePoint3d at(right + 10 * place.scale, top, 0);
+    // Its columns and rows, and the note under them (see drawLegendTable).
+    const double width = 75 * place.scale, height = (palette.entries.size() + 2) * 10 * place.scale + 4 * place.scale;
+    const NcGePoint3d at = clearOfOtherLegends(db, NcGePoint3d(right + 10 * place.scale, top, 0), width, height, 10 * place.scale);
     NcDbObjectId table;
     if (!drawLegendTable(db, palette, place.title, at, 0, place.scale, &table))
         return ids;

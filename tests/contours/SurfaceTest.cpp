@@ -86,7 +86,12 @@ TEST(Surface, GridStepAndTrimming)
     s.boundary = pts({{0, 0, 0}, {100, 0, 0}, {100, 40, 0}, {0, 40, 0}});
     const NcGePoint3dArray grid = s.interpolationGrid(2, 15);
     ASSERT_GT(grid.length(), 2);
-    EXPECT_NEAR(0.8, grid[1].y - grid[0].y, 1e-9);   // min(40 / 50, 0.2 × 40 / 4)
+    // From the outline's area, not its box: min(√4000 / 50, 0.2 × √4000 / 4), the same turned.
+    EXPECT_NEAR(std::sqrt(4000.0) / 50, grid[1].y - grid[0].y, 1e-9);
+    const double c = std::cos(23 * M_PI / 180), n = std::sin(23 * M_PI / 180);
+    EXPECT_NEAR(surfaceSpacing(s.boundary, 16),
+                surfaceSpacing(pts({{0, 0, 0}, {100 * c, 100 * n, 0}, {100 * c - 40 * n, 100 * n + 40 * c, 0}, {-40 * n, 40 * c, 0}}), 16),
+                1e-9);
 
     // Trimming: nothing without a boundary; a concave boundary drops the triangle in its notch.
     s.setPoints(pts({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 1}}));

@@ -150,7 +150,7 @@ void deformationMapCommand()
     if (!built)
         return;
     placePlanMapLegend(form.boundaryLoaded() ? form.boundary() : points, used, kDeformationLegendTitle);
-    for (const QString& note : {form.outsideNote(), form.stateFilterNote()})
+    for (const QString& note : {form.outsideNote(), form.stateFilterNote(), form.twinMarksNote()})
         if (!note.isEmpty())
             hostPrint(QLatin1Char('\n') + note);
 

@@ -14,6 +14,7 @@
 #include "projects/Position.h"
 #include "ui_DeformationMapForm.h"
 #include "core/WholeTexts.h"
+#include "contours/SurfaceTolerance.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -285,6 +287,52 @@ QList<DMSample> DeformationMapForm::marksInside(const sql::Result& r, QVector<Ou
     if (outside)
         *outside += inside.outside();
     return marks;
+}
+
+QString DeformationMapForm::twinMarksNote() const
+{
+    // The marks as the map takes them (mapPoints): the surface keeps the first of the points at one
+    // place of the plan, within its tolerance.
+    QList<const DMSample*> used;
+    for (int r = 0; r < m_pointModel->rowCount(); ++r)
+        if (m_pointModel->isUsed(r) && !std::isinf(m_pointModel->mark(r).value))
+            used << &m_pointModel->mark(r);
+    QVector<int> byX(used.size());
+    for (int i = 0; i < used.size(); ++i)
+        byX[i] = i;
+    std::sort(byX.begin(), byX.end(), [&](int a, int b) { return used[a]->x < used[b]->x || (used[a]->x == used[b]->x && a < b); });
+    QHash<int, QVector<int>> twins;   // the first mark of each place, and the others there
+    QSet<int> taken;
+    for (int i = 0; i < byX.size(); ++i) {
+        const int a = byX[i];
+        if (taken.contains(a))
+            continue;
+        for (int j = i + 1; j < byX.size() && used[byX[j]]->x - used[a]->x < kSurfaceTolerance; ++j) {
+            const int b = byX[j];
+            if (!taken.contains(b) && std::fabs(used[b]->y - used[a]->y) < kSurfaceTolerance) {
+                const int first = std::min(a, b), other = std::max(a, b);
+                twins[first] << other;
+                taken << other;
+            }
+        }
+    }
+    QList<int> firsts = twins.keys();
+    std::sort(firsts.begin(), firsts.end());
+    QStringList lines;
+    auto named = [&](int k) {
+        return QStringLiteral("%1 (%2 мм)").arg(used[k]->name, measured::settlementMillimetres(used[k]->meas_base, used[k]->meas_current, 2));
+    };
+    for (int first : firsts) {
+        QStringList names{named(first)};
+        QVector<int> others = twins.value(first);
+        std::sort(others.begin(), others.end());
+        for (int k : others)
+            names << named(k);
+        const QString last = names.takeLast();
+        lines << QStringLiteral("Марки в одной точке плана: %1 и %2 — на карте значение %3")
+                     .arg(names.join(QStringLiteral(", ")), last, used[first]->name);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString DeformationMapForm::stateFilterNote() const

@@ -60,6 +60,10 @@ public:
     QString stateFilterNote() const;
     // What the command line says of the marks the outline left out (outsideOutlineNote); "" for none.
     QString outsideNote() const { return outsideOutlineNote(m_outside, QStringLiteral("Марок")); }
+    // What the command line says of the marks of the map that lie at one point of the plan: the map
+    // takes the value of the first of them in the list ("Марки в одной точке плана: М1 (-3.20 мм) и
+    // М2 (-1.10 мм) — на карте значение М1"), a line for each such point; "" when there are none.
+    QString twinMarksNote() const;
     // The text the clipboard and the CSV file get: separator between cells,
     // quoted where needed (core/CsvText.h).
     QString exportText(const QString& separator) const;
