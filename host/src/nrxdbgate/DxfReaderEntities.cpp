@@ -26,35 +26,19 @@ namespace {
 enum class EntityType { Line, Circle, Arc, Point, LwPolyline, Text, MText, AttributeDefinition, Insert, Polyline, Viewport,
                         Hatch, Table, Other };
 
+constexpr std::pair<std::string_view, EntityType> kEntityTypes[] = {
+    {"LINE", EntityType::Line},     {"CIRCLE", EntityType::Circle},   {"ARC", EntityType::Arc},
+    {"POINT", EntityType::Point},   {"LWPOLYLINE", EntityType::LwPolyline}, {"TEXT", EntityType::Text},
+    {"MTEXT", EntityType::MText},   {"ATTDEF", EntityType::AttributeDefinition}, {"INSERT", EntityType::Insert},
+    {"POLYLINE", EntityType::Polyline}, {"VIEWPORT", EntityType::Viewport}, {"HATCH", EntityType::Hatch},
+    {"ACAD_TABLE", EntityType::Table}};
+
 EntityType entityType(std::string_view type)
 {
-    if (type.empty())
-        return EntityType::Other;
-    switch (type.front()) {
-    case 'L':
-        return type == "LINE" ? EntityType::Line : type == "LWPOLYLINE" ? EntityType::LwPolyline : EntityType::Other;
-    case 'C':
-        return type == "CIRCLE" ? EntityType::Circle : EntityType::Other;
-    case 'A':
-        return type == "ARC"        ? EntityType::Arc
-             : type == "ATTDEF"     ? EntityType::AttributeDefinition
-             : type == "ACAD_TABLE" ? EntityType::Table
-                                    : EntityType::Other;
-    case 'P':
-        return type == "POINT" ? EntityType::Point : type == "POLYLINE" ? EntityType::Polyline : EntityType::Other;
-    case 'T':
-        return type == "TEXT" ? EntityType::Text : EntityType::Other;
-    case 'M':
-        return type == "MTEXT" ? EntityType::MText : EntityType::Other;
-    case 'I':
-        return type == "INSERT" ? EntityType::Insert : EntityType::Other;
-    case 'V':
-        return type == "VIEWPORT" ? EntityType::Viewport : EntityType::Other;
-    case 'H':
-        return type == "HATCH" ? EntityType::Hatch : EntityType::Other;
-    default:
-        return EntityType::Other;
-    }
+    for (const auto& [name, kind] : kEntityTypes)
+        if (name == type)
+            return kind;
+    return EntityType::Other;
 }
 
 } // namespace
@@ -562,3 +546,11 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
 }
 
 } // namespace dxfread
+
+std::vector<std::string> ncdbDxfEntityTypesRead()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : dxfread::kEntityTypes)
+        names.emplace_back(entry.first);
+    return names;
+}
