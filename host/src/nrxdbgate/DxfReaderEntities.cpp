@@ -26,12 +26,13 @@ namespace {
 enum class EntityType { Line, Circle, Arc, Point, LwPolyline, Text, MText, AttributeDefinition, Insert, Polyline, Viewport,
                         Hatch, Table, Other };
 
+// By name, the most frequent first (a position's marks and their labels): every record asks.
 constexpr std::pair<std::string_view, EntityType> kEntityTypes[] = {
-    {"LINE", EntityType::Line},     {"CIRCLE", EntityType::Circle},   {"ARC", EntityType::Arc},
-    {"POINT", EntityType::Point},   {"LWPOLYLINE", EntityType::LwPolyline}, {"TEXT", EntityType::Text},
-    {"MTEXT", EntityType::MText},   {"ATTDEF", EntityType::AttributeDefinition}, {"INSERT", EntityType::Insert},
-    {"POLYLINE", EntityType::Polyline}, {"VIEWPORT", EntityType::Viewport}, {"HATCH", EntityType::Hatch},
-    {"ACAD_TABLE", EntityType::Table}};
+    {"INSERT", EntityType::Insert},   {"LINE", EntityType::Line},         {"LWPOLYLINE", EntityType::LwPolyline},
+    {"TEXT", EntityType::Text},       {"MTEXT", EntityType::MText},       {"CIRCLE", EntityType::Circle},
+    {"ARC", EntityType::Arc},         {"POINT", EntityType::Point},       {"POLYLINE", EntityType::Polyline},
+    {"HATCH", EntityType::Hatch},     {"ATTDEF", EntityType::AttributeDefinition},
+    {"VIEWPORT", EntityType::Viewport}, {"ACAD_TABLE", EntityType::Table}};
 
 EntityType entityType(std::string_view type)
 {

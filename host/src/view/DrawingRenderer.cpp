@@ -816,7 +816,10 @@ private:
             return;
         }
         if (auto* line = NcDbLine::cast(e)) {
-            stroke(QPolygonF() << map(ctx, line->startPoint()) << map(ctx, line->endPoint()));
+            if (m_dashes)
+                stroke(QPolygonF() << map(ctx, line->startPoint()) << map(ctx, line->endPoint()));
+            else
+                m_p.drawLine(map(ctx, line->startPoint()), map(ctx, line->endPoint()));
         } else if (auto* circle = NcDbCircle::cast(e)) {
             circular(ctx, circle, circle->center(), 72);
         } else if (auto* arc = NcDbArc::cast(e)) {
