@@ -4,6 +4,7 @@
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
+#include "support/InkOfColour.h"
 
 #include <QFile>
 #include <QImage>
@@ -141,29 +142,13 @@ std::map<std::string, KindCase> kindCases()
     return cases;
 }
 
-// Whether a pixel is ink of the colour (any ink where the colour is invalid): what it takes from
-// the white background is in the proportions the colour takes (a line half over a pixel is half
-// as strong).
-bool inkOf(const QColor& pixel, const QColor& color)
-{
-    const double d[3] = {255.0 - pixel.red(), 255.0 - pixel.green(), 255.0 - pixel.blue()};
-    const double strength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (strength < 40)
-        return false;
-    if (!color.isValid())
-        return true;
-    const double c[3] = {255.0 - color.red(), 255.0 - color.green(), 255.0 - color.blue()};
-    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    return (d[0] * c[0] + d[1] * c[1] + d[2] * c[2]) / (strength * length) > 0.95;
-}
-
 // Whether a pixel of the image in the world box is ink of the colour.
 bool anyInk(const QImage& image, const QTransform& toPixels, const QRectF& world, const QColor& color)
 {
     const QRect box = toPixels.mapRect(world).toAlignedRect() & image.rect();
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
-            if (inkOf(image.pixelColor(x, y), color))
+            if (inkOfColour(image.pixelColor(x, y), color))
                 return true;
     return false;
 }

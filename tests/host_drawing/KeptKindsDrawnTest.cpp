@@ -6,6 +6,7 @@
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
+#include "support/InkOfColour.h"
 #include "support/RequiredTools.h"
 
 #include <QImage>
@@ -96,27 +97,12 @@ const KeptCase kCases[] = {
      {{60, 50, kRed, "the circle of a layer shown"}, none(70, 50, "the circle of the frozen layer")}},
 };
 
-// Whether a pixel is ink of the colour (any ink where the colour is invalid): what it takes from
-// the white background is in the proportions the colour takes.
-bool inkOf(const QColor& pixel, const QColor& color)
-{
-    const double d[3] = {255.0 - pixel.red(), 255.0 - pixel.green(), 255.0 - pixel.blue()};
-    const double strength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (strength < 40)
-        return false;
-    if (!color.isValid())
-        return true;
-    const double c[3] = {255.0 - color.red(), 255.0 - color.green(), 255.0 - color.blue()};
-    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    return (d[0] * c[0] + d[1] * c[1] + d[2] * c[2]) / (strength * length) > 0.95;
-}
-
 bool inkOf(const QImage& image, QPointF at, const QColor& color)
 {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const QPoint p(int(std::lround(at.x())) + dx, int(std::lround(at.y())) + dy);
-            if (image.rect().contains(p) && inkOf(image.pixelColor(p), color))
+            if (image.rect().contains(p) && inkOfColour(image.pixelColor(p), color))
                 return true;
         }
     return false;

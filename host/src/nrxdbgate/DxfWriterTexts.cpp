@@ -97,10 +97,11 @@ void Writer::mtextBody(const NcDbMText* m)
     styleAsRead(m->textStyleName());
     extrusion(m->normal());
     // A direction read gives the rotation while the text keeps it; turned since, the angle does.
-    const bool direction = keeps(11) && mtextDirectionKept(m);
-    if (!direction) {
-        for (int code : {11, 21, 31})
-            takeOther(code);
+    const MTextDirection direction = mtextDirection(m);
+    if (direction != MTextDirection::GivesRotation) {
+        if (direction == MTextDirection::Turned)
+            for (int code : {11, 21, 31})
+                takeOther(code);
         if (!(leftOut(50) && m->rotation() == 0))
             e.degrees(50, m->rotation());
     }
@@ -119,15 +120,17 @@ void Writer::mtextBody(const NcDbMText* m)
     }
 }
 
-bool Writer::mtextDirectionKept(const NcDbMText* m) const
+Writer::MTextDirection Writer::mtextDirection(const NcDbMText* m) const
 {
     const NcDbForeignPair* read[] = {keptOther(11), keptOther(21), keptOther(31)};
     if (!read[0] || !read[1])
-        return false;
+        return MTextDirection::None;
     NcGeVector3d along(keptNumber(read[0]->value), keptNumber(read[1]->value), read[2] ? keptNumber(read[2]->value) : 0);
     if (!m->normal().isEqualTo(NcGeVector3d::kZAxis))
         along = NcGeMatrix3d::planeToWorld(m->normal()).inverse() * along;
-    return (along.x != 0 || along.y != 0) && std::atan2(along.y, along.x) == m->rotation();
+    if (along.x == 0 && along.y == 0)   // no direction in the text's plane: the reader took the angle
+        return MTextDirection::None;
+    return std::atan2(along.y, along.x) == m->rotation() ? MTextDirection::GivesRotation : MTextDirection::Turned;
 }
 
 bool Writer::writesOwnData() const
