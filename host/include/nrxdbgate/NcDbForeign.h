@@ -257,6 +257,10 @@ bool foreignPolylineShape(const NcDbForeignEntity& entity, NcDb2dPolyline& shape
 // parameter): points along it in the world. None for any other kept entity.
 std::vector<NcGePoint3d> foreignCurvePoints(const NcDbForeignEntity& entity);
 
+// The entity types of a DXF file the reader makes entities of its own of ("LINE", "MTEXT"...);
+// it keeps the others as read (NcDbForeignEntity).
+std::vector<std::string> ncdbDxfEntityTypesRead();
+
 // The block a kept dimension is drawn by (its lines, arrows and text), empty for any other entity.
 std::wstring foreignBlockName(const NcDbForeignEntity& entity);
 

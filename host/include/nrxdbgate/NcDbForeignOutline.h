@@ -4,8 +4,10 @@
 // arrowhead at its first point), MULTILEADER (its leaders with arrowheads and its text or block;
 // a leader of either whose path is a spline drawn as the curve through its points), RAY and
 // XLINE (from their point along their direction: the view clips them), TRACE, SOLID and 3DFACE
-// (their outline, traces and solids filled while the drawing's fill mode is on) and polyface
-// meshes (the visible edges of their faces). In the world.
+// (their outline, traces and solids filled while the drawing's fill mode is on), polyface
+// meshes (the visible edges of their faces), 3D polylines, polygon meshes (their rows and
+// columns), subdivision meshes (their faces' edges), multilines (their elements), images (their
+// frame) and wipeouts (an area painted in the background's colour). In the world.
 
 #include "NcGePoint.h"
 
@@ -18,6 +20,7 @@ class NcDbForeignEntity;
 struct NcDbForeignOutline {
     std::vector<std::vector<NcGePoint3d>> lines;    // open polylines, closed ones end at their start
     std::vector<std::vector<NcGePoint3d>> filled;   // closed areas drawn filled
+    std::vector<std::vector<NcGePoint3d>> masked;   // closed areas that hide what was drawn before (wipeouts)
     // A ray (one way) or construction line (both ways) through `at` along `direction`.
     struct Unbounded {
         NcGePoint3d at;
@@ -41,7 +44,10 @@ struct NcDbForeignOutline {
         double rotation = 0;
     };
     std::vector<Block> blocks;
-    bool empty() const { return lines.empty() && filled.empty() && unbounded.empty() && texts.empty() && blocks.empty(); }
+    bool empty() const
+    {
+        return lines.empty() && filled.empty() && masked.empty() && unbounded.empty() && texts.empty() && blocks.empty();
+    }
 };
 
 // The outline of a kept entity of those kinds, empty for any other: a leader's arrowhead as its

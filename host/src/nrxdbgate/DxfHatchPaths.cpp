@@ -1,4 +1,5 @@
 #include "DxfHatchPaths.h"
+#include "ForeignGroups.h"
 
 #include <QString>
 
@@ -182,14 +183,27 @@ bool splineEdge(PathPairs& in, NcDbHatch::Loop& loop, bool lastEdge)
     }
     // Fit data (its count in group 97, as the loop's source links) follow in later versions: it
     // is theirs when points follow, when another edge must follow, or when a second count does.
+    std::vector<NcGePoint3d> fit;
+    std::vector<NcGePoint3d> tangents[2];
     if (in.next(97) && (in.next(11, 1) || !lastEdge || in.next(97, 1) || in.next(12, 1))) {
         const int fits = in.count(97, 10000000);
-        for (int k = 0; k < fits; ++k)
-            in.point(11);
-        if (in.next(12))
-            in.point(12);
-        if (in.next(13))
-            in.point(13);
+        for (int k = 0; k < fits; ++k) {
+            const NcGePoint2d p = in.point(11);
+            fit.emplace_back(p.x, p.y, 0);
+        }
+        for (int k = 0; k < 2; ++k)
+            if (in.next(12 + k)) {
+                const NcGePoint2d t = in.point(12 + k);
+                tangents[k].emplace_back(t.x, t.y, 0);
+            }
+    }
+    // A spline given by its fit points alone (as some programs write it): the curve through them.
+    if (controlCount == 0 && fit.size() > 1) {
+        for (const NcGePoint3d& p : foreigngroups::curveThrough(fit, tangents[0], tangents[1]))
+            addPoint(loop, NcGePoint2d(p.x, p.y));
+        loop.vertices.pop_back();   // the next edge starts where this one ends
+        loop.bulges.pop_back();
+        return true;
     }
     if (degree < 1 || degree > kMostSplineDegree || controlCount <= degree || knotCount != controlCount + degree + 1)
         return false;

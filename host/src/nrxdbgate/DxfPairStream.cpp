@@ -77,7 +77,9 @@ private:
 
 double realOf(const Pair& p)
 {
-    const std::string_view s = trimmed(p.value);
+    std::string_view s = trimmed(p.value);
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+')   // "+0.5", as some programs write it
+        s.remove_prefix(1);
     double v = 0;
     if (quickReal(s, v))
         return v;
@@ -162,6 +164,11 @@ void PairStream::start()
     // A byte-order mark before the first group code is allowed.
     if (m_size >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
         m_pos = m_textStart = 3;
+    // Lines ending in a carriage return alone: the first line's end tells.
+    const char* begin = m_data + m_pos;
+    const char* end = m_data + m_size;
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', std::size_t(end - begin)));
+    m_crOnly = cr && cr + 1 < end && cr[1] != '\n' && cr[1] != '\r' && !std::memchr(begin, '\n', std::size_t(cr - begin));
     advance();
 }
 

@@ -210,7 +210,8 @@ private:
         while (true) {
             if (exhausted())
                 return false;
-            nl = findNewline(m_data + m_pos, m_data + m_size);
+            nl = __builtin_expect(m_crOnly, 0) ? std::memchr(m_data + m_pos, '\r', m_size - m_pos)
+                                               : findNewline(m_data + m_pos, m_data + m_size);
             if (nl || !refill())   // a line that goes on in the next piece is read whole
                 break;
         }
@@ -329,6 +330,7 @@ private:
     QIODevice* m_device = nullptr;
     qint64 m_deviceStart = 0;
     std::size_t m_textStart = 0;   // after a byte-order mark
+    bool m_crOnly = false;         // the file's lines end in a carriage return alone (old Macintosh files)
     FileSha1* m_digest = nullptr;
     QByteArray m_piece;
     std::vector<QByteArray> m_retired, m_retiredEarlier, m_spare;

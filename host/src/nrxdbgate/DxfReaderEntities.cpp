@@ -26,35 +26,20 @@ namespace {
 enum class EntityType { Line, Circle, Arc, Point, LwPolyline, Text, MText, AttributeDefinition, Insert, Polyline, Viewport,
                         Hatch, Table, Other };
 
+// By name, the most frequent first (a position's marks and their labels): every record asks.
+constexpr std::pair<std::string_view, EntityType> kEntityTypes[] = {
+    {"INSERT", EntityType::Insert},   {"LINE", EntityType::Line},         {"LWPOLYLINE", EntityType::LwPolyline},
+    {"TEXT", EntityType::Text},       {"MTEXT", EntityType::MText},       {"CIRCLE", EntityType::Circle},
+    {"ARC", EntityType::Arc},         {"POINT", EntityType::Point},       {"POLYLINE", EntityType::Polyline},
+    {"HATCH", EntityType::Hatch},     {"ATTDEF", EntityType::AttributeDefinition},
+    {"VIEWPORT", EntityType::Viewport}, {"ACAD_TABLE", EntityType::Table}};
+
 EntityType entityType(std::string_view type)
 {
-    if (type.empty())
-        return EntityType::Other;
-    switch (type.front()) {
-    case 'L':
-        return type == "LINE" ? EntityType::Line : type == "LWPOLYLINE" ? EntityType::LwPolyline : EntityType::Other;
-    case 'C':
-        return type == "CIRCLE" ? EntityType::Circle : EntityType::Other;
-    case 'A':
-        return type == "ARC"        ? EntityType::Arc
-             : type == "ATTDEF"     ? EntityType::AttributeDefinition
-             : type == "ACAD_TABLE" ? EntityType::Table
-                                    : EntityType::Other;
-    case 'P':
-        return type == "POINT" ? EntityType::Point : type == "POLYLINE" ? EntityType::Polyline : EntityType::Other;
-    case 'T':
-        return type == "TEXT" ? EntityType::Text : EntityType::Other;
-    case 'M':
-        return type == "MTEXT" ? EntityType::MText : EntityType::Other;
-    case 'I':
-        return type == "INSERT" ? EntityType::Insert : EntityType::Other;
-    case 'V':
-        return type == "VIEWPORT" ? EntityType::Viewport : EntityType::Other;
-    case 'H':
-        return type == "HATCH" ? EntityType::Hatch : EntityType::Other;
-    default:
-        return EntityType::Other;
-    }
+    for (const auto& [name, kind] : kEntityTypes)
+        if (name == type)
+            return kind;
+    return EntityType::Other;
 }
 
 } // namespace
@@ -562,3 +547,11 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
 }
 
 } // namespace dxfread
+
+std::vector<std::string> ncdbDxfEntityTypesRead()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : dxfread::kEntityTypes)
+        names.emplace_back(entry.first);
+    return names;
+}

@@ -39,14 +39,28 @@ void Reader::mtextBody(const Record& r, NcDbMText* m)
     q.replace(QLatin1String("\\P"), QLatin1String("\n"));
     m->setContents(q.toStdWString().c_str());
     m->setTextStyleName(scratch(r, 7, L"Standard"));
-    m->setNormal(vector(r, 210, NcGeVector3d::kZAxis));
-    m->setRotation(real(r, 50));
+    const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
+    m->setNormal(n);
+    m->setRotation(mtextRotation(r, n));
     const long long fill = integer(r, 90);
     m->setBackgroundFill(fill & 1);
     m->setUseBackgroundColor(fill & 2);
     const double scale = real(r, 45, 1.5);
     if (scale >= 1 && scale <= 5)
         m->setBackgroundScaleFactor(scale);
+}
+
+double Reader::mtextRotation(const Record& r, const NcGeVector3d& normal)
+{
+    // A direction (in the world) given beside the angle is what programs follow.
+    if (r.find(11)) {
+        NcGeVector3d along = point(r, 11) - NcGePoint3d::kOrigin;
+        if (!normal.isEqualTo(NcGeVector3d::kZAxis))
+            along = NcGeMatrix3d::planeToWorld(normal).inverse() * along;
+        if (along.x != 0 || along.y != 0)
+            return std::atan2(along.y, along.x);
+    }
+    return real(r, 50) * kDegToRad;
 }
 
 void Reader::mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line)

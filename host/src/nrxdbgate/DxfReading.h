@@ -660,6 +660,9 @@ private:
     void textBody(const Record& r, NcDbText* t);
 
     void mtextBody(const Record& r, NcDbMText* m);
+    // The turn of a multi-line text in its plane: along its direction (11) where it has one,
+    // else its angle (50, in degrees).
+    double mtextRotation(const Record& r, const NcGeVector3d& normal);
 
     void mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line);
 

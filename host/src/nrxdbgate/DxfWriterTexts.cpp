@@ -96,8 +96,15 @@ void Writer::mtextBody(const NcDbMText* m)
     textAsWritten(m->contents(), true);
     styleAsRead(m->textStyleName());
     extrusion(m->normal());
-    if (!keeps(11) && !(leftOut(50) && m->rotation() == 0))   // a direction read gives the rotation
-        e.real(50, m->rotation());
+    // A direction read gives the rotation while the text keeps it; turned since, the angle does.
+    const MTextDirection direction = mtextDirection(m);
+    if (direction != MTextDirection::GivesRotation) {
+        if (direction == MTextDirection::Turned)
+            for (int code : {11, 21, 31})
+                takeOther(code);
+        if (!(leftOut(50) && m->rotation() == 0))
+            e.degrees(50, m->rotation());
+    }
     // The fill's flags; the others (a text frame) as read.
     const bool framed = keeps(90);
     const int fill = keptFlags(90, m->backgroundFillOn() ? (m->useBackgroundColorOn() ? 3 : 1) : 0, 3);
@@ -111,6 +118,19 @@ void Writer::mtextBody(const NcDbMText* m)
         if (!leftOut(441))
             integerUnlessKept(441, 0);
     }
+}
+
+Writer::MTextDirection Writer::mtextDirection(const NcDbMText* m) const
+{
+    const NcDbForeignPair* read[] = {keptOther(11), keptOther(21), keptOther(31)};
+    if (!read[0] || !read[1])
+        return MTextDirection::None;
+    NcGeVector3d along(keptNumber(read[0]->value), keptNumber(read[1]->value), read[2] ? keptNumber(read[2]->value) : 0);
+    if (!m->normal().isEqualTo(NcGeVector3d::kZAxis))
+        along = NcGeMatrix3d::planeToWorld(m->normal()).inverse() * along;
+    if (along.x == 0 && along.y == 0)   // no direction in the text's plane: the reader took the angle
+        return MTextDirection::None;
+    return std::atan2(along.y, along.x) == m->rotation() ? MTextDirection::GivesRotation : MTextDirection::Turned;
 }
 
 bool Writer::writesOwnData() const

@@ -506,6 +506,10 @@ private:
     void extrusion(const NcGeVector3d& normal, bool always = false);
 
     void mtextBody(const NcDbMText* m);
+    // The direction a multi-line text was read with (11): none (or none in its plane), one that
+    // gives its rotation now as the reader turns it into one, or one the text was turned from since.
+    enum class MTextDirection { None, GivesRotation, Turned };
+    MTextDirection mtextDirection(const NcDbMText* m) const;
 
     // An attachment the format's group 71 holds (others, beyond 9, travel in the host's own data).
     static bool standardAttachment(const NcDbMText* m) { return m->attachment() >= 1 && m->attachment() <= 9; }

@@ -192,7 +192,7 @@ std::vector<NcGePoint3d> foreignCurvePoints(const NcDbForeignEntity& entity)
 std::wstring foreignBlockName(const NcDbForeignEntity& entity)
 {
     const auto& records = entity.records();
-    if (records.empty() || records.front().type != L"DIMENSION")
+    if (records.empty() || (records.front().type != L"DIMENSION" && records.front().type != L"ARC_DIMENSION"))
         return {};
     for (const NcDbForeignPair& p : records.front().pairs)
         if (p.code == 2 && p.kind == NcDbForeignPair::Text)

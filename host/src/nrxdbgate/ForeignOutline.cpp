@@ -1,5 +1,5 @@
 // What the view draws of kept leaders, multileaders, rays, construction lines, traces, solids,
-// 3D faces and polyface meshes.
+// 3D faces, 3D polylines, meshes, multilines, images and wipeouts.
 
 #include "NcDbForeignOutline.h"
 
@@ -250,6 +250,161 @@ void polyfaceMesh(const std::vector<NcDbForeignRecord>& records, NcDbForeignOutl
     }
 }
 
+// A count or an index as a file writes it, -1 for a value that is none (negative, not whole-sized).
+long long countOf(double value)
+{
+    return value >= 0 && value < 1e9 ? (long long)value : -1;
+}
+
+// The vertices of a 3D polyline or polygon mesh, spline frame points left out.
+std::vector<NcGePoint3d> meshVertices(const std::vector<NcDbForeignRecord>& records)
+{
+    std::vector<NcGePoint3d> vertices;
+    for (std::size_t k = 1; k < records.size(); ++k)
+        if (records[k].type == L"VERTEX" && !(int(number(records[k], 70)) & 16))
+            vertices.emplace_back(number(records[k], 10), number(records[k], 20), number(records[k], 30));
+    return vertices;
+}
+
+// A polygon mesh of m by n vertices (row by row): its rows and its columns, each closed where the
+// mesh is closed that way (flags 1 for m, 32 for n).
+void polygonMesh(const std::vector<NcDbForeignRecord>& records, NcDbForeignOutline& out)
+{
+    const NcDbForeignRecord& r = records.front();
+    const int flags = int(number(r, 70));
+    const long long m = countOf(number(r, 71)), n = countOf(number(r, 72));
+    const std::vector<NcGePoint3d> vertices = meshVertices(records);
+    if (m < 1 || n < 1 || m * n > (long long)vertices.size())
+        return;
+    for (long long i = 0; i < m; ++i) {
+        std::vector<NcGePoint3d> row(vertices.begin() + i * n, vertices.begin() + (i + 1) * n);
+        if (flags & 32)
+            row.push_back(row.front());
+        out.lines.push_back(std::move(row));
+    }
+    for (long long j = 0; j < n; ++j) {
+        std::vector<NcGePoint3d> column;
+        for (long long i = 0; i < m; ++i)
+            column.push_back(vertices[std::size_t(i * n + j)]);
+        if (flags & 1)
+            column.push_back(column.front());
+        out.lines.push_back(std::move(column));
+    }
+}
+
+// A subdivision mesh's faces (its level 0): after the vertex count (92) the vertices, after the
+// face list's size (93) each face as its count of vertices and their indices (90).
+void subdivisionMesh(const NcDbForeignRecord& r, NcDbForeignOutline& out)
+{
+    std::vector<NcGePoint3d> vertices;
+    std::vector<long long> faceList;
+    int part = 0;   // 1: vertices, 2: faces
+    for (const NcDbForeignPair& p : r.pairs) {
+        if (p.kind != NcDbForeignPair::Value)
+            continue;
+        if (p.code == 92)
+            part = 1;
+        else if (p.code == 93)
+            part = 2;
+        else if (p.code == 94 || p.code == 95)
+            part = 0;
+        else if (part == 1 && p.code == 10)
+            vertices.emplace_back(valueOf(p), 0, 0);
+        else if (part == 1 && p.code == 20 && !vertices.empty())
+            vertices.back().y = valueOf(p);
+        else if (part == 1 && p.code == 30 && !vertices.empty())
+            vertices.back().z = valueOf(p);
+        else if (part == 2 && p.code == 90)
+            faceList.push_back(countOf(valueOf(p)));
+    }
+    for (std::size_t k = 0; k < faceList.size();) {
+        const long long count = faceList[k];
+        if (count < 2 || k + 1 + std::size_t(count) > faceList.size())
+            break;
+        std::vector<NcGePoint3d> face;
+        for (long long c = 0; c <= count; ++c) {
+            const long long index = faceList[k + 1 + std::size_t(c % count)];
+            if (index < 0 || index >= (long long)vertices.size()) {
+                face.clear();
+                break;
+            }
+            face.push_back(vertices[std::size_t(index)]);
+        }
+        if (!face.empty())
+            out.lines.push_back(std::move(face));
+        k += 1 + std::size_t(count);
+    }
+}
+
+// A multiline's elements: at each vertex (11) after its miter direction (13), each element's
+// offset along the miter as its first parameter (the first 41 after each 74).
+void multiline(const NcDbForeignRecord& r, NcDbForeignOutline& out)
+{
+    struct Vertex {
+        NcGePoint3d at;
+        NcGeVector3d miter;
+        std::vector<double> offsets;
+    };
+    std::vector<Vertex> vertices;
+    bool firstParameter = false;
+    for (const NcDbForeignPair& p : r.pairs) {
+        if (p.kind != NcDbForeignPair::Value)
+            continue;
+        const double v = valueOf(p);
+        switch (p.code) {
+        case 11: vertices.push_back({NcGePoint3d(v, 0, 0), NcGeVector3d(0, 0, 0), {}}); break;
+        case 21: if (!vertices.empty()) vertices.back().at.y = v; break;
+        case 31: if (!vertices.empty()) vertices.back().at.z = v; break;
+        case 13: if (!vertices.empty()) vertices.back().miter.x = v; break;
+        case 23: if (!vertices.empty()) vertices.back().miter.y = v; break;
+        case 33: if (!vertices.empty()) vertices.back().miter.z = v; break;
+        case 74: firstParameter = true; break;
+        case 41:
+            if (firstParameter && !vertices.empty())
+                vertices.back().offsets.push_back(v);
+            firstParameter = false;
+            break;
+        default: break;
+        }
+    }
+    if (vertices.size() < 2)
+        return;
+    const bool closed = int(number(r, 71)) & 2;
+    const std::size_t elements = vertices.front().offsets.size();
+    for (std::size_t e = 0; e < elements; ++e) {
+        std::vector<NcGePoint3d> line;
+        for (const Vertex& v : vertices)
+            if (e < v.offsets.size())
+                line.push_back(v.at + v.miter * v.offsets[e]);
+        if (closed && !line.empty())
+            line.push_back(line.front());
+        out.lines.push_back(std::move(line));
+    }
+}
+
+// The outline of an image or a wipeout: its clip boundary (14, 24, in its pixels, a rectangle by
+// its two corners) where it has one, else its whole frame, placed by its insertion point (10) and
+// the vectors of one pixel across (11) and up (12).
+std::vector<NcGePoint3d> imageOutline(const NcDbForeignRecord& r)
+{
+    const NcGePoint3d at(number(r, 10), number(r, 20), number(r, 30));
+    const NcGeVector3d u(number(r, 11), number(r, 21), number(r, 31)), v(number(r, 12), number(r, 22), number(r, 32));
+    const double width = number(r, 13), height = number(r, 23);
+    std::vector<NcGePoint3d> clip = points(r, 14);
+    if (clip.size() == 2)
+        clip = {clip[0], NcGePoint3d(clip[1].x, clip[0].y, 0), clip[1], NcGePoint3d(clip[0].x, clip[1].y, 0)};
+    if (clip.size() < 3 || !(int(number(r, 280, 1)) & 1))
+        clip = {NcGePoint3d(-0.5, -0.5, 0), NcGePoint3d(width - 0.5, -0.5, 0), NcGePoint3d(width - 0.5, height - 0.5, 0),
+                NcGePoint3d(-0.5, height - 0.5, 0)};
+    std::vector<NcGePoint3d> outline;
+    // The boundary's pixels count from the image's top left corner, rows downwards; the insertion
+    // point is its bottom left corner.
+    for (const NcGePoint3d& c : clip)
+        outline.push_back(at + u * (c.x + 0.5) + v * (height - 0.5 - c.y));
+    outline.push_back(outline.front());
+    return outline;
+}
+
 } // namespace
 
 double ncdbHeaderNumber(const NcDbDatabase* db, const wchar_t* name, double otherwise)
@@ -304,6 +459,22 @@ NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity)
         }
     } else if (r.type == L"POLYLINE" && (int(number(r, 70)) & 64)) {
         polyfaceMesh(records, out);
+    } else if (r.type == L"POLYLINE" && (int(number(r, 70)) & 16)) {
+        polygonMesh(records, out);
+    } else if (r.type == L"POLYLINE" && (int(number(r, 70)) & 8)) {
+        std::vector<NcGePoint3d> line = meshVertices(records);
+        if (!line.empty() && (int(number(r, 70)) & 1))
+            line.push_back(line.front());
+        if (line.size() > 1)
+            out.lines.push_back(std::move(line));
+    } else if (r.type == L"MESH") {
+        subdivisionMesh(r, out);
+    } else if (r.type == L"MLINE") {
+        multiline(r, out);
+    } else if (r.type == L"IMAGE") {
+        out.lines.push_back(imageOutline(r));
+    } else if (r.type == L"WIPEOUT") {
+        out.masked.push_back(imageOutline(r));
     }
     return out;
 }

@@ -46,7 +46,7 @@ Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
         extents.addPoint(p);
     // Leaders, faces, meshes: their points; a ray or construction line: its point.
     const NcDbForeignOutline outline = foreignOutline(*this);
-    for (const auto* shapes : {&outline.lines, &outline.filled})
+    for (const auto* shapes : {&outline.lines, &outline.filled, &outline.masked})
         for (const auto& shape : *shapes)
             for (const NcGePoint3d& p : shape)
                 extents.addPoint(p);

@@ -16,6 +16,8 @@
 #include "BlockPictures.h"
 #include "DrawnBoxes.h"
 #include "HatchLines.h"
+#include "LinetypeDashes.h"
+#include "PolylineWidths.h"
 #include "SpaceIndex.h"
 #include "TextCodes.h"
 
@@ -49,8 +51,9 @@ struct DrawnSpace {
 namespace {
 
 // The order a block's entities are drawn in: a sort-entities table puts some beneath others, and
-// fills go beneath the lines, marks and texts they would hide (a map's colour bands beneath the
-// marks placed on them).
+// fills made here go beneath the lines, marks and texts they would hide (a map's colour bands
+// beneath the marks placed on them). The fills a file was read with keep its order, as CAD
+// programs draw them.
 std::vector<NcDbObjectId> drawnOrder(NcDbObjectId blockId)
 {
     std::vector<NcDbObjectId> ids = ncdbDrawOrder(blockId);
@@ -58,8 +61,9 @@ std::vector<NcDbObjectId> drawnOrder(NcDbObjectId blockId)
         NcDbHatch* h = nullptr;
         if (ncdbOpenNcDbObject(h, id, NcDb::kForRead) != Nc::eOk)
             return false;
+        const NcDbDatabase* db = h->database();
         h->close();
-        return true;
+        return !db || id.handle() > db->foreignData().lastObjectRead;
     });
     return ids;
 }
@@ -107,12 +111,14 @@ std::shared_ptr<const DrawnSpace> drawnSpace(NcDbDatabase* db)
 struct LayerLook {
     QColor color;
     bool visible = true;
+    QString linetype;   // in capitals
 };
 
 // A layer as entities name it: its name in capitals (as the layer table is searched) and how it looks.
 struct NamedLayer {
     QString name;
     LayerLook look;
+    const LinetypePattern* pattern = nullptr;   // of its line type, null: continuous
 };
 
 // What a nested drawing call needs: the block transform so far (the unit one at depth 0) and what
@@ -121,6 +127,7 @@ struct Context {
     NcGeMatrix3d xform;
     QColor blockColor;
     const NamedLayer* blockLayer = nullptr;
+    const LinetypePattern* blockPattern = nullptr;   // what ByBlock resolves to; null: continuous
     int depth = 0;
     bool highlighted = false;   // part of a selected entity
 };
@@ -140,6 +147,9 @@ public:
                 LayerLook look;
                 look.color = colorOf(layer->color());
                 look.visible = !layer->isOff() && !layer->isFrozen();
+                NcDbObjectPointer<NcDbLinetypeTableRecord> linetype(layer->linetypeObjectId(), NcDb::kForRead);
+                if (linetype)
+                    look.linetype = QString::fromStdWString(linetype->getName()).toUpper();
                 m_layers[QString::fromStdWString(layer->getName()).toUpper()] = look;
             }
             layers->close();
@@ -147,12 +157,17 @@ public:
         m_scale = std::sqrt(std::fabs(t.determinant()));
         m_pointMode = int(ncdbHeaderNumber(db, L"$PDMODE", 0));
         m_pointSize = ncdbHeaderNumber(db, L"$PDSIZE", 0);
+        m_patterns = std::make_shared<const std::unordered_map<QString, LinetypePattern>>(linetypePatterns(db));
+        m_linetypeScale = ncdbHeaderNumber(db, L"$LTSCALE", 1);
+        if (!(m_linetypeScale > 0))
+            m_linetypeScale = 1;
     }
 
     // Draws into another painter, through another transform, as `parent` draws.
     Painter(const Painter& parent, QPainter& p, const QTransform& t)
         : m_bg(parent.m_bg), m_db(parent.m_db), m_p(p), m_t(t), m_fg(parent.m_fg), m_sheet(parent.m_sheet),
-          m_pointMode(parent.m_pointMode), m_pointSize(parent.m_pointSize), m_layers(parent.m_layers)
+          m_pointMode(parent.m_pointMode), m_pointSize(parent.m_pointSize), m_layers(parent.m_layers),
+          m_patterns(parent.m_patterns), m_linetypeScale(parent.m_linetypeScale)
     {
         m_scale = std::sqrt(std::fabs(t.determinant()));
     }
@@ -276,7 +291,9 @@ private:
         NamedLayer named;
         named.name = QString::fromStdWString(name).toUpper();
         const auto it = m_layers.find(named.name);
-        named.look = it == m_layers.end() ? LayerLook{m_fg, true} : it->second;
+        named.look = it == m_layers.end() ? LayerLook{m_fg, true, QString()} : it->second;
+        const auto pattern = m_patterns->find(named.look.linetype);
+        named.pattern = pattern == m_patterns->end() ? nullptr : &pattern->second;
         return m_named.emplace(name, named).first->second;
     }
 
@@ -338,7 +355,8 @@ private:
             return true;
         }
         if (auto* heavy = NcDb2dPolyline::cast(e)) {
-            *reach = std::max(*reach, reachOf(heavy->shape()));
+            NcDbPolyline widened;
+            *reach = std::max(*reach, reachOf(widenedShape(heavy, widened) ? widened : heavy->shape()));
             return true;
         }
         return NcDbLine::cast(e) || NcDbCircle::cast(e) || NcDbArc::cast(e) || NcDbHatch::cast(e)
@@ -530,7 +548,7 @@ private:
         QPolygonF poly;
         poly.reserve(samples + 1);
         appendArc(poly, o, u, v, a, b, samples, 0);
-        m_p.drawPolyline(poly);
+        stroke(poly);
     }
 
     // No more chords than keep each within a quarter of a pixel of an arc of that radius on the
@@ -603,13 +621,27 @@ private:
             else
                 poly << next;
         }
+        // A polyline of one width is as wide as it, its ends cut square and its corners mitred,
+        // as programs draw it; a closed one has no ends.
         double width = 0;
-        pl->getConstantWidth(width);
-        const double scale = (ctx.xform * NcGeVector3d::kXAxis).length();
-        QPen p = m_p.pen();
-        p.setWidthF(std::max(1.0, width * scale * m_scale));
-        m_p.setPen(p);
-        m_p.drawPolyline(poly);
+        if (pl->getConstantWidth(width) == Nc::eOk && width > 0) {
+            const double scale = (ctx.xform * NcGeVector3d::kXAxis).length();
+            const QPen before = m_p.pen();
+            QPen p = before;
+            p.setWidthF(std::max(1.0, width * scale * m_scale));
+            p.setCapStyle(Qt::FlatCap);
+            p.setJoinStyle(Qt::MiterJoin);
+            m_p.setPen(p);
+            if (pl->isClosed() && !m_dashes && poly.size() > 2) {
+                poly.removeLast();
+                m_p.drawPolygon(poly);
+            } else {
+                stroke(poly);
+            }
+            m_p.setPen(before);
+            return;
+        }
+        stroke(poly);
         taperedSegments(ctx, pl);
     }
 
@@ -637,8 +669,11 @@ private:
                   << map(ctx, NcGePoint3d(b.x - nx * endWidth / 2, b.y - ny * endWidth / 2, b.z))
                   << map(ctx, NcGePoint3d(a.x - nx * startWidth / 2, a.y - ny * startWidth / 2, a.z));
             const QBrush old = m_p.brush();
-            m_p.setBrush(m_p.pen().color());
+            const QPen line = m_p.pen();
+            m_p.setBrush(line.color());
+            m_p.setPen(Qt::NoPen);
             m_p.drawPolygon(shape);
+            m_p.setPen(line);
             m_p.setBrush(old);
         }
     }
@@ -704,12 +739,61 @@ private:
         m_p.restore();
     }
 
+    // The pattern of the entity's line type: its own, its layer's (ByLayer) or its reference's
+    // (ByBlock); null for a continuous one.
+    const LinetypePattern* patternOf(const NcDbEntity* e, const Context& ctx, const NamedLayer* layer)
+    {
+        if (m_patterns->empty())
+            return nullptr;
+        const std::wstring& held = e->linetypeHeld();
+        if (held.empty())
+            return layer->pattern;
+        auto named = m_namedPatterns.find(held);
+        if (named == m_namedPatterns.end()) {
+            const QString name = QString::fromStdWString(held).toUpper();
+            NamedPattern found;
+            found.byLayer = name == QLatin1String("BYLAYER");
+            found.byBlock = name == QLatin1String("BYBLOCK");
+            const auto it = m_patterns->find(name);
+            found.pattern = it == m_patterns->end() ? nullptr : &it->second;
+            named = m_namedPatterns.emplace(held, found).first;
+        }
+        if (named->second.byLayer)
+            return layer->pattern;
+        return named->second.byBlock ? ctx.blockPattern : named->second.pattern;
+    }
+
+    // What the entity draws next is drawn in its line type, scaled by the drawing's scale, its own
+    // and the block's it is drawn in.
+    void dashesFor(const NcDbEntity* e, const Context& ctx, const NamedLayer* layer)
+    {
+        m_dashes = patternOf(e, ctx, layer);
+        if (m_dashes)
+            m_dashScale = m_linetypeScale * entityLinetypeScale(e) * (ctx.xform * NcGeVector3d::kXAxis).length() * m_scale;
+    }
+
+    // A line on the screen in the current pen, dashed where the entity's line type has dashes.
+    void stroke(const QPolygonF& line)
+    {
+        std::vector<QPolygonF> dashes;
+        std::vector<QPointF> dots;
+        if (!m_dashes || !dashedPieces(line, *m_dashes, m_dashScale, &dashes, &dots)) {
+            m_p.drawPolyline(line);
+            return;
+        }
+        for (const QPolygonF& dash : dashes)
+            m_p.drawPolyline(dash);
+        for (const QPointF& dot : dots)
+            m_p.drawPoint(dot);
+    }
+
     void drawEntity(const NcDbEntity* e, const Context& ctx)
     {
         QColor color;
         const NamedLayer* layer = nullptr;
         if (!resolve(e, ctx, color, layer))
             return;
+        dashesFor(e, ctx, layer);
         // The marks of a position and their labels, most of a large drawing, are told by their
         // class at once; other entities by what they derive from.
         const NcRxClass* cls = e->isA();
@@ -732,7 +816,10 @@ private:
             return;
         }
         if (auto* line = NcDbLine::cast(e)) {
-            m_p.drawLine(map(ctx, line->startPoint()), map(ctx, line->endPoint()));
+            if (m_dashes)
+                stroke(QPolygonF() << map(ctx, line->startPoint()) << map(ctx, line->endPoint()));
+            else
+                m_p.drawLine(map(ctx, line->startPoint()), map(ctx, line->endPoint()));
         } else if (auto* circle = NcDbCircle::cast(e)) {
             circular(ctx, circle, circle->center(), 72);
         } else if (auto* arc = NcDbArc::cast(e)) {
@@ -740,7 +827,8 @@ private:
         } else if (auto* pl = NcDbPolyline::cast(e)) {
             polyline(ctx, pl);
         } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
-            polyline(ctx, &heavy->shape());
+            NcDbPolyline widened;
+            polyline(ctx, widenedShape(heavy, widened) ? &widened : &heavy->shape());
         } else if (auto* kept = NcDbForeignEntity::cast(e)) {
             foreignEntity(ctx, *kept, color, layer);
         } else if (auto* pt = NcDbPoint::cast(e)) {
@@ -749,8 +837,12 @@ private:
             hatch(ctx, h, color);
         } else if (auto* t = NcDbTable::cast(e)) {
             table(ctx, t, color);
-        } else if (NcDbAttributeDefinition::cast(e)) {
-            // Definitions show through the attributes of each reference.
+        } else if (auto* def = NcDbAttributeDefinition::cast(e)) {
+            // Definitions in blocks show through the attributes of each reference; one of the
+            // drawing itself shows its tag.
+            if (ctx.depth == 0 && !def->isInvisible())
+                text(ctx, QString::fromStdWString(def->tag()), def->anchorPoint(), def->rotation(), def->height(),
+                     def->widthFactor(), def->horizontalMode(), def->verticalMode());
         } else if (auto* att = NcDbAttribute::cast(e)) {
             attributeText(ctx, att);
         } else if (auto* t = NcDbText::cast(e)) {
@@ -776,7 +868,7 @@ private:
             QPolygonF drawn;
             for (const NcGePoint3d& p : curve)
                 drawn << map(ctx, p);
-            m_p.drawPolyline(drawn);
+            stroke(drawn);
             return;
         }
         const NcDbForeignOutline outline = foreignOutline(kept);
@@ -840,7 +932,7 @@ private:
             QPolygonF drawn;
             for (const NcGePoint3d& p : line)
                 drawn << map(ctx, p);
-            m_p.drawPolyline(drawn);
+            stroke(drawn);
         }
         for (const auto& area : outline.filled) {
             QPolygonF drawn;
@@ -849,6 +941,17 @@ private:
             m_p.setBrush(m_pen.color());
             m_p.drawPolygon(drawn);
             m_p.setBrush(Qt::NoBrush);
+        }
+        // A wipeout hides what was drawn before it.
+        for (const auto& area : outline.masked) {
+            QPolygonF drawn;
+            for (const NcGePoint3d& p : area)
+                drawn << map(ctx, p);
+            m_p.setPen(Qt::NoPen);
+            m_p.setBrush(m_bg.isValid() ? m_bg : QColor(Qt::white));
+            m_p.drawPolygon(drawn);
+            m_p.setBrush(Qt::NoBrush);
+            m_p.setPen(m_pen);
         }
         const QRectF device = m_p.device() ? QRectF(0, 0, m_p.device()->width(), m_p.device()->height()) : QRectF();
         for (const auto& line : outline.unbounded) {
@@ -909,6 +1012,7 @@ private:
         Context inner;
         inner.blockColor = color;
         inner.blockLayer = layer;
+        inner.blockPattern = m_dashes;
         inner.depth = ctx.depth + 1;
         inner.highlighted = ctx.highlighted;
         // Each copy of an array of references (one for a plain reference).
@@ -1066,6 +1170,7 @@ private:
             m_p.setClipPath(clip, Qt::IntersectClip);
             Painter model(m_db, m_p, throughViewport(vp) * m_t, m_fg);
             model.m_bg = m_bg;
+            model.freezeLayersOf(vp);
             model.drawBlock(m_db->modelSpaceId(), Context());
             m_p.restore();
         }
@@ -1074,6 +1179,18 @@ private:
         p.setWidthF(current ? 3 : 1);
         m_p.setPen(p);
         m_p.drawPolygon(frame);
+    }
+
+    // The layers the viewport's own list freezes (its groups 331) are not shown through it.
+    void freezeLayersOf(const NcDbViewport* vp)
+    {
+        for (const NcDbForeignPair& p : ncdbKeptGroups(vp)) {
+            if (p.code != 331 || p.kind != NcDbForeignPair::Handle || !p.handle)
+                continue;
+            NcDbObjectPointer<NcDbLayerTableRecord> layer(NcDbObjectId(p.handle), NcDb::kForRead);
+            if (layer)
+                m_layers[QString::fromStdWString(layer->getName()).toUpper()].visible = false;
+        }
     }
 
     // At most TextLimit characters of a text are laid out: a text of megabytes would cost
@@ -1202,6 +1319,16 @@ private:
     double m_pointSize = 0;    // $PDSIZE
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
+    std::shared_ptr<const std::unordered_map<QString, LinetypePattern>> m_patterns;
+    double m_linetypeScale = 1;               // $LTSCALE
+    const LinetypePattern* m_dashes = nullptr;   // the entity's being drawn, null: continuous
+    double m_dashScale = 1;                   // its pixels for a unit of its pattern
+    // A line type as entities name it, looked up once a rendering.
+    struct NamedPattern {
+        bool byLayer = false, byBlock = false;
+        const LinetypePattern* pattern = nullptr;
+    };
+    std::unordered_map<std::wstring, NamedPattern> m_namedPatterns;
     std::unordered_map<std::wstring, NamedLayer> m_named;
     std::map<NcDbObjectId, std::vector<NcDbObjectId>> m_orders;
     QPen m_pen{Qt::NoPen};

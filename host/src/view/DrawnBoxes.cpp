@@ -138,7 +138,7 @@ double DrawnBoxes::advanceBound(const QString& s)
     return sum * kAdvanceSlack;
 }
 
-DrawnBoxes::Reach DrawnBoxes::textReach(const NcDbText* t, bool inSpace)
+DrawnBoxes::Reach DrawnBoxes::textReach(const NcDbText* t, bool inSpace, const std::wstring* shownText)
 {
     Reach r;
     const NcGePoint3d anchor = t->anchorPoint();
@@ -147,7 +147,7 @@ DrawnBoxes::Reach DrawnBoxes::textReach(const NcDbText* t, bool inSpace)
     if (!(height > 0) || !(m_capHeight > 0))
         return r;
     // As DrawingRenderer lays a text out: its capitals `height` high, at most TextLimit characters.
-    const std::wstring& text = t->textString();
+    const std::wstring& text = shownText ? *shownText : t->textString();
     const QString shown = QString::fromWCharArray(text.data(),
         int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit))));
     const double k = height / m_capHeight;
@@ -281,8 +281,13 @@ DrawnBoxes::Reach DrawnBoxes::reachOf(const NcDbEntity* e, bool inSpace)
         }
         return textReach(att, inSpace);
     }
-    if (NcDbAttributeDefinition::cast(e))
-        return r;   // shown through the attributes of each reference
+    // Shown through the attributes of each reference; one of the space itself shows its tag.
+    if (auto* def = NcDbAttributeDefinition::cast(e)) {
+        if (!inSpace || def->isInvisible())
+            return r;
+        const std::wstring tag = def->tag();
+        return textReach(def, inSpace, &tag);
+    }
     if (auto* text = NcDbText::cast(e))
         return textReach(text, inSpace);
     if (auto* m = NcDbMText::cast(e))

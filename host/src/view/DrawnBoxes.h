@@ -43,7 +43,7 @@ private:
 
     Reach reachOf(const NcDbEntity* e, bool inSpace);
     const Reach& blockReach(NcDbObjectId blockId);
-    Reach textReach(const NcDbText* t, bool inSpace);
+    Reach textReach(const NcDbText* t, bool inSpace, const std::wstring* shownText = nullptr);
     Reach mtextReach(const NcDbMText* m);
     // A bound of the width of the text laid out, in units of the font's 100 pixels.
     double advanceBound(const QString& s);
