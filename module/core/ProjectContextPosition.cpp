@@ -82,16 +82,18 @@ int maxElementNumber(const QStringList& names)
     return numbers.largest();
 }
 
-QString fallbackDrawingFolder()
+QString fallbackDrawingFolder(const QString& host, const QString& port, const QString& database)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/velka-drawings");
+    QString project = QStringLiteral("%1@%2_%3").arg(database, host, port);
+    project.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/velka-drawings/") + project;
 }
 
 QString ProjectContext::drawingFolder() const
 {
     if (!TempDir.isEmpty())
         return TempDir;
-    const QString folder = fallbackDrawingFolder();
+    const QString folder = fallbackDrawingFolder(SQLHost, SQLPort, SQLDatabase);
     QDir().mkpath(folder);
     return folder;
 }
