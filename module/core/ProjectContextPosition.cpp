@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
+#include "core/UnsavedPositionDrawing.h"
 #include "core/PositionDrawingHold.h"
 #include "core/ReadOnlyNotice.h"
 #include "core/ReplacedDrawings.h"
@@ -251,6 +252,13 @@ bool ProjectContext::setCurrentPosition(int id)
             showInHostWindow();
             return ProjectID != -1;
         }
+    }
+
+    // The previous drawing is closed below: its unsaved edits are asked about
+    // before anything else.
+    if (!settleUnsavedPositionDrawing(*this)) {
+        hostPrint(QStringLiteral("\nТекущая позиция не изменена.\n"));
+        return false;
     }
 
     if (ProjectID == -1 && checkConnection()) {

@@ -5,6 +5,7 @@
 #include "core/LastProject.h"
 #include "core/ProjectFile.h"
 #include "core/ProjectFolders.h"
+#include "core/UnsavedPositionDrawing.h"
 #include "core/ProjectFoldersDialog.h"
 #include "core/SQLConnectionDialog.h"
 #include "core/SchemaUpgrade.h"
@@ -222,6 +223,12 @@ void ProjectContext::loadProjectFile(const QString& path)
     ProjectFileData pending;
     if (!projectfile::read(file.readAll(), *this, &pending)) {
         hostPrint(QStringLiteral("Ошибка разбора файла %1").arg(path));
+        return;
+    }
+    // The drawing open now is closed by the load: its unsaved edits are asked
+    // about first, before anything of the project changes.
+    if (!settleUnsavedPositionDrawing(*this)) {
+        hostPrint(QStringLiteral("\nПроект не открыт: загрузка отменена, чертеж позиции остался открытым.\n"));
         return;
     }
     file.close();
