@@ -124,6 +124,10 @@ TEST_F(ElementIdsAcrossKindsTest, SyncBothWaysTwiceWritesEachKindsOwnRow)
     syncDatabase();
     for (const KindElement& e : elements)
         ASSERT_FALSE(blockOf(e).isNull()) << e.name.toStdString();
+    // The first sync writes what the drawing gave the rows (rotation, scale);
+    // the next ones find nothing to write.
+    const QString first = syncDrawing();
+    EXPECT_FALSE(first.contains(QStringLiteral("Не записано"))) << first.toStdString();
     for (int run = 0; run < 2; ++run) {
         const QString text = syncDrawing();
         EXPECT_TRUE(text.endsWith(writtenLine(0, QString()))) << run << ": " << text.toStdString();
@@ -142,10 +146,11 @@ TEST_F(ElementIdsAcrossKindsTest, SyncBothWaysTwiceWritesEachKindsOwnRow)
         // The database drawn again keeps the move, and the next sync finds nothing to write.
         const QString drawn = syncDatabase();
         EXPECT_FALSE(drawn.contains(QStringLiteral("не найден"))) << drawn.toStdString();
-        NcDbObjectPointer<NcDbBlockReference> ref(blockOf(e), NcDb::kForRead);
-        ASSERT_TRUE(ref);
-        EXPECT_DOUBLE_EQ(ref->position().y, 103 + e.id) << e.name.toStdString();
-        ref.close();
+        {
+            NcDbObjectPointer<NcDbBlockReference> ref(blockOf(e), NcDb::kForRead);
+            ASSERT_TRUE(ref);
+            EXPECT_DOUBLE_EQ(ref->position().y, 103 + e.id) << e.name.toStdString();
+        }
         EXPECT_TRUE(syncDrawing().endsWith(writtenLine(0, QString()))) << e.name.toStdString();
     }
     for (const KindElement& e : elements)

@@ -57,9 +57,11 @@ TEST_F(EditsOutsideCommands, UStopsAtAChangeMadeBetweenCommands)
     ASSERT_EQ(lineStart(), NcGePoint3d(0, 5, 0));
     // A palette moves the line on its own, as the inspector's Apply moves a block.
     {
-        NcDbObjectPointer<NcDbBlockTableRecord> space(doc.db->modelSpaceId(), NcDb::kForRead);
-        const NcDbObjectId id = space->entityIds().front();
-        space.close();
+        NcDbObjectId id;
+        {
+            NcDbObjectPointer<NcDbBlockTableRecord> space(doc.db->modelSpaceId(), NcDb::kForRead);
+            id = space->entityIds().front();
+        }
         DrawingEdits::move({id}, NcGeVector3d(100, 0, 0));
     }
     run({"U"});
