@@ -181,6 +181,19 @@ void addContourCommand()
         return;
     }
 
+    // The same outline stored twice would be drawn and reported twice.
+    {
+        ContourClass same;
+        same.position_id = positionId;
+        same.points = points;
+        const QString stored = same.sameStoredContour();
+        if (!stored.isEmpty()) {
+            hostPrint(QStringLiteral("\nТакой же контур уже сохранен в позиции: «%1». Новый контур не сохранен.")
+                          .arg(stored));
+            return;
+        }
+    }
+
     wrapper.showCentered();
     QInputDialog input(&wrapper);
     input.setInputMode(QInputDialog::TextInput);

@@ -73,7 +73,7 @@ void cmdAbout()
 
 void cmdHelloQtModalDlg()
 {
-    hostPrint(QStringLiteral("\nHello, hostQt.dll!\n"));
+    hostPrint(QStringLiteral("\nПроверка модального окна Qt модуля.\n"));
     showDialog(ndsw_ncadMainWnd());
 }
 
@@ -81,8 +81,7 @@ extern "C" bool showDialog(void* parentWindow)
 {
     QWinWidget wrapper(static_cast<HWND>(parentWindow));
     wrapper.showCentered();
-    QMessageBox::about(&wrapper, QStringLiteral("QtTests.dll"),
-                       QStringLiteral("Hello, hostQt.dll (based on qtwinmigrate\\examples\\qtdll)!"));
+    QMessageBox::about(&wrapper, QStringLiteral("Проверка окна Qt"), QStringLiteral("Модальное окно Qt модуля работает."));
     return true;
 }
 

@@ -278,8 +278,10 @@ QString moduleFilePath();
 // each), 99 when none holds a digit.
 int maxElementNumber(const QStringList& names);
 
-// The user's temporary folder for position drawings when the project names none.
-QString fallbackDrawingFolder();
+// The user's temporary folder for position drawings when the project names
+// none: one folder for each project database (server, port, database), so that
+// two projects never share a position's drawing file.
+QString fallbackDrawingFolder(const QString& host, const QString& port, const QString& database);
 
 // "Чертеж позиции открыт только для чтения: его редактирует <holder>…", with
 // where the user's inserted elements and drawing edits go.

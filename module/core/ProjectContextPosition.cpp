@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
+#include "core/UnsavedPositionDrawing.h"
 #include "core/PositionDrawingHold.h"
 #include "core/ReadOnlyNotice.h"
 #include "core/ReplacedDrawings.h"
@@ -82,16 +83,18 @@ int maxElementNumber(const QStringList& names)
     return numbers.largest();
 }
 
-QString fallbackDrawingFolder()
+QString fallbackDrawingFolder(const QString& host, const QString& port, const QString& database)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/velka-drawings");
+    QString project = QStringLiteral("%1@%2_%3").arg(database, host, port);
+    project.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/velka-drawings/") + project;
 }
 
 QString ProjectContext::drawingFolder() const
 {
     if (!TempDir.isEmpty())
         return TempDir;
-    const QString folder = fallbackDrawingFolder();
+    const QString folder = fallbackDrawingFolder(SQLHost, SQLPort, SQLDatabase);
     QDir().mkpath(folder);
     return folder;
 }
@@ -249,6 +252,13 @@ bool ProjectContext::setCurrentPosition(int id)
             showInHostWindow();
             return ProjectID != -1;
         }
+    }
+
+    // The previous drawing is closed below: its unsaved edits are asked about
+    // before anything else.
+    if (!settleUnsavedPositionDrawing(*this)) {
+        hostPrint(QStringLiteral("\nТекущая позиция не изменена.\n"));
+        return false;
     }
 
     if (ProjectID == -1 && checkConnection()) {

@@ -5,6 +5,7 @@
 #include "core/LastProject.h"
 #include "core/ProjectFile.h"
 #include "core/ProjectFolders.h"
+#include "core/UnsavedPositionDrawing.h"
 #include "core/ProjectFoldersDialog.h"
 #include "core/SQLConnectionDialog.h"
 #include "core/SchemaUpgrade.h"
@@ -74,12 +75,18 @@ bool isMissingHere(const FolderCheck& check, const QString& stored, const QStrin
     return !QFileInfo(QFileInfo(*check.folder).absolutePath()).isDir();
 }
 
+// The user's temporary area for the file's project database.
+QString fallbackFolderOf(const ProjectFileData& project)
+{
+    return fallbackDrawingFolder(project.sqlHost, project.sqlPort, project.sqlDatabase);
+}
+
 // The temporary folder is made when missing, without asking.
-void checkTempFolder(QString* folder, bool* loadable)
+void checkTempFolder(QString* folder, const QString& fallback, bool* loadable)
 {
     if (folder->isEmpty()) {
         // Never the process's current folder.
-        *folder = fallbackDrawingFolder();
+        *folder = fallback;
         hostPrint(QStringLiteral("  Не задана, используется %1\n").arg(*folder));
     }
     if (!QFileInfo::exists(*folder)) {
@@ -126,7 +133,7 @@ FolderAnswer checkFolders(const QString& path, const QString& moduleDir, QWidget
             questions << MissingProjectFolder{check.field, check.caption, check.named,
                                               projectfolders::proposal(path, check.role)};
         } else if (check.role == Role::Temp) {
-            checkTempFolder(check.folder, loadable);
+            checkTempFolder(check.folder, fallbackFolderOf(*pending), loadable);
         } else {
             checkWritable(*check.folder, loadable);
         }
@@ -143,7 +150,7 @@ FolderAnswer checkFolders(const QString& path, const QString& moduleDir, QWidget
                 *check->folder = QFileInfo(path).absolutePath();
                 break;
             case Role::Temp:
-                *check->folder = fallbackDrawingFolder();
+                *check->folder = fallbackFolderOf(*pending);
                 QDir().mkpath(*check->folder);
                 break;
             case Role::Templates:
@@ -216,6 +223,12 @@ void ProjectContext::loadProjectFile(const QString& path)
     ProjectFileData pending;
     if (!projectfile::read(file.readAll(), *this, &pending)) {
         hostPrint(QStringLiteral("Ошибка разбора файла %1").arg(path));
+        return;
+    }
+    // The drawing open now is closed by the load: its unsaved edits are asked
+    // about first, before anything of the project changes.
+    if (!settleUnsavedPositionDrawing(*this)) {
+        hostPrint(QStringLiteral("\nПроект не открыт: загрузка отменена, чертеж позиции остался открытым.\n"));
         return;
     }
     file.close();

@@ -96,6 +96,9 @@ QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColu
     // several, or locked and referred to (an element inserted under the
     // position keeps its row's key), names a group of them, asked of the
     // server (the question fails on an xmax that names one: asked second).
+    // Only an xmax within the database's live group ids is asked about: on
+    // any other the server refuses and writes "apparent wraparound" into its
+    // log, which reads as corruption.
     const QString id = sql::identifier(conn, idColumn);
     QVector<LockSession> names = sessionsOf(
         askWithin(conn,
@@ -108,7 +111,10 @@ QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColu
     if (names.isEmpty())
         names = sessionsOf(
             askWithin(conn,
-                      QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2) r "
+                      QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2 "
+                                     "AND pg_catalog.mxid_age(xmax) > 0 AND pg_catalog.mxid_age(xmax) <= "
+                                     "(SELECT pg_catalog.mxid_age(d.datminmxid) FROM pg_catalog.pg_database d "
+                                     "WHERE d.datname = pg_catalog.current_database()) OFFSET 0) r "
                                      "CROSS JOIN LATERAL pg_catalog.pg_get_multixact_members(r.xmax) m "
                                      "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = m.xid "
                                      "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")

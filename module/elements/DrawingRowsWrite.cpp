@@ -106,9 +106,9 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
         const int id = updated.toInt(i, 0);
         const qint64 version = updated.text(i, 1).toLongLong();
         written.insert(id);
-        out.versions.append({id, version});
+        out.versions.insert({t.table, id}, version);
         if (keptVersion.value(id, -1) < 0 || keptVersion.value(id) != version)
-            out.changed.insert(id);
+            out.changed.insert({t.table, id});
     }
     out.written += written.size();
 
@@ -136,7 +136,7 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
             return false;
         }
         for (int i = 0; i < propsWritten.rows(); ++i)
-            out.changed.insert(propsWritten.toInt(i, 0));
+            out.changed.insert({t.table, propsWritten.toInt(i, 0)});
         return true;
     };
     for (const DrawnElement& e : t.elements) {

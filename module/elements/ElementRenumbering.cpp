@@ -13,6 +13,7 @@
 #include "nrxhostgate/edprompts.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -34,6 +35,29 @@ int attributeIdOrZero(const ElementRecord& record)
 {
     int id = 0;
     return record.elementId(&id) ? id : 0;
+}
+
+// The elements one list holds and the other does not, by id, named.
+QString unmatchedNames(const QVector<RenumberDbItem>& rows, const QVector<RenumberBlockItem>& blocks)
+{
+    QSet<int> rowIds, blockIds;
+    for (const RenumberDbItem& row : rows)
+        rowIds.insert(row.elementId);
+    for (const RenumberBlockItem& block : blocks)
+        blockIds.insert(block.elementId);
+    QStringList notDrawn, notStored;
+    for (const RenumberDbItem& row : rows)
+        if (!blockIds.contains(row.elementId))
+            notDrawn << row.name;
+    for (const RenumberBlockItem& block : blocks)
+        if (!rowIds.contains(block.elementId))
+            notStored << block.name;
+    QString text;
+    if (!notDrawn.isEmpty())
+        text += QStringLiteral(" Нет в чертеже: %1.").arg(notDrawn.join(QStringLiteral(", ")));
+    if (!notStored.isEmpty())
+        text += QStringLiteral(" Нет в БД: %1.").arg(notStored.join(QStringLiteral(", ")));
+    return text;
 }
 
 } // namespace
@@ -68,7 +92,7 @@ int ElementRenumbering::pickElementBlock(QString& blockName)
     NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
     if (!ref) {
         if (ref.openStatus() == Nc::eNotThatKindOfClass)
-            hostPrint(QStringLiteral("\nIt is not block reference"));
+            hostPrint(QStringLiteral("\nВыбранный объект не является блоком."));
         return 0;
     }
     const NcDbDynBlockReference dyn(id);
@@ -108,17 +132,20 @@ bool ElementRenumbering::readDatabaseList(QVector<RenumberDbItem>& items, const 
     // A kind without a table names none: the server refuses the statement.
     const QString query = QStringLiteral("select element_id, element_name from %2 where position_id = %1")
                               .arg(QString::number(ctx.PositionID), sql::identifier(conn, table));
-    hostPrint(QStringLiteral("\nPosition ID: %1").arg(ctx.PositionID));
+    hostPrint(QStringLiteral("\nПозиция «%1»").arg(ctx.PositionName));
     const sql::Result r = sql::exec(conn, query);
     if (!r.tuplesOk()) {
-        hostPrint(QStringLiteral("\nQuery execution failed: %1")
-                      .arg(conn ? QString::fromUtf8(PQerrorMessage(conn)) : r.error()));
+        hostPrint(QStringLiteral("\nОшибка чтения из базы данных:\n%1")
+                      .arg(conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : r.error()));
         return false;
     }
     if (r.rows() == 0) {
-        hostPrint(QStringLiteral("\nNo elements found."));
+        hostPrint(QStringLiteral("\nВ позиции нет элементов этого вида."));
         return true;
     }
+    // A name without a number at its end cannot be renumbered, and the
+    // drawing still holds its block: the command names it and stops.
+    QStringList unnumbered;
     for (int row = 0; row < r.rows(); ++row) {
         RenumberDbItem item;
         item.elementId = r.toInt(row, 0, 0);
@@ -126,7 +153,14 @@ bool ElementRenumbering::readDatabaseList(QVector<RenumberDbItem>& items, const 
         if (splitElementName(item.name, &item.prefix, &item.number, &item.digits))
             items.append(item);
         else
-            hostPrint(QStringLiteral("\nWarning: Element ID: %1 has an invalid name: %2").arg(QString::number(item.elementId), item.name));
+            unnumbered << QStringLiteral("«%1»").arg(item.name);
+    }
+    if (!unnumbered.isEmpty()) {
+        hostPrint(QStringLiteral("\nИмя элемента без номера в конце: %1. Перенумерация не выполнена: дайте элементу "
+                                 "имя с номером (в инспекторе объектов или в списке элементов) и повторите команду.")
+                      .arg(unnumbered.join(QStringLiteral(", "))));
+        items.clear();
+        return false;
     }
     sortById(items);
     return true;
@@ -265,7 +299,10 @@ void ElementRenumbering::run()
     if (!readDrawingList(blockName, blocks))
         return;
     if (rows.size() != blocks.size()) {
-        hostPrint(QStringLiteral("\nКоличество элементов в БД и чертеже не совпадает! Синхронизируйте чертеж!"));
+        hostPrint(QStringLiteral("\nКоличество элементов в БД (%1) и чертеже (%2) не совпадает!%3 Синхронизируйте чертеж!")
+                      .arg(rows.size())
+                      .arg(blocks.size())
+                      .arg(unmatchedNames(rows, blocks)));
         return;
     }
     for (int i = 0; i < rows.size(); ++i) {

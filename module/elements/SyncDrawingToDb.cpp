@@ -231,18 +231,16 @@ bool writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
                                      "данных.\n").arg(outcome.error));
         return false;
     }
-    // The blocks now keep the versions their rows got.
-    QHash<int, qint64> versions;
-    for (const auto& v : outcome.versions)
-        versions.insert(v.first, v.second);
+    // The blocks now keep the versions their rows got: each its own table's row.
     QStringList written;
     for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
         DrawingSyncSets& s = sets[f.family];
         for (int i = 0; i < s.drawn.size(); ++i) {
-            const auto version = versions.constFind(s.drawn[i].elementId);
-            if (version == versions.cend())
+            const ElementRowKey row{f.table, s.drawn[i].elementId};
+            const auto version = outcome.versions.constFind(row);
+            if (version == outcome.versions.cend())
                 continue;
-            if (outcome.changed.contains(s.drawn[i].elementId))
+            if (outcome.changed.contains(row))
                 written << s.drawn[i].record.attributes.value(QStringLiteral("name"));
             NcDbObjectPointer<NcDbBlockReference> ref(s.blocks[i], NcDb::kForWrite);
             if (ref)

@@ -81,7 +81,6 @@ void cmdDrawingToPostgis()
     question.setDefaultButton(QMessageBox::NoButton);
     const bool truncateFirst = question.exec() == QMessageBox::Yes;
     const QVector<PointList> lists = collectDrawingGeometry(db, layer);
-    hostPrint(QStringLiteral("\nЭлементов чертежа обработано: %1").arg(lists.size()));
-    hostPrint(QStringLiteral("\nРазмер geomFromDwg: %1\n").arg(lists.size()));
+    hostPrint(QStringLiteral("\nЭлементов чертежа обработано: %1\n").arg(lists.size()));
     writeGeometries(conn, lists, truncateFirst);
 }

@@ -34,7 +34,8 @@ QJsonArray subbases(PGconn* conn)
 {
     QJsonArray out;
     const QJsonArray rows = queryToJsonArray(
-        conn, QStringLiteral("SELECT id, ST_AsGeoJSON(ST_Transform(geom, 4326), 7) as geojson FROM public.geometries"));
+        conn, QStringLiteral("SELECT id, (SELECT ST_AsGeoJSON(ST_Transform(geom, 4326), 7) WHERE EXISTS (SELECT 1 FROM "
+                             "spatial_ref_sys WHERE srid = ST_SRID(geom))) as geojson FROM public.geometries"));
     for (const QJsonValue& row : rows) {
         QJsonObject subbase;
         subbase.insert(QStringLiteral("id"), row.toObject().value(QStringLiteral("id")));
@@ -50,7 +51,8 @@ QHash<QString, QJsonValue> contours(PGconn* conn, int projectId, bool analyticOn
 {
     QHash<QString, QJsonValue> out;
     const QJsonArray rows = queryToJsonArray(
-        conn, QStringLiteral("SELECT position_id, ST_AsGeoJSON(ST_Transform(geom, 4326), 7) as geojson FROM public.contours "
+        conn, QStringLiteral("SELECT position_id, (SELECT ST_AsGeoJSON(ST_Transform(geom, 4326), 7) WHERE EXISTS (SELECT 1 "
+                             "FROM spatial_ref_sys WHERE srid = ST_SRID(geom))) as geojson FROM public.contours "
                              "JOIN public.positions USING(position_id) JOIN public.subobjects USING(subobject_id) "
                              "JOIN public.objects USING(object_id) WHERE objects.project_id = %1")
                       .arg(projectId) +
@@ -119,8 +121,10 @@ void addElementsOfKind(PGconn* conn, const QString& kind, int projectId, int cyc
     // Latitude and longitude from the plane coordinates, as the geometry refresh stores them.
     const QString statement =
         QStringLiteral("SELECT e.element_id, e.position_id, e.element_name, e.state_id, "
-                       "ROUND(ST_X(ST_Transform(ST_SetSRID(ST_MakePoint(e.x, e.y), 9999), 4326))::numeric, 7) as lon, "
-                       "ROUND(ST_Y(ST_Transform(ST_SetSRID(ST_MakePoint(e.x, e.y), 9999), 4326))::numeric, 7) as lat, "
+                       "(SELECT ROUND(ST_X(ST_Transform(ST_SetSRID(ST_MakePoint(e.x, e.y), 9999), 4326))::numeric, 7) "
+                       "WHERE EXISTS (SELECT 1 FROM spatial_ref_sys WHERE srid = 9999)) as lon, "
+                       "(SELECT ROUND(ST_Y(ST_Transform(ST_SetSRID(ST_MakePoint(e.x, e.y), 9999), 4326))::numeric, 7) "
+                       "WHERE EXISTS (SELECT 1 FROM spatial_ref_sys WHERE srid = 9999)) as lat, "
                        "e.z, %1 FROM public.%2_elements e JOIN public.positions p USING(position_id) "
                        "JOIN public.subobjects s USING(subobject_id) JOIN public.objects o USING(object_id) WHERE o.project_id = %3")
             .arg(kind == QLatin1String("ts") ? QStringLiteral("e.h, e.depth, e.block_rotation as rotation")
@@ -163,7 +167,7 @@ QJsonObject projectTree(PGconn* conn, int projectId, bool analyticOnly, const QH
                              "   UNION ALL"
                              "   SELECT ST_SetSRID(ST_MakePoint(e.x, e.y), 9999) as geom FROM dm_elements e JOIN public.positions p "
                              "USING(position_id) WHERE position_id IN (%1)"
-                             " ) as all_geoms")
+                             " ) as all_geoms WHERE EXISTS (SELECT 1 FROM spatial_ref_sys WHERE srid = 9999)")
                   .arg(positionsOfProject));
     if (!mean.isEmpty()) {
         project.insert(QStringLiteral("latitude"), mean.first().toObject().value(QStringLiteral("lat")));
@@ -287,6 +291,13 @@ QString reasonLine(const GzipWrite& written)
 bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOnly, const QString& path)
 {
     hostPrint(QStringLiteral("\nНачало экспорта (Иерархическая структура)...\n"));
+    // Without the project's coordinate system the points have no latitude and
+    // longitude: said once here, the file then holds none.
+    const sql::Result srid = sql::exec(conn, QStringLiteral("SELECT 1 FROM spatial_ref_sys WHERE srid = 9999"));
+    if (srid.tuplesOk() && srid.rows() == 0)
+        hostPrint(QStringLiteral("Система координат проекта (SRID 9999) не задана в базе данных: широта и долгота "
+                                 "элементов, контуров и подоснов в файл не записаны. Задайте систему координат проекта "
+                                 "(Proj4) и повторите экспорт.\n"));
     // A refused read leaves its rows out of the document: the export then says so instead of success.
     const sql::FailureWatch reads;
     QByteArray text = QJsonDocument(buildExportDocument(conn, projectId, cycleId, analyticOnly)).toJson(QJsonDocument::Indented);
@@ -296,11 +307,11 @@ bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOn
     switch (written.status) {
     case GzipWrite::Ok:
         if (reads.failed())
-            hostPrint(QStringLiteral("\nЭкспорт (Tree) завершен с ошибками: не все данные прочитаны из базы данных "
+            hostPrint(QStringLiteral("\nЭкспорт (Иерархическая структура) завершен с ошибками: не все данные прочитаны из базы данных "
                                      "(%1), их нет в файле %2\n")
                           .arg(reads.message(), fileName));
         else
-            hostPrint(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1\n").arg(fileName));
+            hostPrint(QStringLiteral("\nЭкспорт (Иерархическая структура) успешно завершен: %1\n").arg(fileName));
         return true;
     case GzipWrite::CannotOpen:
         hostPrint(QStringLiteral("Ошибка: Не удалось открыть файл для записи: %1\n").arg(fileName) + reasonLine(written));

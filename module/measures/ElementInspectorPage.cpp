@@ -175,7 +175,7 @@ bool ElementInspectorPage::applyChanges()
         }
         record.setAttribute(QStringLiteral("name"), name);
     }
-    placeAsLeft(&record, x, y, z);
+    placeAsLeft(&record, blockId, x, y, z);
     record.setState(stateId);
 
     addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId},

@@ -7,6 +7,7 @@
 #include "measures/BaseMeasure.h"
 #include "measures/FieldNumber.h"
 #include "measures/InspectionRecord.h"
+#include "nrxdbgate/NrxDbGate.h"
 #include "core/WholeTexts.h"
 
 #include <QComboBox>
@@ -288,10 +289,20 @@ void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields
             changes->set(number.first, number.second->sql());
 }
 
-void placeAsLeft(ElementRecord* record, const FieldNumber& x, const FieldNumber& y, const FieldNumber& z)
+void placeAsLeft(ElementRecord* record, const NcDbObjectId& block, const FieldNumber& x, const FieldNumber& y,
+                 const FieldNumber& z)
 {
+    if (!block.isNull()) {
+        NcDbObjectPointer<NcDbBlockReference> ref(block, NcDb::kForRead);
+        if (ref) {
+            const NcGePoint3d now = ref->position();
+            record->x = now.x;
+            record->y = now.y;
+            record->z = now.z;
+        }
+    }
     const QPair<double*, const FieldNumber*> coordinates[] = {{&record->x, &x}, {&record->y, &y}, {&record->z, &z}};
     for (const auto& c : coordinates)
-        if (std::isfinite(c.second->value))
+        if (c.second->typed && std::isfinite(c.second->value))
             *c.first = c.second->value;
 }

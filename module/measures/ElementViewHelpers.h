@@ -17,6 +17,7 @@ class BaseMeasure;
 class ElementFieldChanges;
 class ElementRecord;
 struct FieldNumber;
+class NcDbObjectId;
 class QComboBox;
 class QStandardItem;
 class QStandardItemModel;
@@ -71,9 +72,11 @@ struct ShownElementFields
 };
 void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields& read, const ShownElementFields& now,
                           const FieldNumber& x, const FieldNumber& y, const FieldNumber& z, const FieldNumber& h);
-// Moves the element's block to the point the fields were left at; a
-// coordinate left unstored (shown empty, not typed) keeps the block's own.
-void placeAsLeft(ElementRecord* record, const FieldNumber& x, const FieldNumber& y, const FieldNumber& z);
+// Moves the element's block by the coordinates the user typed; every other
+// coordinate keeps the block's place as the drawing holds it now (a MOVE not
+// yet synchronised is never undone by the row's older coordinates).
+void placeAsLeft(ElementRecord* record, const NcDbObjectId& block, const FieldNumber& x, const FieldNumber& y,
+                 const FieldNumber& z);
 
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').

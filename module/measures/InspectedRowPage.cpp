@@ -93,7 +93,7 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
         }
         changed.setAttribute(QStringLiteral("name"), now.name);
     }
-    placeAsLeft(&changed, change.x, change.y, change.z);
+    placeAsLeft(&changed, blockId, change.x, change.y, change.z);
     changed.setState(now.stateId);
 
     SqlTransaction transaction(conn);

@@ -769,7 +769,7 @@ void ElementList::writeRow(int row, int column)
     }
     const qint64 written = res.text(0, 9).toLongLong();
     idCell.setData(written, kStoredRole);
-    updateBlockInOpenDrawing(values, written);
+    updateBlockInOpenDrawing(values, written, column);
     // What was written is now the stored value of the cell.
     if (column >= XCol && column <= HCol) {
         m_writingCell = true;
@@ -781,7 +781,7 @@ void ElementList::writeRow(int row, int column)
     }
 }
 
-void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version)
+void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version, int column)
 {
     // Only where the element's position drawing is the one open: a drawing-
     // to-database sync of that drawing would otherwise write the block's old
@@ -797,12 +797,16 @@ void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written, qin
     ElementRecord record = ElementRecord::fromBlockReference(block);
     if (record.kind == NoElementKind)
         return;
-    record.setAttribute(QStringLiteral("name"), written[1].toString());
+    // The block takes the cell the user edited, nothing else of the row: a
+    // name, place or height the drawing holds and the row does not yet (a
+    // MOVE not synchronised) stays the drawing's.
+    if (column == NameCol)
+        record.setAttribute(QStringLiteral("name"), written[1].toString());
     record.rowVersion = version;
     double* const coordinates[] = {&record.x, &record.y, &record.z, &record.h};
-    for (int i = 0; i < 4; ++i)
-        if (!written[4 + i].isNull())
-            *coordinates[i] = written[4 + i].toDouble();
+    const int coordinate = column - XCol;
+    if (coordinate >= 0 && coordinate < 4 && !written[4 + coordinate].isNull())
+        *coordinates[coordinate] = written[4 + coordinate].toDouble();
     if (!updateElementBlock(block, record))
         hostPrint(QStringLiteral("\nБлок элемента %1 не обновлен в чертеже").arg(written[1].toString()));
 }

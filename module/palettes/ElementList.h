@@ -92,8 +92,8 @@ private:
     // list read it; otherwise says who changed it and shows its values now.
     void writeRow(int row, int column);
     // The block of a written row in the open drawing of its position takes
-    // the row's name and coordinates.
-    void updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version);
+    // the edited cell's name or coordinate (and the row's version).
+    void updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version, int column);
     void information(const QString& text);
     bool ask(const QString& text);
     // The selected rows' element ids, tables and names.

@@ -110,6 +110,16 @@ bool ContourClass::insert()
     return ok;
 }
 
+QString ContourClass::sameStoredContour() const
+{
+    const sql::Result r = sql::execParams(
+        conn(),
+        QStringLiteral("select contour_name from contours where position_id = $1 and contour_id <> $2 "
+                       "and ST_Equals(geom, ST_GeomFromText($3, 9999)) order by contour_id limit 1"),
+        {QString::number(position_id), QString::number(contour_id), geometryText()});
+    return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QString();
+}
+
 bool ContourClass::update()
 {
     if (points.isEmpty())

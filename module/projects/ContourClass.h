@@ -42,6 +42,9 @@ public:
     bool existsForPosition() const;
     // existsForPosition, then update or insert.
     bool save();
+    // The name of a stored contour of position_id whose outline is this one's
+    // (the same line, either way round); empty when there is none or it cannot be read.
+    QString sameStoredContour() const;
 
     // A new closed polyline through the vertices on the drawing's current layer,
     // owned by the caller; null unless the contour was loaded with its points.

@@ -79,6 +79,8 @@ TEST_F(AnalyticsProgram, ContourPassportAndSummaryFromOneScript)
     QStringList script = {"VELKA_LOADPROJECT", "@file " + projectFile,
                           "VELKA_POSITION_ADD_CONTOUR", handle, "Current", QStringLiteral("@dialog set * Контур 'Юг'"),
                           "@dialog accept",
+                          // The same outline again: said, and not stored twice.
+                          "VELKA_POSITION_ADD_CONTOUR", handle, "Current",
                           "VELKA_POSITION_PROPS", "@dialog set ConstructHeigth 12,5", QStringLiteral("@dialog click Применить"),
                           QStringLiteral("@dialog click Отмена")};
     script << summaryLines(csv);
@@ -87,6 +89,8 @@ TEST_F(AnalyticsProgram, ContourPassportAndSummaryFromOneScript)
 
     EXPECT_TRUE(r.out.contains(QStringLiteral("\n Выбор 'Текущая'"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nКонтур 'Контур 'Юг'' сохранен в БД"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nТакой же контур уже сохранен в позиции: «Контур 'Юг'». Новый контур "
+                                              "не сохранен."))) << r.out.toStdString();
     EXPECT_EQ(db->rows("select position_id, contour_name, ST_SRID(geom), ST_AsText(geom) from contours"),
               QStringList{QStringLiteral("1000|Контур 'Юг'|9999|LINESTRING(0 0,10 0,10 10,0 10,0 0)")});
     EXPECT_EQ(db->rows("select param, dist from contours_points order by param"), (QStringList{"0|0", "1|10", "2|20", "3|30"}));

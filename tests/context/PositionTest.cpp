@@ -196,10 +196,24 @@ TEST(Position, WithoutAConnectionTheIdIsTakenAsItIs)
 TEST(Position, EmptyTemporaryFolderFallsBackToTheUsersTemporaryArea)
 {
     ProjectContext ctx;
-    EXPECT_EQ(ctx.drawingFolder(), fallbackDrawingFolder());
-    EXPECT_TRUE(ctx.positionDrawingPath(3).startsWith(fallbackDrawingFolder() + "/positionID3.dwg"));
-    EXPECT_FALSE(fallbackDrawingFolder().isEmpty());
-    EXPECT_TRUE(QFileInfo(fallbackDrawingFolder()).isAbsolute());
+    ctx.SQLHost = "db.example";
+    ctx.SQLPort = "5432";
+    ctx.SQLDatabase = "doroga";
+    const QString folder = fallbackDrawingFolder("db.example", "5432", "doroga");
+    EXPECT_EQ(ctx.drawingFolder(), folder);
+    EXPECT_TRUE(ctx.positionDrawingPath(3).startsWith(folder + "/positionID3.dwg"));
+    EXPECT_TRUE(QFileInfo(folder).isAbsolute());
+    // Another project database has a folder of its own: two projects opened
+    // without a temporary folder never share a position's drawing file.
+    const QString others[] = {fallbackDrawingFolder("db.example", "5432", "most"),
+                              fallbackDrawingFolder("db.example", "5433", "doroga"),
+                              fallbackDrawingFolder("other", "5432", "doroga")};
+    for (const QString& other : others) {
+        EXPECT_NE(other, folder);
+        EXPECT_EQ(QFileInfo(other).absolutePath(), QFileInfo(folder).absolutePath());
+    }
+    // A database name is one folder name, whatever it holds.
+    EXPECT_EQ(QFileInfo(fallbackDrawingFolder("h", "1", "../a/b:c")).absolutePath(), QFileInfo(folder).absolutePath());
 }
 
 TEST_F(PositionFixture, StoreInsertsThenUpdatesAndFetchWritesTheBytes)

@@ -564,10 +564,11 @@ TEST_F(ProjectLoad, EmptyTemporaryFolderUsesTheUsersTemporaryArea)
     ProjectContext ctx;
     HostTranscript out;
     ctx.loadProjectFile(file);
-    EXPECT_EQ(ctx.TempDir, fallbackDrawingFolder());
-    EXPECT_TRUE(ctx.PositionDrawingPath.startsWith(fallbackDrawingFolder() + "/"));
+    const QString fallback = fallbackDrawingFolder(d.sqlHost, d.sqlPort, d.sqlDatabase);
+    EXPECT_EQ(ctx.TempDir, fallback);
+    EXPECT_TRUE(ctx.PositionDrawingPath.startsWith(fallback + "/"));
     EXPECT_TRUE(out.text().contains(QStringLiteral("Временная папка проекта :   Не задана, используется %1\n")
-                                        .arg(fallbackDrawingFolder())));
+                                        .arg(fallback)));
     EXPECT_EQ(fileText(), before);
 }
 

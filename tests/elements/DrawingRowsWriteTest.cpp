@@ -57,8 +57,10 @@ TEST(DrawingRowsWrite, WritesRowsAsReadAndNamesTheOthers)
     EXPECT_EQ(out.refused[1], QStringLiteral("Элемент element_id=3: имя ДМ.5 уже занято другим элементом позиции, строка не записана"));
     // The versions the written rows have now, for their blocks.
     ASSERT_EQ(out.versions.size(), 2);
-    for (const auto& v : out.versions)
-        EXPECT_EQ(v.second, version(v.first));
+    for (auto v = out.versions.cbegin(); v != out.versions.cend(); ++v) {
+        EXPECT_EQ(v.key().first, QStringLiteral("dm_elements"));
+        EXPECT_EQ(v.value(), version(v.key().second));
+    }
 
     // A block without a version of its own is written while its row is not
     // later than the drawing.

@@ -1,5 +1,6 @@
 #include "SyncFixture.h"
 
+#include "core/ProjectContext.h"
 #include "elements/ElementRenumbering.h"
 #include "nrxhostgate/hostinput.h"
 #include "support/HostTranscript.h"
@@ -173,8 +174,8 @@ TEST_F(ElementRenumberingTest, LastPlacedTakesFourAndTheRestMoveUpInRowsAndBlock
     EXPECT_TRUE(out.text().contains(QStringLiteral("\nАтрибут: element_id, Значение: %1").arg(ids.back())));
     // Seven names changed: ДМ4 to ДМ9 moved up one, ДМ10 became ДМ4.
     EXPECT_TRUE(out.text().endsWith(
-        QStringLiteral("\nPosition ID: %1\nПеренумеровано! Новые имена элементов (7) записаны в базу данных и в чертеж.")
-            .arg(position())))
+        QStringLiteral("\nПозиция «%1»\nПеренумеровано! Новые имена элементов (7) записаны в базу данных и в чертеж.")
+            .arg(projectContext().PositionName)))
         << out.text().toStdString();
 }
 
@@ -232,11 +233,11 @@ TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
     }
     const std::int64_t picked = handleOf(blocks.back());
     const std::vector<Case> cases = {
-        {"minus one", [&](HostQueueInput& in) { in.entity(picked).integer(-1); }, [] {}, QStringLiteral("\nPosition ID: %1").arg(position())},
+        {"minus one", [&](HostQueueInput& in) { in.entity(picked).integer(-1); }, [] {}, QStringLiteral("\nПозиция «%1»").arg(projectContext().PositionName)},
         {"no number", [&](HostQueueInput& in) { in.entity(picked).text("четыре"); }, [] {}, QStringLiteral("Ошибка ввода.\n")},
         {"enter", [&](HostQueueInput& in) { in.entity(picked).enter(); }, [] {}, QStringLiteral("Ошибка ввода.\n")},
         {"escape at the pick", [&](HostQueueInput& in) { in.escape(); }, [] {}, QStringLiteral("автоинкрементом.")},
-        {"a line", [&](HostQueueInput& in) { in.entity(handleOf(line)); }, [] {}, QStringLiteral("\nIt is not block reference")},
+        {"a line", [&](HostQueueInput& in) { in.entity(handleOf(line)); }, [] {}, QStringLiteral("\nВыбранный объект не является блоком.")},
         {"its own number", [&](HostQueueInput& in) { in.entity(picked).integer(10); }, [] {},
          QStringLiteral("\nЭлемент уже имеет номер 10. Перенумерация не требуется.")},
         {"numbers not consecutive",
@@ -256,11 +257,12 @@ TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
         {"a row of another definition",
          [&](HostQueueInput& in) { in.entity(picked).integer(4); },
          [&] { addRow("dm_elements", "dm_t", QStringLiteral("ДМ11"), 0, 0, 0); },
-         QStringLiteral("\nКоличество элементов в БД и чертеже не совпадает! Синхронизируйте чертеж!")},
+         QStringLiteral("\nКоличество элементов в БД (11) и чертеже (10) не совпадает! Нет в чертеже: ДМ11. Синхронизируйте чертеж!")},
         {"a name without a number",
          [&](HostQueueInput& in) { in.entity(picked).integer(4); },
          [&] { addRow("dm_elements", "dm", QStringLiteral("ДМ"), 0, 0, 0); },
-         QStringLiteral("\nКоличество элементов в БД и чертеже не совпадает! Синхронизируйте чертеж!")},
+         QStringLiteral("\nИмя элемента без номера в конце: «ДМ». Перенумерация не выполнена: дайте элементу имя с "
+                        "номером (в инспекторе объектов или в списке элементов) и повторите команду.")},
     };
     for (const Case& c : cases) {
         c.setUp();
@@ -272,7 +274,7 @@ TEST_F(ElementRenumberingTest, EveryCheckEndsTheCommandBeforeAnyWrite)
         ElementRenumbering::run();
         EXPECT_TRUE(out.text().endsWith(c.ending)) << c.what << ": " << out.text().toStdString();
         EXPECT_FALSE(out.text().contains(QStringLiteral("Перенумеровано")));
-        EXPECT_FALSE(out.text().contains(QStringLiteral("Query execution failed"))) << c.what;
+        EXPECT_FALSE(out.text().contains(QStringLiteral("Ошибка чтения"))) << c.what;
         EXPECT_EQ(rowNames(), rows) << c.what;
         EXPECT_EQ(blockNames(), shown) << c.what;
     }

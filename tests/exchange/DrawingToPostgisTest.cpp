@@ -148,7 +148,7 @@ TEST_F(ExchangeDbTest, CommandWritesOneLineStringPerEntityAndNoKeepsEarlierRows)
     EXPECT_EQ(items.first(), QStringLiteral("Все слои"));
     EXPECT_TRUE(items.contains(QStringLiteral("План")));
     EXPECT_TRUE(out.text().contains(QStringLiteral("Выбранный слой: Все слои")));
-    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭлементов чертежа обработано: 4\nРазмер geomFromDwg: 4\n"
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭлементов чертежа обработано: 4\n"
                                                  "\nЗаписано в таблицу geometries: 4 из 4\n")))
         << out.text().toStdString();
     EXPECT_EQ(db().rows("select id, ST_SRID(geom), ST_NPoints(geom) from geometries order by id"),

@@ -131,7 +131,7 @@ TEST(ExchangeProgram, ImportExportAndDrawingCommandsFromAScript)
               (QStringList{"9999|LINESTRING|2", "9999|LINESTRING|6", "9999|LINESTRING|12", "9999|LINESTRING|11"}));
 
     const QString exported = dir.filePath("out.json.gz");
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1\n").arg(exported))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nЭкспорт (Иерархическая структура) успешно завершен: %1\n").arg(exported))) << r.out.toStdString();
     const ExchangeRead read = readExchangeFile(exported);
     ASSERT_EQ(read.status, ExchangeRead::Ok);
     const QJsonObject root = QJsonDocument::fromJson(read.data).object();

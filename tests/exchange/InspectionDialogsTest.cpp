@@ -57,7 +57,7 @@ TEST_F(ExchangeDbTest, ExportDialogAndCommand)
     });
     HostTranscript out;
     cmdExportInspections();
-    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1.gz\n").arg(target)));
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭкспорт (Иерархическая структура) успешно завершен: %1.gz\n").arg(target)));
     EXPECT_EQ(readExchangeFile(target + QStringLiteral(".gz")).status, ExchangeRead::Ok);
 
     act([&](QWidget* w) { click(w, QStringLiteral("CancelBtn")); });

@@ -308,7 +308,7 @@ TEST_F(ExchangeDbTest, ExportWritesTheTreeAndAnExportFedBackWritesNothing)
     const QString path = dir() + QStringLiteral("/out.json");
     ASSERT_TRUE(exportInspections(conn(), 1, 2, false, path));
     EXPECT_EQ(out.text(), QStringLiteral("\nНачало экспорта (Иерархическая структура)...\n"
-                                         "\nЭкспорт (Tree) успешно завершен: %1.gz\n").arg(path));
+                                         "\nЭкспорт (Иерархическая структура) успешно завершен: %1.gz\n").arg(path));
     const ExchangeRead read = readExchangeFile(path + QStringLiteral(".gz"));
     ASSERT_EQ(read.status, ExchangeRead::Ok);
     const QJsonObject root = QJsonDocument::fromJson(read.data).object();
@@ -366,7 +366,7 @@ TEST_F(ExchangeDbTest, AnExportMissingTheRowsOfARefusedStatementSaysSo)
     const QString path = dir() + QStringLiteral("/partial.json");
     ASSERT_TRUE(exportInspections(conn(), 1, 2, false, path));
     EXPECT_FALSE(out.text().contains(QStringLiteral("успешно"))) << out.text().toStdString();
-    EXPECT_TRUE(out.text().contains(QStringLiteral("\nЭкспорт (Tree) завершен с ошибками: не все данные прочитаны из "
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\nЭкспорт (Иерархическая структура) завершен с ошибками: не все данные прочитаны из "
                                                    "базы данных (")))
         << out.text().toStdString();
     EXPECT_TRUE(out.text().endsWith(QStringLiteral("), их нет в файле %1.gz\n").arg(path))) << out.text().toStdString();
@@ -376,7 +376,7 @@ TEST_F(ExchangeDbTest, AnExportMissingTheRowsOfARefusedStatementSaysSo)
     db().exec("create table geometries (id serial primary key, geom geometry)");
     out.clear();
     ASSERT_TRUE(exportInspections(conn(), 1, 2, false, path));
-    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭкспорт (Tree) успешно завершен: %1.gz\n").arg(path))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭкспорт (Иерархическая структура) успешно завершен: %1.gz\n").arg(path))) << out.text().toStdString();
 }
 
 TEST_F(ExchangeDbTest, ExportWithoutGeometriesOrProjectAndWithTheAnalyticFilter)

@@ -215,10 +215,10 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
     EXPECT_TRUE(lines[2].startsWith("B-2;Песок 'мелкий';'=2+3;")) << lines[2].constData();
     EXPECT_TRUE(lines[3].isEmpty());
 
-    // Reading the export back changes nothing but the project of nothing (all codes match).
+    // Reading the export back changes nothing (all codes match, every value as stored), and says so.
     const QString before = catalogue();
     seen = import(form, path("out.csv"));
-    EXPECT_EQ(seen.last(), QStringLiteral("Импорт завершен: Создано новых: 0\nОбновлено существующих: 2"));
+    EXPECT_EQ(seen.last(), QStringLiteral("Импорт завершен: Создано новых: 0\nОбновлено существующих: 0\nБез изменений: 2"));
     EXPECT_EQ(catalogue(), before);
     EXPECT_EQ(db().scalar("select description from geology_ege_catalog where trim(code) = 'B-2'"), "=2+3");
 }

@@ -64,6 +64,8 @@ TEST(ObjectInspectorProgram, LoadingAnotherProjectClearsTheElementPage)
                              QStringLiteral("@window click Объект/ApplyBtn"),
                              QStringLiteral("@window set Объект/Name Чужое"),
                              "VELKA_LOADPROJECT", "@file " + projectB,
+                             // The mark inserted into A's drawing is not saved: asked, and given up.
+                             QStringLiteral("@dialog click Нет"),
                              QStringLiteral("@window click Объект/ApplyBtn")};
     const HostRun r = runHostScript(dir.path(), script);
     // The page of project A answered while A was open, and was gone after B was loaded.

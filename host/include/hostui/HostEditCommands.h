@@ -33,6 +33,10 @@ bool hostAnswerPromptWithClick(double x, double y);
 // The edit counts of the open drawings, taken by the command runner before a command runs.
 using DrawingEditCounts = std::vector<std::pair<const NcDbDatabase*, std::uint64_t>>;
 DrawingEditCounts hostDrawingEditCounts();
+// Before a command: each drawing changed since the last command ended (by a palette or a
+// module's window, outside any command) gets a barrier in the undo journal, so that U never
+// takes back an edit made before such a change.
+void hostNoteEditsOutsideCommands();
 // After the command: each drawing a command outside the host's own groups changed gets a barrier
 // in the undo journal.
 void hostNoteCommandEdits(const DrawingEditCounts& before, const QString& command);

@@ -60,9 +60,11 @@ Result run(const QString& typed)
     out.echo(QStringLiteral("\nКоманда: ") + name);
     // Edits of the open drawings are counted around the command, so that U
     // never passes a change the undo journal did not record.
-    const DrawingEditCounts before = hostDrawingEditCounts();
-    if (!isRunning())
+    if (!isRunning()) {
+        hostNoteEditsOutsideCommands();
         failureOfRun().clear();
+    }
+    const DrawingEditCounts before = hostDrawingEditCounts();
     ++runningDepth();
     const bool known = GetCommandStack()->invokeCommand(name.toStdWString().c_str());
     --runningDepth();

@@ -29,6 +29,9 @@ constexpr double kSnapPixels = 8;
 struct EditSession {
     QPointer<DrawingView> view;
     DrawingUndoJournal journal;
+    // The edit counts of the open drawings when the last command ended: a drawing changed since
+    // was changed outside any command (a palette, a dialog of a module).
+    DrawingEditCounts afterLastCommand;
 };
 
 std::unique_ptr<EditSession>& session()
@@ -265,10 +268,15 @@ void undoSteps(int count)
         QString command;
         bool barrier = false;
         if (!session() || !session()->journal.undo(db, &command, &barrier)) {
-            say(barrier ? QStringLiteral("Команду модуля %1 нельзя отменить командой U; более ранние изменения "
-                                         "чертежа не отменяются.")
-                              .arg(command)
-                        : QStringLiteral("Нечего отменять."));
+            if (!barrier)
+            say(QStringLiteral("Нечего отменять."));
+        else if (command.isEmpty())
+            say(QStringLiteral("Изменение чертежа вне команды (в палитре или окне модуля) нельзя отменить командой "
+                               "U; более ранние изменения чертежа не отменяются."));
+        else
+            say(QStringLiteral("Команду модуля %1 нельзя отменить командой U; более ранние изменения "
+                               "чертежа не отменяются.")
+                    .arg(command));
             break;
         }
         say(QStringLiteral("Отменено: %1").arg(command));
@@ -314,10 +322,34 @@ DrawingEditCounts hostDrawingEditCounts()
     return counts;
 }
 
+void hostNoteEditsOutsideCommands()
+{
+    if (!session())
+        return;
+    for (const auto& now : hostDrawingEditCounts()) {
+        const DrawingEditCounts& known = session()->afterLastCommand;
+        const auto was = std::find_if(known.begin(), known.end(), [&now](const auto& c) { return c.first == now.first; });
+        if (was == known.end() || was->second == now.second)
+            continue;
+        DrawingUndoJournal::Step step;
+        step.db = const_cast<NcDbDatabase*>(now.first);
+        step.barrier = true;
+        session()->journal.record(step);
+    }
+    session()->afterLastCommand = hostDrawingEditCounts();
+}
+
 void hostNoteCommandEdits(const DrawingEditCounts& before, const QString& command)
 {
     if (!session())
         return;
+    struct NoteCounts {
+        ~NoteCounts()
+        {
+            if (session())
+                session()->afterLastCommand = hostDrawingEditCounts();
+        }
+    } noteCounts;
     const NcEdCommand* found = GetCommandStack()->lookupCmd(command.toStdWString().c_str());
     // The host's own commands either are in the journal or change no entity.
     if (!found || QString::fromStdWString(found->groupName()).startsWith(QLatin1String("CADHOST")))

@@ -128,12 +128,16 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         }
         QString statement;
         if (match > 0) {
-            QStringList assignments;
-            for (int i = 0; i < names.size(); ++i)
+            // An entry already as the line gives it is not written, nor counted as updated.
+            QStringList assignments, differs;
+            for (int i = 0; i < names.size(); ++i) {
                 assignments << QStringLiteral("%1 = $%2").arg(names[i]).arg(i + 1);
-            statement = QStringLiteral("UPDATE geology_ege_catalog SET %1 WHERE ege_id = $%2")
+                differs << QStringLiteral("%1 IS DISTINCT FROM $%2").arg(names[i]).arg(i + 1);
+            }
+            statement = QStringLiteral("UPDATE geology_ege_catalog SET %1 WHERE ege_id = $%2 AND (%3) RETURNING ege_id")
                             .arg(assignments.join(QStringLiteral(", ")))
-                            .arg(values.size() + 1);
+                            .arg(values.size() + 1)
+                            .arg(differs.join(QStringLiteral(" OR ")));
             values << match;
         } else {
             names << QStringLiteral("project_id");
@@ -145,14 +149,14 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
                             .arg(names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
         }
         const sql::Result r = sql::execParams(conn, statement, values);
-        if (!r.commandOk()) {
+        if (match > 0 ? !r.tuplesOk() : !r.commandOk()) {
             result.faults << QStringLiteral("Строка %1: сервер базы данных отказал: %2")
                                  .arg(QString::number(n + 1), r.error().trimmed());
             ++result.failed;
             continue;
         }
         if (match > 0) {
-            ++result.updated;
+            ++(r.rows() > 0 ? result.updated : result.unchanged);
         } else {
             ++result.inserted;
             sql::rowsAddedTo(conn, QStringLiteral("geology_ege_catalog"), 1);

@@ -16,6 +16,7 @@ struct EgeCsvImport
     Status status = Done;
     int inserted = 0;
     int updated = 0;
+    int unchanged = 0;  // lines whose entry already held what they give
     int failed = 0;  // lines refused, by a cell or by the server
     QStringList faults;  // why, one a line: "Строка 3, столбец rho: «nan» — не число"
 };

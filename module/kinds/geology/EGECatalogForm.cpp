@@ -268,6 +268,8 @@ void EGECatalogForm::importCsv()
     QString message = QStringLiteral("Создано новых: %1\nОбновлено существующих: %2")
                           .arg(result.inserted)
                           .arg(result.updated);
+    if (result.unchanged > 0)
+        message += QStringLiteral("\nБез изменений: %1").arg(result.unchanged);
     if (result.failed > 0)
         message += QStringLiteral("\nСтрок с ошибками: %1\n").arg(result.failed) + result.faults.join(QLatin1Char('\n'));
     // Never "завершен" alone when a line was refused: the title says how it ended.

@@ -426,9 +426,10 @@ void TSGCatalogForm::onHeatExchangeMenuRequested(const QPoint& pos)
 
 void TSGCatalogForm::insertHeatExchangeColumn()
 {
+    // Before the current column; at the end when none is current (an empty table too).
     const QModelIndex current = ui->HeatExchangeView->currentIndex();
-    if (current.isValid())
-        m_heatModel->insertColumn(current.column(), {centredItem(QString()), centredItem(QString())});
+    m_heatModel->insertColumn(current.isValid() ? current.column() : m_heatModel->columnCount(),
+                              {centredItem(QString()), centredItem(QString())});
 }
 
 void TSGCatalogForm::removeHeatExchangeColumn()

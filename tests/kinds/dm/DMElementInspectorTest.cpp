@@ -115,6 +115,26 @@ TEST_F(InspectorTest, ShowsTheRowRoundedAndWritesUnchangedFieldsAsStored)
     EXPECT_NEAR(ref->position().y, 5.5, 1e-9);
 }
 
+// The block moved in the drawing and not yet synchronised (a MOVE after the
+// page was filled): a rename writes the name only, the block stays where the
+// drawing has it and the row keeps its coordinates for the sync to write.
+TEST_F(InspectorTest, ARenameAfterAnUnsyncedMoveLeavesTheBlockWhereItIs)
+{
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(page->blockId, NcDb::kForWrite);
+        ASSERT_TRUE(ref);
+        ref->setPosition(ref->position() + NcGeVector3d(0, 5, 0));
+    }
+    edit("Name")->setText(QStringLiteral("ДМ.001а"));
+    ASSERT_TRUE(page->applyChanges());
+    EXPECT_EQ(row(), QStringLiteral("dm|ДМ.001а|exist|1|1.23456|2.5|100.00049|0.3"));
+    NcDbObjectPointer<NcDbBlockReference> ref(page->blockId, NcDb::kForRead);
+    ASSERT_TRUE(ref);
+    EXPECT_NEAR(ref->position().x, 1.23456, 1e-9);
+    EXPECT_NEAR(ref->position().y, 7.5, 1e-9);
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("ДМ.001а"));
+}
+
 TEST_F(InspectorTest, NoNameQueryWithoutARenameAndANameOfAnotherPositionIsRefused)
 {
     StatementCounter counter(projectContext().connection());

@@ -213,6 +213,13 @@ TEST_F(TsgDbTest, HeatExchangeColumnsClearAndSave)
     EXPECT_EQ(heatCells(form), QStringList{":"});
     click(form, "SaveBtn");
     EXPECT_EQ(db().scalar("select heat_exchange_params from tsg_catalog"), "");
+
+    // A table left without a column, none current, takes a new one at its end.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    form.removeHeatExchangeColumn();
+    ASSERT_EQ(view->model()->columnCount(), 0);
+    form.insertHeatExchangeColumn();
+    EXPECT_EQ(heatCells(form), QStringList{":"});
 }
 
 TEST_F(TsgDbTest, HeatExchangeCsvExportAndImport)
