@@ -4,14 +4,12 @@
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "kinds/geology/EGEEditDialog.h"
-#include "kinds/tsg/TSGCatalogForm.h"
 #include "measures/CycleForm.h"
 #include "palettes/KindManagers.h"
 #include "palettes/KindPages.h"
 
 #include <QAction>
 #include <QAbstractItemView>
-#include <QTableView>
 #include <functional>
 #include <set>
 
@@ -200,14 +198,7 @@ protected:
                                      ASSERT_TRUE(form.loadCycle(2));
                                      form.exec();
                                  }};
-        ways["каталог ТСГ"] = {QStringLiteral("tsg_catalog"), QStringLiteral("catalog_id = 1"), [] {
-                                   TSGCatalogForm form;
-                                   auto* view = form.findChild<QTableView*>(QStringLiteral("TSGRecordsList"));
-                                   ASSERT_TRUE(view);
-                                   view->selectRow(0);
-                                   ASSERT_TRUE(form.currentRecord());
-                                   form.onSaveClicked();
-                               }};
+        ways["каталог ТСГ"] = {QStringLiteral("tsg_catalog"), QStringLiteral("catalog_id = 1"), saveTsgCatalogEntry};
         ways["каталог ИГЭ"] = {QStringLiteral("geology_ege_catalog"), QStringLiteral("ege_id = 1"), [] {
                                    EGEEditDialog d;
                                    d.loadEntry(1);
