@@ -68,11 +68,13 @@ struct Way
     QString table;
     QString key;
     std::function<void()> openAndSave;
+    // Opened as a modal form whose "Сохранить" the walk clicks.
+    bool modal = true;
 };
 
 // Clicks "Сохранить" (ApplyBTN or SaveBtn) of the next form that opens as a
 // modal dialog; message boxes get their default button.
-bool saveModalForm(QWidget* modal, QStringList* messages)
+bool saveModalForm(QWidget* modal, QStringList* messages, int* saved)
 {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         *messages << box->text();
@@ -84,6 +86,7 @@ bool saveModalForm(QWidget* modal, QStringList* messages)
     }
     for (const char* name : {"ApplyBTN", "SaveBtn"}) {
         if (auto* save = modal->findChild<QPushButton*>(QLatin1String(name))) {
+            ++*saved;
             save->click();
             // A form that stays open (a refusal) is closed: the row is compared anyway.
             if (modal->isVisible())
@@ -150,7 +153,7 @@ protected:
         db().exec(kWaysSeed);
         registerKindManagers();
         registerKindPalettePages();
-        HostDialogDriver::instance().setHandler([this](QWidget* modal) { return saveModalForm(modal, &m_messages); });
+        HostDialogDriver::instance().setHandler([this](QWidget* modal) { return saveModalForm(modal, &m_messages, &m_saved); });
     }
 
     void TearDown() override
@@ -198,17 +201,17 @@ protected:
                                      ASSERT_TRUE(form.loadCycle(2));
                                      form.exec();
                                  }};
-        ways["каталог ТСГ"] = {QStringLiteral("tsg_catalog"), QStringLiteral("catalog_id = 1"), saveTsgCatalogEntry};
+        ways["каталог ТСГ"] = {QStringLiteral("tsg_catalog"), QStringLiteral("catalog_id = 1"), saveTsgCatalogEntry, false};
         ways["каталог ИГЭ"] = {QStringLiteral("geology_ege_catalog"), QStringLiteral("ege_id = 1"), [] {
                                    EGEEditDialog d;
                                    d.loadEntry(1);
                                    EXPECT_TRUE(d.saveEntry());
-                               }};
+                               }, false};
         ways["паспорт позиции"] = {QStringLiteral("positions_attributes"), QStringLiteral("position_id = 1"), [] {
                                        PositionPassport p;
                                        ASSERT_TRUE(p.positionFound());
                                        p.applyChanges();
-                                   }};
+                                   }, false};
         return ways;
     }
 
@@ -224,9 +227,12 @@ protected:
             const QString view = a.view;
             (*ways)[kind + ": " + owner + " / " + text] = {
                 sheet ? kind + QStringLiteral("_inspection") : measTable(kind),
-                (sheet ? QStringLiteral("inspect_id") : measKey(kind)) + QStringLiteral(" = 1"), [make, text, view] {
+                (sheet ? QStringLiteral("inspect_id") : measKey(kind)) + QStringLiteral(" = 1"), [make, text, view, sheet] {
                     std::unique_ptr<QWidget> w = make();
+                    // A passport's measurements are "MeasuresView", an inspector page's "MeasTable".
                     auto* v = w->findChild<QAbstractItemView*>(view);
+                    if (!v && !sheet)
+                        v = w->findChild<QAbstractItemView*>(QStringLiteral("MeasTable"));
                     ASSERT_TRUE(v) << view.toStdString();
                     ASSERT_TRUE(chooseStoredRow(v)) << text.toStdString();
                     for (const OpeningAction& again : openingActions(w.get()))
@@ -235,6 +241,8 @@ protected:
                 }};
         }
     }
+
+    int m_saved = 0;
 
     QString rowText(const Way& way)
     {
@@ -280,7 +288,9 @@ TEST_F(SavedUnchangedWays, EveryWayInSavedUnchangedWritesNothing)
         const QString before = rowText(way);
         ASSERT_FALSE(before.isEmpty()) << name.toStdString();
         m_messages.clear();
+        m_saved = 0;
         way.openAndSave();
+        EXPECT_EQ(m_saved, way.modal ? 1 : 0) << name.toStdString() << ": forms saved";
         EXPECT_EQ(rowText(way), before) << name.toStdString() << "; messages: "
                                         << m_messages.join(QStringLiteral(" / ")).toStdString();
     }
