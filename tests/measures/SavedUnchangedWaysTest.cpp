@@ -42,6 +42,7 @@ const char* const kWaysSeed =
     "update tsg_catalog set condensator_area = null, vaporizer_eff = 0.000136, exchanger_length = 100000.0001;"
     "update geology_ege_catalog set color_hex = null, rho = 10.123;"
     "update positions_attributes set norm_id = null, roll = 0.000136, averagediff = 100000.0001;"
+    "update positions set position_type = null;"
     "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
     " (2, null, null, null, null);";
 
@@ -207,11 +208,15 @@ protected:
                                    d.loadEntry(1);
                                    EXPECT_TRUE(d.saveEntry());
                                }, false};
-        ways["паспорт позиции"] = {QStringLiteral("positions_attributes"), QStringLiteral("position_id = 1"), [] {
-                                       PositionPassport p;
-                                       ASSERT_TRUE(p.positionFound());
-                                       p.applyChanges();
-                                   }, false};
+        const auto savePositionPassport = [] {
+            PositionPassport p;
+            ASSERT_TRUE(p.positionFound());
+            p.applyChanges();
+        };
+        ways["паспорт позиции"] = {QStringLiteral("positions_attributes"), QStringLiteral("position_id = 1"),
+                                   savePositionPassport, false};
+        ways["паспорт позиции: позиция"] = {QStringLiteral("positions"), QStringLiteral("position_id = 1"),
+                                            savePositionPassport, false};
         return ways;
     }
 
@@ -266,7 +271,7 @@ const std::set<QString> kListedWays = {
     "tss: паспорт / Редактировать ведомость обследования", "tss: инспектор / Редактировать данные",
     "tsg: менеджер измерений", "tsg: менеджер ведомостей", "tsg: паспорт / Редактировать данные",
     "tsg: паспорт / Редактировать ведомость обследования", "tsg: инспектор / Редактировать данные",
-    "список циклов", "каталог ТСГ", "каталог ИГЭ", "паспорт позиции",
+    "список циклов", "каталог ТСГ", "каталог ИГЭ", "паспорт позиции", "паспорт позиции: позиция",
 };
 
 } // namespace
