@@ -42,7 +42,6 @@ const char* const kWaysSeed =
     "update tsg_catalog set condensator_area = null, vaporizer_eff = 0.000136, exchanger_length = 100000.0001;"
     "update geology_ege_catalog set color_hex = null, rho = 10.123;"
     "update positions_attributes set norm_id = null, roll = 0.000136, averagediff = 100000.0001;"
-    "update positions set position_type = null;"
     "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
     " (2, null, null, null, null);";
 
