@@ -2,6 +2,7 @@
 
 #include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "elements/SqlTransaction.h"
 #include "measures/CatalogStorage.h"
 #include "ui_CycleForm.h"
@@ -64,7 +65,23 @@ bool CycleForm::loadCycle(int cycleId)
         ui->StatusLabel->hide();
         ui->CycleStatus->hide();
     }
+    QStringList columns{QStringLiteral("number"), QStringLiteral("date_start"), QStringLiteral("date_end"),
+                        QStringLiteral("description")};
+    if (m_withStatus)
+        columns << QStringLiteral("cycle_status");
+    m_loaded.remember(this, columns, [this] { return fieldValues(); });
     return true;
+}
+
+QStringList CycleForm::fieldValues() const
+{
+    PGconn* conn = projectContext().connection();
+    auto date = [conn](const QDate& d) { return sql::literal(conn, d.toString(QStringLiteral("yyyy-MM-dd"))) + QStringLiteral("::date"); };
+    QStringList values{QString::number(ui->CycleNumber->value()), date(ui->DateBegin->date()),
+                       date(ui->DateEnd->date()), sql::literal(conn, ui->Description->toPlainText())};
+    if (m_withStatus)
+        values << QString::number(ui->CycleStatus->currentData().toInt());
+    return values;
 }
 
 void CycleForm::showEvent(QShowEvent* event)
@@ -86,6 +103,17 @@ void CycleForm::showEvent(QShowEvent* event)
 
 bool CycleForm::write(QString* error)
 {
+    if (m_editing) {
+        // One statement: the fields the user changed, the status with them.
+        const QString statement = LoadedRow::updateSql(QStringLiteral("cycles"), m_loaded.changes(fieldValues()),
+                                                       QStringLiteral("cycle_id = ") + QString::number(m_id));
+        if (statement.isEmpty())
+            return true;
+        const sql::Result r = sql::exec(projectContext().connection(), statement);
+        if (!r.ok())
+            *error = r.error().trimmed();
+        return r.ok();
+    }
     CycleRow row;
     row.id = m_editing ? m_id : -1;
     row.number = ui->CycleNumber->value();

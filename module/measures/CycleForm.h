@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LoadedRow.h"
 #include "measures/CatalogEntryDialog.h"
 
 #include <QMap>
@@ -8,7 +9,9 @@ namespace Ui {
 class CycleFormClass;
 }
 
-// Creates a measurement cycle or edits one (after loadCycle).
+// Creates a measurement cycle or edits one (after loadCycle). An edited cycle
+// gets only the fields the user changed written: an undated cycle stays
+// undated and a cycle without a number stays without one.
 class CycleForm : public CatalogEntryDialog
 {
     Q_OBJECT
@@ -27,7 +30,12 @@ protected:
     bool write(QString* error) override;
 
 private:
+    // The fields as the cycle's columns (number, dates, description, the
+    // status when shown), as statement literals.
+    QStringList fieldValues() const;
+
     Ui::CycleFormClass* ui;
+    LoadedRow m_loaded;
     QMap<int, QString> m_statusCaptions;
     bool m_withStatus = true;
     bool m_numberOffered = false;

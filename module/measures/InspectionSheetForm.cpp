@@ -101,6 +101,11 @@ void InspectionSheetForm::showRecord()
     showKindFields();
     if (w.PhotoLabel && m_record->loadPhoto(m_record->spec().table))
         showPhoto();
+    if (m_record->loaded && m_record->inspectId != -1)
+        m_loaded.remember(this, m_record->updateColumns(), [this] {
+            fillRecord();
+            return m_record->literalValues();
+        });
 }
 
 void InspectionSheetForm::showPhoto()
@@ -134,17 +139,24 @@ bool InspectionSheetForm::fillRecord()
 // The row and its photo land together or not at all.
 bool InspectionSheetForm::writeSheet(QString* error)
 {
+    const bool withPhoto = w.PhotoLabel && !m_record->photo.isNull() && (newSheet || m_photoChosen);
+    // A stored sheet gets only what the user changed; nothing changed, nothing is written.
+    QList<QPair<QString, QString>> changes;
+    if (!newSheet) {
+        changes = m_loaded.changes(m_record->literalValues());
+        if (changes.isEmpty() && !withPhoto)
+            return true;
+    }
     PGconn* conn = projectContext().connection();
     SqlTransaction transaction(conn);
     if (!transaction.isOpen()) {
         *error = QString::fromUtf8(PQerrorMessage(conn));
         return false;
     }
-    const bool written = newSheet ? m_record->insert(error) : m_record->update(error);
+    const bool written = newSheet ? m_record->insert(error) : m_record->updateChanged(changes, error);
     if (!written)
         return false;
-    if (w.PhotoLabel && !m_record->photo.isNull() && (newSheet || m_photoChosen)
-        && !m_record->savePhoto(m_record->spec().table)) {
+    if (withPhoto && !m_record->savePhoto(m_record->spec().table)) {
         *error = QString::fromUtf8(PQerrorMessage(conn));
         return false;
     }

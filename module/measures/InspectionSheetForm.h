@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+#include "core/LoadedRow.h"
+
 class KindInspectionRecord;
 class QCheckBox;
 class QComboBox;
@@ -42,7 +44,9 @@ struct SheetSaveStyle
 
 // One kind's inspection sheet dialog: shows a sheet record, edits it and on
 // "Сохранить" writes it (with its photo, in one transaction) under the rule
-// of one sheet per element and cycle. A record without an element (the
+// of one sheet per element and cycle. A stored sheet gets only the fields the
+// user changed written (a NULL flag or note left alone stays NULL); saved
+// unchanged, it writes nothing. A record without an element (the
 // managers' template) is filled and accepted without writing a row.
 class InspectionSheetForm : public QDialog
 {
@@ -107,6 +111,7 @@ private:
     void showPhoto();
 
     std::unique_ptr<KindInspectionRecord> m_record;
+    LoadedRow m_loaded;
     InspectionSheetWidgets w{};
     SheetSaveStyle m_saveStyle;
     QList<SheetCheck> m_checks;

@@ -1,8 +1,11 @@
 #include "measures/KindInspectionRecord.h"
 
+#include "core/LoadedRow.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/KindMeasure.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -138,6 +141,38 @@ QString KindInspectionRecord::insertSql() const
 QString KindInspectionRecord::updateSql() const
 {
     return fill(m_spec.updateTemplate, statementValues() << QString::number(inspectId));
+}
+
+QStringList KindInspectionRecord::updateColumns() const
+{
+    static const QRegularExpression columns(QStringLiteral("set\\s*\\(([^)]*)\\)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return columnNames(columns.match(m_spec.updateTemplate).captured(1));
+}
+
+QStringList KindInspectionRecord::literalValues() const
+{
+    QStringList values = statementValues();
+    const QVector<QVariant> params = statementParams();
+    for (QString& value : values) {
+        if (value.startsWith(QLatin1Char('$')))
+            value = textLiteral(params.value(value.midRef(1).toInt() - 1).toString());
+    }
+    return values;
+}
+
+bool KindInspectionRecord::updateChanged(const QList<QPair<QString, QString>>& changes, QString* error)
+{
+    if (m_style.refuseWithoutId && inspectId == -1)
+        return false;
+    const QString statement =
+        LoadedRow::updateSql(m_spec.table, changes, QStringLiteral("inspect_id=") + QString::number(inspectId));
+    if (statement.isEmpty())
+        return true;
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    if (!r.commandOk() && error)
+        *error = r.error();
+    return r.commandOk();
 }
 
 bool KindInspectionRecord::insert(QString* error)

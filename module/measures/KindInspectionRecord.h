@@ -72,6 +72,13 @@ public:
 
     QString insertSql() const;
     QString updateSql() const;
+    // The update's columns and their values (statementValues, a parameter
+    // given as its literal), in order.
+    QStringList updateColumns() const;
+    QStringList literalValues() const;
+    // Writes only these columns of the stored row (see LoadedRow); true, and
+    // nothing run, when there are none.
+    bool updateChanged(const QList<QPair<QString, QString>>& changes, QString* error = nullptr);
 
     const InspectionTableSpec& spec() const { return m_spec; }
 

@@ -201,6 +201,18 @@ QString KindMeasure::updateKeepingNullsSql(int measId) const
     return updateStatement(measId, true);
 }
 
+QStringList KindMeasure::rowValuesKeepingNulls() const
+{
+    auto id = [](int value) { return value == -1 ? QStringLiteral("NULL") : QString::number(value); };
+    QString date;
+    appendDateText(date, this->date.date());
+    QStringList values{QString::number(elementId), id(cycleId), id(deviceId), QLatin1Char('\'') + date + QLatin1Char('\'')};
+    for (int i = 0; i < valueCount(); ++i)
+        values << (std::isfinite(value(i)) ? valueText(i) : QStringLiteral("NULL"));
+    values << id(performerId);
+    return values;
+}
+
 QString KindMeasure::updateStatement(int measId, bool unsetAsNull) const
 {
     // An edit dialog's row keeps a missing value missing; an import's row needs its values.

@@ -54,6 +54,8 @@ public:
     // performer the record has not got (a stored NULL reads as -1) and a value
     // it has not got (not finite) are written as NULL, so the row keeps having none.
     QString updateKeepingNullsSql(int measId) const;
+    // The values of updateKeepingNullsSql one by one, in rowColumns' order.
+    QStringList rowValuesKeepingNulls() const;
 
     int valueCount() const { return m_spec->valueColumns.size(); }
     virtual double value(int index) const = 0;

@@ -56,8 +56,7 @@ bool MeasureEditDialog::loadMeasure(int measId)
     auto choose = [this](QComboBox* combo, int id, int& stored) {
         const int index = combo->findData(id);
         if (index < 0) {
-            if (m_rules.unlistedShowsNothing)
-                combo->setCurrentIndex(-1);
+            combo->setCurrentIndex(-1);
             return;
         }
         combo->setCurrentIndex(index);
@@ -86,6 +85,7 @@ bool MeasureEditDialog::loadMeasure(int measId)
     if (w.StatusLabel)
         w.StatusLabel->clear();
     w.ApplyBTN->setEnabled(true);
+    m_loaded.remember(this, columnNames(m_record->rowColumns()), [this] { return takeFields(); });
     return true;
 }
 
@@ -100,37 +100,45 @@ void MeasureEditDialog::showSaveError(const QString& error)
                          QMessageBox::Ok);
 }
 
-void MeasureEditDialog::saveMeasure()
+QStringList MeasureEditDialog::takeFields()
 {
-    if (m_measId == -1)
-        return;
     // The id a list gives; a list without a current item keeps the stored one.
-    auto chosen = [this](QComboBox* combo, int stored) {
-        return m_rules.unlistedShowsNothing && combo->currentIndex() < 0 ? stored : combo->currentData().toInt();
+    auto chosen = [](QComboBox* combo, int stored) {
+        return combo->currentIndex() < 0 ? stored : combo->currentData().toInt();
     };
     // The record takes an id its lists hold; with writesUnknownIds any other as chosen.
     auto take = [this](int (BaseMeasure::*set)(int), int id, int* field) {
         if ((m_record.get()->*set)(id) != 0 && m_rules.writesUnknownIds)
             *field = id;
     };
-    const int cycleId = chosen(w.CycleCombo, m_record->cycleId);
-    if (cycleId != m_cycleId) {
-        if (measureExistsForCycle(m_elementId, cycleId, m_record->measTable)) {
-            QMessageBox::warning(this, QStringLiteral("Внимание"), m_clashText, QMessageBox::Ok);
-            return;
-        }
-        take(&BaseMeasure::setCycleById, cycleId, &m_record->cycleId);
-    }
+    take(&BaseMeasure::setCycleById, chosen(w.CycleCombo, m_record->cycleId), &m_record->cycleId);
     m_record->date = w.dateTimeEdit->dateTime();
     take(&BaseMeasure::setDeviceById, chosen(w.ToolCombo, m_record->deviceId), &m_record->deviceId);
     take(&BaseMeasure::setPerformerById, chosen(w.PerformerCombo, m_record->performerId), &m_record->performerId);
     if (m_rules.writesUnknownIds)
         m_record->elementId = m_elementId;
     takeKindFields();
-    const sql::Result result = sql::exec(projectContext().connection(), m_record->updateKeepingNullsSql(m_measId));
-    if (!result.ok()) {
-        showSaveError(result.error());
+    return m_record->rowValuesKeepingNulls();
+}
+
+void MeasureEditDialog::saveMeasure()
+{
+    if (m_measId == -1)
         return;
+    const int cycleId = w.CycleCombo->currentIndex() < 0 ? m_record->cycleId : w.CycleCombo->currentData().toInt();
+    if (cycleId != m_record->cycleId && cycleId != m_cycleId
+        && measureExistsForCycle(m_elementId, cycleId, m_record->measTable)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), m_clashText, QMessageBox::Ok);
+        return;
+    }
+    const QString statement = LoadedRow::updateSql(m_record->measTable, m_loaded.changes(takeFields()),
+                                                   m_record->spec().idColumn + QLatin1Char('=') + QString::number(m_measId));
+    if (!statement.isEmpty()) {
+        const sql::Result result = sql::exec(projectContext().connection(), statement);
+        if (!result.ok()) {
+            showSaveError(result.error());
+            return;
+        }
     }
     accept();
 }

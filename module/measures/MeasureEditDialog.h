@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/LoadedRow.h"
+
 class KindMeasure;
 class QComboBox;
 class QDateTimeEdit;
@@ -31,9 +33,6 @@ struct MeasureEditWidgets
 // How a kind's edit form differs from the shared one.
 struct MeasureEditRules
 {
-    // A stored id missing from a list leaves that list without a current
-    // item, and a list without one keeps the stored id on save.
-    bool unlistedShowsNothing = false;
     // A chosen id the record's own lists lack is written as chosen (the
     // form's lists are the server's); the element id stays the stored one.
     bool writesUnknownIds = false;
@@ -45,8 +44,10 @@ struct MeasureEditRules
 
 // The dialog that moves one stored measurement to another cycle and changes
 // its date, device and performer; the values are shown and never written.
-// "Сохранить" stays disabled until a measurement was loaded; a refused UPDATE
-// keeps the dialog open with the server's message.
+// "Сохранить" stays disabled until a measurement was loaded; it writes only
+// the fields the user changed (a stored id missing from a list, a NULL one
+// too, leaves that list without a current item and the stored id kept); a
+// refused UPDATE keeps the dialog open with the server's message.
 class MeasureEditDialog : public QDialog
 {
     Q_OBJECT
@@ -79,7 +80,11 @@ protected:
     virtual void showSaveError(const QString& error);
 
 private:
+    // Takes the fields into the record; its values as the UPDATE writes them.
+    QStringList takeFields();
+
     std::unique_ptr<KindMeasure> m_record;
+    LoadedRow m_loaded;
     QString m_clashText;
     MeasureEditRules m_rules;
     MeasureEditWidgets w{};

@@ -1,5 +1,6 @@
 #include "projects/Position.h"
 
+#include "core/LoadedRow.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/ContourClass.h"
@@ -108,7 +109,14 @@ bool Position::load()
     name = r.text(0, 4);
     position_type = r.toInt(0, 5) != 0;
     loaded = true;
+    m_storedValues = writtenValues();
     return true;
+}
+
+QStringList Position::writtenValues() const
+{
+    return {QString::number(subobject_id), sql::literal(conn(), name),
+            position_type ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
 bool Position::loadChildren()
@@ -195,10 +203,14 @@ bool Position::loadContours()
 
 bool Position::update()
 {
-    return sql::execParams(conn(),
-                           QStringLiteral("update positions set (subobject_id, position, position_type) = ($1, $2, $3) "
-                                          "where  position_id = $4"),
-                           {QString::number(subobject_id), name, position_type ? QStringLiteral("1") : QStringLiteral("0"),
-                            QString::number(position_id)})
-        .commandOk();
+    const QStringList now = writtenValues();
+    const QString statement = LoadedRow::updateSql(
+        QStringLiteral("positions"),
+        changedColumns({QStringLiteral("subobject_id"), QStringLiteral("position"), QStringLiteral("position_type")},
+                       m_storedValues, now),
+        QStringLiteral("position_id = ") + QString::number(position_id));
+    if (!statement.isEmpty() && !sql::exec(conn(), statement).commandOk())
+        return false;
+    m_storedValues = now;
+    return true;
 }

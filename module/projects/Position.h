@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ContourClass;
 class DeformationProfileClass;
@@ -47,6 +48,12 @@ public:
     bool loadDeformationProfiles();
     bool loadThermalProfiles();
     bool loadContours();
-    // Writes subobject_id, name and the analytic flag of the position row.
+    // Writes subobject_id, name and the analytic flag of the position row,
+    // those that differ from the row as loaded or last written (a NULL flag
+    // left alone stays NULL); nothing changed, nothing is run.
     bool update();
+
+private:
+    QStringList writtenValues() const;
+    QStringList m_storedValues;
 };

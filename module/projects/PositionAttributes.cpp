@@ -1,6 +1,7 @@
 #include "projects/PositionAttributes.h"
 
 #include "core/DecimalValue.h"
+#include "core/LoadedRow.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 
@@ -38,6 +39,21 @@ QVector<QVariant> writtenValues(const PositionAttributes& a, bool withAttrId = f
     if (withAttrId)
         values.insert(9, QString::number(a.attr_id));
     return values;
+}
+
+// The columns of writtenValues, in order.
+const QStringList kWrittenColumns = {
+    QStringLiteral("position_id"), QStringLiteral("temperature_deep_min"), QStringLiteral("temperature_deep_max"),
+    QStringLiteral("temperature_h"), QStringLiteral("relativediff"), QStringLiteral("averagediff"),
+    QStringLiteral("roll"), QStringLiteral("constr_height"), QStringLiteral("norm_id"),
+    QStringLiteral("temperature_bf"), QStringLiteral("base_depth")};
+
+QStringList writtenLiterals(const PositionAttributes& a)
+{
+    QStringList literals;
+    for (const QVariant& v : writtenValues(a))
+        literals << sql::literal(projectContext().connection(), v.toString());
+    return literals;
 }
 
 } // namespace
@@ -87,6 +103,7 @@ bool PositionAttributes::load(int attrId, int positionId)
     if (std::isinf(base_depth))
         base_depth = temperature_deep_max;
     loaded = true;
+    m_storedValues = writtenLiterals(*this);
     return true;
 }
 
@@ -117,19 +134,20 @@ bool PositionAttributes::insert()
         return false;
     attr_id = r.toInt(0, 0);
     loaded = true;
+    m_storedValues = writtenLiterals(*this);
     return true;
 }
 
 bool PositionAttributes::update()
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("update positions_attributes set (position_id, temperature_deep_min,temperature_deep_max,"
-                       "temperature_h,relativediff,averagediff,roll,constr_height,norm_id,temperature_bf,base_depth) "
-                       "=($1,$2,$3,$4,$5,$6,$7,$8,$9,$11,$12) where attr_id=$10"),
-        writtenValues(*this, true));
-    if (!r.commandOk())
+    const QStringList now = writtenLiterals(*this);
+    const QString statement =
+        LoadedRow::updateSql(QStringLiteral("positions_attributes"), changedColumns(kWrittenColumns, m_storedValues, now),
+                             QStringLiteral("attr_id = ") + QString::number(attr_id));
+    if (!statement.isEmpty() && !sql::exec(projectContext().connection(), statement).commandOk())
         return false;
     loaded = true;
+    m_storedValues = now;
     return true;
 }
 

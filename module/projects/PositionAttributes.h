@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <limits>
 
 // The text as a number (C locale), or +inf when it does not read as one; an
@@ -37,6 +38,8 @@ public:
     // Exactly one row matches (either id may be -1 for "any").
     bool exists(int attrId, int positionId) const;
     bool insert();
+    // Writes the columns whose value differs from the row as loaded or last
+    // written (a NULL norm left alone stays NULL); nothing changed, nothing is run.
     bool update();
 
     QString deepMinText() const;
@@ -46,4 +49,8 @@ public:
     QString averageDiffText() const;
     QString rollText() const;
     QString constrHeightText() const;
+
+private:
+    // The row's values as loaded or last written, as the statements write them.
+    QStringList m_storedValues;
 };

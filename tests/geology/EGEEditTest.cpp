@@ -177,7 +177,8 @@ TEST_F(EGEEdit, ChecksInsertAndUpdate)
     ASSERT_TRUE(e.saveEntry());
     EXPECT_EQ(row(id, "rho, e_mod, phi, hatch_pattern_name, color_hex, description, coalesce(hatch_scale::text, 'null'), "
                       "project_id"),
-              QStringLiteral("1.23456789|12345678|NaN|OLD_PAT|#FFFFFF|новое|null|") + QString::number(m_project));
+              // The colour the user did not pick keeps its stored text.
+              QStringLiteral("1.23456789|12345678|NaN|OLD_PAT|red|новое|null|") + QString::number(m_project));
 
     // The entry's own code is accepted; a lone sign is no number: refused before anything is written.
     EGEEditDialog f;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "../kinds/KindDbFixture.h"
+#include "kinds/tsg/TSGCatalogForm.h"
 #include "nrxhostgate/hostdialogdriver.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 
 // Position 1 with one element of every kind (dm 11, ggs 12, rp 13, ts 14,
 // tsg 15, tss 16, igs 17), a measurement of each (id 1), sheets of the
@@ -102,3 +104,13 @@ protected:
     QStringList m_messages;
 };
 
+// The TSG catalogue with its first entry chosen, saved as it stands.
+inline void saveTsgCatalogEntry()
+{
+    TSGCatalogForm form;
+    auto* view = form.findChild<QTableView*>(QStringLiteral("TSGRecordsList"));
+    ASSERT_TRUE(view);
+    view->selectRow(0);
+    ASSERT_TRUE(form.currentRecord());
+    form.onSaveClicked();
+}

@@ -122,16 +122,6 @@ void saveLayers(int well)
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
-void saveTsgCatalogEntry()
-{
-    TSGCatalogForm form;
-    auto* view = form.findChild<QTableView*>(QStringLiteral("TSGRecordsList"));
-    ASSERT_TRUE(view);
-    view->selectRow(0);
-    ASSERT_TRUE(form.currentRecord());
-    form.onSaveClicked();
-}
-
 const std::vector<Door>& doors()
 {
     const QString elementNumbers = QStringLiteral("x = %1, y = %1, z = %1, h = %1");

@@ -5,23 +5,9 @@
 
 #include <QMessageBox>
 
-namespace {
-
-// A device or cycle missing from the lists shows nothing, so that Save keeps
-// the stored id instead of writing the first item's.
-MeasureEditRules dmEditRules()
-{
-    MeasureEditRules rules;
-    rules.unlistedShowsNothing = true;
-    return rules;
-}
-
-} // namespace
-
 DMMeasureEditDialog::DMMeasureEditDialog(QWidget* parent)
     : MeasureEditDialog(new DMMeasure,
-                        QStringLiteral("Выбранный цикл уже содержит измерения для этой деформационной марки"), parent,
-                        dmEditRules()),
+                        QStringLiteral("Выбранный цикл уже содержит измерения для этой деформационной марки"), parent),
       ui(new Ui::DMMeasureEditDialogClass)
 {
     ui->setupUi(this);

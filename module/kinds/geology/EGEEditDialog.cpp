@@ -311,6 +311,10 @@ void EGEEditDialog::loadEntry(int egeId)
                 setFieldValue(c.name, value);
             }
         }
+        QStringList columns;
+        QVector<QVariant> values;
+        if (entryValues(&columns, &values))
+            m_loaded.remember(this, columns, [this] { return entryLiterals(); });
     }
     updateHatchPreview();
 }
@@ -362,13 +366,9 @@ bool EGEEditDialog::isCodeUnique(const QString& code) const
     return r.tuplesOk() && r.rows() >= 1 && r.text(0, 0) == QLatin1String("0");
 }
 
-bool EGEEditDialog::saveEntry()
+bool EGEEditDialog::entryValues(QStringList* names, QVector<QVariant>* values)
 {
     PGconn* conn = projectContext().connection();
-    if (!conn)
-        return false;
-    QStringList names, assignments;
-    QVector<QVariant> values;
     for (const EGEColumnInfo& c : m_columns) {
         if (c.name == QLatin1String("project_id") || c.name == QLatin1String("ege_id"))
             continue;
@@ -378,13 +378,34 @@ bool EGEEditDialog::saveEntry()
             QString number;
             if (!numberText(c.name, text, &number))
                 return false;
-            values << number;
+            *values << number;
         } else {
-            values << (!v.isValid() || text.isEmpty() ? QVariant() : QVariant(text));
+            *values << (!v.isValid() || text.isEmpty() ? QVariant() : QVariant(text));
         }
-        names << sql::identifier(conn, c.name);
-        assignments << QStringLiteral("%1 = $%2").arg(names.last()).arg(values.size());
+        *names << sql::identifier(conn, c.name);
     }
+    return true;
+}
+
+QStringList EGEEditDialog::entryLiterals()
+{
+    QStringList names, literals;
+    QVector<QVariant> values;
+    entryValues(&names, &values);
+    for (const QVariant& v : values)
+        literals << (v.isNull() ? QStringLiteral("NULL") : sql::literal(projectContext().connection(), v.toString()));
+    return literals;
+}
+
+bool EGEEditDialog::saveEntry()
+{
+    PGconn* conn = projectContext().connection();
+    if (!conn)
+        return false;
+    QStringList names;
+    QVector<QVariant> values;
+    if (!entryValues(&names, &values))
+        return false;
     if (m_entryId < 1) {
         names << QStringLiteral("project_id");
         values << projectContext().ProjectID;
@@ -409,11 +430,11 @@ bool EGEEditDialog::saveEntry()
                               QStringLiteral("Не удалось сохранить ИГЭ:\n\n%1").arg(r.error()));
         return false;
     }
-    values << m_entryId;
-    const QString statement = QStringLiteral("UPDATE geology_ege_catalog SET %1 WHERE ege_id = $%2")
-                                  .arg(assignments.join(QStringLiteral(", ")))
-                                  .arg(values.size());
-    const sql::Result r = sql::execParams(conn, statement, values);
+    const QString statement = LoadedRow::updateSql(QStringLiteral("geology_ege_catalog"), m_loaded.changes(entryLiterals()),
+                                                   QStringLiteral("ege_id = ") + QString::number(m_entryId));
+    if (statement.isEmpty())
+        return true;
+    const sql::Result r = sql::exec(conn, statement);
     if (r.commandOk())
         return true;
     qDebug().noquote() << "UPDATE error:" << r.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LoadedRow.h"
 #include "kinds/geology/EGEColumns.h"
 
 #include <QColor>
@@ -52,6 +53,11 @@ private:
     // it as loaded, else the number typed, read as a file's number is; false
     // (with "Неверное числовое значение: …") for a text with no number.
     bool numberText(const QString& column, const QString& text, QString* out);
+    // The entry's columns (quoted) and the values the fields give them (NULL
+    // for an empty one); false when a number field is refused.
+    bool entryValues(QStringList* names, QVector<QVariant>* values);
+    // The same values as statement literals.
+    QStringList entryLiterals();
 
     struct StoredNumber
     {
@@ -63,6 +69,8 @@ private:
     QList<EGEColumnInfo> m_columns;
     QMap<QString, QWidget*> m_fields;
     QMap<QString, StoredNumber> m_storedNumbers;
+    // An edited entry writes only the fields the user changed (no colour stays none).
+    LoadedRow m_loaded;
     int m_entryId = -1;
     QColor m_color = Qt::white;
     QLabel* m_preview = nullptr;

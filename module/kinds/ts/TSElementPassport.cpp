@@ -556,8 +556,10 @@ void TSElementPassport::runInspectionForm(bool copy)
         return;
     form->isNewSheet = copy;
     form->setStateId(m_stateId);
-    form->findChild<QLineEdit*>(QStringLiteral("Depth"))->setText(fieldNumberText(m_depth, 2));
-    form->findChild<QLineEdit*>(QStringLiteral("Heigth"))->setText(fieldNumberText(m_h, 2));
+    // The edited sheet shows and keeps its own depth and height; a copy starts
+    // from the well's current ones, exactly as stored.
+    if (copy)
+        form->takeDepthAndHeight(m_depth, m_h);
     if (form->exec() == QDialog::Accepted)
         afterInspectionChange(copy ? QStringLiteral("Для термоскважины %1 создана ведомость обследования")
                                    : QStringLiteral("Для термоскважины %1 обновлена ведомость обследования"));

@@ -50,6 +50,13 @@ void TSInspectionForm::showKindFields()
     ui->Heigth->setText(m_shownH);
 }
 
+void TSInspectionForm::takeDepthAndHeight(double depth, double h)
+{
+    record.depth = depth;
+    record.h = h;
+    showKindFields();
+}
+
 bool TSInspectionForm::fillKindFields()
 {
     double depth = record.depth, h = record.h;

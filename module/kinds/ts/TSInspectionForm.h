@@ -22,6 +22,9 @@ public:
     TSInspectionRecord& record;
     bool& isNewSheet = newSheet;
 
+    // Shows these as the sheet's depth and height (a copy starting from its well's).
+    void takeDepthAndHeight(double depth, double h);
+
 protected:
     void showKindFields() override;
     // False (with a warning, record unchanged) when depth or height is no number.

@@ -328,7 +328,7 @@ void TSGCatalogForm::onSaveClicked()
     TSGCatalogRecord edited = *m_current;
     if (!readRecord(edited))
         return;
-    if (!edited.update()) {
+    if (!edited.update(m_current)) {
         reportFailure(edited.lastError());
         return;
     }

@@ -1,6 +1,7 @@
 #include "kinds/tsg/TSGCatalogRecord.h"
 
 #include "core/DecimalValue.h"
+#include "core/LoadedRow.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -14,6 +15,7 @@ const QString kColumns = QStringLiteral(
     "(name, note,   condensator_area, condensator_radius, condensatot_eff,  vaporizer_area, vaporizer_length, "
     "vaporizer_radius, vaporizer_eff,   exchanger_area, exchanger_length, exchanger_radius, exchanger_switch,  "
     "heat_exchange_params)");
+const QStringList kColumnNames = columnNames(kColumns.mid(1, kColumns.size() - 2));
 
 // Every digit the double holds: the shortest text that reads back as it.
 QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
@@ -57,7 +59,7 @@ bool TSGCatalogRecord::load(int id)
     return true;
 }
 
-QString TSGCatalogRecord::valuesText() const
+QStringList TSGCatalogRecord::columnValues() const
 {
     PGconn* conn = projectContext().connection();
     QStringList values{sql::literal(conn, name), sql::literal(conn, note)};
@@ -66,14 +68,14 @@ QString TSGCatalogRecord::valuesText() const
                      exchanger_switch})
         values << number(v);
     values << sql::literal(conn, heatExchangeText());
-    return values.join(QStringLiteral(", "));
+    return values;
 }
 
 int TSGCatalogRecord::insert()
 {
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral(" insert into tsg_catalog  ") + kColumns + QStringLiteral(" VALUES(") +
-                                        valuesText() + QStringLiteral(") returning catalog_id"));
+                                        columnValues().join(QStringLiteral(", ")) + QStringLiteral(") returning catalog_id"));
     if (!r.tuplesOk() || r.rows() != 1) {
         m_error = r.error();
         return -1;
@@ -82,11 +84,18 @@ int TSGCatalogRecord::insert()
     return catalog_id;
 }
 
-bool TSGCatalogRecord::update()
+bool TSGCatalogRecord::update(const TSGCatalogRecord* loaded)
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral(" update  tsg_catalog set  ") + kColumns + QStringLiteral(" =  (") +
-                                        valuesText() + QStringLiteral(") where catalog_id=%1").arg(catalog_id));
+    const QString key = QStringLiteral("catalog_id=") + QString::number(catalog_id);
+    const QString statement =
+        loaded ? LoadedRow::updateSql(QStringLiteral("tsg_catalog"),
+                                      changedColumns(kColumnNames, loaded->columnValues(), columnValues()), key)
+               : QStringLiteral(" update  tsg_catalog set  ") + kColumns + QStringLiteral(" =  (") +
+                     columnValues().join(QStringLiteral(", ")) + QStringLiteral(") where ") + key;
+    m_error.clear();
+    if (statement.isEmpty())
+        return true;
+    const sql::Result r = sql::exec(projectContext().connection(), statement);
     m_error = r.error();
     return r.commandOk();
 }

@@ -29,8 +29,10 @@ public:
     bool load(int id);
     // A new row; its id (also kept in the record), or -1 with the record unchanged.
     int insert();
-    // Writes every column of the row with the record's id (no row matched is still success).
-    bool update();
+    // Writes every column of the row with the record's id (no row matched is
+    // still success); with `loaded`, the record as it was read, only the
+    // columns whose value differs from it (none: nothing is run).
+    bool update(const TSGCatalogRecord* loaded = nullptr);
     // Deletes the row; the template entry (the context's current catalogue id)
     // is refused without a statement. A deleted record's id becomes -1.
     bool remove();
@@ -47,7 +49,8 @@ public:
     QString lastError() const { return m_error; }
 
 private:
-    QString valuesText() const;
+    // The columns' values as statement texts, in kColumns' order.
+    QStringList columnValues() const;
     QString m_error;
     // The stored heat-exchange text and the map read from it.
     QString m_loadedHeatText;

@@ -107,8 +107,9 @@ TEST_F(InspectionTest, EditAndLoadShowTheSheet)
     EXPECT_EQ(child<QCheckBox>(form, "MarkNumber")->layoutDirection(), Qt::RightToLeft);
     child<QCheckBox>(form, "MarkMark")->setChecked(true);
     form.save();
+    // Only the box the user ticked is written; the other keeps its stored 5.
     EXPECT_EQ(db().rows("select markmark, constructintegrity from dm_inspection where inspect_id = 70"),
-              QStringList{QStringLiteral("1|1")});
+              QStringList{QStringLiteral("1|5")});
     EXPECT_FALSE(form.loadInspection(999));
 }
 

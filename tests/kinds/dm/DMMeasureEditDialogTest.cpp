@@ -95,6 +95,7 @@ TEST_F(EditDialogTest, AFailingUpdateKeepsTheDialogOpenAndAMissingRowWritesNothi
     ASSERT_TRUE(dialog.loadMeasure(50));
     db().exec("create function refuse() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$;"
               "create trigger refuse before update on dm_meas for each row execute function refuse();");
+    child<QDateTimeEdit>(dialog, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 22), QTime(0, 0)));
     expectWarning();
     dialog.save();
     ASSERT_EQ(m_warnings.size(), 1);
@@ -114,6 +115,7 @@ TEST_F(EditDialogTest, ARowWithoutAnElevationIsSavedWithoutOne)
 {
     for (const char* stored : {"null", "'Infinity'", "'NaN'"}) {
         db().exec(QStringLiteral("update dm_meas set meas = %1 where meas_dm_id = 50").arg(QLatin1String(stored)));
+        const QString storedText = db().scalar("select coalesce(meas::text, 'null') from dm_meas where meas_dm_id = 50");
         DMMeasureEditDialog dialog;
         ASSERT_TRUE(dialog.loadMeasure(50)) << stored;
         dialog.show();
@@ -121,8 +123,9 @@ TEST_F(EditDialogTest, ARowWithoutAnElevationIsSavedWithoutOne)
         child<QDateTimeEdit>(dialog, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 3, 21), QTime(0, 0)));
         dialog.save();
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << stored;
-        EXPECT_EQ(db().rows("select date, meas is null from dm_meas where meas_dm_id = 50"),
-                  QStringList{QStringLiteral("2024-03-21|t")}) << stored;
+        // The elevation, not touched, is not written: none stays none, whatever it was stored as.
+        EXPECT_EQ(db().rows("select date, coalesce(meas::text, 'null') from dm_meas where meas_dm_id = 50"),
+                  QStringList{QStringLiteral("2024-03-21|") + storedText}) << stored;
     }
 }
 

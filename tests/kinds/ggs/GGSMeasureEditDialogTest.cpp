@@ -105,6 +105,7 @@ TEST_F(GgsDbTest, EditDialogWithoutARowOrWithARefusedUpdate)
               "create trigger refuse_edit before update on ggs_meas for each row execute function refuse();");
     GGSMeasureEditDialog d;
     ASSERT_TRUE(d.loadMeasure(1));
+    childNamed<QDateTimeEdit>(d, "dateTimeEdit")->setDateTime(QDateTime(QDate(2024, 5, 5), QTime(0, 0)));
     QStringList asked;
     answerOk(&asked);
     d.saveMeasure();

@@ -154,7 +154,8 @@ TEST_F(RpSheetTest, FormEditKeepsMovesAndClearsItsSheet)
         EXPECT_EQ(form.result(), int(QDialog::Accepted));
     }
     EXPECT_EQ(db().rows(QStringLiteral("select %1 from rp_inspection where inspect_id = 5").arg(kSheetColumns)),
-              QStringList{"21|1|0|0|0|0|0|0|старый|exist|0"});
+              // Boxes shown unticked and left so keep their stored NULL.
+              QStringList{"21|1|0||||||старый|exist|"});
     RPInspectionForm form;
     ASSERT_TRUE(form.loadInspection(5));
     chooseCycle(form, 2);

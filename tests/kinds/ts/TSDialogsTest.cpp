@@ -219,7 +219,8 @@ TEST_F(TsDialogTest, InspectionFormNewEditCopyAndChecks)
         child<QPushButton>(f, "ApplyBTN")->click();
         EXPECT_EQ(f.result(), int(QDialog::Accepted));
         EXPECT_EQ(db().rows("select cycle_id, note, depth, state_id from ts_inspection where inspect_id = 80"),
-                  (QStringList{QStringLiteral("1|о'к|2.5|%1").arg(child<QComboBox>(f, "StateCombo")->currentData().toString())}));
+                  // The stored state the list lacks is kept: the user chose none.
+                  (QStringList{QStringLiteral("1|о'к|2.5|unknown")}));
         EXPECT_EQ(db().scalar("select note from ts_inspection where inspect_id = 81"), QStringLiteral("B"));
     }
     boxes.clear();
