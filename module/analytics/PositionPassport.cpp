@@ -203,6 +203,7 @@ void PositionPassport::setUpViews()
         view->setModel(pair.second);
         view->verticalHeader()->setDefaultSectionSize(16);
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        keepHeaderTitlesWhole(view->horizontalHeader());
         view->setWordWrap(true);
         connect(view, &QAbstractItemView::doubleClicked, this, &PositionPassport::onStateCellDoubleClicked);
     }
@@ -848,7 +849,7 @@ void PositionPassport::loadDeformationStates()
     m_deformationModel->clear();
     m_deformationModel->setHorizontalHeaderLabels(
         {QStringLiteral("Цикл"), QStringLiteral("Нет \nИзмерений"), QStringLiteral("Рабочие"),
-         QStringLiteral("Оограниченно \nРабочие"), QStringLiteral("Нерабочие"), QStringLiteral("Перемещение, мм"),
+         QStringLiteral("Ограниченно \nРабочие"), QStringLiteral("Нерабочие"), QStringLiteral("Перемещение, мм"),
          QStringLiteral("Состояние"), QStringLiteral("Отн. осадка"), QStringLiteral("Состояние"),
          QStringLiteral("Состояние \n деформ.")});
     m_deformationModel->setRowCount(range.size());

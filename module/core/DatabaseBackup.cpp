@@ -309,7 +309,7 @@ bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
     case PgDumpStatus::Succeeded:
         QMessageBox::information(parent, QStringLiteral("Успех"),
                                  QStringLiteral("Резервное копирование успешно завершено.\nФайл: ") + filePath);
-        hostPrint(QStringLiteral("\nБэкап создан: %1\n").arg(filePath));
+        hostPrint(QStringLiteral("\nРезервная копия базы данных создана: %1\n").arg(filePath));
         rememberedPgDumpPath() = program;
         return true;
     case PgDumpStatus::Failed:

@@ -8,6 +8,7 @@
 #include "ui_SQLForm.h"
 
 #include <QFile>
+#include <QMessageBox>
 
 const QString defaultPorts[3] = {QStringLiteral("5432"), QStringLiteral("3306"), QStringLiteral("1434")};
 
@@ -129,18 +130,60 @@ void SQLForm::saveParameters()
 void SQLForm::updateGeometry()
 {
     saveProjection();
-    projectContext().updateElementGeometries();
+    ui->ConnOutput->appendPlainText(projectContext().updateElementGeometries()
+                                        ? QStringLiteral("Геометрия элементов, контуров и профилей в PostGIS обновлена")
+                                        : QStringLiteral("Геометрия в PostGIS обновлена не полностью: нет соединения "
+                                                         "с базой данных или параметры проекции неверны"));
 }
+
+namespace {
+
+// Whether the project's working session is already the one the parameters name.
+bool sessionIsTheNamedOne(const ProjectContext& ctx)
+{
+    PGconn* conn = ctx.Connection;
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    const auto same = [](const char* value, const QString& text) { return QString::fromUtf8(value ? value : "") == text; };
+    return same(PQhost(conn), ctx.SQLHost) && same(PQport(conn), ctx.SQLPort) && same(PQdb(conn), ctx.SQLDatabase)
+           && same(PQuser(conn), ctx.SQLUser);
+}
+
+} // namespace
 
 void SQLForm::connectProject()
 {
     ProjectContext& ctx = projectContext();
+    // The same user on the same database keeps the session: the hold on the
+    // position's drawing, the position and the cycles stay; the lists are read again.
+    const bool sameSession = sessionIsTheNamedOne(ctx);
+    const bool working = ctx.Connection && PQstatus(ctx.Connection) == CONNECTION_OK;
+    // Without a working session there is no position, hold or cycle of it to lose.
+    if (working && !sameSession) {
+        const QString question =
+            QStringLiteral("Подключить проект к базе данных \"%1\" (сервер %2, порт %3, пользователь \"%4\")?\n\n"
+                           "Текущая позиция будет закрыта вместе с ее чертежом: несохраненные изменения чертежа "
+                           "в базу данных не попадут. Захват чертежа позиции будет снят, и чертеж сможет забрать "
+                           "другой пользователь. Исходный и текущий циклы будут сброшены.")
+                .arg(ctx.SQLDatabase, ctx.SQLHost, ctx.SQLPort, ctx.SQLUser);
+        if (QMessageBox::question(this, QStringLiteral("Подключение к базе данных"), question,
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
     if (ctx.checkConnection()) {
-        ctx.connectDatabase();
+        if (sameSession) {
+            ui->ConnOutput->appendPlainText(
+                QStringLiteral("Соединение с базой данных \"%1\" сохранено: текущая позиция, ее чертеж и циклы "
+                               "остались прежними, списки циклов, состояний и прогнозов прочитаны заново.")
+                    .arg(ctx.SQLDatabase));
+        } else {
+            ctx.connectDatabase();
+            ctx.setCurrentPosition(-1);
+            ctx.BaseCycleID = -1;
+            ctx.CurrentCycleID = -1;
+        }
         loadProjection();
-        ctx.setCurrentPosition(-1);
-        ctx.BaseCycleID = -1;
-        ctx.CurrentCycleID = -1;
         ctx.loadCycles();
         ctx.loadStates();
         ctx.loadPredictions();
@@ -154,10 +197,11 @@ void SQLForm::loadProjection()
     ProjectContext& ctx = projectContext();
     const sql::Result r = sql::exec(ctx.Connection,
                                     QStringLiteral("select proj4text from spatial_ref_sys where srid = 9999"));
-    if (r.tuplesOk() && r.rows() > 0) {
+    if (r.tuplesOk() && r.rows() > 0)
         ctx.Proj4 = r.text(0, 0);
+    // A database without the project's projection shows the one the project knows.
+    if (!ctx.Proj4.isEmpty())
         ui->Proj4Text->setPlainText(ctx.Proj4);
-    }
 }
 
 void SQLForm::saveProjection()

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Moves a box whose place (centred on a tall or high parent) would put its
-// title bar above the screen, or a side off it, back onto the screen.
+// Centres a box on its parent's window once it is laid out, and moves a box
+// whose place would put its title bar above the screen, or a side off it,
+// back onto the screen.
 class StayOnScreen : public QObject
 {
 public:
@@ -29,7 +30,10 @@ public:
             return;
         const QRect room = screen->availableGeometry();
         const QRect frame = box->frameGeometry();
+        // Centred on its window as it is once laid out (it may have grown after Qt placed it).
         QPoint at = frame.topLeft();
+        if (const QWidget* parent = box->parentWidget())
+            at = parent->window()->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
         at.setX(std::max(room.left(), std::min(at.x(), room.right() - frame.width() + 1)));
         at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - frame.height() + 1)));
         if (at != frame.topLeft())

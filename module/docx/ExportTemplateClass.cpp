@@ -16,8 +16,9 @@ ExportTemplateClass::ExportTemplateClass()
     const bool position = info.positionId != -1;
     addVariable(m_key_project_name, QStringLiteral("Наименование проекта"), info.projectName, TextVariable);
     addVariable(m_key_project_code, QStringLiteral("Шифр проекта"), info.projectCode, TextVariable);
-    addVariable(m_key_project_owner, QStringLiteral("Владелец проекта"), info.projectOwner, TextVariable);
-    addVariable(m_key_project_location, QStringLiteral("Местоположение проекта"), info.projectLocation, TextVariable);
+    // Named as the project's own fields are ("Организация", "Описание").
+    addVariable(m_key_project_owner, QStringLiteral("Организация"), info.projectOwner, TextVariable);
+    addVariable(m_key_project_location, QStringLiteral("Описание проекта"), info.projectLocation, TextVariable);
     addVariable(m_key_object_name, QStringLiteral("Наименование объекта"), position ? info.objectName : QString(), TextVariable);
     addVariable(m_key_subobject_name, QStringLiteral("Наименование подобъекта"), position ? info.subobjectName : QString(),
                 TextVariable);

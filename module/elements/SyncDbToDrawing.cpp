@@ -249,12 +249,15 @@ qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings&
         if (found.isNull()) {
             findings.report(QStringLiteral("не найдены в чертеже, вставлены"), kind.notFoundText, idText,
                             notFoundNamesMark ? &name : nullptr);
+            // A block brought from the database is no fault of the drawing: only one
+            // that could not be drawn is marked.
             if (run.inserter.insert(record, &made)) {
                 noteBlockForLaterFamilies(run, kind, record, made);
                 run.held.add(kind.elementTable, id);
                 ++run.inserted;
+            } else {
+                markErrorCircle(point, 10);
             }
-            markErrorCircle(point, 10);
             continue;
         }
         const ElementRecord drawn = ElementRecord::fromBlockReference(found, record.stateColors);

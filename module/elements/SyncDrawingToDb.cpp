@@ -271,58 +271,58 @@ const QVector<DrawingSyncFamily>& drawingSyncFamilies()
 {
     static const QVector<DrawingSyncFamily> families = {
         {ElementFamily::DM, QStringLiteral("dm_elements"),
-         QStringLiteral("Деформационная марка с аттрибутом element_id=%1 не найдена в базе данных \n"),
-         QStringLiteral("Деформационная марка с аттрибутом element_id=%1 не найдена в позиции \n"),
-         QStringLiteral("Обнаружена деформационная марка с дубликатом аттрибута element_id=%1 \n"),
-         QStringLiteral("Обнаружена деформационная марка с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Деформационная марка с атрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Деформационная марка с атрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена деформационная марка с дубликатом атрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена деформационная марка с дубликатом атрибута element_id=%1 \n"),
          QStringLiteral("Обнаружена деформационная марка с дубликатом имени %1 \n"),
          QStringLiteral("В базе данных найдено %1 деформационных марок, отсутсвующих в чертеже \n Выполнить их удаление "
                         "из базы данных")},
         {ElementFamily::TS, QStringLiteral("ts_elements"),
-         QStringLiteral("Термосвкажина  аттрибутом element_id=%1 не найдена в базе данных \n"),
-         QStringLiteral("Термосвкажина  аттрибутом element_id=%1 не найдена в позиции \n"),
-         QStringLiteral("Обнаружена термоскважина  с дубликатом аттрибута element_id=%1 \n"),
-         QStringLiteral("Обнаружена термоскважина  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Термосвкажина  атрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Термосвкажина  атрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена термоскважина  с дубликатом атрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена термоскважина  с дубликатом атрибута element_id=%1 \n"),
          QStringLiteral("Обнаружена термоскважина с дубликатом имени %1 \n"),
          QStringLiteral("В базе данных найдено %1 термоскважин, отсутсвующих в чертеже \n  Выполнить их удаление из "
                         "базы данных")},
         {ElementFamily::TSS, QStringLiteral("tss_elements"),
          QStringLiteral("Точка снегомерной съемки element_id=%1 не найдена в базе данных \n"),
-         QStringLiteral("Точка снегомерной съемки с аттрибутом element_id=%1 не найдена в позиции \n"),
-         QStringLiteral("Обнаружена точка снегомерной съемки  с дубликатом аттрибута element_id=%1 \n"),
-         QStringLiteral("Обнаружена точка снегомерной съемки  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Точка снегомерной съемки с атрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена точка снегомерной съемки  с дубликатом атрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена точка снегомерной съемки  с дубликатом атрибута element_id=%1 \n"),
          QStringLiteral("Обнаружена точка снегомерной съемки с дубликатом имени %1 \n"),
          QStringLiteral("В базе данных найдено %1 точек снегомерной съемки, отсутсвующих в чертеже \n  Выполнить их "
                         "удаление из базы данных")},
         {ElementFamily::GGS, QStringLiteral("ggs_elements"),
-         QStringLiteral("Гидрогеолдогическая скважина с аттрибутом element_id=%1 не найдена в базе данных \n"),
-         QStringLiteral("Гидрогеолдогическая скважина с аттрибутом element_id=%1 не найдена в позиции \n"),
-         QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом аттрибута element_id=%1 \n"),
-         QStringLiteral("Обнаружена гидрогеолдогическая скважина  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Гидрогеолдогическая скважина с атрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Гидрогеолдогическая скважина с атрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом атрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена гидрогеолдогическая скважина  с дубликатом атрибута element_id=%1 \n"),
          QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом имени %1 \n"),
          QStringLiteral("В базе данных найдено %1 гидрогеологических скважин, отсутсвующих в чертеже \n  Выполнить их "
                         "удаление из базы данных")},
         {ElementFamily::TSG, QStringLiteral("tsg_elements"),
-         QStringLiteral("Термостабилизатор с аттрибутом element_id=%1 не найдена в базе данных \n"),
-         QStringLiteral("Термостабилизатор с аттрибутом element_id=%1 не найдена в позиции \n"),
-         QStringLiteral("Обнаружен термостабилизатор  с дубликатом аттрибута element_id=%1 \n"),
-         QStringLiteral("Обнаружен термостабилизатор с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Термостабилизатор с атрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Термостабилизатор с атрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружен термостабилизатор  с дубликатом атрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружен термостабилизатор с дубликатом атрибута element_id=%1 \n"),
          QStringLiteral("Обнаружен термостабилизатор с дубликатом имени %1 \n"),
          QStringLiteral("В базе данных найдено %1 термостабилизаторов, отсутсвующих в чертеже \n  Выполнить их удаление "
                         "из базы данных")},
         {ElementFamily::IGS, QStringLiteral("igs_elements"),
-         QStringLiteral("Инженерно-геологическая скважина с аттрибутом element_id=%1 не найдена в базе данных \n"),
-         QStringLiteral("Инженерно-геологическая скважина с аттрибутом element_id=%1 не найдена в позиции \n"),
-         QStringLiteral("Обнаружена инженерно-геологическая с дубликатом аттрибута element_id=%1 \n"),
-         QStringLiteral("Обнаружена инженерно-геологическая скважина  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Инженерно-геологическая скважина с атрибутом element_id=%1 не найдена в базе данных \n"),
+         QStringLiteral("Инженерно-геологическая скважина с атрибутом element_id=%1 не найдена в позиции \n"),
+         QStringLiteral("Обнаружена инженерно-геологическая с дубликатом атрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружена инженерно-геологическая скважина  с дубликатом атрибута element_id=%1 \n"),
          QStringLiteral("Обнаружена инженерно-геологическая скважина с дубликатом имени %1 \n"),
          QStringLiteral("В базе данных найдено %1 инженерно-геологических скважин, отсутсвующих в чертеже \n  Выполнить "
                         "их удаление из базы данных")},
         {ElementFamily::RP, QStringLiteral("rp_elements"),
-         QStringLiteral("Репер с  аттрибутом element_id=%1 не найден в базе данных \n"),
-         QStringLiteral("Репер с  аттрибутом element_id=%1 не найден в позиции \n"),
-         QStringLiteral("Обнаружен репер  с дубликатом аттрибута element_id=%1 \n"),
-         QStringLiteral("Обнаружен репер  с дубликатом аттрибута element_id=%1 \n"),
+         QStringLiteral("Репер с  атрибутом element_id=%1 не найден в базе данных \n"),
+         QStringLiteral("Репер с  атрибутом element_id=%1 не найден в позиции \n"),
+         QStringLiteral("Обнаружен репер  с дубликатом атрибута element_id=%1 \n"),
+         QStringLiteral("Обнаружен репер  с дубликатом атрибута element_id=%1 \n"),
          QStringLiteral("Обнаружен репер с дубликатом имени %1 \n"),
          QStringLiteral("В базе данных найдено %1 реперов, отсутсвующих в чертеже \n  Выполнить их удаление из базы "
                         "данных")},
@@ -381,7 +381,7 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
         const NcGePoint3d point = record.insertionPoint();
         int elementId = 0;
         if (!record.elementId(&elementId)) {
-            hostPrint(QStringLiteral("Блок %1 не содержит числового аттрибута element_id \n").arg(name));
+            hostPrint(QStringLiteral("Блок %1 не содержит числового атрибута element_id \n").arg(name));
             markNotInDatabase(point);
             return;
         }

@@ -337,7 +337,7 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
             continue;
         }
         if (!resolvePosition(row)) {
-            say(QStringLiteral("Пропускаем элемент %1  ID %2").arg(row.name, QStringLiteral("-1")));
+            say(QStringLiteral("Пропускаем элемент %1").arg(row.name));
             continue;
         }
         if (touchesWaitingWrite(row))
@@ -345,7 +345,7 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         int elementId = -1;
         const MatchState state = elementsOf(row.positionId).match(row, &elementId);
         if (state == NoMatch) {
-            insertElement(row, QStringLiteral("Новый элемент %1  ID %2").arg(row.name, QStringLiteral("-1")));
+            insertElement(row, QStringLiteral("Новый элемент %1").arg(row.name));
         } else {
             Answer answer = yesToAll[state] ? YesToAll : noToAll[state] ? NoToAll : NoAnswer;
             if (answer == NoAnswer) {
@@ -353,11 +353,11 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
                 if (state == SameName)
                     text = QStringLiteral("Имена элементов совпадают  с бд %1 ID %2.                \n Выполнить замену?").arg(row.name, QString::number(elementId));
                 else if (state == SamePlace)
-                    text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление аттрибутов?")
+                    text = QStringLiteral("Координаты элемента %1  совпадают с бд  x=%2 y=%3 ID %4. \n Выполнить обновление атрибутов?")
                                .arg(row.name, QString::number(row.x, 'f', 4), QString::number(row.y, 'f', 4),
                                     QString::number(elementId));
                 else
-                    text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление аттрибутов?").arg(row.name);
+                    text = QStringLiteral("Элемент  %1  уже есть в БД                                  \nВыполнить обновление атрибутов?").arg(row.name);
                 // The user reads every line before the question.
                 flush();
                 answer = m_ask(state, text);

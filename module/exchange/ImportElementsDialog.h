@@ -19,7 +19,7 @@ class ImportElementsDialogClass;
 
 // Imports a list of elements from a delimited text file into the element
 // tables of their positions, or updates elements found by name anywhere in
-// the project ("Обновление аттрибутов по всей базе").
+// the project ("Обновление атрибутов по всей базе").
 class ImportElementsDialog : public QDialog
 {
     Q_OBJECT

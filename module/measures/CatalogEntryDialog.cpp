@@ -5,6 +5,7 @@
 #include "measures/CatalogStorage.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 CatalogEntryDialog::CatalogEntryDialog(QWidget* parent)
@@ -54,6 +55,12 @@ bool CatalogEntryDialog::startEditing(int id)
 
 void CatalogEntryDialog::SaveBtn_clicked()
 {
+    // Wrong input is said and left to be mended: the dialog stays open.
+    const QString fault = inputFault();
+    if (!fault.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), fault);
+        return;
+    }
     QString error;
     if (!write(&error)) {
         reportWriteFailure(error);

@@ -31,6 +31,8 @@ protected:
 
     // Writes the row; false with the server's message.
     virtual bool write(QString* error) = 0;
+    // What is wrong with the input, in the user's words; empty when it may be written.
+    virtual QString inputFault() const { return QString(); }
     // Notes what the fields show when the dialog first opens.
     void showEvent(QShowEvent* event) override;
 

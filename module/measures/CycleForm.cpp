@@ -101,6 +101,16 @@ void CycleForm::showEvent(QShowEvent* event)
     CatalogEntryDialog::showEvent(event);
 }
 
+QString CycleForm::inputFault() const
+{
+    const QDate start = ui->DateBegin->date();
+    const QDate end = ui->DateEnd->date();
+    if (end < start)
+        return QStringLiteral("Дата окончания цикла %1 раньше даты его начала %2. Исправьте даты.")
+            .arg(end.toString(QStringLiteral("dd.MM.yyyy")), start.toString(QStringLiteral("dd.MM.yyyy")));
+    return QString();
+}
+
 bool CycleForm::write(QString* error)
 {
     if (m_editing) {

@@ -28,6 +28,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The row, then its status when the table has one.
     bool write(QString* error) override;
+    QString inputFault() const override;
 
 private:
     // The fields as the cycle's columns (number, dates, description, the

@@ -92,6 +92,7 @@ void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model)
     model->setHorizontalHeaderLabels({QStringLiteral("Цикл измерений"), QStringLiteral("Дата измерений")});
     view->setModel(model);
     view->setColumnWidth(0, 220);
+    keepHeaderTitlesWhole(view->horizontalHeader());
     view->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 

@@ -15,6 +15,7 @@
 #include "measures/FieldNumber.h"
 #include "palettes/ElementListChanger.h"
 #include "palettes/ElementListDelegates.h"
+#include "palettes/ElementListDrawingSelection.h"
 #include "palettes/ElementListModel.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementOperations.h"
@@ -145,6 +146,8 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
     connect(ui->ReloadBtn, &QToolButton::clicked, this, &ElementList::reload);
     connect(ui->filter, &QLineEdit::textChanged, this, &ElementList::onFilterChanged);
     connect(m_model, &ElementListModel::cellChanged, this, &ElementList::onCellChanged);
+    m_drawingSelection = std::make_unique<ElementListDrawingSelection>(
+        [this](const QSet<QString>& ids) { selectElementRows(ids); });
 }
 
 ElementList::~ElementList() = default;
@@ -500,6 +503,32 @@ void ElementList::onSelectionChanged()
         ui->StatusLabel->clear();
     else
         ui->StatusLabel->setText(QStringLiteral("Выбрано: %1").arg(selectedSourceRows().size()));
+    if (m_followingDrawing)
+        return;
+    QVector<ElementListDrawingSelection::Block> blocks;
+    for (int row : selectedSourceRows())
+        blocks.append({blockDefNameOfCode(m_model->cell(row, TypeCol, kRole).toString()), m_model->text(row, IdCol)});
+    m_drawingSelection->pickBlocks(blocks);
+}
+
+void ElementList::selectElementRows(const QSet<QString>& elementIds)
+{
+    QItemSelection rows;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!elementIds.contains(m_model->text(row, IdCol)))
+            continue;
+        const QModelIndex shown = m_proxy->mapFromSource(m_model->index(row, NameCol));
+        if (shown.isValid())
+            rows.select(shown, shown);
+    }
+    if (rows.isEmpty())
+        return;
+    m_followingDrawing = true;
+    QItemSelectionModel* selection = ui->ElementsModel->selectionModel();
+    selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(rows.first().topLeft(), QItemSelectionModel::NoUpdate);
+    ui->ElementsModel->scrollTo(rows.first().topLeft());
+    m_followingDrawing = false;
 }
 
 QList<QAction*> ElementList::tableMenuActions() const

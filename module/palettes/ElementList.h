@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+class ElementListDrawingSelection;
 class ElementListProxyFilterModel;
 class QAction;
 class QStandardItem;
@@ -44,6 +45,8 @@ public:
     QVector<int> selectedSourceRows() const;
     void zoomToElement();
     void copySelection();
+    // Selects the rows of the elements with those ids (the blocks selected in the drawing).
+    void selectElementRows(const QSet<QString>& elementIds);
     // Makes the first scope item with that text current; false when none has it.
     bool selectScopeByText(const QString& text);
     void openPassport();
@@ -132,4 +135,6 @@ private:
     QVector<bool> m_visible;
     QMap<QString, QStringList> m_purgeTables;
     bool m_writingCell = false;  // the page's own writes to cells are no edits
+    std::unique_ptr<ElementListDrawingSelection> m_drawingSelection;
+    bool m_followingDrawing = false;  // rows selected after the drawing are not picked back
 };

@@ -48,6 +48,13 @@ QDialog* makePassport(const QString& elementTable, QWidget* parent, int elementI
     return it == passports().constEnd() ? nullptr : (*it)(parent, elementId);
 }
 
+QStringList passportTables()
+{
+    QStringList tables = passports().keys();
+    tables.sort();
+    return tables;
+}
+
 QString inspectorFamilyOfKind(int kindIndex)
 {
     switch (kindIndex) {

@@ -4,6 +4,7 @@
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -33,6 +34,8 @@ bool hasInspector(const QString& family);
 // Null when the family registered no page.
 QWidget* makeInspector(const QString& family, int elementId, const ElementRecord& record, NcDbObjectId blockId);
 QDialog* makePassport(const QString& elementTable, QWidget* parent, int elementId);
+// The element tables that registered a passport, in name order.
+QStringList passportTables();
 
 namespace detail {
 

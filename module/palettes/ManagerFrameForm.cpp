@@ -52,6 +52,7 @@ void ManagerFrameForm::setupFrame(const ManagerFrameWidgets& widgets)
     m_proxy->setSourceModel(m_model);
     w.view->setModel(m_proxy);
     w.view->setSortingEnabled(true);
+    w.view->sortByColumn(0, Qt::AscendingOrder);  // elements in name order
     w.view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     w.view->setSelectionMode(QAbstractItemView::SingleSelection);
     w.view->setContextMenuPolicy(Qt::CustomContextMenu);

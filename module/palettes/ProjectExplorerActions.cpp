@@ -39,7 +39,7 @@ void ProjectExplorerWidget::makeCurrentPosition()
     QFont font = item->font();
     font.setUnderline(true);
     item->setFont(font);
-    hostPrint(QStringLiteral("Установлена текущая позиция ID=%1").arg(data.id));
+    hostPrint(QStringLiteral("Установлена текущая позиция ID: %1 '%2'").arg(QString::number(data.id), item->text()));
     keepProjectChoices();
 }
 

@@ -159,7 +159,7 @@ TEST(Backup, DumpRestoresIntoAFreshDatabaseWithTheSameRows)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, "Успех");
     EXPECT_EQ(boxes[0].text, "Резервное копирование успешно завершено.\nФайл: " + file);
-    EXPECT_EQ(out.text(), QString("\nВыполняется резервное копирование базы данных '%1'...\n\nБэкап создан: %2\n")
+    EXPECT_EQ(out.text(), QString("\nВыполняется резервное копирование базы данных '%1'...\n\nРезервная копия базы данных создана: %2\n")
                               .arg(db.name(), file));
     EXPECT_EQ(rememberedPgDumpPath(), "pg_dump");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"копия.sql"}));  // no temporary left

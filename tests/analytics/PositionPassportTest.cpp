@@ -527,7 +527,7 @@ TEST_F(PositionPassportTest, StateTablesCycleByCycle)
     EXPECT_EQ(thermal->item(2, 5)->data(Qt::UserRole).toStringList(), QStringList{"ТС-2"});
 
     QStandardItemModel* deformation = p.deformationStatesModel();
-    EXPECT_EQ(headers(deformation), (QStringList{"Цикл", "Нет \nИзмерений", "Рабочие", "Оограниченно \nРабочие",
+    EXPECT_EQ(headers(deformation), (QStringList{"Цикл", "Нет \nИзмерений", "Рабочие", "Ограниченно \nРабочие",
                                                  "Нерабочие", "Перемещение, мм", "Состояние", "Отн. осадка", "Состояние",
                                                  "Состояние \n деформ."}));
     ASSERT_EQ(deformation->rowCount(), 3);

@@ -21,18 +21,31 @@
 #include "support/ScopedPassFile.h"
 #include "support/ServerText.h"
 #include "support/TestDatabase.h"
+#include "support/WindowFit.h"
 
 #include "../../host/src/nrxdbgate/DxfWriter.h"
 
+#include "hostui/HostApplicationSetup.h"
+#include "hostui/HostMainWindow.h"
 #include "nrxdbgate/NcApDocManager.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/colordialogs.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/hostinput.h"
+#include "palettes/KindPages.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMap>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -433,4 +446,122 @@ TEST_F(CommandWalk, EveryCountClaimedIsTheCountChanged)
             EXPECT_FALSE(hasRawServerText(out.text())) << out.text().toStdString();
         }
     }
+}
+
+namespace {
+
+// The smallest screen the program is used on.
+constexpr int kSmallWidth = 1366;
+constexpr int kSmallHeight = 768;
+
+// Whether this process draws on a screen of that size (an X screen the test
+// started for itself).
+bool onSmallScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->size() == QSize(kSmallWidth, kSmallHeight);
+}
+
+// Runs this one test again in an X screen of the small size.
+void runOnSmallScreen(const char* test)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) {
+        ADD_FAILURE() << "xvfb-run (package xvfb) is not installed";
+        return;
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("xvfb-run"),
+              {QStringLiteral("-a"), QStringLiteral("-s"),
+               QStringLiteral("-screen 0 %1x%2x24").arg(kSmallWidth).arg(kSmallHeight), QStringLiteral("env"),
+               QStringLiteral("QT_QPA_PLATFORM=xcb"), QCoreApplication::applicationFilePath(),
+               QStringLiteral("--gtest_filter=%1").arg(QLatin1String(test))});
+    ASSERT_TRUE(run.waitForFinished(15 * 60 * 1000));
+    const QString out = QString::fromUtf8(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+} // namespace
+
+// On a 1366 × 768 screen, the main window at its first start, every dialog
+// and palette a command of the table opens (up to the point where Esc or
+// Cancel ends it) and every kind's passport (from the kinds' registry of
+// pages) fit the screen with their frames: their buttons, tabs and column
+// titles whole, no designer's placeholder left.
+TEST_F(CommandWalk, EveryWindowFitsASmallScreen)
+{
+    if (!onSmallScreen()) {
+        runOnSmallScreen("CommandWalk.EveryWindowFitsASmallScreen");
+        return;
+    }
+    std::unique_ptr<QObject> fitting(installWindowFitting(*qApp));
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    auto window = std::make_unique<HostMainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QStringList problems = windowFitProblems(window.get());
+    EXPECT_LE(window->statusBar()->geometry().bottom(), window->height());
+
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
+    loadProject();
+    if (HasFatalFailure())
+        return;
+
+    QString command;
+    QSet<QWidget*> checked;
+    const auto check = [&](QWidget* shown) {
+        checked.insert(shown);
+        for (const QString& problem : windowFitProblems(shown))
+            problems << command + QStringLiteral(": ") + problem;
+    };
+    HostDialogDriver::instance().setHandler([&](QWidget* modal) {
+        if (!qobject_cast<QMenu*>(modal))
+            check(modal);
+        HostDialogActions::reject(modal);
+        return true;
+    });
+    HostFileAnswers::instance().setProvider([](const HostFileAnswers::Request&, QString* path) {
+        path->clear();
+        return true;
+    });
+    HostColorAnswers::instance().setProvider([](HostColorAnswers::Answer* answer) {
+        answer->ok = false;
+        return true;
+    });
+    // The windows a command leaves open (palettes, windows that do not wait).
+    const auto checkLeftOpen = [&] {
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !checked.contains(top) && !qobject_cast<QMenu*>(top))
+                check(top);
+    };
+    checkLeftOpen();
+
+    for (const CommandEntry& entry : commandTable()) {
+        command = QString::fromLatin1(entry.name);
+        HostQueueInput input;
+        HostTranscript out;
+        {
+            HostInputScope scope(&input);
+            entry.handler();
+        }
+        checkLeftOpen();
+        HostDialogDriver::instance().resetUnanswered();
+    }
+
+    // Each kind's passport, opened on a new element of its table.
+    for (const QString& table : kindpages::passportTables()) {
+        command = table;
+        std::unique_ptr<QDialog> passport(kindpages::makePassport(table, window.get(), -1));
+        ASSERT_TRUE(passport) << table.toStdString();
+        passport->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(passport.get()));
+        check(passport.get());
+    }
+    EXPECT_EQ(problems, QStringList());
+    // The window outlives the module's unloading, as in the program: this
+    // process ends with this test.
+    window.release();
 }

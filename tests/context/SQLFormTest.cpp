@@ -8,6 +8,7 @@
 #include "nrxhostgate/hostfiledialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -99,6 +100,17 @@ TEST(SQLForm, TestOfAnotherDatabaseKeepsTheProjectConnection)
     EXPECT_TRUE(ctx.checkConnection());
     EXPECT_EQ(database(), own.name());
 
+    // Before it switches, "Подключить" says what the switch does; refused, nothing changes.
+    QString asked;
+    HostDialogDriver::instance().answerNext([&asked](QWidget* box) {
+        asked = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        HostDialogActions::click(box, QStringLiteral("No"));
+    });
+    form.connectProject();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Захват чертежа позиции будет снят"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Текущая позиция будет закрыта"))) << asked.toStdString();
+    EXPECT_EQ(database(), own.name());
+    HostDialogDriver::instance().answerNext([](QWidget* box) { HostDialogActions::click(box, QStringLiteral("Yes")); });
     form.connectProject();
     EXPECT_EQ(database(), other.name());
 }
@@ -145,12 +157,26 @@ TEST(SQLForm, ConnectSaveAndProjection)
     EXPECT_EQ(db.scalar("SELECT proj4text FROM spatial_ref_sys WHERE srid = 9999"), proj4);
     EXPECT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().contains(
         QStringLiteral("Параметры проекции сохранены")));
+    // Updating the geometries says so.
+    child<QPushButton>(&form, "btn_updategeom")->click();
+    EXPECT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().endsWith(
+        QStringLiteral("Геометрия элементов, контуров и профилей в PostGIS обновлена")))
+        << child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().toStdString();
 
+    // The same user on the same database: the session, and with it the hold on the
+    // position's drawing, the position and the cycles stay; nothing is asked.
+    const int session = PQbackendPID(ctx.Connection);
+    HostDialogDriver::instance().resetUnanswered();
+    HostDialogActions::setText(&form, "Proj4Text", QString());
     form.connectProject();
-    EXPECT_EQ(ctx.PositionID, -1);
-    EXPECT_EQ(ctx.BaseCycleID, -1);
+    EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
+    EXPECT_EQ(PQbackendPID(ctx.Connection), session);
+    EXPECT_EQ(ctx.PositionID, 77);
+    EXPECT_EQ(ctx.BaseCycleID, 3);
     EXPECT_EQ(ctx.CycleOrder.size(), 1);
     EXPECT_EQ(ctx.Proj4, proj4);
+    EXPECT_EQ(child<QPlainTextEdit>(&form, "Proj4Text")->toPlainText(), proj4);
+    EXPECT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().contains(QStringLiteral("сохранено")));
     EXPECT_EQ(HostFileAnswers::instance().hasAnswer(), false);
 }
 

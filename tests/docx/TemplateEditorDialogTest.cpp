@@ -279,7 +279,7 @@ TEST_F(TemplateEditorDialogTest, EditModeShowsBindingsAndTheDelegateChoosesVaria
         items << (combo->itemData(i, Qt::AccessibleDescriptionRole).toString() == "separator" ? QString("--")
                                                                                                 : combo->itemText(i));
     EXPECT_EQ(items, (QStringList{QStringLiteral("Не выбрано"), QStringLiteral("Наименование проекта"), QStringLiteral("Шифр проекта"),
-                                  QStringLiteral("Владелец проекта"), QStringLiteral("Местоположение проекта"),
+                                  QStringLiteral("Организация"), QStringLiteral("Описание проекта"),
                                   QStringLiteral("Наименование объекта"), QStringLiteral("Наименование подобъекта"),
                                   QStringLiteral("Наименование позиции"), "--", "--", "Table"}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Наименование проекта"));

@@ -147,10 +147,10 @@ TEST_F(SyncDbToDrawingTest, PositionRunUpdatesReplacesInsertsAndMarks)
     // The other position's row is not part of the run.
     EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 6u);
 
+    // The block brought from the database (ДМ.001) is not marked: it is no fault.
     const auto marks = circles(drawing.db());
-    ASSERT_EQ(marks.size(), 5u);
-    const std::vector<std::pair<NcGePoint3d, double>> expected = {{NcGePoint3d(1, 2, 3), 10},
-                                                                  {NcGePoint3d(40, 50, 0), 10},
+    ASSERT_EQ(marks.size(), 4u);
+    const std::vector<std::pair<NcGePoint3d, double>> expected = {{NcGePoint3d(40, 50, 0), 10},
                                                                   {NcGePoint3d(60, 70, 0), 10},
                                                                   {NcGePoint3d(60, 70, 0), 9},
                                                                   {NcGePoint3d(80, 90, 0), 10}};
@@ -212,9 +212,8 @@ TEST_F(SyncDbToDrawingTest, CommandChecksThenClearsTheEarlierMarks)
     markErrorCircle(NcGePoint3d(500, 500, 0), 3);
     const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.1"), 7, 8, 0);
     cmdSyncDbToDrawing();
-    const auto marks = circles(drawing.db());
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_TRUE(marks[0].first.isEqualTo(NcGePoint3d(7, 8, 0)));
+    // The earlier mark is gone, and the block brought from the database gets none.
+    EXPECT_TRUE(circles(drawing.db()).empty());
     EXPECT_FALSE(findElementBlock("dm_def", "element_id", QString::number(a)).isNull());
 }
 
@@ -269,13 +268,13 @@ TEST_F(SyncDbToDrawingTest, ManyMarksGiveTheFirstFewLinesACountAndTheListFile)
                         .arg(i + 1)
                         .arg(ids[i]);
     expected += QStringLiteral("\n ... и ещё 7 (всего 12): не найдены в чертеже, вставлены");
-    expected += QStringLiteral("\n Все сообщения синхронизации (12) записаны в файл %1; места отмечены кругами на слое "
+    expected += QStringLiteral("\n Все сообщения синхронизации (12) записаны в файл %1; расхождения отмечены кругами на слое "
                                "VELKA_ERROR_SYNC")
                     .arg(QDir::toNativeSeparators(listPath));
     expected += QStringLiteral("\nЧертеж обновлен из БД: блоков вставлено 12, обновлено 0, заменено 0, удалено 0.\n");
     EXPECT_EQ(out.text(), expected);
     EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 12u);
-    EXPECT_EQ(circles(drawing.db()).size(), 12u);
+    EXPECT_TRUE(circles(drawing.db()).empty());  // blocks brought in are no faults
     QFile list(listPath);
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -79,21 +79,21 @@ protected:
     QString analysisText(DrawingSyncMode mode) const
     {
         const QString notInPosition = mode == DrawingSyncMode::Position
-                                          ? QStringLiteral("Деформационная марка с аттрибутом element_id=%1 не найдена в позиции \n").arg(x)
+                                          ? QStringLiteral("Деформационная марка с атрибутом element_id=%1 не найдена в позиции \n").arg(x)
                                           : QString();
         const QString written = mode == DrawingSyncMode::Drawing
                                     ? QStringLiteral("Записано в базу данных блоков: 4 из 4 (ДМ.001, ДМ.020, ТС.1, ГГС.1)\n")
                                     : QStringLiteral("Записано в базу данных блоков: 3 из 3 (ДМ.001, ТС.1, ГГС.1)\n");
         const QString ggsRepeat = mode == DrawingSyncMode::Drawing
-                                      ? QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом аттрибута element_id=%1 \n")
-                                      : QStringLiteral("Обнаружена гидрогеолдогическая скважина  с дубликатом аттрибута element_id=%1 \n");
+                                      ? QStringLiteral("Обнаружена гидрогеолдогическая скважина с дубликатом атрибута element_id=%1 \n")
+                                      : QStringLiteral("Обнаружена гидрогеолдогическая скважина  с дубликатом атрибута element_id=%1 \n");
         return QStringLiteral("\nАнализ чертежа:\n"
-                              "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
-                              "Обнаружена деформационная марка с дубликатом аттрибута element_id=%1 \n"
+                              "Деформационная марка с атрибутом element_id=999 не найдена в базе данных \n"
+                              "Обнаружена деформационная марка с дубликатом атрибута element_id=%1 \n"
                               "Обнаружена деформационная марка с дубликатом имени ДМ.001 \n")
                    .arg(a) +
                notInPosition +
-               QStringLiteral("Блок ДМ.bad не содержит числового аттрибута element_id \n") +
+               QStringLiteral("Блок ДМ.bad не содержит числового атрибута element_id \n") +
                ggsRepeat.arg(g) + written;
     }
 
@@ -221,8 +221,8 @@ TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksFor
     sets = loadDrawingSyncSets(position());
     ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Dwg, sets));
     EXPECT_EQ(out.text(), QStringLiteral("\nАнализ чертежа:\n"
-                                         "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
-                                         "Блок ДМ.bad не содержит числового аттрибута element_id \n"));
+                                         "Деформационная марка с атрибутом element_id=999 не найдена в базе данных \n"
+                                         "Блок ДМ.bad не содержит числового атрибута element_id \n"));
     EXPECT_EQ(errorLines(drawing->db()).size(), 4u);
     EXPECT_TRUE(circles(drawing->db()).empty());
 }
@@ -319,7 +319,7 @@ TEST_F(SyncDrawingToDbTest, AttributeTextsNeverReachAStatementRaw)
     auto sets = loadDrawingSyncSets(position());
     ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
     for (const Bad& b : bad)
-        EXPECT_TRUE(out.text().contains(QStringLiteral("Блок %1 не содержит числового аттрибута element_id \n").arg(b.name)))
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Блок %1 не содержит числового атрибута element_id \n").arg(b.name)))
             << b.name.toStdString();
     EXPECT_TRUE(out.text().contains(QStringLiteral("Записано в базу данных блоков: 2 из 2 (") + hostile + QStringLiteral(", )\n")))
         << out.text().toStdString();

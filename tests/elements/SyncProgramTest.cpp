@@ -218,7 +218,7 @@ TEST_F(SyncProgram, DatabaseToDrawing)
     }
     expectErrorLayerRedAndLocked(&saved.db);
     EXPECT_EQ(errorLayerEntities(&saved.db),
-              (QStringList{"circle (1.000, 2.000, 3.000) r10", "circle (30.000, 40.000, 0.000) r10",
+              (QStringList{"circle (30.000, 40.000, 0.000) r10",
                            "circle (50.000, 60.000, 0.000) r10", "circle (50.000, 60.000, 0.000) r9"}));
 
     VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "out");
@@ -250,7 +250,7 @@ TEST_F(SyncProgram, DrawingToDatabaseInPositionMode)
     r = run({"VELKA_SYNC_DWG_DB", "Position", "@dialog click Yes", "SAVEAS", "@file " + out});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     const QString analysis = QStringLiteral("\nАнализ чертежа:\n"
-                                            "Деформационная марка с аттрибутом element_id=999 не найдена в базе данных \n"
+                                            "Деформационная марка с атрибутом element_id=999 не найдена в базе данных \n"
                                             "Записано в базу данных блоков: 1 из 1 (ДМ.001)\n");
     EXPECT_TRUE(r.out.contains(analysis)) << r.out.toStdString();
     // The question's text is checked in-process (SyncDrawingToDbTest).

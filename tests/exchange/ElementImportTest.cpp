@@ -348,7 +348,7 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
     type->setCurrentIndex(type->findData(QStringLiteral("dm")));
     HostTranscript out;
     d.findChild<QPushButton*>("ImportBtn")->click();
-    EXPECT_EQ(out.text(), QStringLiteral("Новый элемент ДМ.10  ID -1Новый элемент ДМ.11  ID -1"));
+    EXPECT_EQ(out.text(), QStringLiteral("Новый элемент ДМ.10Новый элемент ДМ.11"));
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(db().rows("select element_name, type_id, position_id, x, y, z from dm_elements where element_id > 100 order by element_name"),
               (QStringList{"ДМ.10|dm|1|500100|6000100|101.5", "ДМ.11|dm|1|500200|6000200|102"}));
@@ -519,9 +519,9 @@ TEST_F(ExchangeDbTest, RunAsksPerStateAndRemembersTheAnswers)
     HostTranscript out;
     ASSERT_TRUE(run.run(rows));
     EXPECT_EQ(asked, (QStringList{"1:Имена элементов совпадают  с бд ДМ.1 ID 11.                \n Выполнить замену?",
-                                  "2:Координаты элемента X  совпадают с бд  x=500010.0000 y=6000010.0000 ID 12. \n Выполнить обновление аттрибутов?"}));
+                                  "2:Координаты элемента X  совпадают с бд  x=500010.0000 y=6000010.0000 ID 12. \n Выполнить обновление атрибутов?"}));
     EXPECT_EQ(out.text(), QStringLiteral("Пропускаем элемент ДМ.1  ID 11Обновление  элемента X  ID 12Пропускаем элемент ДМ.3  ID 13"
-                                         "Обновление  элемента ДМ.2  ID 12Обновление  элемента Y  ID 13Новый элемент Новый  ID -1"));
+                                         "Обновление  элемента ДМ.2  ID 12Обновление  элемента Y  ID 13Новый элемент Новый"));
     EXPECT_EQ(db().rows("select element_id, element_name from dm_elements where position_id = 1 order by element_id"),
               (QStringList{"11|ДМ.1", "12|ДМ.2", "13|Y", "101|Новый"}));
 }
@@ -669,7 +669,7 @@ TEST_F(ExchangeDbTest, PositionsNamedInTheFileAreCreatedOnce)
     out.clear();
     ASSERT_TRUE(nowhere.run(orphan));
     EXPECT_EQ(out.text().count(QStringLiteral("\n Позиция Без подобъекта не создана: ")), 1);
-    EXPECT_EQ(out.text().count(QStringLiteral("Пропускаем элемент C  ID -1")), 2);
+    EXPECT_EQ(out.text().count(QStringLiteral("Пропускаем элемент C")), 2);
     EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_name = 'C'"), QStringLiteral("0"));
 }
 
@@ -686,7 +686,7 @@ TEST_F(ExchangeDbTest, TsgRowsTakeTheCatalogueOfThePreviewAndUpdatesThatOfTheRun
     ElementImportRun run(conn(), {"tsg", "tsg_elements", true, 1, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
     ASSERT_TRUE(run.run(rows));
     EXPECT_EQ(db().rows("select element_name, position_id, h, e, catalog_id from tsg_elements"), QStringList{"ТСГ.1|2|1.5|4|2"});
-    EXPECT_TRUE(out.text().contains(QStringLiteral("Новый элемент ТСГ.1  ID -1")));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Новый элемент ТСГ.1")));
     // The statement itself is not shown: the command line is the user's, not the database's.
     EXPECT_FALSE(out.text().contains(QStringLiteral("insert"), Qt::CaseInsensitive));
 
@@ -1310,14 +1310,14 @@ TEST_F(ExchangeDbTest, RowsWrittenTogetherGiveWhatRowByRowWritingGives)
     const ScriptedRun& first = runs.first();
     EXPECT_TRUE(first.committed);
     EXPECT_EQ(first.asked, (QStringList{"1:Имена элементов совпадают  с бд A ID 101.                \n Выполнить замену?",
-                                        "2:Координаты элемента B  совпадают с бд  x=2.0000 y=2.0000 ID 101. \n Выполнить обновление аттрибутов?",
-                                        "2:Координаты элемента C  совпадают с бд  x=3.0000 y=3.0000 ID 11. \n Выполнить обновление аттрибутов?",
-                                        "2:Координаты элемента D  совпадают с бд  x=500000.0000 y=6000000.0000 ID 12. \n Выполнить обновление аттрибутов?",
-                                        "3:Элемент  E  уже есть в БД                                  \nВыполнить обновление аттрибутов?"}));
+                                        "2:Координаты элемента B  совпадают с бд  x=2.0000 y=2.0000 ID 101. \n Выполнить обновление атрибутов?",
+                                        "2:Координаты элемента C  совпадают с бд  x=3.0000 y=3.0000 ID 11. \n Выполнить обновление атрибутов?",
+                                        "2:Координаты элемента D  совпадают с бд  x=500000.0000 y=6000000.0000 ID 12. \n Выполнить обновление атрибутов?",
+                                        "3:Элемент  E  уже есть в БД                                  \nВыполнить обновление атрибутов?"}));
     EXPECT_TRUE(first.printed.startsWith(
-        "Новый элемент A  ID -1Замена элемента A  ID 101Обновление  элемента B  ID 101Замена элемента ДМ.1  ID 11"
-        "Пропускаем элемент C  ID 11Замена элемента ДМ.2  ID 12Пропускаем элемент D  ID 12Новый элемент E  ID -1"
-        "Обновление  элемента E  ID 102Новый элемент F  ID -1Замена элемента F  ID 103|"))
+        "Новый элемент AЗамена элемента A  ID 101Обновление  элемента B  ID 101Замена элемента ДМ.1  ID 11"
+        "Пропускаем элемент C  ID 11Замена элемента ДМ.2  ID 12Пропускаем элемент D  ID 12Новый элемент E"
+        "Обновление  элемента E  ID 102Новый элемент FЗамена элемента F  ID 103|"))
         << first.printed.toStdString();
     EXPECT_EQ(db().rows("select element_id, element_name, x, y, z from dm_elements order by 1"),
               (QStringList{"11|ДМ.1|3|3|3", "12|ДМ.2|500000|6000000|100", "13|ДМ.3|500020|6000020|100", "101|B|2|2|2",
@@ -1344,10 +1344,10 @@ TEST_F(ExchangeDbTest, ARowRefusedAmongOthersIsLeftOutAlone)
         });
     ASSERT_TRUE(result.committed);
     ASSERT_FALSE(theirs.isEmpty());
-    EXPECT_TRUE(result.printed.startsWith("Пропускаем элемент ДМ.1  ID 11Новый элемент A  ID -1Новый элемент Чужой  ID -1"
+    EXPECT_TRUE(result.printed.startsWith("Пропускаем элемент ДМ.1  ID 11Новый элемент AНовый элемент Чужой"
                                           "\n Элемент Чужой не записан в базу данных: "))
         << result.printed.toStdString();
-    EXPECT_TRUE(result.printed.endsWith("\nНовый элемент B  ID -1")) << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("\nНовый элемент B")) << result.printed.toStdString();
     EXPECT_EQ(db().rows("select element_name, x from dm_elements where element_id > 100 order by 1"),
               (QStringList{"A|20", "B|22", "Чужой|0"}));
     EXPECT_EQ(db().rows("select e.element_name from dm_dynprops join dm_elements e using (element_id) where element_id > 100"
@@ -1370,7 +1370,7 @@ TEST_F(ExchangeDbTest, AnUpdateOfARowChangedMeanwhileIsRefusedAlone)
     EXPECT_EQ(result.asked.size(), 2);
     EXPECT_TRUE(result.printed.contains("Обновление  элемента Y  ID 12\n Элемент Y не записан в базу данных: "))
         << result.printed.toStdString();
-    EXPECT_TRUE(result.printed.endsWith("Новый элемент Новый  ID -1Замена элемента ДМ.1  ID 11")) << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("Новый элемент НовыйЗамена элемента ДМ.1  ID 11")) << result.printed.toStdString();
     EXPECT_EQ(db().rows("select element_id, element_name, x, z from dm_elements where position_id = 1 order by 1"),
               (QStringList{"11|ДМ.1|8|8", "12|ДМ.2|500010|55", "13|ДМ.3|500020|100", "101|Новый|7|7"}));
 }

@@ -124,7 +124,7 @@ TEST(ExchangeProgram, ImportExportAndDrawingCommandsFromAScript)
     EXPECT_EQ(db.rows("select e.element_name, e.position_id, e.x, e.y, p.element_id is not null from dm_elements e "
                       "left join dm_dynprops p using(element_id) where e.element_id > 100 order by e.element_name"),
               (QStringList{"ДМ.1|2|500010.25|6000010.5|t", "ДМ.2|2|500020|6000020|t", "ДМ.3|2|500030|6000030|t"}));
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Новый элемент ДМ.1  ID -1\nНовый элемент ДМ.2  ID -1\nНовый элемент ДМ.3  ID -1")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Новый элемент ДМ.1\nНовый элемент ДМ.2\nНовый элемент ДМ.3")))
         << r.out.toStdString();
 
     EXPECT_EQ(db.rows("select ST_SRID(geom), GeometryType(geom), ST_NPoints(geom) from geometries order by id"),

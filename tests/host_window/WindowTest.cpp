@@ -416,8 +416,9 @@ TEST(HostMenuFile, TheManualsMenuPathsExist)
             ++named;
             const QString where = page.fileName() + QStringLiteral(": ") + m.captured(2);
             ASSERT_TRUE(commandOf.contains(m.captured(2))) << where.toStdString();
-            if (!m.captured(1).isEmpty())
+            if (!m.captured(1).isEmpty()) {
                 EXPECT_EQ(commandOf.value(m.captured(2)), m.captured(1)) << where.toStdString();
+            }
         }
     }
     // The first road names the menu of every command it uses.

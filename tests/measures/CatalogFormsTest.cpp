@@ -211,6 +211,32 @@ TEST_F(CatalogFormsTest, CreateAndEditACycle)
     EXPECT_EQ(db().scalar("select count(*) from cycles"), "3");
 }
 
+// A cycle that would end before it starts is not written: the user is told
+// why and the dialog stays open to mend the dates.
+TEST_F(CatalogFormsTest, ACycleEndingBeforeItStartsIsRefused)
+{
+    CyclesListForm form;
+    const QString before = db().scalar("select count(*) from cycles");
+    QString told;
+    HostDialogDriver::instance().answerNext([&told](QWidget* d) {
+        act::setText(d, "DateBegin", "2024-03-31");
+        act::setText(d, "DateEnd", "2024-03-01");
+        HostDialogDriver::instance().answerNext([&told](QWidget* box) {
+            told = box->findChild<QLabel*>("qt_msgbox_label")->text();
+            act::accept(box);
+        });
+        act::click(d, "SaveBtn");
+        EXPECT_TRUE(d->isVisible());
+        act::setText(d, "DateEnd", "2024-04-30");
+        act::click(d, "SaveBtn");
+    });
+    form.CreateBtn_clicked();
+    EXPECT_EQ(told, QStringLiteral("Дата окончания цикла 01.03.2024 раньше даты его начала 31.03.2024. Исправьте даты."));
+    EXPECT_EQ(db().scalar("select count(*) from cycles"), QString::number(before.toInt() + 1));
+    EXPECT_EQ(db().scalar("select count(*) from cycles where date_start = '2024-03-31' and date_end = '2024-04-30'"),
+              "1");
+}
+
 TEST_F(CatalogFormsTest, EditingADeletedCycleCannotSave)
 {
     CyclesListForm form;

@@ -191,13 +191,15 @@ TEST_F(InspectionManagerTest, AnEditedSheetChangesItsCellAndTheCurrentState)
     auto form = std::make_unique<ElementsInspectionsForm>();
     auto* view = form->findChild<QTableView*>(QStringLiteral("InspectionsView"));
     const QStringList before = tableRows(form->tableModel());
-    // The name and state columns and cells without a sheet open nothing.
+    // The view lists the marks in name order: ДМ2 first. The name and state columns
+    // and cells without a sheet open nothing.
+    ASSERT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("ДМ2"));
     for (int column : {0, 1, 2})
-        emit view->doubleClicked(view->model()->index(1, column));
+        emit view->doubleClicked(view->model()->index(0, column));
     EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
 
     answerSheet(2, QStringLiteral("lost"));
-    emit view->doubleClicked(view->model()->index(1, 3));
+    emit view->doubleClicked(view->model()->index(0, 3));
     EXPECT_EQ(sheetStates, QStringList{"exist"});
     EXPECT_EQ(tableRows(form->tableModel()), (QStringList{before.at(0), "ДМ2|Утрачен|--|Утрачен"}));
     EXPECT_EQ(form->tableModel()->item(1, 1)->data(Qt::UserRole).toString(), QStringLiteral("lost"));

@@ -16,6 +16,7 @@
 #include "nrxdbgate/NcApDocManager.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxdbgate/ncedDrawing.h"
+#include "nrxhostgate/hostdialogdriver.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -205,9 +206,43 @@ TEST_F(ObjectInspectorTest, ZoomCentresAndMakesTheBlockThePickfirstSet)
     NcEditor::instance()->removeReactor(&counter);
     ASSERT_EQ(ncedCommandLog().size(), 1u);
     EXPECT_EQ(ncedCommandLog()[0], L"_.zoom _Center 10.12,20.57 50");
-    EXPECT_EQ(counter.calls, 2);
+    // The row made current picked the block once; the zoom clears and picks it again.
+    EXPECT_EQ(counter.calls, 3);
     EXPECT_EQ(counter.seen, std::vector<NcDbObjectId>{dm11});
     EXPECT_EQ(pageText(), QStringLiteral("DM 11 kind 0"));
+}
+
+// A row clicked in the element list selects its block in the drawing, and the
+// inspector shows it; blocks selected in the drawing select their rows.
+TEST_F(ObjectInspectorTest, TheListAndTheDrawingFollowEachOther)
+{
+    ObjectInspectorToggle();
+    ElementList list;
+    auto* view = list.findChild<QTableView*>(QStringLiteral("ElementsModel"));
+    ASSERT_TRUE(HostDialogActions::clickItem(view, QStringLiteral("ДМ2")));
+    EXPECT_EQ(pickfirstIds(), std::vector<NcDbObjectId>{dm11});
+    EXPECT_EQ(pageText(), QStringLiteral("DM 11 kind 0"));
+
+    // An element whose block is not in the drawing clears the drawing's selection.
+    ASSERT_TRUE(HostDialogActions::clickItem(view, QStringLiteral("ИГС1")));
+    EXPECT_TRUE(pickfirstIds().empty());
+
+    const auto selectedIds = [&] {
+        QStringList ids;
+        for (int row : list.selectedSourceRows())
+            ids << list.tableModel()->text(row, ElementList::IdCol);
+        ids.sort();
+        return ids;
+    };
+    setPickfirstIds({dm12});
+    EXPECT_EQ(selectedIds(), QStringList{QStringLiteral("12")});
+    EXPECT_EQ(pageText(), QStringLiteral("DM 12 kind 0"));
+    EXPECT_EQ(pickfirstIds(), std::vector<NcDbObjectId>{dm12});
+    setPickfirstIds({dm11, dm12});
+    EXPECT_EQ(selectedIds(), (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
+    // A selection without elements leaves the list as it was.
+    setPickfirstIds({});
+    EXPECT_EQ(selectedIds(), (QStringList{QStringLiteral("11"), QStringLiteral("12")}));
 }
 
 TEST_F(ObjectInspectorTest, KindIndexesOfThePages)

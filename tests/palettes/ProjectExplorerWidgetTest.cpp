@@ -579,7 +579,7 @@ TEST_F(ProjectExplorerTest, MakeCurrentMovesTheUnderlineAlsoFromAHiddenRow)
     makeCurrent("Ангар");
     HostTranscript out;
     widget->makeCurrentPosition();
-    EXPECT_TRUE(out.text().contains("Установлена текущая позиция ID=4")) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains("Установлена текущая позиция ID: 4 '")) << out.text().toStdString();
     EXPECT_EQ(projectContext().PositionID, 4);
     EXPECT_TRUE(item("Ангар")->font().underline());
     EXPECT_FALSE(item("Поз.1")->font().underline());
@@ -622,7 +622,7 @@ TEST_F(ProjectExplorerTest, AReaderChoosesTheCurrentPositionWithoutAWrite)
     makeCurrent("Поз.2");
     HostTranscript out;
     widget->makeCurrentPosition();
-    EXPECT_TRUE(out.text().contains("Установлена текущая позиция ID=2")) << out.text().toStdString();
+    EXPECT_TRUE(out.text().contains("Установлена текущая позиция ID: 2 '")) << out.text().toStdString();
     EXPECT_EQ(projectContext().PositionID, 2);
     EXPECT_TRUE(item("Поз.2")->font().underline());
     EXPECT_FALSE(item("Поз.1")->font().underline());

@@ -200,7 +200,7 @@ TEST(NewUserRoadProgram, FromAnEmptyServerToAFirstReport)
                            " join objects o using (object_id)"),
               QStringList{QStringLiteral("Насыпь|Участок 1|ПК 10")});
     const QString position = created.rows("select position_id from positions").value(0);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Установлена текущая позиция ID=%1").arg(position))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Установлена текущая позиция ID: %1 '").arg(position))) << r.out.toStdString();
     EXPECT_EQ(created.rows("select number, date_start, date_end, description from cycles order by number"),
               (QStringList{QStringLiteral("1|2024-03-01|2024-03-31|весна"), QStringLiteral("2|2024-06-01|2024-06-30|лето")}));
     EXPECT_EQ(created.rows("select name, serial from devices"), QStringList{QStringLiteral("Нивелир|1234")});

@@ -232,7 +232,8 @@ QStringList cutTexts(QWidget* window, const QString& place)
 QStringList cutTextsShown(QWidget* window, const QString& place, QSize screen)
 {
     window->show();
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return {QStringLiteral("%1: the window was not shown").arg(place)};
     QApplication::processEvents();
     QStringList cut;
     if (window->minimumSizeHint().width() > screen.width() || window->minimumSizeHint().height() > screen.height())

@@ -50,8 +50,9 @@ BuiltMap buildPlanMap(const NcGePoint3dArray& marks, int paletteId, int method, 
             if (!folder.isEmpty() && !picture.isEmpty())
                 renderDrawingToPng(ncdbHostApplicationServices()->workingDatabase(),
                                    QDir(folder).filePath(picture + (method == 0 ? "-tin.png" : "-idw.png")), QSize(900, 800));
-            if (!savedAs.isEmpty())
+            if (!savedAs.isEmpty()) {
                 EXPECT_EQ(ncdbHostApplicationServices()->workingDatabase()->saveAs(savedAs.toStdWString().c_str()), Nc::eOk);
+            }
             for (const NcDbObjectIdArray* ids : {&dialog.hatchIds, &dialog.isoLineIds})
                 for (const NcDbObjectId& id : *ids) {
                     NcDbObjectPointer<NcDbEntity> e(id, NcDb::kForWrite);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTranslator>
 
@@ -18,17 +19,39 @@
 
 namespace {
 
-// Moves a window whose frame runs past its screen's free area back onto it,
-// its left and top edges first.
+// The frame the window manager gives a window around its contents: the real
+// one once the window is framed, else a title bar and thin borders.
+QMargins frameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (frame != inner)
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    return hostWindowFrameAllowance(window);
+}
+
+// Whether the window's frame lies on its screen's free area.
+bool frameOnScreen(const QWidget* window, const QRect& area)
+{
+    return area.contains(window->geometry().marginsAdded(frameMargins(window)));
+}
+
+// A window that runs past its screen's free area is made smaller (not below
+// its minimum size) and moved back onto it, its left and top edges first.
 void keepWindowOnScreen(QWidget* window)
 {
     QScreen* screen = window->screen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    if (area.contains(frame))
+    if (frameOnScreen(window, area))
         return;
+    const QMargins margins = frameMargins(window);
+    const QSize room = area.size().shrunkBy(margins);
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+    const QRect frame = window->geometry().marginsAdded(margins);
     QPoint to = frame.topLeft();
     if (frame.right() > area.right())
         to.setX(area.right() - frame.width() + 1);
@@ -36,8 +59,18 @@ void keepWindowOnScreen(QWidget* window)
         to.setY(area.bottom() - frame.height() + 1);
     to.setX(std::max(to.x(), area.left()));
     to.setY(std::max(to.y(), area.top()));
-    if (to != frame.topLeft())
+    if (to == frame.topLeft())
+        return;
+    // A framed window's position is its frame's; one not framed yet keeps room for its frame.
+    if (window->frameGeometry() != window->geometry())
         window->move(to);
+    else
+        window->move(to + QPoint(margins.left(), margins.top()));
+}
+
+bool isDialogOrWindow(const QWidget* widget)
+{
+    return widget->isWindow() && (widget->windowType() == Qt::Dialog || widget->windowType() == Qt::Window);
 }
 
 // Fits every window that is shown.
@@ -49,14 +82,27 @@ public:
         if (!watched->isWidgetType())
             return QObject::eventFilter(watched, event);
         auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && widget->isWindow())
+        if (event->type() == QEvent::Show && widget->isWindow()) {
             fitWindowToScreen(widget);
+            if (isDialogOrWindow(widget)) {
+                keepWindowOnScreen(widget);
+                // The window manager frames the window after it is shown: fitted again then.
+                widget->setProperty(kFramePending, true);
+            }
+        }
         // A window that grows while shown (a dialog given a wider text) stays on its screen.
-        if (event->type() == QEvent::Resize && widget->isWindow() && widget->isVisible()
-            && (widget->windowType() == Qt::Dialog || widget->windowType() == Qt::Window))
+        if (event->type() == QEvent::Resize && widget->isVisible() && isDialogOrWindow(widget))
             keepWindowOnScreen(widget);
+        if (event->type() == QEvent::Move && widget->isVisible() && isDialogOrWindow(widget)
+            && widget->property(kFramePending).toBool() && widget->frameGeometry() != widget->geometry()) {
+            widget->setProperty(kFramePending, false);
+            keepWindowOnScreen(widget);
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    static constexpr const char* kFramePending = "hostFramePending";
 };
 
 // Whether a label's text needs more than the width: a wrapped text by its longest word only.
@@ -107,6 +153,12 @@ QObject* installWindowFitting(QApplication& app)
     auto* fitter = new WindowFitter(&app);
     app.installEventFilter(fitter);
     return fitter;
+}
+
+QMargins hostWindowFrameAllowance(const QWidget* window)
+{
+    const int border = 4;
+    return QMargins(border, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), border, border);
 }
 
 void fitWindowToScreen(QWidget* window)

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -115,6 +116,13 @@ void HostMainWindow::updateTitle()
 
 bool HostMainWindow::event(QEvent* event)
 {
+    // Palettes docked together show as tabs of a bar the window makes itself: each
+    // tab with its palette's whole name, the bar scrolling where they do not fit.
+    if (event->type() == QEvent::ChildPolished)
+        if (auto* tabs = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child())) {
+            tabs->setElideMode(Qt::ElideNone);
+            tabs->setUsesScrollButtons(true);
+        }
     if (event->type() == QEvent::DynamicPropertyChange
         && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "moduleContext")
         updateTitle();

@@ -175,6 +175,9 @@ void buildHostMenus(QMainWindow* window, HostCommandLine* commandLine, const QSt
                 delete menu;
         }
     }
+    // The help menu's commands are in the help menu: not among the others.
+    for (const HostMenuItem& item : helpItems)
+        used.insert(item.command.toUpper());
     QVector<HostMenuItem> rest;
     for (const QString& name : moduleCommands)
         if (!used.contains(name))

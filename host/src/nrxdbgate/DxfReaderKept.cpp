@@ -162,8 +162,11 @@ bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxf
     // after it).
     const Pair* groups[6];
     std::copy(points, points + count, groups);
-    if (!std::is_sorted(groups, groups + count))
-        std::sort(groups, groups + count);
+    // Six at most, mostly in order already: sorted in place by insertion (std::sort's
+    // path for long ranges would be compiled in for this array too).
+    for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t j = i; j > 0 && groups[j] < groups[j - 1]; --j)
+            std::swap(groups[j], groups[j - 1]);
     std::string_view marker;
     if (r.find(100)) {
         for (const Pair* p = groups[0]; p != r.pairs.data();)

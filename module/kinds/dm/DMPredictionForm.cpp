@@ -1,6 +1,7 @@
 #include "kinds/dm/DMPredictionForm.h"
 #include "core/DateText.h"
 
+#include "core/NameQuestion.h"
 #include "core/DateTypedWhole.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
@@ -15,7 +16,7 @@
 #include "ui_DMPredictionForm.h"
 
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QDir>
 #include <QMessageBox>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -98,6 +99,7 @@ DMPredictionForm::DMPredictionForm(QWidget* parent) : QDialog(parent), ui(new Ui
     ui->ElementsView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->ElementsView->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->ElementsView->setSortingEnabled(true);
+    ui->ElementsView->sortByColumn(NameColumn, Qt::AscendingOrder);  // marks in name order
 
     ui->PredictionDate->setDate(QDate::currentDate());
     setUpDateEditor(ui->PredictionDate);
@@ -356,20 +358,21 @@ void DMPredictionForm::exportCsv()
         const QString message = QStringLiteral("Не удалось записать файл измерений %1").arg(path);
         hostPrint(message);
         QMessageBox::warning(this, QStringLiteral("Внимание"), message + QStringLiteral("\n") + error);
+        return;
     }
+    hostPrint(QStringLiteral("Прогноз записан в файл измерений %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void DMPredictionForm::savePrediction()
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Сохранить прогноз"), QStringLiteral("Имя"),
-                                               QLineEdit::Normal, ui->PredictionName->text(), &ok);
+    const QString name = askName(this, QStringLiteral("Сохранить прогноз"), QStringLiteral("Имя"), ui->PredictionName->text(), &ok);
     if (!ok || name.isEmpty())
         return;
     QString error;
     if (dmprediction::storePrediction(projectContext().connection(), name, predictionDate(), m_range,
                                       marksInModelOrder(), nullptr, &error)) {
-        hostPrint(QStringLiteral("Прогоз '%1' сохранен в БД").arg(name));
+        hostPrint(QStringLiteral("Прогноз '%1' сохранен в БД").arg(name));
         projectContext().loadPredictions();
     } else {
         hostPrint(QStringLiteral("Ошибка записи в БД %1").arg(error));

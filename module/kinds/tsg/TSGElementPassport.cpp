@@ -10,7 +10,7 @@ namespace {
 PassportKind tsgPassportKind()
 {
     PassportKind kind = passportTablesOf(QStringLiteral("tsg"), QStringLiteral("env_temp, exchanger_temp"));
-    kind.titleEmpty = QStringLiteral("TSGElementPassport");
+    kind.titleEmpty = QStringLiteral("Паспорт термостабилизационного элемента");
     kind.titleLoaded = QStringLiteral("Паспорт термостабилизационного элемента %1");
     kind.loadQuery = QStringLiteral(
         "select element_id, type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id, row_version "

@@ -7,7 +7,7 @@ namespace {
 PassportKind tssPassportKind()
 {
     PassportKind kind = passportTablesOf(QStringLiteral("tss"), QStringLiteral("meas_density, meas_heigth"));
-    kind.titleEmpty = QStringLiteral("TSSElementPassport");
+    kind.titleEmpty = QStringLiteral("Паспорт точки снегомерной съемки");
     kind.titleLoaded = QStringLiteral("Паспорт точки снегомерной съемки  %1");
     kind.valueCaptions = QStringList{QStringLiteral("Плотность СП"), QStringLiteral("Высота СП")};
     // The last letter of the first label is a Latin C, as the sheets have always shown it.

@@ -102,8 +102,11 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
     m_ui->PointData->setModel(m_pointProxy);
     keepHeaderTitlesWhole(m_ui->MeasData->horizontalHeader());
     keepHeaderTitlesWhole(m_ui->PointData->horizontalHeader());
+    // Marks in name order until the user sorts otherwise.
     m_ui->MeasData->setSortingEnabled(true);
     m_ui->PointData->setSortingEnabled(true);
+    m_ui->MeasData->sortByColumn(0, Qt::AscendingOrder);
+    m_ui->PointData->sortByColumn(0, Qt::AscendingOrder);
 
     m_stateFilter.start(this, m_ui->StateFilterBtn, [this] {
         updateSelectedStates();

@@ -1,5 +1,6 @@
 #include "maps/deformation/SettlementsMapForm.h"
 
+#include "core/NameQuestion.h"
 #include "NrxDbGate.h"
 #include "core/CsvText.h"
 #include "core/CycleComboStart.h"
@@ -25,7 +26,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -106,7 +106,7 @@ void SettlementsMapForm::buildForm()
     column->addLayout(grid, 0, 0, 1, 3);
 
     grid->addWidget(fixedLabel("label_2", QStringLiteral("Позиция"), this), 0, 0);
-    PositionLabel = named(new QLabel(QStringLiteral("TextLabel"), this), "Position");
+    PositionLabel = named(new QLabel(QStringLiteral("—"), this), "Position");
     PositionLabel->setMaximumHeight(150);
     grid->addWidget(PositionLabel, 0, 1, 2, 1);
     m_choice = SettlementChoice::build(grid, 2, this);
@@ -133,11 +133,11 @@ void SettlementsMapForm::buildForm()
     CSVExpBtn->setMinimumWidth(150);
     grid->addWidget(CSVExpBtn, 3, 4, 2, 1);
     grid->addWidget(fixedLabel("PolySelected", QStringLiteral("Вершин"), this), 4, 0);
-    ProfVertexCount = named(new QLabel(QStringLiteral("TextLabel"), this), "ProfVertexCount");
+    ProfVertexCount = named(new QLabel(QStringLiteral("—"), this), "ProfVertexCount");
     ProfVertexCount->setMaximumWidth(150);
     grid->addWidget(ProfVertexCount, 4, 1);
     grid->addWidget(fixedLabel("label_7", QStringLiteral("Длина, м"), this), 5, 0, 4, 1);
-    ProfLength = named(new QLabel(QStringLiteral("TextLabel"), this), "ProfLength");
+    ProfLength = named(new QLabel(QStringLiteral("—"), this), "ProfLength");
     ProfLength->setMaximumWidth(150);
     grid->addWidget(ProfLength, 5, 1, 4, 1);
     QGroupBox* selection = choiceGroup(QStringLiteral("Отбор элементов"), "groupBox_2", 5, 4);
@@ -255,9 +255,8 @@ void SettlementsMapForm::saveProfile()
     for (const DeformationProfilePoint& p : m_profile->points)
         names << p.name;
     bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Имя профиля"), QStringLiteral("Имя профиля"),
-                                               QLineEdit::Normal,
-                                               QStringLiteral("Профиль %1").arg(names.join(QLatin1Char('-'))), &ok);
+    const QString name = askName(this, QStringLiteral("Имя профиля"), QStringLiteral("Имя профиля"),
+                                 QStringLiteral("Профиль %1").arg(names.join(QLatin1Char('-'))), &ok);
     if (!ok || name.isEmpty())
         return;
     m_profile->name = name;

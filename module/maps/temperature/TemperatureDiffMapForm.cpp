@@ -1,5 +1,6 @@
 #include "maps/temperature/TemperatureDiffMapForm.h"
 
+#include "core/WholeTexts.h"
 #include "core/CycleComboStart.h"
 #include "core/HostOutput.h"
 #include "core/MeasuredValues.h"
@@ -268,6 +269,7 @@ void TemperatureDiffMapForm::computeDifferences()
     const int widths[] = {60, 80, 80, 80, 80};
     for (int c = 0; c < 5; ++c)
         m_ui->PointData->setColumnWidth(c, widths[c]);
+    keepHeaderTitlesWhole(m_ui->PointData->horizontalHeader());
 }
 
 NcGePoint3dArray TemperatureDiffMapForm::points() const

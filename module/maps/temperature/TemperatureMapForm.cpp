@@ -1,5 +1,6 @@
 #include "maps/temperature/TemperatureMapForm.h"
 
+#include "core/WholeTexts.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -210,6 +211,7 @@ void TemperatureMapForm::buildResultTable()
     const int widths[] = {60, 80, 80, 60, 80};
     for (int c = 0; c < 5; ++c)
         m_ui->PointData->setColumnWidth(c, widths[c]);
+    keepHeaderTitlesWhole(m_ui->PointData->horizontalHeader());
 }
 
 void TemperatureMapForm::recompute()

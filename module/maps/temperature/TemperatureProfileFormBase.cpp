@@ -1,7 +1,7 @@
 #include "maps/temperature/TemperatureProfileFormBase.h"
 
 #include "core/CsvText.h"
-
+#include "core/NameQuestion.h"
 #include "NrxDbGate.h"
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
@@ -19,7 +19,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -337,9 +336,8 @@ void TemperatureProfileFormBase::saveProfile()
         names << well.name;
     }
     bool accepted = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Сохранение профиля"), QStringLiteral("Имя"),
-                                               QLineEdit::Normal, QStringLiteral("Профиль %1").arg(names.join(' ')),
-                                               &accepted);
+    const QString name = askName(this, QStringLiteral("Сохранение профиля"), QStringLiteral("Имя"),
+                                 QStringLiteral("Профиль %1").arg(names.join(' ')), &accepted);
     if (!accepted || name.isEmpty())
         return;
     TermalProfileClass profile;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -129,7 +130,10 @@ TEST_F(PredictionFormTest, ExportFollowsTheModelWhateverTheViewsSort)
                 b->click();
     });
     HostFileAnswers::instance().push(path);
+    HostTranscript said;
     form.exportCsv();
+    // The user is told where the file went.
+    EXPECT_EQ(said.text(), QStringLiteral("Прогноз записан в файл измерений %1").arg(QDir::toNativeSeparators(path)));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
@@ -149,7 +153,7 @@ TEST_F(PredictionFormTest, SaveStoresTheNamedPrediction)
         input->accept();
     });
     form.savePrediction();
-    EXPECT_EQ(transcript.text(), QStringLiteral("Прогоз 'Прогноз А' сохранен в БД"));
+    EXPECT_EQ(transcript.text(), QStringLiteral("Прогноз 'Прогноз А' сохранен в БД"));
     EXPECT_EQ(db().rows("select name, prediction_date, begin_cycle_id, end_cycle_id from dm_predictions"),
               QStringList{QStringLiteral("Прогноз А|2024-03-31|1|3")});
     EXPECT_EQ(db().rows("select e.element_name, d.prediction_date, d.meas from dm_predictions_data d join dm_elements e using (element_id)"),

@@ -114,7 +114,7 @@ TEST(DMProgram, PredictionFromAHostScript)
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << r.out.toStdString();
     EXPECT_EQ(f.readAll(), QStringLiteral("Имя;Дата;Отметка;SN прибора\nДМ.001;31.03.2024;99.9910;00000").toUtf8());
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Прогоз 'Прогноз А' сохранен в БД"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Прогноз 'Прогноз А' сохранен в БД"))) << r.out.toStdString();
     EXPECT_EQ(db.rows("select name, prediction_date, begin_cycle_id, end_cycle_id from dm_predictions"),
               QStringList{QStringLiteral("Прогноз А|2024-03-31|1|3")});
     EXPECT_EQ(db.rows("select e.element_name, d.prediction_date, d.meas from dm_predictions_data d join dm_elements e using (element_id)"),

@@ -550,7 +550,8 @@ TEST_F(TsDbTest, TheImportsQuestionOpensOnTheScreen)
     const QRect room = d.screen()->availableGeometry();
     openThrough(d, file);
     givePerformerToAll(d);
-    const QPoint middles[] = {room.topLeft() + QPoint(40, 40), room.bottomRight() - QPoint(40, 40)};
+    // In the middle of the screen the box stands in the middle of the window.
+    const QPoint middles[] = {room.topLeft() + QPoint(40, 40), room.bottomRight() - QPoint(40, 40), room.center()};
     for (const QPoint& middle : middles) {
         SCOPED_TRACE(QStringLiteral("the window's middle at %1, %2").arg(middle.x()).arg(middle.y()).toStdString());
         d.move(middle - QPoint(d.frameGeometry().width() / 2, d.frameGeometry().height() / 2));
@@ -568,5 +569,11 @@ TEST_F(TsDbTest, TheImportsQuestionOpensOnTheScreen)
         ASSERT_FALSE(frame.isNull());
         EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
                                           << " on " << room.width() << "x" << room.height();
+        const QRect window = d.frameGeometry();
+        if (room.contains(window)) {
+            EXPECT_LE((frame.center() - window.center()).manhattanLength(), 2)
+                << frame.center().x() << "," << frame.center().y() << " in " << window.center().x() << ","
+                << window.center().y();
+        }
     }
 }

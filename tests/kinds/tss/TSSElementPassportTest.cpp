@@ -33,7 +33,7 @@ TEST_F(TssPassportTest, LoadShowsTheRowMeasurementsChartAndSheets)
 {
     TSSElementPassport p;
     EXPECT_EQ(p.objectName(), QStringLiteral("TSSElementPassportClass"));
-    EXPECT_EQ(p.windowTitle(), QStringLiteral("TSSElementPassport"));
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("Паспорт точки снегомерной съемки"));
     EXPECT_EQ(p.size(), QSize(885, 613));
     EXPECT_FALSE(p.findChild<QLineEdit*>(QStringLiteral("EText")));
     EXPECT_EQ(childNamed<QLabel>(p, "label_8")->text(), QStringLiteral("Тип конструкции"));
