@@ -46,23 +46,6 @@ namespace {
 // writer's LOCK TABLE, an upgrade's step) before it gives up.
 const int kLockWaitSeconds = 30;
 
-// Who keeps a table of the project's database locked so that no other
-// session may read it: said when pg_dump gave up waiting for it.
-QString exclusiveHolders(PGconn* conn)
-{
-    const sql::Result r = sql::exec(
-        conn, QStringLiteral("SELECT DISTINCT a.usename, a.application_name FROM pg_catalog.pg_locks l "
-                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE l.granted "
-                             "AND l.locktype = 'relation' AND l.mode = 'AccessExclusiveLock' "
-                             "AND l.pid <> pg_catalog.pg_backend_pid() "
-                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
-                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2"));
-    QVector<LockSession> sessions;
-    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
-        sessions.append({r.text(i, 0), r.text(i, 1)});
-    return lockHoldersText(sessions);
-}
-
 } // namespace
 
 QStringList pgDumpArguments(const PgDumpConnection& connection)
@@ -328,7 +311,7 @@ bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
                                             "сеансом (%2). Повторите резервное копирование, когда он завершит свою "
                                             "транзакцию.")
                                  .arg(kLockWaitSeconds)
-                                 .arg(exclusiveHolders(projectContext().Connection)));
+                                 .arg(tableLockHoldersText(projectContext().Connection, true)));
         return true;
     }
     QMessageBox::warning(parent, QStringLiteral("Ошибка pg_dump"),

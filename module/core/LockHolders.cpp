@@ -31,3 +31,18 @@ QString noWriteRightText(PGconn* conn)
                           "сервера или владелец проекта")
         .arg(QString::fromUtf8(PQdb(conn)));
 }
+
+QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly)
+{
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT DISTINCT a.usename, a.application_name FROM pg_catalog.pg_locks l "
+                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE l.granted "
+                             "AND l.locktype = 'relation' %1AND l.pid <> pg_catalog.pg_backend_pid() "
+                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2")
+                  .arg(exclusiveOnly ? QStringLiteral("AND l.mode = 'AccessExclusiveLock' ") : QString()));
+    QVector<LockSession> sessions;
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        sessions.append({r.text(i, 0), r.text(i, 1)});
+    return lockHoldersText(sessions);
+}

@@ -21,6 +21,11 @@ struct LockSession
 // when the server could not say whose it is.
 QString lockHoldersText(const QVector<LockSession>& sessions);
 
+// Who holds a lock on a table of the connection's database (only an
+// ACCESS EXCLUSIVE one, which keeps even readers out, when exclusiveOnly), as
+// lockHoldersText says it.
+QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly);
+
 // A statement the server refused, in the system's words (serverRefusal in
 // core/ServerRefusal.h): for want of the right to write, noWriteRightText.
 QString writeRefusalText(PGconn* conn, const sql::Result& refused);

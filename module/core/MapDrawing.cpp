@@ -61,7 +61,11 @@ double currentUcsAngle()
     return std::atan2(xAxis.y, xAxis.x);
 }
 
-void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
+namespace {
+
+// Opens model space's draw order for writing and hands it to change.
+template <typename Change>
+void changeDrawOrder(Change change)
 {
     NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
     NcDbBlockTableRecord* model = nullptr;
@@ -69,20 +73,22 @@ void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
         return;
     NcDbSortentsTable* order = nullptr;
     if (model->getSortentsTable(order, NcDb::kForWrite, true) == Nc::eOk) {
-        order->moveToBottom(ids);
+        change(order);
         order->close();
     }
     model->close();
 }
 
+} // namespace
+
+void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
+{
+    changeDrawOrder([&](NcDbSortentsTable* order) { order->moveToBottom(ids); });
+}
+
 void moveAboveBottomHatches(const NcDbObjectIdArray& ids)
 {
-    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
-    NcDbBlockTableRecord* model = nullptr;
-    if (!db || ncdbOpenNcDbObject(model, db->modelSpaceId(), NcDb::kForWrite) != Nc::eOk)
-        return;
-    NcDbSortentsTable* order = nullptr;
-    if (model->getSortentsTable(order, NcDb::kForWrite, true) == Nc::eOk) {
+    changeDrawOrder([&](NcDbSortentsTable* order) {
         NcDbObjectIdArray all, below;
         order->getFullDrawOrder(all);
         for (const NcDbObjectId& id : all) {
@@ -100,9 +106,7 @@ void moveAboveBottomHatches(const NcDbObjectIdArray& ids)
         for (const NcDbObjectId& id : ids)
             below.append(id);
         order->moveToBottom(below);
-        order->close();
-    }
-    model->close();
+    });
 }
 
 void rotateEntitiesToUcs(const NcDbObjectIdArray& ids, const NcGePoint3d& base)

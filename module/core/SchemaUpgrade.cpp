@@ -94,22 +94,6 @@ bool notAllowed(const sql::Result& r)
 // behind the step, so the wait is short and the step is left for a later load.
 const char* const kLockWait = "5s";
 
-// Who holds the tables of the project in sessions of their own, for a step
-// that could not have them.
-QString tableHolders(PGconn* conn)
-{
-    const sql::Result r = sql::exec(
-        conn, QStringLiteral("SELECT DISTINCT a.usename, a.application_name FROM pg_catalog.pg_locks l "
-                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid WHERE l.granted "
-                             "AND l.locktype = 'relation' AND l.pid <> pg_catalog.pg_backend_pid() "
-                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
-                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2"));
-    QVector<LockSession> sessions;
-    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
-        sessions.append({r.text(i, 0), r.text(i, 1)});
-    return lockHoldersText(sessions);
-}
-
 // Who loads: the server's administrator, the project's owner (who may pass
 // on his rights to the database, as its owner of earlier versions may), or
 // another user. A question that fails answers a user.
@@ -186,7 +170,7 @@ bool takeStepsTurn(PGconn* conn)
 QString busyTablesError(PGconn* conn)
 {
     return QStringLiteral("таблицы проекта заняты незавершенными транзакциями других сеансов (%1)")
-        .arg(tableHolders(conn));
+        .arg(tableLockHoldersText(conn, false));
 }
 
 // The names the steps resolve through. Until what users left in schema
