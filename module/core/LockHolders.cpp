@@ -25,13 +25,6 @@ QString writeRefusalText(PGconn* conn, const sql::Result& refused)
     return serverRefusal(conn, refused).words;
 }
 
-QString noWriteRightText(PGconn* conn)
-{
-    return QStringLiteral("нет прав на запись в проект (база данных %1): права на запись дает администратор "
-                          "сервера или владелец проекта")
-        .arg(QString::fromUtf8(PQdb(conn)));
-}
-
 QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly)
 {
     const sql::Result r = sql::exec(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
 #include <QString>
@@ -29,6 +30,3 @@ QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly);
 // A statement the server refused, in the system's words (serverRefusal in
 // core/ServerRefusal.h): for want of the right to write, noWriteRightText.
 QString writeRefusalText(PGconn* conn, const sql::Result& refused);
-// The user may not write into the project of the connection's database:
-// "нет прав на запись в проект (база данных …): …".
-QString noWriteRightText(PGconn* conn);

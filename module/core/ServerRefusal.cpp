@@ -1,7 +1,6 @@
 #include "core/ServerRefusal.h"
 
 #include "core/ImportLostConnection.h"
-#include "core/LockHolders.h"
 
 namespace {
 
@@ -144,4 +143,16 @@ QString stoppedNothingWrittenText(const QString& stopped, const QString& reason,
                           "когда сервер будет доступен.\n")
         .arg(stopped, reason)
         .arg(rows);
+}
+
+QString noWriteRightText(PGconn* conn)
+{
+    return QStringLiteral("нет прав на запись в проект (база данных %1): права на запись дает администратор "
+                          "сервера или владелец проекта")
+        .arg(QString::fromUtf8(PQdb(conn)));
+}
+
+QString sql::refusalWords(const Result& result)
+{
+    return serverRefusal(nullptr, result).words;
 }

@@ -34,3 +34,7 @@ bool serverItselfFailed(const QString& sqlState);
 // failed midway and its transaction was undone: "<stopped>: <reason>. Не
 // записана ни одна из N строк …", `stopped` saying what ("Импорт элементов прерван").
 QString stoppedNothingWrittenText(const QString& stopped, const QString& reason, int rows);
+
+// The user may not write into the project of the connection's database:
+// "нет прав на запись в проект (база данных …): …".
+QString noWriteRightText(PGconn* conn);

@@ -1,7 +1,5 @@
 #include "core/Sql.h"
 
-#include "core/ServerRefusal.h"
-
 #include "core/ImportLostConnection.h"
 #include "core/SqlStatementCount.h"
 
@@ -403,7 +401,7 @@ void FailureWatch::note(const Result& result)
         if (watch->m_failed)
             continue;
         watch->m_failed = true;
-        watch->m_message = serverRefusal(nullptr, result).words;
+        watch->m_message = refusalWords(result);
     }
 }
 

@@ -117,6 +117,10 @@ private:
 // of work made of many reads (a report document) asks it at the end whether
 // any of them failed, instead of taking empty results for empty data.
 // Watches may nest; each sees every failure made during its life.
+// Why a statement failed, in the system's words, as serverRefusal says it
+// without a connection to ask (it is defined beside it, in core/ServerRefusal.cpp).
+QString refusalWords(const Result& result);
+
 class FailureWatch
 {
 public:

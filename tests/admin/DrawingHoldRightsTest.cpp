@@ -96,7 +96,7 @@ TEST(DrawingHoldRights, OnlyWritersHoldAndAReaderBlocksNobody)
     PGconn* readerModule = moduleAs(db, team.reader.name, "secret");
     QString error;
     EXPECT_EQ(takePositionDrawingHold(readerModule, position.toInt(), nullptr, &error), DrawingHold::Unavailable);
-    EXPECT_TRUE(error.contains("permission denied")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("нет прав на запись в проект"))) << error.toStdString();
 
     // The administrator holds it and stores, the reader's lock notwithstanding.
     PGconn* admin = moduleAs(db, db.srv().user, db.srv().password);

@@ -283,7 +283,7 @@ TEST_F(ElementInsertion, AFailedRowLeavesTheDrawingAlone)
     ASSERT_EQ(refs.size(), 2u);
     for (const NcDbObjectId& id : refs)
         EXPECT_NE(attributeText(id, "element_id"), "1001");
-    EXPECT_TRUE(out.text().contains(QStringLiteral("\n Элемент ДМ.101 не записан в базу данных: ERROR:  new row for relation \"dm_elements\" violates check constraint \"no_second\"")))
+    EXPECT_TRUE(out.text().contains(QStringLiteral("\n Элемент ДМ.101 не записан в базу данных: значение не проходит проверку базы данных (no_second)")))
         << out.text().toStdString();
     EXPECT_EQ(projectContext().enumerator(ProjectContext::DM).counter, 103);
 }

@@ -92,7 +92,9 @@ TEST_F(ElementStorage, FailedInsertWritesNothing)
     ElementRecord r = dmAt(QStringLiteral("ДМ.1"), 0, 0, 0);
     QString error;
     EXPECT_EQ(r.insertIntoDbForPosition(1.0, 987654, &error), -1);
-    EXPECT_TRUE(error.contains("position")) << error.toStdString();
+    // The row it names is gone: said in words, never in the server's text.
+    EXPECT_TRUE(error.contains(QStringLiteral("удален"))) << error.toStdString();
+    EXPECT_FALSE(error.contains("ERROR")) << error.toStdString();
     EXPECT_EQ(r.attributes.value("element_id"), "1001");
     EXPECT_EQ(db().scalar("select count(*) from dm_elements"), "0");
     EXPECT_EQ(db().scalar("select count(*) from dm_dynprops"), "0");

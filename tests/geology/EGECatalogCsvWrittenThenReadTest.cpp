@@ -59,12 +59,13 @@ TEST_F(EGECatalogCsvBack, TheCatalogueExportedAndImportedBackIsUnchanged)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
 
-    // Over the entries themselves: every one updated, none changed.
+    // Over the entries themselves: every one found holding what its line gives.
     EgeCsvImport read = importEgeCatalogCsv(conn(), bytes, m_project);
     EXPECT_EQ(read.status, EgeCsvImport::Done);
     EXPECT_EQ(read.faults, QStringList());
     EXPECT_EQ(read.inserted, 0);
-    EXPECT_EQ(read.updated, 5);
+    EXPECT_EQ(read.updated, 0);
+    EXPECT_EQ(read.unchanged, 5);
     EXPECT_EQ(catalogue(), before);
 
     // Into an empty catalogue: the same entries again, no more.
