@@ -159,6 +159,30 @@ void appendIdElements(QDomDocument& document, QDomElement& parent, const QList<i
         appendElement(document, parent, tag).setAttribute(QStringLiteral("ID"), id);
 }
 
+namespace {
+
+// The analytics loaded over its cycles and classified: its verdicts for the given cycle.
+template <class Analytics>
+auto classifiedCycle(Analytics& analytics, const CycleMap& cycleMap, int cycle)
+{
+    analytics.cycleMap = cycleMap;
+    analytics.load();
+    analytics.classifyCycles();
+    return analytics.cycles().value(cycle);
+}
+
+// One kind's states: the position's state, then each class with its elements.
+void appendStates(QDomDocument& document, QDomElement& root, const QString& tag, int positionState,
+                  const QMap<int, QList<ElementPoint>>& byState, std::initializer_list<int> states, const QString& idTag)
+{
+    QDomElement section = appendElement(document, root, tag);
+    section.setAttribute(QStringLiteral("PositionState"), stateName(positionState));
+    for (int s : states)
+        appendClass(document, section, s, classIds(byState, s), idTag);
+}
+
+} // namespace
+
 QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap)
 {
     QDomDocument document;
@@ -181,26 +205,16 @@ QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, co
             appendElement(document, cycles, QStringLiteral("CurrentCycle")).setAttribute(QStringLiteral("ID"), current);
 
             TSPositionAnalytics thermal(&position);
-            thermal.cycleMap = cycleMap;
             thermal.setCycleIds(cycleRange);
-            thermal.load();
-            thermal.classifyCycles();
-            const TSCycleAnalytics wells = thermal.cycles().value(current);
-            QDomElement thermalStates = appendElement(document, root, QStringLiteral("ThermalStates"));
-            thermalStates.setAttribute(QStringLiteral("PositionState"), stateName(wells.positionState()));
-            for (int s : {NoMeasures, Normal, Limited, LimitedII, Fail})
-                appendClass(document, thermalStates, s, classIds(wells.wellsByState, s), QStringLiteral("TSElement"));
+            const TSCycleAnalytics wells = classifiedCycle(thermal, cycleMap, current);
+            appendStates(document, root, QStringLiteral("ThermalStates"), wells.positionState(), wells.wellsByState,
+                         {NoMeasures, Normal, Limited, LimitedII, Fail}, QStringLiteral("TSElement"));
 
             DMPositionAnalytics deformation(&position);
-            deformation.cycleMap = cycleMap;
             deformation.addCycleIds(cycleRange);
-            deformation.load();
-            deformation.classifyCycles();
-            const DMCycleAnalytics marks = deformation.cycles().value(current);
-            QDomElement deformationStates = appendElement(document, root, QStringLiteral("DeformationStates"));
-            deformationStates.setAttribute(QStringLiteral("PositionState"), stateName(marks.positionState()));
-            for (int s : {NoMeasures, Normal, Limited, Fail})
-                appendClass(document, deformationStates, s, classIds(marks.marksByState, s), QStringLiteral("DMElement"));
+            const DMCycleAnalytics marks = classifiedCycle(deformation, cycleMap, current);
+            appendStates(document, root, QStringLiteral("DeformationStates"), marks.positionState(), marks.marksByState,
+                         {NoMeasures, Normal, Limited, Fail}, QStringLiteral("DMElement"));
 
             const DMProfileAnalytics profiles = deformation.makeProfileAnalytics(base, current, cycleMap);
             QDomElement relative = appendElement(document, root, QStringLiteral("RelativeDeformationStates"));

@@ -250,24 +250,12 @@ void ElementList::loadScopeTree()
     const ProjectContext& ctx = projectContext();
     QSignalBlocker blocker(ui->PositionCombo);
     m_scopeModel->clear();
-    auto* all = new QStandardItem(QStringLiteral("Все"));
-    all->setData(-1, kItemIdRole);
-    all->setData(QVariant::fromValue(ItemData{-1, 0, 0}), kItemDataRole);
-    m_scopeModel->appendRow(all);
+    m_scopeModel->appendRow(projectTreeAllItem());
     if (PGconn* conn = connection()) {
-        const int current[] = {-1, ctx.ObjectID, ctx.SubobjectID, ctx.PositionID};
         appendProjectTreeItems(m_scopeModel->invisibleRootItem(), loadProjectTree(conn),
-                               [&current](const ProjectTreeNode& node) {
-                                   auto* item = new QStandardItem(node.text);
+                               [&ctx](const ProjectTreeNode& node) {
+                                   QStandardItem* item = projectTreeItem(node, ctx);
                                    item->setEditable(false);
-                                   item->setData(node.id, kItemIdRole);
-                                   item->setData(QVariant::fromValue(ItemData{node.id, node.level, node.appearence}),
-                                                 kItemDataRole);
-                                   if (node.level > 0 && node.level <= 3 && node.id == current[node.level]) {
-                                       QFont font = item->font();
-                                       font.setUnderline(true);
-                                       item->setFont(font);
-                                   }
                                    return item;
                                });
     }

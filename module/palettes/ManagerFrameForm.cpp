@@ -126,27 +126,10 @@ void ManagerFrameForm::loadPositionTree()
 {
     const ProjectContext& ctx = projectContext();
     m_positionModel->clear();
-    auto* all = new QStandardItem(QStringLiteral("Все"));
-    all->setData(-1, kItemIdRole);
-    all->setData(QVariant::fromValue(ItemData{-1, 0, 0}), kItemDataRole);
-    m_positionModel->appendRow(all);
+    m_positionModel->appendRow(projectTreeAllItem());
     if (ctx.connection() && PQstatus(ctx.connection()) == CONNECTION_OK) {
         appendProjectTreeItems(m_positionModel->invisibleRootItem(), loadProjectTree(ctx.connection()),
-                               [&ctx](const ProjectTreeNode& n) {
-                                   auto* item = new QStandardItem(n.text);
-                                   item->setData(n.id, kItemIdRole);
-                                   item->setData(QVariant::fromValue(ItemData{n.id, n.level, n.appearence}),
-                                                 kItemDataRole);
-                                   const bool current = (n.level == 1 && n.id == ctx.ObjectID) ||
-                                                        (n.level == 2 && n.id == ctx.SubobjectID) ||
-                                                        (n.level == 3 && n.id == ctx.PositionID);
-                                   if (current) {
-                                       QFont font = item->font();
-                                       font.setUnderline(true);
-                                       item->setFont(font);
-                                   }
-                                   return item;
-                               });
+                               [&ctx](const ProjectTreeNode& n) { return projectTreeItem(n, ctx); });
     }
     const QSignalBlocker block(w.PositionCombo);
     w.PositionCombo->setModel(m_positionModel);

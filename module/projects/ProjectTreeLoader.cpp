@@ -1,7 +1,10 @@
 #include "projects/ProjectTreeLoader.h"
 
+#include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "projects/ItemData.h"
 
+#include <QFont>
 #include <QStandardItem>
 
 namespace {
@@ -54,6 +57,30 @@ void appendProjectTreeItems(QStandardItem* parent, const QVector<ProjectTreeNode
         appendProjectTreeItems(item, node.children, makeItem);
         parent->appendRow(item);
     }
+}
+
+QStandardItem* projectTreeItem(const ProjectTreeNode& node, const ProjectContext& ctx)
+{
+    auto* item = new QStandardItem(node.text);
+    item->setData(node.id, kItemIdRole);
+    item->setData(QVariant::fromValue(ItemData{node.id, node.level, node.appearence}), kItemDataRole);
+    const bool current = (node.level == 1 && node.id == ctx.ObjectID) ||
+                         (node.level == 2 && node.id == ctx.SubobjectID) ||
+                         (node.level == 3 && node.id == ctx.PositionID);
+    if (current) {
+        QFont font = item->font();
+        font.setUnderline(true);
+        item->setFont(font);
+    }
+    return item;
+}
+
+QStandardItem* projectTreeAllItem()
+{
+    auto* all = new QStandardItem(QStringLiteral("Все"));
+    all->setData(-1, kItemIdRole);
+    all->setData(QVariant::fromValue(ItemData{-1, 0, 0}), kItemDataRole);
+    return all;
 }
 
 void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,

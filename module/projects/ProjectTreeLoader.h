@@ -7,6 +7,7 @@
 #include <functional>
 #include <libpq-fe.h>
 
+class ProjectContext;
 class QStandardItem;
 
 // One entry of the project hierarchy: level 0 project, 1 object, 2 subobject,
@@ -29,6 +30,14 @@ QVector<ProjectTreeNode> loadProjectTree(PGconn* conn);
 // children) below the parent item.
 void appendProjectTreeItems(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
                             const std::function<QStandardItem*(const ProjectTreeNode&)>& makeItem);
+
+// A node's item in a project tree chooser: its text, its id (kItemIdRole) and
+// ItemData (kItemDataRole); the object, subobject or position the context has
+// open is underlined.
+QStandardItem* projectTreeItem(const ProjectTreeNode& node, const ProjectContext& ctx);
+
+// The "Все" item a chooser lists first: the whole project (id -1).
+QStandardItem* projectTreeAllItem();
 
 // The same with one row per node: the first item of the row holds the
 // children, the others sit beside it (count cells, for example).

@@ -30,20 +30,8 @@ void ReportPartTree::load()
     if (ctx.connection()) {
         appendProjectTreeItems(m_model->invisibleRootItem(), loadProjectTree(ctx.connection()),
                                [&](const ProjectTreeNode& n) {
-                                   auto* item = new QStandardItem(n.text);
+                                   QStandardItem* item = projectTreeItem(n, ctx);
                                    item->setEditable(false);
-                                   item->setData(n.id, kItemIdRole);
-                                   item->setData(QVariant::fromValue(ItemData{n.id, n.level, n.appearence}),
-                                                 kItemDataRole);
-                                   const int current = n.level == 1   ? ctx.ObjectID
-                                                       : n.level == 2 ? ctx.SubobjectID
-                                                       : n.level == 3 ? ctx.PositionID
-                                                                      : -1;
-                                   if (n.level > 0 && n.id == current) {
-                                       QFont font = item->font();
-                                       font.setUnderline(true);
-                                       item->setFont(font);
-                                   }
                                    return item;
                                });
     }

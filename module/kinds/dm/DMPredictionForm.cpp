@@ -133,24 +133,11 @@ void DMPredictionForm::fillScopeTree()
 {
     const ProjectContext& ctx = projectContext();
     m_scopeModel->clear();
-    auto* all = new QStandardItem(QStringLiteral("Все"));
-    all->setData(-1, kItemIdRole);
-    all->setData(QVariant::fromValue(ItemData{-1, 0, 0}), kItemDataRole);
-    m_scopeModel->appendRow(all);
+    m_scopeModel->appendRow(projectTreeAllItem());
     appendProjectTreeItems(m_scopeModel->invisibleRootItem(), loadProjectTree(ctx.connection()),
                            [&ctx](const ProjectTreeNode& n) {
-                               auto* item = new QStandardItem(n.text);
-                               item->setData(n.id, kItemIdRole);
-                               item->setData(QVariant::fromValue(ItemData{n.id, n.level, n.appearence}), kItemDataRole);
+                               QStandardItem* item = projectTreeItem(n, ctx);
                                item->setEditable(false);
-                               const bool current = (n.level == 1 && n.id == ctx.ObjectID) ||
-                                                    (n.level == 2 && n.id == ctx.SubobjectID) ||
-                                                    (n.level == 3 && n.id == ctx.PositionID);
-                               if (current) {
-                                   QFont font = item->font();
-                                   font.setUnderline(true);
-                                   item->setFont(font);
-                               }
                                return item;
                            });
     m_scopeView->expandAll();

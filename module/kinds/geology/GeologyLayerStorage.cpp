@@ -37,6 +37,23 @@ bool loadEgeLookups(PGconn* conn, EgeLookups* lookups)
     return true;
 }
 
+GeologyLayer geologyLayerFromRow(const sql::Result& r, int row, int column)
+{
+    GeologyLayer l;
+    l.depth_from = r.toDouble(row, column);
+    l.depth_to = r.toDouble(row, column + 1);
+    l.depth_from_missing = r.isNull(row, column);
+    l.depth_to_missing = r.isNull(row, column + 1);
+    l.ege_id = r.toInt(row, column + 2);
+    l.description = r.text(row, column + 3);
+    l.ege_code = r.text(row, column + 4);
+    l.ege_name = r.text(row, column + 5);
+    l.hatch_pattern_name = r.text(row, column + 6);
+    l.hatch_scale = r.isNull(row, column + 7) ? 1.0 : r.toDouble(row, column + 7);
+    l.color_hex = r.isNull(row, column + 8) ? QStringLiteral("#FFFFFF") : r.text(row, column + 8);
+    return l;
+}
+
 bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVector<GeologyLayer>* layers)
 {
     const QString statement =
@@ -50,19 +67,8 @@ bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVecto
         return false;
     layers->clear();
     for (int row = 0; row < r.rows(); ++row) {
-        GeologyLayer l;
+        GeologyLayer l = geologyLayerFromRow(r, row, 1);
         l.layer_id = r.toInt(row, 0);
-        l.depth_from = r.toDouble(row, 1);
-        l.depth_to = r.toDouble(row, 2);
-        l.depth_from_missing = r.isNull(row, 1);
-        l.depth_to_missing = r.isNull(row, 2);
-        l.ege_id = r.toInt(row, 3);
-        l.description = r.text(row, 4);
-        l.ege_code = r.text(row, 5);
-        l.ege_name = r.text(row, 6);
-        l.hatch_pattern_name = r.text(row, 7);
-        l.hatch_scale = r.isNull(row, 8) ? 1.0 : r.toDouble(row, 8);
-        l.color_hex = r.isNull(row, 9) ? QStringLiteral("#FFFFFF") : r.text(row, 9);
         l.element_id = elementId;
         layers->append(l);
     }

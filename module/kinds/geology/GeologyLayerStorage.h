@@ -26,6 +26,16 @@ QString egeDisplayText(const QString& code, const QString& name);
 // Reads the whole catalogue; false (lookups untouched) when the query fails.
 bool loadEgeLookups(PGconn* conn, EgeLookups* lookups);
 
+namespace sql {
+class Result;
+}
+
+// A layer as a statement returns it from `column` on: depth_from, depth_to,
+// ege_id, description, then the EGE's code, name, hatch pattern and scale and
+// colour (no scale: 1; no colour: white). Its layer_id and element_id are the
+// caller's.
+GeologyLayer geologyLayerFromRow(const sql::Result& r, int row, int column);
+
 // The stored layers of a well in the given layer table, by depth_from; false
 // when the query fails.
 bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVector<GeologyLayer>* layers);

@@ -16,25 +16,31 @@ double lerp(DepthProfile::const_iterator lo, DepthProfile::const_iterator hi, do
     return (t1 - t0) * (depth - d0) / (d1 - d0) + t0;
 }
 
-// The step [lo, hi] the interpolation uses, with `strict` choosing the upper bound rule.
-bool interpolate(const DepthProfile& profile, double depth, double& value, bool strict)
+// The step [lo, hi] that holds `depth`, with `strict` choosing the upper bound rule;
+// false where none does or an end of it is not a number.
+bool findStep(const DepthProfile& profile, double depth, bool strict, DepthProfile::const_iterator& lo,
+              DepthProfile::const_iterator& hi)
 {
-    if (profile.size() < 2 || std::isnan(depth))
+    if (profile.size() < 2)
         return false;
     if (depth < profile.firstKey() || depth > profile.lastKey())
         return false;
-    auto lo = profile.constBegin();
-    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
+    for (lo = profile.constBegin(), hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
         const bool inside = strict ? (lo.key() <= depth && depth < hi.key())
                                    : (lo.key() <= depth && depth <= hi.key());
-        if (!inside)
-            continue;
-        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
-            return false;
-        value = lerp(lo, hi, depth);
-        return true;
+        if (inside)
+            return std::isfinite(lo.value()) && std::isfinite(hi.value());
     }
     return false;
+}
+
+bool interpolate(const DepthProfile& profile, double depth, double& value, bool strict)
+{
+    DepthProfile::const_iterator lo, hi;
+    if (std::isnan(depth) || !findStep(profile, depth, strict, lo, hi))
+        return false;
+    value = lerp(lo, hi, depth);
+    return true;
 }
 
 ExactRatio lerpExact(DepthProfile::const_iterator lo, DepthProfile::const_iterator hi, double depth)
@@ -46,27 +52,46 @@ ExactRatio lerpExact(DepthProfile::const_iterator lo, DepthProfile::const_iterat
 
 bool interpolateExact(const DepthProfile& profile, double depth, ExactRatio& value, bool strict)
 {
-    if (profile.size() < 2 || !std::isfinite(depth))
+    DepthProfile::const_iterator lo, hi;
+    if (!std::isfinite(depth) || !findStep(profile, depth, strict, lo, hi))
         return false;
-    if (depth < profile.firstKey() || depth > profile.lastKey())
+    const ExactRatio v = depth == lo.key()   ? ExactRatio::of(lo.value())
+                         : depth == hi.key() ? ExactRatio::of(hi.value())
+                                             : lerpExact(lo, hi, depth);
+    if (!v.valid())
+        return false;
+    value = v;
+    return true;
+}
+
+// A weighted mean over [from, to] cut to the profile's depths: a single depth is `atDepth`,
+// each step's part inside goes to `add(lo, hi, top, bottom)`, and `finish(a, b)` turns the
+// sum over the cut range [a, b] into the mean.
+template <class AtDepth, class Add, class Finish>
+bool meanOverSteps(const DepthProfile& profile, double from, double to, AtDepth atDepth, Add add, Finish finish)
+{
+    if (std::isnan(from) || std::isnan(to))
+        return false;
+    if (from == to)
+        return atDepth(from);
+    if (profile.isEmpty())
+        return false;
+    const double a = std::max(from, profile.firstKey());
+    const double b = std::min(to, profile.lastKey());
+    if (!(a < b))
         return false;
     auto lo = profile.constBegin();
     for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
-        const bool inside = strict ? (lo.key() <= depth && depth < hi.key())
-                                   : (lo.key() <= depth && depth <= hi.key());
-        if (!inside)
-            continue;
+        const double top = std::max(a, lo.key());
+        const double bottom = std::min(b, hi.key());
+        if (!(top < bottom))
+            continue;  // the step lies outside [a, b] or only touches it
+        // A cut inside a step needs both of its ends, so does a whole step.
         if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
             return false;
-        const ExactRatio v = depth == lo.key()   ? ExactRatio::of(lo.value())
-                             : depth == hi.key() ? ExactRatio::of(hi.value())
-                                                 : lerpExact(lo, hi, depth);
-        if (!v.valid())
-            return false;
-        value = v;
-        return true;
+        add(lo, hi, top, bottom);
     }
-    return false;
+    return finish(a, b);
 }
 
 } // namespace
@@ -83,35 +108,22 @@ bool interpolateDepthProfileStrictExact(const DepthProfile& profile, double dept
 
 bool weightedMeanDepthProfileExact(ExactRatio& mean, const DepthProfile& profile, double from, double to)
 {
-    if (std::isnan(from) || std::isnan(to))
-        return false;
-    if (from == to)
-        return interpolateDepthProfileExact(profile, from, mean);
-    if (profile.isEmpty())
-        return false;
-    const double a = std::max(from, profile.firstKey());
-    const double b = std::min(to, profile.lastKey());
-    if (!(a < b))
-        return false;
     ExactRatio sum = ExactRatio::whole(0);
-    auto lo = profile.constBegin();
-    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
-        const double top = std::max(a, lo.key());
-        const double bottom = std::min(b, hi.key());
-        if (!(top < bottom))
-            continue;
-        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
-            return false;
-        const ExactRatio vTop = top == lo.key() ? ExactRatio::of(lo.value()) : lerpExact(lo, hi, top);
-        const ExactRatio vBottom = bottom == hi.key() ? ExactRatio::of(hi.value()) : lerpExact(lo, hi, bottom);
-        sum = sum.plus(vTop.plus(vBottom).times(ExactRatio::of(bottom).minus(ExactRatio::of(top))));
-    }
-    // Each trapezoid's half is taken once, with the width.
-    const ExactRatio m = sum.dividedBy(ExactRatio::whole(2).times(ExactRatio::of(b).minus(ExactRatio::of(a))));
-    if (!m.valid())
-        return false;
-    mean = m;
-    return true;
+    return meanOverSteps(
+        profile, from, to, [&](double depth) { return interpolateDepthProfileExact(profile, depth, mean); },
+        [&](DepthProfile::const_iterator lo, DepthProfile::const_iterator hi, double top, double bottom) {
+            const ExactRatio vTop = top == lo.key() ? ExactRatio::of(lo.value()) : lerpExact(lo, hi, top);
+            const ExactRatio vBottom = bottom == hi.key() ? ExactRatio::of(hi.value()) : lerpExact(lo, hi, bottom);
+            sum = sum.plus(vTop.plus(vBottom).times(ExactRatio::of(bottom).minus(ExactRatio::of(top))));
+        },
+        [&](double a, double b) {
+            // Each trapezoid's half is taken once, with the width.
+            const ExactRatio m = sum.dividedBy(ExactRatio::whole(2).times(ExactRatio::of(b).minus(ExactRatio::of(a))));
+            if (!m.valid())
+                return false;
+            mean = m;
+            return true;
+        });
 }
 
 bool parseDepthProfile(DepthProfile& profile, const QString& text)
@@ -148,33 +160,18 @@ bool interpolateDepthProfileStrict(const DepthProfile& profile, double depth, do
 
 bool weightedMeanDepthProfile(double& mean, const DepthProfile& profile, double from, double to)
 {
-    if (std::isnan(from) || std::isnan(to))
-        return false;
-    if (from == to)
-        return interpolateDepthProfile(profile, from, mean);
-    if (profile.isEmpty())
-        return false;
-    const double a = std::max(from, profile.firstKey());
-    const double b = std::min(to, profile.lastKey());
-    if (!(a < b))
-        return false;
-
     double sum = 0;
-    auto lo = profile.constBegin();
-    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
-        const double top = std::max(a, lo.key());
-        const double bottom = std::min(b, hi.key());
-        if (!(top < bottom))
-            continue;  // the step lies outside [a, b] or only touches it
-        // A cut inside a step needs both of its ends, so does a whole step.
-        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()))
-            return false;
-        const double vTop = top == lo.key() ? lo.value() : lerp(lo, hi, top);
-        const double vBottom = bottom == hi.key() ? hi.value() : lerp(lo, hi, bottom);
-        sum += (vTop + vBottom) / 2.0 * (bottom - top);
-    }
-    mean = sum / (b - a);
-    return true;
+    return meanOverSteps(
+        profile, from, to, [&](double depth) { return interpolateDepthProfile(profile, depth, mean); },
+        [&](DepthProfile::const_iterator lo, DepthProfile::const_iterator hi, double top, double bottom) {
+            const double vTop = top == lo.key() ? lo.value() : lerp(lo, hi, top);
+            const double vBottom = bottom == hi.key() ? hi.value() : lerp(lo, hi, bottom);
+            sum += (vTop + vBottom) / 2.0 * (bottom - top);
+        },
+        [&](double a, double b) {
+            mean = sum / (b - a);
+            return true;
+        });
 }
 
 void dropNonFiniteDepthValues(DepthProfile& profile)

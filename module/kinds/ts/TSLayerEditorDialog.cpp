@@ -2,7 +2,6 @@
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "core/TextNumbers.h"
 #include "measures/FieldNumber.h"
 
 #include <QAbstractItemView>
@@ -133,20 +132,9 @@ void TSLayerEditorDialog::copyLayersFromWell(int igsElementId)
     QVector<GeologyLayer> copied;
     copied.reserve(r.rows());
     for (int row = 0; row < r.rows(); ++row) {
-        GeologyLayer layer;
+        GeologyLayer layer = geologyLayerFromRow(r, row, 0);
         layer.layer_id = -1;
         layer.element_id = elementId();
-        layer.depth_from = realOrZero(r.text(row, 0));
-        layer.depth_to = realOrZero(r.text(row, 1));
-        layer.depth_from_missing = r.isNull(row, 0);
-        layer.depth_to_missing = r.isNull(row, 1);
-        layer.ege_id = r.toInt(row, 2);
-        layer.description = r.text(row, 3);
-        layer.ege_code = r.text(row, 4);
-        layer.ege_name = r.text(row, 5);
-        layer.hatch_pattern_name = r.text(row, 6);
-        layer.hatch_scale = r.isNull(row, 7) ? 1.0 : realOrZero(r.text(row, 7));
-        layer.color_hex = r.isNull(row, 8) ? QStringLiteral("#FFFFFF") : r.text(row, 8);
         copied.append(layer);
     }
     setLayers(copied);
