@@ -313,7 +313,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         --left;
         // A missing value or date never reaches the server: the row fails alone.
         if (!record->hasWritableValues()) {
-            m_pending.append(Job{record, -1, false, false, {}, -1});
+            m_pending.append(Job{record, -1, false, false});
             continue;
         }
         const Pair pair = pairOf(record->elementId, record->cycleId);
@@ -325,7 +325,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         const auto queued = m_queuedUpdates.find(pair);
         if (queued != m_queuedUpdates.end() && overwriting.count(record)) {
             record->exists = true;
-            Job job{record, m_pending[queued->second].updateId, true, false, {}, -1};
+            Job job{record, m_pending[queued->second].updateId, true, false};
             job.carried = std::move(m_pending[queued->second].carried);
             job.carried << queued->second;
             m_pending[queued->second].carried.clear();
@@ -359,7 +359,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         }
         if (existingId != -1)
             m_queuedUpdates[pair] = m_pending.size();
-        m_pending.append(Job{record, existingId, true, false, {}, -1});
+        m_pending.append(Job{record, existingId, true, false});
         m_pendingPairs.insert(pair);
         if (m_pending.size() >= batchLimit(left))
             flush(writer, false);
