@@ -90,7 +90,7 @@ TEST_F(TemperatureProfileForms, TemperatureFormTakesTheWellsOnTheLine)
     EXPECT_EQ(form.PicketLengthCombo->currentText(), "1000 м.");
     EXPECT_FALSE(form.DrawToFooter->isEnabled());
     EXPECT_TRUE(form.wells.isEmpty());
-    EXPECT_EQ(form.ProfLength->text(), "TextLabel");
+    EXPECT_EQ(form.ProfLength->text(), "—");
 
     pickLine(form);
     EXPECT_EQ(form.ProfVertexCount->text(), "2");
