@@ -215,8 +215,16 @@ EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* out
 {
     outline->reset();
     NcDbObjectId id;
-    if (const EntityPick pick = pickEntity(prompt, &id); pick != EntityPick::Picked)
-        return pick;
+    for (;;) {
+        if (const EntityPick pick = pickEntity(prompt, &id); pick != EntityPick::Picked)
+            return pick;
+        // A map's hatch lies over its boundary, so a pick on the boundary may land on the
+        // hatch: it is refused and the boundary asked again.
+        if (NcDbObjectPointer<NcDbHatch> hatch(id, NcDb::kForRead); hatch.openStatus() != Nc::eOk)
+            break;
+        hostPrint(QStringLiteral("\nВыбрана штриховка, а не граница: укажите полилинию (из отрезков и дуг) "
+                                 "или окружность границы."));
+    }
     *outline = outlinePolyline(id);
     if (!*outline)
         hostPrint(QStringLiteral("\nВыбранный объект не является полилинией или окружностью: укажите полилинию "

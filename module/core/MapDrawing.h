@@ -57,7 +57,8 @@ EntityPick pickPolyline(const wchar_t* prompt, NcDbPolyline** polyline);
 // Asks for a map's outline with the prompt: a light or a heavy 2D polyline,
 // its arcs kept, or a circle (made a closed polyline of two half circles).
 // *outline gets a copy, on the picked entity's layer; the command line says
-// why another entity is not taken, and *outline is then empty.
+// why another entity is not taken, and *outline is then empty. A hatch is
+// refused in words and the outline asked again.
 EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* outline);
 // The outline of the entity as pickOutline takes it: a copy of a light polyline, the shape of a heavy
 // 2D polyline, a circle made a closed polyline of two half circles, each on the entity's layer; null

@@ -10,6 +10,7 @@
 #include "ui_TemperatureMapForm.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
@@ -72,8 +73,10 @@ TemperatureMapForm::TemperatureMapForm(QWidget* parent)
 
     selectWells();
     connectCommon();
-    connect(m_ui->CyclesCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &TemperatureMapForm::selectWells);
+    connect(m_ui->CyclesCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        m_offerDepth = true;
+        selectWells();
+    });
 }
 
 TemperatureMapForm::~TemperatureMapForm() = default;
@@ -138,9 +141,39 @@ void TemperatureMapForm::selectWells()
         if (rememberedElevation() == 0)
             setRememberedElevation(highestElevation == -std::numeric_limits<double>::infinity() ? 0 : highestElevation);
         buildSeriesTable(depths, elevations);
+        takeDepthWithData(depths);
     }
     computeValues();
     buildResultTable();
+}
+
+void TemperatureMapForm::takeDepthWithData(const QVector<double>& depths)
+{
+    const bool offer = m_offerDepth;
+    m_offerDepth = false;
+    if (!offer || mode() != TemperatureMode::Depth || useBottom())
+        return;
+    const auto wellsWithValueAt = [this](double depth) {
+        return std::count_if(m_wells.cbegin(), m_wells.cend(), [depth](const TemperatureWell& well) {
+            return interpolateSeriesAsRead(well.series, depth).has_value();
+        });
+    };
+    if (wellsWithValueAt(spinValue()) > 0)
+        return;
+    double best = 0;
+    long most = 0;
+    for (double depth : depths) {
+        const long count = wellsWithValueAt(depth);
+        if (count > most) {
+            most = count;
+            best = depth;
+        }
+    }
+    if (most == 0)
+        return;
+    QDoubleSpinBox* spin = m_ui->DeepSpin;
+    const QSignalBlocker quiet(spin);
+    spin->setValue(best);
 }
 
 void TemperatureMapForm::buildSeriesTable(QVector<double> depths, QVector<double> elevations)

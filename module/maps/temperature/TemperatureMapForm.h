@@ -57,6 +57,10 @@ private:
     void computeValues();
     void buildResultTable();
     void buildSeriesTable(QVector<double> depths, QVector<double> elevations);
+    // At opening and after a change of cycle, when no well has a value at the
+    // depth in the box: the depth of the series table at which the most wells
+    // have one (the shallowest of equals) is put in the box.
+    void takeDepthWithData(const QVector<double>& depths);
 
     std::unique_ptr<Ui::TemperatureMapFormClass> m_ui;
     QVector<TemperatureWell> m_wells;
@@ -64,4 +68,5 @@ private:
     QVector<double> m_bottoms;
     SeriesTableModel* m_seriesModel = nullptr;
     QStandardItemModel* m_resultModel = nullptr;
+    bool m_offerDepth = true;
 };

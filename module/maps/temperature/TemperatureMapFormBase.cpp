@@ -5,6 +5,7 @@
 #include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
 #include "maps/CsvExport.h"
+#include "maps/temperature/SeriesTableModel.h"
 #include "maps/temperature/TemperatureTexts.h"
 #include "projects/ContourClass.h"
 #include "projects/Position.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTableView>
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +75,13 @@ void TemperatureMapFormBase::connectCommon()
         });
     connect(contourList(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TemperatureMapFormBase::onContourChanged);
+    // A row of the series table offers its depth (or elevation) to the value box.
+    connect(widget<QTableView>("MeasData"), &QTableView::clicked, this, [this](const QModelIndex& index) {
+        const auto* series = dynamic_cast<const SeriesTableModel*>(index.model());
+        auto* spin = widget<QDoubleSpinBox>("DeepSpin");
+        if (series && spin->isEnabled() && index.row() < series->keys().size())
+            spin->setValue(series->keys().at(index.row()));
+    });
     connect(widget<QPushButton>("CopyClipBTN"), &QPushButton::clicked, this, &TemperatureMapFormBase::copyToClipboard);
     connect(widget<QPushButton>("ExportCSVBTN"), &QPushButton::clicked, this, &TemperatureMapFormBase::exportCsv);
 }

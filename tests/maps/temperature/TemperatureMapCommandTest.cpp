@@ -271,4 +271,48 @@ TEST_F(TemperatureMapCommandTest, WithoutStoredContoursEveryWellAndLabelsTurnWit
     EXPECT_EQ(d.count("TEXT"), 2) << d.toStdString();
 }
 
+// The map's hatch lies over its boundary: a pick on the hatch is refused in
+// words and the boundary asked again, so the next pick takes the polyline.
+TEST_F(TemperatureMapCommandTest, APickOnTheHatchAsksForTheBoundaryAgain)
+{
+    auto* line = new NcDbPolyline;
+    for (const NcGePoint2d& v : {NcGePoint2d(-5, -5), NcGePoint2d(5, -5), NcGePoint2d(5, 5), NcGePoint2d(-5, 5)})
+        line->addVertexAt(line->numVerts(), v);
+    line->setClosed(true);
+    const NcDbObjectId lineId = addEntity(line);
+    auto* hatch = new NcDbHatch;
+    hatch->setPattern(NcDbHatch::kPreDefined, L"SOLID");
+    NcGePoint2dArray vertices;
+    NcGeDoubleArray bulges;
+    for (const NcGePoint2d& v : {NcGePoint2d(-5, -5), NcGePoint2d(5, -5), NcGePoint2d(5, 5), NcGePoint2d(-5, 5)}) {
+        vertices.append(v);
+        bulges.append(0);
+    }
+    ASSERT_EQ(hatch->appendLoop(NcDbHatch::kExternal, vertices, bulges), Nc::eOk);
+    const NcDbObjectId hatchId = addEntity(hatch);
+
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    QStringList wells;
+    bool contoursEnabled = true;
+    HostDialogDriver::instance().answerNext([&](QWidget* form) {
+        contoursEnabled = form->findChild<QWidget*>("PositionContourList")->isEnabled();
+        auto* view = form->findChild<QAbstractItemView*>("PointData");
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            wells << view->model()->index(r, 0).data().toString();
+        click(form, "CancelBtn");
+    });
+    input.entity(hatchId.handle());
+    input.entity(lineId.handle());
+    HostTranscript transcript;
+    cmdTemperatureMap();
+    EXPECT_EQ(input.prompts(), (QStringList{"Укажите линию границы (ESC список в позиции)",
+                                            "Укажите линию границы (ESC список в позиции)"}));
+    EXPECT_TRUE(transcript.text().contains("Выбрана штриховка, а не граница: укажите полилинию (из отрезков и дуг) "
+                                           "или окружность границы."))
+        << transcript.text().toStdString();
+    EXPECT_FALSE(contoursEnabled);
+    EXPECT_EQ(wells, (QStringList{"W1"}));
+}
+
 } // namespace
