@@ -21,6 +21,43 @@ int databaseExists(const QString& host, const QString& port, const QString& data
     return found;
 }
 
+// The TLS settings the connection took: the project's, else libpq's environment.
+QString settingOr(const QString& projects, const char* variable)
+{
+    return projects.isEmpty() ? qEnvironmentVariable(variable) : projects;
+}
+
+// Why a connection's TLS was refused, in the system's words; empty when it was not.
+QString securityCauseOf(const QString& message, const QString& host, const QString& port)
+{
+    const auto has = [&message](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    const sql::ConnectionSecurity security = sql::connectionSecurity();
+    const QString mode = settingOr(security.mode, "PGSSLMODE");
+    const QString rootCertificate = settingOr(security.rootCertificate, "PGSSLROOTCERT");
+    if (has("invalid sslmode value"))
+        return QStringLiteral("Неизвестный режим защиты соединения \"%1\". Допустимы: %2.")
+            .arg(mode, sql::sslModes().join(QStringLiteral(", ")));
+    if (has("server does not support SSL"))
+        return QStringLiteral("Сервер %1 (порт %2) не поддерживает защищенное соединение (TLS), а проект его требует "
+                              "(режим \"%3\").")
+            .arg(host, port, mode);
+    if (has("root certificate file") && has("does not exist"))
+        return QStringLiteral("Нет файла корневого сертификата \"%1\", которым проверяется сертификат сервера "
+                              "(режим \"%2\"). Укажите файл в параметрах подключения проекта.")
+            .arg(rootCertificate.isEmpty() ? QStringLiteral("~/.postgresql/root.crt") : rootCertificate, mode);
+    if (has("could not read root certificate file"))
+        return QStringLiteral("Файл \"%1\" не читается как корневой сертификат.").arg(rootCertificate);
+    if (has("certificate verify failed"))
+        return QStringLiteral("Сертификат сервера %1 не подтвержден корневым сертификатом \"%2\": соединение не "
+                              "установлено.")
+            .arg(host, rootCertificate);
+    if (has("does not match host name"))
+        return QStringLiteral("Сертификат сервера выдан не на имя \"%1\": соединение не установлено (режим "
+                              "verify-full проверяет имя сервера).")
+            .arg(host);
+    return QString();
+}
+
 // The cause in the system's words, from libpq's or the server's text (these
 // are in English unless the server was set up otherwise); empty when the text
 // is not one of the known failures.
@@ -28,6 +65,9 @@ QString causeOf(const QString& message, const QString& host, const QString& port
                 const QString& user)
 {
     const auto has = [&message](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    const QString cause = securityCauseOf(message, host, port);
+    if (!cause.isEmpty())
+        return cause;
     if (has("password authentication failed"))
         return QStringLiteral("Неверный пароль пользователя \"%1\" (или такого пользователя нет на сервере). Проверьте "
                               "имя пользователя и пароль или узнайте их у администратора сервера.")

@@ -60,6 +60,12 @@ QProcessEnvironment pgDumpEnvironment(const QString& password)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), password);
+    // pg_dump reaches the server as securely as the module's own sessions.
+    const sql::ConnectionSecurity security = sql::connectionSecurity();
+    if (!security.mode.isEmpty())
+        env.insert(QStringLiteral("PGSSLMODE"), security.mode);
+    if (!security.rootCertificate.isEmpty())
+        env.insert(QStringLiteral("PGSSLROOTCERT"), security.rootCertificate);
     return env;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ProjectContext.h"
 #include "core/ProjectFolders.h"
 #include "core/SaveFileName.h"
+#include "core/Sql.h"
 
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
@@ -98,6 +99,9 @@ ProjectFileData fromContext(const ProjectContext& ctx)
     d.sqlPort = ctx.SQLPort;
     d.sqlDatabase = ctx.SQLDatabase;
     d.sqlUser = ctx.SQLUser;
+    const sql::ConnectionSecurity security = sql::connectionSecurity();
+    d.sslMode = security.mode;
+    d.sslRootCert = security.rootCertificate;
     d.positionId = ctx.PositionID;
     d.baseCycleId = ctx.BaseCycleID;
     d.currentCycleId = ctx.CurrentCycleID;
@@ -134,6 +138,12 @@ QByteArray write(const ProjectFileData& d)
     leaf(w, "SQLDatabase", d.sqlDatabase);
     leaf(w, "SQLUser", d.sqlUser);
     leaf(w, "SQLPass", d.sqlPass.isEmpty() ? QString() : QString::fromLatin1(d.sqlPass.toUtf8().toBase64()));
+    // Only a project that chose its TLS settings carries them: the file of any
+    // other stays as earlier versions wrote and read it.
+    if (!d.sslMode.isEmpty())
+        leaf(w, "SSLMode", d.sslMode);
+    if (!d.sslRootCert.isEmpty())
+        leaf(w, "SSLRootCert", d.sslRootCert);
     w.writeEndElement();
 
     w.writeStartElement(QStringLiteral("Current"));
@@ -200,6 +210,8 @@ bool read(const QByteArray& text, const ProjectContext& defaults, ProjectFileDat
     d.sqlDatabase = valueOf(db, "SQLDatabase");
     d.sqlUser = orDefault(valueOf(db, "SQLUser"), defaults.DefaultSQLUser);
     d.sqlPass = QString::fromUtf8(QByteArray::fromBase64(valueOf(db, "SQLPass").toLatin1()));
+    d.sslMode = valueOf(db, "SSLMode").trimmed();
+    d.sslRootCert = valueOf(db, "SSLRootCert");
 
     const QDomElement current = section("Current");
     d.positionId = intOr(valueOf(current, "PositionID"), defaults.DefaultPositionID);

@@ -16,6 +16,8 @@ struct ProjectFileData
     QString fileName, workDir, tempDir, templateDir;
     int sqlType = 0;
     QString sqlHost, sqlPort, sqlDatabase, sqlUser, sqlPass;
+    // The connection's TLS mode and root certificate file; empty: libpq's defaults.
+    QString sslMode, sslRootCert;
     int positionId = -1;
     int baseCycleId = -1;
     int currentCycleId = -1;

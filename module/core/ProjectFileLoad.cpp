@@ -259,6 +259,7 @@ void ProjectContext::loadProjectFile(const QString& path)
     const int keptType = SQLType;
     const QString keptHost = SQLHost, keptPort = SQLPort, keptDatabase = SQLDatabase, keptUser = SQLUser,
                   keptPass = SQLPass;
+    const sql::ConnectionSecurity keptSecurity = sql::connectionSecurity();
     PGconn* const previousConnection = Connection;
     const bool previousConnected = Connected;
     const int previousProjectId = ProjectID;
@@ -277,6 +278,7 @@ void ProjectContext::loadProjectFile(const QString& path)
     SQLDatabase = pending.sqlDatabase;
     SQLUser = pending.sqlUser;
     SQLPass = pending.sqlPass;
+    sql::setConnectionSecurity({pending.sslMode, pending.sslRootCert});
     bool connected = connectDatabase();
     while (!connected) {
         hostPrint(QStringLiteral("Ошибка соединения \n"));
@@ -314,6 +316,7 @@ void ProjectContext::loadProjectFile(const QString& path)
         SQLDatabase = keptDatabase;
         SQLUser = keptUser;
         SQLPass = keptPass;
+        sql::setConnectionSecurity(keptSecurity);
         closeConnection();
         Connection = previousConnection;
         Connected = previousConnected;

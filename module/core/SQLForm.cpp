@@ -31,6 +31,9 @@ SQLForm::SQLForm(QWidget* parent)
     : QWidget(parent), ui(new Ui::SQLform)
 {
     ui->setupUi(this);
+    ui->SslMode->addItem(QStringLiteral("по умолчанию (prefer или PGSSLMODE)"), QString());
+    for (const QString& mode : sql::sslModes())
+        ui->SslMode->addItem(mode, mode);
     fillFromContext();
     loadProjection();
     loadProjectionList();
@@ -54,6 +57,13 @@ void SQLForm::fillFromContext()
     ui->Database->setText(ctx.SQLDatabase);
     ui->Username->setText(ctx.SQLUser);
     ui->Password->setText(ctx.SQLPass);
+    const sql::ConnectionSecurity security = sql::connectionSecurity();
+    // A mode libpq does not know, written into the file by hand, is shown as it
+    // stands: the connection then says why it is refused.
+    if (ui->SslMode->findData(security.mode) < 0)
+        ui->SslMode->addItem(security.mode, security.mode);
+    ui->SslMode->setCurrentIndex(ui->SslMode->findData(security.mode));
+    ui->SslRootCert->setText(security.rootCertificate);
     ui->btn_updategeom->setEnabled(ctx.checkConnection());
 }
 
@@ -70,6 +80,11 @@ void SQLForm::serverKindChanged(int index)
     ui->ConnOutput->clear();
 }
 
+sql::ConnectionSecurity SQLForm::securityTyped() const
+{
+    return {ui->SslMode->currentData().toString(), ui->SslRootCert->text().trimmed()};
+}
+
 void SQLForm::testConnection()
 {
     if (ui->SQL_type->currentIndex() != 0)
@@ -82,6 +97,8 @@ void SQLForm::testConnection()
     trial.SQLDatabase = ui->Database->text();
     trial.SQLUser = ui->Username->text();
     trial.SQLPass = ui->Password->text();
+    const sql::ConnectionSecurity projectSecurity = sql::connectionSecurity();
+    sql::setConnectionSecurity(securityTyped());
     // Neither the password nor the connection string is shown.
     QString output = connectionTargetText(trial.SQLHost, trial.SQLPort, trial.SQLDatabase, trial.SQLUser);
     if (!trial.reconnect()) {
@@ -89,6 +106,7 @@ void SQLForm::testConnection()
                                                                                  trial.SQLDatabase, trial.SQLUser, trial.SQLPass)
                                                           : QStringLiteral("Не указан адрес сервера"));
         ui->ConnOutput->setPlainText(output);
+        sql::setConnectionSecurity(projectSecurity);
         return;
     }
     output += QStringLiteral("\nПодключение успешно.\n");
@@ -120,6 +138,7 @@ void SQLForm::saveParameters()
     ctx.SQLDatabase = ui->Database->text();
     ctx.SQLUser = ui->Username->text();
     ctx.SQLPass = ui->Password->text();
+    sql::setConnectionSecurity(securityTyped());
     if (ctx.SQLType != 0 || !ctx.reconnect())
         return;
     ctx.Connected = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Sql.h"
+
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -34,6 +36,7 @@ public slots:
 
 private:
     void fillFromContext();
+    sql::ConnectionSecurity securityTyped() const;
     void loadProjection();
     void saveProjection();
     void loadProjectionList();

@@ -95,7 +95,30 @@ void passNotice(void*, const PGresult* notice)
     std::fputs(PQresultErrorMessage(notice), stderr);
 }
 
+ConnectionSecurity& projectSecurity()
+{
+    static ConnectionSecurity security;
+    return security;
+}
+
 } // namespace
+
+const QStringList& sslModes()
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes;
+}
+
+ConnectionSecurity connectionSecurity()
+{
+    return projectSecurity();
+}
+
+void setConnectionSecurity(const ConnectionSecurity& security)
+{
+    projectSecurity() = security;
+}
 
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds, int silenceBoundSeconds)
@@ -121,6 +144,11 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("user", login);
     add("password", pass);
     add("connect_timeout", timeout);
+    const QByteArray sslMode = projectSecurity().mode.toUtf8(), rootCertificate = projectSecurity().rootCertificate.toUtf8();
+    if (!sslMode.isEmpty())
+        add("sslmode", sslMode);
+    if (!rootCertificate.isEmpty())
+        add("sslrootcert", rootCertificate);
     // A host gone silent (a cut network, a computer switched off) is noticed
     // within the silence bound at both ends, instead of the system's two
     // hours: the server then ends its session and frees the drawing it held

@@ -37,6 +37,20 @@ constexpr int kLockWaitMs = 30000;
 // connection up as lost: the keepalives' two minutes.
 constexpr int kSilenceBoundSeconds = 120;
 
+// The connection's TLS settings, libpq's sslmode and sslrootcert. An empty
+// field leaves libpq's own choice: PGSSLMODE and PGSSLROOTCERT where set,
+// else "prefer" (TLS when the server offers it, its certificate unchecked).
+struct ConnectionSecurity {
+    QString mode;
+    QString rootCertificate;
+};
+// The modes libpq knows, weakest first.
+const QStringList& sslModes();
+// What every connection the module opens, and every server tool it runs,
+// takes: the open project's settings.
+ConnectionSecurity connectionSecurity();
+void setConnectionSecurity(const ConnectionSecurity& security);
+
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds = 10,
                 int silenceBoundSeconds = kSilenceBoundSeconds);

@@ -297,6 +297,12 @@ TEST(AdminForm, CreatesAndDeletesRolesWhoseNamesNeedQuoting)
     PGconn* login = connectTo(name, password, "postgres");
     EXPECT_EQ(PQstatus(login), CONNECTION_OK) << PQerrorMessage(login);
     PQfinish(login);
+    // The server ends that session on its own time: the question below names
+    // the user's open sessions, and this one is not meant to be among them.
+    for (int waited = 0; waited < 100 && maintenanceScalar("select count(*) from pg_stat_activity where usename = "
+                                                           + literal(name)) != "0";
+         ++waited)
+        QThread::msleep(50);
 
     // The same name again: the server's message.
     answerBox(&boxes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "support/TestDatabase.h"
 
 // Points a context's connection parameters at a test database.
@@ -42,6 +43,7 @@ struct ModuleContextGuard
     QMap<QString, QString> states = ctx.StateNotes;
     QMap<int, QStringList> cycles = ctx.Cycles;
     QVector<int> order = ctx.CycleOrder;
+    sql::ConnectionSecurity security = sql::connectionSecurity();
 
     ~ModuleContextGuard()
     {
@@ -58,6 +60,7 @@ struct ModuleContextGuard
         ctx.SQLDatabase = database;
         ctx.SQLUser = user;
         ctx.SQLPass = pass;
+        sql::setConnectionSecurity(security);
         ctx.Proj4 = proj4;
         ctx.ModuleDir = moduleDir;
         ctx.ProjectFilePath = projectFile;

@@ -101,7 +101,9 @@ TEST(ProjectFile, EmptyStateFilterIsAnEmptyElement)
 TEST(ProjectFile, RoundTrip)
 {
     ProjectContext defaults;
-    const ProjectFileData written = sample();
+    ProjectFileData written = sample();
+    written.sslMode = "verify-full";
+    written.sslRootCert = QStringLiteral("/data/ключи/root.crt");
     ProjectFileData read;
     ASSERT_TRUE(projectfile::read(projectfile::write(written), defaults, &read));
     EXPECT_EQ(read.projectName, written.projectName);
@@ -109,6 +111,8 @@ TEST(ProjectFile, RoundTrip)
     EXPECT_EQ(read.projectLocation, written.projectLocation);
     EXPECT_EQ(read.sqlDatabase, written.sqlDatabase);
     EXPECT_EQ(read.sqlPass, "");
+    EXPECT_EQ(read.sslMode, written.sslMode);
+    EXPECT_EQ(read.sslRootCert, written.sslRootCert);
     EXPECT_EQ(read.positionId, 12);
     EXPECT_EQ(read.temperatureColormapId, 7);
     EXPECT_EQ(read.enumerators, written.enumerators);

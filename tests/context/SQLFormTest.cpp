@@ -220,3 +220,32 @@ TEST(SQLConnectionDialog, ResultOfEachWayOut)
     HostDialogDriver::instance().answerNext([](QWidget* d) { d->close(); });
     EXPECT_EQ(dialog.exec(), 0);
 }
+
+// The page shows the project's TLS mode; a trial the server cannot give says
+// why and leaves the project's mode, a trial that connects makes it the project's.
+TEST(SQLForm, TheConnectionsTlsModeIsTheProjectsAndATrialKeepsItUntilItConnects)
+{
+    VELKA_REQUIRE_DB();
+    ModuleContextGuard keep;
+    TestDatabase db;
+    pointAt(projectContext(), db);
+    sql::setConnectionSecurity({QStringLiteral("prefer"), QStringLiteral("/etc/velka/ca.crt")});
+    SQLForm form;
+    auto* mode = child<QComboBox>(&form, "SslMode");
+    EXPECT_EQ(mode->currentText(), "prefer");
+    EXPECT_EQ(child<QLineEdit>(&form, "SslRootCert")->text(), "/etc/velka/ca.crt");
+
+    mode->setCurrentIndex(mode->findData(QStringLiteral("require")));
+    child<QPushButton>(&form, "btn_testconnect")->click();
+    const QString refused = child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText();
+    EXPECT_TRUE(refused.contains(QStringLiteral("не поддерживает защищенное соединение (TLS)"))) << refused.toStdString();
+    EXPECT_EQ(sql::connectionSecurity().mode, "prefer");
+
+    mode->setCurrentIndex(mode->findData(QStringLiteral("disable")));
+    HostDialogActions::setText(&form, "SslRootCert", QString());
+    child<QPushButton>(&form, "btn_testconnect")->click();
+    EXPECT_TRUE(child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText().endsWith(QStringLiteral("Подключение успешно.\n")));
+    EXPECT_EQ(sql::connectionSecurity().mode, "disable");
+    EXPECT_EQ(sql::connectionSecurity().rootCertificate, "");
+    EXPECT_EQ(PQsslInUse(projectContext().Connection), 0);
+}
