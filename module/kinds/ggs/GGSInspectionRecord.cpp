@@ -15,18 +15,12 @@ QString enteredOrEmpty(double value)
 
 } // namespace
 
-const InspectionTableSpec& GGSInspectionRecord::tableSpec()
-{
-    // The note and the state id arrive as literals, quotes included.
-    static const InspectionTableSpec spec =
-        inspectionTableSpec(QStringLiteral("ggs"), QStringLiteral("element_id,cycle_id,inspectresult,note,state_id,"
-                                                                  "namemarked,protectcase,casecover,ttcover,insulation,"
-                                                                  "iceinpipe,waterinpipe,h,meas"));
-    return spec;
-}
-
+// The note and the state id arrive as literals, quotes included.
 GGSInspectionRecord::GGSInspectionRecord()
-    : ColumnBoundInspectionRecord(tableSpec(),
+    : ColumnBoundInspectionRecord(inspectionTableSpec(QStringLiteral("ggs"),
+                                                      QStringLiteral("element_id,cycle_id,inspectresult,note,state_id,"
+                                                                     "namemarked,protectcase,casecover,ttcover,"
+                                                                     "insulation,iceinpipe,waterinpipe,h,meas")),
                                   {&GGSInspectionRecord::inspectresult, &GGSInspectionRecord::note,
                                    &GGSInspectionRecord::state_id, &GGSInspectionRecord::namemarked,
                                    &GGSInspectionRecord::protectcase, &GGSInspectionRecord::casecover,

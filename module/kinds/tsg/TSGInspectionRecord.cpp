@@ -2,17 +2,13 @@
 
 #include "measures/PassportPieces.h"
 
-const InspectionTableSpec& TSGInspectionRecord::tableSpec()
-{
-    // The note and the state id arrive as literals, quotes included.
-    static const InspectionTableSpec spec = inspectionTableSpec(
-        QStringLiteral("tsg"), QStringLiteral("element_id,cycle_id,integrity,inspectresult,note,state_id"));
-    return spec;
-}
-
+// The note and the state id arrive as literals, quotes included.
 TSGInspectionRecord::TSGInspectionRecord()
-    : ColumnBoundInspectionRecord(tableSpec(), {&TSGInspectionRecord::integrity, &TSGInspectionRecord::inspectresult,
-                                                &TSGInspectionRecord::note, &TSGInspectionRecord::state_id})
+    : ColumnBoundInspectionRecord(
+          inspectionTableSpec(QStringLiteral("tsg"),
+                              QStringLiteral("element_id,cycle_id,integrity,inspectresult,note,state_id")),
+          {&TSGInspectionRecord::integrity, &TSGInspectionRecord::inspectresult, &TSGInspectionRecord::note,
+           &TSGInspectionRecord::state_id})
 {
 }
 

@@ -2,17 +2,11 @@
 
 #include "measures/PassportPieces.h"
 
-const InspectionTableSpec& TSSInspectionRecord::tableSpec()
-{
-    // The note and the state id arrive as literals, quotes included.
-    static const InspectionTableSpec spec = inspectionTableSpec(
-        QStringLiteral("tss"), QStringLiteral("element_id,cycle_id,inspectresult,note,state_id"));
-    return spec;
-}
-
+// The note and the state id arrive as literals, quotes included.
 TSSInspectionRecord::TSSInspectionRecord()
-    : ColumnBoundInspectionRecord(tableSpec(), {&TSSInspectionRecord::inspectresult, &TSSInspectionRecord::note,
-                                                &TSSInspectionRecord::state_id})
+    : ColumnBoundInspectionRecord(
+          inspectionTableSpec(QStringLiteral("tss"), QStringLiteral("element_id,cycle_id,inspectresult,note,state_id")),
+          {&TSSInspectionRecord::inspectresult, &TSSInspectionRecord::note, &TSSInspectionRecord::state_id})
 {
 }
 
