@@ -57,7 +57,7 @@ protected:
     };
 
     // Runs the editor Form on the row (loaded by Load) or on a new row.
-    template <class Form, bool (Form::*Load)(int)>
+    template <class Form, auto Load>
     static bool runEditorOf(QWidget* parent, const int* id)
     {
         Form form(parent);

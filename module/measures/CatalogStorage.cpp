@@ -6,7 +6,6 @@
 #include "core/Sql.h"
 #include "core/SqlGrowingTable.h"
 
-#include <functional>
 
 namespace {
 
@@ -22,26 +21,6 @@ bool succeeded(const sql::Result& r, QString* error)
     if (error)
         *error = r.error().trimmed();
     return false;
-}
-
-// Runs the statement of at most one row: false when it fails, else *found
-// tells whether there was a row, which take reads.
-bool readOptionalRow(const QString& statement, bool* found, const std::function<void(const sql::Result&)>& take)
-{
-    const sql::Result r = sql::exec(connection(), statement);
-    if (!r.tuplesOk())
-        return false;
-    *found = r.rows() > 0;
-    if (*found)
-        take(r);
-    return true;
-}
-
-// Updates or inserts with the same parameters.
-bool writeOneOf(bool update, const QString& updating, const QString& inserting, const QVector<QVariant>& params,
-                QString* error)
-{
-    return succeeded(sql::execParams(connection(), update ? updating : inserting, params), error);
 }
 
 } // namespace
@@ -126,36 +105,54 @@ bool writeCycleStatus(int id, int status, QString* error)
                      error);
 }
 
-bool readDeviceRow(int id, DeviceRow* row, bool* found)
+const TextsCatalog& devicesCatalog()
 {
-    return readOptionalRow(
-        QStringLiteral("select device_id, name, serial, description from devices where device_id=%1").arg(id), found,
-        [row](const sql::Result& r) { *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)}; });
+    static const TextsCatalog catalog{QStringLiteral("devices"), QStringLiteral("device_id"),
+                                      {QStringLiteral("name"), QStringLiteral("serial"), QStringLiteral("description")}};
+    return catalog;
 }
 
-bool writeDeviceRow(const DeviceRow& row, bool update, QString* error)
+const TextsCatalog& performersCatalog()
 {
-    return writeOneOf(update,
-                      QStringLiteral("UPDATE devices SET(name, serial, description) = ($1, $2, $3) WHERE device_id = %1")
-                          .arg(row.id),
-                      QStringLiteral("INSERT INTO devices (name, serial, description) VALUES ($1, $2, $3)"),
-                      {row.name, row.serial, row.description}, error);
+    static const TextsCatalog catalog{QStringLiteral("performers"), QStringLiteral("performer_id"),
+                                      {QStringLiteral("fullname"), QStringLiteral("name"), QStringLiteral("post")}};
+    return catalog;
 }
 
-bool readPerformerRow(int id, PerformerRow* row, bool* found)
+bool readTextsRow(const TextsCatalog& catalog, int id, QStringList* texts, bool* found)
 {
-    return readOptionalRow(
-        QStringLiteral("select performer_id,fullname,name,post from performers where performer_id=%1").arg(id), found,
-        [row](const sql::Result& r) { *row = {r.toInt(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3)}; });
+    const sql::Result r = sql::exec(connection(), QStringLiteral("select %1 from %2 where %3=%4")
+                                                      .arg(catalog.columns.join(QStringLiteral(", ")), catalog.table,
+                                                           catalog.key, QString::number(id)));
+    if (!r.tuplesOk())
+        return false;
+    *found = r.rows() > 0;
+    texts->clear();
+    for (int c = 0; *found && c < catalog.columns.size(); ++c)
+        *texts << r.text(0, c);
+    return true;
 }
 
-bool writePerformerRow(const PerformerRow& row, bool update, QString* error)
+bool writeTextsRow(const TextsCatalog& catalog, int id, const QList<QPair<QString, QString>>& texts, bool update,
+                   QString* error)
 {
-    return writeOneOf(update,
-                      QStringLiteral("UPDATE performers SET(fullname, name, post) = ($1, $2, $3) WHERE performer_id = %1")
-                          .arg(row.id),
-                      QStringLiteral("INSERT INTO performers (fullname, name, post) VALUES ($1, $2, $3)"),
-                      {row.fullName, row.name, row.post}, error);
+    if (update && texts.isEmpty())
+        return true;
+    QStringList columns, placeholders, assignments;
+    QVector<QVariant> params;
+    for (const auto& text : texts) {
+        params << text.second;
+        const QString placeholder = QLatin1Char('$') + QString::number(params.size());
+        columns << text.first;
+        placeholders << placeholder;
+        assignments << text.first + QStringLiteral(" = ") + placeholder;
+    }
+    const QString statement =
+        update ? QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
+                     .arg(catalog.table, assignments.join(QStringLiteral(", ")), catalog.key, QString::number(id))
+               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(catalog.table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    return succeeded(sql::execParams(connection(), statement, params), error);
 }
 
 int measurementsUsing(const QString& column, int id)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 // Rows of the catalogues of measurement cycles, devices and performers, read
 // and written on the module's connection. Texts go in as parameters and are
@@ -32,28 +35,24 @@ int nextFreeCycleNumber();
 // cycle or it cannot be read.
 QDate dayAfterLastCycle();
 
-struct DeviceRow
+// A catalogue whose rows are an id and texts (devices, performers): its
+// table, key column and text columns, in the order its editor shows them.
+struct TextsCatalog
 {
-    int id = -1;
-    QString name;
-    QString serial;
-    QString description;
+    QString table;
+    QString key;
+    QStringList columns;
 };
+const TextsCatalog& devicesCatalog();
+const TextsCatalog& performersCatalog();
 
-// False when the statement fails; a missing row gives true and *found false.
-bool readDeviceRow(int id, DeviceRow* row, bool* found);
-bool writeDeviceRow(const DeviceRow& row, bool update, QString* error);
-
-struct PerformerRow
-{
-    int id = -1;
-    QString fullName;
-    QString name;
-    QString post;
-};
-
-bool readPerformerRow(int id, PerformerRow* row, bool* found);
-bool writePerformerRow(const PerformerRow& row, bool update, QString* error);
+// The row's texts in the order of the catalogue's columns. False when the
+// statement fails; a missing row gives true and *found false.
+bool readTextsRow(const TextsCatalog& catalog, int id, QStringList* texts, bool* found);
+// Updates the columns named in `texts` (column, text) of the row of `id`,
+// or (update false) inserts a row of them; nothing to update writes nothing.
+bool writeTextsRow(const TextsCatalog& catalog, int id, const QList<QPair<QString, QString>>& texts, bool update,
+                   QString* error);
 
 // How many DM and TS measurements use the row (column cycle_id, device_id or
 // performer_id); the delete guards of the catalogues count only these two.

@@ -7,7 +7,7 @@
 DevicesListForm::DevicesListForm(QWidget* parent)
     : CatalogListForm(parent,
                       {QStringLiteral("select device_id, name, serial, description from devices order by device_id"),
-                       {1, 2, 3}, &runEditorOf<DeviceForm, &DeviceForm::loadDevice>, QStringLiteral("devices"),
+                       {1, 2, 3}, &runEditorOf<DeviceForm, &DeviceForm::loadRow>, QStringLiteral("devices"),
                        QStringLiteral("device_id"), QStringLiteral("Устройстро содержит измерения. Удаление невозможно!"),
                        QStringLiteral("Удалить устройство %1 ?"), CataloguePage::Devices}),
       ui(new Ui::DevicesListFormClass)

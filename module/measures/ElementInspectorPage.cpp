@@ -76,28 +76,21 @@ bool ElementInspectorPage::loadElement(int elementId)
         return false;
     m_elementId = elementId;
     w.element_id->setText(QString::number(elementId));
-    m_typeId = r.text(0, 0);
-    w.TypeCombo->setCurrentIndex(w.TypeCombo->findData(m_typeId));
-    m_name = r.text(0, 1);
-    w.Name->setText(m_name);
-    m_stateId = r.text(0, 2);
-    w.StateCombo->setCurrentIndex(w.StateCombo->findData(m_stateId));
-    m_positionId = r.toInt(0, 3);
-    w.PositionCombo->setCurrentIndex(w.PositionCombo->findData(m_positionId));
     // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
-    m_x = r.toDouble(0, 4, kMissingNumber);
-    m_y = r.toDouble(0, 5, kMissingNumber);
-    m_z = r.toDouble(0, 6, kMissingNumber);
-    m_h = r.toDouble(0, 7, kMissingNumber);
-    m_shownX = fieldNumberText(m_x, 3);
-    m_shownY = fieldNumberText(m_y, 3);
-    m_shownZ = fieldNumberText(m_z, 3);
-    m_shownH = fieldNumberText(m_h, 3);
+    m_stored.read(r, 0);
+    w.TypeCombo->setCurrentIndex(w.TypeCombo->findData(m_stored.typeId));
+    w.Name->setText(m_stored.name);
+    w.StateCombo->setCurrentIndex(w.StateCombo->findData(m_stored.stateId));
+    w.PositionCombo->setCurrentIndex(w.PositionCombo->findData(m_stored.positionId));
+    m_shownX = fieldNumberText(m_stored.x, 3);
+    m_shownY = fieldNumberText(m_stored.y, 3);
+    m_shownZ = fieldNumberText(m_stored.z, 3);
+    m_shownH = fieldNumberText(m_stored.h, 3);
     w.CoordX->setText(m_shownX);
     w.CoordY->setText(m_shownY);
     w.CoordZ->setText(m_shownZ);
     w.HeightGround->setText(m_shownH);
-    m_version = r.text(0, r.columns() - 1).toLongLong();
+    m_stored.version = r.text(0, r.columns() - 1).toLongLong();
     showExtraColumns(r, 8);
     w.ApplyBtn->setEnabled(true);
     loadMeasures();
@@ -130,17 +123,20 @@ bool ElementInspectorPage::applyChanges()
         return false;
     // Everything is checked before the database or the drawing changes.
     FieldNumber x, y, z, h;
-    if (!readNumber(w.CoordX, m_shownX, m_x, x) || !readNumber(w.CoordY, m_shownY, m_y, y) ||
-        !readNumber(w.CoordZ, m_shownZ, m_z, z) || !readNumber(w.HeightGround, m_shownH, m_h, h))
+    if (!readNumber(w.CoordX, m_shownX, m_stored.x, x) || !readNumber(w.CoordY, m_shownY, m_stored.y, y)
+        || !readNumber(w.CoordZ, m_shownZ, m_stored.z, z)
+        || !readNumber(w.HeightGround, m_shownH, m_stored.h, h))
         return false;
     ElementFieldChanges changes;
     if (!readExtraValues(&changes))
         return false;
     const QString name = w.Name->text().trimmed();
     // A combo without a current item stands for the loaded value.
-    const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_typeId : w.TypeCombo->currentData().toString();
-    const QString stateId = w.StateCombo->currentIndex() < 0 ? m_stateId : w.StateCombo->currentData().toString();
-    const int positionId = w.PositionCombo->currentIndex() < 0 ? m_positionId : w.PositionCombo->currentData().toInt();
+    const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_stored.typeId : w.TypeCombo->currentData().toString();
+    const QString stateId =
+        w.StateCombo->currentIndex() < 0 ? m_stored.stateId : w.StateCombo->currentData().toString();
+    const int positionId =
+        w.PositionCombo->currentIndex() < 0 ? m_stored.positionId : w.PositionCombo->currentData().toInt();
 
     const int newKind = kindIndexOfCode(typeId);
     ElementRecord record = elementRecord;
@@ -168,7 +164,7 @@ bool ElementInspectorPage::applyChanges()
     if (name != elementRecord.attributes.value(QStringLiteral("name"))) {
         // The stored name (a passport may have renamed the element) is the element's own, not a taken one.
         QString error;
-        if (name != m_name && !nameFreeFor(this, m_kind.namesQuery, name, &error, m_kind.nameTaken)) {
+        if (name != m_stored.name && !nameFreeFor(this, m_kind.namesQuery, name, &error, m_kind.nameTaken)) {
             if (!error.isEmpty())
                 warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {error}));
             return false;
@@ -178,11 +174,11 @@ bool ElementInspectorPage::applyChanges()
     placeAsLeft(&record, blockId, x, y, z);
     record.setState(stateId);
 
-    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId},
-                         x, y, z, h);
+    const ShownElementFields now{typeId, name, stateId, positionId};
+    addShownFieldChanges(&changes, m_stored, now, x, y, z, h);
     const ElementFieldsWrite write =
-        writeElementFields(projectContext().connection(), m_kind.elementTable, m_elementId, m_version, m_name,
-                           changes.fields());
+        writeElementFields(projectContext().connection(), m_kind.elementTable, m_elementId, m_stored.version,
+                           m_stored.name, changes.fields());
     if (!write.written()) {
         switch (write.outcome) {
         case ElementFieldsWrite::NameTaken: warn(sql::fillPlaceholders(m_kind.nameTaken, {name})); break;
@@ -195,7 +191,7 @@ bool ElementInspectorPage::applyChanges()
         }
         return false;
     }
-    m_version = write.version;
+    m_stored.version = write.version;
     record.rowVersion = write.version;
     // The row is written: now the drawing follows.
     elementRecord = record;
@@ -205,20 +201,13 @@ bool ElementInspectorPage::applyChanges()
         replaceElementBlock(blockId, elementRecord);
         blockId = findElementBlock(elementRecord.blockName, QStringLiteral("element_id"), QString::number(m_elementId));
     }
-    m_name = name;
-    m_typeId = typeId;
-    m_stateId = stateId;
-    m_positionId = positionId;
+    m_stored.keepWritten(now, x, y, z, h, write.version);
     keepExtraValues();
-    m_x = x.value;
-    m_y = y.value;
-    m_z = z.value;
-    m_h = h.value;
     if (m_kind.reshowWrittenNumbers) {
-        w.CoordX->setText(fieldNumberText(m_x, 3));
-        w.CoordY->setText(fieldNumberText(m_y, 3));
-        w.CoordZ->setText(fieldNumberText(m_z, 3));
-        w.HeightGround->setText(fieldNumberText(m_h, 3));
+        w.CoordX->setText(fieldNumberText(m_stored.x, 3));
+        w.CoordY->setText(fieldNumberText(m_stored.y, 3));
+        w.CoordZ->setText(fieldNumberText(m_stored.z, 3));
+        w.HeightGround->setText(fieldNumberText(m_stored.h, 3));
     }
     m_shownX = w.CoordX->text();
     m_shownY = w.CoordY->text();

@@ -2,6 +2,7 @@
 
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
+#include "measures/ElementViewHelpers.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QList>
@@ -127,10 +128,7 @@ private:
     InspectorPageKind m_kind;
     InspectorPageWidgets w{};
     int m_elementId = -1;
-    QString m_name, m_typeId, m_stateId;
-    int m_positionId = -1;
-    qint64 m_version = -1;
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
+    StoredElementFields m_stored;
     QString m_shownX, m_shownY, m_shownZ, m_shownH;
     QStandardItemModel* m_model = nullptr;
     QList<KindMeasure*> m_records;

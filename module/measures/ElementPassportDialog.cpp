@@ -121,7 +121,7 @@ bool ElementPassportDialog::setStateId(const QString& stateId)
     if (index < 0)
         return false;
     w.StateCombo->setCurrentIndex(index);
-    m_stateId = stateId;
+    m_stored.stateId = stateId;
     return true;
 }
 
@@ -132,30 +132,23 @@ bool ElementPassportDialog::loadElement(int elementId)
         return false;
     m_elementId = r.toInt(0, 0);
     w.ID_Label->setText(QString::number(m_elementId));
-    m_typeId = r.text(0, 1);
-    selectData(w.TypeCombo, m_typeId);
-    m_name = r.text(0, 2);
-    w.ElementName->setText(m_name);
-    m_stateId = r.text(0, 3);
-    selectData(w.StateCombo, m_stateId);
-    m_positionId = r.toInt(0, 4);
-    selectData(w.PositionCombo, m_positionId);
     // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
-    m_x = r.toDouble(0, 5, kMissingNumber);
-    m_y = r.toDouble(0, 6, kMissingNumber);
-    m_z = r.toDouble(0, 7, kMissingNumber);
-    m_h = r.toDouble(0, 8, kMissingNumber);
-    m_shownX = fieldNumberText(m_x, 3);
-    m_shownY = fieldNumberText(m_y, 3);
-    m_shownZ = fieldNumberText(m_z, 4);
-    m_shownH = fieldNumberText(m_h, 4);
+    m_stored.read(r, 1);
+    selectData(w.TypeCombo, m_stored.typeId);
+    w.ElementName->setText(m_stored.name);
+    selectData(w.StateCombo, m_stored.stateId);
+    selectData(w.PositionCombo, m_stored.positionId);
+    m_shownX = fieldNumberText(m_stored.x, 3);
+    m_shownY = fieldNumberText(m_stored.y, 3);
+    m_shownZ = fieldNumberText(m_stored.z, 4);
+    m_shownH = fieldNumberText(m_stored.h, 4);
     w.XText->setText(m_shownX);
     w.YText->setText(m_shownY);
     w.ZText->setText(m_shownZ);
     w.HeightText->setText(m_shownH);
-    m_version = r.text(0, r.columns() - 1).toLongLong();
+    m_stored.version = r.text(0, r.columns() - 1).toLongLong();
     showExtraColumns(r, 9);
-    setWindowTitle(m_kind.titleLoaded.arg(m_name));
+    setWindowTitle(m_kind.titleLoaded.arg(m_stored.name));
     w.ApplyBtn->setEnabled(true);
     loadMeasures();
     loadInspections();
@@ -305,24 +298,26 @@ bool ElementPassportDialog::applyChanges()
         return false;
     const QString name = w.ElementName->text();
     // A combo without a current item stands for the loaded value.
-    const int positionId = w.PositionCombo->currentIndex() < 0 ? m_positionId : w.PositionCombo->currentData().toInt();
-    const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_typeId : w.TypeCombo->currentData().toString();
-    const QString stateId = w.StateCombo->currentIndex() < 0 ? m_stateId : w.StateCombo->currentData().toString();
+    const int positionId =
+        w.PositionCombo->currentIndex() < 0 ? m_stored.positionId : w.PositionCombo->currentData().toInt();
+    const QString typeId = w.TypeCombo->currentIndex() < 0 ? m_stored.typeId : w.TypeCombo->currentData().toString();
+    const QString stateId =
+        w.StateCombo->currentIndex() < 0 ? m_stored.stateId : w.StateCombo->currentData().toString();
     FieldNumber x, y, z, h;
-    if (!readNumber(w.XText, m_shownX, m_x, x) || !readNumber(w.YText, m_shownY, m_y, y) ||
-        !readNumber(w.ZText, m_shownZ, m_z, z) || !readNumber(w.HeightText, m_shownH, m_h, h))
+    if (!readNumber(w.XText, m_shownX, m_stored.x, x) || !readNumber(w.YText, m_shownY, m_stored.y, y)
+        || !readNumber(w.ZText, m_shownZ, m_stored.z, z) || !readNumber(w.HeightText, m_shownH, m_stored.h, h))
         return false;
     ElementFieldChanges changes;
     if (!readExtraValues(&changes))
         return false;
-    if (name != m_name && elementNamesInPosition(name, positionId, m_kind.elementTable)) {
+    if (name != m_stored.name && elementNamesInPosition(name, positionId, m_kind.elementTable)) {
         warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return false;
     }
-    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId},
-                         x, y, z, h);
-    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), m_kind.elementTable,
-                                                        m_elementId, m_version, m_name, changes.fields());
+    const ShownElementFields now{typeId, name, stateId, positionId};
+    addShownFieldChanges(&changes, m_stored, now, x, y, z, h);
+    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), m_kind.elementTable, m_elementId,
+                                                        m_stored.version, m_stored.name, changes.fields());
     if (!write.written()) {
         if (write.outcome == ElementFieldsWrite::ChangedMeanwhile) {
             // The passport shows what is stored now, for the user to make the change again over it.
@@ -335,16 +330,8 @@ bool ElementPassportDialog::applyChanges()
                        : sql::fillPlaceholders(m_kind.updateFailed, {name, write.refusal()}));
         return false;
     }
-    m_version = write.version;
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
-    m_name = name;
-    m_typeId = typeId;
-    m_stateId = stateId;
-    m_x = x.value;
-    m_y = y.value;
-    m_z = z.value;
-    m_h = h.value;
-    m_positionId = positionId;
+    m_stored.keepWritten(now, x, y, z, h, write.version);
     keepExtraValues();
     refreshInspectorPages();
     accept();
@@ -376,13 +363,13 @@ void ElementPassportDialog::runSheet(bool fromStored, bool asNew, const QString&
     sheet->showRecord();
     sheet->newSheet = asNew;
     if (m_kind.sheetsTakeElementState)
-        sheet->setStateId(m_stateId);
+        sheet->setStateId(m_stored.stateId);
     if (sheet->exec() != QDialog::Accepted)
         return;
     loadInspections();
     recomputeState();
     refreshInspectorPages();
-    hostPrint(line.arg(m_name));
+    hostPrint(line.arg(m_stored.name));
 }
 
 void ElementPassportDialog::createSheet()
@@ -416,7 +403,7 @@ void ElementPassportDialog::deleteSheet()
     loadInspections();
     recomputeState();
     refreshInspectorPages();
-    hostPrint(m_kind.sheetDeleted.arg(m_name));
+    hostPrint(m_kind.sheetDeleted.arg(m_stored.name));
 }
 
 void ElementPassportDialog::recomputeState()
@@ -431,7 +418,7 @@ void ElementPassportDialog::recomputeState()
         setStateId(r.text(0, 0));
         // The state is the sheets', not another user's change of the row.
         if (r.columns() > 1)
-            m_version = r.text(0, 1).toLongLong();
+            m_stored.version = r.text(0, 1).toLongLong();
     }
 }
 

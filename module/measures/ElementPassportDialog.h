@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measures/ElementViewHelpers.h"
+
 #include <QDialog>
 #include <QList>
 #include <QMap>
@@ -122,8 +124,8 @@ public:
     QStandardItemModel* measuresModel() const { return m_measures; }
     QStandardItemModel* inspectionsModel() const { return m_inspections; }
     // The name and state as stored (loaded, or written by the passport).
-    QString storedName() const { return m_name; }
-    QString storedStateId() const { return m_stateId; }
+    QString storedName() const { return m_stored.name; }
+    QString storedStateId() const { return m_stored.stateId; }
 
 public slots:
     // True when the row was written (the dialog then closes accepted).
@@ -192,13 +194,8 @@ private:
 
     PassportKind m_kind;
     PassportWidgets w{};
-    int m_positionId = -1;
-    QString m_typeId;
-    QString m_stateId;
     int m_elementId = -1;
-    QString m_name;
-    qint64 m_version = -1;
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
+    StoredElementFields m_stored;
     QString m_shownX, m_shownY, m_shownZ, m_shownH;
     QMap<int, QStringList> m_cycles, m_performers, m_devices;
     QStandardItemModel* m_measures = nullptr;

@@ -290,6 +290,29 @@ void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields
             changes->set(number.first, number.second->sql());
 }
 
+void StoredElementFields::read(const sql::Result& r, int first, int nullPosition)
+{
+    typeId = r.text(0, first);
+    name = r.text(0, first + 1);
+    stateId = r.text(0, first + 2);
+    positionId = r.isNull(0, first + 3) ? nullPosition : r.toInt(0, first + 3);
+    x = r.toDouble(0, first + 4, kMissingNumber);
+    y = r.toDouble(0, first + 5, kMissingNumber);
+    z = r.toDouble(0, first + 6, kMissingNumber);
+    h = r.toDouble(0, first + 7, kMissingNumber);
+}
+
+void StoredElementFields::keepWritten(const ShownElementFields& now, const FieldNumber& newX, const FieldNumber& newY,
+                                      const FieldNumber& newZ, const FieldNumber& newH, qint64 newVersion)
+{
+    static_cast<ShownElementFields&>(*this) = now;
+    x = newX.value;
+    y = newY.value;
+    z = newZ.value;
+    h = newH.value;
+    version = newVersion;
+}
+
 void placeAsLeft(ElementRecord* record, const NcDbObjectId& block, const FieldNumber& x, const FieldNumber& y,
                  const FieldNumber& z)
 {

@@ -72,6 +72,21 @@ struct ShownElementFields
 };
 void addShownFieldChanges(ElementFieldChanges* changes, const ShownElementFields& read, const ShownElementFields& now,
                           const FieldNumber& x, const FieldNumber& y, const FieldNumber& z, const FieldNumber& h);
+// The element row as stored: as a page or passport loaded it, or as it last
+// wrote it. What the user leaves is compared with these values, and a write
+// names `version` as the one it replaces.
+struct StoredElementFields : ShownElementFields
+{
+    double x = 0, y = 0, z = 0, h = 0;
+    qint64 version = -1;
+
+    // Type, name, state, position (NULL as `nullPosition`), x, y, z and h
+    // (NULL as kMissingNumber) from the columns from `first` on.
+    void read(const sql::Result& r, int first, int nullPosition = 0);
+    // What was just written, as the row now holds it.
+    void keepWritten(const ShownElementFields& now, const FieldNumber& newX, const FieldNumber& newY,
+                     const FieldNumber& newZ, const FieldNumber& newH, qint64 newVersion);
+};
 // Moves the element's block by the coordinates the user typed; every other
 // coordinate keeps the block's place as the drawing holds it now (a MOVE not
 // yet synchronised is never undone by the row's older coordinates).

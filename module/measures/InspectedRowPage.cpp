@@ -53,19 +53,15 @@ bool InspectedRowPage::loadRow(const QString& elementTable, int elementId, void 
     select(fields.type, r.text(0, 0));
     select(fields.state, r.text(0, 2));
     select(fields.position, r.toInt(0, 3));
-    m_read = {r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)};
-    m_version = r.text(0, 8).toLongLong();
-    fields.name->setText(m_read.name);
     // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
-    m_x = r.toDouble(0, 4, kMissingNumber);
-    m_y = r.toDouble(0, 5, kMissingNumber);
-    m_z = r.toDouble(0, 6, kMissingNumber);
-    m_h = r.toDouble(0, 7, kMissingNumber);
-    fields.x->setText(inspectedRowNumberText(m_x));
-    fields.y->setText(inspectedRowNumberText(m_y));
-    fields.z->setText(inspectedRowNumberText(m_z));
+    m_read.read(r, 0);
+    m_read.version = r.text(0, 8).toLongLong();
+    fields.name->setText(m_read.name);
+    fields.x->setText(inspectedRowNumberText(m_read.x));
+    fields.y->setText(inspectedRowNumberText(m_read.y));
+    fields.z->setText(inspectedRowNumberText(m_read.z));
     if (fields.h)
-        fields.h->setText(inspectedRowNumberText(m_h));
+        fields.h->setText(inspectedRowNumberText(m_read.h));
     return true;
 }
 
@@ -102,7 +98,7 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
     for (const ElementField& field : change.extra)
         changes.set(field.column, field.value);
     const ElementFieldsWrite write =
-        writeElementFields(conn, elementTable, elementId, m_version, m_read.name, changes.fields());
+        writeElementFields(conn, elementTable, elementId, m_read.version, m_read.name, changes.fields());
     if (!write.written()) {
         transaction.rollback();
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
@@ -129,11 +125,6 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
     }
     record = changed;
     blockId = newBlock;
-    m_read = now;
-    m_version = write.version;
-    m_x = change.x.value;
-    m_y = change.y.value;
-    m_z = change.z.value;
-    m_h = change.h.value;
+    m_read.keepWritten(now, change.x, change.y, change.z, change.h, write.version);
     return Outcome::Written;
 }

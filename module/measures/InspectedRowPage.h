@@ -56,10 +56,10 @@ protected:
     // A new name is checked against every name of the kind (the stored name
     // is the element's own), then the row's changed fields, `alongside`
     // (false refuses, after its own message) and the block go in one
-    // transaction. Written: `record`, `blockId`, `m_read`, `m_version` and
-    // the numbers hold what was written. ChangedMeanwhile: another user's change was
-    // shown, for the page to load the element again. Refused: nothing
-    // written, the reason reported.
+    // transaction. Written: `record`, `blockId` and `m_read` hold what was
+    // written. ChangedMeanwhile: another user's change was shown, for the
+    // page to load the element again. Refused: nothing written, the reason
+    // reported.
     Outcome writeRow(const QString& elementTable, int elementId, const Change& change, const Reports& reports,
                      const std::function<bool(PGconn*)>& alongside = {});
 
@@ -86,9 +86,7 @@ protected:
     bool readShownNumber(const QLineEdit* field, double stored, FieldNumber* value);
 
     int m_elementId = -1;
-    ShownElementFields m_read;  // as loaded or as last written
-    qint64 m_version = -1;      // of the row as loaded or as last written
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;  // as loaded or as last written
+    StoredElementFields m_read;  // as loaded or as last written
 
 private:
     RowFields m_fields{};

@@ -23,6 +23,14 @@ InspectionTableSpec inspectionTableSpec(const QString& code, const QString& load
                 QStringLiteral(")  where inspect_id=") + idPlaceholder};
 }
 
+InspectionTableSpec inspectionTableSpec(const QString& code, const QString& columns)
+{
+    QStringList values;
+    for (int i = 1; i <= columns.count(QLatin1Char(',')) + 1; ++i)
+        values << QLatin1Char('%') + QString::number(i);
+    return inspectionTableSpec(code, columns, columns, columns, values.join(QLatin1Char(',')), false);
+}
+
 KindInspectionRecord::KindInspectionRecord(const InspectionTableSpec& spec, const InspectionStatementStyle& style)
     : state_id(projectContext().defaultStateId()), m_spec(spec), m_style(style)
 {

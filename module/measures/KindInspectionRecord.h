@@ -30,6 +30,9 @@ struct InspectionTableSpec
 // update's last placeholder, after the values, is the sheet id.
 InspectionTableSpec inspectionTableSpec(const QString& code, const QString& loadColumns, const QString& insertColumns,
                                         const QString& updateColumns, const QString& values, bool idsAsParameters);
+// The same for a kind whose load, insert and update name the same `columns`
+// ("element_id,cycle_id,…"), the values taking "%1,%2,…" in their order.
+InspectionTableSpec inspectionTableSpec(const QString& code, const QString& columns);
 
 // How the statements of a kind older than the shared record say what they
 // say: its load query, element name, cycle and delete statements take their

@@ -6,7 +6,7 @@
 PerformersListForm::PerformersListForm(QWidget* parent)
     : CatalogListForm(parent,
                       {QStringLiteral("select performer_id,fullname,name,post from performers order by performer_id;"),
-                       {2, 3}, &runEditorOf<PerformerForm, &PerformerForm::loadPerformer>,
+                       {2, 3}, &runEditorOf<PerformerForm, &PerformerForm::loadRow>,
                        QStringLiteral("performers"), QStringLiteral("performer_id"),
                        QStringLiteral("Исполнителем выполнены измерения. Удаление невозможно!"),
                        QStringLiteral("Удалить исполнителя %1 ?"), CataloguePage::Performers}),

@@ -423,6 +423,7 @@ namespace {
 const std::map<QString, const char*> kNotListed = {
     {"BaseLayerEditorDialog", "a base: its kinds' editors are listed"},
     {"CatalogEntryDialog", "a base: the cycle, device and performer forms are listed"},
+    {"CatalogTextsForm", "a base: the device and performer forms are listed"},
     {"DMElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},
     {"ElementPassportDialog", "a base: every kind's passport is listed"},
     {"GGSElementInspector", "a page of the object inspector palette (its bases name the passport it opens)"},

@@ -35,8 +35,8 @@ bool DMElementInspector::applyChanges()
     if (!inspectedElementWritable(this, blockId, elementId))
         return false;
     FieldNumber x, y, z, h;
-    if (!readShownNumber(ui->CoordX, m_x, &x) || !readShownNumber(ui->CoordY, m_y, &y) ||
-        !readShownNumber(ui->CoordZ, m_z, &z) || !readShownNumber(ui->HeightGround, m_h, &h))
+    if (!readShownNumber(ui->CoordX, m_read.x, &x) || !readShownNumber(ui->CoordY, m_read.y, &y) ||
+        !readShownNumber(ui->CoordZ, m_read.z, &z) || !readShownNumber(ui->HeightGround, m_read.h, &h))
         return false;
 
     const auto refused = [](const QString& error) {

@@ -73,8 +73,8 @@ bool IGSElementInspector::applyChanges()
     if (!inspectedElementWritable(this, blockId, elementId))
         return false;
     FieldNumber x, y, z;
-    if (!readShownNumber(ui->CoordX, m_x, &x) || !readShownNumber(ui->CoordY, m_y, &y) ||
-        !readShownNumber(ui->CoordZ, m_z, &z))
+    if (!readShownNumber(ui->CoordX, m_read.x, &x) || !readShownNumber(ui->CoordY, m_read.y, &y) ||
+        !readShownNumber(ui->CoordZ, m_read.z, &z))
         return false;
     IGSGeology geology = m_geology;
     if (!ui->Description->toPlainText().isEmpty())
@@ -100,7 +100,7 @@ bool IGSElementInspector::applyChanges()
                || refuseSave(this, m_error);
     };
     // The page shows no height: it stays as stored.
-    const FieldNumber h{m_h, false};
+    const FieldNumber h{m_read.h, false};
     const Outcome outcome = writeRow(QStringLiteral("igs_elements"), elementId,
                                      {rowAsLeft(), x, y, z, h}, reports, writeGeology);
     if (outcome == Outcome::ChangedMeanwhile)

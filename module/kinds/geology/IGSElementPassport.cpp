@@ -98,25 +98,18 @@ bool IGSElementPassport::loadElement(int elementId)
         return true;
     m_elementId = r.toInt(0, 0);
     ui->ID_Label->setText(QString::number(m_elementId));
-    m_typeId = r.text(0, 1);
-    selectStoredValue(ui->TypeCombo, m_typeId);
-    m_name = r.text(0, 2);
-    ui->ElementName->setText(m_name);
-    m_stateId = r.text(0, 3);
-    selectStoredValue(ui->StateCombo, m_stateId);
-    m_positionId = r.isNull(0, 4) ? -1 : r.toInt(0, 4);
-    selectStoredValue(ui->PositionCombo, m_positionId);
     // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
-    m_x = r.toDouble(0, 5, kMissingNumber);
-    m_y = r.toDouble(0, 6, kMissingNumber);
-    m_z = r.toDouble(0, 7, kMissingNumber);
-    m_h = r.toDouble(0, 8, kMissingNumber);
-    m_version = r.text(0, 9).toLongLong();
-    ui->XText->setText(fieldNumberText(m_x, 3));
-    ui->YText->setText(fieldNumberText(m_y, 3));
-    ui->ZText->setText(fieldNumberText(m_z, 4));
-    ui->HeightText->setText(fieldNumberText(m_h, 4));
-    setWindowTitle(QStringLiteral("Паспорт геологической скважины: %1").arg(m_name));
+    m_stored.read(r, 1, -1);
+    m_stored.version = r.text(0, 9).toLongLong();
+    selectStoredValue(ui->TypeCombo, m_stored.typeId);
+    ui->ElementName->setText(m_stored.name);
+    selectStoredValue(ui->StateCombo, m_stored.stateId);
+    selectStoredValue(ui->PositionCombo, m_stored.positionId);
+    ui->XText->setText(fieldNumberText(m_stored.x, 3));
+    ui->YText->setText(fieldNumberText(m_stored.y, 3));
+    ui->ZText->setText(fieldNumberText(m_stored.z, 4));
+    ui->HeightText->setText(fieldNumberText(m_stored.h, 4));
+    setWindowTitle(QStringLiteral("Паспорт геологической скважины: %1").arg(m_stored.name));
     loadGeology();
     if (!m_geology.description.isEmpty())
         ui->Description->setPlainText(m_geology.description);
@@ -194,7 +187,7 @@ void IGSElementPassport::refreshLayerTable()
         const QString top = l.depth_from_missing ? QString() : fixed(l.depth_from);
         const QString thickness = l.depth_from_missing ? QString() : bottom(l.thickness());
         m_model->appendRow({cell(l.ege_code, true), cell(top, true), cell(bottom(l.depth_to), true),
-                            cell(thickness, true), cell(bottom(m_z - m_h - l.depth_to), true),
+                            cell(thickness, true), cell(bottom(m_stored.z - m_stored.h - l.depth_to), true),
                             cell(description, false), hatch});
     }
     for (int i = 0; i < m_layers.size(); ++i)
@@ -255,7 +248,7 @@ bool IGSElementPassport::applyChanges()
                              QMessageBox::Ok);
         return false;
     }
-    if (!isNameFree(name, m_positionId)) {
+    if (!isNameFree(name, m_stored.positionId)) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Скважина с таким названием уже существует в данной позиции"), QMessageBox::Ok);
         return false;
@@ -264,10 +257,10 @@ bool IGSElementPassport::applyChanges()
     const QString stateId = ui->StateCombo->currentData().toString();
     const int positionId = ui->PositionCombo->currentData().toInt();
     FieldNumber x, y, z, h;
-    if (!readNumber(ui->XText, fieldNumberText(m_x, 3), m_x, &x)
-        || !readNumber(ui->YText, fieldNumberText(m_y, 3), m_y, &y)
-        || !readNumber(ui->ZText, fieldNumberText(m_z, 4), m_z, &z)
-        || !readNumber(ui->HeightText, fieldNumberText(m_h, 4), m_h, &h))
+    if (!readNumber(ui->XText, fieldNumberText(m_stored.x, 3), m_stored.x, &x)
+        || !readNumber(ui->YText, fieldNumberText(m_stored.y, 3), m_stored.y, &y)
+        || !readNumber(ui->ZText, fieldNumberText(m_stored.z, 4), m_stored.z, &z)
+        || !readNumber(ui->HeightText, fieldNumberText(m_stored.h, 4), m_stored.h, &h))
         return false;
     IGSGeology geology = m_geology;
     geology.description = ui->Description->toPlainText();
@@ -283,10 +276,11 @@ bool IGSElementPassport::applyChanges()
     PGconn* conn = projectContext().connection();
     SqlTransaction transaction(conn);
     ElementFieldChanges changes;
-    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId}, x,
-                         y, z, h);
+    const ShownElementFields now{typeId, name, stateId, positionId};
+    addShownFieldChanges(&changes, m_stored, now, x, y, z, h);
     const ElementFieldsWrite write =
-        writeElementFields(conn, QStringLiteral("igs_elements"), m_elementId, m_version, m_name, changes.fields());
+        writeElementFields(conn, QStringLiteral("igs_elements"), m_elementId, m_stored.version, m_stored.name,
+                           changes.fields());
     if (!write.written()) {
         transaction.rollback();
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile)
@@ -304,15 +298,7 @@ bool IGSElementPassport::applyChanges()
     if (!transaction.commit())
         return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     m_geology = geology;
-    m_version = write.version;
-    m_typeId = typeId;
-    m_name = name;
-    m_stateId = stateId;
-    m_positionId = positionId;
-    m_x = x.value;
-    m_y = y.value;
-    m_z = z.value;
-    m_h = h.value;
+    m_stored.keepWritten(now, x, y, z, h, write.version);
     // Inspector pages show what was stored, so that their own apply does not write older values back.
     forEachInspectorPage([](QWidget* widget) {
         if (auto* page = dynamic_cast<IGSElementInspector*>(widget))

@@ -2,6 +2,7 @@
 
 #include "kinds/geology/GeologyLayer.h"
 #include "kinds/geology/IGSGeology.h"
+#include "measures/ElementViewHelpers.h"
 
 #include <QDialog>
 #include <QList>
@@ -51,10 +52,7 @@ private:
 
     std::unique_ptr<Ui::IGSElementPassportClass> ui;
     int m_elementId = -1;
-    QString m_typeId, m_stateId, m_name;
-    int m_positionId = -1;
-    qint64 m_version = -1;  // of the row as loaded or last written
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0;
+    StoredElementFields m_stored;
     IGSGeology m_geology;
     bool m_dateTouched = false;
     QVector<GeologyLayer> m_layers;

@@ -15,24 +15,12 @@ QString enteredOrEmpty(double value)
 
 } // namespace
 
-const InspectionTableSpec& GGSInspectionRecord::tableSpec()
-{
-    // The note and the state id arrive as literals, quotes included.
-    static const InspectionTableSpec spec{
-        QStringLiteral("ggs_inspection"), QStringLiteral("ggs_elements"),
-        QStringLiteral("select inspect_id,element_id,cycle_id,inspectresult,note,state_id,namemarked,protectcase,"
-                       "casecover,ttcover,insulation,iceinpipe,waterinpipe,h,meas from ggs_inspection where inspect_id = %1"),
-        QStringLiteral("insert into ggs_inspection (element_id,cycle_id,inspectresult,note,state_id,namemarked,protectcase,"
-                       "casecover,ttcover,insulation,iceinpipe,waterinpipe,h,meas) VALUES(%1, %2, %3, %4, %5,%6,%7,%8,%9,"
-                       "%10,%11,%12,%13,%14)  returning inspect_id"),
-        QStringLiteral("update ggs_inspection set (element_id,cycle_id,inspectresult,note,state_id,namemarked,protectcase,"
-                       "casecover,ttcover,insulation,iceinpipe,waterinpipe,h,meas) = (%1, %2, %3, %4, %5,%6,%7,%8,%9,"
-                       "%10,%11,%12,%13,%14)  where inspect_id=%15")};
-    return spec;
-}
-
+// The note and the state id arrive as literals, quotes included.
 GGSInspectionRecord::GGSInspectionRecord()
-    : ColumnBoundInspectionRecord(tableSpec(),
+    : ColumnBoundInspectionRecord(inspectionTableSpec(QStringLiteral("ggs"),
+                                                      QStringLiteral("element_id,cycle_id,inspectresult,note,state_id,"
+                                                                     "namemarked,protectcase,casecover,ttcover,"
+                                                                     "insulation,iceinpipe,waterinpipe,h,meas")),
                                   {&GGSInspectionRecord::inspectresult, &GGSInspectionRecord::note,
                                    &GGSInspectionRecord::state_id, &GGSInspectionRecord::namemarked,
                                    &GGSInspectionRecord::protectcase, &GGSInspectionRecord::casecover,

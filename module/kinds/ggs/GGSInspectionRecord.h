@@ -14,8 +14,6 @@ public:
     double h = 0.0;
     double meas = 0.0;
 
-    static const InspectionTableSpec& tableSpec();
-
     // The sheet's cells in the passport's inspection table before its note and state.
     QStringList passportCells() const;
 };

@@ -42,8 +42,11 @@ bool TSElementInspector::loadElement(int id)
     ui->element_id->setText(QString::number(id));
     const bool row = r.rows() > 0;
     selectData(ui->TypeCombo, row ? r.text(0, 0) : QString());
-    m_read = row ? ShownElementFields{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.toInt(0, 3)} : ShownElementFields{};
-    m_version = row ? r.text(0, 10).toLongLong() : -1;
+    m_read = StoredElementFields{};
+    if (row) {
+        m_read.read(r, 0);
+        m_read.version = r.text(0, 10).toLongLong();
+    }
     ui->Name->setText(m_read.name);
     selectData(ui->StateCombo, row ? r.text(0, 2) : QString());
     selectData(ui->PositionCombo, row ? r.toInt(0, 3) : -1);

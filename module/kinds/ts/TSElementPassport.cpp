@@ -122,7 +122,7 @@ bool TSElementPassport::setStateId(const QString& stateId)
 {
     if (!selectData(ui->StateCombo, stateId))
         return false;
-    m_stateId = stateId;
+    m_stored.stateId = stateId;
     return true;
 }
 
@@ -137,31 +137,24 @@ void TSElementPassport::loadElement(int id)
     m_elementId = id;
     ui->ID_Label->setText(QString::number(id));
     // A combo that cannot show the stored value shows none, which stands for it.
-    m_typeId = r.text(0, 1);
-    ui->TypeCombo->setCurrentIndex(ui->TypeCombo->findData(m_typeId));
-    m_name = r.text(0, 2);
-    ui->ElementName->setText(m_name);
-    m_stateId = r.text(0, 3);
-    if (!setStateId(m_stateId))
-        ui->StateCombo->setCurrentIndex(-1);
-    m_positionId = r.toInt(0, 4);
-    ui->PositionCombo->setCurrentIndex(ui->PositionCombo->findData(m_positionId));
-    m_version = r.text(0, 11).toLongLong();
     // A number not stored (NULL) shows empty and, left so, stays unstored;
     // the ground's elevation is then not known either.
-    m_x = r.toDouble(0, 5, kMissingNumber);
-    m_y = r.toDouble(0, 6, kMissingNumber);
-    m_z = r.toDouble(0, 7, kMissingNumber);
-    m_h = r.toDouble(0, 8, kMissingNumber);
+    m_stored.read(r, 1);
+    m_stored.version = r.text(0, 11).toLongLong();
+    ui->TypeCombo->setCurrentIndex(ui->TypeCombo->findData(m_stored.typeId));
+    ui->ElementName->setText(m_stored.name);
+    if (!setStateId(m_stored.stateId))
+        ui->StateCombo->setCurrentIndex(-1);
+    ui->PositionCombo->setCurrentIndex(ui->PositionCombo->findData(m_stored.positionId));
     m_designDepth = r.toDouble(0, 9, kMissingNumber);
     m_depth = r.toDouble(0, 10, kMissingNumber);
-    ui->XText->setText(fieldNumberText(m_x, 3));
-    ui->YText->setText(fieldNumberText(m_y, 3));
-    ui->ZText->setText(fieldNumberText(m_z, 4));
-    ui->HeightText->setText(fieldNumberText(m_h, 4));
+    ui->XText->setText(fieldNumberText(m_stored.x, 3));
+    ui->YText->setText(fieldNumberText(m_stored.y, 3));
+    ui->ZText->setText(fieldNumberText(m_stored.z, 4));
+    ui->HeightText->setText(fieldNumberText(m_stored.h, 4));
     ui->ProjectDepth->setText(fieldNumberText(m_designDepth, 2));
     ui->Depth->setText(fieldNumberText(m_depth, 2));
-    setWindowTitle(QStringLiteral("Паспорт термоскважины %1").arg(m_name));
+    setWindowTitle(QStringLiteral("Паспорт термоскважины %1").arg(m_stored.name));
     m_groundElevation = groundElevation();
     ui->GrounnElevationLabel->setText(
         QStringLiteral(" Абсольтная отметка земли %1 м.").arg(fieldNumberText(m_groundElevation, 2)));
@@ -181,28 +174,30 @@ void TSElementPassport::applyChanges()
     if (m_elementId < 0)
         return;
     const QString name = ui->ElementName->text();
-    const int positionId = ui->PositionCombo->currentIndex() < 0 ? m_positionId : ui->PositionCombo->currentData().toInt();
-    const QString typeId = ui->TypeCombo->currentIndex() < 0 ? m_typeId : ui->TypeCombo->currentData().toString();
-    const QString stateId = ui->StateCombo->currentIndex() < 0 ? m_stateId : ui->StateCombo->currentData().toString();
+    const int positionId =
+        ui->PositionCombo->currentIndex() < 0 ? m_stored.positionId : ui->PositionCombo->currentData().toInt();
+    const QString typeId = ui->TypeCombo->currentIndex() < 0 ? m_stored.typeId : ui->TypeCombo->currentData().toString();
+    const QString stateId =
+        ui->StateCombo->currentIndex() < 0 ? m_stored.stateId : ui->StateCombo->currentData().toString();
     // Fields left as shown keep the stored values unrounded.
     FieldNumber x, y, z, h, designDepth, depth;
-    if (!readNumber(ui->XText, m_x, 3, &x) || !readNumber(ui->YText, m_y, 3, &y) ||
-        !readNumber(ui->ZText, m_z, 4, &z) || !readNumber(ui->HeightText, m_h, 4, &h) ||
+    if (!readNumber(ui->XText, m_stored.x, 3, &x) || !readNumber(ui->YText, m_stored.y, 3, &y) ||
+        !readNumber(ui->ZText, m_stored.z, 4, &z) || !readNumber(ui->HeightText, m_stored.h, 4, &h) ||
         !readNumber(ui->ProjectDepth, m_designDepth, 2, &designDepth) || !readNumber(ui->Depth, m_depth, 2, &depth))
         return;
-    if (name != m_name && elementNamesInPosition(name, positionId, QStringLiteral("ts_elements"))) {
+    if (name != m_stored.name && elementNamesInPosition(name, positionId, QStringLiteral("ts_elements"))) {
         QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
         return;
     }
     ElementFieldChanges changes;
-    addShownFieldChanges(&changes, {m_typeId, m_name, m_stateId, m_positionId}, {typeId, name, stateId, positionId}, x,
-                         y, z, h);
+    const ShownElementFields now{typeId, name, stateId, positionId};
+    addShownFieldChanges(&changes, m_stored, now, x, y, z, h);
     if (designDepth.typed)
         changes.set(QStringLiteral("depth_proj"), designDepth.sql());
     if (depth.typed)
         changes.set(QStringLiteral("depth"), depth.sql());
     const ElementFieldsWrite write = writeElementFields(projectContext().connection(), QStringLiteral("ts_elements"),
-                                                        m_elementId, m_version, m_name, changes.fields());
+                                                        m_elementId, m_stored.version, m_stored.name, changes.fields());
     if (!write.written()) {
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
             refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.refusal());
@@ -213,16 +208,8 @@ void TSElementPassport::applyChanges()
         loadElement(m_elementId);
         return;
     }
-    m_version = write.version;
     hostPrint(QStringLiteral("Элемент %1 успешно обновлен").arg(name));
-    m_name = name;
-    m_typeId = typeId;
-    m_stateId = stateId;
-    m_positionId = positionId;
-    m_x = x.value;
-    m_y = y.value;
-    m_z = z.value;
-    m_h = h.value;
+    m_stored.keepWritten(now, x, y, z, h, write.version);
     m_designDepth = designDepth.value;
     m_depth = depth.value;
     refreshInspectorPages();
@@ -231,7 +218,7 @@ void TSElementPassport::applyChanges()
 
 double TSElementPassport::groundElevation() const
 {
-    return std::isfinite(m_z) && std::isfinite(m_h) ? m_z - m_h : kMissingNumber;
+    return std::isfinite(m_stored.z) && std::isfinite(m_stored.h) ? m_stored.z - m_stored.h : kMissingNumber;
 }
 
 void TSElementPassport::refreshInspectorPages()
@@ -385,7 +372,7 @@ void TSElementPassport::drawChart()
     double th = kInf, tbf = kInf, hz = kInf, h1 = kInf, h2 = kInf;
     const double ground = groundElevation();
     PositionAttributes attributes;
-    if (m_positionId >= 1 && attributes.load(-1, m_positionId)) {
+    if (m_stored.positionId >= 1 && attributes.load(-1, m_stored.positionId)) {
         th = attributes.temperature_h;
         tbf = attributes.temperature_bf;
         hz = std::isinf(attributes.base_depth) ? kInf : ground - attributes.base_depth;
@@ -414,7 +401,7 @@ void TSElementPassport::drawChart()
         }
         // Layers stand at elevations only under a known ground.
         if (!bands.isEmpty() && std::isfinite(ground))
-            m_chart->setGeologyLayers(bands, m_z, m_h, BaseLayerEditorDialog::patternFolder());
+            m_chart->setGeologyLayers(bands, m_stored.z, m_stored.h, BaseLayerEditorDialog::patternFolder());
     }
     m_chart->showKey = m_showLegend;
     m_chart->plotMeasures(series, captions, th, tbf, hz, h1, h2, lower, upper);
@@ -531,7 +518,7 @@ void TSElementPassport::afterInspectionChange(const QString& line)
     loadInspections();
     updateStateFromInspections();
     refreshInspectorPages();
-    hostPrint(line.arg(m_name));
+    hostPrint(line.arg(m_stored.name));
 }
 
 void TSElementPassport::createInspection()
@@ -541,7 +528,7 @@ void TSElementPassport::createInspection()
     form->record.loadElementName(m_elementId);
     form->showRecord();
     form->isNewSheet = true;
-    form->setStateId(m_stateId);
+    form->setStateId(m_stored.stateId);
     if (form->exec() == QDialog::Accepted)
         afterInspectionChange(QStringLiteral("Для термоскважины %1 успешно создана ведомость обследования"));
 }
@@ -555,11 +542,11 @@ void TSElementPassport::runInspectionForm(bool copy)
     if (!form->loadInspection(inspectId))
         return;
     form->isNewSheet = copy;
-    form->setStateId(m_stateId);
+    form->setStateId(m_stored.stateId);
     // The edited sheet shows and keeps its own depth and height; a copy starts
     // from the well's current ones, exactly as stored.
     if (copy)
-        form->takeDepthAndHeight(m_depth, m_h);
+        form->takeDepthAndHeight(m_depth, m_stored.h);
     if (form->exec() == QDialog::Accepted)
         afterInspectionChange(copy ? QStringLiteral("Для термоскважины %1 создана ведомость обследования")
                                    : QStringLiteral("Для термоскважины %1 обновлена ведомость обследования"));
@@ -609,7 +596,7 @@ QString TSElementPassport::updateStateFromInspections()
     const QString stateId = state.text(0, 0);
     setStateId(stateId);
     // The state, depth and height are the sheets', not another user's change of the row.
-    m_version = state.text(0, 1).toLongLong();
+    m_stored.version = state.text(0, 1).toLongLong();
     const sql::Result found = sql::execParams(conn,
         QStringLiteral("update ts_elements set(depth, h) = ( select depth, h  from(select depth, h from ts_inspection "
                        "left join cycles using (cycle_id) where element_id = $1 order by date_start DESC  limit 1) as "
@@ -620,12 +607,12 @@ QString TSElementPassport::updateStateFromInspections()
         return stateId;
     }
     if (found.rows() > 0) {
-        m_version = found.text(0, 2).toLongLong();
+        m_stored.version = found.text(0, 2).toLongLong();
         // A sheet without a depth or height leaves the row without it.
         m_depth = found.toDouble(0, 0, kMissingNumber);
         ui->Depth->setText(fieldNumberText(m_depth, 2));
-        m_h = found.toDouble(0, 1, kMissingNumber);
-        ui->HeightText->setText(fieldNumberText(m_h, 4));
+        m_stored.h = found.toDouble(0, 1, kMissingNumber);
+        ui->HeightText->setText(fieldNumberText(m_stored.h, 4));
     }
     return stateId;
 }
@@ -753,8 +740,8 @@ void TSElementPassport::editLayers()
     editor->setElementId(m_elementId);
     editor->loadLayers();
     editor->refreshTable();
-    editor->x = m_x;
-    editor->y = m_y;
+    editor->x = m_stored.x;
+    editor->y = m_stored.y;
     editor->groundElevation = m_groundElevation;
     editor->findNearbyWells();
     if (editor->exec() != QDialog::Accepted)

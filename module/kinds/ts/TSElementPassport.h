@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kinds/ts/DepthProfile.h"
+#include "measures/ElementViewHelpers.h"
 
 struct FieldNumber;
 class IGSLayerHatchDelegate;
@@ -85,12 +86,9 @@ private:
     double groundElevation() const;
 
     std::unique_ptr<Ui::TSElementPassportClass> ui;
-    int m_positionId = -1;
-    QString m_typeId, m_stateId;
     int m_elementId = -1;
-    QString m_name;
-    qint64 m_version = -1;  // of the row as loaded or last written
-    double m_x = 0, m_y = 0, m_z = 0, m_h = 0, m_groundElevation = 0, m_designDepth = 0, m_depth = 0;
+    StoredElementFields m_stored;
+    double m_groundElevation = 0, m_designDepth = 0, m_depth = 0;
     QMap<int, QStringList> m_cycles, m_performers, m_devices;
     QStandardItemModel* m_measuresModel = nullptr;
     QStandardItemModel* m_inspectionsModel = nullptr;

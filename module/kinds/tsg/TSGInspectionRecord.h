@@ -12,8 +12,6 @@ public:
 
     int integrity = 0;
 
-    static const InspectionTableSpec& tableSpec();
-
     // The sheet's cells in the passport's inspection table before its note and state.
     QStringList passportCells() const;
 };

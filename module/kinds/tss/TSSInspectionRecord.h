@@ -9,8 +9,6 @@ class TSSInspectionRecord : public ColumnBoundInspectionRecord<TSSInspectionReco
 public:
     TSSInspectionRecord();
 
-    static const InspectionTableSpec& tableSpec();
-
     // The sheet's cells in the passport's inspection table before its note and state.
     QStringList passportCells() const;
 };

@@ -19,13 +19,13 @@ TEST_F(GgsDbTest, InspectionStatementsAsTheTableWantsThem)
     r.note = QStringLiteral("ok");
     EXPECT_EQ(r.insertSql(),
               QStringLiteral("insert into ggs_inspection (element_id,cycle_id,inspectresult,note,state_id,namemarked,"
-                             "protectcase,casecover,ttcover,insulation,iceinpipe,waterinpipe,h,meas) VALUES(21, 2, 1, "
-                             "'ok', 'exist',1,0,0,0,0,0,1,'1.5000','2.0000')  returning inspect_id"));
+                             "protectcase,casecover,ttcover,insulation,iceinpipe,waterinpipe,h,meas) VALUES (21,2,1,"
+                             "'ok','exist',1,0,0,0,0,0,1,'1.5000','2.0000')  returning inspect_id"));
     r.inspectId = 9;
     EXPECT_EQ(r.updateSql(),
               QStringLiteral("update ggs_inspection set (element_id,cycle_id,inspectresult,note,state_id,namemarked,"
-                             "protectcase,casecover,ttcover,insulation,iceinpipe,waterinpipe,h,meas) = (21, 2, 1, "
-                             "'ok', 'exist',1,0,0,0,0,0,1,'1.5000','2.0000')  where inspect_id=9"));
+                             "protectcase,casecover,ttcover,insulation,iceinpipe,waterinpipe,h,meas) = (21,2,1,"
+                             "'ok','exist',1,0,0,0,0,0,1,'1.5000','2.0000')  where inspect_id=9"));
 }
 
 TEST_F(GgsDbTest, InspectionRowsRoundTripWithHostileTexts)

@@ -39,10 +39,10 @@ TEST_F(TsgSheetTest, StatementsAndRoundTrip)
     r.note = QStringLiteral("O'Brien");
     r.state_id = QStringLiteral("exist");
     EXPECT_EQ(r.insertSql(), QStringLiteral("insert into tsg_inspection (element_id,cycle_id,integrity,inspectresult,note,"
-                                            "state_id) VALUES (7,2, 1,0, 'O''Brien','exist')  returning inspect_id"));
+                                            "state_id) VALUES (7,2,1,0,'O''Brien','exist')  returning inspect_id"));
     r.inspectId = 9;
     EXPECT_EQ(r.updateSql(), QStringLiteral("update tsg_inspection set (element_id,cycle_id,integrity,inspectresult,note,"
-                                            "state_id) = (7,2, 1,0,'O''Brien','exist')  where inspect_id=9"));
+                                            "state_id) = (7,2,1,0,'O''Brien','exist')  where inspect_id=9"));
     r.inspectId = -1;
     ASSERT_TRUE(r.insert());
     TSGInspectionRecord read;

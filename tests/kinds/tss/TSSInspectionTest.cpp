@@ -38,10 +38,10 @@ TEST_F(TssSheetTest, StatementsAndRoundTrip)
     r.note = QStringLiteral("O'Brien");
     r.state_id = QStringLiteral("exist");
     EXPECT_EQ(r.insertSql(), QStringLiteral("insert into tss_inspection (element_id,cycle_id,inspectresult,note,state_id) "
-                                            "VALUES (7,2, 1, 'O''Brien','exist')  returning inspect_id"));
+                                            "VALUES (7,2,1,'O''Brien','exist')  returning inspect_id"));
     r.inspectId = 9;
     EXPECT_EQ(r.updateSql(), QStringLiteral("update tss_inspection set (element_id,cycle_id,inspectresult,note,state_id) = "
-                                            "(7,2, 1,'O''Brien','exist')  where inspect_id=9"));
+                                            "(7,2,1,'O''Brien','exist')  where inspect_id=9"));
     r.inspectId = -1;
     ASSERT_TRUE(r.insert());
     TSSInspectionRecord read;
