@@ -10,6 +10,7 @@
 #include "app/CommandTable.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
+#include "palettes/KindPages.h"
 #include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
 #include "support/QtPrinting.h"
@@ -26,6 +27,7 @@
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/hostoutput.h"
 
+#include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
@@ -395,4 +397,54 @@ TEST_F(CommandWalk, EveryCommandRunTwiceKeepsItsWordAndUndoKeepsDrawingAndRowsTo
         }
     }
     EXPECT_EQ(unlisted, QStringList()) << "each command of the table is listed with what it may change";
+
+    // The inspector's Apply on a block of every family of kinds with a page (one page shows every
+    // kind of its family), the blocks placed above: the new name goes to the block and the row,
+    // and U after it keeps them together or says why.
+    QStringList families;
+    for (int kind = 0; kind < ElementKindCount; ++kind) {
+        const QString family = kindpages::inspectorFamilyOfKind(kind);
+        if (!family.isEmpty() && kindpages::hasInspector(family) && !families.contains(family))
+            families << family;
+    }
+    QStringList familiesWithoutBlock;
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        NcDbObjectId blockId;
+        ElementRecord record;
+        for (const NcDbObjectId& id : modelSpaceReferences(ncdbHostApplicationServices()->workingDatabase())) {
+            record = ElementRecord::fromBlockReference(id);
+            if (record.kind != NoElementKind && kindpages::inspectorFamilyOfKind(record.kind) == family) {
+                blockId = id;
+                break;
+            }
+        }
+        int elementId = 0;
+        if (blockId.isNull() || !record.elementId(&elementId)) {
+            familiesWithoutBlock << family;
+            continue;
+        }
+        const QString renamed = record.attributes.value(QStringLiteral("name")) + QStringLiteral("а");
+        std::unique_ptr<QWidget> page(kindpages::makeInspector(family, elementId, record, blockId));
+        ASSERT_TRUE(page);
+        auto* name = page->findChild<QLineEdit*>(QStringLiteral("Name"));
+        auto* apply = page->findChild<QPushButton*>(QStringLiteral("ApplyBtn"));
+        ASSERT_TRUE(name && apply);
+        name->setText(renamed);
+        apply->click();
+        EXPECT_EQ(ElementRecord::fromBlockReference(blockId).attributes.value(QStringLiteral("name")), renamed);
+        EXPECT_EQ(disagreements(*db, position), QStringList()) << "after Apply";
+        const QStringList drawingAfter = drawnEntities();
+        const QString logBefore = HostOutput::instance().log();
+        {
+            HostQueueInput none;
+            HostInputScope scope(&none);
+            HostCommandRunner::run(QStringLiteral("U"));
+        }
+        const QString undone = HostOutput::instance().log().mid(logBefore.size());
+        EXPECT_EQ(drawnEntities(), drawingAfter) << undone.toStdString();
+        EXPECT_TRUE(undone.contains(QStringLiteral("нельзя отменить командой U"))) << undone.toStdString();
+        EXPECT_EQ(disagreements(*db, position), QStringList()) << "after U: " << undone.toStdString();
+    }
+    EXPECT_EQ(familiesWithoutBlock, QStringList()) << "no command of the table placed a block of these families";
 }

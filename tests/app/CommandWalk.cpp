@@ -98,6 +98,8 @@ void CommandWalk::SetUp()
     position = insertHostPosition(*db);
     const QString cycle = db->scalar("INSERT INTO cycles (number, date_start, date_end) VALUES (1, '2024-01-01', "
                                      "'2024-01-31') RETURNING cycle_id");
+    // One type of thermal stabiliser, for the placing of stabilisers.
+    db->exec("INSERT INTO tsg_catalog (name, note) VALUES ('Тип 1', 'X')");
     std::vector<int> ids;
     for (int i = 0; i < 3; ++i) {
         ids.push_back(db->scalar(QStringLiteral("INSERT INTO dm_elements (type_id, element_name, state_id, position_id, "

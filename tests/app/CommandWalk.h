@@ -2,8 +2,8 @@
 
 // A loaded project with its position drawing open, on which the walks over
 // the module's command table run every command: three DM marks in rows and
-// in the stored drawing (the UCS turned), a closed polyline round them and
-// one cycle. And what the walks compare before and after a command.
+// in the stored drawing (the UCS turned), a closed polyline round them, one
+// cycle and one type of thermal stabiliser. And what the walks compare before and after a command.
 
 #include "support/TestDatabase.h"
 
