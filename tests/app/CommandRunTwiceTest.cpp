@@ -10,6 +10,8 @@
 #include "app/CommandTable.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
+#include "palettes/ElementList.h"
+#include "palettes/ElementListModel.h"
 #include "palettes/KindPages.h"
 #include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
@@ -254,6 +256,24 @@ QStringList disagreements(TestDatabase& db, int position)
     return found;
 }
 
+// U after an edit of the drawing: the drawing as the edit left it and the
+// user told why (U stops at an edit that wrote rows of its own), or U took
+// something back; either way the blocks and the rows agree afterwards.
+void undoKeepsDrawingAndRows(TestDatabase& db, int position, const QStringList& drawingAfterEdit)
+{
+    const QString logBefore = HostOutput::instance().log();
+    {
+        HostQueueInput none;
+        HostInputScope scope(&none);
+        HostCommandRunner::run(QStringLiteral("U"));
+    }
+    const QString undone = HostOutput::instance().log().mid(logBefore.size());
+    if (drawnEntities() == drawingAfterEdit) {
+        EXPECT_TRUE(undone.contains(QStringLiteral("нельзя отменить командой U"))) << undone.toStdString();
+    }
+    EXPECT_EQ(disagreements(db, position), QStringList()) << "after U: " << undone.toStdString();
+}
+
 // Ends a dialog as a user who goes on does: presses its OK (or the button
 // that does its work), which may refuse and keep the dialog open, and then
 // cancels it; a dialog without such a button is accepted; one whose button
@@ -380,20 +400,7 @@ TEST_F(CommandWalk, EveryCommandRunTwiceKeepsItsWordAndUndoKeepsDrawingAndRowsTo
             }
             if (!drawingChanged)
                 continue;
-            // U after a command that changed the drawing.
-            const QStringList drawingAfter = drawnEntities();
-            const QString logBefore = HostOutput::instance().log();
-            {
-                HostQueueInput none;
-                HostInputScope scope(&none);
-                HostCommandRunner::run(QStringLiteral("U"));
-            }
-            const QString undone = HostOutput::instance().log().mid(logBefore.size());
-            const QStringList apart = disagreements(*db, position);
-            if (drawnEntities() == drawingAfter) {
-                EXPECT_TRUE(undone.contains(QStringLiteral("нельзя отменить командой U"))) << undone.toStdString();
-            }
-            EXPECT_EQ(apart, QStringList()) << "after U: " << undone.toStdString();
+            undoKeepsDrawingAndRows(*db, position, drawnEntities());
         }
     }
     EXPECT_EQ(unlisted, QStringList()) << "each command of the table is listed with what it may change";
@@ -434,17 +441,47 @@ TEST_F(CommandWalk, EveryCommandRunTwiceKeepsItsWordAndUndoKeepsDrawingAndRowsTo
         apply->click();
         EXPECT_EQ(ElementRecord::fromBlockReference(blockId).attributes.value(QStringLiteral("name")), renamed);
         EXPECT_EQ(disagreements(*db, position), QStringList()) << "after Apply";
-        const QStringList drawingAfter = drawnEntities();
-        const QString logBefore = HostOutput::instance().log();
-        {
-            HostQueueInput none;
-            HostInputScope scope(&none);
-            HostCommandRunner::run(QStringLiteral("U"));
-        }
-        const QString undone = HostOutput::instance().log().mid(logBefore.size());
-        EXPECT_EQ(drawnEntities(), drawingAfter) << undone.toStdString();
-        EXPECT_TRUE(undone.contains(QStringLiteral("нельзя отменить командой U"))) << undone.toStdString();
-        EXPECT_EQ(disagreements(*db, position), QStringList()) << "after U: " << undone.toStdString();
+        undoKeepsDrawingAndRows(*db, position, drawnEntities());
     }
     EXPECT_EQ(familiesWithoutBlock, QStringList()) << "no command of the table placed a block of these families";
+
+    // Every cell of the element list typed in (the name, the coordinates, the heights) on one
+    // element: the block and the row take the value together, and U after it keeps them so.
+    ElementList list;
+    ASSERT_TRUE(list.selectScopeByText(QStringLiteral("Все")));
+    list.loadTable();
+    ElementListModel* model = list.tableModel();
+    ASSERT_GT(model->rowCount(), 0);
+    const QString element = model->text(0, ElementList::IdCol);
+    const auto rowOf = [&] {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->text(row, ElementList::IdCol) == element)
+                return row;
+        return -1;
+    };
+    // Chosen from a list rather than typed: a type, a state, a position.
+    const QSet<int> chosen = {ElementList::TypeCol, ElementList::StateCol, ElementList::PositionCol};
+    QList<int> typedNotWalked;
+    for (int column = 0; column < ElementList::ColumnCount; ++column) {
+        SCOPED_TRACE("element list column " + std::to_string(column));
+        const QModelIndex cell = model->index(rowOf(), column);
+        if (!(cell.flags() & Qt::ItemIsEditable) || chosen.contains(column))
+            continue;
+        const QString text = cell.data().toString();
+        QString edited;
+        if (column == ElementList::NameCol)
+            edited = text + QStringLiteral("в");
+        else if (column == ElementList::XCol || column == ElementList::YCol || column == ElementList::ZCol
+                 || column == ElementList::HCol)
+            edited = QString::number(text.toDouble() + 1);
+        if (edited.isEmpty()) {
+            typedNotWalked << column;
+            continue;
+        }
+        EXPECT_TRUE(model->setData(cell, edited, Qt::EditRole));
+        EXPECT_EQ(model->text(rowOf(), column), edited);
+        EXPECT_EQ(disagreements(*db, position), QStringList()) << "after the edit";
+        undoKeepsDrawingAndRows(*db, position, drawnEntities());
+    }
+    EXPECT_EQ(typedNotWalked, QList<int>()) << "editable columns the walk does not type in";
 }
