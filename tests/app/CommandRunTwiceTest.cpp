@@ -1,9 +1,10 @@
 // Every command of the module's command table run to completion twice in a
 // row, as the user runs it at the host's command line: every prompt answered
-// (a point, a mark, a number, the default), every dialog accepted, every
+// (a point, a mark, a number, the default), every dialog's OK pressed, every
 // question answered yes. Its last word agrees with what changed in the
 // database and the drawing, and U after it leaves the drawing agreeing with
-// the database, or says why it cannot undo.
+// the database, or says why it cannot undo. Then the palettes' edits of the
+// blocks the commands placed, each followed by U, likewise.
 
 #include "CommandWalk.h"
 
@@ -274,6 +275,92 @@ void undoKeepsDrawingAndRows(TestDatabase& db, int position, const QStringList& 
     EXPECT_EQ(disagreements(db, position), QStringList()) << "after U: " << undone.toStdString();
 }
 
+// The inspector's Apply on a block of every family of kinds with a page (one page shows every
+// kind of its family), among the blocks the commands placed: the new name goes to the block and
+// the row, and U after it keeps them together or says why.
+void applyInEveryInspectorPage(TestDatabase& db, int position)
+{
+    QStringList families;
+    for (int kind = 0; kind < ElementKindCount; ++kind) {
+        const QString family = kindpages::inspectorFamilyOfKind(kind);
+        if (!family.isEmpty() && kindpages::hasInspector(family) && !families.contains(family))
+            families << family;
+    }
+    QStringList familiesWithoutBlock;
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        NcDbObjectId blockId;
+        ElementRecord record;
+        for (const NcDbObjectId& id : modelSpaceReferences(ncdbHostApplicationServices()->workingDatabase())) {
+            record = ElementRecord::fromBlockReference(id);
+            if (record.kind != NoElementKind && kindpages::inspectorFamilyOfKind(record.kind) == family) {
+                blockId = id;
+                break;
+            }
+        }
+        int elementId = 0;
+        if (blockId.isNull() || !record.elementId(&elementId)) {
+            familiesWithoutBlock << family;
+            continue;
+        }
+        const QString renamed = record.attributes.value(QStringLiteral("name")) + QStringLiteral("а");
+        std::unique_ptr<QWidget> page(kindpages::makeInspector(family, elementId, record, blockId));
+        ASSERT_TRUE(page);
+        auto* name = page->findChild<QLineEdit*>(QStringLiteral("Name"));
+        auto* apply = page->findChild<QPushButton*>(QStringLiteral("ApplyBtn"));
+        ASSERT_TRUE(name && apply);
+        name->setText(renamed);
+        apply->click();
+        EXPECT_EQ(ElementRecord::fromBlockReference(blockId).attributes.value(QStringLiteral("name")), renamed);
+        EXPECT_EQ(disagreements(db, position), QStringList()) << "after Apply";
+        undoKeepsDrawingAndRows(db, position, drawnEntities());
+    }
+    EXPECT_EQ(familiesWithoutBlock, QStringList()) << "no command of the table placed a block of these families";
+}
+
+// Every cell of the element list typed in (the name, the coordinates, the heights) on one
+// element: the block and the row take the value together, and U after it keeps them so.
+void typeInEveryListCell(TestDatabase& db, int position)
+{
+    ElementList list;
+    ASSERT_TRUE(list.selectScopeByText(QStringLiteral("Все")));
+    list.loadTable();
+    ElementListModel* model = list.tableModel();
+    ASSERT_GT(model->rowCount(), 0);
+    const QString element = model->text(0, ElementList::IdCol);
+    const auto rowOf = [&] {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->text(row, ElementList::IdCol) == element)
+                return row;
+        return -1;
+    };
+    // Chosen from a list rather than typed: a type, a state, a position.
+    const QSet<int> chosen = {ElementList::TypeCol, ElementList::StateCol, ElementList::PositionCol};
+    QList<int> typedNotWalked;
+    for (int column = 0; column < ElementList::ColumnCount; ++column) {
+        SCOPED_TRACE("element list column " + std::to_string(column));
+        const QModelIndex cell = model->index(rowOf(), column);
+        if (!(cell.flags() & Qt::ItemIsEditable) || chosen.contains(column))
+            continue;
+        const QString text = cell.data().toString();
+        QString edited;
+        if (column == ElementList::NameCol)
+            edited = text + QStringLiteral("в");
+        else if (column == ElementList::XCol || column == ElementList::YCol || column == ElementList::ZCol
+                 || column == ElementList::HCol)
+            edited = QString::number(text.toDouble() + 1);
+        if (edited.isEmpty()) {
+            typedNotWalked << column;
+            continue;
+        }
+        EXPECT_TRUE(model->setData(cell, edited, Qt::EditRole));
+        EXPECT_EQ(model->text(rowOf(), column), edited);
+        EXPECT_EQ(disagreements(db, position), QStringList()) << "after the edit";
+        undoKeepsDrawingAndRows(db, position, drawnEntities());
+    }
+    EXPECT_EQ(typedNotWalked, QList<int>()) << "editable columns the walk does not type in";
+}
+
 // Ends a dialog as a user who goes on does: presses its OK (or the button
 // that does its work), which may refuse and keep the dialog open, and then
 // cancels it; a dialog without such a button is accepted; one whose button
@@ -405,83 +492,6 @@ TEST_F(CommandWalk, EveryCommandRunTwiceKeepsItsWordAndUndoKeepsDrawingAndRowsTo
     }
     EXPECT_EQ(unlisted, QStringList()) << "each command of the table is listed with what it may change";
 
-    // The inspector's Apply on a block of every family of kinds with a page (one page shows every
-    // kind of its family), the blocks placed above: the new name goes to the block and the row,
-    // and U after it keeps them together or says why.
-    QStringList families;
-    for (int kind = 0; kind < ElementKindCount; ++kind) {
-        const QString family = kindpages::inspectorFamilyOfKind(kind);
-        if (!family.isEmpty() && kindpages::hasInspector(family) && !families.contains(family))
-            families << family;
-    }
-    QStringList familiesWithoutBlock;
-    for (const QString& family : families) {
-        SCOPED_TRACE(family.toStdString());
-        NcDbObjectId blockId;
-        ElementRecord record;
-        for (const NcDbObjectId& id : modelSpaceReferences(ncdbHostApplicationServices()->workingDatabase())) {
-            record = ElementRecord::fromBlockReference(id);
-            if (record.kind != NoElementKind && kindpages::inspectorFamilyOfKind(record.kind) == family) {
-                blockId = id;
-                break;
-            }
-        }
-        int elementId = 0;
-        if (blockId.isNull() || !record.elementId(&elementId)) {
-            familiesWithoutBlock << family;
-            continue;
-        }
-        const QString renamed = record.attributes.value(QStringLiteral("name")) + QStringLiteral("а");
-        std::unique_ptr<QWidget> page(kindpages::makeInspector(family, elementId, record, blockId));
-        ASSERT_TRUE(page);
-        auto* name = page->findChild<QLineEdit*>(QStringLiteral("Name"));
-        auto* apply = page->findChild<QPushButton*>(QStringLiteral("ApplyBtn"));
-        ASSERT_TRUE(name && apply);
-        name->setText(renamed);
-        apply->click();
-        EXPECT_EQ(ElementRecord::fromBlockReference(blockId).attributes.value(QStringLiteral("name")), renamed);
-        EXPECT_EQ(disagreements(*db, position), QStringList()) << "after Apply";
-        undoKeepsDrawingAndRows(*db, position, drawnEntities());
-    }
-    EXPECT_EQ(familiesWithoutBlock, QStringList()) << "no command of the table placed a block of these families";
-
-    // Every cell of the element list typed in (the name, the coordinates, the heights) on one
-    // element: the block and the row take the value together, and U after it keeps them so.
-    ElementList list;
-    ASSERT_TRUE(list.selectScopeByText(QStringLiteral("Все")));
-    list.loadTable();
-    ElementListModel* model = list.tableModel();
-    ASSERT_GT(model->rowCount(), 0);
-    const QString element = model->text(0, ElementList::IdCol);
-    const auto rowOf = [&] {
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (model->text(row, ElementList::IdCol) == element)
-                return row;
-        return -1;
-    };
-    // Chosen from a list rather than typed: a type, a state, a position.
-    const QSet<int> chosen = {ElementList::TypeCol, ElementList::StateCol, ElementList::PositionCol};
-    QList<int> typedNotWalked;
-    for (int column = 0; column < ElementList::ColumnCount; ++column) {
-        SCOPED_TRACE("element list column " + std::to_string(column));
-        const QModelIndex cell = model->index(rowOf(), column);
-        if (!(cell.flags() & Qt::ItemIsEditable) || chosen.contains(column))
-            continue;
-        const QString text = cell.data().toString();
-        QString edited;
-        if (column == ElementList::NameCol)
-            edited = text + QStringLiteral("в");
-        else if (column == ElementList::XCol || column == ElementList::YCol || column == ElementList::ZCol
-                 || column == ElementList::HCol)
-            edited = QString::number(text.toDouble() + 1);
-        if (edited.isEmpty()) {
-            typedNotWalked << column;
-            continue;
-        }
-        EXPECT_TRUE(model->setData(cell, edited, Qt::EditRole));
-        EXPECT_EQ(model->text(rowOf(), column), edited);
-        EXPECT_EQ(disagreements(*db, position), QStringList()) << "after the edit";
-        undoKeepsDrawingAndRows(*db, position, drawnEntities());
-    }
-    EXPECT_EQ(typedNotWalked, QList<int>()) << "editable columns the walk does not type in";
+    applyInEveryInspectorPage(*db, position);
+    typeInEveryListCell(*db, position);
 }
