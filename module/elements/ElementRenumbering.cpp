@@ -168,9 +168,12 @@ bool ElementRenumbering::readDatabaseList(QVector<RenumberDbItem>& items, const 
 
 bool ElementRenumbering::readDrawingList(const QString& blockName, QVector<RenumberBlockItem>& items)
 {
-    const int kind = kindIndexOfBlockDefName(blockName);
+    // The kinds of one element table share its numbering (a levelling mark is
+    // numbered on with the deformation marks): the list holds them all, as the
+    // rows read from that table do.
+    const QString table = kindElementTable(kindIndexOfBlockDefName(blockName));
     const bool read = forEachModelSpaceBlock([&](const NcDbObjectId& id, ElementRecord& record) {
-        if (record.kind == NoElementKind || record.kind != kind)
+        if (record.kind == NoElementKind || kindElementTable(record.kind) != table)
             return;
         items.append({attributeIdOrZero(record), record.attributes.value(QStringLiteral("name")), id});
     });

@@ -40,7 +40,7 @@ public:
     static int pickElementBlock(QString& blockName);
     // The current position's rows of the block's element table, by element id.
     static bool readDatabaseList(QVector<RenumberDbItem>& items, const QString& blockName);
-    // The model-space blocks of exactly that definition, by element id.
+    // The model-space blocks of every kind of that definition's element table, by element id.
     static bool readDrawingList(const QString& blockName, QVector<RenumberBlockItem>& items);
     // The numbering rule: the picked element takes the number; moved back,
     // the elements placed before it at or above the number move up by one;

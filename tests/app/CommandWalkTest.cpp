@@ -7,6 +7,8 @@
 // And every command whose last line claims a count of what it changed, run
 // on its happy path, changed that many rows or blocks.
 
+#include "CommandWalk.h"
+
 #include "app/CommandTable.h"
 #include "app/ModuleEntry.h"
 #include "core/ProjectContext.h"
@@ -67,75 +69,6 @@ const QSet<QString> kActWithoutAsking = {
 const QRegularExpression kSuccess(QStringLiteral("успешно|Перенумеровано|повернуты по|выровнены по|записан[аы]? в|"
                                                  "сохранен[аы]? с ID|завершен"));
 
-// Each table of the project's schema, its rows as text in one order.
-QMap<QString, QStringList> tableRows(TestDatabase& db)
-{
-    QMap<QString, QStringList> rows;
-    for (const QString& table : db.rows("select table_name from information_schema.tables where table_schema = 'public' "
-                                        "and table_type = 'BASE TABLE' order by table_name"))
-        rows.insert(table, db.rows(QStringLiteral("select t::text from public.\"%1\" t order by 1").arg(table)));
-    return rows;
-}
-
-QString dumpTables(TestDatabase& db)
-{
-    QString dump;
-    const QMap<QString, QStringList> rows = tableRows(db);
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        dump += it.key() + QLatin1Char('\n') + it.value().join('\n') + QLatin1Char('\n');
-    return dump;
-}
-
-// How many items differ between two lists taken as multisets: an item
-// changed counts once (gone from one, new in the other), an item added or
-// removed once.
-int itemsChanged(QStringList before, QStringList after)
-{
-    before.sort();
-    after.sort();
-    int gone = 0, added = 0;
-    auto b = before.cbegin(), a = after.cbegin();
-    while (b != before.cend() || a != after.cend()) {
-        if (a == after.cend() || (b != before.cend() && *b < *a)) {
-            ++gone;
-            ++b;
-        } else if (b == before.cend() || *a < *b) {
-            ++added;
-            ++a;
-        } else {
-            ++a;
-            ++b;
-        }
-    }
-    return std::max(gone, added);
-}
-
-// The block references of the drawing's model space, each with its
-// attributes and properties, as the host's dump writes them.
-QStringList drawnBlocks()
-{
-    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
-    QStringList blocks;
-    if (!drawing)
-        return blocks;
-    // A coordinate a turn leaves a trace off zero is zero.
-    static const QRegularExpression trace(QStringLiteral("-?\\d+(\\.\\d+)?e-(0[7-9]|[1-9]\\d)"));
-    for (QString line : QString::fromStdWString(ncdbDumpEntities(drawing)).split('\n')) {
-        line.replace(trace, QStringLiteral("0"));
-        if (line.startsWith(QLatin1String("  ")) && !blocks.isEmpty())
-            blocks.last() += '\n' + line;
-        else
-            blocks << line;
-    }
-    return blocks.filter(QRegularExpression(QStringLiteral("^INSERT ")));
-}
-
-QByteArray drawingBytes()
-{
-    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
-    return drawing ? NcDbDxfWriter::write(*drawing) : QByteArray();
-}
-
 // What a command asked and was refused.
 struct Asked
 {
@@ -144,70 +77,6 @@ struct Asked
     int files = 0;
     int colours = 0;
     int total() const { return prompts + dialogs + files + colours; }
-};
-
-class CommandWalk : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        VELKA_REQUIRE_DB();
-        db = std::make_unique<TestDatabase>();
-        position = insertHostPosition(*db);
-        const QString cycle = db->scalar("INSERT INTO cycles (number, date_start, date_end) VALUES (1, '2024-01-01', "
-                                         "'2024-01-31') RETURNING cycle_id");
-        std::vector<int> ids;
-        for (int i = 0; i < 3; ++i) {
-            ids.push_back(db->scalar(QStringLiteral("INSERT INTO dm_elements (type_id, element_name, state_id, position_id, "
-                                                    "x, y, z) VALUES ('dm', 'ДМ.00%1', 'exist', %2, %3, 0, 0) RETURNING element_id")
-                                         .arg(i + 1)
-                                         .arg(position)
-                                         .arg(10 * i))
-                              .toInt());
-            db->exec(QStringLiteral("INSERT INTO dm_dynprops (element_id, props) VALUES (%1, '')").arg(ids.back()));
-        }
-        ASSERT_TRUE(storePositionDrawing(*db, position, dir.filePath("stored.dxf"), [&](NcDbDatabase* drawing) {
-            addAllKindBlockDefs(drawing);
-            drawing->setUcs(NcGePoint3d(0, 0, 0), NcGeVector3d(0, 1, 0), NcGeVector3d(-1, 0, 0));
-            for (int i = 0; i < 3; ++i) {
-                ElementRecord r(0);
-                r.setAttribute("element_id", QString::number(ids[size_t(i)]));
-                r.setAttribute("name", QStringLiteral("ДМ.00%1").arg(i + 1));
-                r.x = 10 * i;
-                r.blockRotation = 0.5;
-                insertElementBlock(r);
-            }
-            addPolyline(drawing, {{-5, -5}, {30, -5}, {30, 5}, {-5, 5}}, QString(), true);
-        }));
-        projectFile = writeHostProject(*db, dir.path(), position, cycle.toInt(), cycle.toInt());
-        ASSERT_FALSE(projectFile.isEmpty());
-    }
-
-    void TearDown() override
-    {
-        HostDialogDriver::instance().setHandler(nullptr);
-        HostFileAnswers::instance().setProvider(nullptr);
-        HostColorAnswers::instance().setProvider(nullptr);
-        ncrxEntryPoint(2, nullptr);
-        ncDocManagerPtr()->closeAllDocuments();
-        disconnectContext(projectContext());
-    }
-
-    // Opens the project with its position drawing, as the host's user would.
-    void loadProject()
-    {
-        ASSERT_EQ(ncrxEntryPoint(1, &dummyHandle), 0);
-        projectContext().ModuleDir = QStringLiteral(VELKA_MODULE_DIR "/");
-        HostTranscript loading;
-        projectContext().loadProjectFile(projectFile);
-        ASSERT_TRUE(projectContext().PositionDrawingOpen) << loading.text().toStdString();
-    }
-
-    std::unique_ptr<TestDatabase> db;
-    QTemporaryDir dir;
-    QString projectFile;
-    int position = -1;
-    int dummyHandle = 0;
 };
 
 } // namespace

@@ -296,3 +296,25 @@ TEST_F(ElementRenumberingTest, AFailedRowWriteLeavesRowsAndBlocksAsTheyWere)
     EXPECT_TRUE(out.text().contains("no_seven"));
     EXPECT_FALSE(out.text().contains(QStringLiteral("Перенумеровано")));
 }
+
+// The kinds of one table are numbered together (an enumerator goes on from
+// the deformation marks to a levelling mark): every kind of the table counts
+// in the drawing as in the rows, and the sequence moves over them all.
+TEST_F(ElementRenumberingTest, TheOtherKindsOfTheTableAreNumberedWithThePicked)
+{
+    for (const char* code : {"dm_t", "dm_gl", "dm_pv"}) {
+        const int kind = kindIndexOfCode(QString::fromLatin1(code));
+        const QString name = QStringLiteral("ДМ%1").arg(ids.size() + 1);
+        ids.push_back(addRow("dm_elements", code, name, double(ids.size() + 1), 0, 0));
+        blocks.push_back(placeBlock(kind, ids.back(), name, double(ids.size()), 0));
+    }
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    input.entity(handleOf(blocks.back())).integer(4);
+    HostTranscript out;
+    ElementRenumbering::run();
+    const QStringList expected = names({1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 4});
+    EXPECT_EQ(rowNames(), expected) << out.text().toStdString();
+    EXPECT_EQ(blockNames(), expected);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Новые имена элементов (10)"))) << out.text().toStdString();
+}

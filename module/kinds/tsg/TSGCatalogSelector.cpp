@@ -1,5 +1,6 @@
 #include "kinds/tsg/TSGCatalogSelector.h"
 
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "hostqt/qwinwidget.h"
@@ -62,6 +63,11 @@ void TSGCatalogSelector::fillCatalogList()
         m_list->setCurrentIndex(current);
 }
 
+bool TSGCatalogSelector::isEmpty() const
+{
+    return m_list->count() == 0;
+}
+
 void TSGCatalogSelector::onOkClicked()
 {
     if (m_list->currentIndex() < 0)
@@ -75,6 +81,14 @@ int chooseTsgCatalogId()
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     TSGCatalogSelector* selector = new TSGCatalogSelector(&wrapper);
+    // An empty list leaves nothing to choose: the user is told why, rather than shown a window
+    // that can only be cancelled.
+    if (selector->isEmpty()) {
+        delete selector;
+        hostPrint(QStringLiteral("\nТСГ не вставлены: в каталоге нет ни одного типового элемента. Добавьте его "
+                                 "командой VELKA_TSG_CATALOG и повторите вставку.\n"));
+        return -1;
+    }
     const int id = selector->exec() == QDialog::Accepted ? selector->catalogId : -1;
     delete selector;
     return id;

@@ -19,6 +19,9 @@ public:
     // The chosen entry; -1 until "Ок" is pressed.
     int catalogId = -1;
 
+    // Whether the list holds no entry (none in the catalogue, or it could not be read).
+    bool isEmpty() const;
+
     bool loadCatalog();
     void fillCatalogList();
 
@@ -33,5 +36,6 @@ private:
     QPushButton* m_cancel;
 };
 
-// Shows the selector over the host's main window; the chosen id, -1 when cancelled.
+// Shows the selector over the host's main window; the chosen id, -1 when cancelled. With an
+// empty catalogue says so on the command line instead and gives -1.
 int chooseTsgCatalogId();

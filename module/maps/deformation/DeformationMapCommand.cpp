@@ -138,6 +138,11 @@ void deformationMapCommand()
     if (form.exec() != QDialog::Accepted)
         return;
     const NcGePoint3dArray points = form.mapPoints();
+    if (points.isEmpty()) {
+        hostPrint(QStringLiteral("\nКарта не построена: ни у одной отмеченной марки нет деформации между исходным и "
+                                 "текущим циклами измерений (строки таблицы формы); отметьте марки, измеренные в обоих циклах.\n"));
+        return;
+    }
     const QString layer = form.boundaryLayerName();
     DrawnPalette used;
     const bool built = buildIsoContours(

@@ -113,15 +113,17 @@ TEST_F(TsgInsertion, EscapeOrCancelEndsBeforeAnythingIsWritten)
     EXPECT_EQ(input.prompts().size(), 2);  // the second mode question, no height
     input.clear();
 
-    // An empty catalogue: the selector cannot be confirmed, only cancelled.
+    // An empty catalogue: nothing to choose, the command says so and shows no selector.
     db().exec("delete from tsg_catalog");
-    HostDialogDriver::instance().answerNext([](QWidget* w) {
-        EXPECT_FALSE(w->findChild<QPushButton*>("OkBtn")->isEnabled());
-        w->findChild<QPushButton*>("CancelBTn")->click();
-    });
+    HostDialogDriver::instance().resetUnanswered();
     input.keyword("No").string("").enter().enter().point(1, 1);
+    out.clear();
     cmdInsertTsgvn();
     EXPECT_EQ(input.prompts().size(), 1);
+    EXPECT_EQ(HostDialogDriver::instance().unanswered(), 0);
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("ТСГ не вставлены: в каталоге нет ни одного типового элемента. "
+                                                   "Добавьте его командой VELKA_TSG_CATALOG и повторите вставку.\n")))
+        << out.text().toStdString();
 
     EXPECT_EQ(db().scalar("select count(*) from tsg_elements"), "0");
     EXPECT_TRUE(blocks().empty());
