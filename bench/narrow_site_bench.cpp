@@ -1,11 +1,16 @@
 // A narrow site costs the same whichever way it is turned: a corridor 20 km long and 1 m wide, along
 // x and turned 23°, with 1,000, 10,000 and 100,000 marks (the same marks, turned with the site), the
 // map built as the map commands build it (the iso-contour dialog's build with its defaults: hatches,
-// smoothing) by triangulation. Each build runs three times: its least wall time, its largest peak
-// growth of the resident memory (what earlier builds freed returned to the system first) and the
-// vertices of the hatches drawn are printed, with the ratio of the turned site's to the one along x
-// (goal: time and memory within 1.5×; a growth under 16 MB, within the noise of the allocator,
-// counts as 16 MB).
+// smoothing) by triangulation and by the inverse-distance grid. The two sites are built one after
+// the other, as a pair, several times (the machine may be busy with other work that slows one
+// build and not the next): printed are the medians of each site's wall time and peak growth of the
+// resident memory (what earlier builds freed returned to the system first), the vertices of the
+// hatches drawn, and the median of the pairs' ratios of the turned site's to the one along x (goal:
+// time and memory within 1.5×; a growth under 16 MB, within the noise of the allocator, counts as
+// 16 MB). Arguments: "triangulation" or "idw" for one method alone, the counts of marks to build and
+// --runs=N pairs of each (5 when not given). Without counts: 1,000, 10,000 and 100,000 marks by triangulation, 1,000 and 10,000 by
+// the grid (whose spacing follows the marks and the samples on this strip's 40 km of boundary: at
+// 100,000 marks some twenty million points, asked for by count alone).
 
 #include "common/ProcStatus.h"
 #include "contours/IsoContoursCmdDialog.h"
@@ -22,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -113,39 +119,74 @@ Cost buildMap(const NcGePoint3dArray& points, const NcGePoint3dArray& outline, i
     return cost;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::vector<int> counts;
+    int runs = 5;
+    std::vector<int> methods{0, 1};
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("--runs=")))
+            runs = std::max(1, argument.mid(7).toInt());
+        else if (argument == QLatin1String("triangulation") || argument == QLatin1String("idw"))
+            methods = {argument == QLatin1String("idw") ? 1 : 0};
+        else if (argument.toInt() > 0)
+            counts.push_back(argument.toInt());
+    }
+    const bool countsGiven = !counts.empty();
     prepareDrawing();
     // One map first, untimed: the first build in a process pays for what later ones find ready.
     buildMap(marks(100, 0), corridor(0), 0);
     bool met = true;
-    // The least time and the largest memory of three builds.
-    auto measured = [](const NcGePoint3dArray& points, const NcGePoint3dArray& outline, int method) {
-        Cost best = buildMap(points, outline, method);
-        for (int run = 1; run < 3; ++run) {
-            const Cost again = buildMap(points, outline, method);
-            best.seconds = std::min(best.seconds, again.seconds);
-            best.peakKb = std::max(best.peakKb, again.peakKb);
+    for (const int method : methods) {
+        const std::vector<int> built = countsGiven ? counts : method == 0 ? std::vector<int>{1000, 10000, 100000} : std::vector<int>{1000, 10000};
+        for (const int count : built) {
+            const NcGePoint3dArray alongMarks = marks(count, 0), turnedMarks = marks(count, 23);
+            const NcGePoint3dArray alongOutline = corridor(0), turnedOutline = corridor(23);
+            std::vector<double> alongSeconds, turnedSeconds, alongMb, turnedMb, timeRatios, memoryRatios;
+            long alongVertices = 0, turnedVertices = 0;
+            for (int run = 0; run < runs; ++run) {
+                // Which of the pair goes first alternates, so that neither always finds the other's leavings.
+                const bool alongFirst = run % 2 == 0;
+                Cost along, turn;
+                if (alongFirst) {
+                    along = buildMap(alongMarks, alongOutline, method);
+                    turn = buildMap(turnedMarks, turnedOutline, method);
+                } else {
+                    turn = buildMap(turnedMarks, turnedOutline, method);
+                    along = buildMap(alongMarks, alongOutline, method);
+                }
+                const double alongKb = double(std::max(along.peakKb, 16384L)), turnedKb = double(std::max(turn.peakKb, 16384L));
+                alongSeconds.push_back(along.seconds);
+                turnedSeconds.push_back(turn.seconds);
+                alongMb.push_back(double(along.peakKb) / 1024);
+                turnedMb.push_back(double(turn.peakKb) / 1024);
+                timeRatios.push_back(turn.seconds / along.seconds);
+                memoryRatios.push_back(turnedKb / alongKb);
+                alongVertices = along.vertices;
+                turnedVertices = turn.vertices;
+            }
+            const double time = median(timeRatios), memory = median(memoryRatios);
+            const bool ok = std::max(time, 1 / time) <= 1.5 && std::max(memory, 1 / memory) <= 1.5;
+            met = met && ok;
+            std::printf("%s, %6d marks, median of %d pairs: along x %.2f s %.0f MB %ld vertices; turned 23° %.2f s %.0f MB "
+                        "%ld vertices; time %.2f×, memory %.2f× (goal within 1.5×) %s\n",
+                        method == 0 ? "triangulation" : "inverse distances", count, runs, median(alongSeconds),
+                        median(alongMb), alongVertices, median(turnedSeconds), median(turnedMb), turnedVertices, time,
+                        memory, ok ? "met" : "NOT MET");
+            std::fflush(stdout);
         }
-        return best;
-    };
-    const int method = 0;
-    for (const int count : {1000, 10000, 100000}) {
-        const Cost along = measured(marks(count, 0), corridor(0), method);
-        const Cost turn = measured(marks(count, 23), corridor(23), method);
-        const double time = turn.seconds / along.seconds;
-        const double memory = double(std::max(turn.peakKb, 16384L)) / double(std::max(along.peakKb, 16384L));
-        const bool ok = std::max(time, 1 / time) <= 1.5 && std::max(memory, 1 / memory) <= 1.5;
-        met = met && ok;
-        std::printf("triangulation, %6d marks: along x %.2f s %ld MB %ld vertices; turned 23° %.2f s %ld MB %ld vertices; "
-                    "time %.2f×, memory %.2f× (goal within 1.5×) %s\n",
-                    count, along.seconds, along.peakKb / 1024,
-                    along.vertices, turn.seconds, turn.peakKb / 1024, turn.vertices, time, memory, ok ? "met" : "NOT MET");
-        std::fflush(stdout);
     }
     std::printf("%s\n", met ? "every goal met" : "a goal NOT MET");
     return 0;

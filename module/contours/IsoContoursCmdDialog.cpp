@@ -251,10 +251,14 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     set.clipLinesToBoundary();
     if (smoothed)
         set.unsmoothCrossingLines(plain);
-    for (double probe : probes) {
-        const NcGePoint3dArray found = surface.levelCrossingPoints(probe);
-        if (!found.isEmpty())
+    // The crossings of the last probe that crosses the surface: sought from the last probe back, each
+    // search a pass over every triangle.
+    for (auto probe = probes.rbegin(); probe != probes.rend(); ++probe) {
+        const NcGePoint3dArray found = surface.levelCrossingPoints(*probe);
+        if (!found.isEmpty()) {
             set.probePoints = found;
+            break;
+        }
     }
     set.surfacePoints = surface.points;
     set.fieldValues = [this](const std::vector<NcGePoint2d>& positions) { return surface.valuesAt(positions); };

@@ -154,6 +154,39 @@ double twicePlanArea(const NcGePoint3dArray& loop)
     return twice;
 }
 
+double planAxesAngle(const NcGePoint3dArray& loop)
+{
+    // The area's second moments by the loop's edges (Green's theorem), taken from the first vertex.
+    const int n = loop.length();
+    if (n < 3)
+        return 0;
+    const double x0 = loop[0].x, y0 = loop[0].y;
+    double area = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const double ax = loop[j].x - x0, ay = loop[j].y - y0, bx = loop[i].x - x0, by = loop[i].y - y0;
+        const double cross = ax * by - bx * ay;
+        area += cross / 2;
+        sx += (ax + bx) * cross / 6;
+        sy += (ay + by) * cross / 6;
+        sxx += (ax * ax + ax * bx + bx * bx) * cross / 12;
+        syy += (ay * ay + ay * by + by * by) * cross / 12;
+        sxy += (ax * by + 2 * ax * ay + 2 * bx * by + bx * ay) * cross / 24;
+    }
+    if (!(std::fabs(area) > 0))
+        return 0;
+    const double cx = sx / area, cy = sy / area;
+    const double xx = sxx - area * cx * cx, yy = syy - area * cy * cy, xy = sxy - area * cx * cy;
+    // Without a direction of its own (the moments alike every way to the rounding) the axes are x and y.
+    if (!(std::hypot(xx - yy, 2 * xy) > 1e-9 * std::fabs(xx + yy)))
+        return 0;
+    double angle = std::atan2(2 * xy, xx - yy) / 2;
+    angle = std::fmod(angle + M_PI, M_PI / 2);
+    // Along an axis to the rounding: the axes themselves, so that such a site keeps its plain grid.
+    if (angle < 1e-9 || M_PI / 2 - angle < 1e-9)
+        return 0;
+    return angle;
+}
+
 bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const NcGePoint3dArray*>& holes, double& x,
                        double& y)
 {

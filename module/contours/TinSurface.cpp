@@ -267,6 +267,20 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
         for (const NcGePoint3d& corner : {lo, NcGePoint3d(hi.x, lo.y, 0), hi, NcGePoint3d(lo.x, hi.y, 0)})
             outline.append(corner);
     }
+    // The grid is laid along the site's own axes: a narrow site has as many nodes whichever way it
+    // is turned (laid along x and y, a strip along x had rows of nodes at its edges or none at all by
+    // where its sides fell between the rows, and the same strip turned a different count).
+    const double angle = bounded ? planAxesAngle(outline) : 0;
+    const double cosine = std::cos(angle), sine = std::sin(angle);
+    const double ox = angle == 0 ? 0 : outline[0].x, oy = angle == 0 ? 0 : outline[0].y;
+    auto toSite = [&](const NcGePoint3d& p) {
+        const double dx = p.x - ox, dy = p.y - oy;
+        return NcGePoint3d(cosine * dx + sine * dy, cosine * dy - sine * dx, 0);
+    };
+    NcGePoint3dArray siteOutline;
+    for (const NcGePoint3d& p : outline)
+        siteOutline.append(angle == 0 ? p : toSite(p));
+    outline = siteOutline;
     double xmin = std::numeric_limits<double>::infinity(), ymin = xmin, xmax = -xmin, ymax = -xmin;
     for (const NcGePoint3d& p : outline) {
         xmin = std::min(xmin, p.x);
@@ -312,13 +326,13 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
     }
     std::vector<double> ys;
     for (long long i = 0; i < columns; ++i) {
-        const double x = xmin + double(i) * step;
+        const double u = xmin + double(i) * step;
         ys.clear();
         for (int e : edgesOf[std::size_t(i)]) {
             const NcGePoint3d &a = outline[e], &b = outline[(e + 1) % m];
-            if ((a.x <= x) == (b.x <= x))
+            if ((a.x <= u) == (b.x <= u))
                 continue;
-            ys.push_back(a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+            ys.push_back(a.y + (b.y - a.y) * (u - a.x) / (b.x - a.x));
         }
         std::sort(ys.begin(), ys.end());
         long long next = 0;
@@ -326,7 +340,8 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
             const long long from = std::max(next, (long long)std::floor((ys[c] - ymin) / step));
             const long long to = std::min(rows - 1, (long long)std::ceil((ys[c + 1] - ymin) / step));
             for (long long j = from; j <= to; ++j) {
-                const double y = ymin + double(j) * step;
+                const double v = ymin + double(j) * step;
+                const double x = angle == 0 ? u : ox + cosine * u - sine * v, y = angle == 0 ? v : oy + sine * u + cosine * v;
                 // A node within a quarter step of the outline is left to the samples on it: so near, it
                 // would have the samples split round it to the millimetre (see addBoundarySamples).
                 if (bounded && (!inside.contains(x, y) || inside.distanceToOutline(x, y) < step / 4))

@@ -142,15 +142,13 @@ bool TinSurface::boundaryFromOuterEdges()
 bool TinSurface::addBoundarySamples()
 {
     // The surface reaches the boundary through samples on it, each with a value from the points
-    // nearest to it: at the boundary's corners and where it crosses the lines of a plan grid laid
-    // from the corner of its box. Both depend on the area only, not on the way the boundary was
-    // drawn: its direction, its first vertex and vertices added along a straight edge change
-    // nothing (a vertex where the edge does not turn is no corner).
+    // nearest to it: at the boundary's corners and evenly along the runs between them. They depend
+    // on the area only, not on the way the boundary was drawn: its direction, its first vertex and
+    // vertices added along a straight edge change nothing (a vertex where the edge does not turn is
+    // no corner), nor on the way the site is turned.
     const int m = boundary.length();
     if (m < 3 || points.isEmpty())
         return false;
-    const PlanBox box = planBox(boundary);
-    const double xmin = box.xmin, ymin = box.ymin;
     const double step = surfaceSpacing(boundary, points.length());
     if (!(step > 0))
         return false;
@@ -193,39 +191,51 @@ bool TinSurface::addBoundarySamples()
     while (ring.size() > 1 && std::hypot(ring.front().x - ring.back().x, ring.front().y - ring.back().y) < kTol)
         ring.pop_back();
     const std::size_t r = ring.size();
-    // Each sample with its place round the ring (its edge, then its place along the edge).
+    // Each sample with its place round the ring (its edge, then its place along the edge): the
+    // corners, and between each two the straight or bent run cut into equal pieces no longer than
+    // the spacing. Measured along the outline, the samples are as many however the site is turned
+    // (where a grid of plan lines crossed an edge, a narrow site along an axis had a different count
+    // than the same site turned).
+    std::vector<std::size_t> cornerAt;
+    for (int k : outlineCorners(boundary, kTol)) {
+        const std::size_t c = ringIndex[std::size_t(k)] % r;
+        if (cornerAt.empty() || cornerAt.back() != c)
+            cornerAt.push_back(c);
+    }
+    while (cornerAt.size() > 1 && cornerAt.front() == cornerAt.back())
+        cornerAt.pop_back();
     std::vector<BoundarySample> samples;
-    for (int k : outlineCorners(boundary, kTol))
-        samples.push_back({double(ringIndex[std::size_t(k)] % r), NcGePoint3d(boundary[k].x, boundary[k].y, valueAt(boundary[k].x, boundary[k].y))});
-    // The grid lines' crossings: a line at an edge's lower end counts, at its upper end not, so that
-    // an edge split by a vertex gives each crossing once. Each edge is taken from its lower end
-    // (by x, then y), so that both directions compute the same point.
-    for (std::size_t k = 0; k < r; ++k) {
-        NcGePoint3d a = ring[k], b = ring[(k + 1) % r];
-        const bool swapped = b.x < a.x || (b.x == a.x && b.y < a.y);
-        if (swapped)
-            std::swap(a, b);
-        for (int axis = 0; axis < 2; ++axis) {
-            const double from = axis == 0 ? a.x : std::min(a.y, b.y), to = axis == 0 ? b.x : std::max(a.y, b.y);
-            const double origin = axis == 0 ? xmin : ymin;
-            if (!(to > from))
-                continue;
-            for (double g = std::ceil((from - origin) / step); origin + g * step < to; ++g) {
-                const double c = origin + g * step;
-                if (c < from)
-                    continue;
-                double x, y;
-                if (axis == 0) {
-                    x = c;
-                    y = a.y + (b.y - a.y) * (c - a.x) / (b.x - a.x);
-                } else {
-                    y = c;
-                    x = a.x + (b.x - a.x) * (c - a.y) / (b.y - a.y);
-                }
-                // Its part of the way along the edge from the ring's vertex k (only for the order).
-                const double t = axis == 0 ? (c - a.x) / (b.x - a.x) : (c - a.y) / (b.y - a.y);
-                samples.push_back({double(k) + std::min(std::max(swapped ? 1 - t : t, 0.0), 0.999999), NcGePoint3d(x, y, valueAt(x, y))});
+    for (std::size_t c : cornerAt)
+        samples.push_back({double(c), NcGePoint3d(ring[c].x, ring[c].y, valueAt(ring[c].x, ring[c].y))});
+    const std::size_t corners = cornerAt.size();
+    for (std::size_t i = 0; i < corners && r > 1; ++i) {
+        const std::size_t from = cornerAt[i], to = cornerAt[(i + 1) % corners];
+        // The run's edges from one corner to the next round the ring (the whole ring for one corner).
+        std::vector<std::size_t> edges;
+        double length = 0;
+        for (std::size_t k = from; edges.empty() || k != to; k = (k + 1) % r) {
+            edges.push_back(k);
+            length += std::hypot(ring[(k + 1) % r].x - ring[k].x, ring[(k + 1) % r].y - ring[k].y);
+        }
+        const double pieces = std::ceil(length / step * (1 - 1e-12));
+        if (!(pieces > 1) || pieces > double(kMostBoundarySamples))
+            continue;
+        std::size_t e = 0;
+        double edgeStart = 0;
+        for (double j = 1; j < pieces; ++j) {
+            const double at = length * j / pieces;
+            double edgeLength = 0;
+            for (;; ++e, edgeStart += edgeLength) {
+                const std::size_t k = edges[e];
+                edgeLength = std::hypot(ring[(k + 1) % r].x - ring[k].x, ring[(k + 1) % r].y - ring[k].y);
+                if (at <= edgeStart + edgeLength || e + 1 == edges.size())
+                    break;
             }
+            const std::size_t k = edges[e];
+            const NcGePoint3d &a = ring[k], &b = ring[(k + 1) % r];
+            const double t = std::min(std::max((at - edgeStart) / edgeLength, 0.0), 1.0);
+            const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+            samples.push_back({double(k) + std::min(t, 0.999999), NcGePoint3d(x, y, valueAt(x, y))});
         }
     }
     std::stable_sort(samples.begin(), samples.end(), [](const BoundarySample& a, const BoundarySample& b) { return a.place < b.place; });
