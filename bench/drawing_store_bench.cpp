@@ -13,7 +13,8 @@
 // each call alternating between two open drawings that differ by one line,
 // and the whole VELKA_SYNC_DWG_DB past its questions (the drawing's blocks
 // checked against the position's rows, "Анализ чертежа", then the store), its
-// goal the same 1.3 times the bare UPDATE (sync_to_bare).
+// goal the same 1.3 times the bare UPDATE (sync_to_bare), the analysis timed
+// apart (sync_analysis).
 // Least, median and most seconds of each; goals: the store at most 1.5 times
 // the bare UPDATE, the whole command at most 1.3 times, the latter also as the
 // median of each round's command to that round's bare UPDATE (by_round), which
@@ -45,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -165,49 +167,50 @@ void BM_StoreDrawing(benchmark::State& state)
             next = 1 - next;
             return s;
         };
-        // The whole command, as "Чертеж" runs it on the open drawing.
-        const auto command = [&] {
+        // A command on the open drawing, its seconds as `timed` gives them, checked to have stored
+        // that drawing and logged it once, having found every block's row.
+        const auto onOpenDrawing = [&](const std::function<double()>& timed) {
             ctx.PositionDrawingPath = opened[next];
             ncDocManagerPtr()->activateDocument(findOpenDocument(opened[next]));
             const int before = logged();
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
             HostOutput::instance().clearTranscript();
-            double s = 0;
-            const StepFootprint step = footprintOf([&] { s = secondsOf([&] { storeDrawingOfPosition(); }); });
-            wholeCpu.push_back(step.cpuSeconds);
-            wholePeakKb.push_back(double(step.peakKb));
-            ok = ok && HostOutput::instance().transcript().contains(QStringLiteral("записан в БД")) &&
-                 logged() == before + 1 &&
-                 bench.db.scalar("select content_digest from positions_files") == drawingDigest(readAll(opened[next]));
-            next = 1 - next;
-            return s;
-        };
-        // The whole VELKA_SYNC_DWG_DB on the open drawing, past its questions: every block checked
-        // against the rows, then the store.
-        const auto syncCommand = [&] {
-            ctx.PositionDrawingPath = opened[next];
-            ncDocManagerPtr()->activateDocument(findOpenDocument(opened[next]));
-            const int before = logged();
-            ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
-            HostOutput::instance().clearTranscript();
-            double analysis = 0;
-            const double s = secondsOf([&] {
-                bool analysed = false;
-                analysis = secondsOf([&] {
-                    clearErrorSyncLayer();
-                    QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID);
-                    analysed = analyseDrawingBlocks(DrawingSyncMode::Dwg, sets);
-                });
-                if (analysed)
-                    storeDrawingOfPosition();
-            });
-            syncAnalysis.push_back(analysis);
+            const double s = timed();
             ok = ok && HostOutput::instance().transcript().contains(QStringLiteral("записан в БД")) &&
                  !HostOutput::instance().transcript().contains(QStringLiteral("не найдена")) &&
                  logged() == before + 1 &&
                  bench.db.scalar("select content_digest from positions_files") == drawingDigest(readAll(opened[next]));
             next = 1 - next;
             return s;
+        };
+        // The whole command, as "Чертеж" runs it on the open drawing.
+        const auto command = [&] {
+            return onOpenDrawing([&] {
+                double s = 0;
+                const StepFootprint step = footprintOf([&] { s = secondsOf([&] { storeDrawingOfPosition(); }); });
+                wholeCpu.push_back(step.cpuSeconds);
+                wholePeakKb.push_back(double(step.peakKb));
+                return s;
+            });
+        };
+        // The whole VELKA_SYNC_DWG_DB on the open drawing, past its questions: every block checked
+        // against the rows, then the store.
+        const auto syncCommand = [&] {
+            return onOpenDrawing([&] {
+                double analysis = 0;
+                const double s = secondsOf([&] {
+                    bool analysed = false;
+                    analysis = secondsOf([&] {
+                        clearErrorSyncLayer();
+                        QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID);
+                        analysed = analyseDrawingBlocks(DrawingSyncMode::Dwg, sets);
+                    });
+                    if (analysed)
+                        storeDrawingOfPosition();
+                });
+                syncAnalysis.push_back(analysis);
+                return s;
+            });
         };
         const auto storeBare = [&] {
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
