@@ -254,21 +254,20 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["command_to_bare_best"] = plain.min > 0 ? wholeCommand.min / plain.min : 0;
         // Each round's command beside the bare UPDATE of the same round, run next to it: a load that
         // changes over the run moves both alike, which the ratio of the medians does not see.
-        std::vector<double> byRound;
-        for (std::size_t i = 0; i < std::min(whole.size(), bare.size()); ++i)
-            if (bare[i] > 0)
-                byRound.push_back(whole[i] / bare[i]);
-        state.counters["command_to_bare_by_round"] = spreadOf(byRound).median;
+        const auto byRound = [&](const std::vector<double>& seconds) {
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < std::min(seconds.size(), bare.size()); ++i)
+                if (bare[i] > 0)
+                    ratios.push_back(seconds[i] / bare[i]);
+            return spreadOf(ratios).median;
+        };
+        state.counters["command_to_bare_by_round"] = byRound(whole);
         state.counters["command_to_bare_goal"] = 1.3;
         const Spread syncWhole = spreadOf(sync);
         reportSpread(state, "sync", syncWhole);
         reportSpread(state, "sync_analysis", spreadOf(syncAnalysis));
         state.counters["sync_to_bare"] = plain.median > 0 ? syncWhole.median / plain.median : 0;
-        std::vector<double> syncByRound;
-        for (std::size_t i = 0; i < std::min(sync.size(), bare.size()); ++i)
-            if (bare[i] > 0)
-                syncByRound.push_back(sync[i] / bare[i]);
-        state.counters["sync_to_bare_by_round"] = spreadOf(syncByRound).median;
+        state.counters["sync_to_bare_by_round"] = byRound(sync);
         reportSpread(state, "command_host_cpu", spreadOf(wholeCpu));
         state.counters["command_peak_kb_a_mark"] = spreadOf(wholePeakKb).median / marks;
         state.counters["command_peak_kb_a_mark_goal"] = 1.5;
