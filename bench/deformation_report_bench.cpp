@@ -12,7 +12,7 @@
 // user receives, whole and per mark. Beside them the floor: deflating the
 // parts of the same document at the level the report writes them (what
 // writing its bytes costs), least / median / most of five, and the report's
-// time over it (goal: at most 5). Last, the processor seconds of the export
+// time over it (goal: at most 2). Last, the processor seconds of the export
 // and of the floor (medians) and their ratio, which a loaded machine
 // stretches less than the wall time. With VELKA_BENCH_OUTPUT set to a folder
 // the reports are kept there. Run by hand against the test cluster:
@@ -252,7 +252,7 @@ int runOne(int marks)
                 marks, rounds.front().total(), total, rounds.back().total(), statements, middle.tables - statements,
                 middle.saving, double(count) / marks, total * 1000.0 / marks, peak / 1024.0,
                 double(peak - before) / marks, fileKilobytes, fileKilobytes / marks, floor.front(),
-                floor[floor.size() / 2], floor.back(), total / floor[floor.size() / 2], 5, cpu, floorCpu,
+                floor[floor.size() / 2], floor.back(), total / floor[floor.size() / 2], 2, cpu, floorCpu,
                 cpu / floorCpu);
     std::fflush(stdout);
     ctx.SQLHost.clear();

@@ -10,7 +10,11 @@
 // drawing and is logged; the calls of a round take turns, each after a
 // checkpoint. Beside them, the whole command a user waits for ("Чертеж"
 // stored from the open drawing: the drawing saved to its file and stored),
-// each call alternating between two open drawings that differ by one line.
+// each call alternating between two open drawings that differ by one line,
+// and the whole VELKA_SYNC_DWG_DB past its questions (the drawing's blocks
+// checked against the position's rows, "Анализ чертежа", then the store), its
+// goal the same 1.3 times the bare UPDATE (sync_to_bare), the analysis timed
+// apart (sync_analysis).
 // Least, median and most seconds of each; goals: the store at most 1.5 times
 // the bare UPDATE, the whole command at most 1.3 times, the latter also as the
 // median of each round's command to that round's bare UPDATE (by_round), which
@@ -33,6 +37,7 @@
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
 #include "elements/SyncDrawingToDb.h"
+#include "elements/SyncErrorMarks.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostoutput.h"
 
@@ -41,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -98,8 +104,10 @@ void BM_StoreDrawing(benchmark::State& state)
                 "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
                 "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
                 "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'p', 1);"
+                "insert into dm_elements (element_id, element_name, type_id, state_id, position_id) overriding system "
+                "value select i, 'ДМ.' || (100 + i), 'dm', 'exist', 1 from generate_series(0, %1 - 1) i;"
                 "create table bench_bare (id integer primary key, content bytea);"
-                "insert into bench_bare values (1, '');"),
+                "insert into bench_bare values (1, '');").arg(marks),
             1);
         if (!bench.ok) {
             state.SkipWithError("cannot connect");
@@ -115,7 +123,7 @@ void BM_StoreDrawing(benchmark::State& state)
         ctx.FileDigest = drawingDigest(first);
         run(admin, QStringLiteral("update bench_bare set content = (select content from positions_files)"));
 
-        std::vector<double> stored, storedBare, statement, bare, whole;
+        std::vector<double> stored, storedBare, statement, bare, whole, sync, syncAnalysis;
         // This process's own processor seconds in the whole command and in the bare UPDATE: what
         // the host spends, apart from the server and from other programs on a loaded machine.
         std::vector<double> wholeCpu, bareCpu, wholePeakKb;
@@ -159,22 +167,50 @@ void BM_StoreDrawing(benchmark::State& state)
             next = 1 - next;
             return s;
         };
-        // The whole command, as "Чертеж" runs it on the open drawing.
-        const auto command = [&] {
+        // A command on the open drawing, its seconds as `timed` gives them, checked to have stored
+        // that drawing and logged it once, having found every block's row.
+        const auto onOpenDrawing = [&](const std::function<double()>& timed) {
             ctx.PositionDrawingPath = opened[next];
             ncDocManagerPtr()->activateDocument(findOpenDocument(opened[next]));
             const int before = logged();
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
             HostOutput::instance().clearTranscript();
-            double s = 0;
-            const StepFootprint step = footprintOf([&] { s = secondsOf([&] { storeDrawingOfPosition(); }); });
-            wholeCpu.push_back(step.cpuSeconds);
-            wholePeakKb.push_back(double(step.peakKb));
+            const double s = timed();
             ok = ok && HostOutput::instance().transcript().contains(QStringLiteral("записан в БД")) &&
+                 !HostOutput::instance().transcript().contains(QStringLiteral("не найдена")) &&
                  logged() == before + 1 &&
                  bench.db.scalar("select content_digest from positions_files") == drawingDigest(readAll(opened[next]));
             next = 1 - next;
             return s;
+        };
+        // The whole command, as "Чертеж" runs it on the open drawing.
+        const auto command = [&] {
+            return onOpenDrawing([&] {
+                double s = 0;
+                const StepFootprint step = footprintOf([&] { s = secondsOf([&] { storeDrawingOfPosition(); }); });
+                wholeCpu.push_back(step.cpuSeconds);
+                wholePeakKb.push_back(double(step.peakKb));
+                return s;
+            });
+        };
+        // The whole VELKA_SYNC_DWG_DB on the open drawing, past its questions: every block checked
+        // against the rows, then the store.
+        const auto syncCommand = [&] {
+            return onOpenDrawing([&] {
+                double analysis = 0;
+                const double s = secondsOf([&] {
+                    bool analysed = false;
+                    analysis = secondsOf([&] {
+                        clearErrorSyncLayer();
+                        QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID);
+                        analysed = analyseDrawingBlocks(DrawingSyncMode::Dwg, sets);
+                    });
+                    if (analysed)
+                        storeDrawingOfPosition();
+                });
+                syncAnalysis.push_back(analysis);
+                return s;
+            });
         };
         const auto storeBare = [&] {
             ok = ok && run(admin, QStringLiteral("CHECKPOINT"));
@@ -188,12 +224,13 @@ void BM_StoreDrawing(benchmark::State& state)
             return s;
         };
         for (int round = 0; round < rounds && ok; ++round) {
-            for (int k = 0; k < 5 && ok; ++k) {
-                switch ((round + k) % 5) {
+            for (int k = 0; k < 6 && ok; ++k) {
+                switch ((round + k) % 6) {
                 case 0: stored.push_back(store(true)); break;
                 case 1: storedBare.push_back(store(false)); break;
                 case 2: statement.push_back(storeStatement()); break;
                 case 3: whole.push_back(command()); break;
+                case 4: sync.push_back(syncCommand()); break;
                 default: bare.push_back(storeBare()); break;
                 }
             }
@@ -217,12 +254,20 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["command_to_bare_best"] = plain.min > 0 ? wholeCommand.min / plain.min : 0;
         // Each round's command beside the bare UPDATE of the same round, run next to it: a load that
         // changes over the run moves both alike, which the ratio of the medians does not see.
-        std::vector<double> byRound;
-        for (std::size_t i = 0; i < std::min(whole.size(), bare.size()); ++i)
-            if (bare[i] > 0)
-                byRound.push_back(whole[i] / bare[i]);
-        state.counters["command_to_bare_by_round"] = spreadOf(byRound).median;
+        const auto byRound = [&](const std::vector<double>& seconds) {
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < std::min(seconds.size(), bare.size()); ++i)
+                if (bare[i] > 0)
+                    ratios.push_back(seconds[i] / bare[i]);
+            return spreadOf(ratios).median;
+        };
+        state.counters["command_to_bare_by_round"] = byRound(whole);
         state.counters["command_to_bare_goal"] = 1.3;
+        const Spread syncWhole = spreadOf(sync);
+        reportSpread(state, "sync", syncWhole);
+        reportSpread(state, "sync_analysis", spreadOf(syncAnalysis));
+        state.counters["sync_to_bare"] = plain.median > 0 ? syncWhole.median / plain.median : 0;
+        state.counters["sync_to_bare_by_round"] = byRound(sync);
         reportSpread(state, "command_host_cpu", spreadOf(wholeCpu));
         state.counters["command_peak_kb_a_mark"] = spreadOf(wholePeakKb).median / marks;
         state.counters["command_peak_kb_a_mark_goal"] = 1.5;
@@ -238,6 +283,6 @@ void BM_StoreDrawing(benchmark::State& state)
         state.counters["rounds"] = rounds;
     }
 }
-BENCHMARK(BM_StoreDrawing)->Args({10000, 15})->Args({100000, 5})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreDrawing)->Args({10000, 15})->Args({100000, 5})->Args({1000000, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

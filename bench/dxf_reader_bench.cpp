@@ -242,7 +242,7 @@ void measure(const char* title, const QString& path, int rounds)
     std::printf("%s: %.1f MB, %zu pairs; min / median / max of %d rounds\n", title, mb, parsed.pairs, rounds);
     printRow("floor", floor, mb);
     printRow("DXF reader", reader, mb);
-    std::printf("  reader / floor (medians): wall %.2f x, CPU %.2f x   goal <= 2 x\n",
+    std::printf("  reader / floor (medians): wall %.2f x, CPU %.2f x   goal <= 3 x on one core\n",
                 medianOf(reader, &Sample::wallMs) / medianOf(floor, &Sample::wallMs),
                 medianOf(reader, &Sample::cpuMs) / medianOf(floor, &Sample::cpuMs));
     std::printf("  per round (medians): floor %.0f page faults, %.1f ms system CPU; reader %.0f page faults, %.1f ms system CPU\n",

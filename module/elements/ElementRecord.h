@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class NcDbBlockReference;
 class NcDbObjectId;
 class NcGePoint3d;
 namespace sql {
@@ -51,6 +52,10 @@ public:
     static ElementRecord fromBlockReference(const NcDbObjectId& referenceId);
     // The same with state colours already read (a run over many blocks reads them once).
     static ElementRecord fromBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>& stateColors);
+    // Only what tells the element apart: kind, block name, layer, insertion point and
+    // attributes (the kind's defaults where the block lacks one). No dynamic properties,
+    // colour, state or row version: a check of every block against the rows reads no more.
+    static ElementRecord identityFromBlockReference(const NcDbObjectId& referenceId);
 
     // Gives the record a kind with its defaults; entries already held keep their values.
     void setKind(int newKind);
@@ -104,7 +109,10 @@ public:
 private:
     struct NoStateColors {};
     explicit ElementRecord(NoStateColors);
-    static ElementRecord readBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>* stateColors);
+    static ElementRecord readBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>* stateColors,
+                                            bool identityOnly = false);
+    // Sets the attributes the record holds from those of the reference.
+    void readAttributes(const NcDbBlockReference* reference);
 };
 
 // The text of an element id as it goes into the attribute "element_id".

@@ -3,6 +3,7 @@
 #include "elements/ElementRecord.h"
 
 #include "core/RowVersion.h"
+#include "elements/ElementKindDefaults.h"
 #include "elements/ResbufText.h"
 #include "nrxdbgate/NrxDbGate.h"
 
@@ -18,7 +19,22 @@ ElementRecord ElementRecord::fromBlockReference(const NcDbObjectId& referenceId,
     return readBlockReference(referenceId, &stateColors);
 }
 
-ElementRecord ElementRecord::readBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>* stateColors)
+void ElementRecord::readAttributes(const NcDbBlockReference* reference)
+{
+    for (const NcDbObjectId& attributeId : reference->attributeIds()) {
+        NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
+        if (attribute)
+            setAttribute(QString::fromStdWString(attribute->tag()), QString::fromStdWString(attribute->textString()));
+    }
+}
+
+ElementRecord ElementRecord::identityFromBlockReference(const NcDbObjectId& referenceId)
+{
+    return readBlockReference(referenceId, nullptr, true);
+}
+
+ElementRecord ElementRecord::readBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>* stateColors,
+                                                bool identityOnly)
 {
     ElementRecord record{NoStateColors{}};
     NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForRead);
@@ -38,16 +54,21 @@ ElementRecord ElementRecord::readBlockReference(const NcDbObjectId& referenceId,
     }
     record.blockName = kindBlockDefName(record.kind);
     record.layer = kindLayer(record.kind);
+    const NcGePoint3d position = ref->position();
+    record.x = position.x;
+    record.y = position.y;
+    record.z = position.z;
+    if (identityOnly) {
+        for (const KindDefaults::Attribute& a : kindDefaults(record.kind).attributes)
+            record.attributes.insert(a.tag, a.text);
+        record.readAttributes(ref.object());
+        return record;
+    }
     record.initKindDefaults();
     if (stateColors)
         record.stateColors = *stateColors;
     else
         record.loadStateColors();
-
-    const NcGePoint3d position = ref->position();
-    record.x = position.x;
-    record.y = position.y;
-    record.z = position.z;
     record.scale = ref->scaleFactors().sx;
     record.blockRotation = ref->rotation();
     record.colorIndex = ref->colorIndex();
@@ -61,11 +82,7 @@ ElementRecord ElementRecord::readBlockReference(const NcDbObjectId& referenceId,
         }
     }
 
-    for (const NcDbObjectId& attributeId : ref->attributeIds()) {
-        NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForRead);
-        if (attribute)
-            record.setAttribute(QString::fromStdWString(attribute->tag()), QString::fromStdWString(attribute->textString()));
-    }
+    record.readAttributes(ref.object());
 
     NcDbDynBlockReferencePropertyArray properties;
     if (dyn.getBlockProperties(properties) == Nc::eOk) {

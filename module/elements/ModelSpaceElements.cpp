@@ -15,22 +15,38 @@ bool modelSpaceEntities(std::vector<NcDbObjectId>& ids)
     return true;
 }
 
-bool forEachModelSpaceBlock(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit)
+namespace {
+
+bool forEachModelSpaceBlockRead(const std::function<ElementRecord(const NcDbObjectId& id)>& read,
+                                const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit)
 {
     std::vector<NcDbObjectId> entities;
     if (!modelSpaceEntities(entities)) {
         hostPrint(QStringLiteral("\nerror opening model_space"));
         return false;
     }
-    const QMap<QString, int> stateColors = ElementRecord().stateColors;
     for (const NcDbObjectId& id : entities) {
         {
             NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
             if (!ref)
                 continue;
         }
-        ElementRecord record = ElementRecord::fromBlockReference(id, stateColors);
+        ElementRecord record = read(id);
         visit(id, record);
     }
     return true;
+}
+
+} // namespace
+
+bool forEachModelSpaceBlock(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit)
+{
+    const QMap<QString, int> stateColors = ElementRecord().stateColors;
+    return forEachModelSpaceBlockRead(
+        [&](const NcDbObjectId& id) { return ElementRecord::fromBlockReference(id, stateColors); }, visit);
+}
+
+bool forEachModelSpaceBlockIdentity(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit)
+{
+    return forEachModelSpaceBlockRead(&ElementRecord::identityFromBlockReference, visit);
 }

@@ -16,3 +16,5 @@ bool modelSpaceEntities(std::vector<NcDbObjectId>& ids);
 // (state colours of a fresh record); false, with "\nerror opening
 // model_space" on the command line, when model space cannot be read.
 bool forEachModelSpaceBlock(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit);
+// The same with records read as ElementRecord::identityFromBlockReference reads them.
+bool forEachModelSpaceBlockIdentity(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit);

@@ -372,7 +372,9 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
     // record was kept learns its blocks here).
     HeldElements held = HeldElements::of();
     // The marks are appended to model space during the walk: it cannot stay open.
-    const bool walked = forEachModelSpaceBlock([&](const NcDbObjectId& id, ElementRecord& record) {
+    // Storing the drawing checks only which rows its blocks show: it reads no more of them.
+    const auto walk = mode == DrawingSyncMode::Dwg ? forEachModelSpaceBlockIdentity : forEachModelSpaceBlock;
+    const bool walked = walk([&](const NcDbObjectId& id, ElementRecord& record) {
         const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
         if (!family)
             return;
