@@ -688,12 +688,26 @@ private:
     }
 
     // Text along a direction in world space; (0, 0) of the text box at the anchor, adjusted by the modes.
+    // A text fitted (fitLength > 0) spans that length from the anchor on its baseline: wider or
+    // narrower, and of a height to match where it keeps its proportions (an aligned text).
     void text(const Context& ctx, const QString& s, const NcGePoint3d& anchor, double rotation, double height,
               double widthFactor, int hmode, int vmode, bool background = false, double bgScale = 1.5,
-              const QFont* withFont = nullptr, double oblique = 0)
+              const QFont* withFont = nullptr, double oblique = 0, double fitLength = 0, bool keepProportions = false)
     {
         if (s.isEmpty() || !(height > 0))
             return;
+        if (fitLength > 0) {
+            const QFont& font = withFont ? *withFont : drawingTextFont();
+            const double natural = QFontMetricsF(font).horizontalAdvance(s) * height
+                                 / QFontMetricsF(drawingTextFont()).capHeight() * widthFactor;
+            if (natural > 0) {
+                const double k = fitLength / natural;
+                if (keepProportions)
+                    height *= k;
+                else
+                    widthFactor *= k;
+            }
+        }
         if (tooSmallToRead(ctx, rotation, height))
             return;
         const QPointF origin = map(ctx, anchor);
@@ -1210,6 +1224,18 @@ private:
         if (t->height() > 0 && tooSmallToRead(ctx, t->rotation(), t->height())) {
             m_textCut = m_textCut || t->textString().size() > std::size_t(DrawingRenderer::TextLimit);
             return;
+        }
+        // An aligned or fitted text spans from its position to its alignment point.
+        const int h = t->horizontalMode();
+        if ((h == NcDb::kTextAlign || h == NcDb::kTextFit) && !t->isDefaultAlignment()) {
+            const NcGePoint3d from = t->position(), to = t->alignmentPoint();
+            const double length = std::hypot(to.x - from.x, to.y - from.y);
+            if (length > 0) {
+                text(ctx, textWithSpecials(shown(t->textString())), from, std::atan2(to.y - from.y, to.x - from.x), t->height(),
+                     t->widthFactor(), NcDb::kTextLeft, NcDb::kTextBase, false, 1.5, nullptr, 0, length,
+                     h == NcDb::kTextAlign);
+                return;
+            }
         }
         text(ctx, textWithSpecials(shown(t->textString())), t->anchorPoint(), t->rotation(), t->height(),
              t->widthFactor(), t->horizontalMode(), t->verticalMode());
