@@ -1,5 +1,5 @@
 // Details of other programs' drawings drawn as CAD programs draw them: a sheet's viewport whose
-// view is twisted, texts fitted between their two points.
+// view is twisted, texts fitted between their two points, mirrored texts, a hatch's island style.
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
@@ -100,4 +100,70 @@ TEST(DetailsDrawn, FittedAndAlignedTextsSpanTheirTwoPoints)
     EXPECT_TRUE(anyInk(image, QRectF(10, 25, 6, 15), kRed)) << "its first letter, grown";
     EXPECT_TRUE(anyInk(image, QRectF(84, 25, 6, 15), kRed)) << "its last letter, grown, at its alignment point";
     EXPECT_FALSE(anyInk(image, QRectF(92, 5, 20, 40))) << "past its alignment point";
+}
+
+TEST(DetailsDrawn, MirroredTextsAreDrawnMirroredAboutTheirInsertionPoint)
+{
+    const QByteArray text = "  0\nTEXT\n  8\n0\n 62\n1\n 10\n50.0\n 20\n50.0\n 40\n5.0\n  1\nHHHH\n";
+    QImage image = drawn({}, text + " 71\n2\n");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(anyInk(image, QRectF(38, 50, 10, 5), kRed)) << "backward: before its insertion point";
+    EXPECT_FALSE(anyInk(image, QRectF(52, 45, 20, 15))) << "backward: nothing after it";
+
+    image = drawn({}, text + " 71\n4\n");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(anyInk(image, QRectF(50, 45, 10, 4.5), kRed)) << "upside down: below its baseline";
+    EXPECT_FALSE(anyInk(image, QRectF(45, 51, 25, 10))) << "upside down: nothing above it";
+}
+
+TEST(DetailsDrawn, AHatchFillsItsIslandsAsItsIslandStyleSays)
+{
+    // A solid fill of a square of 60 about a square island of 20, itself about one of 6.
+    const auto square = [](int flags, double from, double to) {
+        const QByteArray a = QByteArray::number(from, 'f', 1), b = QByteArray::number(to, 'f', 1);
+        return " 92\n" + QByteArray::number(flags) + "\n 72\n0\n 73\n1\n 93\n4\n 10\n" + a + "\n 20\n" + a + "\n 10\n" + b
+             + "\n 20\n" + a + "\n 10\n" + b + "\n 20\n" + b + "\n 10\n" + a + "\n 20\n" + b + "\n 97\n0\n";
+    };
+    const auto hatch = [&](int style) {
+        return "  0\nHATCH\n100\nAcDbEntity\n  8\n0\n 62\n5\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n"
+               "230\n1.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n3\n"
+             + square(3, 0, 60) + square(2, 20, 40) + square(2, 27, 33) + " 75\n" + QByteArray::number(style) + "\n 76\n1\n 98\n0\n";
+    };
+    const QColor blue(0, 0, 255);
+    struct Expected {
+        int style;
+        bool island, innermost;
+    };
+    for (const Expected& x : {Expected{0, false, true}, Expected{1, false, false}, Expected{2, true, true}}) {
+        SCOPED_TRACE(x.style);
+        const QImage image = drawn({}, hatch(x.style));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(anyInk(image, around(10, 10), blue)) << "the outer area";
+        EXPECT_EQ(anyInk(image, around(23, 23), blue), x.island) << "the island";
+        EXPECT_EQ(anyInk(image, around(30, 30), blue), x.innermost) << "the island in the island";
+    }
+}
+
+TEST(DetailsDrawn, TheViewsExtentsHoldTextsReachingPastTheGeometry)
+{
+    // A line from (50, 0) to (100, 0); a text of height 5 ending at its start (right-aligned),
+    // one centred on its end, one whose top is at its start.
+    const QByteArray entities = "  0\nLINE\n  8\n0\n 10\n50.0\n 20\n0.0\n 11\n100.0\n 21\n0.0\n"
+                                "  0\nTEXT\n  8\n0\n 10\n50.0\n 20\n0.0\n 40\n5.0\n  1\nHHHH\n 72\n2\n 11\n50.0\n 21\n0.0\n"
+                                "  0\nTEXT\n  8\n0\n 10\n100.0\n 20\n0.0\n 40\n5.0\n  1\nHHHH\n 72\n1\n 11\n100.0\n 21\n0.0\n"
+                                "  0\nTEXT\n  8\n0\n 10\n60.0\n 20\n0.0\n 40\n5.0\n  1\nHHHH\n 72\n0\n 11\n60.0\n 21\n0.0\n"
+                                "100\nAcDbText\n 73\n3\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.dxf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n");
+    file.close();
+    NcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDwgFile(path.toStdWString().c_str()), Nc::eOk) << QString::fromStdWString(db.lastFileError()).toStdString();
+    const NcDbExtents extents = DrawingRenderer(&db).extents();
+    ASSERT_TRUE(extents.isValid());
+    EXPECT_LT(extents.minPoint().x, 40) << "the right-aligned text before the line";
+    EXPECT_GT(extents.maxPoint().x, 105) << "the centred text past its end";
+    EXPECT_LT(extents.minPoint().y, -4) << "the text hanging from its top";
 }

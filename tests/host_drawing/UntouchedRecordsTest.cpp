@@ -180,6 +180,10 @@ std::vector<Case> cases()
          drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n420\n16711680\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
                          " 10\n0.0\n 20\n0.0\n 10\n5.0\n 20\n0.0\n"),
          "LWPOLYLINE", "30"},
+        {"a light polyline of widths of its vertices, without a width of its own",
+         drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                         " 10\n0.0\n 20\n0.0\n 40\n1.0\n 41\n2.0\n 10\n5.0\n 20\n0.0\n 40\n2.0\n 41\n1.0\n"),
+         "LWPOLYLINE", "30"},
         {"a group named with an escape",
          drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n",
                  "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n  3\nACAD_GROUP\n350\nD\n"

@@ -201,7 +201,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.integer(70, keptFlags(70, pline->isClosed() ? 1 : 0, 1));
         double cw = 0;
         const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
-        if (!(leftOut(43) && constant && cw == 0))
+        // Read without one, none while its widths are its vertices' or none at all.
+        if (!(leftOut(43) && (!constant || cw == 0)))
             e.real(43, constant ? cw : 0.0);
         realAsRead(38, pline->elevation(), 0);
         realAsRead(39, pline->thickness(), 0);
