@@ -1,5 +1,6 @@
 // Details of other programs' drawings drawn as CAD programs draw them: a sheet's viewport whose
-// view is twisted, texts fitted between their two points, mirrored texts, a hatch's island style.
+// view is twisted, texts fitted between their two points, mirrored texts, a hatch's island style,
+// a leader's own arrowhead and its size, the view's extents about texts.
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
@@ -13,15 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
 // The drawing of the entities given (with the header variables given) at 5 pixels a unit, (0, 0)
 // near the lower left corner; a null image where it does not open.
-QImage drawn(const QByteArray& header, const QByteArray& entities)
+QImage drawn(const QByteArray& header, const QByteArray& entities, const QByteArray& tables = {}, const QByteArray& blocks = {})
 {
-    const QByteArray text = "  0\nSECTION\n  2\nHEADER\n" + header + "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" + entities
-                          + "  0\nENDSEC\n  0\nEOF\n";
+    QByteArray text = "  0\nSECTION\n  2\nHEADER\n" + header + "  0\nENDSEC\n";
+    if (!tables.isEmpty())
+        text += "  0\nSECTION\n  2\nTABLES\n" + tables + "  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n";
+    text += "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("drawing.dxf"));
     QFile file(path);
@@ -166,4 +170,39 @@ TEST(DetailsDrawn, TheViewsExtentsHoldTextsReachingPastTheGeometry)
     EXPECT_LT(extents.minPoint().x, 40) << "the right-aligned text before the line";
     EXPECT_GT(extents.maxPoint().x, 105) << "the centred text past its end";
     EXPECT_LT(extents.minPoint().y, -4) << "the text hanging from its top";
+}
+
+TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
+{
+    // The arrowheads' blocks, as CAD programs name them.
+    QByteArray tables = "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n4\n";
+    QByteArray blocks;
+    for (const auto& [handle, name] : {std::pair{"1F", "*Model_Space"}, {"1B", "*Paper_Space"}, {"40", "_DOT"}, {"41", "_OBLIQUE"}}) {
+        tables += QByteArray("  0\nBLOCK_RECORD\n  5\n") + handle + "\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n" + name + "\n";
+        blocks += QByteArray("  0\nBLOCK\n  8\n0\n  2\n") + name + "\n 70\n0\n 10\n0.0\n 20\n0.0\n  3\n" + name + "\n  0\nENDBLK\n  8\n0\n";
+    }
+    tables += "  0\nENDTAB\n  0\nTABLE\n  2\nAPPID\n  5\n2\n 70\n1\n  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n"
+              "100\nAcDbRegAppTableRecord\n  2\nACAD\n 70\n0\n  0\nENDTAB\n";
+    // From (50, 50) to (90, 50); its own settings: an arrowhead of 12, the block given.
+    const auto leader = [](const QByteArray& arrow) {
+        return "  0\nLEADER\n  5\n50\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbLeader\n  3\nStandard\n 71\n1\n 72\n0\n 73\n3\n"
+               " 76\n2\n 10\n50.0\n 20\n50.0\n 30\n0.0\n 10\n90.0\n 20\n50.0\n 30\n0.0\n"
+               "1001\nACAD\n1000\nDSTYLE\n1002\n{\n1070\n41\n1040\n12.0\n" + arrow + "1002\n}\n";
+    };
+    QImage image = drawn({}, leader({}), tables, blocks);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(anyInk(image, around(58, 51), kRed)) << "a closed arrowhead 12 long";
+    EXPECT_FALSE(anyInk(image, around(58, 52.5))) << "beside the arrowhead";
+
+    image = drawn({}, leader("1070\n341\n1005\n40\n"), tables, blocks);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(anyInk(image, around(50, 52), kRed)) << "a dot about its tip";
+    EXPECT_TRUE(anyInk(image, around(48, 50), kRed)) << "a dot about its tip";
+    EXPECT_FALSE(anyInk(image, around(58, 51))) << "no closed arrowhead";
+
+    image = drawn({}, leader("1070\n341\n1005\n41\n"), tables, blocks);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(anyInk(image, around(54, 54), kRed)) << "a stroke across its tip";
+    EXPECT_TRUE(anyInk(image, around(46, 46), kRed)) << "a stroke across its tip";
+    EXPECT_FALSE(anyInk(image, around(58, 51))) << "no closed arrowhead";
 }
