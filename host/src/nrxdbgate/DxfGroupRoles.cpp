@@ -45,7 +45,8 @@ Roles writtenInOrder(Roles r, int subclass, std::initializer_list<std::initializ
     return r;
 }
 
-// The places of a text's first subclass, as the writer writes it (see Writer::textBody).
+// The places of a text's first subclass, as the writer writes it (see Writer::textBody). An
+// attribute's 280 has none: the writer writes its version first and the lock of its position last.
 Roles textPlaces(Roles r)
 {
     return writtenInOrder(std::move(r), 1, {{10, 20, 30}, {40}, {1}, {50}, {41}, {51}, {7}, {72}, {11, 21, 31}, {210, 220, 230}});
@@ -118,10 +119,10 @@ DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
 DXF_ROLES(attributeDefinition, writtenInOrder(textPlaces(writtenInPlace(entityRoles({40, 1, 7, 72, 2, 3, 70, 73, 74}),
                                                                          {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280})),
-                                               2, {{3}, {2}, {70}, {73}, {74}, {280}}))
+                                               2, {{3}, {2}, {70}, {73}, {74}}))
 DXF_ROLES(attribute, writtenInOrder(textPlaces(writtenInPlace(entityRoles({40, 1, 7, 72, 2, 70, 73, 74}),
                                                                {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280})),
-                                     2, {{2}, {70}, {73}, {74}, {280}}))
+                                     2, {{2}, {70}, {73}, {74}}))
 // The insertion point, scales, rotation and extrusion are kept as read, written back while the
 // reference has the ones read (the defaults written out, a turn of 360° or -135°).
 DXF_ROLES(insert, writtenInPlace(entityRoles({66, 2}), {10, 20, 30, 41, 42, 43, 50, 210, 220, 230}))
