@@ -120,7 +120,7 @@ TEST_F(OtherProgramsTexts, LinesEndingInACarriageReturnAloneAndSignedRealsAreRea
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->startPoint(), NcGePoint3d(0.5, 0, 0));
     EXPECT_EQ(line->endPoint(), NcGePoint3d(10, -1.5, 0));
-    // Saved, it reads as it was.
+    // Saved, its real keeps the file's own text.
     const QByteArray written = saved();
-    EXPECT_TRUE(written.contains(" 10\n0.5\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains(" 10\n+0.5\n")) << written.toStdString();
 }

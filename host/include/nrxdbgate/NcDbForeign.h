@@ -399,4 +399,6 @@ struct NcDbForeignDrawingData {
     // that only a later version's file can hold, is saved as R12 without a version again, its
     // records of later versions in their own form (see the R12 writer).
     bool versionless = false;
+    // The file started with a UTF-8 byte-order mark, which a save writes again.
+    bool byteOrderMark = false;
 };

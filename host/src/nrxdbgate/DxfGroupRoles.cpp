@@ -32,6 +32,26 @@ Roles writtenInPlace(Roles r, std::initializer_list<int> codes)
     return r;
 }
 
+// The roles with the places the writer writes groups in, in one subclass (see Roles::writtenAt):
+// the groups of one place (a point's coordinates) in any order.
+Roles writtenInOrder(Roles r, int subclass, std::initializer_list<std::initializer_list<int>> places)
+{
+    int place = 1;
+    for (const auto& codes : places) {
+        for (int code : codes)
+            r.writtenAt[std::size_t(code)] = std::uint8_t(subclass * Roles::kPlaces + place);
+        ++place;
+    }
+    return r;
+}
+
+// The places of a text's first subclass, as the writer writes it (see Writer::textBody). An
+// attribute's 280 has none: the writer writes its version first and the lock of its position last.
+Roles textPlaces(Roles r)
+{
+    return writtenInOrder(std::move(r), 1, {{10, 20, 30}, {40}, {1}, {50}, {41}, {51}, {7}, {72}, {11, 21, 31}, {210, 220, 230}});
+}
+
 } // namespace
 
 bool Roles::isHostValue(int code, std::string_view value) const
@@ -77,7 +97,8 @@ Roles recordRoles(std::initializer_list<int> interpreted, std::vector<std::pair<
 
 // The thickness and extrusion are kept as read, written back while the line has the ones read:
 // programs write the defaults out.
-DXF_ROLES(line, writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31}), {39, 210, 220, 230}))
+DXF_ROLES(line, writtenInOrder(writtenInPlace(entityRoles({10, 20, 30, 11, 21, 31}), {39, 210, 220, 230}), 1,
+                                {{39}, {10, 20, 30}, {11, 21, 31}, {210, 220, 230}}))
 // The centre and extrusion are kept as read, written back while the drawing has the ones read (see
 // planePoint): programs write the default extrusion out.
 DXF_ROLES(circle, writtenInPlace(entityRoles({40}), {10, 20, 30, 210, 220, 230}))
@@ -89,15 +110,19 @@ DXF_ROLES(polyline, entityRoles({66, 10, 20, 30, 70, 210, 220, 230}))
 // A text's points, rotation, width factor, oblique angle and extrusion are kept as read, written
 // back while the text has the values read: programs write the defaults out, and a point in the
 // text's own plane would change in its last digits on its way into the world and back.
-DXF_ROLES(text, writtenInPlace(entityRoles({40, 1, 7, 72, 73}), {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230}))
+DXF_ROLES(text, writtenInOrder(textPlaces(writtenInPlace(entityRoles({40, 1, 7, 72, 73}),
+                                                          {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230})),
+                                2, {{73}}))
 // The extrusion is kept as read, written back while the text has the one read: programs write the
 // default out.
 DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
-DXF_ROLES(attributeDefinition, writtenInPlace(entityRoles({40, 1, 7, 72, 2, 3, 70, 73, 74}),
-                                               {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280}))
-DXF_ROLES(attribute, writtenInPlace(entityRoles({40, 1, 7, 72, 2, 70, 73, 74}),
-                                     {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280}))
+DXF_ROLES(attributeDefinition, writtenInOrder(textPlaces(writtenInPlace(entityRoles({40, 1, 7, 72, 2, 3, 70, 73, 74}),
+                                                                         {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280})),
+                                               2, {{3}, {2}, {70}, {73}, {74}}))
+DXF_ROLES(attribute, writtenInOrder(textPlaces(writtenInPlace(entityRoles({40, 1, 7, 72, 2, 70, 73, 74}),
+                                                               {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280})),
+                                     2, {{2}, {70}, {73}, {74}}))
 // The insertion point, scales, rotation and extrusion are kept as read, written back while the
 // reference has the ones read (the defaults written out, a turn of 360° or -135°).
 DXF_ROLES(insert, writtenInPlace(entityRoles({66, 2}), {10, 20, 30, 41, 42, 43, 50, 210, 220, 230}))

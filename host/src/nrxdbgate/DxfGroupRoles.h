@@ -32,6 +32,12 @@ struct Roles {
     // The kept groups the writer writes in their place among the interpreted ones (a line's
     // thickness, a text's rotation, the extrusion); other kept groups it writes after them.
     std::array<bool, 1072> inPlace{};
+    // Where the writer writes the groups it writes in a place of their own: the subclass (1 the
+    // first after the entity's) times kPlaces and the place in it, in the order written; 0 for a
+    // group of no such place. A record whose groups stand otherwise keeps its order (see
+    // Reader::inHostOrder).
+    static constexpr int kPlaces = 32;
+    std::array<std::uint8_t, 1072> writtenAt{};
 
     // Of any group code read, negative or beyond the format's range too.
     Role of(int code) const { return unsigned(code) < 1072u ? role[std::size_t(code)] : Kept; }

@@ -518,8 +518,13 @@ private:
         int fraction = 0;
         if (ownDecimal(value, d, zeros, digits, fraction)) {
             // The writer's own text of its value, whose digits and places are those of `plain`: a
-            // value seen stays so, which noting it again would not change.
-            noteSeen(bitsOf(plain));
+            // value seen stays so, which noting it again would not change. A whole number in the
+            // form fewer of them had so far ("90" among "0.0"s) is kept instead: the file's style
+            // may be the other.
+            if (d.fraction == zeros && zeros <= 1 && (d.point ? m_withPoint < m_withoutPoint : m_withoutPoint <= m_withPoint))
+                n.keptText = true;
+            else
+                noteSeen(bitsOf(plain));
             // LibreCAD's decimals give this text where the value is within half their last place of it.
             n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(std::int64_t(digits)))) * 1e16 < 0.5 * kTens[fraction]);
             n.again = true;
@@ -713,7 +718,9 @@ private:
     {
         OtherText t;
         double v = 0;
-        const auto read = std::from_chars(s.data(), s.data() + s.size(), v);
+        // A plus before the number ("+0.5"), which the reader takes too.
+        const std::size_t plus = s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+' ? 1 : 0;
+        const auto read = std::from_chars(s.data() + plus, s.data() + s.size(), v);
         if (s.empty() || read.ec != std::errc() || read.ptr != s.data() + s.size() || !std::isfinite(v))
             return t;   // the reader refuses it
         t.number = true;

@@ -180,6 +180,8 @@ public:
     // right-aligned in three places ("  0"): by a clear majority (over two in three) of the codes
     // of one or two digits read so far.
     bool codesFlushLeft() const { return m_codesFlushLeft > 2 * (m_codesAligned + m_quickCodes[0] + m_quickCodes[1]); }
+    // Whether the file starts with a byte-order mark.
+    bool byteOrderMark() const { return m_textStart == 3; }
     // Whether the file's lines end in CR LF, by the same majority of its group code lines.
     bool linesEndInCrLf() const
     {

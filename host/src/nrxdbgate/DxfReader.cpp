@@ -303,6 +303,7 @@ void Reader::finish()
     auto* lts = table<NcDbLinetypeTable>(m_db.linetypeTableId());
     ensureLayer(L"0");
     m_db.foreignData().numbers = m_numbers.style(m_in.codesFlushLeft(), m_in.linesEndInCrLf());
+    m_db.foreignData().byteOrderMark = m_in.byteOrderMark();
     m_db.foreignData().realTexts = m_numbers.takeTexts(m_db.foreignData().numbers);
     keepPointsInOwnForm();
     keepPointsOfAnotherStyle();

@@ -94,8 +94,11 @@ void Reader::blocks()
         keepOwnerLeftOut(r);
         btr->setOrigin(point(r, 10));
         btr->setComments(str(r, 4).c_str());
-        // An external reference's flags and path, as read.
+        // An external reference's flags and path, as read; its names as written with escapes.
         keepOthers(r, btr, dxfgroups::block());
+        for (const int code : {2, 3})
+            if (const Pair* written = r.find(code); written && escaped(*written) && !r12Name)
+                keepNameAsWritten(btr, L"AcDbBlockBegin", *written);
         // A space's flags, which the host does not work out (some programs call a space unnamed).
         if (const Pair* flags = r.find(70); flags && btr->isLayout() && trimmed(flags->value) != "0"
                                             && dxfgroups::block().isHostValue(70, flags->value))

@@ -162,9 +162,9 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
     } else {
         append(r, ent, owner, type == EntityType::MText ? Appended::OwnXDataTaken : Appended::Interpreted);
         if (type == EntityType::AttributeDefinition)
-            keepLeftOut(r, ent, {7, 73, 280}, roles);
+            alignedAway(r, 74) ? keepLeftOut(r, ent, {7, 11, 73, 280}, roles) : keepLeftOut(r, ent, {7, 73, 280}, roles);
         else if (type == EntityType::Text)
-            keepLeftOut(r, ent, {7}, roles);
+            alignedAway(r, 73) ? keepLeftOut(r, ent, {7, 11}, roles) : keepLeftOut(r, ent, {7}, roles);
         else if (type == EntityType::MText)
             keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441}, roles);
         else if (type == EntityType::LwPolyline)
@@ -174,8 +174,11 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         if (type == EntityType::Text || type == EntityType::AttributeDefinition) {
             keepTextAsWritten(r, ent, L"AcDbText");
             keepLeftAlignment(r, ent);
-            if (type == EntityType::AttributeDefinition)   // its prompt
+            if (type == EntityType::AttributeDefinition) {   // its prompt, its tag
                 keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
+                if (const Pair* tag = r.find(2); tag && escaped(*tag))
+                    keepNameAsWritten(ent, L"AcDbAttributeDefinition", *tag);
+            }
         } else if (type == EntityType::MText) {
             keepTextAsWritten(r, ent, L"AcDbMText", true);
         }
@@ -525,6 +528,8 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
     keepSpaceFlag(r, ref, owner);
     keepGroups(r, refId);
     keepOthers(r, ref, dxfgroups::insert());
+    if (const Pair* block = r.find(2); block && escaped(*block))
+        keepNameAsWritten(ref, L"AcDbBlockReference", *block);
     keepLeftOut(r, ref, {}, &dxfgroups::insert());
     keepGroupOrder(r, ref, &dxfgroups::insert(), false);
     readRecord(r);
@@ -554,7 +559,12 @@ void Reader::insert(Record& r, NcDbBlockTableRecord* owner)
         keepTextAsWritten(r, att, L"AcDbText");
         keepLeftAlignment(r, att);
         keepOthers(r, att, dxfgroups::attribute());
-        keepLeftOut(r, att, {7, 73, 280}, &dxfgroups::attribute());
+        if (const Pair* tag = r.find(2); tag && escaped(*tag))
+            keepNameAsWritten(att, L"AcDbAttribute", *tag);
+        if (alignedAway(r, 74))
+            keepLeftOut(r, att, {7, 11, 73, 280}, &dxfgroups::attribute());
+        else
+            keepLeftOut(r, att, {7, 73, 280}, &dxfgroups::attribute());
         keepGroupOrder(r, att, &dxfgroups::attribute(), false);
         readRecord(r);
     }

@@ -132,7 +132,7 @@ bool Reader::packOthers(const Record& r, const dxfgroups::Roles& roles, std::siz
             embedded = true;
         if (embedded)
             role = dxfgroups::Kept;
-        if (role == dxfgroups::Fixed && now->isHostValue(p.code, p.value))
+        if (role == dxfgroups::Fixed && now->isHostValue(p.code, p.value) && !(p.code == 98 && keptAfter(r, i, *now)))
             continue;
         if (role == dxfgroups::EntityKept) {
             if (entityPart.empty())
@@ -148,6 +148,18 @@ bool Reader::packOthers(const Record& r, const dxfgroups::Roles& roles, std::siz
         anyHandle |= packPair(rest, p);
     }
     return anyHandle;
+}
+
+bool Reader::keptAfter(const Record& r, std::size_t at, const dxfgroups::Roles& roles)
+{
+    for (std::size_t i = at + 1; i < r.xdataStart; ++i) {
+        const Pair& p = r.pairs[i];
+        const dxfgroups::Role role = roles.of(p.code);
+        if (role == dxfgroups::Kept || role == dxfgroups::EntityKept || role == dxfgroups::Embedded
+            || (role == dxfgroups::Fixed && !roles.isHostValue(p.code, p.value)))
+            return true;
+    }
+    return false;
 }
 
 bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
@@ -648,11 +660,18 @@ bool Reader::inHostOrder(const Record& r, const dxfgroups::Roles* roles)
     bool anyMarker = false;
     int subclass = 0, last = 0;
     bool inGroup = false;
+    int lastPlace = 0;   // of the groups of a place of their own (see Roles::writtenAt)
     for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
         const Pair& p = r.pairs[i];
         if (inGroup) {
             inGroup = p.code != 102;
             continue;
+        }
+        if (const int at = roles && anyMarker && unsigned(p.code) < 1072u ? roles->writtenAt[std::size_t(p.code)] : 0) {
+            // In the subclass the writer writes it in, after the groups it writes before it.
+            if (at / dxfgroups::Roles::kPlaces != subclass || at < lastPlace)
+                return false;
+            lastPlace = at;
         }
         int rank = 0;
         switch (p.code) {

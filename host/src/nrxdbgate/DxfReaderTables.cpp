@@ -170,6 +170,8 @@ void Reader::tableRecord(const Record& r)
         const NcDbObjectId id = addRecord(m_db.blockTableId(), btr, name, r.line);
         rememberHandle(r, btr);
         dynamicDefinition(own, btr, r.line);
+        if (const Pair* written = r.find(2); written && escaped(*written))
+            keepNameAsWritten(btr, L"AcDbBlockTableRecord", *written);
         // Its layout, units, preview and the rest, as read; no flags when it had none.
         keepGroups(r, id);
         keepOthers(r, btr, dxfgroups::blockRecord());

@@ -282,6 +282,8 @@ private:
         } else if (isTextCode(p.code) && !escapedLayer(p)) {
             fp.kind = NcDbForeignPair::Text;
             fp.text = text(p);
+            if (escaped(p))   // its bytes too, written back while they are the text (see Writer::keptPair)
+                fp.value = std::string(p.value);
         } else {
             fp.value = std::string(p.value);
         }
@@ -522,11 +524,14 @@ private:
     [[gnu::noinline]] void linetypeRead(NcDbEntity* ent, const Pair& name);
 
     // The palette index read with a true colour, which programs that read only the index draw, and
-    // that colour: the writer gives the index back while the colour is the one read.
+    // that colour: the writer gives the index back while the colour is the one read (and none
+    // where the colour came without one).
     void keepColorIndex(const Record& r, const NcDbObject* o, const wchar_t* marker)
     {
         if (const Pair* index = r.find(62))
             keepAside(o, marker, {index, r.find(420)});
+        else if (const Pair* rgb = r.find(420))
+            keepAside(o, marker, {rgb});
     }
 
     // A text's value (a multi-line text's chunks and its last part) as written when it holds escapes
@@ -539,6 +544,9 @@ private:
     // while it is the name (its own escapes are of another case, which makes it another name for
     // readers that take the escapes as written). A name without escapes is kept as a text.
     void keepNameAsWritten(const NcDbObject* o, const wchar_t* marker, const Pair& name);
+    // Whether groups kept as read follow the one at `at`: a hatch's seed count of none, which
+    // the writer writes after them, is then kept in its place among them.
+    static bool keptAfter(const Record& r, std::size_t at, const dxfgroups::Roles& roles);
     static bool escaped(const Pair& p) { return p.value.find("\\U+") != std::string_view::npos; }
     // A layer named with escapes, kept with its bytes as read (see keepNameAsWritten).
     static bool escapedLayer(const Pair& p) { return p.code == 8 && escaped(p); }
@@ -550,6 +558,14 @@ private:
                      const dxfgroups::Roles* roles = nullptr);
     // Into `left` (room for kMostLeftOut): see keepLeftOut.
     static constexpr std::size_t kMostLeftOut = 16;
+    // Whether a text is aligned otherwise than at its insertion point (by its group 72, or the
+    // vertical one given): only then may it be read without the alignment point it then needs.
+    bool alignedAway(const Record& r, int vertical) const
+    {
+        const Pair* horizontal = r.find(72);
+        const Pair* up = r.find(vertical);
+        return (horizontal && toInt(*horizontal) != 0) || (up && toInt(*up) != 0);
+    }
     static std::size_t groupsLeftOut(const Record& r, std::initializer_list<int> codes, short* left);
 
     // The order of a record's groups as read (see groupOrder): always, or only when it is not the

@@ -71,6 +71,8 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
 
 QByteArray Writer::run()
 {
+    if (m_db.foreignData().byteOrderMark)
+        e.out.append("\xEF\xBB\xBF");
     header();
     m_head = QByteArray(e.out.constData(), e.out.size());
     e.out.resize(0);
@@ -119,11 +121,22 @@ void Writer::keptPairs(const std::vector<NcDbForeignPair>& pairs)
         keptPair(p);
 }
 
+bool Writer::escapedAsRead(const NcDbForeignPair& p)
+{
+    if (p.value.empty() || nameRead(NcDbForeignPair{p.code, NcDbForeignPair::Value, p.value}) != p.text)
+        return false;
+    e.raw(p.code, p.value);
+    return true;
+}
+
 void Writer::keptPair(const NcDbForeignPair& p)
 {
     const LaterForm asRead(e, m_laterForm);
     switch (p.kind) {
-    case NcDbForeignPair::Text: e.str(p.code, p.text); break;
+    case NcDbForeignPair::Text:
+        if (!escapedAsRead(p))
+            e.str(p.code, p.text);
+        break;
     case NcDbForeignPair::Value: e.raw(p.code, p.value); break;
     case NcDbForeignPair::Handle: e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0); break;
     }

@@ -92,7 +92,7 @@ void Writer::blocks()
         // R12's name of a space's block in the case it was read in ("$Model_Space").
         const NcDbForeignPair* r12Name = m_r12 ? takeOther(2, {L"BLOCK"}) : nullptr;
         const std::wstring name = r12Name && sameName(r12Name->text, blockName(btr)) ? r12Name->text : blockName(btr);
-        e.str(2, name);
+        nameAsRead(2, name, L"AcDbBlockBegin");
         // An external reference's flags and path as read; a space's flags all as read (some
         // programs call "*Model_Space" unnamed, others do not).
         int flags = 0;
@@ -108,7 +108,7 @@ void Writer::blocks()
         e.integer(70, flags);
         leftOutOf(btr->objectId());
         pointAsRead(10, btr->origin());
-        e.str(3, name);
+        nameAsRead(3, name, L"AcDbBlockBegin");
         if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
             keptPair(*path);
         else

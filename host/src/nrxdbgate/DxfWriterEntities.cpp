@@ -76,7 +76,8 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
     else if (own != L"ByLayer" && !(vertexAsRead && !linetype))
         e.str(6, own);
     const NcCmColor c = ent->color();
-    const int trueIndex = trueColorIndex(c, L"AcDbEntity");
+    bool noIndexRead = false;
+    const int trueIndex = trueColorIndex(c, L"AcDbEntity", &noIndexRead);
     const NcDbForeignPair* byLayer = handle ? nullptr : takeOther(62, {L"AcDbEntity"});
     // A vertex's colour as read while it is the polyline's, none while it was read without.
     const NcDbForeignPair* vertexColour = handle ? m_vertexCommon.colour : nullptr;
@@ -84,7 +85,8 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         if (vertexColour)
             keptPair(*vertexColour);
     } else if (c.isByColor()) {
-        e.integer(62, trueIndex);
+        if (!noIndexRead)
+            e.integer(62, trueIndex);
         e.integer(420, c.rgb());
     } else if (c.colorIndex() != 256) {
         e.integer(62, c.colorIndex());
@@ -97,12 +99,14 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         others({L"AcDbEntity"});
 }
 
-int Writer::trueColorIndex(const NcCmColor& c, const wchar_t* marker)
+int Writer::trueColorIndex(const NcCmColor& c, const wchar_t* marker, bool* noIndexRead)
 {
     const NcDbForeignPair* read = takeOther(420, {marker});
     const NcDbForeignPair* index = read ? takeOther(62, {marker}) : nullptr;
     if (!c.isByColor())
         return 0;
+    if (noIndexRead)
+        *noIndexRead = read && !index && QByteArray::fromStdString(read->value).trimmed().toLongLong() == c.rgb();
     if (index && read && QByteArray::fromStdString(read->value).trimmed().toLongLong() == c.rgb()) {
         const long long i = std::llabs(QByteArray::fromStdString(index->value).trimmed().toLongLong());
         if (i >= 1 && i <= 255)
@@ -197,7 +201,8 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.integer(70, keptFlags(70, pline->isClosed() ? 1 : 0, 1));
         double cw = 0;
         const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
-        if (!(leftOut(43) && constant && cw == 0))
+        // Read without one, none while its widths are its vertices' or none at all.
+        if (!(leftOut(43) && (!constant || cw == 0)))
             e.real(43, constant ? cw : 0.0);
         realAsRead(38, pline->elevation(), 0);
         realAsRead(39, pline->thickness(), 0);
@@ -222,7 +227,7 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.str(100, "AcDbAttributeDefinition");
         attributeVersion(L"AcDbAttributeDefinition");
         textAsWritten(attdef->prompt(), false, 3, L"AcDbAttributeDefinition");
-        e.str(2, attdef->tag());
+        nameAsRead(2, attdef->tag(), L"AcDbAttributeDefinition");
         int flags = 0;
         if (attdef->isInvisible()) flags |= 1;
         if (attdef->isConstant()) flags |= 2;
@@ -281,7 +286,11 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         e.integer(66, 1);
     if (m_lastBlock.first != btr)   // most references of a drawing are of one block
         m_lastBlock = {btr, blockName(btr)};
-    e.str(2, m_lastBlock.second, m_repeated.block);
+    if (const NcDbForeignPair* read = takeOther(2, {L"AcDbBlockReference"});
+        read && read->kind == NcDbForeignPair::Value && nameRead(*read) == m_lastBlock.second)
+        keptPair(*read);   // as written with escapes (see keepNameAsWritten)
+    else
+        e.str(2, m_lastBlock.second, m_repeated.block);
     planePoint(10, ref->normal(), ref->position());
     const NcGeScale3d s = ref->scaleFactors();
     for (const auto& [code, value] : {std::pair{41, s.sx}, {42, s.sy}, {43, s.sz}}) {
@@ -324,7 +333,11 @@ void Writer::insert(const NcDbBlockReference* ref, NcDbObjectId owner, bool pape
         textBody(att);
         e.str(100, "AcDbAttribute");
         attributeVersion(L"AcDbAttribute");
-        e.str(2, att->tag(), RepeatedTexts::at(m_repeated.tags, i));
+        if (const NcDbForeignPair* read = takeOther(2, {L"AcDbAttribute"});
+            read && read->kind == NcDbForeignPair::Value && nameRead(*read) == att->tag())
+            keptPair(*read);   // as written with escapes (see keepNameAsWritten)
+        else
+            e.str(2, att->tag(), RepeatedTexts::at(m_repeated.tags, i));
         int flags = 0;
         if (att->isInvisible()) flags |= 1;
         if (att->isConstant()) flags |= 2;

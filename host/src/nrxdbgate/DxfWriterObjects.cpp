@@ -4,6 +4,7 @@
 #include "DxfWriting.h"
 
 #include <functional>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,10 +74,19 @@ void Writer::objects()
         for (const auto& [name, id] : groups->entries())
             if (auto* g = object<NcDbGroup>(id))
                 written.emplace_back(name, g);
+    const auto& groupPairs = groupsRead != data.recordPairs.end() ? groupsRead->second : none;
+    // The names read with escapes (see Reader::keptPair), as written while a group has the name.
+    std::map<std::wstring, const NcDbForeignPair*> escapedNames;
+    for (const NcDbForeignPair& p : groupPairs)
+        if (p.code == 3 && p.kind == NcDbForeignPair::Text && !p.value.empty())
+            escapedNames.emplace(p.text, &p);
     add(groupsHandle, [&] {
-        dictionary(groupsRead != data.recordPairs.end() ? groupsRead->second : none, groupsHandle, root, [&] {
+        dictionary(groupPairs, groupsHandle, root, [&] {
             for (const auto& [name, g] : written) {
-                e.str(3, name);
+                if (const auto asRead = escapedNames.find(name); asRead != escapedNames.end())
+                    keptPair(*asRead->second);
+                else
+                    e.str(3, name);
                 e.handle(350, g->objectId().handle());
             }
         });
@@ -181,7 +191,7 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
                 inGroup = !p.text.empty() && p.text.front() == L'{';
             if (p.code == 8 && layer)   // the layer as named while the same but for case
                 e.str(8, sameName(p.text, *layer) ? p.text : *layer);
-            else
+            else if (!escapedAsRead(p))
                 e.str(p.code, p.text);
             if (space >= 0 && marker && p.code == 100 && p.text == L"AcDbEntity")
                 writeSpace();
@@ -236,9 +246,15 @@ void Writer::sortentsDictionary(const NcDbBlockTableRecord* btr, const NcDbSorte
     static const std::vector<NcDbForeignPair> none;
     const auto& all = m_db.foreignData().recordPairs;
     const auto read = all.find(dxfkeys::sortentsDictionary(btr->objectId().handle()));
-    dictionary(read != all.end() ? read->second : none, m_sortentsDictionaries.at(btr->objectId()), btr->objectId().handle(), [&] {
+    const std::vector<NcDbForeignPair>& pairs = read != all.end() ? read->second : none;
+    // The entry names the draw order as an owned object (360), or as some programs write it (350).
+    short code = 360;
+    for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
+        if (pairs[i].code == 3 && pairs[i].text == L"ACAD_SORTENTS" && (pairs[i + 1].code == 350 || pairs[i + 1].code == 360))
+            code = pairs[i + 1].code;
+    dictionary(pairs, m_sortentsDictionaries.at(btr->objectId()), btr->objectId().handle(), [&] {
         e.str(3, "ACAD_SORTENTS");
-        e.handle(360, table->objectId().handle());
+        e.handle(code, table->objectId().handle());
     });
 }
 

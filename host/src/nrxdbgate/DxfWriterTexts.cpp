@@ -22,8 +22,9 @@ void Writer::textBody(const NcDbText* t)
     else if (left)
         keptPair(*left);
     // A text of the default alignment has an alignment point where its file gave one (the
-    // insertion point again, or a point programs pass over), moved with the text.
-    if (!t->isDefaultAlignment() || keeps(11))
+    // insertion point again, or a point programs pass over), moved with the text. One read
+    // without it has none while it is aligned at its insertion point, as the reader took it.
+    if ((!t->isDefaultAlignment() && !(leftOut(11) && t->alignmentPoint() == t->position())) || keeps(11))
         planePoint(11, t->normal(), t->alignmentPoint());
     extrusion(t->normal());
     others({L"AcDbText", L""});

@@ -113,6 +113,9 @@ private:
     // Pairs kept as read, their handles pointing where they pointed (0 for what is gone).
     void keptPairs(const std::vector<NcDbForeignPair>& pairs);
     void keptPair(const NcDbForeignPair& pair);
+    // A text kept with the bytes it was read in, written with escapes (see Reader::keptPair), as
+    // read while they are the text: true when so written.
+    bool escapedAsRead(const NcDbForeignPair& p);
 
     // The "{...}" groups kept with an interpreted record; a group none of whose objects is still
     // in the drawing is left out.
@@ -249,6 +252,16 @@ private:
             return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return lower(x) == lower(y); });
         }
         return QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
+    }
+    // A name as the file wrote it with escapes (see keepNameAsWritten) while it is the name held,
+    // else the name.
+    void nameAsRead(int code, const std::wstring& name, const wchar_t* marker)
+    {
+        const NcDbForeignPair* read = takeOther(code, {marker});
+        if (read && read->kind == NcDbForeignPair::Value && nameRead(*read) == name)
+            keptPair(*read);
+        else
+            e.str(code, name);
     }
     // A name kept as read: a text, or the bytes of one written with escapes (see keepNameAsWritten).
     std::wstring nameRead(const NcDbForeignPair& p) const
@@ -472,8 +485,9 @@ private:
 
     // The palette index of a true colour: the one read with it (kept aside with the colour read)
     // while it is the colour read, else the nearest. What was kept aside is taken whatever the
-    // colour now.
-    int trueColorIndex(const NcCmColor& c, const wchar_t* marker);
+    // colour now. `noIndexRead` (when given) tells whether the colour read came without an index
+    // and is the colour now: the index is then left out as it was.
+    int trueColorIndex(const NcCmColor& c, const wchar_t* marker, bool* noIndexRead = nullptr);
 
     // The object's extended data, after its kept groups not yet written, its groups in the order
     // read (see inOrderRead()).

@@ -6,6 +6,7 @@
 #include "ForeignGroups.h"
 #include "NcDbBlockReference.h"
 #include "NcDbDatabase.h"
+#include "NcDbSymbolTable.h"
 #include "ObjectRegistry.h"
 
 #include <QString>
@@ -74,6 +75,53 @@ std::wstring textOf(const NcDbForeignRecord& record, int code)
     return {};
 }
 
+// The value a dimension variable has in the entity's own overrides (the list "DSTYLE" of its
+// extended data of "ACAD": each variable's code, then its value), null where it has none.
+const NcDbForeignPair* overrideOf(const NcDbForeignRecord& r, int code)
+{
+    const std::vector<NcDbForeignPair>& pairs = r.pairs;
+    bool acad = false;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const NcDbForeignPair& p = pairs[i];
+        if (p.code == 1001) {
+            acad = p.kind == NcDbForeignPair::Text && p.text == L"ACAD";
+        } else if (acad && p.code == 1000 && p.kind == NcDbForeignPair::Text && p.text == L"DSTYLE") {
+            std::size_t k = i + 1;
+            if (k < pairs.size() && pairs[k].code == 1002)   // "{"
+                ++k;
+            for (; k + 1 < pairs.size() && pairs[k].code == 1070; k += 2)
+                if (int(valueOf(pairs[k])) == code)
+                    return &pairs[k + 1];
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The name of the block of a leader's arrowhead, upper case without its leading "_" ("DOT",
+// "OBLIQUE"): its own override's, else its style's; empty for the closed filled one.
+QString arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, const std::wstring& style)
+{
+    std::int64_t handle = 0;
+    if (const NcDbForeignPair* own = overrideOf(r, 341))
+        handle = own->kind == NcDbForeignPair::Handle ? own->handle : 0;
+    else if (db)
+        for (const NcDbObjectId& id : db->foreignData().tableRecords) {
+            const auto* kept = NcDbForeignObject::cast(ncdbregistry::find(id.handle()));
+            if (!kept || kept->record().type != L"DIMSTYLE"
+                || QString::fromStdWString(textOf(kept->record(), 2)).compare(QString::fromStdWString(style), Qt::CaseInsensitive) != 0)
+                continue;
+            for (const NcDbForeignPair& p : kept->record().pairs)
+                if (p.code == 341 && p.kind == NcDbForeignPair::Handle)
+                    handle = p.handle;
+        }
+    const auto* block = handle ? NcDbBlockTableRecord::cast(ncdbregistry::find(handle)) : nullptr;
+    QString name = block ? QString::fromStdWString(block->getName()).toUpper() : QString();
+    if (name.startsWith(QLatin1Char('_')))
+        name.remove(0, 1);
+    return name;
+}
+
 void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutline& out)
 {
     std::vector<NcGePoint3d> vertices = points(r, 10);
@@ -83,12 +131,31 @@ void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutli
         vertices = splineAlong(vertices, vertices.back() - vertices[vertices.size() - 2]);
     out.lines.push_back(vertices);
     if (number(r, 71, 1) != 0) {
+        // Its size and scale its own overrides, else its style's, else the drawing's.
         const std::wstring style = textOf(r, 3);
-        const double size = dimensionVariable(db, style, 41, L"$DIMASZ", 0.18)
-                          * std::max(1.0, dimensionVariable(db, style, 40, L"$DIMSCALE", 1));
-        std::vector<NcGePoint3d> head = arrowhead(vertices[0], vertices[1], size);
-        if (!head.empty())
-            out.filled.push_back(std::move(head));
+        const NcDbForeignPair* ownSize = overrideOf(r, 41);
+        const NcDbForeignPair* ownScale = overrideOf(r, 40);
+        const double size = (ownSize ? valueOf(*ownSize) : dimensionVariable(db, style, 41, L"$DIMASZ", 0.18))
+                          * std::max(1.0, ownScale ? valueOf(*ownScale) : dimensionVariable(db, style, 40, L"$DIMSCALE", 1));
+        const NcGePoint3d tip = vertices[0];
+        const NcGeVector3d back = vertices[1] - tip;
+        const QString arrow = arrowBlockOf(r, db, style);
+        if (!(size > 0) || !(back.length() > 0) || arrow == QLatin1String("NONE"))
+            return;
+        const NcGeVector3d along = back.normal(), across(-along.y, along.x, 0);
+        if (arrow == QLatin1String("DOT") || arrow == QLatin1String("DOTSMALL")) {
+            // A dot about the tip, of half the size across (a small one of a quarter).
+            const double radius = size / (arrow == QLatin1String("DOT") ? 4 : 8);
+            std::vector<NcGePoint3d> dot;
+            for (int k = 0; k <= 24; ++k)
+                dot.push_back(tip + along * (radius * std::cos(k * M_PI / 12)) + across * (radius * std::sin(k * M_PI / 12)));
+            out.filled.push_back(std::move(dot));
+        } else if (arrow == QLatin1String("OBLIQUE") || arrow == QLatin1String("ARCHTICK")) {
+            // A stroke across the tip at 45 degrees, as long as the size on each axis.
+            out.lines.push_back({tip - (along + across) * (size / 2), tip + (along + across) * (size / 2)});
+        } else {
+            out.filled.push_back(arrowhead(tip, vertices[1], size));
+        }
     }
 }
 

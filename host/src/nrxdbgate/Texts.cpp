@@ -125,16 +125,26 @@ Nc::ErrorStatus NcDbText::transformBy(const NcGeMatrix3d& m)
 
 Nc::ErrorStatus NcDbText::getGeomExtents(NcDbExtents& e) const
 {
-    // An estimate: average glyph width of 0.7 of the height.
+    // An estimate: average glyph width of 0.7 of the height, the box placed as the alignment
+    // places the text about its anchor (an aligned or fitted text from its position on).
     e = NcDbExtents();
     const double w = m_height * 0.7 * widthFactor() * double(textString().size());
-    const NcGePoint3d p = anchorPoint();
-    const NcGeVector3d dx(std::cos(m_rotation) * w, std::sin(m_rotation) * w, 0);
-    const NcGeVector3d dy(-std::sin(m_rotation) * m_height, std::cos(m_rotation) * m_height, 0);
+    const NcDb::TextHorzMode h = horizontalMode();
+    const bool spanned = h == NcDb::kTextAlign || h == NcDb::kTextFit;
+    const double along = spanned || h == NcDb::kTextLeft ? 0 : h == NcDb::kTextRight ? -w : -w / 2;
+    const NcDb::TextVertMode v = verticalMode();
+    const double up = spanned ? 0 : h == NcDb::kTextMid || v == NcDb::kTextVertMid ? -m_height / 2
+                    : v == NcDb::kTextTop ? -m_height : 0;
+    const NcGeVector3d across(std::cos(m_rotation), std::sin(m_rotation), 0), upward(-std::sin(m_rotation), std::cos(m_rotation), 0);
+    const NcGePoint3d p = (spanned ? m_position : anchorPoint()) + across * along + upward * up;
+    const NcGeVector3d dx = across * w;
+    const NcGeVector3d dy = upward * m_height;
     e.addPoint(p);
     e.addPoint(p + dx);
     e.addPoint(p + dy);
     e.addPoint(p + dx + dy);
+    if (spanned)
+        e.addPoint(alignmentPoint() + dy);
     return Nc::eOk;
 }
 

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -688,12 +689,28 @@ private:
     }
 
     // Text along a direction in world space; (0, 0) of the text box at the anchor, adjusted by the modes.
+    // A text fitted (fitLength > 0) spans that length from the anchor on its baseline: wider or
+    // narrower, and of a height to match where it keeps its proportions (an aligned text). A text
+    // of mirror flags (2 backward, 4 upside down, a text's group 71) is mirrored about its anchor.
     void text(const Context& ctx, const QString& s, const NcGePoint3d& anchor, double rotation, double height,
               double widthFactor, int hmode, int vmode, bool background = false, double bgScale = 1.5,
-              const QFont* withFont = nullptr, double oblique = 0)
+              const QFont* withFont = nullptr, double oblique = 0, double fitLength = 0, bool keepProportions = false,
+              int mirror = 0)
     {
         if (s.isEmpty() || !(height > 0))
             return;
+        if (fitLength > 0) {
+            const QFont& font = withFont ? *withFont : drawingTextFont();
+            const double natural = QFontMetricsF(font).horizontalAdvance(s) * height
+                                 / QFontMetricsF(drawingTextFont()).capHeight() * widthFactor;
+            if (natural > 0) {
+                const double k = fitLength / natural;
+                if (keepProportions)
+                    height *= k;
+                else
+                    widthFactor *= k;
+            }
+        }
         if (tooSmallToRead(ctx, rotation, height))
             return;
         const QPointF origin = map(ctx, anchor);
@@ -725,6 +742,8 @@ private:
                            -sup.y() / ul * k, origin.x(), origin.y());
         m_p.save();
         m_p.setTransform(t, false);
+        if (mirror & (2 | 4))
+            m_p.scale(mirror & 2 ? -1 : 1, mirror & 4 ? -1 : 1);
         m_p.translate(dx / (k * widthFactor), -dy / k);
         if (oblique != 0)   // the tops of the characters leaning forward
             m_p.shear(-std::tan(oblique) / widthFactor, 0);
@@ -1048,6 +1067,7 @@ private:
     {
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
+        std::vector<QPolygonF> polygons;
         for (const auto& loop : h->loops()) {
             const std::size_t n = loop.vertices.size();
             QPolygonF poly;
@@ -1075,7 +1095,19 @@ private:
                 }
             }
             poly << poly.first();
-            path.addPolygon(poly);
+            polygons.push_back(std::move(poly));
+        }
+        // The island style: islands in islands hatched again (normal), only the outermost area
+        // and its islands (outer), or the outer boundary alone (ignore). A loop's depth is the
+        // number of loops about it.
+        const int style = h->hatchStyle();
+        for (const QPolygonF& poly : polygons) {
+            int depth = 0;
+            for (const QPolygonF& other : polygons)
+                if (style != 0 && &other != &poly && !poly.isEmpty() && other.containsPoint(poly.first(), Qt::OddEvenFill))
+                    ++depth;
+            if (style == 0 || depth <= (style == 1 ? 1 : 0))
+                path.addPolygon(poly);
         }
         // A pattern is drawn as its lines, in the hatch's colour as lines are.
         const std::vector<HatchLineFamily> families = hatchLineFamilies(h);
@@ -1211,8 +1243,25 @@ private:
             m_textCut = m_textCut || t->textString().size() > std::size_t(DrawingRenderer::TextLimit);
             return;
         }
+        // Its mirror flags, kept as read (rare: looked up only for a text that keeps groups).
+        int mirror = 0;
+        for (const NcDbForeignPair& p : ncdbKeptGroups(t))
+            if (p.code == 71 && p.kind == NcDbForeignPair::Value)
+                mirror = std::atoi(p.value.c_str());
+        // An aligned or fitted text spans from its position to its alignment point.
+        const int h = t->horizontalMode();
+        if ((h == NcDb::kTextAlign || h == NcDb::kTextFit) && !t->isDefaultAlignment()) {
+            const NcGePoint3d from = t->position(), to = t->alignmentPoint();
+            const double length = std::hypot(to.x - from.x, to.y - from.y);
+            if (length > 0) {
+                text(ctx, textWithSpecials(shown(t->textString())), from, std::atan2(to.y - from.y, to.x - from.x), t->height(),
+                     t->widthFactor(), NcDb::kTextLeft, NcDb::kTextBase, false, 1.5, nullptr, 0, length,
+                     h == NcDb::kTextAlign, mirror);
+                return;
+            }
+        }
         text(ctx, textWithSpecials(shown(t->textString())), t->anchorPoint(), t->rotation(), t->height(),
-             t->widthFactor(), t->horizontalMode(), t->verticalMode());
+             t->widthFactor(), t->horizontalMode(), t->verticalMode(), false, 1.5, nullptr, 0, 0, false, mirror);
     }
 
     // The lines of a multi-line text, its runs each in their format: bold and italic, colour,

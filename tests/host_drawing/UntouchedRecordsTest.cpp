@@ -1,0 +1,236 @@
+// Drawings of other programs saved without edits: each record nobody touched is written back with
+// the file's own text of it (the escapes of its names, its numbers as written, its groups in the
+// order read, none added), and the file's byte-order mark stays.
+
+#include "NrxDbGate.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A drawing of the version and code page given, with the sections given (each "" for none).
+QByteArray drawing(const QByteArray& tables, const QByteArray& blocks, const QByteArray& entities,
+                   const QByteArray& objects = {})
+{
+    QByteArray text = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_1251\n"
+                      "  9\n$HANDSEED\n  5\n400\n  0\nENDSEC\n";
+    for (const auto& [name, body] : {std::pair{"TABLES", tables}, {"BLOCKS", blocks}, {"ENTITIES", entities}, {"OBJECTS", objects}})
+        if (!body.isEmpty())
+            text += QByteArray("  0\nSECTION\n  2\n") + name + "\n" + body + "  0\nENDSEC\n";
+    return text + "  0\nEOF\n";
+}
+
+using Pairs = std::vector<std::pair<int, QByteArray>>;
+
+// The groups of the record of the type and handle given, as the text holds them; none where it
+// holds no such record.
+Pairs record(const QByteArray& text, const QByteArray& type, const QByteArray& handle)
+{
+    QList<QByteArray> lines = text.split('\n');
+    Pairs now;
+    bool inType = false, found = false;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        const QByteArray& value = lines[i + 1];
+        if (code == 0) {
+            if (found)
+                return now;
+            inType = value == type;
+            now.clear();
+        } else if (inType) {
+            if (code == 5 && now.empty())
+                found = value == handle;
+            now.emplace_back(code, value);
+        }
+    }
+    return found ? now : Pairs();
+}
+
+std::string shown(const Pairs& pairs)
+{
+    std::string s;
+    for (const auto& [code, value] : pairs)
+        s += std::to_string(code) + " " + value.toStdString() + "\n";
+    return s;
+}
+
+// The text opened as a file and saved, saved again after it is read back: the first save's text,
+// none where a step failed (which is then reported).
+QByteArray savedTwice(const QByteArray& text, QByteArray& second)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const char* name) { return QDir(dir.path()).filePath(QString::fromLatin1(name)).toStdWString(); };
+    QFile in(QString::fromStdWString(file("read.dxf")));
+    if (!in.open(QIODevice::WriteOnly) || in.write(text) != text.size()) {
+        ADD_FAILURE() << "the file to read was not written";
+        return {};
+    }
+    in.close();
+    const auto ok = [](Nc::ErrorStatus es, const NcDbDatabase& db, const char* step) {
+        if (es != Nc::eOk)
+            ADD_FAILURE() << step << ": " << QString::fromStdWString(db.lastFileError()).toStdString();
+        return es == Nc::eOk;
+    };
+    NcDbDatabase read, again;
+    if (!ok(read.readDwgFile(file("read.dxf").c_str()), read, "read") || !ok(read.saveAs(file("saved.dxf").c_str()), read, "save")
+        || !ok(again.readDwgFile(file("saved.dxf").c_str()), again, "read again")
+        || !ok(again.saveAs(file("again.dxf").c_str()), again, "save again"))
+        return {};
+    const auto contents = [&](const char* name) {
+        QFile f(QString::fromStdWString(file(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    second = contents("again.dxf");
+    return contents("saved.dxf");
+}
+
+struct Case {
+    const char* name;
+    QByteArray text;
+    QByteArray type, handle;   // the record looked at
+};
+
+const QByteArray kLineHead = "  0\nLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n";
+const QByteArray kBlockRecords = "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n3\n"
+                                 "  0\nBLOCK_RECORD\n  5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+                                 "  0\nBLOCK_RECORD\n  5\n1B\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
+                                 "  0\nBLOCK_RECORD\n  5\n40\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\nB\\U+0416\n"
+                                 "  0\nENDTAB\n";
+const QByteArray kSpaces = "  0\nBLOCK\n  5\n20\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Model_Space\n 70\n0\n"
+                           " 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Model_Space\n  1\n\n"
+                           "  0\nENDBLK\n  5\n21\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n"
+                           "  0\nBLOCK\n  5\n1C\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbBlockBegin\n  2\n*Paper_Space\n 70\n0\n"
+                           " 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n*Paper_Space\n  1\n\n"
+                           "  0\nENDBLK\n  5\n1D\n100\nAcDbEntity\n 67\n1\n  8\n0\n100\nAcDbBlockEnd\n";
+// A block named with an escape, holding an attribute definition (its groups given).
+QByteArray blockWith(const QByteArray& attdef)
+{
+    return kSpaces
+        + "  0\nBLOCK\n  5\n41\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nB\\U+0416\n 70\n2\n"
+          " 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\\U+0416\n  1\n\n"
+        + attdef + "  0\nENDBLK\n  5\n42\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n";
+}
+const QByteArray kAttdef = "  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                           " 40\n2.5\n  1\nx\n100\nAcDbAttributeDefinition\n  3\nprompt\n  2\nT\\U+0416\n 70\n0\n";
+
+std::vector<Case> cases()
+{
+    const QByteArray tables = kBlockRecords;
+    const QByteArray blocks = blockWith(kAttdef);
+    return {
+        {"a real with an exponent, one ending in its point, one with a plus, a whole one without a point",
+         drawing({}, {}, kLineHead + " 10\n1.0E+01\n 20\n5.\n 30\n+0.5\n 11\n90\n 21\n0.0\n 31\n0.0\n"), "LINE", "30"},
+        {"a line's thickness after its points",
+         drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n10.0\n 21\n0.0\n 31\n0.0\n 39\n2.0\n"), "LINE", "30"},
+        {"a text's width after its alignment",
+         drawing({}, {}, "  0\nTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.5\n"
+                         "  1\nhello\n 72\n1\n 11\n5.0\n 21\n0.0\n 31\n0.0\n 41\n0.8\n100\nAcDbText\n"),
+         "TEXT", "30"},
+        {"an attribute definition's alignment in its own subclass",
+         drawing(tables, blockWith("  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                   " 40\n2.5\n  1\nx\n 11\n1.0\n 21\n0.0\n 31\n0.0\n100\nAcDbAttributeDefinition\n  3\np\n  2\nTAG\n"
+                                   " 70\n0\n 72\n1\n"),
+                 {}),
+         "ATTDEF", "43"},
+        {"an attribute definition aligned without its alignment point",
+         drawing(tables, blockWith("  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                   " 40\n2.5\n  1\nx\n 72\n1\n100\nAcDbAttributeDefinition\n  3\np\n  2\nTAG\n 70\n0\n 74\n2\n"),
+                 {}),
+         "ATTDEF", "43"},
+        {"an attribute's alignment in its own subclass",
+         drawing(tables, blocks,
+                 "  0\nINSERT\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nB\\U+0416\n"
+                 " 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                 "  0\nATTRIB\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n5.0\n 20\n5.0\n 30\n0.0\n 40\n2.5\n"
+                 "  1\nval\n 11\n6.0\n 21\n5.0\n 31\n0.0\n100\nAcDbAttribute\n  2\nT\\U+0416\n 70\n0\n 72\n1\n"
+                 "  0\nSEQEND\n  5\n52\n100\nAcDbEntity\n  8\n0\n"),
+         "ATTRIB", "51"},
+        {"a block reference naming a block with an escape",
+         drawing(tables, blocks, "  0\nINSERT\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\\U+0416\n"
+                                 " 10\n5.0\n 20\n5.0\n 30\n0.0\n"),
+         "INSERT", "50"},
+        {"a block record named with an escape", drawing(tables, blocks, {}), "BLOCK_RECORD", "40"},
+        {"a block named with an escape", drawing(tables, blocks, {}), "BLOCK", "41"},
+        {"an attribute definition's tag with an escape", drawing(tables, blocks, {}), "ATTDEF", "43"},
+        {"a text style named with an escape",
+         drawing("  0\nTABLE\n  2\nSTYLE\n  5\n3\n 70\n1\n  0\nSTYLE\n  5\n60\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n"
+                 "  2\nST\\U+0416\n 70\n0\n 40\n0.0\n 41\n1.0\n 50\n0.0\n 71\n0\n 42\n2.5\n  3\ntxt\n  4\n\n  0\nENDTAB\n",
+                 {},
+                 "  0\nTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.5\n"
+                 "  1\nhello\n  7\nST\\U+0416\n100\nAcDbText\n"),
+         "STYLE", "60"},
+        {"a hatch's seed count before its gradient's groups",
+         drawing({}, {}, "  0\nHATCH\n  5\n30\n100\nAcDbEntity\n  8\n0\n 62\n5\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                         "210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n2\n 72\n0\n 73\n1\n 93\n3\n"
+                         " 10\n0.0\n 20\n0.0\n 10\n4.0\n 20\n0.0\n 10\n4.0\n 20\n4.0\n 97\n0\n 75\n1\n 76\n1\n 98\n0\n"
+                         "450\n0\n451\n0\n460\n0.0\n461\n0.0\n452\n0\n462\n1.0\n453\n2\n463\n0.0\n 63\n5\n421\n255\n"
+                         "463\n1.0\n 63\n2\n421\n16776960\n470\nLINEAR\n"),
+         "HATCH", "30"},
+        {"a light polyline of a true colour without its palette index",
+         drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n420\n16711680\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                         " 10\n0.0\n 20\n0.0\n 10\n5.0\n 20\n0.0\n"),
+         "LWPOLYLINE", "30"},
+        {"a light polyline of widths of its vertices, without a width of its own",
+         drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                         " 10\n0.0\n 20\n0.0\n 40\n1.0\n 41\n2.0\n 10\n5.0\n 20\n0.0\n 40\n2.0\n 41\n1.0\n"),
+         "LWPOLYLINE", "30"},
+        {"a group named with an escape",
+         drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n",
+                 "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n  3\nACAD_GROUP\n350\nD\n"
+                 "  0\nDICTIONARY\n  5\nD\n330\nC\n100\nAcDbDictionary\n281\n1\n  3\nG\\U+0416\n350\n70\n"
+                 "  0\nGROUP\n  5\n70\n330\nD\n100\nAcDbGroup\n300\n\n 70\n0\n 71\n1\n340\n30\n"),
+         "DICTIONARY", "D"},
+        {"a draw order named as a dictionary's entry of another owner",
+         drawing("  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n2\n"
+                 "  0\nBLOCK_RECORD\n  5\n1F\n102\n{ACAD_XDICTIONARY\n360\n80\n102\n}\n100\nAcDbSymbolTableRecord\n"
+                 "100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
+                 "  0\nBLOCK_RECORD\n  5\n1B\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
+                 "  0\nENDTAB\n",
+                 kSpaces,
+                 "  0\nLINE\n  5\n30\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                 " 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+                 "  0\nLINE\n  5\n31\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n1.0\n 30\n0.0\n"
+                 " 11\n1.0\n 21\n1.0\n 31\n0.0\n",
+                 "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n"
+                 "  0\nDICTIONARY\n  5\n80\n330\n1F\n100\nAcDbDictionary\n280\n1\n281\n1\n  3\nACAD_SORTENTS\n350\n81\n"
+                 "  0\nSORTENTSTABLE\n  5\n81\n330\n80\n100\nAcDbSortentsTable\n330\n1F\n331\n30\n  5\n32\n331\n31\n  5\n33\n"),
+         "DICTIONARY", "80"},
+    };
+}
+
+TEST(UntouchedRecords, KeepTheirTextThroughASave)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const Pairs read = record(c.text, c.type, c.handle);
+        ASSERT_FALSE(read.empty());
+        QByteArray again;
+        const QByteArray saved = savedTwice(c.text, again);
+        EXPECT_EQ(shown(record(saved, c.type, c.handle)), shown(read));
+        EXPECT_EQ(again.toStdString(), saved.toStdString());
+    }
+}
+
+TEST(UntouchedRecords, AByteOrderMarkStays)
+{
+    const QByteArray text = "\xEF\xBB\xBF" + drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n");
+    QByteArray again;
+    const QByteArray saved = savedTwice(text, again);
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF  0\nSECTION\n")) << saved.left(40).toStdString();
+    EXPECT_EQ(again.toStdString(), saved.toStdString());
+    // A file without one is saved without.
+    const QByteArray own = savedTwice(drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"), again);
+    EXPECT_TRUE(own.startsWith("  0\nSECTION\n")) << own.left(40).toStdString();
+}
+
+} // namespace
