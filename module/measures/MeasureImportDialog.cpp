@@ -395,6 +395,7 @@ void MeasureImportDialog::readFile()
             w.ReadProgress->setValue(i);
     }
     w.ReadProgress->setValue(lines.size());
+    m_lastElementScans = resolver.elementScans();
     fill.finish();
     // A header that refuses the file leaves no row of it, not even those of earlier blocks.
     if (!refusedHeader.isEmpty()) {

@@ -180,6 +180,8 @@ public:
     QString countersText() const;
     // Statements the last "Импорт" sent.
     int lastStatements() const { return m_lastStatements; }
+    // Names the last read looked for element by element (see MeasureLineResolver).
+    int lastElementScans() const { return m_lastElementScans; }
     // The rows copyErrors puts on the clipboard: their cells joined by tabs,
     // line breaks inside a cell made spaces.
     QString errorsText() const;
@@ -306,4 +308,5 @@ private:
     QSet<QString> m_texts;
     bool m_quiet = false;
     int m_lastStatements = 0;
+    int m_lastElementScans = 0;
 };
