@@ -17,12 +17,14 @@
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"
 #include "core/ProjectContext.h"
+#include "hostui/HostMemorySteps.h"
 #include "measures/KindMeasure.h"
 #include "measures/MeasureImportDialog.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostoutput.h"
 #include "support/MeasureImportKinds.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
@@ -176,7 +178,13 @@ void runKind(benchmark::State& state, const MeasureImportKindCase* kind)
     }
 }
 
-const bool registered = [] {
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useLargeMemorySteps(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     for (const MeasureImportKindCase& kind : measureImportKindCases()) {
         // "VELKA_IMPORT_DM_MEASURE" measures as "DM".
         const std::string name = QString::fromLatin1(kind.command).section(QLatin1Char('_'), 2, -2).toStdString();
@@ -187,7 +195,7 @@ const bool registered = [] {
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
     }
-    return true;
-}();
-
-} // namespace
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -248,6 +248,10 @@ protected:
     virtual void installDelegates();
     // Gives every row something (its record and cells), then redraws it.
     void giveToAllRows(const std::function<void(int row, KindMeasure* record)>& give);
+    // Whether giveToAllRows is redrawing the rows; once it has, in their
+    // final order, it calls allRowsRedrawn.
+    bool redrawingAllRows() const { return m_redrawingAll; }
+    virtual void allRowsRedrawn() {}
 
     void loadFile(const QString& fileName);
     // Reads the raw model's lines into the preview.
@@ -309,4 +313,5 @@ private:
     bool m_quiet = false;
     int m_lastStatements = 0;
     int m_lastElementScans = 0;
+    bool m_redrawingAll = false;
 };

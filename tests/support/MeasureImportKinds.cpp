@@ -11,13 +11,15 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <iterator>
+
 namespace {
 
 QString shortDate(const QDate& day) { return day.toString(QStringLiteral("dd.MM.yy")); }
 QString longDate(const QDate& day) { return day.toString(QStringLiteral("dd.MM.yyyy")); }
 
 // The depths of the thermometric wells' files and of their criterion.
-const QList<double> kDepths = {0.5, 1.0, 1.5, 2.0, 2.5};
+constexpr double kDepths[] = {0.5, 1.0, 1.5, 2.0, 2.5};
 
 QString depthHeader()
 {
@@ -100,7 +102,7 @@ const std::vector<MeasureImportKindCase>& measureImportKindCases()
          QStringLiteral("Имя;Серийный номер;Дата замера;Время замера;Темп.возд") + depthHeader() + QLatin1Char('\n'),
          [](const QString& name, const QDate& day, int i) {
              QString text = QStringLiteral("%1;SN1;%2;07:05;-12,5").arg(name, longDate(day));
-             for (int d = 0; d < kDepths.size(); ++d)
+             for (int d = 0; d < int(std::size(kDepths)); ++d)
                  text += QStringLiteral(";-%1").arg(1.0 + 0.001 * ((i + d) % 50), 0, 'f', 3);
              return text;
          },

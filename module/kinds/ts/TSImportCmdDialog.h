@@ -49,6 +49,7 @@ protected:
     bool isErrorRow(int row) const override;
     void installDelegates() override;
     void refreshMeasureRow(int row) override;
+    void allRowsRedrawn() override;
     void writeMeasures(const QList<KindMeasure*>& chosen) override;
 
 private:
