@@ -150,6 +150,15 @@ void TSImportCmdDialog::readingStarts()
     validator.clearCache();
 }
 
+void TSImportCmdDialog::givingToAll()
+{
+    QVector<int> wells;
+    wells.reserve(records().size());
+    for (const KindMeasure* record : records())
+        wells << record->elementId;
+    validator.prefetch(wells);
+}
+
 bool TSImportCmdDialog::isErrorRow(int row) const
 {
     QStandardItem* validity = previewModel()->item(row, ValidityColumn);

@@ -43,6 +43,7 @@ protected:
     void readValueCell(KindMeasure* record, int index, const QString& text) override;
     QString counters() const override;
     void readingStarts() override;
+    void givingToAll() override;
     // A checked row is written whatever its state (an invalid one is asked about).
     bool writesRow(KindMeasure*) const override { return true; }
     // Rows unticked or not valid.
