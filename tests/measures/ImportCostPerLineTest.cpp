@@ -1,7 +1,8 @@
 // The cost of an import's line does not grow with the position's size: every
 // measurement import of the command table reads a file naming each mark of a
 // small and of a large position without looking for any name element by
-// element. Counted, not timed.
+// element, and sends as many statements reading it and giving every row its
+// performer ("Все") for either. Counted, not timed.
 
 #include "MeasuresFixture.h"
 
@@ -10,10 +11,15 @@
 #include "measures/MeasureImportDialog.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/MeasureImportKinds.h"
+#include "support/StatementCounter.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
+
+#include <vector>
 
 namespace {
 
@@ -38,6 +44,8 @@ struct Read
     int rows = -1;
     int found = -1;  // rows whose element was found
     int scans = -1;
+    long readStatements = -1;
+    long allStatements = -1;  // of "Все" with the performer
 };
 
 // Runs the command on a fresh position of `marks` marks and reads, in the
@@ -63,7 +71,18 @@ Read readThroughCommand(const MeasureImportKindCase& kind, void (*handler)(), in
     Read read;
     HostDialogDriver::instance().answerNext([&](QWidget* window) {
         if (auto* dialog = qobject_cast<MeasureImportDialog*>(window)) {
-            dialog->openFile(path);
+            {
+                StatementCounter statements(projectContext().connection());
+                dialog->openFile(path);
+                read.readStatements = statements.count();
+            }
+            {
+                auto* performers = dialog->findChild<QComboBox*>(QStringLiteral("OperatorCombo"));
+                performers->setCurrentIndex(performers->findData(1));
+                StatementCounter statements(projectContext().connection());
+                dialog->findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click();
+                read.allStatements = statements.count();
+            }
             read.rows = dialog->records().size();
             read.found = 0;
             for (const KindMeasure* record : dialog->records())
@@ -90,6 +109,7 @@ TEST(ImportCostPerLine, EveryMeasurementImportFindsEachMarkWithoutScanningThePos
         SCOPED_TRACE(command.toStdString());
         const MeasureImportKindCase* kind = caseOf(command);
         ASSERT_TRUE(kind) << "the import has no case in tests/support/MeasureImportKinds.cpp";
+        std::vector<Read> reads;
         for (const int marks : {10, 1000}) {
             SCOPED_TRACE(marks);
             const Read read = readThroughCommand(*kind, handlerOf(command), marks);
@@ -97,6 +117,9 @@ TEST(ImportCostPerLine, EveryMeasurementImportFindsEachMarkWithoutScanningThePos
             EXPECT_EQ(read.found, 3 * marks);
             // Only the name no mark has is looked for element by element.
             EXPECT_EQ(read.scans, 1);
+            reads.push_back(read);
         }
+        EXPECT_EQ(reads[1].readStatements, reads[0].readStatements);
+        EXPECT_EQ(reads[1].allStatements, reads[0].allStatements);
     }
 }
