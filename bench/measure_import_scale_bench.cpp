@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,8 @@ Figures measure(const MeasureImportKindCase& kind, int marks, int calls)
     HostDialogDriver::instance().resetUnanswered();
     std::unique_ptr<MeasureImportDialog> dialog(kind.makeDialog());
 
+    // What earlier runs freed goes back first: reused, it would hide this run's growth.
+    malloc_trim(0);
     const long rssBefore = procStatusKb("VmRSS");
     resetPeakResident();
     f.preview = secondsOf([&] { dialog->openFile(path); });
