@@ -262,6 +262,9 @@ inline void reportShareOfCopy(benchmark::State& state, int rows, const Medians& 
     state.counters["audited_to_bare_goal"] = kAuditGoal;
     state.counters["share_of_copy_audited"] = share(m.copy, m.import);
     state.counters["share_of_copy"] = share(m.copyBare, m.importBare);
+    // The same the other way round: the import's time in COPYs.
+    state.counters["import_to_copy_audited"] = m.copy > 0 ? m.import / m.copy : 0;
+    state.counters["import_to_copy"] = m.copyBare > 0 ? m.importBare / m.copyBare : 0;
     state.counters["share_goal"] = goal;
     state.counters["calls_each"] = m.calls;
 }

@@ -395,6 +395,7 @@ void MeasureImportDialog::readFile()
             w.ReadProgress->setValue(i);
     }
     w.ReadProgress->setValue(lines.size());
+    m_lastElementScans = resolver.elementScans();
     fill.finish();
     // A header that refuses the file leaves no row of it, not even those of earlier blocks.
     if (!refusedHeader.isEmpty()) {
@@ -697,6 +698,7 @@ void MeasureImportDialog::giveToAllRows(const std::function<void(int, KindMeasur
         const QScopedValueRollback<bool> quiet(m_quiet, true);
         {
             const QSignalBlocker block(m_preview);
+            const QScopedValueRollback<bool> redrawing(m_redrawingAll, true);
             for (int row = 0; row < m_records.size(); ++row) {
                 give(row, m_records[row]);
                 refreshMeasureRow(row);
@@ -708,6 +710,7 @@ void MeasureImportDialog::giveToAllRows(const std::function<void(int, KindMeasur
     }
     m_proxy->setDynamicSortFilter(true);
     m_proxy->invalidate();
+    allRowsRedrawn();
     updateCounters();
 }
 

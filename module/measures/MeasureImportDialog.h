@@ -180,6 +180,8 @@ public:
     QString countersText() const;
     // Statements the last "Импорт" sent.
     int lastStatements() const { return m_lastStatements; }
+    // Names the last read looked for element by element (see MeasureLineResolver).
+    int lastElementScans() const { return m_lastElementScans; }
     // The rows copyErrors puts on the clipboard: their cells joined by tabs,
     // line breaks inside a cell made spaces.
     QString errorsText() const;
@@ -246,6 +248,10 @@ protected:
     virtual void installDelegates();
     // Gives every row something (its record and cells), then redraws it.
     void giveToAllRows(const std::function<void(int row, KindMeasure* record)>& give);
+    // Whether giveToAllRows is redrawing the rows; once it has, in their
+    // final order, it calls allRowsRedrawn.
+    bool redrawingAllRows() const { return m_redrawingAll; }
+    virtual void allRowsRedrawn() {}
 
     void loadFile(const QString& fileName);
     // Reads the raw model's lines into the preview.
@@ -306,4 +312,6 @@ private:
     QSet<QString> m_texts;
     bool m_quiet = false;
     int m_lastStatements = 0;
+    int m_lastElementScans = 0;
+    bool m_redrawingAll = false;
 };

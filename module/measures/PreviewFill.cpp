@@ -8,13 +8,79 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+namespace {
+
+// The widths of the view's columns, 0 for a hidden one.
+QVector<int> columnWidthsOf(const QTableView* view)
+{
+    const QHeaderView* header = view->horizontalHeader();
+    QVector<int> widths;
+    for (int c = 0; c < header->count(); ++c)
+        widths << (header->isSectionHidden(c) ? 0 : header->sectionSize(c));
+    return widths;
+}
+
+// What QTableView::sizeHintForRow gives each row of the model (the
+// delegates' heights at the columns' widths, plus the grid line), a cell's
+// height found once for each distinct text of its column.
+QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* model, const QVector<int>& columnWidths)
+{
+    const int rows = model->rowCount();
+    const int columns = qMin(model->columnCount(), columnWidths.size());
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.state &= ~QStyle::State_HasFocus;
+    option.textElideMode = view->textElideMode();
+    option.showDecorationSelected = true;
+    if (view->wordWrap())
+        option.features |= QStyleOptionViewItem::WrapText;
+    const int defaultHeight = qMax(1, view->verticalHeader()->defaultSectionSize());
+    // By column, the heights of the texts of cells without and with a check box.
+    QVector<QHash<QString, int>> known(2 * columns);
+    QVector<int> heights(rows, 0);
+    for (int r = 0; r < rows; ++r) {
+        int hint = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (columnWidths[c] <= 0)
+                continue;
+            const QStandardItem* item = model->item(r, c);
+            QHash<QString, int>& texts = known[2 * c + (item && item->isCheckable() ? 1 : 0)];
+            const QString key = item ? item->text() : QString();
+            auto cell = texts.constFind(key);
+            if (cell == texts.constEnd()) {
+                QAbstractItemDelegate* delegate = view->itemDelegateForColumn(c);
+                if (!delegate)
+                    delegate = view->itemDelegate();
+                QStyleOptionViewItem cellOption = option;
+                cellOption.rect = QRect(0, 0, columnWidths[c], defaultHeight);
+                cell = texts.insert(key, delegate->sizeHint(cellOption, model->index(r, c)).height());
+            }
+            hint = qMax(hint, cell.value());
+        }
+        heights[r] = view->showGrid() ? hint + 1 : hint;
+    }
+    return heights;
+}
+
+} // namespace
+
+void PreviewFill::sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model)
+{
+    const QVector<int> heights = rowHeightsOf(view, model, columnWidthsOf(view));
+    for (int r = 0; r < heights.size(); ++r) {
+        const int row = proxy->mapFromSource(model->index(r, 0)).row();
+        if (row >= 0 && view->rowHeight(row) != heights[r])
+            view->setRowHeight(row, heights[r]);
+    }
+}
+
 PreviewFill::PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model)
     : m_view(view), m_proxy(proxy), m_model(model)
 {
-    QHeaderView* header = m_view->horizontalHeader();
-    m_header = header->saveState();
-    for (int c = 0; c < header->count(); ++c)
-        m_columnWidths << (header->isSectionHidden(c) ? 0 : header->sectionSize(c));
+    m_header = m_view->horizontalHeader()->saveState();
+    m_columnWidths = columnWidthsOf(m_view);
     m_proxy->setSourceModel(nullptr);
 }
 
@@ -28,7 +94,7 @@ void PreviewFill::finish()
     if (m_done)
         return;
     m_done = true;
-    const QVector<int> heights = rowHeights();
+    const QVector<int> heights = rowHeightsOf(m_view, m_model, m_columnWidths);
     QHash<int, int> counts;
     int common = -1;
     for (int h : heights) {
@@ -46,48 +112,4 @@ void PreviewFill::finish()
         if (heights[r] != common)
             m_view->setRowHeight(m_proxy->mapFromSource(m_model->index(r, 0)).row(), heights[r]);
     }
-}
-
-// What QTableView::sizeHintForRow gives each row (the delegates' heights at
-// the columns' widths, plus the grid line), a cell's height found once for
-// each distinct text of its column.
-QVector<int> PreviewFill::rowHeights() const
-{
-    const int rows = m_model->rowCount();
-    const int columns = qMin(m_model->columnCount(), m_columnWidths.size());
-    QStyleOptionViewItem option;
-    option.initFrom(m_view);
-    option.font = m_view->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.state &= ~QStyle::State_HasFocus;
-    option.textElideMode = m_view->textElideMode();
-    option.showDecorationSelected = true;
-    if (m_view->wordWrap())
-        option.features |= QStyleOptionViewItem::WrapText;
-    const int defaultHeight = qMax(1, m_view->verticalHeader()->defaultSectionSize());
-    // By column, the heights of the texts of cells without and with a check box.
-    QVector<QHash<QString, int>> known(2 * columns);
-    QVector<int> heights(rows, 0);
-    for (int r = 0; r < rows; ++r) {
-        int hint = 0;
-        for (int c = 0; c < columns; ++c) {
-            if (m_columnWidths[c] <= 0)
-                continue;
-            const QStandardItem* item = m_model->item(r, c);
-            QHash<QString, int>& texts = known[2 * c + (item && item->isCheckable() ? 1 : 0)];
-            const QString key = item ? item->text() : QString();
-            auto cell = texts.constFind(key);
-            if (cell == texts.constEnd()) {
-                QAbstractItemDelegate* delegate = m_view->itemDelegateForColumn(c);
-                if (!delegate)
-                    delegate = m_view->itemDelegate();
-                QStyleOptionViewItem cellOption = option;
-                cellOption.rect = QRect(0, 0, m_columnWidths[c], defaultHeight);
-                cell = texts.insert(key, delegate->sizeHint(cellOption, m_model->index(r, c)).height());
-            }
-            hint = qMax(hint, cell.value());
-        }
-        heights[r] = m_view->showGrid() ? hint + 1 : hint;
-    }
-    return heights;
 }

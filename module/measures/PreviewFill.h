@@ -25,8 +25,12 @@ public:
 
     void finish();
 
+    // Sets every row of a filled view to its contents' height as finish()
+    // finds it, the proxy staying attached: after a change to every row at
+    // once, in place of resizing the rows one by one.
+    static void sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model);
+
 private:
-    QVector<int> rowHeights() const;
 
     QTableView* m_view;
     QSortFilterProxyModel* m_proxy;

@@ -5,6 +5,7 @@
 #include "kinds/ts/TSImportTemplate.h"
 #include "kinds/ts/TSMeasure.h"
 #include "measures/ImportSummary.h"
+#include "measures/PreviewFill.h"
 #include "core/MeasureNumber.h"
 #include "measures/PreviewItem.h"
 #include "ui_TSImportCmdDialog.h"
@@ -149,6 +150,15 @@ void TSImportCmdDialog::readingStarts()
     validator.clearCache();
 }
 
+void TSImportCmdDialog::givingToAll()
+{
+    QVector<int> wells;
+    wells.reserve(records().size());
+    for (const KindMeasure* record : records())
+        wells << record->elementId;
+    validator.prefetch(wells);
+}
+
 bool TSImportCmdDialog::isErrorRow(int row) const
 {
     QStandardItem* validity = previewModel()->item(row, ValidityColumn);
@@ -159,8 +169,15 @@ bool TSImportCmdDialog::isErrorRow(int row) const
 void TSImportCmdDialog::refreshMeasureRow(int row)
 {
     MeasureImportDialog::refreshMeasureRow(row);
-    ui->measuresView->resizeRowToContents(
-        previewProxy()->mapFromSource(previewModel()->index(row, StatusColumn)).row());
+    // Every row redrawn at once is sized once, after.
+    if (!redrawingAllRows())
+        ui->measuresView->resizeRowToContents(
+            previewProxy()->mapFromSource(previewModel()->index(row, StatusColumn)).row());
+}
+
+void TSImportCmdDialog::allRowsRedrawn()
+{
+    PreviewFill::sizeRows(ui->measuresView, previewProxy(), previewModel());
 }
 
 void TSImportCmdDialog::BTNEnvTempToAll_clicked()

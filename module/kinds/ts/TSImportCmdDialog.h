@@ -43,12 +43,14 @@ protected:
     void readValueCell(KindMeasure* record, int index, const QString& text) override;
     QString counters() const override;
     void readingStarts() override;
+    void givingToAll() override;
     // A checked row is written whatever its state (an invalid one is asked about).
     bool writesRow(KindMeasure*) const override { return true; }
     // Rows unticked or not valid.
     bool isErrorRow(int row) const override;
     void installDelegates() override;
     void refreshMeasureRow(int row) override;
+    void allRowsRedrawn() override;
     void writeMeasures(const QList<KindMeasure*>& chosen) override;
 
 private:

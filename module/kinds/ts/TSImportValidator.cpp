@@ -6,6 +6,8 @@
 #include "kinds/ts/TSMeasure.h"
 #include "projects/PositionAttributes.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <limits>
 
@@ -84,6 +86,35 @@ bool TSImportValidator::loadCycleEnds()
         m_cycleEnds.insert(r.toInt(row, 0), datetext::fromServer(r.text(row, 1)));
     m_cycleEndsLoaded = true;
     return true;
+}
+
+void TSImportValidator::prefetch(const QVector<int>& elementIds)
+{
+    QVector<int> wanted;
+    QSet<int> seen;
+    for (int id : elementIds)
+        if (id >= 0 && !m_earlier.contains(id) && !seen.contains(id)) {
+            seen.insert(id);
+            wanted << id;
+        }
+    if (wanted.isEmpty())
+        return;
+    // The same rows and order as earlierOf's own statement, well by well.
+    const sql::Result r = sql::execParams(projectContext().connection(),
+        QStringLiteral("SELECT ts.element_id, ts.meas, c.date_end FROM ts_meas ts JOIN cycles c ON ts.cycle_id = c.cycle_id "
+                       "WHERE ts.element_id = ANY($1::integer[]) AND c.date_end IS NOT NULL AND ts.meas IS NOT NULL "
+                       "ORDER BY ts.element_id, c.date_end DESC, ts.meas_ts_id DESC"),
+        {sql::integerArray(wanted)});
+    if (!r.tuplesOk())
+        return;
+    QHash<int, QVector<Earlier>> read;
+    read.reserve(wanted.size());
+    for (int id : qAsConst(wanted))
+        read.insert(id, {});
+    for (int row = 0; row < r.rows(); ++row)
+        read[r.toInt(row, 0)].append({datetext::fromServer(r.text(row, 2)), r.text(row, 1)});
+    for (auto it = read.begin(); it != read.end(); ++it)
+        m_earlier.insert(it.key(), it.value());
 }
 
 bool TSImportValidator::earlierOf(int elementId, const QVector<Earlier>** out)

@@ -33,6 +33,10 @@ public:
     // The first position (ascending id) whose wells hold the element, or -1.
     int positionOfElement(int elementId);
     void clearCache();
+    // Reads the earlier series of every well given that is not read yet, in
+    // one statement: a file naming thousands of wells then costs one round
+    // trip, not one a well. A failed read leaves each well to ask for itself.
+    void prefetch(const QVector<int>& elementIds);
 
     // The outlier decision for an interior point: tested only when both
     // neighbours lie inside [minimum, maximum]; an outlier when it departs by
