@@ -7,6 +7,7 @@
 #include "NcDbHatch.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
+#include "contours/MarkBackings.h"
 #include "core/MapDrawing.h"
 
 namespace {
@@ -108,8 +109,12 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
         appendToSpace(space, h, ids);
     }
     space->close();
-    groupHatches(ids);
-    moveAboveBottomHatches(ids);
+    // The marks on the bands get their backings above the bands; the map is the bands and backings.
+    NcDbObjectIdArray map = ids;
+    for (const NcDbObjectId& id : drawMarkBackings(groups, layer))
+        map.append(id);
+    groupHatches(map);
+    moveAboveBottomHatches(map);
     if (NcApDocManager* docs = ncDocManagerPtr())
         docs->sendStringToExecute(docs->curDocument(), L"_regen\n", false, false, true);
     return ids;

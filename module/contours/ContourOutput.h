@@ -1,7 +1,8 @@
 #pragma once
 
 // Writing a plan map into the working drawing: iso-lines and band outlines as light polylines, the
-// level bands as solid hatches coloured from the palette, grouped and put beneath everything else.
+// level bands as solid hatches coloured from the palette, grouped and put beneath everything else,
+// with the backings that keep the element blocks on them readable (MarkBackings.h) just above them.
 // A missing layer draws nothing of that kind; an existing one is unlocked first.
 
 #include "contours/ContourSet.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 NcDbObjectIdArray drawContourPolylines(const QString& layer, const std::vector<NcGePoint3dArray>& lines);
+// Returns the bands' hatches (the backings are grouped with them but not returned).
 NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::vector<NcGePoint3dArray>>& groups,
                                   const QString& layer, const LevelMap& levelMap);
 // Stores the group "VELKA_HATCH_<base-36 time>" (or "…_2", … when that name is taken); returns false.

@@ -71,7 +71,7 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
     }
 
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Импорт элементов КВЗ"));
+    setWindowTitle(QStringLiteral("Импорт элементов мониторинга"));
     ui->CatalogCombo->hide();
     ui->ConstructTypeLabel->hide();
     ui->ImportTemplate->addItems(m_templateFilters);

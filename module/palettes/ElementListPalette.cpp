@@ -23,7 +23,8 @@ hostUiPaletteSet* createElementListSet()
             page->reload();
             palettesets::placePage(palette, page)->show();
             palettesets::showFirst(set, palette);
-        });
+        },
+        L"Элементы мониторинга"); // the saved place stays under the old title
 }
 
 } // namespace

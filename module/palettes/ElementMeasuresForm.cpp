@@ -18,7 +18,7 @@ ElementMeasuresForm::ElementMeasuresForm(QWidget* parent)
     : ManagerFrameForm(parent), ui(std::make_unique<Ui::ElementMeasuresFormClass>())
 {
     ui->setupUi(this);
-    startFrame(QStringLiteral("Управление измерениями элементов КВЗ"), frameWidgets(*ui, ui->MeasView),
+    startFrame(QStringLiteral("Управление измерениями элементов мониторинга"), frameWidgets(*ui, ui->MeasView),
                [this](const QModelIndex& index) { editMeasurement(index); });
     connect(ui->CopyMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::copyMeasurements);
     connect(ui->DeleteMeasBTN, &QPushButton::clicked, this, &ElementMeasuresForm::deleteCycleMeasurements);

@@ -7,7 +7,7 @@
 
 namespace Ui { class ElementMeasuresFormClass; }
 
-// "Управление измерениями элементов КВЗ": the measurements of one element
+// "Управление измерениями элементов мониторинга": the measurements of one element
 // kind and scope by cycle; copies, deletes, edits and exports them.
 class ElementMeasuresForm : public ManagerFrameForm
 {

@@ -39,7 +39,7 @@ ElementsInspectionsForm::ElementsInspectionsForm(QWidget* parent)
       m_stateNotes(projectContext().stateNotes())
 {
     ui->setupUi(this);
-    startFrame(QStringLiteral("Управление состоянием элементов КВЗ"), frameWidgets(*ui, ui->InspectionsView),
+    startFrame(QStringLiteral("Управление состоянием элементов мониторинга"), frameWidgets(*ui, ui->InspectionsView),
                [this](const QModelIndex& index) { editSheet(index); });
     connect(ui->CreateInspectionBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::createSheetsForCycle);
     connect(ui->CopyInspectionsBTN, &QPushButton::clicked, this, &ElementsInspectionsForm::copySheets);

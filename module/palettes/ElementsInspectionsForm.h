@@ -10,7 +10,7 @@ namespace Ui { class ElementsInspectionsFormClass; }
 class SqlTransaction;
 namespace kindmanagers { struct KindManager; class ManagedSheet; }
 
-// "Управление состоянием элементов КВЗ": the states the inspection sheets of
+// "Управление состоянием элементов мониторинга": the states the inspection sheets of
 // one element kind and scope record by cycle; creates the sheets of a whole
 // cycle from one filled sheet, copies, deletes and edits sheets. The
 // elements' states follow their latest sheets.

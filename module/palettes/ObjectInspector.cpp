@@ -18,6 +18,10 @@
 
 namespace {
 
+// "КВЗ" said in words; the set's saved place stays under its old title.
+const wchar_t* const kInspectorCaption = L"Свойства элемента мониторинга";
+const QString kNoElementShown = QStringLiteral("Не выбран элемент мониторинга: выберите его блок в чертеже");
+
 CNcExtensionModule& inspectorResources()
 {
     static CNcExtensionModule module;
@@ -33,10 +37,16 @@ hostUiPaletteSet* createInspectorSet(QWidget* page)
             widget->setWindowState(widget->windowState() | Qt::WindowActive);
             widget->resize(page->size());
             widget->show();
-        });
+        },
+        kInspectorCaption);
 }
 
-QLabel* newLabel(const QString& text) { return new QLabel(text); }
+QLabel* newLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
 
 // Whether the page shows an element, and that element's block.
 struct ShownElement
@@ -112,7 +122,7 @@ void AcPFMReactor::pickfirstModified()
     if (ncedSSGet(L"_I", nullptr, nullptr, nullptr, picked) != RTNORM) {
         hostUiPaletteSet* set = moduleSlots().inspectorPaletteSet;
         if (set && set->IsWindowVisible())
-            showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+            showInObjectInspector(newLabel(kNoElementShown));
         NcEditorReactor2::pickfirstModified();
         return;
     }
@@ -146,7 +156,7 @@ void clearInspectedElement()
         return;
     // The set stays as visible as it was.
     const bool visible = set->IsWindowVisible();
-    showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+    showInObjectInspector(newLabel(kNoElementShown));
     if (!visible)
         set->Show(false);
 }
@@ -163,7 +173,7 @@ void ObjectInspectorToggle()
         reactor = nullptr;
         ctx.InspectorOn = false;
         hostPrint(QStringLiteral("\n Инспектор объектов отключен."));
-        showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+        showInObjectInspector(newLabel(kNoElementShown));
         moduleSlots().inspectorPaletteSet->Show(false);
         return;
     }
@@ -173,6 +183,6 @@ void ObjectInspectorToggle()
     NcEditor::instance()->addReactor(reactor);
     ctx.InspectorOn = true;
     hostPrint(QStringLiteral("\n Инспектор объектов включен."));
-    showInObjectInspector(newLabel(QStringLiteral("Не выбран элемент КВЗ")));
+    showInObjectInspector(newLabel(kNoElementShown));
     moduleSlots().inspectorPaletteSet->Show(true);
 }

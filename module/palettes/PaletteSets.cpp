@@ -8,10 +8,13 @@
 namespace palettesets {
 
 hostUiPaletteSet* createDocked(hostUiPaletteSet* set, CNcExtensionModule& resources, const wchar_t* title,
-                               DWORD style, const std::function<void(hostUiPaletteSet*)>& addPages)
+                               DWORD style, const std::function<void(hostUiPaletteSet*)>& addPages,
+                               const wchar_t* caption)
 {
     CNcModuleResourceOverride override(resources.ModuleResourceInstance());
     set->Create(title, style, CRect(30, 50, 270, 300), ndsw_ncadMainWnd(), 46);
+    if (caption)
+        set->SetName(caption);
     set->EnableDocking(CBRS_ALIGN_ANY);
     set->RestoreControlBar(AFX_IDW_DOCKBAR_LEFT, nullptr);
     addPages(set);

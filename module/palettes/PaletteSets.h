@@ -15,9 +15,12 @@ class QWidget;
 namespace palettesets {
 
 // Creates `set` with the title and window style and lets addPages add its
-// palettes and pages; returns the set.
+// palettes and pages; returns the set. A caption, when given, is shown in
+// place of the title, which stays the name the set's saved place is kept
+// under: a set whose caption now says more keeps the place the user gave it.
 hostUiPaletteSet* createDocked(hostUiPaletteSet* set, CNcExtensionModule& resources, const wchar_t* title,
-                               DWORD style, const std::function<void(hostUiPaletteSet*)>& addPages);
+                               DWORD style, const std::function<void(hostUiPaletteSet*)>& addPages,
+                               const wchar_t* caption = nullptr);
 
 // A new palette of the class added as the set's last tab.
 template <class Palette>

@@ -122,7 +122,7 @@ void ProjectExplorerWidget::deleteItem()
         const bool hasElements = contents.read ? contents.elements > 0 : positionHasElements(conn, data.id);
         if (hasElements
             && QMessageBox::question(this, QStringLiteral("Внимание"),
-                                     QStringLiteral("Позиция содержит элементы КВЗ \n Удалить их?") +
+                                     QStringLiteral("Позиция содержит элементы мониторинга \n Удалить их?") +
                                          (contents.read ? QStringLiteral("\n\nБудут удалены элементы: %1.")
                                                               .arg(positionContentsText(contents))
                                                         : QString()),

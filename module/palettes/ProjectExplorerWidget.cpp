@@ -201,7 +201,7 @@ void ProjectExplorerWidget::showContextMenu(const QPoint& pos)
         add(QStringLiteral("Установить текущей"), m_currentIcon, &ProjectExplorerWidget::makeCurrentPosition);
         add(QStringLiteral("Показать чертеж"), QIcon(), &ProjectExplorerWidget::showPositionDrawing);
     }
-    add(QStringLiteral("Вывести элементы КВЗ"), QIcon(), &ProjectExplorerWidget::drawScopeElements);
+    add(QStringLiteral("Вывести элементы мониторинга"), QIcon(), &ProjectExplorerWidget::drawScopeElements);
     add(QStringLiteral("Вывести геометрию"), QIcon(), &ProjectExplorerWidget::drawScopeGeometry);
     add(QStringLiteral("Переименовать"), QIcon(), &ProjectExplorerWidget::showRenameDialog);
     if (level != 0) {

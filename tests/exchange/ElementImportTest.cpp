@@ -293,7 +293,7 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
 {
     const QString file = writeBytes("ДМ.10;6000100;500100;101,5\r\nДМ.11;6000200;500200;102;90\nИмя;Y;X\n", "elements.csv");
     ImportElementsDialog d;
-    EXPECT_EQ(d.windowTitle(), QStringLiteral("Импорт элементов КВЗ"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Импорт элементов мониторинга"));
     auto* type = d.findChild<QComboBox*>("ElTypeCombo");
     auto* position = d.findChild<QComboBox*>("PositionsCombo");
     EXPECT_EQ(type->itemText(0), QStringLiteral("Тип элемента"));

@@ -5,6 +5,8 @@
 #include "elements/ElementListProxyFilterModel.h"
 #include "elements/ElementRecord.h"
 #include "palettes/ElementList.h"
+#include "palettes/ElementListPalette.h"
+#include "palettes/PalettePages.h"
 #include "palettes/KindPages.h"
 #include "palettes/ObjectInspector.h"
 #include "palettes/PaletteRefresh.h"
@@ -70,10 +72,12 @@ protected:
             s.selectionReactor = nullptr;
         }
         projectContext().InspectorOn = false;
-        if (s.inspectorPaletteSet) {
-            s.inspectorPaletteSet->DestroyWindow();
-            delete s.inspectorPaletteSet;
-            s.inspectorPaletteSet = nullptr;
+        for (hostUiPaletteSet** set : {&s.inspectorPaletteSet, &s.elementListPaletteSet}) {
+            if (*set) {
+                (*set)->DestroyWindow();
+                delete *set;
+                *set = nullptr;
+            }
         }
         kindpages::unregisterAll();
         ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
@@ -111,6 +115,7 @@ TEST_F(ObjectInspectorTest, ToggleSwitchesTheReactorAndTheSet)
     EXPECT_EQ(transcript.text(), QStringLiteral("\n Инспектор объектов включен."));
     ASSERT_NE(set(), nullptr);
     EXPECT_EQ(QString::fromStdWString(set()->GetTitle()), QStringLiteral("Элемент КВЗ"));
+    EXPECT_EQ(QString::fromStdWString(set()->GetName()), QStringLiteral("Свойства элемента мониторинга"));
     EXPECT_TRUE(set()->IsWindowVisible());
     EXPECT_TRUE(NcEditor::instance()->hasReactor(moduleSlots().selectionReactor));
     EXPECT_TRUE(projectContext().InspectorOn);
@@ -119,7 +124,7 @@ TEST_F(ObjectInspectorTest, ToggleSwitchesTheReactorAndTheSet)
     ObjectInspectorToggle();
     EXPECT_EQ(transcript.text(), QStringLiteral("\n Инспектор объектов отключен."));
     EXPECT_FALSE(set()->IsWindowVisible());
-    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент КВЗ"));
+    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент мониторинга: выберите его блок в чертеже"));
     EXPECT_EQ(moduleSlots().selectionReactor, nullptr);
     EXPECT_FALSE(projectContext().InspectorOn);
 
@@ -146,7 +151,7 @@ TEST_F(ObjectInspectorTest, SelectionChoosesThePage)
     setPickfirstIds({dm11, dm12, line});
     EXPECT_EQ(pageText(), QStringLiteral("DM 11 kind 0"));
     setPickfirstIds({});
-    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент КВЗ"));
+    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент мониторинга: выберите его блок в чертеже"));
 }
 
 TEST_F(ObjectInspectorTest, ClosedSetReopensOnSelectionOnly)
@@ -174,7 +179,7 @@ TEST_F(ObjectInspectorTest, AnElementPageGoesWithItsDrawingAndWithAProjectLoad)
     // A project loaded: the page is cleared, a hidden set stays hidden.
     set()->Show(false);
     refreshAllPalettes();
-    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент КВЗ"));
+    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент мониторинга: выберите его блок в чертеже"));
     EXPECT_FALSE(set()->IsWindowVisible());
 
     // The element's drawing closed: the page goes with it.
@@ -183,7 +188,7 @@ TEST_F(ObjectInspectorTest, AnElementPageGoesWithItsDrawingAndWithAProjectLoad)
     ncdbHostApplicationServices()->setWorkingDatabase(nullptr);
     documents->closeDocument(documents->addDocument(std::move(m_drawing), L"position.dwg"));
     EXPECT_FALSE(dm12.isValid());
-    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент КВЗ"));
+    EXPECT_EQ(pageText(), QStringLiteral("Не выбран элемент мониторинга: выберите его блок в чертеже"));
 }
 
 TEST_F(ObjectInspectorTest, ZoomCentresAndMakesTheBlockThePickfirstSet)
@@ -217,7 +222,11 @@ TEST_F(ObjectInspectorTest, ZoomCentresAndMakesTheBlockThePickfirstSet)
 TEST_F(ObjectInspectorTest, TheListAndTheDrawingFollowEachOther)
 {
     ObjectInspectorToggle();
-    ElementList list;
+    cmdElementList();
+    ASSERT_NE(pageForm<ElementList>(moduleSlots().elementListPaletteSet, 0), nullptr);
+    ElementList& list = *pageForm<ElementList>(moduleSlots().elementListPaletteSet, 0);
+    EXPECT_EQ(QString::fromStdWString(moduleSlots().elementListPaletteSet->GetName()),
+              QStringLiteral("Элементы мониторинга"));
     auto* view = list.findChild<QTableView*>(QStringLiteral("ElementsModel"));
     ASSERT_TRUE(HostDialogActions::clickItem(view, QStringLiteral("ДМ2")));
     EXPECT_EQ(pickfirstIds(), std::vector<NcDbObjectId>{dm11});

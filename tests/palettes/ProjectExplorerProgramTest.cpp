@@ -78,7 +78,7 @@ TEST(ProjectExplorerProgram, TreeEditingAndActionsFromAHostScript)
         QStringLiteral("@dialog click OkBtn"),
         "QSAVE"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    for (const char* box : {"Удалить Поз.2?", "Позиция содержит элементы КВЗ \n Удалить их?",
+    for (const char* box : {"Удалить Поз.2?", "Позиция содержит элементы мониторинга \n Удалить их?",
                             "Удаление невозможно \n \"Объект 1\" содержит вложенные объекты"})
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(box))) << box << "\n" << r.out.toStdString();
 
@@ -150,7 +150,7 @@ TEST(ProjectExplorerProgram, DeletingTheCurrentPositionNamesWhatGoesAndClearsIt)
         QStringLiteral("@dialog click Yes"),
         "VELKA_INSERT_DM"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Позиция содержит элементы КВЗ \n Удалить их?\n\nБудут удалены элементы: "
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Позиция содержит элементы мониторинга \n Удалить их?\n\nБудут удалены элементы: "
                                               "ДМ.1, ДМ.2, ТС1 (всего 3); измерений 2, листов обследования 1.")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Позиция Поз.1 удалена вместе с элементами: ДМ.1, ДМ.2, ТС1 (всего 3); "

@@ -276,7 +276,7 @@ TEST_F(ProjectExplorerTest, ButtonsFollowTheSelectedLevel)
 
 TEST_F(ProjectExplorerTest, MenuEntriesByLevel)
 {
-    const QStringList object{"Вывести элементы КВЗ", "Вывести геометрию", "Переименовать", "Переместить вверх",
+    const QStringList object{"Вывести элементы мониторинга", "Вывести геометрию", "Переименовать", "Переместить вверх",
                              "Переместить вниз", "Переместить в раздел", "Удалить"};
     struct Case
     {
@@ -284,7 +284,7 @@ TEST_F(ProjectExplorerTest, MenuEntriesByLevel)
         QStringList entries;
     };
     const Case cases[] = {
-        {"Проект", {"Вывести элементы КВЗ", "Вывести геометрию", "Переименовать"}},
+        {"Проект", {"Вывести элементы мониторинга", "Вывести геометрию", "Переименовать"}},
         {"Объект", object},
         {"Подобъект", object},
         {"Поз.1", QStringList{"Установить текущей", "Показать чертеж"} + object},
@@ -398,7 +398,7 @@ TEST_F(ProjectExplorerTest, DeleteAsksAndLeavesWhatTheDatabaseRefuses)
     button("delete_btn")->click();
     // The question names what goes with the position.
     EXPECT_EQ(boxes, (QStringList{"Удаление объектов|Удалить Поз.2?",
-                                  "Внимание|Позиция содержит элементы КВЗ \n Удалить их?\n\nБудут удалены элементы: "
+                                  "Внимание|Позиция содержит элементы мониторинга \n Удалить их?\n\nБудут удалены элементы: "
                                   "ДМ1a, Р1 (всего 2); измерений 0, листов обследования 0."}));
     EXPECT_NE(item("Поз.2"), nullptr);
     EXPECT_EQ(db().scalar("select count(*) from positions where position_id = 2"), "1");
@@ -422,7 +422,7 @@ TEST_F(ProjectExplorerTest, DeleteAsksAndLeavesWhatTheDatabaseRefuses)
     answerBox(QMessageBox::No);
     button("delete_btn")->click();
     EXPECT_EQ(boxes, (QStringList{"Удаление объектов|Удалить Ангар?",
-                                  "Внимание|Позиция содержит элементы КВЗ \n Удалить их?\n\nБудут удалены элементы: "
+                                  "Внимание|Позиция содержит элементы мониторинга \n Удалить их?\n\nБудут удалены элементы: "
                                   "ИГС1 (всего 1); измерений 0, листов обследования 0."}));
     EXPECT_NE(item("Ангар"), nullptr);
     EXPECT_EQ(db().scalar("select count(*) from igs_elements where position_id = 4"), "1");

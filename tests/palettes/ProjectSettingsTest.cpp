@@ -55,6 +55,10 @@ TEST_F(ProjectSettingsTest, RunsCreateThenRefreshAndFlip)
     cmdProjectSettings();
     ASSERT_NE(settings(), nullptr);
     ASSERT_EQ(settings()->GetPaletteCount(), 4);
+    QStringList tabs;
+    for (int i = 0; i < 4; ++i)
+        tabs << QString::fromStdWString(settings()->GetPalette(i)->GetName());
+    EXPECT_EQ(tabs, QStringList({"Проект", "SQL", "Пути", "Расстановка"}));
     EXPECT_TRUE(settings()->IsWindowVisible());
     EXPECT_NE(pageForm<ProjectPropsForm>(settings(), 0), nullptr);
     EXPECT_NE(pageForm<SQLForm>(settings(), 1), nullptr);

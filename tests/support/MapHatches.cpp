@@ -88,3 +88,11 @@ void forEachGridSample(const PlanLoop& polygon, double step, const std::function
             if (insidePlanLoop(polygon, x, y))
                 visit(x, y);
 }
+
+bool hatchCovers(const NcDbObjectId& id, double x, double y)
+{
+    NcDbObjectIdArray one;
+    one.append(id);
+    const std::vector<MapHatch> read = readMapHatches(one, LevelMap());
+    return !read.empty() && read.front().covers(x, y);
+}

@@ -36,6 +36,9 @@ struct MapHatch {
 // The hatches of the ids; a hatch that cannot be opened is left out.
 std::vector<MapHatch> readMapHatches(const NcDbObjectIdArray& ids, const LevelMap& palette);
 
+// Whether the hatch of the id (its loops even-odd) covers the position; false for another entity.
+bool hatchCovers(const NcDbObjectId& id, double x, double y);
+
 // The bands of the hatches over a position (more than one where hatches overlap).
 std::vector<int> bandsAt(const std::vector<MapHatch>& hatches, double x, double y);
 

@@ -46,6 +46,10 @@ public:
 
     void Show(bool show);
     const std::wstring& GetTitle() const { return m_title; }
+    // The caption shown on the set; the title it was created with stays the name its saved place
+    // is kept under, so a set whose caption changes keeps the place the user gave it.
+    void SetName(const wchar_t* name);
+    std::wstring GetName() const;
     UINT GetControlId() const { return m_id; }
     DWORD GetDockingStyle() const { return m_dockStyle; }
 

@@ -64,6 +64,18 @@ BOOL hostUiPaletteSet::Create(const wchar_t* title, DWORD style, const RECT& rec
     return TRUE;
 }
 
+void hostUiPaletteSet::SetName(const wchar_t* name)
+{
+    if (QDockWidget* dock = dockWidget())
+        dock->setWindowTitle(QString::fromStdWString(name ? name : L""));
+}
+
+std::wstring hostUiPaletteSet::GetName() const
+{
+    const QDockWidget* dock = dockWidget();
+    return dock ? dock->windowTitle().toStdWString() : m_title;
+}
+
 void hostUiPaletteSet::EnableDocking(DWORD dockStyle)
 {
     m_dockStyle = dockStyle;
