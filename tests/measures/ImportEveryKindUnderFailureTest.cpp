@@ -17,6 +17,7 @@
 #include "palettes/ManagerKinds.h"
 #include "support/ServerRefusalClasses.h"
 
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 #include <memory>
@@ -168,8 +169,10 @@ TEST_F(ImportEveryKind, AServerRefusalAtTheMiddleRowIsSaidInWordsAndTheCountIsTr
                 const QString last = lines.last();
                 EXPECT_TRUE(last.contains(QStringLiteral("измерений - %1 из 3").arg(now.size()))) << last.toStdString();
                 if (r.serverFailed) {
-                    // Nothing after the failure was tried.
-                    EXPECT_LE(now.size(), 1);
+                    // The refused row is not stored (rows already on their way may be).
+                    EXPECT_LE(now.size(), 2);
+                    EXPECT_TRUE(now.filter(QRegularExpression(QStringLiteral("^3\\|"))).isEmpty())
+                        << now.join('\n').toStdString();
                     EXPECT_TRUE(last.contains(QStringLiteral("остальные %1 не записаны").arg(3 - now.size())))
                         << last.toStdString();
                 } else {
