@@ -1,5 +1,6 @@
 #include "app/ModuleEntry.h"
 
+#include "app/BoundedCommands.h"
 #include "app/CommandTable.h"
 #include "app/ReportEnvironmentSetup.h"
 #include "core/HostOutput.h"
@@ -63,13 +64,14 @@ void loadModule(void* appHandle)
     offerLastProject();
 
     const std::wstring group = wide(kCommandGroup);
-    for (const CommandEntry& entry : commandTable()) {
+    for (std::size_t row = 0; row < commandTable().size(); ++row) {
+        const CommandEntry& entry = commandTable()[row];
         if (!entry.handler)
             continue;  // its subsystem is not part of this build yet
         const std::wstring local = wide(entry.name);
         const std::wstring global = L"_" + local;
         GetCommandStack()->addCommand(group.c_str(), global.c_str(), local.c_str(), commandFlags(entry),
-                                      entry.handler, nullptr, -1, nullptr, nullptr);
+                                      boundedCommandHandler(row), nullptr, -1, nullptr, nullptr);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "core/LockHolders.h"
 
+#include <QMap>
+#include <QStringList>
+
 #include "core/ServerRefusal.h"
 
 #include "core/PersonText.h"
@@ -38,4 +41,33 @@ QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly)
     for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
         sessions.append({r.text(i, 0), r.text(i, 1)});
     return lockHoldersText(sessions);
+}
+
+QString wholeTableHoldersText(PGconn* conn, const QStringList& only)
+{
+    const PGTransactionStatusType state = conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN;
+    if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS)
+        return QString();
+    const sql::Result r = sql::execParams(
+        conn, QStringLiteral("SELECT c.relname, a.usename, a.application_name FROM pg_catalog.pg_locks l "
+                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                             "JOIN pg_catalog.pg_class c ON c.oid = l.relation "
+                             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE l.granted AND l.locktype = 'relation' AND l.mode = 'AccessExclusiveLock' "
+                             "AND l.pid <> pg_catalog.pg_backend_pid() AND n.nspname = 'public' "
+                             "AND c.relkind IN ('r', 'p') AND ($1::text[] IS NULL OR c.relname = ANY($1::text[])) "
+                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2, 3"),
+        {only.isEmpty() ? QVariant() : QVariant(sql::textArray(only))});
+    QStringList tables;
+    QMap<QString, QVector<LockSession>> held;
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+        if (!held.contains(r.text(i, 0)))
+            tables << r.text(i, 0);
+        held[r.text(i, 0)].append({r.text(i, 1), r.text(i, 2)});
+    }
+    QStringList parts;
+    for (const QString& table : qAsConst(tables))
+        parts << QStringLiteral("таблицу %1 держит %2").arg(table, lockHoldersText(held.value(table)));
+    return parts.join(QStringLiteral("; "));
 }

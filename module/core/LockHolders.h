@@ -4,6 +4,7 @@
 #include "core/Sql.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <libpq-fe.h>
 
@@ -26,6 +27,13 @@ QString lockHoldersText(const QVector<LockSession>& sessions);
 // ACCESS EXCLUSIVE one, which keeps even readers out, when exclusiveOnly), as
 // lockHoldersText says it.
 QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly);
+
+// Who keeps tables of the project (of public) of the connection's database
+// locked whole, even against readers (ACCESS EXCLUSIVE: LOCK TABLE, a
+// maintenance statement): "таблицу dm_meas держит пользователь …", several
+// joined by "; "; empty when nobody does (or the connection cannot ask).
+// Only the tables named in `tables`, when given.
+QString wholeTableHoldersText(PGconn* conn, const QStringList& tables = QStringList());
 
 // A statement the server refused, in the system's words (serverRefusal in
 // core/ServerRefusal.h): for want of the right to write, noWriteRightText.

@@ -1,6 +1,7 @@
 #include "core/ServerRefusal.h"
 
 #include "core/ImportLostConnection.h"
+#include "core/LockHolders.h"
 
 namespace {
 
@@ -128,8 +129,12 @@ ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused)
                                           "или владелец проекта");
     else if (state == QLatin1String("40P01") || state == QLatin1String("40001"))
         out.words = QStringLiteral("взаимная блокировка с изменениями другого пользователя: повторите действие");
-    else if (state == QLatin1String("55P03"))
-        out.words = QStringLiteral("запись занята другим пользователем дольше допустимого ожидания");
+    else if (state == QLatin1String("55P03")) {
+        // A wait beyond the bound: a table kept whole is named with who keeps it.
+        const QString holders = wholeTableHoldersText(conn);
+        out.words = holders.isEmpty() ? QStringLiteral("запись занята другим пользователем дольше допустимого ожидания")
+                                      : QStringLiteral("данные заняты дольше допустимого ожидания: %1").arg(holders);
+    }
     else if (state == QLatin1String("P0001"))
         out.words = QStringLiteral("сервер базы данных отказал: %1").arg(field(refused, PG_DIAG_MESSAGE_PRIMARY));
     else
@@ -152,7 +157,7 @@ QString noWriteRightText(PGconn* conn)
         .arg(QString::fromUtf8(PQdb(conn)));
 }
 
-QString sql::refusalWords(const Result& result)
+QString sql::refusalWords(const Result& result, PGconn* conn)
 {
-    return serverRefusal(nullptr, result).words;
+    return serverRefusal(conn, result).words;
 }

@@ -1,8 +1,10 @@
 #include "core/Sql.h"
 
 #include "core/ImportLostConnection.h"
+#include "core/LockWaitBound.h"
 #include "core/SqlStatementCount.h"
 
+#include <QElapsedTimer>
 #include <QSysInfo>
 #include <QTextCodec>
 
@@ -403,9 +405,9 @@ long long statementsSent()
 namespace {
 thread_local FailureWatch* innermostWatch = nullptr;
 
-Result noted(Result result)
+Result noted(Result result, PGconn* conn = nullptr)
 {
-    FailureWatch::note(result);
+    FailureWatch::note(result, conn);
     return result;
 }
 } // namespace
@@ -420,25 +422,49 @@ FailureWatch::~FailureWatch()
     innermostWatch = m_outer;
 }
 
-void FailureWatch::note(const Result& result)
+void FailureWatch::note(const Result& result, PGconn* conn)
 {
     const ExecStatusType status = result.status();
     if (status != PGRES_FATAL_ERROR && status != PGRES_BAD_RESPONSE)
         return;
+    QVector<FailureWatch*> first;
     for (FailureWatch* watch = innermostWatch; watch; watch = watch->m_outer) {
         if (watch->m_failed)
             continue;
         watch->m_failed = true;
-        watch->m_message = refusalWords(result);
+        first << watch;
     }
+    if (first.isEmpty())
+        return;
+    // The words may ask the connection more (who holds what the statement
+    // waited for): a failure of those questions is not this one.
+    const QString words = refusalWords(result, conn);
+    for (FailureWatch* watch : qAsConst(first))
+        watch->m_message = words;
 }
+
+namespace {
+
+// Runs one statement under the command's bound for waits (core/LockWaitBound.h).
+template <class Send>
+Result bounded(PGconn* conn, Send send)
+{
+    lockwait::beforeStatement(conn);
+    QElapsedTimer clock;
+    clock.start();
+    Result result = send();
+    lockwait::afterStatement(clock.elapsed());
+    return result;
+}
+
+} // namespace
 
 Result exec(PGconn* conn, const QString& statement)
 {
     if (!conn)
         return noted(Result());
     ++sentCount;
-    return noted(Result(PQexec(conn, statement.toUtf8().constData())));
+    return noted(bounded(conn, [&] { return Result(PQexec(conn, statement.toUtf8().constData())); }), conn);
 }
 
 namespace {
@@ -503,8 +529,10 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
         return noted(Result());
     ++sentCount;
     const Parameters p(params);
-    return noted(Result(PQexecParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
-                                     p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0)));
+    return noted(bounded(conn, [&] {
+        return Result(PQexecParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
+                                   p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0));
+    }), conn);
 }
 
 Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVariant>& params, bool binaryResult,
@@ -514,14 +542,16 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
         return noted(Result());
     ++sentCount;
     const Parameters p(params);
-    if (!PQsendQueryParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
-                           p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0))
-        return noted(Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR)));
-    PQsetSingleRowMode(conn);
-    return noted(drained(conn, PGRES_SINGLE_TUPLE, [&](const Result& r) {
-        row(r);
-        return true;
-    }));
+    return noted(bounded(conn, [&] {
+        if (!PQsendQueryParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
+                               p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0))
+            return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+        PQsetSingleRowMode(conn);
+        return drained(conn, PGRES_SINGLE_TUPLE, [&](const Result& r) {
+            row(r);
+            return true;
+        });
+    }), conn);
 }
 
 Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>& data)
@@ -540,7 +570,7 @@ Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(Q
     if (!conn)
         return noted(Result());
     ++sentCount;
-    Result start(PQexec(conn, statement.toUtf8().constData()));
+    Result start = bounded(conn, [&] { return Result(PQexec(conn, statement.toUtf8().constData())); });
     if (start.status() != PGRES_COPY_IN)
         return noted(std::move(start));
     constexpr int kSlice = 1 << 20;

@@ -131,9 +131,10 @@ private:
 // of work made of many reads (a report document) asks it at the end whether
 // any of them failed, instead of taking empty results for empty data.
 // Watches may nest; each sees every failure made during its life.
-// Why a statement failed, in the system's words, as serverRefusal says it
-// without a connection to ask (it is defined beside it, in core/ServerRefusal.cpp).
-QString refusalWords(const Result& result);
+// Why a statement failed, in the system's words, as serverRefusal says it,
+// asking `conn` (when given and still usable) what it needs (it is defined
+// beside it, in core/ServerRefusal.cpp).
+QString refusalWords(const Result& result, PGconn* conn = nullptr);
 
 class FailureWatch
 {
@@ -147,8 +148,8 @@ public:
     // Why the first failure happened, in the system's words (serverRefusal).
     QString message() const { return m_message; }
 
-    // Called by exec and execParams with every result.
-    static void note(const Result& result);
+    // Called by exec and execParams with every result and its connection.
+    static void note(const Result& result, PGconn* conn = nullptr);
 
 private:
     FailureWatch* m_outer;

@@ -1,5 +1,6 @@
 #include "elements/InsertionNames.h"
 
+#include "core/LockHolders.h"
 #include "core/Sql.h"
 #include "core/WriterRowLock.h"
 #include "elements/ElementEnumerator.h"
@@ -79,7 +80,7 @@ InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m
         conn, QStringLiteral("SELECT element_name FROM %1 WHERE position_id = $1").arg(sql::identifier(conn, table)),
         {positionId});
     if (!names.tuplesOk()) {
-        m_error = names.error().trimmed();
+        m_error = writeRefusalText(conn, names);
         return;
     }
     for (int i = 0; i < names.rows(); ++i)

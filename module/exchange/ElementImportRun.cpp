@@ -289,6 +289,10 @@ void ElementImportRun::settle(const std::vector<Job>& sent)
         if (!job.write)
             continue;
         const ElementWrite& w = *job.write;
+        if (w.written)
+            ++m_written;
+        else if (m_batch.stopped().isEmpty())
+            ++m_refused;
         ElementMatchIndex& elements = elementsOf(w.positionId);
         if (job.inserts) {
             // The new element is the last one of its name the run added.
@@ -309,6 +313,7 @@ void ElementImportRun::settle(const std::vector<Job>& sent)
 
 bool ElementImportRun::run(QVector<ImportRow>& rows)
 {
+    m_written = m_refused = 0;
     SqlTransaction transaction(m_conn);
     bool yesToAll[4] = {}, noToAll[4] = {};
     // Each batch is a savepoint of the run's transaction, and past 64 of
@@ -386,5 +391,12 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
                       : QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(lostConnectionReason(sql::connectionError(m_conn))));
         return false;
     }
+    // Elements the server refused (each named above with its reason): the
+    // last line says how many of those sent were written.
+    if (m_refused > 0)
+        hostPrint(QStringLiteral("\nИмпорт элементов завершен: записано элементов - %1 из %2; не записано - %3\n")
+                      .arg(m_written)
+                      .arg(m_written + m_refused)
+                      .arg(m_refused));
     return true;
 }

@@ -99,6 +99,9 @@ private:
     QHash<QString, QString> m_failedPositions;
     ElementRowsBatch m_batch;
     int m_batchSize;
+    // Elements the run sent to be written: written, and refused by the server.
+    int m_written = 0;
+    int m_refused = 0;
     // The names and places that writes not yet made give or take.
     struct Waiting {
         QSet<QPair<int, QString>> names;

@@ -1,5 +1,7 @@
 #include "exchange/InspectionImport.h"
 
+#include "core/ServerRefusal.h"
+
 #include "core/HostOutput.h"
 #include "core/ImportCommand.h"
 #include "core/ImportLostConnection.h"
@@ -45,10 +47,10 @@ InspectionColumnTypes columnTypesOf(PGconn* conn, const QString& group)
     return types;
 }
 
-// Why the server refused a statement of the record, in the import's words:
+// Why the server refused a statement of the record, in the system's words:
 // a reference to a row that does not exist names its field and value as the
 // record gives them. Runs after the record's savepoint was rolled back.
-QString serverRefusal(PGconn* conn, const sql::Result& r, const InspectionRecordPlan& plan, const QJsonObject& record)
+QString recordRefusal(PGconn* conn, const sql::Result& r, const InspectionRecordPlan& plan, const QJsonObject& record)
 {
     if (r.sqlState() == QLatin1String("23503")) {
         const char* constraint = r.get() ? PQresultErrorField(r.get(), PG_DIAG_CONSTRAINT_NAME) : nullptr;
@@ -62,11 +64,8 @@ QString serverRefusal(PGconn* conn, const sql::Result& r, const InspectionRecord
             return QStringLiteral("поле %1: значение %2 не найдено в таблице %3")
                 .arg(field, fileValueText(record.value(field)), keys.text(0, 1));
         }
-        return QStringLiteral("запись ссылается на строку, которой нет в базе данных (%1)").arg(r.error().trimmed());
     }
-    const char* primary = r.get() ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    return QStringLiteral("сервер базы данных отказал: %1")
-        .arg(primary ? sql::serverText(QByteArray(primary)) : r.error().trimmed());
+    return serverRefusal(conn, r).words;
 }
 
 // " Ошибка в группе dm, запись 3 (element_id: 12): <reason>. …": a record
@@ -178,9 +177,14 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
         return;
     }
     unit.rollback();
-    printRefusal(group, number, plan,
-                 refused.get() ? serverRefusal(conn, refused, plan, record)
-                               : QStringLiteral("сервер базы данных отказал: %1").arg(sql::connectionError(conn)));
+    // A failure of the server itself ends the import: every later record
+    // would fail alike, and nothing of the transaction stays.
+    const ServerRefusal refusal = serverRefusal(conn, refused);
+    if (refusal.serverFailed) {
+        result.stopped = refusal.words;
+        return;
+    }
+    printRefusal(group, number, plan, refused.get() ? recordRefusal(conn, refused, plan, record) : refusal.words);
     ++result.failed;
 }
 
@@ -233,6 +237,15 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
             }
             if (record.isObject())
                 importRecord(conn, group.key(), number, record.toObject(), cycleId, types, written, result);
+            if (!result.stopped.isEmpty()) {
+                int all = 0;
+                for (const QJsonValue& each : root)
+                    all += each.isArray() ? each.toArray().size() : 0;
+                print(stoppedNothingWrittenText(QStringLiteral("Импорт осмотров прерван"), result.stopped, all));
+                InspectionImportResult stopped;
+                stopped.stopped = result.stopped;
+                return stopped;
+            }
         }
     }
     if (!transaction.commit()) {

@@ -9,6 +9,9 @@ struct InspectionImportResult {
     int failed = 0;
     int repeated = 0;  // records that repeat one written before them, passed over
     bool committed = false;
+    // Why the server itself failed, in words, stopping the import with nothing
+    // written; empty when it did not.
+    QString stopped;
 };
 
 // The line that ends a committed import: how many records were written and

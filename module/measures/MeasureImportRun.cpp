@@ -1,6 +1,7 @@
 #include "measures/MeasureImportRun.h"
 
 #include "core/ImportLostConnection.h"
+#include "core/LockHolders.h"
 #include "core/WriterRowLock.h"
 #include "core/Sql.h"
 #include "measures/BaseMeasure.h"
@@ -119,6 +120,14 @@ void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
 
 QString MeasureImportRun::readExisting(const QList<BaseMeasure*>& records)
 {
+    // A table of measurements kept whole by another session (LOCK TABLE, a
+    // maintenance statement): whom the import waits for is said before the wait.
+    if (m_print && !records.isEmpty() && !records.first()->measTable.isEmpty()) {
+        const QString holders = wholeTableHoldersText(m_conn, {records.first()->measTable});
+        if (!holders.isEmpty())
+            m_print(QStringLiteral("\nСохраненные измерения сейчас недоступны (%1): импорт ждет, пока их освободят.")
+                        .arg(holders));
+    }
     const sql::FailureWatch reading;
     loadExisting(records);
     if (!reading.failed() || connectionLost() || records.isEmpty())

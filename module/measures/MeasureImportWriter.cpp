@@ -2,6 +2,7 @@
 
 #include "core/ConnectionHold.h"
 #include "core/LockHolders.h"
+#include "core/LockWaitBound.h"
 #include "core/Sql.h"
 #include "core/WriterRowLock.h"
 
@@ -32,6 +33,7 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycle
                                          const std::function<void(const QString&)>& tellWaiting)
     : MeasureImportWriter(conn)
 {
+    m_tellWaiting = tellWaiting;
     if (!m_open)
         return;
     // Always in ascending order, so that two imports never wait for each other;
@@ -63,6 +65,7 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycle
     }
     // Only another writer's rows are waited for now (the table is held), as
     // long as his import lasts: the wait was told.
+    const ToldLockWait told;
     const QString bound = sql::exec(m_conn, QStringLiteral("SELECT pg_catalog.current_setting('lock_timeout')")).text(0, 0);
     sql::exec(m_conn, QStringLiteral("SET LOCAL lock_timeout = 0"));
     const sql::Result waited =
@@ -86,7 +89,13 @@ bool MeasureImportWriter::takeTables(const QStringList& tables)
     if (!m_open || !m_refusal.isEmpty())
         return m_refusal.isEmpty();
     for (const QString& table : tables) {
-        const WriterRowLock lock = lockTableForWriting(m_conn, table, kConnectionLockBound);
+        // Whom the import waits for is said before the wait.
+        WriterRowLock lock = lockTableForWriting(m_conn, table, m_tellWaiting ? 0 : kConnectionLockBound);
+        if (!lock.locked && lock.error.isEmpty() && m_tellWaiting) {
+            m_tellWaiting(QStringLiteral("\nТаблицу %1 сейчас занимает %2: импорт ждет, пока ее освободят.")
+                              .arg(table, lock.holders));
+            lock = lockTableForWriting(m_conn, table, kConnectionLockBound);
+        }
         if (lock.locked)
             continue;
         m_refusal = lock.error.isEmpty()

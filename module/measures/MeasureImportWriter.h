@@ -34,9 +34,10 @@ public:
     MeasureImportWriter& operator=(const MeasureImportWriter&) = delete;
 
     // Takes the tables the rows go into for writing, each within the
-    // connection's bound: a table another session locked against writers
-    // (LOCK TABLE, a maintenance statement) is named in refusal() instead of
-    // stalling every row. False when one could not be had.
+    // command's bound: a table another session locked against writers
+    // (LOCK TABLE, a maintenance statement) is named to tellWaiting before the
+    // wait, and in refusal() when the bound ran out, instead of stalling every
+    // row. False when one could not be had.
     bool takeTables(const QStringList& tables);
     // Why nothing may be written (a table or the cycles held by another
     // session, named; the server's refusal); empty when the rows may go.
@@ -102,6 +103,7 @@ private:
     void settle();
 
     PGconn* m_conn;
+    std::function<void(const QString&)> m_tellWaiting;
     bool m_open = false;
     QString m_refusal;
     QString m_stopped;

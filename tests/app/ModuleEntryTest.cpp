@@ -1,4 +1,5 @@
 #include "contours/ColorMapWidget.h"
+#include "app/BoundedCommands.h"
 #include "app/CommandTable.h"
 #include "app/ModuleEntry.h"
 #include "app/TestDialog.h"
@@ -104,7 +105,12 @@ TEST_F(ModuleEntryTest, LoadWithoutDatabaseRegistersEveryBuiltCommandSilently)
     const NcEdCommand* byLocal = GetCommandStack()->lookupCmd(L"VELKA_ABOUT");
     ASSERT_NE(byGlobal, nullptr);
     EXPECT_EQ(byGlobal, byLocal);
-    EXPECT_EQ(byGlobal->functionAddr(), &cmdAbout);
+    // The host runs each row's handler within one bound for the command's waits.
+    std::size_t aboutRow = 0;
+    while (aboutRow < commandTable().size() && commandTable()[aboutRow].handler != &cmdAbout)
+        ++aboutRow;
+    ASSERT_LT(aboutRow, commandTable().size());
+    EXPECT_EQ(byGlobal->functionAddr(), boundedCommandHandler(aboutRow));
     EXPECT_EQ(ReportEnvironment::templateFolder(), projectContext().TemplateDir);
 }
 

@@ -1347,7 +1347,7 @@ TEST_F(ExchangeDbTest, ARowRefusedAmongOthersIsLeftOutAlone)
     EXPECT_TRUE(result.printed.startsWith("Пропускаем элемент ДМ.1  ID 11Новый элемент AНовый элемент Чужой"
                                           "\n Элемент Чужой не записан в базу данных: "))
         << result.printed.toStdString();
-    EXPECT_TRUE(result.printed.endsWith("\nНовый элемент B")) << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("\nНовый элемент B\nИмпорт элементов завершен: записано элементов - 2 из 3; не записано - 1\n")) << result.printed.toStdString();
     EXPECT_EQ(db().rows("select element_name, x from dm_elements where element_id > 100 order by 1"),
               (QStringList{"A|20", "B|22", "Чужой|0"}));
     EXPECT_EQ(db().rows("select e.element_name from dm_dynprops join dm_elements e using (element_id) where element_id > 100"
@@ -1370,7 +1370,7 @@ TEST_F(ExchangeDbTest, AnUpdateOfARowChangedMeanwhileIsRefusedAlone)
     EXPECT_EQ(result.asked.size(), 2);
     EXPECT_TRUE(result.printed.contains("Обновление  элемента Y  ID 12\n Элемент Y не записан в базу данных: "))
         << result.printed.toStdString();
-    EXPECT_TRUE(result.printed.endsWith("Новый элемент НовыйЗамена элемента ДМ.1  ID 11")) << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("Новый элемент НовыйЗамена элемента ДМ.1  ID 11\nИмпорт элементов завершен: записано элементов - 3 из 4; не записано - 1\n")) << result.printed.toStdString();
     EXPECT_EQ(db().rows("select element_id, element_name, x, z from dm_elements where position_id = 1 order by 1"),
               (QStringList{"11|ДМ.1|8|8", "12|ДМ.2|500010|55", "13|ДМ.3|500020|100", "101|Новый|7|7"}));
 }
@@ -1384,7 +1384,7 @@ TEST_F(ExchangeDbTest, ARenameOntoATakenNameIsRefusedThoughALaterRowFreesIt)
     ASSERT_TRUE(result.committed);
     EXPECT_TRUE(result.printed.startsWith("Обновление  элемента ДМ.2  ID 11\n Элемент ДМ.2 не записан в базу данных: "))
         << result.printed.toStdString();
-    EXPECT_TRUE(result.printed.endsWith("Обновление  элемента Z  ID 12")) << result.printed.toStdString();
+    EXPECT_TRUE(result.printed.endsWith("Обновление  элемента Z  ID 12\nИмпорт элементов завершен: записано элементов - 1 из 2; не записано - 1\n")) << result.printed.toStdString();
     EXPECT_EQ(db().rows("select element_id, element_name from dm_elements where position_id = 1 order by 1"),
               (QStringList{"11|ДМ.1", "12|Z"}));
 }

@@ -161,7 +161,8 @@ TEST_F(EGECatalog, ACodeGivenTwiceInOneFileIsRefusedOnBothLines)
     EXPECT_EQ(seen, QStringList(QStringLiteral("Импорт завершен с ошибками: Создано новых: 1\nОбновлено существующих: 0\n"
                                                "Строк с ошибками: 2\n"
                                                "Строка 2: код B-2 указан в файле 2 раза (строки 2, 4)\n"
-                                               "Строка 4: код B-2 указан в файле 2 раза (строки 2, 4)")));
+                                               "Строка 4: код B-2 указан в файле 2 раза (строки 2, 4)\n"
+                                               "Записано строк: 1 из 3; не записано - 2")));
     EXPECT_EQ(db().rows("SELECT code, name, coalesce(hatch_scale::text, '-') FROM geology_ege_catalog ORDER BY code"),
               (QStringList{"B-2|Старое|1", "C-1|Глина|2"}));
 }
@@ -195,7 +196,8 @@ TEST_F(EGECatalog, ExportAndImportRoundTrip)
                                                "Строк с ошибками: 3\n"
                                                "Строка 6, столбец hatch_scale: «abc» — не число\n"
                                                "Строка 7, столбец hatch_scale: «nan» — не число\n"
-                                               "Строка 8, столбец hatch_scale: «1e309» — число вне допустимого диапазона")));
+                                               "Строка 8, столбец hatch_scale: «1e309» — число вне допустимого диапазона\n"
+                                               "Записано строк: 2 из 5; не записано - 3")));
     EXPECT_EQ(catalogue(), QStringLiteral("A-1|it's %1|1.5|<null>|<null>|") + QString::number(other)
                                + QStringLiteral(" / B-2|Песок 'мелкий'|<null>|<null>|-0.2|") + QString::number(m_project));
     ASSERT_EQ(form.entries().size(), 2);

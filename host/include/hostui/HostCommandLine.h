@@ -8,6 +8,7 @@
 
 #include "nrxhostgate/hostinput.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -71,6 +72,7 @@ private:
     HostAnswer m_answer;
     int m_listener = 0;
     mutable QString m_pending;   // written, not yet laid out
+    mutable QElapsedTimer m_laidOut;  // since the log was last laid out
     std::function<QString(const QString&)> m_complete;
 };
 

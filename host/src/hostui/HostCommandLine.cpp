@@ -87,11 +87,20 @@ HostCommandLine::~HostCommandLine()
 void HostCommandLine::appendLog(const QString& text)
 {
     // Text written while a command runs is gathered and laid out at once when the event loop next
-    // runs (or the log is asked for): a burst of lines costs one layout, not one per line.
+    // runs (or the log is asked for): a burst of lines costs one layout, not one per line. Text
+    // after a quiet moment is shown at once: a command that says it is about to wait for the
+    // server (the event loop does not run meanwhile) is read before the wait, not after it.
+    constexpr int kQuietMs = 250;
     const bool first = m_pending.isEmpty();
     m_pending += text;
-    if (first && !text.isEmpty())
-        QTimer::singleShot(0, this, [this] { flushLog(); });
+    if (!first || text.isEmpty())
+        return;
+    if (!m_laidOut.isValid() || m_laidOut.elapsed() >= kQuietMs) {
+        flushLog();
+        m_log->repaint();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { flushLog(); });
 }
 
 void HostCommandLine::flushLog() const
@@ -112,6 +121,7 @@ void HostCommandLine::flushLog() const
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(m_pending);
     m_pending.clear();
+    m_laidOut.start();
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
 }
 

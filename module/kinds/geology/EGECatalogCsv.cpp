@@ -6,6 +6,7 @@
 #include "core/WholeFile.h"
 #include "kinds/geology/EGEColumns.h"
 #include "core/MeasureNumber.h"
+#include "core/ServerRefusal.h"
 
 #include <QHash>
 #include <QLocale>
@@ -29,6 +30,21 @@ QString decodeCsv(const QByteArray& bytes)
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return QString();
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// A line the server refused, named with the reason in words. A failure of
+// the server itself stops the import: the `later` lines are not tried and
+// count as not written. True then.
+bool refuseLine(PGconn* conn, const sql::Result& refused, int n, int later, EgeCsvImport* result)
+{
+    const ServerRefusal refusal = serverRefusal(conn, refused);
+    result->faults << QStringLiteral("Строка %1: %2").arg(QString::number(n + 1), refusal.words);
+    ++result->failed;
+    if (!refusal.serverFailed)
+        return false;
+    result->stopped = refusal.words;
+    result->failed += later;
+    return true;
 }
 
 } // namespace
@@ -73,6 +89,13 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         if (!code.isEmpty())
             linesOfCode[code] << QString::number(records[i].line);
     }
+    // The lines after record i that give a code: those a stop leaves untried.
+    const auto linesAfter = [&](int i) {
+        int later = 0;
+        for (int j = i + 1; j < records.size(); ++j)
+            later += records[j].fields.value(codeCell).trimmed().isEmpty() ? 0 : 1;
+        return later;
+    };
     for (int i = 1; i < records.size(); ++i) {
         const QStringList& cells = records[i].fields;
         const int n = records[i].line - 1;  // the record's first line, from 0
@@ -91,7 +114,13 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         {
             const sql::Result r = sql::execParams(
                 conn, QStringLiteral("SELECT ege_id FROM geology_ege_catalog WHERE TRIM(code) = TRIM($1)"), {code});
-            if (r.tuplesOk() && r.rows() > 0)
+            // A failed read is no missing entry: the line is refused, never inserted a second time.
+            if (!r.tuplesOk()) {
+                if (refuseLine(conn, r, n, linesAfter(i), &result))
+                    break;
+                continue;
+            }
+            if (r.rows() > 0)
                 match = r.toInt(0, 0, -1);
         }
         QStringList names;
@@ -150,9 +179,8 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         }
         const sql::Result r = sql::execParams(conn, statement, values);
         if (match > 0 ? !r.tuplesOk() : !r.commandOk()) {
-            result.faults << QStringLiteral("Строка %1: сервер базы данных отказал: %2")
-                                 .arg(QString::number(n + 1), r.error().trimmed());
-            ++result.failed;
+            if (refuseLine(conn, r, n, linesAfter(i), &result))
+                break;
             continue;
         }
         if (match > 0) {

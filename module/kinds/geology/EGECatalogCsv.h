@@ -19,6 +19,9 @@ struct EgeCsvImport
     int unchanged = 0;  // lines whose entry already held what they give
     int failed = 0;  // lines refused, by a cell or by the server
     QStringList faults;  // why, one a line: "Строка 3, столбец rho: «nan» — не число"
+    // Why the server itself failed, stopping the import (the lines after it
+    // not tried, counted in failed); empty when it did not.
+    QString stopped;
 };
 
 // Updates the entry of each line's code (both sides trimmed) or inserts a new

@@ -270,10 +270,19 @@ void EGECatalogForm::importCsv()
                           .arg(result.updated);
     if (result.unchanged > 0)
         message += QStringLiteral("\nБез изменений: %1").arg(result.unchanged);
-    if (result.failed > 0)
-        message += QStringLiteral("\nСтрок с ошибками: %1\n").arg(result.failed) + result.faults.join(QLatin1Char('\n'));
+    if (result.failed > 0) {
+        const int held = result.inserted + result.updated + result.unchanged;
+        message += QStringLiteral("\nСтрок с ошибками: %1\n").arg(result.failed) + result.faults.join(QLatin1Char('\n'))
+                   + QStringLiteral("\nЗаписано строк: %1 из %2; не записано - %3").arg(held).arg(held + result.failed).arg(result.failed);
+    }
+    if (!result.stopped.isEmpty())
+        message = QStringLiteral("Импорт прерван: %1. Остальные строки не записаны, повторите импорт, когда сервер "
+                                 "будет доступен.\n")
+                      .arg(result.stopped)
+                  + message;
     // Never "завершен" alone when a line was refused: the title says how it ended.
-    const QString title = result.failed == 0                           ? QStringLiteral("Импорт завершен")
+    const QString title = !result.stopped.isEmpty()                   ? QStringLiteral("Импорт прерван")
+                          : result.failed == 0                         ? QStringLiteral("Импорт завершен")
                           : result.inserted + result.updated == 0 ? QStringLiteral("Импорт не выполнен")
                                                                    : QStringLiteral("Импорт завершен с ошибками");
     QMessageBox::information(this, title, message);

@@ -1,5 +1,7 @@
 #include "kinds/tsg/TSGCatalogRecord.h"
 
+#include "core/ServerRefusal.h"
+
 #include "core/DecimalValue.h"
 #include "core/LoadedRow.h"
 
@@ -28,6 +30,12 @@ bool cNumber(const QString& text, double* value)
     return ok;
 }
 
+// Why a statement was refused, in the system's words; empty when it ran.
+QString refusalOf(const sql::Result& r)
+{
+    return r.ok() ? QString() : serverRefusal(projectContext().connection(), r).words;
+}
+
 } // namespace
 
 bool TSGCatalogRecord::load(int id)
@@ -40,7 +48,7 @@ bool TSGCatalogRecord::load(int id)
                              "where catalog_id = %1")
                   .arg(id));
     if (!r.tuplesOk() || r.rows() != 1) {
-        m_error = r.error();
+        m_error = refusalOf(r);
         return false;
     }
     catalog_id = r.toInt(0, 0);
@@ -77,7 +85,7 @@ int TSGCatalogRecord::insert()
                                     QStringLiteral(" insert into tsg_catalog  ") + kColumns + QStringLiteral(" VALUES(") +
                                         columnValues().join(QStringLiteral(", ")) + QStringLiteral(") returning catalog_id"));
     if (!r.tuplesOk() || r.rows() != 1) {
-        m_error = r.error();
+        m_error = refusalOf(r);
         return -1;
     }
     catalog_id = r.toInt(0, 0);
@@ -96,7 +104,7 @@ bool TSGCatalogRecord::update(const TSGCatalogRecord* loaded)
     if (statement.isEmpty())
         return true;
     const sql::Result r = sql::exec(projectContext().connection(), statement);
-    m_error = r.error();
+    m_error = refusalOf(r);
     return r.commandOk();
 }
 
@@ -106,7 +114,7 @@ bool TSGCatalogRecord::remove()
         return false;
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("delete from tsg_catalog where catalog_id=%1").arg(catalog_id));
-    m_error = r.error();
+    m_error = refusalOf(r);
     if (!r.commandOk())
         return false;
     catalog_id = -1;

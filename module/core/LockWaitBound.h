@@ -1,0 +1,50 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+// One bound for all the waits of a command. A command waits for what other
+// sessions hold (a row, a table locked whole) at most as long as its
+// connection lets one statement wait (its lock_timeout, sql::kLockWaitMs
+// unless the session set another), all its statements together: a load that
+// waited 20 s for one lock has 10 s left for the next, not another 30. What
+// counts is the time the command's statements spend on the server; the time
+// a user spends in a dialog of the command does not.
+//
+// While a bound lives, each statement of the thread runs with the session's
+// lock_timeout lowered to what is left of it (never raised: a shorter bound a
+// piece of work set for itself stays), and once it is spent to a thirtieth
+// of it (a second), so that a lock another user holds for a moment does not
+// fail a command that spent its time working; once the bound has ended, the
+// next statement on the connection gives the session its own bound back.
+// Bounds nest: an inner one is the outer one.
+class LockWaitBound
+{
+public:
+    LockWaitBound();
+    ~LockWaitBound();
+    LockWaitBound(const LockWaitBound&) = delete;
+    LockWaitBound& operator=(const LockWaitBound&) = delete;
+
+    // Whether a bound is in force on this thread.
+    static bool active();
+};
+
+// A wait the user was told of that lasts as long as another user's work (a
+// measurement import waiting for another import of the same cycles to end):
+// its statements neither count into the command's bound nor are bounded by it.
+class ToldLockWait
+{
+public:
+    ToldLockWait();
+    ~ToldLockWait();
+    ToldLockWait(const ToldLockWait&) = delete;
+    ToldLockWait& operator=(const ToldLockWait&) = delete;
+};
+
+namespace sql::lockwait {
+// Called by the statement functions of core/Sql.h around every statement
+// they send: before it (the session's bound lowered or given back) and after
+// it, with the milliseconds it took.
+void beforeStatement(PGconn* conn);
+void afterStatement(long long elapsedMs);
+} // namespace sql::lockwait
