@@ -206,3 +206,23 @@ TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
     EXPECT_TRUE(anyInk(image, around(46, 46), kRed)) << "a stroke across its tip";
     EXPECT_FALSE(anyInk(image, around(58, 51))) << "no closed arrowhead";
 }
+
+TEST(DetailsDrawn, AnMTextParagraphAlignsItsLinesInTheBoxAndCaretCodesBreakLines)
+{
+    // 80 wide from (10, 80), top left: a centred paragraph, a right-aligned one, a left-aligned one
+    // whose "^J" starts another line.
+    const QImage image = drawn({}, "  0\nMTEXT\n  8\n0\n 62\n1\n 10\n10.0\n 20\n80.0\n 40\n5.0\n 41\n80.0\n 71\n1\n"
+                                   "  1\n\\pxqc;HH\\P\\pxqr;HH\\P\\pxql;HH^JKK\n");
+    ASSERT_FALSE(image.isNull());
+    const double first = 75, step = 5 * 1.667;
+    const auto row = [&](int line, double from, double to) {
+        return QRectF(from, first - step * line + 0.5, to - from, 4);
+    };
+    EXPECT_TRUE(anyInk(image, row(0, 45, 55), kRed)) << "the centred line in the middle of the box";
+    EXPECT_FALSE(anyInk(image, row(0, 8, 30))) << "the centred line not at the left";
+    EXPECT_TRUE(anyInk(image, row(1, 80, 90), kRed)) << "the right-aligned line at the box's right";
+    EXPECT_FALSE(anyInk(image, row(1, 8, 60))) << "the right-aligned line not at the left or middle";
+    EXPECT_TRUE(anyInk(image, row(2, 10, 16), kRed)) << "the left-aligned line at the left";
+    EXPECT_FALSE(anyInk(image, row(2, 24, 60))) << "\"^J\" is no text of the line";
+    EXPECT_TRUE(anyInk(image, row(3, 10, 16), kRed)) << "the line \"^J\" starts";
+}

@@ -1302,11 +1302,21 @@ private:
         const double r = m->rotation();
         const NcGeVector3d across(std::cos(r), std::sin(r), 0), up(-std::sin(r), std::cos(r), 0);
         const QColor base = m_pen.color();
+        double box = m->width() > 0 ? m->width() : 0;
+        if (!(box > 0))
+            for (const MTextLine& line : lines)
+                box = std::max(box, line.indent + line.width);
         double baseline = top;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const MTextLine& line = lines[i];
             baseline -= i == 0 ? line.height : line.height * 1.667;
+            // A paragraph aligned of its own ("\pqc;") places its lines in the text's box (its
+            // width, or its widest line's), the box where the attachment puts it.
             double x = line.indent + (column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width);
+            if (line.align >= 0) {
+                const double boxLeft = column == 0 ? 0 : column == 1 ? -box / 2 : -box;
+                x = boxLeft + (line.align == 0 ? line.indent : line.align == 1 ? (box - line.width) / 2 : box - line.width);
+            }
             for (const MTextPiece& piece : line.pieces) {
                 const MTextRun& run = piece.run;
                 pen(runColor(run, base));

@@ -44,6 +44,11 @@ void paragraphIndents(QString value, MTextRun& format)
     for (const QString& part : value.split(QLatin1Char(','))) {
         if (part.isEmpty())
             continue;
+        if (part[0] == QLatin1Char('q') && part.size() == 2) {
+            const QChar how = part[1];
+            format.paragraphAlign = how == QLatin1Char('c') ? 1 : how == QLatin1Char('r') ? 2 : 0;
+            continue;
+        }
         bool ok = false;
         const double v = part.mid(1).toDouble(&ok);
         if (!ok)
@@ -140,6 +145,17 @@ std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, doub
             flush();
             paragraphs.emplace_back();
             ++i;
+            continue;
+        }
+        if (c == QLatin1Char('^') && i + 1 < contents.size()
+            && (contents[i + 1] == QLatin1Char('J') || contents[i + 1] == QLatin1Char('I'))) {
+            if (contents[i + 1] == QLatin1Char('J')) {
+                flush();
+                paragraphs.emplace_back();
+            } else {
+                text += QLatin1String("    ");
+            }
+            i += 2;
             continue;
         }
         if (c != QLatin1Char('\\') || i + 1 >= contents.size()) {
@@ -263,8 +279,10 @@ std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& par
     for (const std::vector<MTextRun>& paragraph : paragraphs) {
         const MTextRun* first = paragraph.empty() ? nullptr : &paragraph.front();
         const double left = first ? first->leftIndent * height : 0, right = first ? first->rightIndent * height : 0;
+        const int align = first ? first->paragraphAlign : -1;
         lines.emplace_back();
         lines.back().indent = std::max(0.0, left + (first ? first->firstIndent * height : 0));
+        lines.back().align = align;
         const auto add = [&](const MTextRun& run, double w) {
             MTextLine& line = lines.back();
             // The same format continues the piece before it.
@@ -307,6 +325,7 @@ std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& par
                 if (width > 0 && !line.pieces.empty() && line.width + w > width - line.indent - right) {
                     lines.emplace_back();
                     lines.back().indent = std::max(0.0, left);
+                    lines.back().align = align;
                     if (!run.stacked && part.text.startsWith(QLatin1Char(' ')))
                         part.text.remove(0, 1);
                     add(part, widthOf(part));

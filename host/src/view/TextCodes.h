@@ -31,6 +31,9 @@ struct MTextRun {
     // The indents of the paragraph it starts ("\p"), in text heights: its first line's beyond the
     // left one, the left and the right ones.
     double firstIndent = 0, leftIndent = 0, rightIndent = 0;
+    // The alignment its paragraph gives its lines in the text's box ("\pqc;"): -1 none (the text's
+    // attachment decides), 0 left, 1 centre, 2 right.
+    int paragraphAlign = -1;
 };
 
 // Paragraphs ("\P", "\N", a line feed) of runs; `height` the text's height, which "\H" changes
@@ -39,7 +42,8 @@ struct MTextRun {
 // "\O"/"\o", "\K"/"\k" underline, overline and strike-through, "\~" a space the line does not
 // break at; "{...}" keeps a format to its group; "\\", "\{", "\}" are the characters. "\A" aligns
 // a run in a higher line, "\T" spaces its characters, "\Q" slants them, "\p" gives its paragraph's
-// indents (its tab stops and alignment are read and not applied).
+// indents and alignment (its tab stops are read and not applied). The caret codes "^J" and "^I"
+// are a line feed and a tab.
 std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, double height);
 
 // A multi-line text's lines: its paragraphs broken at blanks where a line would grow wider than
@@ -53,6 +57,7 @@ struct MTextPiece {
 struct MTextLine {
     std::vector<MTextPiece> pieces;
     double width = 0, height = 0, indent = 0;
+    int align = -1;  // its paragraph's alignment, as MTextRun::paragraphAlign
 };
 std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& paragraphs, double width, double height,
                                    const std::function<double(const MTextRun&)>& widthOf);
