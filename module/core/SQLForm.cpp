@@ -31,7 +31,7 @@ SQLForm::SQLForm(QWidget* parent)
     : QWidget(parent), ui(new Ui::SQLform)
 {
     ui->setupUi(this);
-    ui->SslMode->addItem(QStringLiteral("по умолчанию (prefer или PGSSLMODE)"), QString());
+    ui->SslMode->addItem(QStringLiteral("по умолчанию"), QString());
     for (const QString& mode : sql::sslModes())
         ui->SslMode->addItem(mode, mode);
     fillFromContext();
