@@ -3,7 +3,6 @@
 #include <QMap>
 #include <QStringList>
 
-#include "core/ServerRefusal.h"
 
 #include "core/PersonText.h"
 
@@ -21,11 +20,6 @@ QString lockHoldersText(const QVector<LockSession>& sessions)
         return QStringLiteral("другой пользователь");
     return (names.size() == 1 ? QStringLiteral("пользователь ") : QStringLiteral("пользователи "))
            + names.join(QStringLiteral("; "));
-}
-
-QString writeRefusalText(PGconn* conn, const sql::Result& refused)
-{
-    return serverRefusal(conn, refused).words;
 }
 
 QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly)

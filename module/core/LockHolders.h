@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
 #include <QString>
@@ -35,6 +34,3 @@ QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly);
 // Only the tables named in `tables`, when given.
 QString wholeTableHoldersText(PGconn* conn, const QStringList& tables = QStringList());
 
-// A statement the server refused, in the system's words (serverRefusal in
-// core/ServerRefusal.h): for want of the right to write, noWriteRightText.
-QString writeRefusalText(PGconn* conn, const sql::Result& refused);

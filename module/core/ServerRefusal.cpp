@@ -161,3 +161,8 @@ QString sql::refusalWords(const Result& result, PGconn* conn)
 {
     return serverRefusal(conn, result).words;
 }
+
+QString writeRefusalText(PGconn* conn, const sql::Result& refused)
+{
+    return serverRefusal(conn, refused).words;
+}

@@ -38,3 +38,7 @@ QString stoppedNothingWrittenText(const QString& stopped, const QString& reason,
 // The user may not write into the project of the connection's database:
 // "нет прав на запись в проект (база данных …): …".
 QString noWriteRightText(PGconn* conn);
+
+// A statement the server refused, in the system's words (serverRefusal): for
+// want of the right to write, noWriteRightText.
+QString writeRefusalText(PGconn* conn, const sql::Result& refused);

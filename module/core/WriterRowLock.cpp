@@ -1,6 +1,7 @@
 #include "core/WriterRowLock.h"
 
 #include "core/LockHolders.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
 #include <functional>

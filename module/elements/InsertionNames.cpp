@@ -1,6 +1,7 @@
 #include "elements/InsertionNames.h"
 
 #include "core/LockHolders.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/WriterRowLock.h"
 #include "elements/ElementEnumerator.h"

@@ -2,6 +2,7 @@
 
 #include "core/ConnectionHold.h"
 #include "core/LockHolders.h"
+#include "core/ServerRefusal.h"
 #include "core/LockWaitBound.h"
 #include "core/Sql.h"
 #include "core/WriterRowLock.h"
