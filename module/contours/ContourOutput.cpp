@@ -77,12 +77,7 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
         const std::vector<NcGePoint3dArray>& group = groups[i];
         if (group.empty())
             continue;
-        auto* h = new NcDbHatch;
-        h->setNormal(NcGeVector3d(0, 0, 1));
-        h->setElevation(0);
-        h->setAssociative(false);
-        h->setPattern(NcDbHatch::kPreDefined, L"SOLID");
-        h->setHatchStyle(NcDbHatch::kNormal);
+        NcDbHatch* h = newSolidHatch();
         bool first = true;
         for (const NcGePoint3dArray& outline : group) {
             NcGePoint2dArray vertices;

@@ -77,12 +77,7 @@ NcDbHatch* backing(const NcDbExtents& box, std::uint32_t rgb, const std::wstring
     NcGeDoubleArray bulges;
     for (int i = 0; i < 4; ++i)
         bulges.append(0);
-    auto* h = new NcDbHatch;
-    h->setNormal(NcGeVector3d(0, 0, 1));
-    h->setElevation(0);
-    h->setAssociative(false);
-    h->setPattern(NcDbHatch::kPreDefined, L"SOLID");
-    h->setHatchStyle(NcDbHatch::kNormal);
+    NcDbHatch* h = newSolidHatch();
     h->appendLoop(NcDbHatch::kExternal, corners, bulges);
     h->evaluateHatch();
     h->setLayer(layer.c_str());

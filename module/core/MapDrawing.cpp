@@ -1,5 +1,6 @@
 #include "core/MapDrawing.h"
 
+#include "NcDbHatch.h"
 #include "NrxDbGate.h"
 #include "core/HostOutput.h"
 #include "nrxhostgate/edprompts.h"
@@ -230,4 +231,15 @@ EntityPick pickOutline(const wchar_t* prompt, std::unique_ptr<NcDbPolyline>* out
         hostPrint(QStringLiteral("\nВыбранный объект не является полилинией или окружностью: укажите полилинию "
                                  "(из отрезков и дуг) или окружность."));
     return EntityPick::Picked;
+}
+
+NcDbHatch* newSolidHatch()
+{
+    auto* h = new NcDbHatch;
+    h->setNormal(NcGeVector3d(0, 0, 1));
+    h->setElevation(0);
+    h->setAssociative(false);
+    h->setPattern(NcDbHatch::kPreDefined, L"SOLID");
+    h->setHatchStyle(NcDbHatch::kNormal);
+    return h;
 }

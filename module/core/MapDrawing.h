@@ -26,6 +26,12 @@ double currentUcsAngle();
 class NcDbBlockTableRecord;
 class NcDbEntity;
 
+class NcDbHatch;
+
+// A new solid, non-associative hatch of the plan (normal Z, elevation 0,
+// normal island style), without loops: the caller appends them.
+NcDbHatch* newSolidHatch();
+
 // Appends the entity to the open space, closes it and adds its id to ids; an
 // entity the space refuses is deleted.
 void appendToSpace(NcDbBlockTableRecord* space, NcDbEntity* entity, NcDbObjectIdArray& ids);

@@ -101,8 +101,7 @@ Read readThroughCommand(const MeasureImportKindCase& kind, void (*handler)(), in
 
 TEST(ImportCostPerLine, EveryMeasurementImportFindsEachMarkWithoutScanningThePosition)
 {
-    if (!TestDatabase::available())
-        GTEST_SKIP() << "no test PostgreSQL cluster";
+    VELKA_REQUIRE_DB();
     const QStringList commands = measureImportCommands();
     ASSERT_GE(commands.size(), 6) << commands.join(QLatin1Char(' ')).toStdString();
     for (const QString& command : commands) {
