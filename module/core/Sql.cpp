@@ -137,7 +137,9 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
         keys.push_back(key);
         values.push_back(value.constData());
     };
-    if (named)
+    // A numeric address goes as the host's name too: a verified TLS session
+    // checks the server's certificate against it.
+    if (!hostaddr.isEmpty())
         add("host", name);
     if (!named || !numeric.isEmpty())
         add("hostaddr", named ? address : name);
