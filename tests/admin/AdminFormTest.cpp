@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QThread>
 #include <QTableView>
@@ -626,4 +627,62 @@ TEST(AdminForm, TheCommandsWindowGivesFullRightsThenOwnershipAsItSays)
     // The owner of the database on the server stays the administrator.
     EXPECT_EQ(maintenanceScalar("select pg_get_userbyid(datdba) from pg_database where datname = " + literal(db.name())),
               TestDatabase::server().user);
+}
+
+// As the user runs it: the command's window deletes a user or a database only
+// for the server's administrator, and names each table of a project database
+// with its rows before deleting it, and who is connected when the server keeps it.
+TEST(AdminForm, TheCommandsWindowDeletesOnlyForTheAdministratorAndNotUnderAnOpenSession)
+{
+    VELKA_REQUIRE_DB();
+    TestRole limited("velka_window_limited");
+    TestRole victim("velka_window_victim");
+    TestDatabase db;
+    PGconn* session = connectTo(TestDatabase::server().user, TestDatabase::server().password, db.name());
+    ASSERT_EQ(PQstatus(session), CONNECTION_OK);
+    QWidget mainWindow;
+    hostSetMainWindow(&mainWindow);
+    QVector<SeenBox> refused, asked;
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAs(limited.name, "secret");
+        EXPECT_TRUE(w.selectUser(victim.name));
+        EXPECT_TRUE(w.selectDb(db.name()));
+        for (const char* button : {"deleteUserBtn", "deleteDbBtn"}) {
+            answerBox(&refused);
+            w.press(button);
+        }
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAsTestUser();
+        EXPECT_TRUE(w.selectDb(db.name()));
+        answerBox(&asked, "Yes");
+        answerBox(&asked);
+        w.press("deleteDbBtn");
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    hostSetMainWindow(nullptr);
+    PQfinish(session);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    ASSERT_EQ(refused.size(), 2);
+    for (const SeenBox& box : refused) {
+        EXPECT_TRUE(box.text.contains(QString("может только администратор сервера (суперпользователь); пользователь %1 им "
+                                              "не является.")
+                                          .arg(limited.name)))
+            << box.text.toStdString();
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].text.startsWith(QString("В БД '%1' содержится ").arg(db.name()))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QRegularExpression("\n  public\\.devices — \\d+ строк"))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains(QString("БД %1 не удалена: к ней подключены\n").arg(db.name())))
+        << asked[1].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains("\n  пользователь " + TestDatabase::server().user)) << asked[1].text.toStdString();
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_roles where rolname = " + literal(victim.name)), "1");
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_database where datname = " + literal(db.name())), "1");
 }
