@@ -317,6 +317,44 @@ TEST_F(TemperatureMapCommandTest, APickOnTheHatchAsksForTheBoundaryAgain)
     EXPECT_EQ(wells, (QStringList{"W1"}));
 }
 
+// A boundary whose arcs would need more vertices than a map takes is not
+// loaded, and the command line says why; the map's form then opens as after
+// a pick of something that is no outline.
+TEST_F(TemperatureMapCommandTest, ABoundaryWhoseArcsNeedTooManyVerticesIsRefusedInWords)
+{
+    auto* huge = new NcDbPolyline;
+    huge->addVertexAt(0, NcGePoint2d(-1e7, 0), 1);
+    huge->addVertexAt(1, NcGePoint2d(1e7, 0), 1);
+    huge->setClosed(true);
+    const NcDbObjectId hugeId = addEntity(huge);
+    const QString before = dump();
+
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    input.entity(hugeId.handle());
+    bool contoursEnabled = false;
+    QStringList wells;
+    HostDialogDriver::instance().answerNext([&](QWidget* form) {
+        contoursEnabled = form->findChild<QWidget*>("PositionContourList")->isEnabled();
+        auto* view = form->findChild<QAbstractItemView*>("PointData");
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            wells << view->model()->index(r, 0).data().toString();
+        wells.sort();
+        click(form, "CancelBtn");
+    });
+    HostTranscript transcript;
+    cmdTemperatureMap();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    EXPECT_TRUE(transcript.text().contains("Граница не загружена: чтобы хорды отходили от её дуг не больше чем на 0.075 мм, "
+                                           "дуги пришлось бы заменить более чем 200000 вершинами. Замените большие дуги "
+                                           "полилинией из отрезков."))
+        << transcript.text().toStdString();
+    // As after a pick of something that is no outline: the stored contours may be chosen, every well is offered.
+    EXPECT_TRUE(contoursEnabled);
+    EXPECT_EQ(wells, (QStringList{"W1", "W2", "W3"}));
+    EXPECT_EQ(dump(), before);
+}
+
 // The contouring dialog shows the points the map hands it, read only, and
 // draws at "OK" only the outputs ticked; the command line says how many points
 // the triangulation took on the boundary, that the points lie on one line
