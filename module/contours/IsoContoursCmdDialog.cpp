@@ -293,6 +293,7 @@ void IsoContoursCmdDialog::SetPoints(AcGePoint3dArray given)
         BoxUpdate(p);
     pointsLoaded = true;
     FormBoxUpdate();
+    ui->PointCount->setText(QString::number(points.length()));
     surface.setPoints(points);
 }
 

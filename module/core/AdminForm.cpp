@@ -127,6 +127,9 @@ void AdminForm::loadLists()
 {
     if (!admin.connected())
         return;
+    // The role and the database chosen stay chosen, so that the next button needs no new choice.
+    const QString user = selectedUser();
+    const QString database = selectedDbCell(0);
     clearLists();
     for (const QString& role : admin.roles())
         usersModel->appendRow(readOnlyItem(role));
@@ -138,6 +141,13 @@ void AdminForm::loadLists()
                                    readOnlyItem(db.rows), readOnlyItem(db.audit), readOnlyItem(db.reach)});
     ui->dbTable->horizontalHeader()->setStretchLastSection(true);
     ui->dbTable->resizeColumnsToContents();
+    const QList<QStandardItem*> users = user.isEmpty() ? QList<QStandardItem*>() : usersModel->findItems(user);
+    if (!users.isEmpty())
+        ui->usersList->setCurrentIndex(users.first()->index());
+    const QList<QStandardItem*> databases =
+        database.isEmpty() ? QList<QStandardItem*>() : databasesModel->findItems(database);
+    if (!databases.isEmpty())
+        ui->dbTable->setCurrentIndex(databases.first()->index());
 }
 
 void AdminForm::onCreateUserClicked()
@@ -266,6 +276,8 @@ void AdminForm::onGrantDbClicked()
         return;
     QMessageBox::information(this, QStringLiteral("Успех"),
                              (QStringList{QStringLiteral("Права назначены")} + notes).join(QStringLiteral("\n\n")));
+    // Who may connect has changed: the list says so at once.
+    loadLists();
 }
 
 void AdminForm::onOwnerDbClicked()

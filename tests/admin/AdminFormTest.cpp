@@ -10,19 +10,17 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QThread>
 #include <QTableView>
 
 namespace {
 
-// The administration dialog, shown without a modal loop of its own so that
-// the test presses its buttons; message boxes are answered by the driver.
-struct AdminDialog
+// The buttons and lists of an administration window, by their names.
+struct AdminWindow
 {
-    AdminDialog() : wrapper(nullptr), form(&wrapper) { form.show(); }
-
-    template <typename T> T* get(const char* name) { return form.findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T> T* get(const char* name) { return root->findChild<T*>(QString::fromLatin1(name)); }
     void set(const char* name, const QString& text) { get<QLineEdit>(name)->setText(text); }
     void press(const char* name) { get<QPushButton>(name)->click(); }
 
@@ -78,6 +76,19 @@ struct AdminDialog
         if (row >= 0)
             table->setCurrentIndex(table->model()->index(row, 0));
         return row >= 0;
+    }
+
+    QWidget* root = nullptr;
+};
+
+// The administration dialog, shown without a modal loop of its own so that
+// the test presses its buttons; message boxes are answered by the driver.
+struct AdminDialog : AdminWindow
+{
+    AdminDialog() : wrapper(nullptr), form(&wrapper)
+    {
+        root = &form;
+        form.show();
     }
 
     QWinWidget wrapper;
@@ -556,4 +567,122 @@ TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
     answerBox(&boxes);
     QMetaObject::invokeMethod(&idle.form, "onToggleLogClicked");
     EXPECT_EQ(boxes.last().text, "Нет подключения");
+}
+
+// As the user runs it: the command's window gives a user full rights on a
+// project database copied from the template (which every user of the server
+// may reach), then makes him the project's owner.
+TEST(AdminForm, TheCommandsWindowGivesFullRightsThenOwnershipAsItSays)
+{
+    VELKA_REQUIRE_DB();
+    TestRole role("velka_window_owner");
+    TestRole other("velka_window_other");
+    TestDatabase db;
+    QWidget mainWindow;
+    hostSetMainWindow(&mainWindow);
+    QStringList connecting, owners;
+    QVector<SeenBox> boxes;
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAsTestUser();
+        connecting << w.dbRow(db.name()).value(5);
+        for (const char* button : {"grantDbBtn", "ownerDbBtn"}) {
+            EXPECT_TRUE(w.selectDb(db.name()));
+            EXPECT_TRUE(w.selectUser(role.name));
+            answerBox(&boxes);
+            w.press(button);
+            connecting << w.dbRow(db.name()).value(5);
+            owners << w.dbRow(db.name()).value(1);
+        }
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    hostSetMainWindow(nullptr);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].title, "Успех");
+    EXPECT_TRUE(boxes[0].text.contains("(PUBLIC), отозваны")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].title, "Успех");
+    EXPECT_EQ(connecting, QStringList({"все пользователи сервера (PUBLIC)", role.name, role.name}));
+    EXPECT_EQ(owners, QStringList({TestDatabase::server().user, role.name}));
+
+    // Full rights: reading and writing the project's data; only the project's
+    // users connect, nobody makes temporary tables, sequences are taken from
+    // and never set.
+    EXPECT_EQ(db.scalar(QString("select has_table_privilege(%1, 'public.devices', 'SELECT, INSERT, UPDATE, DELETE')::text")
+                            .arg(literal(role.name))),
+              "true");
+    EXPECT_EQ(maintenanceScalar(QString("select has_database_privilege(%1, %3, 'CONNECT')::text || "
+                                        "has_database_privilege(%1, %3, 'TEMPORARY')::text || "
+                                        "has_database_privilege(%2, %3, 'CONNECT')::text")
+                                    .arg(literal(role.name), literal(other.name), literal(db.name()))),
+              "truefalsefalse");
+    EXPECT_EQ(db.scalar(QString("select has_sequence_privilege(%1, pg_get_serial_sequence('public.devices', 'device_id'), "
+                                "'USAGE')::text || '/' || bool_or(has_sequence_privilege(%1, c.oid, 'UPDATE'))::text "
+                                "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                                "where c.relkind = 'S' and n.nspname = 'public'")
+                            .arg(literal(role.name))),
+              "true/false");
+    // The owner of the database on the server stays the administrator.
+    EXPECT_EQ(maintenanceScalar("select pg_get_userbyid(datdba) from pg_database where datname = " + literal(db.name())),
+              TestDatabase::server().user);
+}
+
+// As the user runs it: the command's window deletes a user or a database only
+// for the server's administrator, and names each table of a project database
+// with its rows before deleting it, and who is connected when the server keeps it.
+TEST(AdminForm, TheCommandsWindowDeletesOnlyForTheAdministratorAndNotUnderAnOpenSession)
+{
+    VELKA_REQUIRE_DB();
+    TestRole limited("velka_window_limited");
+    TestRole victim("velka_window_victim");
+    TestDatabase db;
+    PGconn* session = connectTo(TestDatabase::server().user, TestDatabase::server().password, db.name());
+    ASSERT_EQ(PQstatus(session), CONNECTION_OK);
+    QWidget mainWindow;
+    hostSetMainWindow(&mainWindow);
+    QVector<SeenBox> refused, asked;
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAs(limited.name, "secret");
+        EXPECT_TRUE(w.selectUser(victim.name));
+        EXPECT_TRUE(w.selectDb(db.name()));
+        for (const char* button : {"deleteUserBtn", "deleteDbBtn"}) {
+            answerBox(&refused);
+            w.press(button);
+        }
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAsTestUser();
+        EXPECT_TRUE(w.selectDb(db.name()));
+        answerBox(&asked, "Yes");
+        answerBox(&asked);
+        w.press("deleteDbBtn");
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    hostSetMainWindow(nullptr);
+    PQfinish(session);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    ASSERT_EQ(refused.size(), 2);
+    for (const SeenBox& box : refused) {
+        EXPECT_TRUE(box.text.contains(QString("может только администратор сервера (суперпользователь); пользователь %1 им "
+                                              "не является.")
+                                          .arg(limited.name)))
+            << box.text.toStdString();
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].text.startsWith(QString("В БД '%1' содержится ").arg(db.name()))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QRegularExpression("\n  public\\.devices — \\d+ строк"))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains(QString("БД %1 не удалена: к ней подключены\n").arg(db.name())))
+        << asked[1].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains("\n  пользователь " + TestDatabase::server().user)) << asked[1].text.toStdString();
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_roles where rolname = " + literal(victim.name)), "1");
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_database where datname = " + literal(db.name())), "1");
 }

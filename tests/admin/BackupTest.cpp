@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 QByteArray readFile(const QString& path)
@@ -246,7 +249,8 @@ TEST(Backup, ALostSessionIsSaidAndNoCopyIsWritten)
 }
 
 // pg_dump gave up waiting for a table a writer keeps locked (its bound is
-// the argument above): the one who keeps it is named.
+// the argument above): the one who keeps it is named, run alone and through
+// the command the user runs, and no copy is written.
 TEST(Backup, ATableKeptLockedTooLongNamesWhoKeepsIt)
 {
     VELKA_REQUIRE_DB();
@@ -263,15 +267,28 @@ TEST(Backup, ATableKeptLockedTooLongNamesWhoKeepsIt)
                                        "echo 'pg_dump: error: query failed: ERROR:  canceling statement due to "
                                        "statement timeout' >&2; echo 'pg_dump: detail: Query was: LOCK TABLE "
                                        "public.positions IN ACCESS SHARE MODE' >&2; exit 1");
-    QVector<SeenBox> boxes;
-    answerBox(&boxes);
-    EXPECT_TRUE(runPgDump(dir.filePath("copy.sql"), nullptr, gaveUp));
+    const std::pair<const char*, std::function<void(const QString& copy)>> doors[] = {
+        {"pg_dump", [&](const QString& copy) { EXPECT_TRUE(runPgDump(copy, nullptr, gaveUp)); }},
+        {"VELKA_DB_BACKUP",
+         [&](const QString& copy) {
+             RememberedProgram remembered{gaveUp};
+             HostFileAnswers::instance().push(copy);
+             cmdDbBackup();
+         }},
+    };
+    for (const auto& [door, run] : doors) {
+        SCOPED_TRACE(door);
+        const QString copy = dir.filePath(QStringLiteral("copy-%1.sql").arg(QLatin1String(door)));
+        QVector<SeenBox> boxes;
+        answerBox(&boxes);
+        run(copy);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: таблицы проекта дольше 30 с заняты другим сеансом"))
+            << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(writer.name)) << boxes[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(copy));
+    }
     PQfinish(locking);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: таблицы проекта дольше 30 с заняты другим сеансом"))
-        << boxes[0].text.toStdString();
-    EXPECT_TRUE(boxes[0].text.contains(writer.name)) << boxes[0].text.toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("copy.sql")));
 }
 
 TEST(Backup, WrongPasswordReportsPgDumpErrorAndKeepsTheOldFile)

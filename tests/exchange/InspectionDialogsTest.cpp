@@ -102,3 +102,32 @@ TEST_F(ExchangeDbTest, ImportDialogAndCommand)
     EXPECT_EQ(db().rows("select element_id, cycle_id from dm_inspection order by element_id"),
               (QStringList{"11|2", "12|2", "13|2"}));
 }
+
+// As the user runs it: the import names the element each written record
+// landed on, skips a record repeating one written before it without counting
+// it, and refuses one that would change what another record of the file wrote.
+TEST_F(ExchangeDbTest, TheCommandsImportSaysWhereEachRecordLandedAndWhatItSkipsOrRefuses)
+{
+    const QString file = writeBytes(R"({"dm": [{"element_id": 11, "note": "a"}, {"element_id": 11, "note": "a"},
+                                               {"element_id": 12, "note": "b"}, {"element_id": 12, "note": "c"}]})",
+                                    QStringLiteral("repeats.json"));
+    act([&](QWidget* w) {
+        HostFileAnswers::instance().push(file);
+        click(w, QStringLiteral("BrowseBtn"));
+        click(w, QStringLiteral("ImportBtn"));
+    });
+    HostTranscript out;
+    cmdImportInspections();
+    for (const QString& line :
+         {QStringLiteral(" Запись 1 группы dm записана: Деформационная марка «ДМ.1» (element_id: 11)\n"),
+          QStringLiteral(" Запись 2 группы dm (element_id: 11) пропущена: повторяет запись 1.\n"),
+          QStringLiteral(" Запись 3 группы dm записана: Деформационная марка «ДМ.2» (element_id: 12)\n"),
+          QStringLiteral(" Ошибка в группе dm, запись 4 (element_id: 12): поле note: "),
+          QStringLiteral("а запись 3 этого файла уже записала для этого элемента ")})
+        EXPECT_TRUE(out.text().contains(line)) << line.toStdString() << "\n" << out.text().toStdString();
+    EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nИмпорт завершен с ошибками. Записано записей: 2, не записано: 1 "
+                                                   "(причины выше)\nПовторов пропущено: 1\n")))
+        << out.text().toStdString();
+    EXPECT_EQ(db().rows("select element_id, note from dm_inspection where cycle_id = 2 order by element_id"),
+              (QStringList{"11|a", "12|b"}));
+}

@@ -14,12 +14,14 @@ const QVector<Case>& cases()
         {QStringLiteral("99.97995"), "99.97995", "99.97995", "99.97995"},
         {QStringLiteral("1e3"), "1000", "1000", "1000"},
         {QStringLiteral("2,5e-2"), "0.025", "0.025", "0.025"},
+        {QStringLiteral("2,5e2"), "250", "250", "250"},
         {QStringLiteral("\u22120,5"), "-0.5", "-0.5", "-0.5"},
         // Blanks around a number, a non-breaking one too.
         {QStringLiteral("\u00a0101.5"), "101.5", "101.5", "101.5"},
         {QStringLiteral(" 7 "), "7", "7", "7"},
         // Units: the column's own, one that converts to it, or a refusal.
         {QStringLiteral("-1,25 м"), "-1.25", R, R},
+        {QStringLiteral("12,345 м"), "12.345", R, R},
         {QStringLiteral("100500 мм"), "100.5", R, R},
         {QStringLiteral("100,5 см"), "1.005", R, R},
         {QStringLiteral("2.5mm"), "0.0025", R, R},
@@ -38,6 +40,7 @@ const QVector<Case>& cases()
         {QStringLiteral("1 234,5"), R, R, R},
         {QStringLiteral("=100"), R, R, R},
         {QStringLiteral("12-15"), R, R, R},
+        {QStringLiteral("t=5"), R, R, R},
         {QStringLiteral("1e309"), R, R, R},
         // No data.
         {QString(), N, N, N},

@@ -115,10 +115,13 @@ void deformationMapCommand()
 
     std::unique_ptr<NcDbPolyline> outline;
     if (pickOutline(L"Укажите линию границы (ESC список в позиции)", &outline) != EntityPick::Escaped) {
+        // An outline refused (the command line says why) leaves the form without boundary.
         if (outline) {
             form.setBoundary(outline.get());
-            ui->PositionContourList->setEnabled(false);
-            form.loadSamples();
+            if (form.boundaryLoaded()) {
+                ui->PositionContourList->setEnabled(false);
+                form.loadSamples();
+            }
         }
     } else {
         ui->PositionContourList->setEnabled(true);

@@ -33,11 +33,14 @@ void runTemperatureMapCommand(const std::function<std::unique_ptr<TemperatureMap
 
     std::unique_ptr<NcDbPolyline> outline;
     if (pickOutline(L"Укажите линию границы (ESC список в позиции)", &outline) != EntityPick::Escaped) {
-        // Anything but a polyline or a circle leaves the form without boundary.
+        // Anything but a polyline or a circle, or an outline refused (the
+        // command line says why), leaves the form without boundary.
         if (outline) {
             form->setBoundary(outline.get());
-            contours->setEnabled(false);
-            form->selectWells();
+            if (form->boundaryLoaded()) {
+                contours->setEnabled(false);
+                form->selectWells();
+            }
         }
     } else {
         contours->setEnabled(true);

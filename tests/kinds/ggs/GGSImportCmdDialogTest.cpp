@@ -1,6 +1,7 @@
 #include "GgsDbFixture.h"
 
 #include "app/CommandTable.h"
+#include "kinds/ggs/GGSCommands.h"
 #include "kinds/ggs/GGSImportCmdDialog.h"
 #include "kinds/ggs/GGSMeasure.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -342,6 +343,29 @@ TEST_F(GgsDbTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
         givePerformerToAll(dialog);
         HostTranscript transcript;
         dialog.importMeasures();
+        return importcells::Outcome{db().scalar("select coalesce(meas::text, 'NULL') from ggs_meas where cycle_id = 2"),
+                                    transcript.text()};
+    });
+}
+
+// The same cell texts through the command the user runs: the dialog it opens
+// reads each as the one rule of every import says, and writes what it read.
+TEST_F(GgsDbTest, TheCommandsDialogReadsEveryCellTextByTheOneRule)
+{
+    importcells::expectEveryCase(&importcells::Case::metre, false, [this](const QString& text) {
+        db().exec("delete from ggs_meas where cycle_id = 2");
+        const QString file = writeFile(kHeader + QStringLiteral("G1;05.03.24;%1;SN1").arg(text));
+        HostTranscript transcript;
+        HostDialogDriver::instance().answerNext([&](QWidget* window) {
+            auto* dialog = qobject_cast<GGSImportCmdDialog*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->openFile(file);
+            givePerformerToAll(*dialog);
+            dialog->importMeasures();
+            dialog->reject();
+        });
+        cmdImportGgsMeasure();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
         return importcells::Outcome{db().scalar("select coalesce(meas::text, 'NULL') from ggs_meas where cycle_id = 2"),
                                     transcript.text()};
     });

@@ -196,4 +196,30 @@ TEST_F(DeformationProgram, TheMapHasTheLegendOfItsPaletteBesideIt)
     EXPECT_FALSE(QImage(picture).isNull());
 }
 
+// "Отмена" in the diagram's window, or Esc at its insertion point, ends the
+// command: nothing is drawn and nothing more is asked.
+TEST_F(DeformationProgram, CancelInTheDiagramsWindowOrEscAtItsPointDrawsAndAsksNothingMore)
+{
+    const QString first = dir.filePath("first.dxf");
+    HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "SAVEAS", "@file " + first});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString handle = dxfPolylineHandle(first, "PROFILE");
+    ASSERT_FALSE(handle.isEmpty());
+    const QString out = dir.filePath("out.dxf");
+    r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile,
+                                   "VELKA_DEF_LINES_PROFILE", handle, "@cancel",
+                                   "VELKA_DEF_LINES_PROFILE", handle, "100,-50", "@dialog click CancelBtn",
+                                   "SAVEAS", "@file " + out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    // Each run ends where it was stopped: the next line of the script is the next command.
+    EXPECT_EQ(r.out.count(QStringLiteral("Точка вставки профиля:")), 2) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Точка вставки профиля:<Esc>\nНеобходимо указать точку вставки профиля\n"
+                                              "Команда: VELKA_DEF_LINES_PROFILE")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Точка вставки профиля:100,-50\nКоманда: SAVEAS"))) << r.out.toStdString();
+    SavedDrawing saved(out);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_FALSE(saved.text.contains("GROUP VELKA_DEF_")) << saved.text.right(2000).toStdString();
+}
+
 } // namespace

@@ -12,7 +12,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -313,6 +315,98 @@ TEST_F(TemperatureMapCommandTest, APickOnTheHatchAsksForTheBoundaryAgain)
         << transcript.text().toStdString();
     EXPECT_FALSE(contoursEnabled);
     EXPECT_EQ(wells, (QStringList{"W1"}));
+}
+
+// A boundary whose arcs would need more vertices than a map takes is not
+// loaded, and the command line says why; the map's form then opens as after
+// a pick of something that is no outline.
+TEST_F(TemperatureMapCommandTest, ABoundaryWhoseArcsNeedTooManyVerticesIsRefusedInWords)
+{
+    auto* huge = new NcDbPolyline;
+    huge->addVertexAt(0, NcGePoint2d(-1e7, 0), 1);
+    huge->addVertexAt(1, NcGePoint2d(1e7, 0), 1);
+    huge->setClosed(true);
+    const NcDbObjectId hugeId = addEntity(huge);
+    const QString before = dump();
+
+    HostQueueInput input;
+    HostInputScope scope(&input);
+    input.entity(hugeId.handle());
+    bool contoursEnabled = false;
+    QStringList wells;
+    HostDialogDriver::instance().answerNext([&](QWidget* form) {
+        contoursEnabled = form->findChild<QWidget*>("PositionContourList")->isEnabled();
+        auto* view = form->findChild<QAbstractItemView*>("PointData");
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            wells << view->model()->index(r, 0).data().toString();
+        wells.sort();
+        click(form, "CancelBtn");
+    });
+    HostTranscript transcript;
+    cmdTemperatureMap();
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    EXPECT_TRUE(transcript.text().contains("Граница не загружена: чтобы хорды отходили от её дуг не больше чем на 0.075 мм, "
+                                           "дуги пришлось бы заменить более чем 200000 вершинами. Замените большие дуги "
+                                           "полилинией из отрезков."))
+        << transcript.text().toStdString();
+    // As after a pick of something that is no outline: the stored contours may be chosen, every well is offered.
+    EXPECT_TRUE(contoursEnabled);
+    EXPECT_EQ(wells, (QStringList{"W1", "W2", "W3"}));
+    EXPECT_EQ(dump(), before);
+}
+
+// The contouring dialog shows the points the map hands it, read only, and
+// draws at "OK" only the outputs ticked; the command line says how many points
+// the triangulation took on the boundary, that the points lie on one line
+// and which wells lie beyond the boundary. W1 and W2 of the first contour are
+// the points: -1.00 at (0, 0) and +0.50 at (50, 0).
+TEST_F(TemperatureMapCommandTest, TheContouringDialogShowsItsPointsAndDrawsOnlyTheTickedOutputs)
+{
+    const struct
+    {
+        bool isolines, contours, hatches;
+        const char* drawn;  // what the map adds besides its legend
+    } outputs[] = {{true, false, false, "LWPOLYLINE"}, {false, true, false, "LWPOLYLINE"}, {false, false, true, "HATCH"}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.isolines ? "isolines" : output.contours ? "contours" : "hatches");
+        const QString before = dump();
+        HostQueueInput input;
+        input.escape();
+        HostInputScope scope(&input);
+        answerForm(2.5, false);
+        QStringList shown;
+        bool readOnly = true;
+        HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+            for (const char* name : {"PointCount", "XMin", "XMax", "ZMin", "ZMax"}) {
+                auto* label = dialog->findChild<QLabel*>(name);
+                shown << label->text();
+                readOnly = readOnly && !(label->textInteractionFlags() & Qt::TextEditable);
+            }
+            dialog->findChild<QCheckBox*>("IsoLineOutCheck")->setChecked(output.isolines);
+            dialog->findChild<QCheckBox*>("IsoContoursOutCheck")->setChecked(output.contours);
+            dialog->findChild<QCheckBox*>("HatchOutChek")->setChecked(output.hatches);
+            click(dialog, "okButton");
+        });
+        HostTranscript transcript;
+        cmdTemperatureMap();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+        EXPECT_EQ(shown, (QStringList{"2", "0.00", "50.00", "-1.00", "0.50"}));
+        EXPECT_TRUE(readOnly);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("квадратам расстояний до 8 ближайших точек \\(точек на границе: \\d+\\)"))
+                        .match(transcript.text())
+                        .hasMatch())
+            << transcript.text().toStdString();
+        // The two wells lie on one line, W3 beyond the contour.
+        EXPECT_TRUE(transcript.text().contains("Все точки карты лежат на одной прямой")) << transcript.text().toStdString();
+        EXPECT_TRUE(transcript.text().contains("Скважин вне границы карты (на карту не нанесены): 1 — W3"))
+            << transcript.text().toStdString();
+        const QString added = dump().mid(before.size());
+        EXPECT_TRUE(added.contains(QLatin1String(output.drawn))) << added.toStdString();
+        EXPECT_EQ(added.contains(QLatin1String("HATCH")), output.hatches) << added.toStdString();
+        // Isolines are open lines across the map, isocontours close around their bands.
+        EXPECT_EQ(added.contains(QLatin1String("LWPOLYLINE layer=0 color=256 closed=0 elev=-1.5 (-10,10)")), output.contours)
+            << added.toStdString();
+    }
 }
 
 } // namespace
