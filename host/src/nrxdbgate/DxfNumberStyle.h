@@ -411,7 +411,13 @@ public:
     using RecordForm = NcDbForeignDrawingData::RealForm;
     const std::vector<RecordForm>& recordForms() const { return m_recordForms; }
     std::size_t recordFormCount() const { return m_recordFormCount; }
-    void startRecord() { m_recordForms.clear(); }
+    void startRecord()
+    {
+        flushSeen();
+        m_recordForms.clear();
+    }
+    // The record's reals are all noted: those in the writer's own form too (see deferSeen).
+    void endRecord() { flushSeen(); }
 
     void note(int code, std::string_view value)
     {
@@ -468,6 +474,7 @@ public:
     // The texts kept aside that the style does not give, taken.
     std::unordered_map<std::uint64_t, std::string> takeTexts(const Style& style)
     {
+        flushSeen();
         std::unordered_map<std::uint64_t, std::string> texts;
         char buf[kRealChars];
         m_kept.each([&](const KeptRealTexts::Entry& e) {
@@ -535,7 +542,7 @@ private:
             if (d.fraction == zeros && zeros <= 1 && (d.point ? m_withPoint < m_withoutPoint : m_withoutPoint <= m_withPoint))
                 n.keptText = true;
             else {
-                n.seenAt = noteSeen(bitsOf(plain));
+                n.seenAt = deferSeen(bitsOf(plain));
                 n.seenNoted = !m_tooMany;
             }
             // LibreCAD's decimals give this text where the value is within half their last place of it.
@@ -653,7 +660,43 @@ private:
         // Too many texts kept none, and take none again: the values seen then tell nothing.
         if (m_tooMany)
             return 0;
+        return noteSeen(bits, mixedBits(bits));
+    }
+
+    // The same at the end of the record (see flushSeen): a drawing's coordinates differ each, and
+    // noting one at once waits for its place in the filter to come from memory, where the places
+    // of a record's values come meanwhile. Its place in the seen filter.
+    [[gnu::always_inline]] std::uint32_t deferSeen(std::uint64_t bits)
+    {
+        if (m_tooMany)
+            return 0;
         const std::uint64_t mixed = mixedBits(bits);
+        const std::uint64_t h = mixed >> (64 - kSeenBits);
+        __builtin_prefetch(&m_filters[std::size_t(h / 64)], 1);
+        if (m_deferredCount == kDeferred)
+            flushSeen();
+        m_deferred[m_deferredCount++] = {bits, mixed, m_value, m_code};
+        return std::uint32_t(h);
+    }
+    void flushSeen()
+    {
+        const short code = m_code;
+        const std::string_view value = m_value;
+        for (std::size_t k = 0; k < m_deferredCount; ++k) {
+            const Deferred& d = m_deferred[k];
+            m_code = d.code;
+            m_value = d.value;
+            noteSeen(d.bits, d.mixed);
+        }
+        m_deferredCount = 0;
+        m_code = code;
+        m_value = value;
+    }
+
+    std::uint32_t noteSeen(std::uint64_t bits, std::uint64_t mixed)
+    {
+        if (m_tooMany)
+            return 0;
         const std::uint64_t h = mixed >> (64 - kSeenBits);
         Filters& f = m_filters[std::size_t(h / 64)];
         m_seenCount += ~f.seen >> (h % 64) & 1;
@@ -830,6 +873,15 @@ private:
     std::string_view m_value;
     std::vector<RecordForm> m_recordForms;
     std::size_t m_recordFormCount = 0;
+    // The reals of the record read in the writer's own form, noted at its end (see deferSeen).
+    struct Deferred {
+        std::uint64_t bits = 0, mixed = 0;
+        std::string_view value;
+        short code = 0;
+    };
+    static constexpr std::size_t kDeferred = 32;
+    Deferred m_deferred[kDeferred];
+    std::size_t m_deferredCount = 0;
     long long m_withPoint = 0, m_withoutPoint = 0, m_padded = 0, m_plain = 0;
     static constexpr std::size_t kLongFraction = 10;
     static constexpr long long kFewFixed = 4096;

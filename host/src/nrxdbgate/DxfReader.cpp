@@ -168,6 +168,7 @@ bool Reader::readRecord(Record& r)
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         return !(__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE");
     });
+    m_numbers.endRecord();
     r.index();
     r.realForms.clear();
     if (!m_numbers.recordForms().empty())
