@@ -410,7 +410,6 @@ public:
     // value (see above), each with its code: taken by the reader for the record's object.
     using RecordForm = NcDbForeignDrawingData::RealForm;
     const std::vector<RecordForm>& recordForms() const { return m_recordForms; }
-    std::size_t recordFormCount() const { return m_recordFormCount; }
     void startRecord()
     {
         flushSeen();
