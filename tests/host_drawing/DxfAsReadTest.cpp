@@ -1168,21 +1168,19 @@ TEST_F(DxfAsRead, PointsWrittenAsTheHostWritesStayAsRead)
 }
 
 // Points written in a form of the file's own (a plan's "0.000", every number of three decimals)
-// come back as read, whether the file writes their values so throughout or some also otherwise:
-// an entity keeps nothing for them where the file's texts of its reals give them back.
+// come back as read, whether the file writes their values so throughout or some also otherwise
+// (each record keeping its own form): an entity keeps nothing for them where the file's texts of its
+// reals give them back.
 TEST_F(DxfAsRead, PointsInTheFilesOwnFormStayAsRead)
 {
     const QByteArray points = "  0\nCIRCLE\n  5\n20\n  8\n0\n 10\n412000.500\n 20\n6210000.250\n 30\n0.000\n 40\n0.500\n"
                               "  0\nTEXT\n  5\n21\n  8\n0\n 10\n412003.500\n 20\n6210003.250\n 30\n0.000\n 40\n1.800\n"
                               "  1\nT\n";
-    const struct {
-        const char* more;
-        bool keptNothing;
-    } cases[] = {
-        {"", true},
-        {"  0\nLINE\n  5\n22\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n", false},   // 0 as "0.0" too
+    const char* const cases[] = {
+        "",
+        "  0\nLINE\n  5\n22\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n",   // 0 as "0.0" too
     };
-    for (const auto& [more, keptNothing] : cases) {
+    for (const char* more : cases) {
         SCOPED_TRACE(more);
         NcDbDatabase db(false, true);
         const auto saved = openAndSave(section("ENTITIES", points + more) + "  0\nEOF\n", db);
@@ -1192,7 +1190,7 @@ TEST_F(DxfAsRead, PointsInTheFilesOwnFormStayAsRead)
             EXPECT_TRUE(saved->contains(point)) << point << saved->toStdString();
         for (std::size_t i = 0; i < db.objectCount(); ++i)
             if (NcDbCircle::cast(db.objectAt(i)) || NcDbText::cast(db.objectAt(i))) {
-                EXPECT_EQ(ncdbKeptGroups(db.objectAt(i)).empty(), keptNothing) << db.objectAt(i)->isA()->name();
+                EXPECT_TRUE(ncdbKeptGroups(db.objectAt(i)).empty()) << db.objectAt(i)->isA()->name();
             }
         NcDbDatabase again(false, true);
         const auto savedAgain = openAndSave(*saved, again, "again");
@@ -2221,7 +2219,7 @@ TEST_F(DxfAsRead, NumbersAreWrittenAsTheFileWritesThem)
          {"     "},
          "\n 10\n21.0\n"},
         {"no clear style: the host's", mixed,
-         {"\n 10\n20.0\n 20\n-1.5\n 30\n0.0\n", "\n 62\n1\n", "\n 90\n4\n"},
+         {"\n 10\n20\n 20\n-1.5\n 30\n0.0\n", "\n 10\n20.0\n 20\n20.0\n", "\n 62\n1\n", "\n 90\n4\n"},
          {},
          "\n 10\n21.0\n"},
     };
@@ -2489,7 +2487,7 @@ TEST_F(DxfAsRead, TableRecordsKeepTheirGroupsInTheOrderRead)
 // (more digits than a double holds, as LibreCAD writes them; an exponent in three places; a form
 // of its own: ".5", "-1.50"), in a record edited too; a value the user changes is written in the
 // host's form in the file's style (LibreCAD's sixteen decimals, three-place exponents). A value the
-// file wrote in two forms is written in the host's.
+// file wrote in two forms keeps each where it was read.
 TEST_F(DxfAsRead, RealsComeBackAsTheFileWroteThem)
 {
     struct Case {
@@ -2497,18 +2495,16 @@ TEST_F(DxfAsRead, RealsComeBackAsTheFileWroteThem)
         QByteArray start[3], end[3];   // the line's points as written
         NcGeVector3d move;
         QByteArray movedStartX, movedEndX;
-        QByteArray written;            // the line's points in the first save, when not as read
     };
     const Case cases[] = {
         {"LibreCAD's sixteen decimals", {"286.3055555555554861", "-82.5213477777777484", "0"},
          {"0.0000000000000006", "-2.7999999999999998", "0.5"}, NcGeVector3d(1, 0, 0), "287.3055555555554861",
-         "1.0000000000000007", {}},
+         "1.0000000000000007"},
         {"exponents in three places", {"7.85874178177e-007", "-1.5e-010", "0"}, {"2.5e-005", "-0.5", "-3.25e-012"},
-         NcGeVector3d(1e-6, 0, 0), "1.785874178177e-006", "2.6000000000000002e-005", {}},
+         NcGeVector3d(1e-6, 0, 0), "1.785874178177e-006", "2.6000000000000002e-005"},
         {"forms of their own", {".5", "-1.50", "0.0"}, {"0.0000000000000006", "-2.5E-3", "-0.0"}, NcGeVector3d(1, 0, 0),
-         "1.5", "1.0000000000000007", {}},
-        {"a value in two forms", {"0.50", "0.5", "0.0"}, {"-0.250", "-0.25", "0.0"}, NcGeVector3d(1, 0, 0), "1.5", "0.75",
-         "\n 10\n0.5\n 20\n0.5\n 30\n0.0\n 11\n-0.25\n 21\n-0.25\n 31\n0.0\n"},
+         "1.5", "1.0000000000000007"},
+        {"a value in two forms", {"0.50", "0.5", "0.0"}, {"-0.250", "-0.25", "0.0"}, NcGeVector3d(1, 0, 0), "1.5", "0.75"},
     };
     auto points = [](const QByteArray (&start)[3], const QByteArray (&end)[3]) {
         return "\n 10\n" + start[0] + "\n 20\n" + start[1] + "\n 30\n" + start[2] + "\n 11\n" + end[0] + "\n 21\n" + end[1]
@@ -2522,15 +2518,13 @@ TEST_F(DxfAsRead, RealsComeBackAsTheFileWroteThem)
         NcDbDatabase db(false, true);
         const auto saved = openAndSave(text, db);
         ASSERT_TRUE(saved);
-        const QByteArray written = c.written.isEmpty() ? points(c.start, c.end) : c.written;
+        const QByteArray written = points(c.start, c.end);
         EXPECT_TRUE(saved->contains(written)) << written.toStdString() << "\n" << recordAt(*saved, "LINE").toStdString();
         expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
 
         editEach<NcDbLine>(db, [&](NcDbLine* l) { ASSERT_EQ(l->transformBy(NcGeMatrix3d::translation(c.move)), Nc::eOk); });
         const QByteArray moved = recordAt(saveAndRead(db, "moved.dxf"), "LINE") + "\n";
         QByteArray start[3] = {c.movedStartX, c.start[1], c.start[2]}, end[3] = {c.movedEndX, c.end[1], c.end[2]};
-        if (!c.written.isEmpty())
-            start[1] = "0.5", end[0] = "0.75", end[1] = "-0.25";
         if (end[2] == "-0.0")   // moved, it is 0
             end[2] = "0.0";
         EXPECT_TRUE(moved.contains(points(start, end))) << points(start, end).toStdString() << "\n" << moved.toStdString();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,9 +66,9 @@ std::string shown(const Pairs& pairs)
     return s;
 }
 
-// The text opened as a file and saved, saved again after it is read back: the first save's text,
-// none where a step failed (which is then reported).
-QByteArray savedTwice(const QByteArray& text, QByteArray& second)
+// The text opened as a file and saved (after `change`, where given), saved again after it is read
+// back: the first save's text, none where a step failed (which is then reported).
+QByteArray savedTwice(const QByteArray& text, QByteArray& second, const std::function<void(NcDbDatabase&)>& change = {})
 {
     QTemporaryDir dir;
     const auto file = [&](const char* name) { return QDir(dir.path()).filePath(QString::fromLatin1(name)).toStdWString(); };
@@ -82,7 +84,11 @@ QByteArray savedTwice(const QByteArray& text, QByteArray& second)
         return es == Nc::eOk;
     };
     NcDbDatabase read, again;
-    if (!ok(read.readDwgFile(file("read.dxf").c_str()), read, "read") || !ok(read.saveAs(file("saved.dxf").c_str()), read, "save")
+    if (!ok(read.readDwgFile(file("read.dxf").c_str()), read, "read"))
+        return {};
+    if (change)
+        change(read);
+    if (!ok(read.saveAs(file("saved.dxf").c_str()), read, "save")
         || !ok(again.readDwgFile(file("saved.dxf").c_str()), again, "read again")
         || !ok(again.saveAs(file("again.dxf").c_str()), again, "save again"))
         return {};
@@ -101,6 +107,16 @@ struct Case {
 };
 
 const QByteArray kLineHead = "  0\nLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n";
+const QByteArray kSecondLineHead = "  0\nLINE\n  5\n31\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n";
+// Two lines starting at x = 10, the first writing it with an exponent, the second as the host
+// writes it (or the other way round).
+const QByteArray kExponentFirst = kLineHead + " 10\n1.0E+01\n 20\n5.\n 30\n0.0\n 11\n1.0E+01\n 21\n0.0\n 31\n0.0\n"
+                                + kSecondLineHead + " 10\n10.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n";
+const QByteArray kPlainFirst = kLineHead + " 10\n10.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+                             + kSecondLineHead + " 10\n1.0E+01\n 20\n0.0\n 30\n0.0\n 11\n10.\n 21\n0.0\n 31\n0.0\n";
+// A light polyline with widths at its first vertex, none at its second, an end width at its third.
+const QByteArray kPartlyWide = "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n3\n 70\n0\n"
+                               " 10\n0.0\n 20\n0.0\n 40\n1.0\n 41\n2.0\n 10\n5.0\n 20\n0.0\n 10\n9.0\n 20\n0.0\n 41\n0.0\n";
 const QByteArray kBlockRecords = "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n3\n"
                                  "  0\nBLOCK_RECORD\n  5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Model_Space\n"
                                  "  0\nBLOCK_RECORD\n  5\n1B\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n*Paper_Space\n"
@@ -180,6 +196,15 @@ std::vector<Case> cases()
          drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n420\n16711680\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
                          " 10\n0.0\n 20\n0.0\n 10\n5.0\n 20\n0.0\n"),
          "LWPOLYLINE", "30"},
+        {"a value written with an exponent, then as the host writes it: the first record",
+         drawing({}, {}, kExponentFirst), "LINE", "30"},
+        {"a value written with an exponent, then as the host writes it: the second record",
+         drawing({}, {}, kExponentFirst), "LINE", "31"},
+        {"a value written as the host writes it, then in two other forms: the first record",
+         drawing({}, {}, kPlainFirst), "LINE", "30"},
+        {"a value written as the host writes it, then in two other forms: the second record",
+         drawing({}, {}, kPlainFirst), "LINE", "31"},
+        {"a light polyline with widths at some vertices only", drawing({}, {}, kPartlyWide), "LWPOLYLINE", "30"},
         {"a light polyline of widths of its vertices, without a width of its own",
          drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
                          " 10\n0.0\n 20\n0.0\n 40\n1.0\n 41\n2.0\n 10\n5.0\n 20\n0.0\n 40\n2.0\n 41\n1.0\n"),
@@ -219,6 +244,41 @@ TEST(UntouchedRecords, KeepTheirTextThroughASave)
         EXPECT_EQ(shown(record(saved, c.type, c.handle)), shown(read));
         EXPECT_EQ(again.toStdString(), saved.toStdString());
     }
+}
+
+// A record changed is written with its new values, in the file's style; what it kept of its own
+// values stays as read, and the records beside it stay untouched.
+TEST(UntouchedRecords, AnEditedRecordIsWrittenWithItsNewValues)
+{
+    const auto firstEntity = [](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+        return model->entityIds().front();
+    };
+    QByteArray again;
+    const QByteArray lines = savedTwice(drawing({}, {}, kExponentFirst), again, [&](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbLine> line(firstEntity(db), NcDb::kForWrite);
+        ASSERT_EQ(line.openStatus(), Nc::eOk);
+        line->setStartPoint(NcGePoint3d(20, 5, 0));
+    });
+    EXPECT_EQ(shown(record(lines, "LINE", "30")), shown({{5, "30"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"}, {10, "20.0"}, {20, "5."},
+                                                        {30, "0.0"}, {11, "1.0E+01"}, {21, "0.0"}, {31, "0.0"}}));
+    EXPECT_EQ(shown(record(lines, "LINE", "31")), shown(record(kExponentFirst, "LINE", "31")));
+    // A line moved onto the value another record wrote in another form takes the file's style.
+    const QByteArray moved = savedTwice(drawing({}, {}, kPlainFirst), again, [&](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbLine> line(firstEntity(db), NcDb::kForWrite);
+        ASSERT_EQ(line.openStatus(), Nc::eOk);
+        line->setEndPoint(NcGePoint3d(10, 0, 0));
+    });
+    const Pairs movedLine = record(moved, "LINE", "30");
+    EXPECT_NE(std::find(movedLine.begin(), movedLine.end(), std::pair<int, QByteArray>(11, "10.0")), movedLine.end()) << shown(movedLine);
+
+    const QByteArray widened = savedTwice(drawing({}, {}, kPartlyWide), again, [&](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbPolyline> pl(firstEntity(db), NcDb::kForWrite);
+        ASSERT_EQ(pl.openStatus(), Nc::eOk);
+        pl->setWidthsAt(1, 0.5, 0.5);
+    });
+    const std::string vertices = shown(record(widened, "LWPOLYLINE", "30"));
+    EXPECT_NE(vertices.find("10 5.0\n20 0.0\n40 0.5\n41 0.5\n10 9.0\n20 0.0\n41 0.0\n"), std::string::npos) << vertices;
 }
 
 TEST(UntouchedRecords, AByteOrderMarkStays)

@@ -392,9 +392,22 @@ struct NcDbForeignDrawingData {
     };
     NumberStyle numbers;
     // The texts of the reals read in another form than the file's style gives their value ("0.50",
-    // ".5"), by the bits of the value: a value written is written so. Only those, so few; a value
-    // the file wrote in two forms has none.
+    // ".5"), by the bits of the value: a value written is written so. Only those, so few; the form
+    // a value was read in first.
     std::unordered_map<std::uint64_t, std::string> realTexts;
+    // The reals of a record written in another form than the one realTexts gives their value ("10.0"
+    // in one record, "1.0E+01" in another), by the handle of the record's object: written so while
+    // the record's group of that code has the value read.
+    struct RealForm {
+        short code = 0;
+        std::uint64_t bits = 0;
+        std::string text;
+    };
+    std::unordered_map<std::int64_t, std::vector<RealForm>> realFormsByRecord;
+    // Light polylines read with widths (40, 41) at some vertices only, by handle: for each vertex,
+    // bit 0 when it was read with its start width, bit 1 with its end width. A zero width the
+    // vertex was read without is written without.
+    std::unordered_map<std::int64_t, std::vector<std::uint8_t>> vertexWidthsRead;
     // The file gave no version. One of R12's records only, or of later ones too but of nothing
     // that only a later version's file can hold, is saved as R12 without a version again, its
     // records of later versions in their own form (see the R12 writer).

@@ -185,6 +185,9 @@ public:
     // reals it wrote otherwise, written so while they have the value read (null for none).
     dxfnumbers::Style numbers;
     const dxfnumbers::RealTexts* realTexts = nullptr;
+    // The reals of the record being written that it was read with in a form of its own (see
+    // NcDbForeignDrawingData::realFormsByRecord), null for none; a record's start (group 0) ends it.
+    const std::vector<NcDbForeignDrawingData::RealForm>* recordForms = nullptr;
 
     static constexpr int kChunk = 1 << 20;
 
@@ -271,6 +274,8 @@ public:
     }
     void str(int c, const std::wstring& s)
     {
+        if (c == 0)
+            recordForms = nullptr;
         if (dropped(c))
             return;
         // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
@@ -376,6 +381,8 @@ public:
     __attribute__((always_inline)) void str(int c, const char* s) { str(c, s, std::strlen(s)); }
     void str(int c, const char* s, std::size_t length)
     {
+        if (c == 0)
+            recordForms = nullptr;
         if (dropped(c))
             return;
         char buf[64];
@@ -678,6 +685,10 @@ private:
         }
         std::uint64_t bits = 0;
         std::memcpy(&bits, &v, sizeof v);
+        if (recordForms)
+            for (const NcDbForeignDrawingData::RealForm& f : *recordForms)
+                if (f.code == c && f.bits == bits)
+                    return f.text;
         RealWritten& last = m_realsWritten[(bits ^ (bits >> 31) ^ (std::uint64_t(unsigned(c)) * 0x9E3779B1u)) % kRealsWritten];
         // Copied whole, a copy of known length being a few moves rather than a call.
         if (last.code == c && last.bits == bits) {

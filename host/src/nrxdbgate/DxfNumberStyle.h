@@ -317,7 +317,7 @@ public:
         std::uint64_t bits = 0;
         std::uint32_t at = 0;
         std::uint32_t size : 31;       // 0 for a free slot
-        std::uint32_t twoForms : 1;    // the value was read in two forms
+        std::uint32_t twoForms : 1;    // read in two forms, and too many records keep their own
         Entry() : size(0), twoForms(0) {}
         Entry(std::uint64_t b, std::uint32_t a, std::uint32_t n) : bits(b), at(a), size(n), twoForms(0) {}
     };
@@ -401,10 +401,23 @@ private:
 // fixed notation of LibreCAD's decimals, or not). Other numbers tell neither. The file's style is
 // the one of a clear majority (over two in three); else the writer's own, so that a drawing of
 // the host and a file of mixed style stay as written.
-// The texts of reals that the file's style does not give are kept aside, by value: a value read
-// in one form only, that form; one read in two, none.
+// The texts of reals that the file's style does not give are kept aside, by value: the form a value
+// was first read in. A record that wrote a value kept so in another form, or in the writer's own
+// form a value read before, keeps its own text (see recordForms()).
 class StyleCount {
 public:
+    // The reals of the record being read written in another form than the one kept for their
+    // value (see above), each with its code: taken by the reader for the record's object.
+    using RecordForm = NcDbForeignDrawingData::RealForm;
+    const std::vector<RecordForm>& recordForms() const { return m_recordForms; }
+    void startRecord()
+    {
+        flushSeen();
+        m_recordForms.clear();
+    }
+    // The record's reals are all noted: those in the writer's own form too (see deferSeen).
+    void endRecord() { flushSeen(); }
+
     void note(int code, std::string_view value)
     {
         double plain;
@@ -428,6 +441,8 @@ public:
         if (kind == 0)
             return false;
         if (kind == kRealGroup) {
+            m_code = short(code);
+            m_value = value;
             if (const int slot = repeatSlot(code); slot >= 0)
                 return noteRealAt(slot, value, plain, hostDecimal);
             Noted n;
@@ -458,6 +473,7 @@ public:
     // The texts kept aside that the style does not give, taken.
     std::unordered_map<std::uint64_t, std::string> takeTexts(const Style& style)
     {
+        flushSeen();
         std::unordered_map<std::uint64_t, std::string> texts;
         char buf[kRealChars];
         m_kept.each([&](const KeptRealTexts::Entry& e) {
@@ -491,6 +507,7 @@ private:
         // changes nothing while the value is not seen in the writer's form.
         bool held = false;
         std::uint32_t seenAt = 0;   // the value's place in the seen filter
+        bool seenNoted = false;     // noted as seen in the writer's form, at seenAt
     };
 
     bool noteReal(std::string_view value, double& plain, Noted& n)
@@ -523,8 +540,10 @@ private:
             // may be the other.
             if (d.fraction == zeros && zeros <= 1 && (d.point ? m_withPoint < m_withoutPoint : m_withoutPoint <= m_withPoint))
                 n.keptText = true;
-            else
-                noteSeen(bitsOf(plain));
+            else {
+                n.seenAt = deferSeen(bitsOf(plain));
+                n.seenNoted = !m_tooMany;
+            }
             // LibreCAD's decimals give this text where the value is within half their last place of it.
             n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(std::int64_t(digits)))) * 1e16 < 0.5 * kTens[fraction]);
             n.again = true;
@@ -584,6 +603,9 @@ private:
             plain = r.plain;
             hostDecimal = r.noted.hostDecimal;
             count(r.noted);
+            // The writer's own form of a value whose text is kept in another: the record keeps its own.
+            if (r.noted.seenNoted && !m_tooMany && (m_filters[r.noted.seenAt / 64].kept >> (r.noted.seenAt % 64) & 1))
+                noteSeen(bitsOf(plain));
             // A drawing writes the same text at a code over and over ("0.000" for every z): taken
             // once, it is taken again only once its value may have been seen in the writer's form.
             if (r.noted.keptText && !m_tooMany && !(r.noted.held && !seen(r.noted.seenAt)))
@@ -631,18 +653,75 @@ private:
     }
 
     // A value read in the writer's own form (as most are: inlined where noted).
-    [[gnu::always_inline]] void noteSeen(std::uint64_t bits)
+    // Its place in the seen filter.
+    [[gnu::always_inline]] std::uint32_t noteSeen(std::uint64_t bits)
     {
         // Too many texts kept none, and take none again: the values seen then tell nothing.
         if (m_tooMany)
-            return;
+            return 0;
+        return noteSeen(bits, mixedBits(bits));
+    }
+
+    // The same at the end of the record (see flushSeen): a drawing's coordinates differ each, and
+    // noting one at once waits for its place in the filter to come from memory, where the places
+    // of a record's values come meanwhile. Its place in the seen filter.
+    [[gnu::always_inline]] std::uint32_t deferSeen(std::uint64_t bits)
+    {
+        if (m_tooMany)
+            return 0;
         const std::uint64_t mixed = mixedBits(bits);
         const std::uint64_t h = mixed >> (64 - kSeenBits);
+        __builtin_prefetch(&m_filters[std::size_t(h / 64)], 1);
+        if (m_deferredCount == kDeferred)
+            flushSeen();
+        m_deferred[m_deferredCount++] = {bits, mixed, m_value, m_code};
+        return std::uint32_t(h);
+    }
+    void flushSeen()
+    {
+        const short code = m_code;
+        const std::string_view value = m_value;
+        for (std::size_t k = 0; k < m_deferredCount; ++k) {
+            const Deferred& d = m_deferred[k];
+            m_code = d.code;
+            m_value = d.value;
+            noteSeen(d.bits, d.mixed);
+        }
+        m_deferredCount = 0;
+        m_code = code;
+        m_value = value;
+    }
+
+    std::uint32_t noteSeen(std::uint64_t bits, std::uint64_t mixed)
+    {
+        if (m_tooMany)
+            return 0;
+        const std::uint64_t h = mixed >> (64 - kSeenBits);
         Filters& f = m_filters[std::size_t(h / 64)];
+        m_seenCount += ~f.seen >> (h % 64) & 1;
         f.seen |= std::uint64_t(1) << (h % 64);
         if (f.kept >> (h % 64) & 1)
             if (KeptRealTexts::Entry* kept = m_kept.find(bits, mixed))
-                kept->twoForms = true;
+                anotherForm(*kept, trimmed(m_value));
+        return std::uint32_t(h);
+    }
+
+    // The record being read wrote the value of `kept` as `text`, another form than the one kept:
+    // the record keeps its own, while few do (else the value keeps none, and is written in the
+    // file's style).
+    void anotherForm(KeptRealTexts::Entry& kept, std::string_view text)
+    {
+        if (kept.twoForms || !ownForm(kept.bits, text))
+            kept.twoForms = true;
+    }
+    // The same for a value that has no text kept; false when too many records keep their own.
+    bool ownForm(std::uint64_t bits, std::string_view text)
+    {
+        if (m_recordFormCount >= kFewTexts)
+            return false;
+        ++m_recordFormCount;
+        m_recordForms.push_back({m_code, bits, std::string(text)});
+        return true;
     }
 
     // Whether a value of this place in the seen filter (see keepText) may have been read in the writer's form.
@@ -665,17 +744,19 @@ private:
         const std::uint64_t bit = std::uint64_t(1) << (h % 64);
         Filters& f = m_filters[std::size_t(h / 64)];
         KeptRealTexts::Entry* kept = f.kept & bit ? m_kept.find(bits, mixed) : nullptr;
-        if (f.seen & bit) {   // maybe read in the writer's form too
-            if (kept)
-                kept->twoForms = true;
-            return false;
-        }
         if (kept) {
             if (m_kept.text(*kept) != s) {
-                kept->twoForms = true;
+                anotherForm(*kept, s);
                 return false;
             }
-            return true;
+            return !kept->twoForms;
+        }
+        if (f.seen & bit) {
+            // Maybe read in the writer's form before: this record keeps its own, while the filter
+            // tells so truly enough (a drawing of a million values fills it).
+            if (m_seenCount < kSeenTrue)
+                ownForm(bits, s);
+            return false;
         }
         // So many (or so long) are no few texts of their own but a style the writer does not know:
         // the writer's own then, as for a file of mixed style.
@@ -786,6 +867,20 @@ private:
     }
 
     const std::uint8_t* m_kinds = groupKinds().data();
+    // The real being noted (see note()), and the forms of the record's reals (see recordForms()).
+    short m_code = 0;
+    std::string_view m_value;
+    std::vector<RecordForm> m_recordForms;
+    std::size_t m_recordFormCount = 0;
+    // The reals of the record read in the writer's own form, noted at its end (see deferSeen).
+    struct Deferred {
+        std::uint64_t bits = 0, mixed = 0;
+        std::string_view value;
+        short code = 0;
+    };
+    static constexpr std::size_t kDeferred = 32;
+    Deferred m_deferred[kDeferred];
+    std::size_t m_deferredCount = 0;
     long long m_withPoint = 0, m_withoutPoint = 0, m_padded = 0, m_plain = 0;
     static constexpr std::size_t kLongFraction = 10;
     static constexpr long long kFewFixed = 4096;
@@ -796,6 +891,8 @@ private:
     // The values read in the writer's own form, as a filter of 2^kSeenBits bits: a value taken for
     // seen that was not only loses its text.
     static constexpr int kSeenBits = 19;
+    std::size_t m_seenCount = 0;   // of its bits set
+    static constexpr std::size_t kSeenTrue = std::size_t(1) << (kSeenBits - 4);   // one in sixteen set
     // The values of m_kept, as a filter of as many bits: a value not in it has no text kept.
     // The two side by side, so that a value's bits of both come in one load from memory.
     struct Filters {

@@ -161,13 +161,18 @@ bool Reader::readRecord(Record& r)
     r.type = head.value;
     r.line = head.line;
     r.pairs.clear();
+    m_numbers.startRecord();
     m_in.takeRecordBody(r.pairs, [&](Pair& p) {
         p.plainReal = m_numbers.note(p.code, p.value, p.real, p.hostDecimal);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         return !(__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE");
     });
+    m_numbers.endRecord();
     r.index();
+    r.realForms.clear();
+    if (!m_numbers.recordForms().empty())
+        r.realForms = m_numbers.recordForms();
     if (m_onlyR12 && m_version.empty())
         m_onlyR12 = ofR12(r);
     return true;

@@ -167,8 +167,11 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             alignedAway(r, 73) ? keepLeftOut(r, ent, {7, 11}, roles) : keepLeftOut(r, ent, {7}, roles);
         else if (type == EntityType::MText)
             keepLeftOut(r, ent, {7, 41, 72, 50, 45, 441}, roles);
-        else if (type == EntityType::LwPolyline)
+        else if (type == EntityType::LwPolyline) {
             keepLeftOut(r, ent, {43}, roles);
+            if (!m_vertexWidths.empty())
+                m_db.foreignData().vertexWidthsRead[ent->objectId().handle()] = m_vertexWidths;
+        }
         else
             keepLeftOut(r, ent, {}, roles);
         if (type == EntityType::Text || type == EntityType::AttributeDefinition) {
@@ -303,6 +306,7 @@ NcDbPolyline* Reader::polyline(const Record& r)
     int index = -1;
     double x = 0;
     bool haveX = false;
+    m_vertexWidths.clear();
     for (std::size_t i = 0; i < r.xdataStart; ++i) {
         const Pair& p = r.pairs[i];
         if (p.code == 10) {
@@ -312,15 +316,21 @@ NcDbPolyline* Reader::polyline(const Record& r)
             pl->addVertexAt(pl->numVerts(), NcGePoint2d(x, toReal(p)));
             index = int(pl->numVerts()) - 1;
             haveX = false;
+            if (r.find(40) || r.find(41))
+                m_vertexWidths.push_back(0);
         } else if (index >= 0 && (p.code == 40 || p.code == 41)) {
             double s = 0, e = 0;
             pl->getWidthsAt(unsigned(index), s, e);
             const double w = std::fabs(toReal(p));
             pl->setWidthsAt(unsigned(index), p.code == 40 ? w : s, p.code == 41 ? w : e);
+            m_vertexWidths.back() |= p.code == 40 ? 1 : 2;
         } else if (index >= 0 && p.code == 42) {
             pl->setBulgeAt(unsigned(index), toReal(p));
         }
     }
+    // Widths at every vertex, or at none, are what the writer writes anyway.
+    if (std::all_of(m_vertexWidths.begin(), m_vertexWidths.end(), [](std::uint8_t w) { return w == 3; }))
+        m_vertexWidths.clear();
     return pl;
 }
 

@@ -36,6 +36,7 @@ void Reader::header()
         while (m_in.peek().code != 9 && m_in.peek().code != 0) {
             variables.back().second.push_back(m_in.take());
             m_numbers.note(variables.back().second.back().code, variables.back().second.back().value);
+            m_numbers.endRecord();   // its text is the stream's only until the next pair
         }
     }
     auto firstOf = [](const std::vector<Pair>& values, int code) -> const Pair* {

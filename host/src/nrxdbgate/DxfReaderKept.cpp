@@ -487,6 +487,12 @@ void Reader::noteHandle(std::int64_t handle, NcDbObject* o)
     noteHighest(handle);
 }
 
+void Reader::keepRealForms(const Record& r, const NcDbObject* o)
+{
+    auto& kept = m_db.foreignData().realFormsByRecord[o->objectId().handle()];
+    kept.insert(kept.end(), r.realForms.begin(), r.realForms.end());
+}
+
 void Reader::keepAside(const NcDbObject* o, const wchar_t* marker, std::initializer_list<const Pair*> pairs)
 {
     auto& kept = m_db.foreignData().otherPairs[o->objectId().handle()];

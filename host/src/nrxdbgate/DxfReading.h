@@ -54,6 +54,8 @@ struct Record {
     std::size_t xdataStart = 0;   // index of the first 1001 pair, pairs.size() when none
     // Bit c - 10 for each code c from 10 to 31 (a point's) given more than once before the extended data.
     std::uint32_t repeatedPointCodes = 0;
+    // Its reals written in another form than the one kept for their value (see StyleCount::recordForms).
+    std::vector<NcDbForeignDrawingData::RealForm> realForms;
 
     // The first pair of a code before the extended data, found in constant time: an entity asks
     // for some twenty codes.
@@ -431,7 +433,11 @@ private:
     void rememberHandle(const Record& r, NcDbObject* o)
     {
         noteHandle(r.ownHandle(), o);
+        if (!r.realForms.empty() && o->objectId().handle() != 0)   // as few records have
+            keepRealForms(r, o);
     }
+    // The record's reals in forms of their own, written so while the object keeps their values.
+    void keepRealForms(const Record& r, const NcDbObject* o);
     // The handle of a record the host writes anew, under its key (see recordHandles).
     void keepRecordHandle(const Record& r, std::string key);
     void noteHandle(std::int64_t handle, NcDbObject* o);
@@ -647,6 +653,8 @@ private:
 
     void ensureLayer(const std::wstring& name, int line = 0);
 
+    // A light polyline; which of its vertices were read with widths in m_vertexWidths (see
+    // NcDbForeignDrawingData::vertexWidthsRead), empty where all or none were.
     NcDbPolyline* polyline(const Record& r);
 
     // A heavy polyline and its vertices up to SEQEND; 3D polylines and meshes are kept as read.
@@ -930,6 +938,7 @@ private:
     };
     std::vector<FormTold> m_formsTold;
     std::int64_t m_tableHandle = 0;   // of the table being read
+    std::vector<std::uint8_t> m_vertexWidths;   // see polyline()
     std::pair<std::size_t, std::size_t> m_hatchPaths;   // the boundary paths' pairs of the hatch read last
 };
 

@@ -206,13 +206,19 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             e.real(43, constant ? cw : 0.0);
         realAsRead(38, pline->elevation(), 0);
         realAsRead(39, pline->thickness(), 0);
+        const auto widthsRead = m_db.foreignData().vertexWidthsRead.find(pline->objectId().handle());
+        const std::vector<std::uint8_t>* read = widthsRead == m_db.foreignData().vertexWidthsRead.end() ? nullptr : &widthsRead->second;
+        std::size_t k = 0;
         for (const auto& v : pline->vertices()) {
             e.real(10, v.point.x);
             e.real(20, v.point.y);
-            if (!constant) {   // one width for all is the polyline's (43)
+            // One width for all is the polyline's (43); a zero width a vertex was read without stays out.
+            const std::uint8_t asRead = read && k < read->size() ? (*read)[k] : 3;
+            ++k;
+            if (!constant && (asRead & 1 || v.startWidth != 0))
                 e.real(40, v.startWidth);
+            if (!constant && (asRead & 2 || v.endWidth != 0))
                 e.real(41, v.endWidth);
-            }
             if (v.bulge != 0)
                 e.real(42, v.bulge);
         }

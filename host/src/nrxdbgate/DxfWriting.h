@@ -455,6 +455,16 @@ private:
     void leftOutOf(NcDbObjectId id)
     {
         m_leftOut = m_db.foreignData().groupsLeftOut.find(id.handle());
+        e.recordForms = recordFormsOf(id);
+    }
+    // The reals the record was read with in forms of its own, null for none.
+    const std::vector<NcDbForeignDrawingData::RealForm>* recordFormsOf(NcDbObjectId id) const
+    {
+        const auto& forms = m_db.foreignData().realFormsByRecord;
+        if (forms.empty())
+            return nullptr;
+        const auto it = forms.find(id.handle());
+        return it == forms.end() ? nullptr : &it->second;
     }
     bool leftOut(int code) const
     {
