@@ -22,7 +22,9 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <future>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -145,12 +147,26 @@ public:
             m_step = Step::Bytes;
             *part = head();
             return true;
-        case Step::Bytes:
-            if (!m_pieces(part))
+        case Step::Bytes: {
+            // Each piece is hashed on another thread while it is sent, and the next one read
+            // meanwhile into the other block: the one hashed is left alone until its hash is done.
+            QByteArray& block = m_blocks[m_pieceCount % 2];
+            if (!m_pieces(&block))
                 return false;
-            if (!part->isEmpty()) {
-                m_sent += part->size();
-                m_digest.add(*part);
+            if (m_hashing.valid())
+                m_hashing.get();
+            if (!block.isEmpty()) {
+                ++m_pieceCount;
+                m_sent += block.size();
+                const auto hash = [this, data = block.constData(), size = block.size()] {
+                    m_digest.add(data, std::size_t(size));
+                };
+                try {
+                    m_hashing = std::async(std::launch::async, hash);
+                } catch (const std::system_error&) {
+                    hash();   // no thread to be had: hashed here
+                }
+                *part = block;
                 return m_sent <= m_size;
             }
             if (m_sent != m_size)
@@ -158,6 +174,7 @@ public:
             m_step = Step::End;
             *part = tail();
             return true;
+        }
         case Step::End:
             break;
         }
@@ -212,6 +229,10 @@ private:
     qint64 m_sent = 0;
     DrawingDigester m_digest;
     QString m_hex;
+    QByteArray m_blocks[2];
+    int m_pieceCount = 0;
+    // Last, so that a row left midway waits for its hash before the blocks go.
+    std::future<void> m_hashing;
 };
 
 // The drawing stored through positions_files_store (see DrawingRow), its

@@ -62,12 +62,12 @@ quint64 placeCell(int positionId, double x, double y, double z)
     return cellKey(positionId, cellOf(x), cellOf(y), cellOf(z));
 }
 
-QVector<quint64> placeCellsNear(int positionId, double x, double y, double z)
+QVarLengthArray<quint64, 8> placeCellsNear(int positionId, double x, double y, double z)
 {
     qint64 xs[2], ys[2], zs[2];
     const int nx = cellsAround(x, xs), ny = cellsAround(y, ys), nz = cellsAround(z, zs);
-    QVector<quint64> cells;
-    cells.reserve(nx * ny * nz);
+    // On the stack: asked twice for every line of an import.
+    QVarLengthArray<quint64, 8> cells;
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j)
             for (int k = 0; k < nz; ++k)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVector>
 
 // How a row matches the elements of its position.
@@ -27,7 +28,7 @@ MatchState matchElement(const QVector<StoredElement>& elements, const ImportRow&
 // lookup more places to compare.
 quint64 placeCell(int positionId, double x, double y, double z);
 // The cells the match distance around a place reaches (one to eight).
-QVector<quint64> placeCellsNear(int positionId, double x, double y, double z);
+QVarLengthArray<quint64, 8> placeCellsNear(int positionId, double x, double y, double z);
 
 // The elements of one position in the order an import run knows them, looked
 // up by name and by place: match() answers what matchElement answers over

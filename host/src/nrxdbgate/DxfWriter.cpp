@@ -1,5 +1,6 @@
 #include "DxfWriter.h"
 #include "DxfWriting.h"
+#include "FileReleasedLater.h"
 #include "FileSha1.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <future>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -419,6 +421,8 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     };
     auto fail = [&](const QFileDevice& device) { return failWith(device.errorString()); };
     const bool crLf = db.foreignData().numbers.linesEndInCrLf;
+    // The file replaced and the scratch file below are freed after the save returns.
+    const FileReleasedLater replaced(path);
     // Unbuffered, so that a write's failure is the system's own and not a later flush's.
     QSaveFile file(path);
     // Space the file system only promised (delayed allocation, network file systems) is claimed
@@ -434,9 +438,11 @@ bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::
     // The header can only be written last (it holds the handle seed), so the rest waits in a
     // scratch file beside the target until the header is known, its lines already ended as the
     // file's are: the drawing's size is then known, and it goes on from there a piece at a time.
+    std::optional<FileReleasedLater> scratch;
     QTemporaryFile body(path + QStringLiteral(".body.XXXXXX"));
     if (!body.open())
         return fail(body);
+    scratch.emplace(body.fileName());
     LineEndsDevice ended(body);
     dxfwrite::Writer writer(db, crLf ? static_cast<QIODevice*>(&ended) : &body);
     writer.run();
