@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -63,6 +64,35 @@ QRectF around(double x, double y)
 }
 
 const QColor kRed(255, 0, 0);
+
+// The tables and blocks of a drawing whose arrowheads' blocks are named as CAD programs name them
+// (_DOT of handle 40, _OBLIQUE of 41), with a block TAG (42) of a circle in the colour of its
+// reference about (0, 0) and an attribute (43) "WWWWWW" 5 high from (0, 0).
+std::pair<QByteArray, QByteArray> arrowBlocks()
+{
+    QByteArray tables = "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n5\n";
+    QByteArray blocks;
+    for (const auto& [handle, name] :
+         {std::pair{"1F", "*Model_Space"}, {"1B", "*Paper_Space"}, {"40", "_DOT"}, {"41", "_OBLIQUE"}, {"42", "TAG"}}) {
+        tables += QByteArray("  0\nBLOCK_RECORD\n  5\n") + handle + "\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n" + name + "\n";
+        blocks += QByteArray("  0\nBLOCK\n  8\n0\n  2\n") + name + "\n 70\n" + (name == QByteArray("TAG") ? "2" : "0")
+                + "\n 10\n0.0\n 20\n0.0\n  3\n" + name + "\n";
+        if (name == QByteArray("TAG"))
+            blocks += "  0\nCIRCLE\n  8\n0\n 62\n0\n 10\n0.0\n 20\n0.0\n 40\n3.0\n"
+                      "  0\nATTDEF\n  5\n43\n  8\n0\n 10\n0.0\n 20\n0.0\n 40\n5.0\n  1\nWWWWWW\n  3\nNumber\n  2\nNUM\n 70\n0\n";
+        blocks += "  0\nENDBLK\n  8\n0\n";
+    }
+    tables += "  0\nENDTAB\n  0\nTABLE\n  2\nAPPID\n  5\n2\n 70\n1\n  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n"
+              "100\nAcDbRegAppTableRecord\n  2\nACAD\n 70\n0\n  0\nENDTAB\n";
+    return {tables, blocks};
+}
+
+// A colour as a multileader writes it: kind 0xC2 red, green and blue, 0xC3 an index, 0xC1 by
+// block, 0xC0 by layer.
+QByteArray rawColor(std::uint32_t kind, std::uint32_t value)
+{
+    return QByteArray::number(std::int32_t(kind << 24 | value));
+}
 
 } // namespace
 
@@ -174,15 +204,7 @@ TEST(DetailsDrawn, TheViewsExtentsHoldTextsReachingPastTheGeometry)
 
 TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
 {
-    // The arrowheads' blocks, as CAD programs name them.
-    QByteArray tables = "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n4\n";
-    QByteArray blocks;
-    for (const auto& [handle, name] : {std::pair{"1F", "*Model_Space"}, {"1B", "*Paper_Space"}, {"40", "_DOT"}, {"41", "_OBLIQUE"}}) {
-        tables += QByteArray("  0\nBLOCK_RECORD\n  5\n") + handle + "\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n" + name + "\n";
-        blocks += QByteArray("  0\nBLOCK\n  8\n0\n  2\n") + name + "\n 70\n0\n 10\n0.0\n 20\n0.0\n  3\n" + name + "\n  0\nENDBLK\n  8\n0\n";
-    }
-    tables += "  0\nENDTAB\n  0\nTABLE\n  2\nAPPID\n  5\n2\n 70\n1\n  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n"
-              "100\nAcDbRegAppTableRecord\n  2\nACAD\n 70\n0\n  0\nENDTAB\n";
+    const auto [tables, blocks] = arrowBlocks();
     // From (50, 50) to (90, 50); its own settings: an arrowhead of 12, the block given.
     const auto leader = [](const QByteArray& arrow) {
         return "  0\nLEADER\n  5\n50\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbLeader\n  3\nStandard\n 71\n1\n 72\n0\n 73\n3\n"
@@ -225,4 +247,88 @@ TEST(DetailsDrawn, AnMTextParagraphAlignsItsLinesInTheBoxAndCaretCodesBreakLines
     EXPECT_TRUE(anyInk(image, row(2, 10, 16), kRed)) << "the left-aligned line at the left";
     EXPECT_FALSE(anyInk(image, row(2, 24, 60))) << "\"^J\" is no text of the line";
     EXPECT_TRUE(anyInk(image, row(3, 10, 16), kRed)) << "the line \"^J\" starts";
+}
+
+namespace {
+
+// A multileader of the colour 3 (green) with one leader from (20, 50) to (40, 50), its dogleg on to
+// (48, 50), an arrowhead of 8, its own groups after its context (`own`) and its content: a text
+// "HH" 5 high whose top left is at (50, 52) in the colour given, or the block TAG at (60, 50).
+QByteArray multileader(const QByteArray& own, const QByteArray& textColor, bool block = false,
+                       const QByteArray& lineGroups = {})
+{
+    const QByteArray content = block ? QByteArray("290\n0\n296\n1\n341\n42\n 15\n60.0\n 25\n50.0\n 35\n0.0\n 16\n1.0\n 26\n1.0\n"
+                                                  " 36\n1.0\n 46\n0.0\n 93\n") + rawColor(0xC3, 1) + "\n"
+                                     : "290\n1\n304\nHH\n 12\n50.0\n 22\n52.0\n 32\n0.0\n 42\n0.0\n 43\n0.0\n 90\n" + textColor
+                                           + "\n171\n1\n296\n0\n";
+    return "  0\nMULTILEADER\n  5\n60\n100\nAcDbEntity\n  8\n0\n 62\n3\n100\nAcDbMLeader\n270\n2\n300\nCONTEXT_DATA{\n"
+           " 40\n1.0\n 10\n48.0\n 20\n50.0\n 30\n0.0\n 41\n5.0\n140\n8.0\n145\n2.0\n"
+         + content
+         + "302\nLEADER{\n290\n1\n291\n1\n 10\n40.0\n 20\n50.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n 90\n0\n 40\n8.0\n"
+           "304\nLEADER_LINE{\n 10\n20.0\n 20\n50.0\n 30\n0.0\n" + lineGroups + "305\n}\n271\n0\n303\n}\n301\n}\n" + own;
+}
+
+} // namespace
+
+TEST(DetailsDrawn, AMultileaderDrawsItsLeadersAndTextInTheirOwnColours)
+{
+    const auto [tables, blocks] = arrowBlocks();
+    const QColor green(0, 255, 0), blue(0, 0, 255), black(0, 0, 0);
+    // Its leaders' colour (overridden: bit 2 of 90), the text's; by block they take the
+    // multileader's green, by layer the layer's (layer 0 is drawn in the foreground's black).
+    struct Case {
+        QByteArray leader, text;
+        QColor leaderInk, textInk;
+    };
+    for (const Case& c : {Case{rawColor(0xC2, 0xFF0000), rawColor(0xC3, 5), kRed, blue},
+                          Case{rawColor(0xC3, 5), rawColor(0xC2, 0xFF0000), blue, kRed},
+                          Case{rawColor(0xC1, 0), rawColor(0xC1, 0), green, green},
+                          Case{rawColor(0xC0, 0), rawColor(0xC3, 1), black, kRed}}) {
+        SCOPED_TRACE(c.leader.toStdString());
+        const QImage image = drawn({}, multileader(" 90\n2\n170\n1\n 91\n" + c.leader + "\n172\n2\n", c.text), tables, blocks);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(anyInk(image, around(30, 50), c.leaderInk)) << "the leader's line";
+        EXPECT_TRUE(anyInk(image, around(22, 50), c.leaderInk)) << "its arrowhead";
+        EXPECT_TRUE(anyInk(image, around(44, 50), c.leaderInk)) << "its dogleg";
+        EXPECT_TRUE(anyInk(image, QRectF(50, 47, 8, 5), c.textInk)) << "its text";
+        if (c.textInk != c.leaderInk)
+            EXPECT_FALSE(anyInk(image, QRectF(50, 47, 8, 5), c.leaderInk)) << "its text not in the leader's colour";
+    }
+}
+
+TEST(DetailsDrawn, AMultileaderDrawsTheArrowheadItsOwnSettingsGive)
+{
+    const auto [tables, blocks] = arrowBlocks();
+    struct Case {
+        const char* what;
+        QByteArray own, line;
+        bool closed, dot, stroke;
+    };
+    // The multileader's own (342), else none (the closed filled one); a leader line's own (94 its
+    // index, 345 the block) before the multileader's.
+    for (const Case& c : {Case{"its own closed filled", {}, {}, true, false, false},
+                          Case{"its own dot", "342\n40\n", {}, false, true, false},
+                          Case{"its own oblique stroke", "342\n41\n", {}, false, false, true},
+                          Case{"the line's own dot", "342\n41\n 94\n0\n345\n40\n", " 91\n0\n", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        const QImage image = drawn({}, multileader(" 90\n256\n170\n1\n" + c.own, rawColor(0xC1, 0), false, c.line), tables, blocks);
+        ASSERT_FALSE(image.isNull());
+        const QColor green(0, 255, 0);
+        EXPECT_TRUE(anyInk(image, around(30, 50), green)) << "the leader's line";
+        EXPECT_EQ(anyInk(image, around(26, 50.6), green), c.closed) << "a closed arrowhead 8 long";
+        EXPECT_EQ(anyInk(image, around(20, 51.5), green), c.dot) << "a dot about its tip";
+        EXPECT_EQ(anyInk(image, around(22.5, 52.5), green), c.stroke) << "a stroke across its tip";
+    }
+}
+
+TEST(DetailsDrawn, ABlockMultileaderShowsTheAttributeValuesItHolds)
+{
+    // The block TAG: a circle by block (the content's red) and the attribute NUM, whose
+    // definition's value is "WWWWWW"; the multileader holds "I".
+    const auto [tables, blocks] = arrowBlocks();
+    const QImage image = drawn({}, multileader("170\n1\n172\n1\n330\n43\n177\n1\n 44\n0.0\n302\nI\n", {}, true), tables, blocks);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(anyInk(image, around(63, 50), kRed)) << "the block's circle in the content's colour";
+    EXPECT_TRUE(anyInk(image, QRectF(60, 50.5, 2, 4))) << "the value held";
+    EXPECT_FALSE(anyInk(image, QRectF(64, 51, 20, 4))) << "no default value beside it";
 }

@@ -942,11 +942,32 @@ private:
             m_p.drawRect(QRectF(c - QPointF(h, h), c + QPointF(h, h)));
     }
 
+    // A colour as a multileader writes it (see NcDbForeignOutline): by block the entity's own.
+    QColor rawColor(std::int32_t raw, const QColor& own, const NamedLayer* layer, const Context& ctx)
+    {
+        const std::uint32_t bits = std::uint32_t(raw);
+        QColor color = own;
+        switch (bits >> 24) {
+        case 0xC0: color = layer ? layer->look.color : m_fg; break;
+        case 0xC2: color = QColor((bits >> 16) & 0xFF, (bits >> 8) & 0xFF, bits & 0xFF); break;
+        case 0xC3: {
+            NcCmColor c;
+            c.setColorIndex(int(bits & 0xFF));
+            color = colorOf(c);
+            break;
+        }
+        default: break;
+        }
+        return ctx.highlighted ? color : readable(color);
+    }
+
     // Lines, filled areas, rays and construction lines across the whole view, a multileader's text
-    // or block (drawn as a reference of it draws it).
+    // or block (drawn as a reference of it draws it, with the values its attributes have in the
+    // multileader), each in its colour.
     void foreignOutlineDrawn(const Context& ctx, const NcDbForeignOutline& outline, const QColor& color,
                              const NamedLayer* layer)
     {
+        pen(rawColor(outline.lineColor, color, layer, ctx));
         for (const auto& line : outline.lines) {
             QPolygonF drawn;
             for (const NcGePoint3d& p : line)
@@ -992,6 +1013,7 @@ private:
             m.setWidth(t.width);
             m.setRotation(t.rotation);
             m.setAttachment(NcDbMText::AttachmentPoint(t.attachment >= 1 && t.attachment <= 9 ? t.attachment : 1));
+            pen(rawColor(t.color, color, layer, ctx));
             mtext(ctx, &m);
         }
         for (const auto& b : outline.blocks) {
@@ -1002,8 +1024,20 @@ private:
             NcDbBlockReference ref(b.at, NcDbObjectId(b.handle));
             ref.setScaleFactors(NcGeScale3d(b.scale[0], b.scale[1], b.scale[2]));
             ref.setRotation(b.rotation);
-            blockReference(ctx, &ref, color, layer);
-            pen(color);
+            const QColor blockColor = rawColor(b.color, color, layer, ctx);
+            blockReference(ctx, &ref, blockColor, layer);
+            pen(blockColor);
+            for (const auto& [definition, value] : b.attributes) {
+                NcDbAttributeDefinition* def = nullptr;
+                if (ncdbOpenNcDbObject(def, NcDbObjectId(definition), NcDb::kForRead) != Nc::eOk)
+                    continue;
+                NcDbAttribute att;
+                att.setAttributeFromBlock(def, ref.blockTransform());
+                def->close();
+                att.setTextString(value.c_str());
+                if (!att.isInvisible())
+                    textEntity(ctx, &att);
+            }
         }
         pen(color);
     }
