@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -331,4 +332,57 @@ TEST(DetailsDrawn, ABlockMultileaderShowsTheAttributeValuesItHolds)
     EXPECT_TRUE(anyInk(image, around(63, 50), kRed)) << "the block's circle in the content's colour";
     EXPECT_TRUE(anyInk(image, QRectF(60, 50.5, 2, 4))) << "the value held";
     EXPECT_FALSE(anyInk(image, QRectF(64, 51, 20, 4))) << "no default value beside it";
+}
+
+TEST(DetailsDrawn, AMultiLineAttributeShowsAllItsLines)
+{
+    // An attribute of the block TAG whose text embeds a multi-line text of three lines 5 high,
+    // its top left at (10, 80); its own groups (a single line, "71 2": of several lines) first.
+    const auto [tables, blocks] = arrowBlocks();
+    const QByteArray entities = "  0\nINSERT\n  8\n0\n  2\nTAG\n 10\n10.0\n 20\n0.0\n 66\n1\n"
+                                "  0\nATTRIB\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbText\n 10\n10.0\n 20\n80.0\n 30\n0.0\n"
+                                " 40\n5.0\n  1\nAA\n100\nAcDbAttribute\n  2\nNUM\n 70\n0\n 74\n3\n 71\n2\n 72\n0\n 11\n10.0\n 21\n80.0\n 31\n0.0\n"
+                                "101\nEmbedded Object\n 10\n10.0\n 20\n80.0\n 30\n0.0\n 40\n5.0\n 41\n60.0\n 46\n0.0\n 71\n1\n 72\n5\n"
+                                "  1\nAA\\PBB\\PCC\n  0\nSEQEND\n  8\n0\n";
+    const QImage image = drawn({}, entities, tables, blocks);
+    ASSERT_FALSE(image.isNull());
+    const double step = 5 * 1.667;
+    for (int line = 0; line < 3; ++line)
+        EXPECT_TRUE(anyInk(image, QRectF(10, 75.5 - step * line, 8, 4), kRed)) << "line " << line + 1;
+    EXPECT_FALSE(anyInk(image, QRectF(0, 55, 9.5, 30))) << "nothing mirrored before its position";
+    EXPECT_FALSE(anyInk(image, QRectF(30, 55, 60, 30))) << "nothing stretched past its lines";
+}
+
+TEST(DetailsDrawn, AnMTextFlowsIntoItsColumnsAndSpacesItsLinesAsItSays)
+{
+    // Lines 5 high from the top left at (10, 100): "A", "B", "C", "D" (4 wide each), 8.335 apart.
+    struct Case {
+        const char* what;
+        QByteArray contents, own, embedded;
+        std::vector<QPointF> inked, bare;   // the lower left corners of 4 by 4 boxes
+    };
+    const double step = 5 * 1.667;
+    const auto at = [&](double x, int line) { return QPointF(x, 95.5 - step * line); };
+    const QByteArray columns = "101\nEmbedded Object\n 70\n1\n 10\n1.0\n 20\n0.0\n 30\n0.0\n 11\n10.0\n 21\n100.0\n 31\n0.0\n 40\n30.0\n";
+    for (const Case& c : {
+             Case{"dynamic columns of 15 and 40: the third line starts the second column, 40 to the right",
+                  "A\\PB\\PC\\PD", {}, columns + " 41\n0.0\n 71\n2\n 72\n2\n 44\n30.0\n 45\n10.0\n 73\n0\n 74\n0\n 46\n15.0\n 46\n40.0\n",
+                  {at(10, 0), at(10, 1), at(50, 0), at(50, 1)}, {at(10, 2), at(10, 3), at(50, 2)}},
+             Case{"static columns 50 high: a column break starts the second",
+                  "A\\PB\\NC\\PD", {}, columns + " 41\n50.0\n 71\n1\n 72\n2\n 44\n30.0\n 45\n10.0\n 73\n0\n 74\n0\n",
+                  {at(10, 0), at(10, 1), at(50, 0), at(50, 1)}, {at(10, 2), at(10, 3)}},
+             Case{"no columns: one under the other", "A\\PB\\PC\\PD", {}, {},
+                  {at(10, 0), at(10, 1), at(10, 2), at(10, 3)}, {at(50, 0)}},
+             Case{"lines twice as far apart", "A\\PB\\PC", " 73\n1\n 44\n2.0\n", {},
+                  {at(10, 0), at(10, 2), at(10, 4)}, {at(10, 1), at(10, 3)}},
+         }) {
+        SCOPED_TRACE(c.what);
+        const QImage image = drawn({}, "  0\nMTEXT\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbMText\n 10\n10.0\n 20\n100.0\n 30\n0.0\n"
+                                       " 40\n5.0\n 41\n30.0\n 71\n1\n  1\n" + c.contents + "\n" + c.own + c.embedded);
+        ASSERT_FALSE(image.isNull());
+        for (const QPointF& p : c.inked)
+            EXPECT_TRUE(anyInk(image, QRectF(p, QSizeF(4, 4)), kRed)) << "a line at " << p.x() << ", " << p.y();
+        for (const QPointF& p : c.bare)
+            EXPECT_FALSE(anyInk(image, QRectF(p, QSizeF(4, 4)))) << "no line at " << p.x() << ", " << p.y();
+    }
 }

@@ -8,6 +8,7 @@
 #include "NcDbForeign.h"
 #include "NcDbForeignOutline.h"
 #include "NcDbHatch.h"
+#include "NcDbKeptTextLayout.h"
 #include "NcDbSortentsTable.h"
 #include "NcDbTable.h"
 #include "NcDbSymbolTable.h"
@@ -17,6 +18,7 @@
 #include "DrawnBoxes.h"
 #include "HatchLines.h"
 #include "LinetypeDashes.h"
+#include "MTextFlow.h"
 #include "PolylineWidths.h"
 #include "SpaceIndex.h"
 #include "TextCodes.h"
@@ -1050,6 +1052,8 @@ private:
         if (att->isMTextAttribute()) {
             std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
             mtext(ctx, m.get());
+        } else if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(att)) {
+            mtext(ctx, embedded.get());   // of several lines, as read
         } else {
             textEntity(ctx, att);
         }
@@ -1277,11 +1281,19 @@ private:
             m_textCut = m_textCut || t->textString().size() > std::size_t(DrawingRenderer::TextLimit);
             return;
         }
-        // Its mirror flags, kept as read (rare: looked up only for a text that keeps groups).
+        // Its mirror flags, kept as read (rare: looked up only for a text that keeps groups):
+        // the text's, not an attribute's own 71 (whether it is of several lines) nor its
+        // embedded text's.
         int mirror = 0;
-        for (const NcDbForeignPair& p : ncdbKeptGroups(t))
-            if (p.code == 71 && p.kind == NcDbForeignPair::Value)
+        bool attributePart = false;
+        for (const NcDbForeignPair& p : ncdbKeptGroups(t)) {
+            if (p.code == 101)
+                break;
+            if (p.code == 100 && p.kind == NcDbForeignPair::Text)
+                attributePart = p.text == L"AcDbAttribute" || p.text == L"AcDbAttributeDefinition";
+            else if (p.code == 71 && p.kind == NcDbForeignPair::Value && !attributePart)
                 mirror = std::atoi(p.value.c_str());
+        }
         // An aligned or fitted text spans from its position to its alignment point.
         const int h = t->horizontalMode();
         if ((h == NcDb::kTextAlign || h == NcDb::kTextFit) && !t->isDefaultAlignment()) {
@@ -1322,28 +1334,31 @@ private:
                 return std::max(fm.horizontalAdvance(run.text), fm.horizontalAdvance(run.below)) * k * kStackedShare;
             return fm.horizontalAdvance(run.text) * k;
         };
-        const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown(m->contents()), h), m->width(), h, widthOf);
+        // Each line's baseline 1.667 of its height (times the text's spacing) below the one
+        // before, the first its height below the top; a text of columns flows into the next
+        // column where one is full or at a column break.
+        MTextFlow flow = mtextFlowOf(m);
+        const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown(m->contents()), h, &flow.columnStarts),
+                                                         flow.width, h, widthOf);
+        const std::vector<MTextPlace> places = mtextPlaces(lines, flow);
         const int a = m->attachment();
         // Horizontal: left, centre, right by column; vertical: top, middle, bottom by row.
         const int column = a <= 9 ? (a - 1) % 3 : 0;
         const int row = a <= 9 ? (a - 1) / 3 : (a == 16 || a == 20 || a == 24 ? 0 : a == 15 || a == 19 || a == 23 ? 1 : 2);
-        // Each line's baseline 1.667 of its height below the one before; the first its height
-        // below the top.
         double total = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            total += i == 0 ? lines[i].height : lines[i].height * 1.667;
+        for (const MTextPlace& place : places)
+            total = std::max(total, place.depth);
         const double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
         const double r = m->rotation();
         const NcGeVector3d across(std::cos(r), std::sin(r), 0), up(-std::sin(r), std::cos(r), 0);
         const QColor base = m_pen.color();
-        double box = m->width() > 0 ? m->width() : 0;
+        double box = flow.width > 0 ? flow.width : 0;
         if (!(box > 0))
             for (const MTextLine& line : lines)
                 box = std::max(box, line.indent + line.width);
-        double baseline = top;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const MTextLine& line = lines[i];
-            baseline -= i == 0 ? line.height : line.height * 1.667;
+            const double baseline = top - places[i].depth;
             // A paragraph aligned of its own ("\pqc;") places its lines in the text's box (its
             // width, or its widest line's), the box where the attachment puts it.
             double x = line.indent + (column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width);
@@ -1351,6 +1366,7 @@ private:
                 const double boxLeft = column == 0 ? 0 : column == 1 ? -box / 2 : -box;
                 x = boxLeft + (line.align == 0 ? line.indent : line.align == 1 ? (box - line.width) / 2 : box - line.width);
             }
+            x += places[i].column * flow.columnStep;
             for (const MTextPiece& piece : line.pieces) {
                 const MTextRun& run = piece.run;
                 pen(runColor(run, base));

@@ -1,0 +1,117 @@
+// A text's layout kept as read: a multi-line attribute's embedded text, a multi-line text's line
+// spacing and columns.
+
+#include "NcDbKeptTextLayout.h"
+
+#include "ForeignGroups.h"
+#include "NcDbForeignOutline.h"
+#include "NcDbTexts.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace foreigngroups;
+
+namespace {
+
+// The groups after the embedded object's "101" (up to the end of what the text keeps).
+std::vector<NcDbForeignPair> embeddedGroups(const NcDbObject* object)
+{
+    std::vector<NcDbForeignPair> kept = ncdbKeptGroups(object);
+    const auto start = std::find_if(kept.begin(), kept.end(), [](const NcDbForeignPair& p) { return p.code == 101; });
+    if (start == kept.end())
+        return {};
+    return std::vector<NcDbForeignPair>(start + 1, kept.end());
+}
+
+bool isValue(const NcDbForeignPair& p, double* v)
+{
+    if (p.kind != NcDbForeignPair::Value)
+        return false;
+    bool ok = false;
+    *v = valueOf(p, &ok);
+    return ok && std::isfinite(*v);
+}
+
+} // namespace
+
+std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text)
+{
+    const std::vector<NcDbForeignPair> groups = embeddedGroups(text);
+    std::wstring contents;
+    bool any = false;
+    NcGePoint3d at;
+    NcGeVector3d direction;
+    double height = 0, width = 0;
+    long long attachment = 1;
+    for (const NcDbForeignPair& p : groups) {
+        double v = 0;
+        if ((p.code == 1 || p.code == 3) && p.kind == NcDbForeignPair::Text) {
+            contents += p.text;
+            any = true;
+        } else if (isValue(p, &v)) {
+            switch (p.code) {
+            case 10: at.x = v; break;
+            case 20: at.y = v; break;
+            case 30: at.z = v; break;
+            case 11: direction.x = v; break;
+            case 21: direction.y = v; break;
+            case 40: height = v; break;
+            case 41: width = v; break;
+            case 71: attachment = (long long)v; break;
+            default: break;
+            }
+        }
+    }
+    if (!any)
+        return nullptr;
+    auto m = std::make_unique<NcDbMText>();
+    m->setContents(QString::fromStdWString(contents).replace(QLatin1String("\\P"), QLatin1String("\n")).toStdWString().c_str());
+    m->setLocation(at);
+    m->setTextHeight(height > 0 ? height : text->height());
+    m->setWidth(width > 0 ? width : 0);
+    m->setAttachment(NcDbMText::AttachmentPoint(attachment >= 1 && attachment <= 9 ? attachment : 1));
+    m->setRotation(direction.x != 0 || direction.y != 0 ? std::atan2(direction.y, direction.x) : text->rotation());
+    return m;
+}
+
+NcDbMTextSpacing ncdbMTextSpacing(const NcDbMText* mtext)
+{
+    NcDbMTextSpacing spacing;
+    for (const NcDbForeignPair& p : ncdbKeptGroups(mtext)) {
+        if (p.code == 101)
+            break;
+        double v = 0;
+        if (p.code == 44 && isValue(p, &v) && v >= 0.25 && v <= 4)
+            spacing.factor = v;
+        else if (p.code == 73 && isValue(p, &v))
+            spacing.exact = v == 2;
+    }
+    return spacing;
+}
+
+NcDbMTextColumns ncdbMTextColumns(const NcDbMText* mtext)
+{
+    NcDbMTextColumns columns;
+    double definedHeight = 0;
+    for (const NcDbForeignPair& p : embeddedGroups(mtext)) {
+        double v = 0;
+        if (!isValue(p, &v))
+            continue;
+        switch (p.code) {
+        case 41: definedHeight = v; break;
+        case 71: columns.type = v == 1 || v == 2 ? int(v) : 0; break;
+        case 72: columns.count = v >= 0 && v < 1000 ? int(v) : 0; break;
+        case 44: columns.width = v; break;
+        case 45: columns.gutter = v; break;
+        case 46: if (v > 0) columns.heights.push_back(v); break;
+        default: break;
+        }
+    }
+    columns.height = definedHeight;
+    if (!(columns.width > 0) || columns.gutter < 0)
+        columns.type = 0;
+    return columns;
+}
