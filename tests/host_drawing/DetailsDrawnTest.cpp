@@ -371,6 +371,12 @@ TEST(DetailsDrawn, AnMTextFlowsIntoItsColumnsAndSpacesItsLinesAsItSays)
              Case{"static columns 50 high: a column break starts the second",
                   "A\\PB\\NC\\PD", {}, columns + " 41\n50.0\n 71\n1\n 72\n2\n 44\n30.0\n 45\n10.0\n 73\n0\n 74\n0\n",
                   {at(10, 0), at(10, 1), at(50, 0), at(50, 1)}, {at(10, 2), at(10, 3)}},
+             Case{"dynamic columns of 15 and 40 as files before R2018 give them, in extended data",
+                  "A\\PB\\PC\\PD", {},
+                  "1001\nACAD\n1000\nACAD_MTEXT_COLUMN_INFO_BEGIN\n1070\n75\n1070\n2\n1070\n79\n1070\n0\n1070\n76\n1070\n2\n"
+                  "1070\n78\n1070\n0\n1070\n48\n1040\n30.0\n1070\n49\n1040\n10.0\n1070\n50\n1070\n2\n1040\n15.0\n1040\n40.0\n"
+                  "1000\nACAD_MTEXT_COLUMN_INFO_END\n",
+                  {at(10, 0), at(10, 1), at(50, 0), at(50, 1)}, {at(10, 2), at(10, 3), at(50, 2)}},
              Case{"no columns: one under the other", "A\\PB\\PC\\PD", {}, {},
                   {at(10, 0), at(10, 1), at(10, 2), at(10, 3)}, {at(50, 0)}},
              Case{"lines twice as far apart", "A\\PB\\PC", " 73\n1\n 44\n2.0\n", {},

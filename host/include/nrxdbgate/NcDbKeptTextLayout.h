@@ -22,7 +22,8 @@ struct NcDbMTextSpacing {
 };
 NcDbMTextSpacing ncdbMTextSpacing(const NcDbMText* mtext);
 
-// A multi-line text's columns, as its embedded object gives them: none (0), static (1) or dynamic
+// A multi-line text's columns, as its embedded object (files of R2018) or its extended data (files
+// before) give them: none (0), static (1) or dynamic
 // (2); their count, width and the gap between them; the height of all (`height`) or of each
 // (`heights`, a dynamic text's set by hand).
 struct NcDbMTextColumns {

@@ -5,6 +5,7 @@
 
 #include "ForeignGroups.h"
 #include "NcDbForeignOutline.h"
+#include "NcDbObject.h"
 #include "NcDbTexts.h"
 
 #include <QString>
@@ -92,11 +93,70 @@ NcDbMTextSpacing ncdbMTextSpacing(const NcDbMText* mtext)
     return spacing;
 }
 
-NcDbMTextColumns ncdbMTextColumns(const NcDbMText* mtext)
+namespace {
+
+// The columns as files before R2018 give them, in the text's extended data of "ACAD": between
+// "ACAD_MTEXT_COLUMN_INFO_BEGIN" and its end each property as its code (1070) then its value, the
+// heights' count (50) followed by the heights; the height of all after
+// "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN" (46).
+NcDbMTextColumns columnsOfExtendedData(const NcDbMText* mtext)
 {
     NcDbMTextColumns columns;
+    const NcDbObject::XDataList list = mtext->xDataItems();
+    const std::vector<NcDbObject::XDataItem>& items = list.items();
+    bool acad = false;
+    std::wstring part;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const NcDbObject::XDataItem& item = items[i];
+        if (item.code == 1001) {
+            acad = item.text == L"ACAD";
+            part.clear();
+            continue;
+        }
+        if (!acad)
+            continue;
+        if (item.code == 1000) {
+            part = item.text;
+            continue;
+        }
+        if (item.code != 1070 || i + 1 >= items.size())
+            continue;
+        const NcDbObject::XDataItem& value = items[++i];
+        const double v = value.code == 1070 ? double(value.integer) : value.values[0];
+        if (part == L"ACAD_MTEXT_COLUMN_INFO_BEGIN") {
+            switch (item.integer) {
+            case 75: columns.type = v == 1 || v == 2 ? int(v) : 0; break;
+            case 76: columns.count = v >= 0 && v < 1000 ? int(v) : 0; break;
+            case 48: columns.width = v; break;
+            case 49: columns.gutter = v; break;
+            case 50:
+                for (long long k = 0; k < (long long)v && i + 1 < items.size() && items[i + 1].code == 1040; ++k)
+                    if (items[++i].values[0] > 0)
+                        columns.heights.push_back(items[i].values[0]);
+                break;
+            default: break;
+            }
+        } else if (part == L"ACAD_MTEXT_DEFINED_HEIGHT_BEGIN" && item.integer == 46) {
+            columns.height = v;
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+NcDbMTextColumns ncdbMTextColumns(const NcDbMText* mtext)
+{
+    const std::vector<NcDbForeignPair> embedded = embeddedGroups(mtext);
+    if (embedded.empty()) {
+        NcDbMTextColumns columns = columnsOfExtendedData(mtext);
+        if (!(columns.width > 0) || columns.gutter < 0 || !std::isfinite(columns.width + columns.gutter + columns.height))
+            columns.type = 0;
+        return columns;
+    }
+    NcDbMTextColumns columns;
     double definedHeight = 0;
-    for (const NcDbForeignPair& p : embeddedGroups(mtext)) {
+    for (const NcDbForeignPair& p : embedded) {
         double v = 0;
         if (!isValue(p, &v))
             continue;
