@@ -392,3 +392,49 @@ TEST(DetailsDrawn, AnMTextFlowsIntoItsColumnsAndSpacesItsLinesAsItSays)
             EXPECT_FALSE(anyInk(image, QRectF(p, QSizeF(4, 4)))) << "no line at " << p.x() << ", " << p.y();
     }
 }
+
+TEST(DetailsDrawn, AGradientHatchIsDrawnAsTheGradientItNames)
+{
+    // A square from (0, 0) to (60, 60) filled with a gradient from red (the first colour) to blue.
+    const auto hatch = [](const QByteArray& name, double angle, const QByteArray& colours) {
+        return "  0\nHATCH\n100\nAcDbEntity\n  8\n0\n 62\n7\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n"
+               "230\n1.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n3\n 72\n0\n 73\n1\n 93\n4\n 10\n0.0\n 20\n0.0\n 10\n60.0\n 20\n0.0\n"
+               " 10\n60.0\n 20\n60.0\n 10\n0.0\n 20\n60.0\n 97\n0\n 75\n0\n 76\n1\n 98\n0\n450\n1\n451\n0\n460\n"
+             + QByteArray::number(angle, 'f', 6) + "\n461\n0.0\n" + colours + "470\n" + name + "\n";
+    };
+    const QByteArray twoColours = "452\n0\n462\n0.0\n453\n2\n463\n0.0\n421\n16711680\n463\n1.0\n421\n255\n";
+    const auto colourAt = [](const QImage& image, double x, double y) {
+        return image.pixelColor(QTransform(5, 0, 0, -5, 20, 580).map(QPointF(x, y)).toPoint());
+    };
+    const auto red = [](const QColor& c) { return c.red() > c.blue() + 120; };
+    const auto blue = [](const QColor& c) { return c.blue() > c.red() + 120; };
+    struct Case {
+        QByteArray name;
+        double angle;
+        std::vector<QPointF> reds, blues;
+    };
+    for (const Case& c : {Case{"LINEAR", 0, {{2, 30}}, {{58, 30}}},
+                          Case{"LINEAR", M_PI / 2, {{30, 2}}, {{30, 58}}},
+                          Case{"CYLINDER", 0, {{2, 30}, {58, 30}}, {{30, 30}}},
+                          Case{"INVCYLINDER", 0, {{30, 30}}, {{2, 30}, {58, 30}}},
+                          Case{"SPHERICAL", 0, {{2, 2}, {58, 58}}, {{30, 30}}},
+                          Case{"INVSPHERICAL", 0, {{30, 30}}, {{2, 2}, {58, 58}}},
+                          Case{"HEMISPHERICAL", 0, {{2, 58}, {58, 58}}, {{30, 2}}},
+                          Case{"INVHEMISPHERICAL", 0, {{30, 2}}, {{2, 58}, {58, 58}}},
+                          Case{"CURVED", 0, {{30, 1}}, {{30, 58}}},
+                          Case{"INVCURVED", 0, {{30, 58}}, {{30, 1}}}}) {
+        SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(c.angle));
+        const QImage image = drawn({}, hatch(c.name, c.angle, twoColours));
+        ASSERT_FALSE(image.isNull());
+        for (const QPointF& p : c.reds)
+            EXPECT_TRUE(red(colourAt(image, p.x(), p.y()))) << "the first colour at " << p.x() << ", " << p.y();
+        for (const QPointF& p : c.blues)
+            EXPECT_TRUE(blue(colourAt(image, p.x(), p.y()))) << "the second colour at " << p.x() << ", " << p.y();
+    }
+    // One colour (green), its second a tint towards white.
+    const QImage image = drawn({}, hatch("LINEAR", 0, "452\n1\n462\n1.0\n453\n1\n463\n0.0\n421\n32768\n"));
+    ASSERT_FALSE(image.isNull());
+    const QColor left = colourAt(image, 2, 30), right = colourAt(image, 58, 30);
+    EXPECT_TRUE(left.green() > 100 && left.red() < 60) << "green at the left";
+    EXPECT_TRUE(right.red() > 200 && right.green() > 200 && right.blue() > 200) << "near white at the right";
+}

@@ -8,6 +8,7 @@
 #include "NcDbForeign.h"
 #include "NcDbForeignOutline.h"
 #include "NcDbHatch.h"
+#include "NcDbHatchGradient.h"
 #include "NcDbKeptTextLayout.h"
 #include "NcDbSortentsTable.h"
 #include "NcDbTable.h"
@@ -16,6 +17,7 @@
 #include "nrxhostgate/ncutprint.h"
 #include "BlockPictures.h"
 #include "DrawnBoxes.h"
+#include "GradientFill.h"
 #include "HatchLines.h"
 #include "LinetypeDashes.h"
 #include "MTextFlow.h"
@@ -1162,9 +1164,40 @@ private:
         }
         m_p.setPen(Qt::NoPen);
         m_p.setBrush(color);
+        if (!ctx.highlighted)
+            gradientOf(ctx, h, path);
         m_p.drawPath(path);
         m_p.setBrush(Qt::NoBrush);
         pen(color);
+    }
+
+    // A gradient fill, where the hatch is one, as the brush: laid out in the hatch's plane about
+    // the box of its area there.
+    void gradientOf(const Context& ctx, const NcDbHatch* h, const QPainterPath& path)
+    {
+        const NcDbHatchGradient g = ncdbHatchGradient(h);
+        if (!g.on)
+            return;
+        const QPointF o = map(ctx, h->toWorld(NcGePoint2d(0, 0)));
+        const QPointF x = map(ctx, h->toWorld(NcGePoint2d(1, 0))) - o, y = map(ctx, h->toWorld(NcGePoint2d(0, 1))) - o;
+        const QTransform toDevice(x.x(), x.y(), y.x(), y.y(), o.x(), o.y());
+        if (!toDevice.isInvertible())
+            return;
+        const auto colorOfGradient = [&](const NcDbHatchGradient::Color& c, const QColor& otherwise) {
+            if (c.rgb >= 0)
+                return QColor(int(c.rgb >> 16 & 0xFF), int(c.rgb >> 8 & 0xFF), int(c.rgb & 0xFF));
+            if (c.index < 0)
+                return otherwise;
+            NcCmColor index;
+            index.setColorIndex(c.index);
+            return colorOf(index);
+        };
+        const QColor first = colorOfGradient(g.colors[0], m_p.brush().color());
+        const QColor second = g.oneColor ? gradientTint(first, g.tint) : colorOfGradient(g.colors[1], Qt::white);
+        QBrush brush = gradientFill(QString::fromStdWString(g.name), g.angle, g.shift, first, second,
+                                    toDevice.inverted().map(path).boundingRect());
+        brush.setTransform(toDevice);
+        m_p.setBrush(brush);
     }
 
     // Filled cells, the grid of cells (merged ones as one) and their texts.
