@@ -20,9 +20,10 @@
 
 namespace {
 
-// The drawing of the entities given (with the header variables given) at 5 pixels a unit, (0, 0)
-// near the lower left corner; a null image where it does not open.
-QImage drawn(const QByteArray& header, const QByteArray& entities, const QByteArray& tables = {}, const QByteArray& blocks = {})
+// Reads the drawing of the entities given (with the header variables, tables and blocks given);
+// false where it does not open.
+bool readInto(NcDbDatabase& db, const QByteArray& header, const QByteArray& entities, const QByteArray& tables,
+              const QByteArray& blocks)
 {
     QByteArray text = "  0\nSECTION\n  2\nHEADER\n" + header + "  0\nENDSEC\n";
     if (!tables.isEmpty())
@@ -32,13 +33,22 @@ QImage drawn(const QByteArray& header, const QByteArray& entities, const QByteAr
     const QString path = dir.filePath(QStringLiteral("drawing.dxf"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return {};
+        return false;
     file.close();
-    NcDbDatabase db(false, true);
     if (db.readDwgFile(path.toStdWString().c_str()) != Nc::eOk) {
         ADD_FAILURE() << QString::fromStdWString(db.lastFileError()).toStdString();
-        return {};
+        return false;
     }
+    return true;
+}
+
+// The drawing of the entities given (with the header variables given) at 5 pixels a unit, (0, 0)
+// near the lower left corner; a null image where it does not open.
+QImage drawn(const QByteArray& header, const QByteArray& entities, const QByteArray& tables = {}, const QByteArray& blocks = {})
+{
+    NcDbDatabase db(false, true);
+    if (!readInto(db, header, entities, tables, blocks))
+        return {};
     QImage image(QSize(600, 600), QImage::Format_RGB32);
     image.fill(Qt::white);
     DrawingRenderer renderer(&db);
@@ -334,16 +344,26 @@ TEST(DetailsDrawn, ABlockMultileaderShowsTheAttributeValuesItHolds)
     EXPECT_FALSE(anyInk(image, QRectF(64, 51, 20, 4))) << "no default value beside it";
 }
 
+namespace {
+
+// A reference of the block TAG at (10, 120) with an attribute whose text embeds a multi-line text of three
+// lines 5 high, "AA", "BB" and "CC", its top left at (10, 80); its own groups (a single line,
+// "71 2": of several lines) first.
+QByteArray multiLineAttribute()
+{
+    return "  0\nINSERT\n  8\n0\n  2\nTAG\n 10\n10.0\n 20\n120.0\n 66\n1\n"
+           "  0\nATTRIB\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbText\n 10\n10.0\n 20\n80.0\n 30\n0.0\n"
+           " 40\n5.0\n  1\nAA\n100\nAcDbAttribute\n  2\nNUM\n 70\n0\n 74\n3\n 71\n2\n 72\n0\n 11\n10.0\n 21\n80.0\n 31\n0.0\n"
+           "101\nEmbedded Object\n 10\n10.0\n 20\n80.0\n 30\n0.0\n 40\n5.0\n 41\n60.0\n 46\n0.0\n 71\n1\n 72\n5\n"
+           "  1\nAA\\PBB\\PCC\n  0\nSEQEND\n  8\n0\n";
+}
+
+} // namespace
+
 TEST(DetailsDrawn, AMultiLineAttributeShowsAllItsLines)
 {
-    // An attribute of the block TAG whose text embeds a multi-line text of three lines 5 high,
-    // its top left at (10, 80); its own groups (a single line, "71 2": of several lines) first.
     const auto [tables, blocks] = arrowBlocks();
-    const QByteArray entities = "  0\nINSERT\n  8\n0\n  2\nTAG\n 10\n10.0\n 20\n0.0\n 66\n1\n"
-                                "  0\nATTRIB\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbText\n 10\n10.0\n 20\n80.0\n 30\n0.0\n"
-                                " 40\n5.0\n  1\nAA\n100\nAcDbAttribute\n  2\nNUM\n 70\n0\n 74\n3\n 71\n2\n 72\n0\n 11\n10.0\n 21\n80.0\n 31\n0.0\n"
-                                "101\nEmbedded Object\n 10\n10.0\n 20\n80.0\n 30\n0.0\n 40\n5.0\n 41\n60.0\n 46\n0.0\n 71\n1\n 72\n5\n"
-                                "  1\nAA\\PBB\\PCC\n  0\nSEQEND\n  8\n0\n";
+    const QByteArray entities = multiLineAttribute();
     const QImage image = drawn({}, entities, tables, blocks);
     ASSERT_FALSE(image.isNull());
     const double step = 5 * 1.667;
@@ -437,4 +457,29 @@ TEST(DetailsDrawn, AGradientHatchIsDrawnAsTheGradientItNames)
     const QColor left = colourAt(image, 2, 30), right = colourAt(image, 58, 30);
     EXPECT_TRUE(left.green() > 100 && left.red() < 60) << "green at the left";
     EXPECT_TRUE(right.red() > 200 && right.green() > 200 && right.blue() > 200) << "near white at the right";
+}
+
+TEST(DetailsDrawn, TheViewsExtentsHoldEveryLineAndColumnOfATextAndAMultileadersText)
+{
+    const auto [tables, blocks] = arrowBlocks();
+    struct Case {
+        const char* what;
+        QByteArray entities;
+        double minY, maxX;   // the extents reach below the one, past the other
+    };
+    for (const Case& c : {Case{"the attribute's third line, 5 high, its baseline 16.67 below the first's at 75", multiLineAttribute(), 60, 0},
+                          Case{"the multileader's text \"HH\" from (50, 52)", multileader(" 90\n0\n170\n1\n", rawColor(0xC1, 0)), 50, 55},
+                          Case{"the second of two columns 30 wide, 10 apart, from (10, 100)",
+                               "  0\nMTEXT\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n10.0\n 20\n100.0\n 30\n0.0\n 40\n5.0\n"
+                               " 41\n30.0\n 71\n1\n  1\nA\\NB\n101\nEmbedded Object\n 70\n1\n 41\n20.0\n 71\n1\n 72\n2\n 44\n30.0\n"
+                               " 45\n10.0\n 73\n0\n 74\n0\n",
+                               100, 79}}) {
+        SCOPED_TRACE(c.what);
+        NcDbDatabase db(false, true);
+        ASSERT_TRUE(readInto(db, {}, c.entities, tables, blocks));
+        const NcDbExtents extents = DrawingRenderer(&db).extents();
+        ASSERT_TRUE(extents.isValid());
+        EXPECT_LT(extents.minPoint().y, c.minY);
+        EXPECT_GT(extents.maxPoint().x, c.maxX);
+    }
 }

@@ -5,6 +5,7 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbHatch.h"
+#include "NcDbKeptTextLayout.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTable.h"
 #include "NcDbTexts.h"
@@ -283,6 +284,8 @@ DrawnBoxes::Reach DrawnBoxes::reachOf(const NcDbEntity* e, bool inSpace)
             const std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
             return mtextReach(m.get());
         }
+        if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(att))
+            return mtextReach(embedded.get());
         return textReach(att, inSpace);
     }
     // Shown through the attributes of each reference; one of the space itself shows its tag.
