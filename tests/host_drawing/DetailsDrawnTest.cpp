@@ -23,12 +23,15 @@ namespace {
 // Reads the drawing of the entities given (with the header variables, tables and blocks given);
 // false where it does not open.
 bool readInto(NcDbDatabase& db, const QByteArray& header, const QByteArray& entities, const QByteArray& tables,
-              const QByteArray& blocks)
+              const QByteArray& blocks, const QByteArray& objects = {})
 {
     QByteArray text = "  0\nSECTION\n  2\nHEADER\n" + header + "  0\nENDSEC\n";
     if (!tables.isEmpty())
         text += "  0\nSECTION\n  2\nTABLES\n" + tables + "  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n";
-    text += "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
+    text += "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n";
+    if (!objects.isEmpty())
+        text += "  0\nSECTION\n  2\nOBJECTS\n" + objects + "  0\nENDSEC\n";
+    text += "  0\nEOF\n";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("drawing.dxf"));
     QFile file(path);
@@ -44,10 +47,11 @@ bool readInto(NcDbDatabase& db, const QByteArray& header, const QByteArray& enti
 
 // The drawing of the entities given (with the header variables given) at 5 pixels a unit, (0, 0)
 // near the lower left corner; a null image where it does not open.
-QImage drawn(const QByteArray& header, const QByteArray& entities, const QByteArray& tables = {}, const QByteArray& blocks = {})
+QImage drawn(const QByteArray& header, const QByteArray& entities, const QByteArray& tables = {}, const QByteArray& blocks = {},
+             const QByteArray& objects = {})
 {
     NcDbDatabase db(false, true);
-    if (!readInto(db, header, entities, tables, blocks))
+    if (!readInto(db, header, entities, tables, blocks, objects))
         return {};
     QImage image(QSize(600, 600), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -304,6 +308,32 @@ TEST(DetailsDrawn, AMultileaderDrawsItsLeadersAndTextInTheirOwnColours)
         EXPECT_TRUE(anyInk(image, QRectF(50, 47, 8, 5), c.textInk)) << "its text";
         if (c.textInk != c.leaderInk)
             EXPECT_FALSE(anyInk(image, QRectF(50, 47, 8, 5), c.leaderInk)) << "its text not in the leader's colour";
+    }
+}
+
+TEST(DetailsDrawn, AMultileaderTakesFromItsStyleWhatItDoesNotOverride)
+{
+    // Its style (70): leaders red with dots. The multileader's own blue leaders and oblique
+    // strokes count only where it says it overrides them (bits 2 and 9 of 90).
+    const auto [tables, blocks] = arrowBlocks();
+    const QByteArray style = "  0\nMLEADERSTYLE\n  5\n70\n100\nAcDbMLeaderStyle\n173\n1\n 91\n" + rawColor(0xC2, 0xFF0000)
+                           + "\n341\n40\n 44\n8.0\n";
+    const QColor blue(0, 0, 255);
+    struct Case {
+        int overrides;
+        QColor ink;
+        bool dot;
+    };
+    for (const Case& c : {Case{0, kRed, true}, Case{2, blue, true}, Case{256, kRed, false}, Case{258, blue, false}}) {
+        SCOPED_TRACE(c.overrides);
+        const QImage image = drawn({}, multileader("340\n70\n 90\n" + QByteArray::number(c.overrides) + "\n170\n1\n 91\n"
+                                                       + rawColor(0xC3, 5) + "\n342\n41\n 42\n8.0\n172\n2\n",
+                                                   rawColor(0xC1, 0)),
+                                   tables, blocks, style);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(anyInk(image, around(30, 50), c.ink)) << "the leader's line";
+        EXPECT_EQ(anyInk(image, around(20, 51.5), c.ink), c.dot) << "the style's dot";
+        EXPECT_EQ(anyInk(image, around(22.5, 52.5), c.ink), !c.dot) << "its own oblique stroke";
     }
 }
 
