@@ -9,10 +9,13 @@
 
 class NcDbMText;
 class NcDbText;
+struct NcDbForeignPair;
 
 // The multi-line text an attribute or attribute definition embeds (after its "101"), placed in the
-// world as read; null where it embeds none.
+// world as read; null where it embeds none. `kept`: the groups the text keeps, where the caller
+// has them already.
 std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text);
+std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text, const std::vector<NcDbForeignPair>& kept);
 
 // A multi-line text's line spacing: its factor (44) of the normal spacing, 1.667 times the text's
 // height, and whether it is exactly that (style 2, 73) or at least that for a taller line (1).
@@ -20,7 +23,7 @@ struct NcDbMTextSpacing {
     double factor = 1;
     bool exact = false;
 };
-NcDbMTextSpacing ncdbMTextSpacing(const NcDbMText* mtext);
+NcDbMTextSpacing ncdbMTextSpacing(const std::vector<NcDbForeignPair>& kept);   // the groups the text keeps
 
 // A multi-line text's columns, as its embedded object (files of R2018) or its extended data (files
 // before) give them: none (0), static (1) or dynamic
@@ -33,3 +36,4 @@ struct NcDbMTextColumns {
     std::vector<double> heights;
 };
 NcDbMTextColumns ncdbMTextColumns(const NcDbMText* mtext);
+NcDbMTextColumns ncdbMTextColumns(const NcDbMText* mtext, const std::vector<NcDbForeignPair>& kept);

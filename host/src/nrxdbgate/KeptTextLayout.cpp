@@ -18,9 +18,8 @@ using namespace foreigngroups;
 namespace {
 
 // The groups after the embedded object's "101" (up to the end of what the text keeps).
-std::vector<NcDbForeignPair> embeddedGroups(const NcDbObject* object)
+std::vector<NcDbForeignPair> embeddedGroups(const std::vector<NcDbForeignPair>& kept)
 {
-    std::vector<NcDbForeignPair> kept = ncdbKeptGroups(object);
     const auto start = std::find_if(kept.begin(), kept.end(), [](const NcDbForeignPair& p) { return p.code == 101; });
     if (start == kept.end())
         return {};
@@ -40,7 +39,12 @@ bool isValue(const NcDbForeignPair& p, double* v)
 
 std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text)
 {
-    const std::vector<NcDbForeignPair> groups = embeddedGroups(text);
+    return ncdbEmbeddedMText(text, ncdbKeptGroups(text));
+}
+
+std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text, const std::vector<NcDbForeignPair>& kept)
+{
+    const std::vector<NcDbForeignPair> groups = embeddedGroups(kept);
     std::wstring contents;
     bool any = false;
     NcGePoint3d at;
@@ -78,10 +82,10 @@ std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text)
     return m;
 }
 
-NcDbMTextSpacing ncdbMTextSpacing(const NcDbMText* mtext)
+NcDbMTextSpacing ncdbMTextSpacing(const std::vector<NcDbForeignPair>& kept)
 {
     NcDbMTextSpacing spacing;
-    for (const NcDbForeignPair& p : ncdbKeptGroups(mtext)) {
+    for (const NcDbForeignPair& p : kept) {
         if (p.code == 101)
             break;
         double v = 0;
@@ -147,7 +151,12 @@ NcDbMTextColumns columnsOfExtendedData(const NcDbMText* mtext)
 
 NcDbMTextColumns ncdbMTextColumns(const NcDbMText* mtext)
 {
-    const std::vector<NcDbForeignPair> embedded = embeddedGroups(mtext);
+    return ncdbMTextColumns(mtext, ncdbKeptGroups(mtext));
+}
+
+NcDbMTextColumns ncdbMTextColumns(const NcDbMText* mtext, const std::vector<NcDbForeignPair>& kept)
+{
+    const std::vector<NcDbForeignPair> embedded = embeddedGroups(kept);
     if (embedded.empty()) {
         NcDbMTextColumns columns = columnsOfExtendedData(mtext);
         if (!(columns.width > 0) || columns.gutter < 0 || !std::isfinite(columns.width + columns.gutter + columns.height))

@@ -1054,8 +1054,6 @@ private:
         if (att->isMTextAttribute()) {
             std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
             mtext(ctx, m.get());
-        } else if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(att)) {
-            mtext(ctx, embedded.get());   // of several lines, as read
         } else {
             textEntity(ctx, att);
         }
@@ -1317,9 +1315,16 @@ private:
         // Its mirror flags, kept as read (rare: looked up only for a text that keeps groups):
         // the text's, not an attribute's own 71 (whether it is of several lines) nor its
         // embedded text's.
+        const std::vector<NcDbForeignPair> kept = ncdbKeptGroups(t);
+        // An attribute of several lines, as read: the text it embeds.
+        if (!kept.empty() && NcDbAttribute::cast(t))
+            if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(t, kept)) {
+                mtext(ctx, embedded.get());
+                return;
+            }
         int mirror = 0;
         bool attributePart = false;
-        for (const NcDbForeignPair& p : ncdbKeptGroups(t)) {
+        for (const NcDbForeignPair& p : kept) {
             if (p.code == 101)
                 break;
             if (p.code == 100 && p.kind == NcDbForeignPair::Text)

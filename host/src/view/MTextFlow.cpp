@@ -1,5 +1,7 @@
 #include "MTextFlow.h"
 
+#include "NcDbForeign.h"
+#include "NcDbForeignOutline.h"
 #include "NcDbKeptTextLayout.h"
 #include "NcDbTexts.h"
 
@@ -8,11 +10,12 @@
 MTextFlow mtextFlowOf(const NcDbMText* m)
 {
     MTextFlow flow;
-    const NcDbMTextSpacing spacing = ncdbMTextSpacing(m);
+    const std::vector<NcDbForeignPair> kept = ncdbKeptGroups(m);
+    const NcDbMTextSpacing spacing = ncdbMTextSpacing(kept);
     flow.height = m->textHeight();
     flow.spacing = spacing.factor;
     flow.exact = spacing.exact;
-    const NcDbMTextColumns columns = ncdbMTextColumns(m);
+    const NcDbMTextColumns columns = ncdbMTextColumns(m, kept);
     flow.columns = columns.type != 0;
     flow.width = flow.columns ? columns.width : m->width();
     flow.columnStep = flow.columns ? columns.width + columns.gutter : 0;
