@@ -311,6 +311,31 @@ TEST(DetailsDrawn, AMultileaderDrawsItsLeadersAndTextInTheirOwnColours)
     }
 }
 
+TEST(DetailsDrawn, ASelectedMultileaderIsDrawnAllInTheHighlight)
+{
+    // Its leaders red, its text blue, its own colour green: selected, all of it in the highlight.
+    const auto [tables, blocks] = arrowBlocks();
+    NcDbDatabase db(false, true);
+    ASSERT_TRUE(readInto(db, {}, multileader(" 90\n2\n170\n1\n 91\n" + rawColor(0xC2, 0xFF0000) + "\n172\n2\n", rawColor(0xC3, 5)),
+                         tables, blocks));
+    QImage image(QSize(600, 600), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DrawingRenderer renderer(&db);
+    renderer.setBackground(Qt::white);
+    NcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(ncdbOpenNcDbObject(space, db.currentSpaceId(), NcDb::kForRead), Nc::eOk);
+    renderer.setHighlighted(space->entityIds());
+    space->close();
+    QPainter painter(&image);
+    renderer.render(painter, QTransform(5, 0, 0, -5, 20, 580));
+    painter.end();
+    const QColor highlight = DrawingRenderer::highlightColor();
+    EXPECT_TRUE(anyInk(image, around(30, 50), highlight)) << "the leader's line";
+    EXPECT_TRUE(anyInk(image, QRectF(50, 47, 8, 5), highlight)) << "its text";
+    EXPECT_FALSE(anyInk(image, QRectF(15, 40, 50, 20), kRed)) << "nothing in its leaders' own red";
+    EXPECT_FALSE(anyInk(image, QRectF(15, 40, 50, 20), QColor(0, 0, 255))) << "nothing in its text's own blue";
+}
+
 TEST(DetailsDrawn, AMultileaderTakesFromItsStyleWhatItDoesNotOverride)
 {
     // Its style (70): leaders red with dots. The multileader's own blue leaders and oblique

@@ -946,9 +946,12 @@ private:
             m_p.drawRect(QRectF(c - QPointF(h, h), c + QPointF(h, h)));
     }
 
-    // A colour as a multileader writes it (see NcDbForeignOutline): by block the entity's own.
+    // A colour as a multileader writes it (see NcDbForeignOutline): by block the entity's own; a
+    // selected entity's all in its own (the highlight).
     QColor rawColor(std::int32_t raw, const QColor& own, const NamedLayer* layer, const Context& ctx)
     {
+        if (ctx.highlighted)
+            return own;
         const std::uint32_t bits = std::uint32_t(raw);
         QColor color = own;
         switch (bits >> 24) {
@@ -962,7 +965,7 @@ private:
         }
         default: break;
         }
-        return ctx.highlighted ? color : readable(color);
+        return readable(color);
     }
 
     // Lines, filled areas, rays and construction lines across the whole view, a multileader's text
