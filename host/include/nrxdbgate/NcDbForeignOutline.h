@@ -1,8 +1,9 @@
 #pragma once
 
 // What the view draws of kept entities that are lines, faces and leaders: LEADER (its line, an
-// arrowhead at its first point), MULTILEADER (its leaders with arrowheads and its text or block;
-// a leader of either whose path is a spline drawn as the curve through its points), RAY and
+// arrowhead at its first point), MULTILEADER (its leaders with their arrowheads, in their colour,
+// and its text or block, in theirs, the block with the attribute values the multileader holds; a
+// leader of either whose path is a spline drawn as the curve through its points), RAY and
 // XLINE (from their point along their direction: the view clips them), TRACE, SOLID and 3DFACE
 // (their outline, traces and solids filled while the drawing's fill mode is on), polyface
 // meshes (the visible edges of their faces), 3D polylines, polygon meshes (their rows and
@@ -13,11 +14,16 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class NcDbForeignEntity;
 
 struct NcDbForeignOutline {
+    // A colour as a multileader and its style write it, its kind in the high byte: 0xC0 by layer,
+    // 0xC1 by block (the entity's own colour), 0xC2 red, green and blue below it, 0xC3 an index.
+    static constexpr std::int32_t kByBlock = std::int32_t(0xC1000000u);
+    std::int32_t lineColor = kByBlock;              // of the lines and filled areas
     std::vector<std::vector<NcGePoint3d>> lines;    // open polylines, closed ones end at their start
     std::vector<std::vector<NcGePoint3d>> filled;   // closed areas drawn filled
     std::vector<std::vector<NcGePoint3d>> masked;   // closed areas that hide what was drawn before (wipeouts)
@@ -34,6 +40,7 @@ struct NcDbForeignOutline {
         NcGePoint3d at;
         double height = 0, width = 0, rotation = 0;
         int attachment = 1;
+        std::int32_t color = kByBlock;
     };
     std::vector<Text> texts;
     // A block a multileader holds, placed as a reference would place it (the block record's handle).
@@ -42,6 +49,9 @@ struct NcDbForeignOutline {
         NcGePoint3d at;
         double scale[3] = {1, 1, 1};
         double rotation = 0;
+        std::int32_t color = kByBlock;
+        // The values of its attributes: each attribute definition's handle, the value shown.
+        std::vector<std::pair<std::int64_t, std::wstring>> attributes;
     };
     std::vector<Block> blocks;
     bool empty() const

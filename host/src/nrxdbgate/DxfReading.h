@@ -57,8 +57,9 @@ struct Record {
     // Its reals written in another form than the one kept for their value (see StyleCount::recordForms).
     std::vector<NcDbForeignDrawingData::RealForm> realForms;
 
-    // The first pair of a code before the extended data, found in constant time: an entity asks
-    // for some twenty codes.
+    // The first pair of a code before the extended data and before an embedded object (its "101"
+    // and the object's own groups after it, a multi-line attribute's text, a text's columns),
+    // found in constant time: an entity asks for some twenty codes.
     const Pair* find(int code) const
     {
         if (code < kLowestCode || code > kHighestCode)
@@ -84,12 +85,16 @@ struct Record {
         ++m_generation;
         xdataStart = pairs.size();
         repeatedPointCodes = 0;
+        bool embedded = false;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const int code = pairs[i].code;
             if (code == 1001) {
                 xdataStart = i;
                 break;
             }
+            if (embedded)
+                continue;
+            embedded = code == 101;
             const std::size_t k = std::size_t(code - kLowestCode);
             if (m_stamp[k] != m_generation) {
                 m_stamp[k] = m_generation;

@@ -11,8 +11,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 
 using namespace foreigngroups;
 
@@ -98,8 +100,19 @@ const NcDbForeignPair* overrideOf(const NcDbForeignRecord& r, int code)
     return nullptr;
 }
 
-// The name of the block of a leader's arrowhead, upper case without its leading "_" ("DOT",
-// "OBLIQUE"): its own override's, else its style's; empty for the closed filled one.
+// The name of an arrowhead's block, upper case without its leading "_" ("DOT", "OBLIQUE"); empty
+// for none or a handle of no block (the closed filled one).
+QString arrowNamed(std::int64_t handle)
+{
+    const auto* block = handle ? NcDbBlockTableRecord::cast(ncdbregistry::find(handle)) : nullptr;
+    QString name = block ? QString::fromStdWString(block->getName()).toUpper() : QString();
+    if (name.startsWith(QLatin1Char('_')))
+        name.remove(0, 1);
+    return name;
+}
+
+// The name of the block of a leader's arrowhead (see arrowNamed): its own override's, else its
+// style's.
 QString arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, const std::wstring& style)
 {
     std::int64_t handle = 0;
@@ -115,11 +128,30 @@ QString arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, const s
                 if (p.code == 341 && p.kind == NcDbForeignPair::Handle)
                     handle = p.handle;
         }
-    const auto* block = handle ? NcDbBlockTableRecord::cast(ncdbregistry::find(handle)) : nullptr;
-    QString name = block ? QString::fromStdWString(block->getName()).toUpper() : QString();
-    if (name.startsWith(QLatin1Char('_')))
-        name.remove(0, 1);
-    return name;
+    return arrowNamed(handle);
+}
+
+// The arrowhead named (see arrowNamed) at a leader's tip, the leader going on to `next`: a dot
+// about the tip (a small one), a stroke across it, nothing, else the closed filled one.
+void arrowOfKind(const QString& arrow, const NcGePoint3d& tip, const NcGePoint3d& next, double size, NcDbForeignOutline& out)
+{
+    const NcGeVector3d back = next - tip;
+    if (!(size > 0) || !(back.length() > 0) || arrow == QLatin1String("NONE"))
+        return;
+    const NcGeVector3d along = back.normal(), across(-along.y, along.x, 0);
+    if (arrow == QLatin1String("DOT") || arrow == QLatin1String("DOTSMALL")) {
+        // Of half the size across (a small one of a quarter).
+        const double radius = size / (arrow == QLatin1String("DOT") ? 4 : 8);
+        std::vector<NcGePoint3d> dot;
+        for (int k = 0; k <= 24; ++k)
+            dot.push_back(tip + along * (radius * std::cos(k * M_PI / 12)) + across * (radius * std::sin(k * M_PI / 12)));
+        out.filled.push_back(std::move(dot));
+    } else if (arrow == QLatin1String("OBLIQUE") || arrow == QLatin1String("ARCHTICK")) {
+        // At 45 degrees, as long as the size on each axis.
+        out.lines.push_back({tip - (along + across) * (size / 2), tip + (along + across) * (size / 2)});
+    } else {
+        out.filled.push_back(arrowhead(tip, next, size));
+    }
 }
 
 void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutline& out)
@@ -137,31 +169,79 @@ void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutli
         const NcDbForeignPair* ownScale = overrideOf(r, 40);
         const double size = (ownSize ? valueOf(*ownSize) : dimensionVariable(db, style, 41, L"$DIMASZ", 0.18))
                           * std::max(1.0, ownScale ? valueOf(*ownScale) : dimensionVariable(db, style, 40, L"$DIMSCALE", 1));
-        const NcGePoint3d tip = vertices[0];
-        const NcGeVector3d back = vertices[1] - tip;
-        const QString arrow = arrowBlockOf(r, db, style);
-        if (!(size > 0) || !(back.length() > 0) || arrow == QLatin1String("NONE"))
-            return;
-        const NcGeVector3d along = back.normal(), across(-along.y, along.x, 0);
-        if (arrow == QLatin1String("DOT") || arrow == QLatin1String("DOTSMALL")) {
-            // A dot about the tip, of half the size across (a small one of a quarter).
-            const double radius = size / (arrow == QLatin1String("DOT") ? 4 : 8);
-            std::vector<NcGePoint3d> dot;
-            for (int k = 0; k <= 24; ++k)
-                dot.push_back(tip + along * (radius * std::cos(k * M_PI / 12)) + across * (radius * std::sin(k * M_PI / 12)));
-            out.filled.push_back(std::move(dot));
-        } else if (arrow == QLatin1String("OBLIQUE") || arrow == QLatin1String("ARCHTICK")) {
-            // A stroke across the tip at 45 degrees, as long as the size on each axis.
-            out.lines.push_back({tip - (along + across) * (size / 2), tip + (along + across) * (size / 2)});
-        } else {
-            out.filled.push_back(arrowhead(tip, vertices[1], size));
+        arrowOfKind(arrowBlockOf(r, db, style), vertices[0], vertices[1], size, out);
+    }
+}
+
+// What a multileader takes from its style where it does not override it: the groups of the style
+// (an MLEADERSTYLE object) the multileader names.
+const NcDbForeignRecord* multileaderStyle(std::int64_t handle)
+{
+    const auto* kept = handle ? NcDbForeignObject::cast(ncdbregistry::find(handle)) : nullptr;
+    return kept && kept->record().type == L"MLEADERSTYLE" ? &kept->record() : nullptr;
+}
+
+std::int64_t handleOf(const NcDbForeignRecord* r, int code)
+{
+    if (r)
+        for (const NcDbForeignPair& p : r->pairs)
+            if (p.code == code && p.kind == NcDbForeignPair::Handle)
+                return p.handle;
+    return 0;
+}
+
+// A colour group as a multileader writes it (a signed 32-bit number).
+std::int32_t rawColorOf(const NcDbForeignPair& p)
+{
+    return std::int32_t(std::uint32_t(std::int64_t(valueOf(p))));
+}
+
+// What a multileader says of itself after its context: its style, which of the style's properties
+// it overrides (90, a bit a property), its leaders' colour (91) and arrowhead (342), each leader
+// line's own arrowhead (94 its index, 345 the block), and its block's attribute values (330 the
+// definition, 302 the value).
+struct MultileaderOwn {
+    std::int64_t style = 0;
+    std::uint32_t overrides = 0;
+    std::int32_t leaderColor = NcDbForeignOutline::kByBlock;
+    bool hasLeaderColor = false;
+    std::int64_t arrow = 0;
+    bool hasArrow = false;
+    std::vector<std::pair<long long, std::int64_t>> lineArrows;
+    std::vector<std::pair<std::int64_t, std::wstring>> attributes;
+};
+
+MultileaderOwn multileaderOwn(const NcDbForeignPair* p, const NcDbForeignPair* end)
+{
+    MultileaderOwn own;
+    long long lineIndex = -1;
+    std::int64_t definition = 0;
+    for (; p != end && p->code != 1001; ++p) {
+        const bool handle = p->kind == NcDbForeignPair::Handle, value = p->kind == NcDbForeignPair::Value;
+        switch (p->code) {
+        case 340: if (handle) own.style = p->handle; break;
+        case 90: if (value) own.overrides = std::uint32_t(std::int64_t(valueOf(*p))); break;
+        case 91: if (value) { own.leaderColor = rawColorOf(*p); own.hasLeaderColor = true; } break;
+        case 342: if (handle) { own.arrow = p->handle; own.hasArrow = true; } break;
+        case 94: if (value) lineIndex = (long long)valueOf(*p); break;
+        case 345: if (handle) own.lineArrows.emplace_back(lineIndex, p->handle); break;
+        case 330: if (handle) definition = p->handle; break;
+        case 302:
+            if (p->kind == NcDbForeignPair::Text && definition) {
+                own.attributes.emplace_back(definition, p->text);
+                definition = 0;
+            }
+            break;
+        default: break;
         }
     }
+    return own;
 }
 
 // A multileader's context: its text or block and, for each leader, its lines from their first
 // points to the leader's last point (the curve through them where the leaders are splines) and its
-// dogleg.
+// dogleg. Its leaders in its own colour where it overrides its style's (of the entity where it is
+// by block), each line's arrowhead its own, else the multileader's, else its style's.
 void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
 {
     const NcDbForeignPair* const all = r.pairs.data();
@@ -171,29 +251,50 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
         ++context;
     if (context == n)
         return;
+    std::size_t contextEnd = context;
+    while (contextEnd < n && !(all[contextEnd].code == 301 && all[contextEnd].kind == NcDbForeignPair::Text))
+        ++contextEnd;
+    const MultileaderOwn own = multileaderOwn(all + std::min(n, contextEnd + 1), all + n);
+    const NcDbForeignRecord* style = multileaderStyle(own.style);
+    constexpr std::uint32_t kOwnLeaderColor = 1u << 1, kOwnArrow = 1u << 8;
+    if (own.hasLeaderColor && ((own.overrides & kOwnLeaderColor) || !style))
+        out.lineColor = own.leaderColor;
+    else if (style)
+        for (const NcDbForeignPair& p : style->pairs)
+            if (p.code == 91 && p.kind == NcDbForeignPair::Value)
+                out.lineColor = rawColorOf(p);
+    const std::int64_t arrowBlock = own.hasArrow && ((own.overrides & kOwnArrow) || !style) ? own.arrow : handleOf(style, 341);
+    const auto arrowOfLine = [&](long long index) {
+        for (const auto& [line, handle] : own.lineArrows)
+            if (line == index)
+                return arrowNamed(handle);
+        return arrowNamed(arrowBlock);
+    };
     // The leaders' path (170, after the context): none (0), straight lines (1) or splines (2).
     int path = 1;
-    for (std::size_t i = context; i < n; ++i)
-        if (all[i].code == 301 && all[i].kind == NcDbForeignPair::Text) {
-            for (std::size_t k = i + 1; k < n; ++k)
-                if (all[k].code == 170 && all[k].kind == NcDbForeignPair::Value) {
-                    path = int(valueOf(all[k]));
-                    break;
-                }
+    for (std::size_t k = contextEnd + 1; k < n; ++k)
+        if (all[k].code == 170 && all[k].kind == NcDbForeignPair::Value) {
+            path = int(valueOf(all[k]));
             break;
         }
     double arrow = 0;
     NcDbForeignOutline::Text text;
     NcDbForeignOutline::Block block;
+    block.attributes = own.attributes;
     bool hasText = false, hasBlock = false, inLeader = false, inLine = false;
     NcGePoint3d last;
     NcGeVector3d doglegDirection;
     double doglegLength = 0;
     bool hasLast = false;
-    std::vector<std::vector<NcGePoint3d>> leaderLines;
+    struct Line {
+        std::vector<NcGePoint3d> points;
+        long long index = -1;
+    };
+    std::vector<Line> leaderLines;
     auto endLeader = [&] {
         const bool dogleg = hasLast && doglegLength > 0 && doglegDirection.length() > 0;
-        for (std::vector<NcGePoint3d>& line : leaderLines) {
+        for (Line& leaderLine : leaderLines) {
+            std::vector<NcGePoint3d>& line = leaderLine.points;
             if (path == 0)
                 continue;
             // A spline leader has no dogleg: it runs on to the dogleg's end, reaching it along it.
@@ -204,9 +305,7 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
             if (path == 2 && line.size() >= 2)
                 line = splineAlong(line, dogleg ? doglegDirection : line.back() - line[line.size() - 2]);
             if (line.size() >= 2) {
-                std::vector<NcGePoint3d> head = arrowhead(line[0], line[1], arrow);
-                if (!head.empty())
-                    out.filled.push_back(std::move(head));
+                arrowOfKind(arrowOfLine(leaderLine.index), line[0], line[1], arrow, out);
                 out.lines.push_back(line);
             }
         }
@@ -216,11 +315,9 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
         hasLast = false;
         doglegLength = 0;
     };
-    for (std::size_t i = context + 1; i < n; ++i) {
+    for (std::size_t i = context + 1; i < contextEnd; ++i) {
         const NcDbForeignPair& p = all[i];
         const bool isText = p.kind == NcDbForeignPair::Text;
-        if (p.code == 301 && isText)   // the context's end
-            break;
         if (p.code == 302 && isText) {
             inLeader = true;
             continue;
@@ -241,12 +338,15 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
         }
         const double v = isText ? 0 : valueOf(p);
         if (inLine) {
+            std::vector<NcGePoint3d>& line = leaderLines.back().points;
             if (p.code == 10)
-                leaderLines.back().emplace_back(v, 0, 0);
-            else if (p.code == 20 && !leaderLines.back().empty())
-                leaderLines.back().back().y = v;
-            else if (p.code == 30 && !leaderLines.back().empty())
-                leaderLines.back().back().z = v;
+                line.emplace_back(v, 0, 0);
+            else if (p.code == 20 && !line.empty())
+                line.back().y = v;
+            else if (p.code == 30 && !line.empty())
+                line.back().z = v;
+            else if (p.code == 91)
+                leaderLines.back().index = (long long)v;
         } else if (inLeader) {
             switch (p.code) {
             case 10: last.x = v; hasLast = true; break;
@@ -268,6 +368,7 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
             case 32: text.at.z = v; break;
             case 42: text.rotation = v; break;
             case 43: text.width = v; break;
+            case 90: if (!isText) text.color = rawColorOf(p); break;
             case 171: text.attachment = int(v); break;
             case 296: hasBlock = v != 0; break;
             case 341: block.handle = p.kind == NcDbForeignPair::Handle ? p.handle : 0; break;
@@ -278,6 +379,7 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
             case 26: block.scale[1] = v; break;
             case 36: block.scale[2] = v; break;
             case 46: block.rotation = v; break;
+            case 93: if (!isText) block.color = rawColorOf(p); break;
             default: break;
             }
         }

@@ -2,6 +2,7 @@
 #include "NcDbDatabase.h"
 #include "NcDbForeign.h"
 #include "NcDbForeignOutline.h"
+#include "NcDbTexts.h"
 #include "ForeignGroups.h"
 #include "NcDbSymbolTable.h"
 #include "ObjectRegistry.h"
@@ -52,8 +53,19 @@ Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
                 extents.addPoint(p);
     for (const auto& line : outline.unbounded)
         extents.addPoint(line.at);
-    for (const auto& text : outline.texts)
-        extents.addPoint(text.at);
+    // A multileader's text as the text would be.
+    for (const auto& text : outline.texts) {
+        NcDbMText m;
+        m.setContents(text.contents.c_str());
+        m.setLocation(text.at);
+        m.setTextHeight(text.height);
+        m.setWidth(text.width);
+        NcDbExtents textExtents;
+        if (m.getGeomExtents(textExtents) == Nc::eOk && textExtents.isValid())
+            extents.addExt(textExtents);
+        else
+            extents.addPoint(text.at);
+    }
     // A dimension: what its block draws, placed in the world.
     const std::wstring block = foreignBlockName(*this);
     auto* blocks = database() && !block.empty() ? NcDbBlockTable::cast(ncdbregistry::find(database()->blockTableId().handle())) : nullptr;

@@ -1,8 +1,10 @@
 #include "NcDbTexts.h"
 #include "MatrixMoves.h"
+#include "NcDbKeptTextLayout.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <cwchar>
 
 NCRX_DEFINE_MEMBERS(NcDbText, NcDbEntity)
@@ -212,7 +214,11 @@ Nc::ErrorStatus NcDbMText::getGeomExtents(NcDbExtents& e) const
         lines += m_width > 0 ? std::max<std::size_t>(1, std::size_t(std::ceil(m_height * 0.7 * double(length) / m_width))) : 1;
         from = end + (end < m_contents.size() && m_contents[end] == L'\\' ? 2 : 1);
     }
-    const double w = m_width > 0 ? m_width : m_height * 0.7 * double(widest);
+    double w = m_width > 0 ? m_width : m_height * 0.7 * double(widest);
+    // Columns side by side, as many as it says it has.
+    const NcDbMTextColumns columns = ncdbMTextColumns(this);
+    if (columns.type != 0 && columns.count > 1)
+        w = columns.count * columns.width + (columns.count - 1) * columns.gutter;
     e.addPoint(m_location);
     e.addPoint(m_location + NcGeVector3d(w, -(m_height + m_height * 1.667 * double(lines - 1)), 0));
     return Nc::eOk;
@@ -332,5 +338,7 @@ Nc::ErrorStatus NcDbAttribute::getGeomExtents(NcDbExtents& e) const
 {
     if (m_mtext)
         return m_mtext->getGeomExtents(e);
+    if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(this))   // of several lines, as read
+        return embedded->getGeomExtents(e);
     return NcDbText::getGeomExtents(e);
 }

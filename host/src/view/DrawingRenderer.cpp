@@ -8,6 +8,8 @@
 #include "NcDbForeign.h"
 #include "NcDbForeignOutline.h"
 #include "NcDbHatch.h"
+#include "NcDbHatchGradient.h"
+#include "NcDbKeptTextLayout.h"
 #include "NcDbSortentsTable.h"
 #include "NcDbTable.h"
 #include "NcDbSymbolTable.h"
@@ -15,8 +17,10 @@
 #include "nrxhostgate/ncutprint.h"
 #include "BlockPictures.h"
 #include "DrawnBoxes.h"
+#include "GradientFill.h"
 #include "HatchLines.h"
 #include "LinetypeDashes.h"
+#include "MTextFlow.h"
 #include "PolylineWidths.h"
 #include "SpaceIndex.h"
 #include "TextCodes.h"
@@ -942,11 +946,35 @@ private:
             m_p.drawRect(QRectF(c - QPointF(h, h), c + QPointF(h, h)));
     }
 
+    // A colour as a multileader writes it (see NcDbForeignOutline): by block the entity's own; a
+    // selected entity's all in its own (the highlight).
+    QColor rawColor(std::int32_t raw, const QColor& own, const NamedLayer* layer, const Context& ctx)
+    {
+        if (ctx.highlighted)
+            return own;
+        const std::uint32_t bits = std::uint32_t(raw);
+        QColor color = own;
+        switch (bits >> 24) {
+        case 0xC0: color = layer ? layer->look.color : m_fg; break;
+        case 0xC2: color = QColor((bits >> 16) & 0xFF, (bits >> 8) & 0xFF, bits & 0xFF); break;
+        case 0xC3: {
+            NcCmColor c;
+            c.setColorIndex(int(bits & 0xFF));
+            color = colorOf(c);
+            break;
+        }
+        default: break;
+        }
+        return readable(color);
+    }
+
     // Lines, filled areas, rays and construction lines across the whole view, a multileader's text
-    // or block (drawn as a reference of it draws it).
+    // or block (drawn as a reference of it draws it, with the values its attributes have in the
+    // multileader), each in its colour.
     void foreignOutlineDrawn(const Context& ctx, const NcDbForeignOutline& outline, const QColor& color,
                              const NamedLayer* layer)
     {
+        pen(rawColor(outline.lineColor, color, layer, ctx));
         for (const auto& line : outline.lines) {
             QPolygonF drawn;
             for (const NcGePoint3d& p : line)
@@ -992,6 +1020,7 @@ private:
             m.setWidth(t.width);
             m.setRotation(t.rotation);
             m.setAttachment(NcDbMText::AttachmentPoint(t.attachment >= 1 && t.attachment <= 9 ? t.attachment : 1));
+            pen(rawColor(t.color, color, layer, ctx));
             mtext(ctx, &m);
         }
         for (const auto& b : outline.blocks) {
@@ -1002,8 +1031,20 @@ private:
             NcDbBlockReference ref(b.at, NcDbObjectId(b.handle));
             ref.setScaleFactors(NcGeScale3d(b.scale[0], b.scale[1], b.scale[2]));
             ref.setRotation(b.rotation);
-            blockReference(ctx, &ref, color, layer);
-            pen(color);
+            const QColor blockColor = rawColor(b.color, color, layer, ctx);
+            blockReference(ctx, &ref, blockColor, layer);
+            pen(blockColor);
+            for (const auto& [definition, value] : b.attributes) {
+                NcDbAttributeDefinition* def = nullptr;
+                if (ncdbOpenNcDbObject(def, NcDbObjectId(definition), NcDb::kForRead) != Nc::eOk)
+                    continue;
+                NcDbAttribute att;
+                att.setAttributeFromBlock(def, ref.blockTransform());
+                def->close();
+                att.setTextString(value.c_str());
+                if (!att.isInvisible())
+                    textEntity(ctx, &att);
+            }
         }
         pen(color);
     }
@@ -1124,9 +1165,40 @@ private:
         }
         m_p.setPen(Qt::NoPen);
         m_p.setBrush(color);
+        if (!ctx.highlighted)
+            gradientOf(ctx, h, path);
         m_p.drawPath(path);
         m_p.setBrush(Qt::NoBrush);
         pen(color);
+    }
+
+    // A gradient fill, where the hatch is one, as the brush: laid out in the hatch's plane about
+    // the box of its area there.
+    void gradientOf(const Context& ctx, const NcDbHatch* h, const QPainterPath& path)
+    {
+        const NcDbHatchGradient g = ncdbHatchGradient(h);
+        if (!g.on)
+            return;
+        const QPointF o = map(ctx, h->toWorld(NcGePoint2d(0, 0)));
+        const QPointF x = map(ctx, h->toWorld(NcGePoint2d(1, 0))) - o, y = map(ctx, h->toWorld(NcGePoint2d(0, 1))) - o;
+        const QTransform toDevice(x.x(), x.y(), y.x(), y.y(), o.x(), o.y());
+        if (!toDevice.isInvertible())
+            return;
+        const auto colorOfGradient = [&](const NcDbHatchGradient::Color& c, const QColor& otherwise) {
+            if (c.rgb >= 0)
+                return QColor(int(c.rgb >> 16 & 0xFF), int(c.rgb >> 8 & 0xFF), int(c.rgb & 0xFF));
+            if (c.index < 0)
+                return otherwise;
+            NcCmColor index;
+            index.setColorIndex(c.index);
+            return colorOf(index);
+        };
+        const QColor first = colorOfGradient(g.colors[0], m_p.brush().color());
+        const QColor second = g.oneColor ? gradientTint(first, g.tint) : colorOfGradient(g.colors[1], Qt::white);
+        QBrush brush = gradientFill(QString::fromStdWString(g.name), g.angle, g.shift, first, second,
+                                    toDevice.inverted().map(path).boundingRect());
+        brush.setTransform(toDevice);
+        m_p.setBrush(brush);
     }
 
     // Filled cells, the grid of cells (merged ones as one) and their texts.
@@ -1243,11 +1315,26 @@ private:
             m_textCut = m_textCut || t->textString().size() > std::size_t(DrawingRenderer::TextLimit);
             return;
         }
-        // Its mirror flags, kept as read (rare: looked up only for a text that keeps groups).
+        // Its mirror flags, kept as read (rare: looked up only for a text that keeps groups):
+        // the text's, not an attribute's own 71 (whether it is of several lines) nor its
+        // embedded text's.
+        const std::vector<NcDbForeignPair> kept = ncdbKeptGroups(t);
+        // An attribute of several lines, as read: the text it embeds.
+        if (!kept.empty() && NcDbAttribute::cast(t))
+            if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(t, kept)) {
+                mtext(ctx, embedded.get());
+                return;
+            }
         int mirror = 0;
-        for (const NcDbForeignPair& p : ncdbKeptGroups(t))
-            if (p.code == 71 && p.kind == NcDbForeignPair::Value)
+        bool attributePart = false;
+        for (const NcDbForeignPair& p : kept) {
+            if (p.code == 101)
+                break;
+            if (p.code == 100 && p.kind == NcDbForeignPair::Text)
+                attributePart = p.text == L"AcDbAttribute" || p.text == L"AcDbAttributeDefinition";
+            else if (p.code == 71 && p.kind == NcDbForeignPair::Value && !attributePart)
                 mirror = std::atoi(p.value.c_str());
+        }
         // An aligned or fitted text spans from its position to its alignment point.
         const int h = t->horizontalMode();
         if ((h == NcDb::kTextAlign || h == NcDb::kTextFit) && !t->isDefaultAlignment()) {
@@ -1288,28 +1375,31 @@ private:
                 return std::max(fm.horizontalAdvance(run.text), fm.horizontalAdvance(run.below)) * k * kStackedShare;
             return fm.horizontalAdvance(run.text) * k;
         };
-        const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown(m->contents()), h), m->width(), h, widthOf);
+        // Each line's baseline 1.667 of its height (times the text's spacing) below the one
+        // before, the first its height below the top; a text of columns flows into the next
+        // column where one is full or at a column break.
+        MTextFlow flow = mtextFlowOf(m);
+        const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown(m->contents()), h, &flow.columnStarts),
+                                                         flow.width, h, widthOf);
+        const std::vector<MTextPlace> places = mtextPlaces(lines, flow);
         const int a = m->attachment();
         // Horizontal: left, centre, right by column; vertical: top, middle, bottom by row.
         const int column = a <= 9 ? (a - 1) % 3 : 0;
         const int row = a <= 9 ? (a - 1) / 3 : (a == 16 || a == 20 || a == 24 ? 0 : a == 15 || a == 19 || a == 23 ? 1 : 2);
-        // Each line's baseline 1.667 of its height below the one before; the first its height
-        // below the top.
         double total = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            total += i == 0 ? lines[i].height : lines[i].height * 1.667;
+        for (const MTextPlace& place : places)
+            total = std::max(total, place.depth);
         const double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
         const double r = m->rotation();
         const NcGeVector3d across(std::cos(r), std::sin(r), 0), up(-std::sin(r), std::cos(r), 0);
         const QColor base = m_pen.color();
-        double box = m->width() > 0 ? m->width() : 0;
+        double box = flow.width > 0 ? flow.width : 0;
         if (!(box > 0))
             for (const MTextLine& line : lines)
                 box = std::max(box, line.indent + line.width);
-        double baseline = top;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const MTextLine& line = lines[i];
-            baseline -= i == 0 ? line.height : line.height * 1.667;
+            const double baseline = top - places[i].depth;
             // A paragraph aligned of its own ("\pqc;") places its lines in the text's box (its
             // width, or its widest line's), the box where the attachment puts it.
             double x = line.indent + (column == 0 ? 0 : column == 1 ? -line.width / 2 : -line.width);
@@ -1317,6 +1407,7 @@ private:
                 const double boxLeft = column == 0 ? 0 : column == 1 ? -box / 2 : -box;
                 x = boxLeft + (line.align == 0 ? line.indent : line.align == 1 ? (box - line.width) / 2 : box - line.width);
             }
+            x += places[i].column * flow.columnStep;
             for (const MTextPiece& piece : line.pieces) {
                 const MTextRun& run = piece.run;
                 pen(runColor(run, base));

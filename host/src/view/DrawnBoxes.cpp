@@ -5,9 +5,11 @@
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbHatch.h"
+#include "NcDbKeptTextLayout.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTable.h"
 #include "NcDbTexts.h"
+#include "MTextFlow.h"
 #include "TextCodes.h"
 
 #include <algorithm>
@@ -186,9 +188,10 @@ DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m)
     if (!(height > 0) || !(m_capHeight > 0))
         return r;
     // As DrawingRenderer lays one out, its inline codes applied and its paragraphs wrapped at its
-    // width less their indents: lines as high as their highest run, 1.667 of it apart, each placed
-    // on its own by the attachment; characters spaced and slanted as their codes say, a background
-    // fill as much wider as its scale says.
+    // width less their indents: lines as high as their highest run, 1.667 of it apart (times the
+    // text's line spacing), flowing from column to column, each placed on its own by the
+    // attachment; characters spaced and slanted as their codes say, a background fill as much
+    // wider as its scale says.
     const std::wstring& text = m->contents();
     const QString shown = QString::fromWCharArray(text.data(), int(std::min(text.size(), std::size_t(DrawingRenderer::TextLimit))));
     double slant = 0, highest = height;
@@ -198,11 +201,13 @@ DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m)
         return std::max(advanceBound(run.text), advanceBound(run.below)) * run.height / m_capHeight * run.widthFactor
              * std::max(1.0, run.tracking);
     };
-    const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown, height), m->width(), height, widthOf);
+    MTextFlow flow = mtextFlowOf(m);
+    const std::vector<MTextLine> lines = mtextLayout(mtextParagraphs(shown, height, &flow.columnStarts), flow.width, height, widthOf);
+    const std::vector<MTextPlace> places = mtextPlaces(lines, flow);
     double widest = 0, total = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        widest = std::max(widest, lines[i].indent + lines[i].width);
-        total += lines[i].height * (i == 0 ? 1 : 1.667);
+        widest = std::max(widest, places[i].column * flow.columnStep + lines[i].indent + lines[i].width);
+        total = std::max(total, places[i].depth);
     }
     const double k = highest / m_capHeight;
     const double slack = (50 + (m->backgroundFillOn() ? (m->backgroundScaleFactor() - 1) * 50 : 0)) * k;
@@ -279,6 +284,8 @@ DrawnBoxes::Reach DrawnBoxes::reachOf(const NcDbEntity* e, bool inSpace)
             const std::unique_ptr<NcDbMText> m(att->getMTextAttribute());
             return mtextReach(m.get());
         }
+        if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(att))
+            return mtextReach(embedded.get());
         return textReach(att, inSpace);
     }
     // Shown through the attributes of each reference; one of the space itself shows its tag.

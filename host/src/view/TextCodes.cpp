@@ -109,7 +109,8 @@ QString textWithSpecials(const QString& text, bool* underline, bool* overline)
     return out;
 }
 
-std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, double height)
+std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, double height,
+                                                   std::vector<std::size_t>* columnStarts)
 {
     std::vector<std::vector<MTextRun>> paragraphs(1);
     MTextRun format;
@@ -172,6 +173,8 @@ std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, doub
         case 'P': case 'N': case 'X':
             flush();
             paragraphs.emplace_back();
+            if (code == QLatin1Char('N') && columnStarts)
+                columnStarts->push_back(paragraphs.size() - 1);
             break;
         case '~':
             text += QChar(0x00A0);
@@ -277,12 +280,14 @@ std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& par
 {
     std::vector<MTextLine> lines;
     for (const std::vector<MTextRun>& paragraph : paragraphs) {
+        const std::size_t place = std::size_t(&paragraph - paragraphs.data());
         const MTextRun* first = paragraph.empty() ? nullptr : &paragraph.front();
         const double left = first ? first->leftIndent * height : 0, right = first ? first->rightIndent * height : 0;
         const int align = first ? first->paragraphAlign : -1;
         lines.emplace_back();
         lines.back().indent = std::max(0.0, left + (first ? first->firstIndent * height : 0));
         lines.back().align = align;
+        lines.back().paragraph = place;
         const auto add = [&](const MTextRun& run, double w) {
             MTextLine& line = lines.back();
             // The same format continues the piece before it.
@@ -326,6 +331,7 @@ std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& par
                     lines.emplace_back();
                     lines.back().indent = std::max(0.0, left);
                     lines.back().align = align;
+                    lines.back().paragraph = place;
                     if (!run.stacked && part.text.startsWith(QLatin1Char(' ')))
                         part.text.remove(0, 1);
                     add(part, widthOf(part));

@@ -43,8 +43,10 @@ struct MTextRun {
 // break at; "{...}" keeps a format to its group; "\\", "\{", "\}" are the characters. "\A" aligns
 // a run in a higher line, "\T" spaces its characters, "\Q" slants them, "\p" gives its paragraph's
 // indents and alignment (its tab stops are read and not applied). The caret codes "^J" and "^I"
-// are a line feed and a tab.
-std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, double height);
+// are a line feed and a tab. `columnStarts`, where given, gets the paragraphs "\N" starts (a
+// column break), by their place.
+std::vector<std::vector<MTextRun>> mtextParagraphs(const QString& contents, double height,
+                                                   std::vector<std::size_t>* columnStarts = nullptr);
 
 // A multi-line text's lines: its paragraphs broken at blanks where a line would grow wider than
 // `width` (none for 0) less its indents, each part of a run with its width as `widthOf` measures it
@@ -58,6 +60,7 @@ struct MTextLine {
     std::vector<MTextPiece> pieces;
     double width = 0, height = 0, indent = 0;
     int align = -1;  // its paragraph's alignment, as MTextRun::paragraphAlign
+    std::size_t paragraph = 0;   // the place of its paragraph
 };
 std::vector<MTextLine> mtextLayout(const std::vector<std::vector<MTextRun>>& paragraphs, double width, double height,
                                    const std::function<double(const MTextRun&)>& widthOf);
