@@ -23,6 +23,8 @@ public:
     void exportTo(const QString& outputPath) override;
 
     void fillDeformationTable(DocxTable& table);
+    // Reads the reference points of the report into rpElements; true when there are any.
+    bool hasRpElements();
     // The reference points as hasRpElements read them.
     void fillRpDeformationTable(DocxTable& table);
     // The rows of the DM table below its header, one per mark of dmElements
@@ -53,7 +55,5 @@ public:
 
 private:
     // Reads the elements of the table into the list; a failed query leaves it empty.
-    // Reads the reference points of the report into rpElements; true when there are any.
-    bool hasRpElements();
     void loadElements(const QString& elementTable, QList<ElementPoint>& elements);
 };
