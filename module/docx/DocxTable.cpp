@@ -560,6 +560,13 @@ bool DocxTable::setNodeShading(QDomElement cell, const QString& colour)
 {
     if (cell.isNull())
         return false;
+    if (colour.isEmpty()) {
+        QDomElement tcPr = cellProperties(cell, false);
+        const QDomElement shd = tcPr.firstChildElement(QStringLiteral("w:shd"));
+        if (!shd.isNull())
+            tcPr.removeChild(shd);
+        return true;
+    }
     QDomElement tcPr = cellProperties(cell, true);
     QDomElement shd = ensureChild(tcPr, QStringLiteral("w:shd"), DocxXml::cellPropertyOrder());
     shd.setAttribute(QStringLiteral("w:fill"), colour);

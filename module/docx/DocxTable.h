@@ -62,6 +62,7 @@ public:
 
     bool setCellShading(int row, int gridColumn, unsigned red, unsigned green, unsigned blue);
     bool setRowCellShading(const QDomElement& row, int cellIndex, unsigned red, unsigned green, unsigned blue);
+    // An empty colour takes the cell's shading away.
     static bool setNodeShading(QDomElement cell, const QString& colour);
     static QString colourText(unsigned red, unsigned green, unsigned blue);
 
