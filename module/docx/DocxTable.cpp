@@ -339,7 +339,6 @@ void DocxTable::appendColumn()
     }
     // A copied cell may hold a nested table: rows and cells are read afresh.
     m_rows_known = false;
-    forgetAskedRow();
 }
 
 void DocxTable::insertColumnAfter(int gridColumn)
@@ -365,7 +364,6 @@ void DocxTable::insertColumnAfter(int gridColumn)
             c.parentNode().insertAfter(c.cloneNode(true), c);
     }
     m_rows_known = false;
-    forgetAskedRow();
 }
 
 void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn, const int& lastGridColumn)
