@@ -6,7 +6,6 @@
 #include "core/Sql.h"
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
-#include "docx/DocxXml.h"
 #include "reports/CycleMeasurements.h"
 #include "reports/ReportLegend.h"
 #include "reports/ReportNumbers.h"
@@ -233,28 +232,11 @@ bool DeformationExportTemplateClass::hasRpElements()
 void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
 {
     writeHeader(table);
-    if (rowsWrittenWhole(table, 4))
+    if (ReportTables::rowsWrittenWhole(table, 4))
         writeRpRows(table);
     else
         writeRpRowsByCells(table);
     hostPrint(QStringLiteral("\nОбработка измерений завершена"));
-}
-
-// A row written whole copies the row before it, shadings included: a
-// difference without a level must then take the shading away, which gives
-// the data row's own look only when that row has none. Its cells must also
-// be its grid columns, as the cell by cell writing takes them.
-bool DeformationExportTemplateClass::rowsWrittenWhole(const DocxTable& table, int dataRow)
-{
-    const QDomElement row = table.row(dataRow);
-    if (row.isNull() || dataRow != table.rowCount() - 1)
-        return false;
-    for (const QString& name : {QStringLiteral("w:shd"), QStringLiteral("w:gridSpan"), QStringLiteral("w:vMerge"),
-                                QStringLiteral("w:hMerge"), QStringLiteral("w:tbl")}) {
-        if (!DocxXml::firstDescendant(row, name).isNull())
-            return false;
-    }
-    return true;
 }
 
 void DeformationExportTemplateClass::writeRpRows(DocxTable& table)

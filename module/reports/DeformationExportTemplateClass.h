@@ -55,9 +55,8 @@ public:
 
 private:
     // The RP rows written whole, one after another, where the table's data
-    // row allows it (rowsWrittenWhole); otherwise cell by cell into rows
-    // made first.
-    static bool rowsWrittenWhole(const DocxTable& table, int dataRow);
+    // row allows it (ReportTables::rowsWrittenWhole); otherwise cell by cell
+    // into rows made first.
     void writeRpRows(DocxTable& table);
     void writeRpRowsByCells(DocxTable& table);
     // Reads the elements of the table into the list; a failed query leaves it empty.
