@@ -205,11 +205,14 @@ int runOne(int marks)
         Round r;
         DocxTemplate document;
         document.open(report->m_docx_path);
+        // The tables as exportTo fills them: the reference points read and
+        // written too, both tables laid out with their two key columns.
         ReportDocumentExport::fillTaggedTables(
             *report, document,
             {{report->m_key_color_map, [&](DocxTable& table) { report->fillColorMapTable(table); }},
-             {report->m_key_dm_table, [&](DocxTable& table) { report->fillDeformationTable(table); }},
-             {report->m_key_rp_table, [&](DocxTable& table) { report->fillRpDeformationTable(table); }}});
+             {report->m_key_dm_table, [&](DocxTable& table) { report->fillDeformationTable(table); }, 2},
+             {report->m_key_rp_table, [&](DocxTable& table) { report->fillRpDeformationTable(table); }, 2,
+              [&] { return !report->hasRpElements(); }}});
         r.tables = timer.nsecsElapsed() / 1e9;
         timer.restart();
         report->fill(&document);

@@ -201,7 +201,9 @@ void DocxRowStamp::setSource(const QDomElement& row)
 
 bool DocxRowStamp::fits(const Values& values) const
 {
-    return m_valid && sameCells(values.texts, m_texts) && sameCells(values.fills, m_fills);
+    const bool shadingTaken = std::any_of(values.fills.cbegin(), values.fills.cend(),
+                                          [](const QString& fill) { return !fill.isNull() && fill.isEmpty(); });
+    return m_valid && !shadingTaken && sameCells(values.texts, m_texts) && sameCells(values.fills, m_fills);
 }
 
 void DocxRowStamp::appendRecord(QString& out, const Values& values) const

@@ -19,8 +19,8 @@ class DocxRowStamp
 {
 public:
     // What a row is given, by cell index (the row's "w:tc" in document
-    // order): a text, a shading colour ("RRGGBB"); a null string leaves the
-    // cell's text or shading as copied.
+    // order): a text, a shading colour ("RRGGBB", or empty for none); a
+    // null string leaves the cell's text or shading as copied.
     struct Values
     {
         QVector<QString> texts;
@@ -39,7 +39,7 @@ public:
     bool isValid() const { return m_valid; }
     // Whether the values give the same cells as the shape, with texts that
     // setNodeText writes as they stand (DocxXml::writtenAsIs) and colours
-    // alike.
+    // alike (a shading taken away is no colour written: it never fits).
     bool fits(const Values& values) const;
     // Appends the frozen row of the values: its needs record and its values
     // record, which stand for the row's bytes after the pieces record.

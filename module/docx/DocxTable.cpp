@@ -123,6 +123,7 @@ void DocxTable::finishFrozenRows()
 
 void DocxTable::refreshIndex() const
 {
+    forgetAskedRow();
     m_rows.clear();
     collectRows(m_tbl, m_rows);
     m_rows_known = true;
@@ -184,18 +185,21 @@ const QVector<QDomElement>& DocxTable::cellsAt(int index) const
             return none;
     }
     const IndexedRow& entry = m_rows[index];
-    if (entry.cellsKnown) {
-        const bool fresh = entry.cells.isEmpty()
-            ? DocxXml::firstDescendant(entry.row, Tc).isNull()
-            : !entry.cells.last().parentNode().isNull()
-                && (entry.row.lastChildElement(Tc) == entry.cells.last()
-                    || lastDescendant(entry.row, Tc) == entry.cells.last());
-        if (fresh)
-            return entry.cells;
-    }
+    if (entry.cellsKnown && cellsCurrent(entry.row, entry.cells))
+        return entry.cells;
     entry.cells = DocxXml::descendants(entry.row, Tc).toVector();
     entry.cellsKnown = true;
     return entry.cells;
+}
+
+// Whether the cells found earlier for the row are still its cells, as far
+// as an edit from outside can be noticed: its last cell is the same.
+bool DocxTable::cellsCurrent(const QDomElement& row, const QVector<QDomElement>& cells)
+{
+    if (cells.isEmpty())
+        return DocxXml::firstDescendant(row, Tc).isNull();
+    return !cells.last().parentNode().isNull()
+        && (row.lastChildElement(Tc) == cells.last() || lastDescendant(row, Tc) == cells.last());
 }
 
 QVector<QDomElement> DocxTable::cellsOf(const QDomElement& row) const
@@ -205,7 +209,17 @@ QVector<QDomElement> DocxTable::cellsOf(const QDomElement& row) const
     const QVector<IndexedRow>& all = rows();
     if (!all.isEmpty() && all.last().row == row)
         return cellsAt(all.size() - 1);
-    return DocxXml::descendants(row, Tc).toVector();
+    if (m_asked_row != row || !cellsCurrent(row, m_asked_cells)) {
+        m_asked_row = row;
+        m_asked_cells = DocxXml::descendants(row, Tc).toVector();
+    }
+    return m_asked_cells;
+}
+
+void DocxTable::forgetAskedRow() const
+{
+    m_asked_row = QDomElement();
+    m_asked_cells.clear();
 }
 
 int DocxTable::rowCount() const
@@ -380,6 +394,7 @@ void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn,
         QDomElement removed = cells[k];
         removed.parentNode().removeChild(removed);
     }
+    forgetAskedRow();
     if (nestedRowsRemoved) {
         m_rows_known = false;
     } else {
@@ -543,6 +558,13 @@ bool DocxTable::setNodeShading(QDomElement cell, const QString& colour)
 {
     if (cell.isNull())
         return false;
+    if (colour.isEmpty()) {
+        QDomElement tcPr = cellProperties(cell, false);
+        const QDomElement shd = tcPr.firstChildElement(QStringLiteral("w:shd"));
+        if (!shd.isNull())
+            tcPr.removeChild(shd);
+        return true;
+    }
     QDomElement tcPr = cellProperties(cell, true);
     QDomElement shd = ensureChild(tcPr, QStringLiteral("w:shd"), DocxXml::cellPropertyOrder());
     shd.setAttribute(QStringLiteral("w:fill"), colour);

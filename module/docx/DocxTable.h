@@ -62,6 +62,7 @@ public:
 
     bool setCellShading(int row, int gridColumn, unsigned red, unsigned green, unsigned blue);
     bool setRowCellShading(const QDomElement& row, int cellIndex, unsigned red, unsigned green, unsigned blue);
+    // An empty colour takes the cell's shading away.
     static bool setNodeShading(QDomElement cell, const QString& colour);
     static QString colourText(unsigned red, unsigned green, unsigned blue);
 
@@ -116,6 +117,8 @@ private:
     const QVector<IndexedRow>& rows() const;
     const QVector<QDomElement>& cellsAt(int rowIndex) const;
     QVector<QDomElement> cellsOf(const QDomElement& row) const;
+    static bool cellsCurrent(const QDomElement& row, const QVector<QDomElement>& cells);
+    void forgetAskedRow() const;
     static int cellIndexIn(const QVector<QDomElement>& cells, int gridColumn);
 
     QDomDocument m_document;
@@ -124,6 +127,11 @@ private:
     QDomElement m_tbl_grid;
     mutable QVector<IndexedRow> m_rows;
     mutable bool m_rows_known = false;
+    // The cells of the row other than the last one asked for last: a report
+    // that writes a row's cells one by one after more rows were appended
+    // finds them once per row.
+    mutable QDomElement m_asked_row;
+    mutable QVector<QDomElement> m_asked_cells;
     bool m_freezing = false;
     // Rows before this index have been offered to freeze.
     int m_frozen_before = 0;

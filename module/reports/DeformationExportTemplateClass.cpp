@@ -232,6 +232,70 @@ bool DeformationExportTemplateClass::hasRpElements()
 void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
 {
     writeHeader(table);
+    if (ReportTables::rowsWrittenWhole(table, 4))
+        writeRpRows(table);
+    else
+        writeRpRowsByCells(table);
+    hostPrint(QStringLiteral("\nОбработка измерений завершена"));
+}
+
+void DeformationExportTemplateClass::writeRpRows(DocxTable& table)
+{
+    const int n = cycleIds.size();
+    const int count = rpElements.size();
+    hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
+    hostPrint(QStringLiteral("\nНачата обработка измерений"));
+    QVector<int> ids;
+    ids.reserve(count);
+    for (const ElementPoint& element : rpElements)
+        ids << element.element_id;
+    CycleMeasurements measurements(projectContext().connection(), QStringLiteral("rp_meas"),
+                                   QStringLiteral("meas_rp_id"), ids, cycleIds);
+    ReportTables::GroupedRows rows(table, 4, 4);
+    DocxRowStamp::Values row;
+    row.texts.resize(n > 0 ? 2 * n + 2 : 2);
+    row.fills.resize(row.texts.size());
+    // A difference without a level is left unshaded: an empty colour, not
+    // a null one, takes away what the copied row had.
+    const QString unshaded = QStringLiteral("");
+    const auto writeDifference = [&](int column, const QString& text, double d) {
+        row.texts[column] = text;
+        QColor colour;
+        row.fills[column] = differenceColour(text, d, colorScale, false, colour)
+            ? DocxTable::colourText(colour.red(), colour.green(), colour.blue())
+            : unshaded;
+    };
+    int done = 0;
+    for (int k = 0; k < count; ++k) {
+        const ElementPoint& element = rpElements.at(k);
+        row.texts[0] = QString::number(k + 1);
+        row.texts[1] = element.name;
+        // Of two results in one cycle the later counts, as for a mark.
+        const QMap<int, QStringList> texts = measurements.of(element.element_id);
+        QStringList values;
+        for (int i = 0; i < n; ++i) {
+            const QStringList cycle = texts.value(cycleIds.at(i));
+            values << (cycle.isEmpty() ? ReportNumbers::missing() : cycle.last());
+        }
+        for (int i = 0; i < n; ++i)
+            row.texts[2 + i] = ReportNumbers::elevation(values.at(i));
+        double d = 0;
+        for (int i = 1; i < n; ++i) {
+            const QString text = displacementDifferenceText(values.at(i), values.at(i - 1), d);
+            writeDifference(n + 1 + i, text, d);
+        }
+        if (n > 0) {
+            const QString text = displacementDifferenceText(values.last(), values.first(), d);
+            writeDifference(2 * n + 1, text, d);
+        }
+        rows.write(element.group, row);
+        table.freezeRowsBefore(std::min(rows.dataIndex(), rows.nextRow() - 1));
+        TemperatureReportTables::printProgress(++done, count);
+    }
+}
+
+void DeformationExportTemplateClass::writeRpRowsByCells(DocxTable& table)
+{
     const int n = cycleIds.size();
     const int count = rpElements.size();
     int r = 4;
@@ -278,5 +342,4 @@ void DeformationExportTemplateClass::fillRpDeformationTable(DocxTable& table)
         }
         TemperatureReportTables::printProgress(++done, count);
     }
-    hostPrint(QStringLiteral("\nОбработка измерений завершена"));
 }

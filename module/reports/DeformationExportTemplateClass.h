@@ -23,6 +23,8 @@ public:
     void exportTo(const QString& outputPath) override;
 
     void fillDeformationTable(DocxTable& table);
+    // Reads the reference points of the report into rpElements; true when there are any.
+    bool hasRpElements();
     // The reference points as hasRpElements read them.
     void fillRpDeformationTable(DocxTable& table);
     // The rows of the DM table below its header, one per mark of dmElements
@@ -52,8 +54,11 @@ public:
     QList<ElementPoint> rpElements;
 
 private:
+    // The RP rows written whole, one after another, where the table's data
+    // row allows it (ReportTables::rowsWrittenWhole); otherwise cell by cell
+    // into rows made first.
+    void writeRpRows(DocxTable& table);
+    void writeRpRowsByCells(DocxTable& table);
     // Reads the elements of the table into the list; a failed query leaves it empty.
-    // Reads the reference points of the report into rpElements; true when there are any.
-    bool hasRpElements();
     void loadElements(const QString& elementTable, QList<ElementPoint>& elements);
 };

@@ -9,6 +9,7 @@
 #include "reports/ReportNumbers.h"
 #include "reports/ReportTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -125,6 +126,10 @@ void ElementListExportTemplateClass::groupRowsByPosition(QList<ElementListRow>& 
 bool ElementListExportTemplateClass::fillElementListTable(DocxTable& table, QList<ElementListRow>& rows) const
 {
     groupRowsByPosition(rows);
+    if (ReportTables::rowsWrittenWhole(table, 3)) {
+        writeRows(table, rows);
+        return true;
+    }
     int r = 3;
     QString group;
     for (int k = 0; k < rows.size(); ++k) {
@@ -146,6 +151,21 @@ bool ElementListExportTemplateClass::fillElementListTable(DocxTable& table, QLis
         ++r;
     }
     return true;
+}
+
+void ElementListExportTemplateClass::writeRows(DocxTable& table, const QList<ElementListRow>& rows)
+{
+    ReportTables::GroupedRows grouped(table, 3, 3);
+    DocxRowStamp::Values values;
+    for (int k = 0; k < rows.size(); ++k) {
+        const ElementListRow& row = rows.at(k);
+        values.texts = {QString::number(k + 1), row.name, row.typeName, row.stateNote, twoDecimals(row.y),
+                        twoDecimals(row.x), row.latitudeText, row.longitudeText, ReportNumbers::elevation(row.z),
+                        twoDecimals(row.h)};
+        grouped.write(row.positionName, values);
+        // The rows above the one just written are done with.
+        table.freezeRowsBefore(std::min(grouped.dataIndex(), grouped.nextRow() - 1));
+    }
 }
 
 QString ElementListExportTemplateClass::degreesMinutesSecondsText(double degrees, int axis)

@@ -42,4 +42,9 @@ public:
     static QString degreesMinutesSecondsText(double degrees, int axis);
 
     QList<ElementListRow> rpRows, dmRows, tsRows, tssRows, ggsRows, tsgRows;
+
+private:
+    // The rows written whole, one after another, under a row per position
+    // (where ReportTables::rowsWrittenWhole allows it).
+    static void writeRows(DocxTable& table, const QList<ElementListRow>& rows);
 };

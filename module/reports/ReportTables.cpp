@@ -57,6 +57,19 @@ void ensureRow(DocxTable& table, int row)
     }
 }
 
+bool rowsWrittenWhole(const DocxTable& table, int dataRow)
+{
+    const QDomElement row = table.row(dataRow);
+    if (row.isNull() || dataRow != table.rowCount() - 1)
+        return false;
+    for (const QString& name : {QStringLiteral("w:shd"), QStringLiteral("w:gridSpan"), QStringLiteral("w:vMerge"),
+                                QStringLiteral("w:hMerge"), QStringLiteral("w:tbl")}) {
+        if (!DocxXml::firstDescendant(row, name).isNull())
+            return false;
+    }
+    return true;
+}
+
 QDomElement appendGroupRow(DocxTable& table, int row, const QString& text)
 {
     const QDomElement appended = table.appendRow();

@@ -68,6 +68,14 @@ private:
 // Makes sure row `row` exists, appending copies of the last row.
 void ensureRow(DocxTable& table, int row);
 
+// Whether the table's rows can be written whole through GroupedRows::write,
+// every cell given, as copies of the row before, where they were copies of
+// the data row written cell by cell: the data row is the table's last, its
+// cells are its grid columns (no span, no merge, no nested table) and it has
+// no shading (a cell left unshaded takes the copied row's away, which is the
+// data row's own look only then).
+bool rowsWrittenWhole(const DocxTable& table, int dataRow);
+
 // Sorts each run of consecutive items of one position by name in natural
 // order (ДМ.2 before ДМ.10); runs keep their order.
 template <typename T, typename Position, typename Name>

@@ -277,6 +277,11 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
          heading + data,
          {plainRow(1), Step{{"2", "ДМ.2", QString(), QString()}, {}, {}}, plainRow(3), plainRow(4)},
          0},
+        {"shading taken away between coloured rows, after a heading too",
+         heading + data,
+         {plainRow(1), plainRow(2, QStringLiteral("")), plainRow(3, QStringLiteral("")), plainRow(4), Step{{}, {}, QStringLiteral("Позиция 2")},
+          plainRow(5, QStringLiteral("")), plainRow(6), plainRow(7)},
+         0},
         {"rows over several chunks", heading + data, manyRows, 0},
         {"a cell of two runs",
          heading + row(cell("0") + twoRuns + cell("100.0000") + cell("0.0")),
@@ -314,7 +319,9 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
                 }
                 for (int i = 0; i < step.fills.size(); ++i) {
                     values.fills << step.fills.at(i);
-                    if (!step.fills.at(i).isNull())
+                    if (!step.fills.at(i).isNull() && step.fills.at(i).isEmpty())
+                        DocxTable::setNodeShading(DocxXml::descendants(copy, "w:tc").at(i), QString());
+                    else if (!step.fills.at(i).isNull())
                         dom.setRowCellShading(copy, i, step.fills.at(i).leftRef(2).toUInt(nullptr, 16),
                                               step.fills.at(i).midRef(2, 2).toUInt(nullptr, 16),
                                               step.fills.at(i).midRef(4).toUInt(nullptr, 16));

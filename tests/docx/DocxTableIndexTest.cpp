@@ -96,3 +96,39 @@ TEST(DocxTableIndex, OutsideEditsAreNoticed)
     EXPECT_EQ(table.rowCount(), 4);
     EXPECT_EQ(cellText(table, 0, 0), "a");
 }
+
+// The cells of a row other than the last, asked for by the row again and
+// again, are the row's own after each edit of it, the table's or an outside one.
+TEST(DocxTableIndex, CellsOfAnEarlierRowFollowItsEdits)
+{
+    QDomDocument doc;
+    QDomElement tbl = parseTable(doc, row("a", "b") + row("c", "d") + row("e", "f"));
+    DocxTable table(tbl);
+    table.appendRow();
+    const QDomElement earlier = table.row(1);
+    EXPECT_TRUE(table.setRowCellText(earlier, 1, "x"));
+    EXPECT_EQ(cellText(table, 1, 1), "x");
+
+    table.mergeCellsInRow(1, 0, 1);
+    EXPECT_FALSE(table.setRowCellText(earlier, 1, "gone"));
+    EXPECT_TRUE(table.setRowCellText(earlier, 0, "m"));
+    EXPECT_EQ(cellText(table, 1, 0), "m");
+
+    QDomElement outside = earlier;
+    outside.appendChild(table.row(0).firstChildElement("w:tc").cloneNode(true));  // a cell appended from outside
+    EXPECT_EQ(table.cellIndexForGridColumn(earlier, 2), 1);
+    EXPECT_TRUE(table.setRowCellText(earlier, 1, "y"));
+    EXPECT_EQ(texts(DocxXml::descendants(earlier, "w:tc").at(1)).join(QString()), "y");
+
+    const QDomElement other = table.row(2);
+    EXPECT_TRUE(table.setRowCellText(other, 1, "f"));
+    table.insertColumnAfter(0);  // a cell comes before the row's last one
+    EXPECT_TRUE(table.setRowCellText(other, 2, "z"));
+    EXPECT_EQ(cellText(table, 2, 2), "z");
+    EXPECT_EQ(texts(DocxXml::descendants(other, "w:tc").at(1)).join(QString()), "e");
+
+    EXPECT_TRUE(table.setRowCellText(other, 0, "p"));
+    table.mergeCellsInRow(2, 0, 1);  // a cell before the row's last one goes
+    EXPECT_FALSE(table.setRowCellText(other, 2, "none"));
+    EXPECT_EQ(cellText(table, 2, 2), "z");
+}

@@ -404,6 +404,43 @@ TEST_F(DeformationReportTest, DocumentBytesArePinned)
     }
 }
 
+// Reference points written row after row: a difference without a level is
+// unshaded whatever the point above it had, in its position's first row too.
+TEST_F(DeformationReportTest, ReferencePointsWithoutALevelStayUnshadedBelowShadedOnes)
+{
+    db().exec("insert into rp_elements (element_id, type_id, element_name, state_id, position_id) "
+              "overriding system value values (22, 'rp_gr', 'Рп.2', 'exist', 1), (23, 'rp_gr', 'Рп.3', 'exist', 1), "
+              " (24, 'rp_gr', 'Рп.4', 'exist', 2), (25, 'rp_gr', 'Рп.5', 'exist', 2);"
+              "insert into rp_meas (element_id, cycle_id, meas) values "
+              " (22, 1, 12.5), (22, 2, 12.501), (22, 3, 12.503), (23, 1, 12.5), (23, 2, 12.52), (23, 3, 12.5), "
+              " (24, 1, 12.5), (24, 2, 12.499), (24, 3, 12.498), (25, 1, 12.5);");
+    const QString path = write({1, 2, 3});
+    EXPECT_EQ(packageProblems(path), QStringList());
+    EXPECT_EQ(tableRows(path, "Репер").mid(4), QStringList({"Позиция 1",
+                                                            "1|Рп.1|12.5000|12.7000|12.5044|+200.0|-195.6|+4.4",
+                                                            "2|Рп.2|12.5000|12.5010|12.5030|+1.0|+2.0|+3.0",
+                                                            "3|Рп.3|12.5000|12.5200|12.5000|+20.0|-20.0|0.0",
+                                                            "Позиция 2",
+                                                            "4|Рп.4|12.5000|12.4990|12.4980|-1.0|-1.0|-2.0",
+                                                            "5|Рп.5|12.5000|-|-|-|-|-"}));
+    const QDomElement table = tableWith(path, "Репер");
+    const struct
+    {
+        int row;
+        QStringList fills; // of the three differences
+    } cases[] = {
+        {5, {"", "", "008000"}},
+        {6, {"008000", "008000", "008000"}},
+        {7, {"", "", ""}},
+        {9, {"FF0000", "FF0000", "FF0000"}},
+        {10, {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(fillOf(table, c.row, 5 + i), c.fills.at(i)) << c.row << " " << i;
+    }
+}
+
 // A project without reference points prints no empty "Реперы" table, nor its
 // heading; the marks' table and the document's end stay as they are. With a
 // reference point the table is there.
