@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -23,7 +22,7 @@ QVector<int> columnWidthsOf(const QTableView* view)
 // What QTableView::sizeHintForRow gives each row of the model (the
 // delegates' heights at the columns' widths, plus the grid line), a cell's
 // height found once for each distinct text of its column.
-QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* model, const QVector<int>& columnWidths)
+QVector<int> rowHeightsOf(const QTableView* view, const QAbstractItemModel* model, const QVector<int>& columnWidths)
 {
     const int rows = model->rowCount();
     const int columns = qMin(model->columnCount(), columnWidths.size());
@@ -45,9 +44,9 @@ QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* mode
         for (int c = 0; c < columns; ++c) {
             if (columnWidths[c] <= 0)
                 continue;
-            const QStandardItem* item = model->item(r, c);
-            QHash<QString, int>& texts = known[2 * c + (item && item->isCheckable() ? 1 : 0)];
-            const QString key = item ? item->text() : QString();
+            const QModelIndex index = model->index(r, c);
+            QHash<QString, int>& texts = known[2 * c + (model->flags(index) & Qt::ItemIsUserCheckable ? 1 : 0)];
+            const QString key = index.data().toString();
             auto cell = texts.constFind(key);
             if (cell == texts.constEnd()) {
                 QAbstractItemDelegate* delegate = view->itemDelegateForColumn(c);
@@ -55,7 +54,7 @@ QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* mode
                     delegate = view->itemDelegate();
                 QStyleOptionViewItem cellOption = option;
                 cellOption.rect = QRect(0, 0, columnWidths[c], defaultHeight);
-                cell = texts.insert(key, delegate->sizeHint(cellOption, model->index(r, c)).height());
+                cell = texts.insert(key, delegate->sizeHint(cellOption, index).height());
             }
             hint = qMax(hint, cell.value());
         }
@@ -66,7 +65,7 @@ QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* mode
 
 } // namespace
 
-void PreviewFill::sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model)
+void PreviewFill::sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QAbstractItemModel* model)
 {
     const QVector<int> heights = rowHeightsOf(view, model, columnWidthsOf(view));
     for (int r = 0; r < heights.size(); ++r) {
@@ -76,7 +75,7 @@ void PreviewFill::sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QStan
     }
 }
 
-PreviewFill::PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model)
+PreviewFill::PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QAbstractItemModel* model)
     : m_view(view), m_proxy(proxy), m_model(model)
 {
     m_header = m_view->horizontalHeader()->saveState();
