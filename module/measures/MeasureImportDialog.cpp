@@ -432,11 +432,14 @@ QVariant MeasureImportDialog::previewCell(int row, int column, int role) const
     case ElementColumn:
         if (user)
             return record->elementId;
-        // A name found nowhere says so rather than show the id -1.
-        return !m_kind.formCaptions ? record->elementName
-               : record->elementId < 0
-                   ? QStringLiteral("%1 (не найден в БД)").arg(record->elementName)
-                   : QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId));
+        // A name found nowhere says so rather than show the id -1. Made
+        // each time the view asks (a sort by names asks for every row many
+        // times): joined, not formatted.
+        if (!m_kind.formCaptions)
+            return record->elementName;
+        if (record->elementId < 0)
+            return record->elementName + QStringLiteral(" (не найден в БД)");
+        return record->elementName + QStringLiteral(" (ID: ") + QString::number(record->elementId) + QLatin1Char(')');
     case CycleColumn: return user ? QVariant(record->cycleId) : QVariant(captionOf(column, record->cycleId));
     case DeviceColumn: return user ? QVariant(record->deviceId) : QVariant(captionOf(column, record->deviceId));
     case PerformerColumn:
