@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
@@ -185,7 +184,7 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
         const Step all = measure([&] { dialog.template findChild<QToolButton*>(QStringLiteral("BTNOperatorToAll"))->click(); });
         int checked = 0;
         for (int r = 0; r < dialog.previewModel()->rowCount(); ++r)
-            checked += dialog.previewModel()->item(r, 0)->checkState() == Qt::Checked;
+            checked += dialog.previewModel()->isChecked(r);
         if (checked != lines) {
             state.SkipWithError("not every line was resolved");
             return;

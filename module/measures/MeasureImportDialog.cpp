@@ -20,7 +20,6 @@
 #include "core/MeasureNumber.h"
 #include "measures/PerformersListForm.h"
 #include "measures/PreviewFill.h"
-#include "measures/PreviewItem.h"
 #include "measures/RawLinesModel.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "core/WholeTexts.h"
@@ -38,7 +37,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 
@@ -100,7 +98,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     fillImportPositionsCombo(w.PositionCombo, &m_positionNames);
 
     m_raw = new RawLinesModel;
-    m_preview = new QStandardItemModel;
+    m_preview = new MeasurePreviewModel(this);
     m_proxy = new ElementListProxyFilterModel(m_preview);
     m_proxy->setSourceModel(m_preview);
     w.RawInput->setModel(m_raw);
@@ -127,7 +125,7 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     connect(w.BTNCyclesToAll, &QToolButton::clicked, this, &MeasureImportDialog::BTNCyclesToAll_clicked);
     connect(w.BTNToolToAll, &QToolButton::clicked, this, &MeasureImportDialog::BTNToolToAll_clicked);
     connect(w.BTNOperatorToAll, &QToolButton::clicked, this, &MeasureImportDialog::BTNOperatorToAll_clicked);
-    connect(m_preview, &QStandardItemModel::dataChanged, this, &MeasureImportDialog::HandleMeasureDataChanged);
+    connect(m_preview, &MeasurePreviewModel::dataChanged, this, &MeasureImportDialog::HandleMeasureDataChanged);
     connect(w.ImportBtn, &QPushButton::clicked, this, &MeasureImportDialog::importMeasures);
     connect(w.CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -172,8 +170,7 @@ void MeasureImportDialog::setupMeasuresHeader()
                          QStringLiteral("Прибор"), QStringLiteral("Исполнитель")};
     captions += m_kind.valueCaptions;
     captions += m_kind.kindCaptions;
-    m_preview->setColumnCount(captions.size());
-    m_preview->setHorizontalHeaderLabels(captions);
+    m_preview->setCaptions(captions);
     setupPreviewView(w.measuresView, m_kind.columnWidth);
     installDelegates();
 }
@@ -414,41 +411,78 @@ void MeasureImportDialog::readFile()
     updateCounters();
 }
 
-QList<QStandardItem*> MeasureImportDialog::rowItems(KindMeasure* record)
+QString MeasureImportDialog::statusText(KindMeasure* record) const
 {
-    QList<QStandardItem*> items;
-    auto* status = new PreviewItem(sharedText(record->validationMessage(m_kind.validationSeparator)));
-    status->setCheckable(true);
-    status->setEditable(false);
-    status->setData(m_kind.recordVariant(record), Qt::UserRole);
-    items << status;
-    auto add = [this, &items](const QString& text, const QVariant& data) {
-        auto* item = new PreviewItem(sharedText(text));
-        item->setData(data, Qt::UserRole);
-        items << item;
-        return item;
-    };
-    // A name found nowhere says so rather than show the id -1.
-    add(!m_kind.formCaptions ? record->elementName
-        : record->elementId < 0 ? QStringLiteral("%1 (не найден в БД)").arg(record->elementName)
-                                : QStringLiteral("%1 (ID: %2)").arg(record->elementName, QString::number(record->elementId)),
-        record->elementId);
-    add(captionOf(CycleColumn, record->cycleId), record->cycleId);
-    add(captionOf(DeviceColumn, record->deviceId), record->deviceId);
-    add(captionOf(PerformerColumn, record->performerId), record->performerId);
-    for (int v = 0; v < valueColumns(record); ++v) {
-        const double value = record->value(v);
+    return sharedText(record->validationMessage(m_kind.validationSeparator));
+}
+
+int MeasureImportDialog::kindCellsColumn(const KindMeasure* record) const
+{
+    return FirstValueColumn + valueColumns(record);
+}
+
+QVariant MeasureImportDialog::previewCell(int row, int column, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole && column < FirstValueColumn)
+        return QVariant();
+    KindMeasure* record = m_preview->record(row);
+    const bool user = role == Qt::UserRole;
+    switch (column) {
+    case ImportColumn: return user ? m_kind.recordVariant(record) : QVariant();
+    case ElementColumn:
+        if (user)
+            return record->elementId;
+        // A name found nowhere says so rather than show the id -1. Made
+        // each time the view asks (a sort by names asks for every row many
+        // times): joined, not formatted.
+        if (!m_kind.formCaptions)
+            return record->elementName;
+        if (record->elementId < 0)
+            return record->elementName + QStringLiteral(" (не найден в БД)");
+        return record->elementName + QStringLiteral(" (ID: ") + QString::number(record->elementId) + QLatin1Char(')');
+    case CycleColumn: return user ? QVariant(record->cycleId) : QVariant(captionOf(column, record->cycleId));
+    case DeviceColumn: return user ? QVariant(record->deviceId) : QVariant(captionOf(column, record->deviceId));
+    case PerformerColumn:
+        return user ? QVariant(record->performerId) : QVariant(captionOf(column, record->performerId));
+    default: break;
+    }
+    const int kindStart = kindCellsColumn(record);
+    if (column < kindStart) {
+        if (role != Qt::DisplayRole && role != Qt::EditRole && !user)
+            return QVariant();
+        const double value = record->value(column - FirstValueColumn);
+        if (user)
+            return value;
         // A cell with no number ("abc", empty) is no data: shown as the reports show it.
         if (!std::isfinite(value))
-            add(QStringLiteral("-"), value);
-        else
-            add(m_kind.valueText ? m_kind.valueText(value) : measureValueText(value), value);
+            return QStringLiteral("-");
+        return m_kind.valueText ? m_kind.valueText(value) : measureValueText(value);
     }
-    appendKindCells(record, items);
+    if (column < kindStart + kindCellCount())
+        return kindCell(record, column - kindStart, role);
+    if (column == kindStart + kindCellCount() && m_verdicts) {
+        if (user)
+            return m_preview->verdictCode(row);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_preview->verdictText(row);
+    }
+    return QVariant();
+}
+
+bool MeasureImportDialog::previewCellEditable(int row, int column) const
+{
+    // The kind's own cells and its verdict are only shown.
+    const int kindStart = kindCellsColumn(m_preview->record(row));
+    return column < kindStart || column > kindStart + kindCellCount() - (m_verdicts ? 0 : 1);
+}
+
+void MeasureImportDialog::takeVerdict(int row, KindMeasure* record, bool complete)
+{
     Verdict verdict;
-    if (verdictOf(record, record->isValid(), &verdict))
-        add(verdict.text, verdict.code)->setEditable(false);
-    return items;
+    if (!verdictOf(record, complete, &verdict))
+        return;
+    m_verdicts = true;
+    m_preview->setVerdict(row, kindCellsColumn(record) + kindCellCount(), sharedText(verdict.text), verdict.code);
 }
 
 // The texts are looked up once per load of the lists (reloadLookups forgets
@@ -476,7 +510,7 @@ QString MeasureImportDialog::captionOf(int column, int id) const
 }
 
 // Equal texts of the rows share one copy.
-const QString& MeasureImportDialog::sharedText(const QString& text)
+const QString& MeasureImportDialog::sharedText(const QString& text) const
 {
     auto known = m_texts.constFind(text);
     if (known == m_texts.constEnd())
@@ -500,8 +534,9 @@ bool MeasureImportDialog::verdictOf(KindMeasure*, bool, Verdict*)
     return false;
 }
 
-void MeasureImportDialog::appendKindCells(KindMeasure*, QList<QStandardItem*>&)
+QVariant MeasureImportDialog::kindCell(KindMeasure*, int, int) const
 {
+    return QVariant();
 }
 
 void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QString& text)
@@ -524,11 +559,9 @@ bool MeasureImportDialog::writesRow(KindMeasure* record) const
 void MeasureImportDialog::addMeasureRow(KindMeasure* record)
 {
     const QScopedValueRollback<bool> quiet(m_quiet, true);
-    QList<QStandardItem*> items = rowItems(record);
     const bool valid = record->isValid();
-    items[ImportColumn]->setCheckState(valid ? Qt::Checked : Qt::Unchecked);
-    items[ImportColumn]->setEnabled(valid);
-    m_preview->appendRow(items);
+    m_preview->appendRow(record, statusText(record), valid, valid);
+    takeVerdict(m_preview->rowCount() - 1, record, valid);
     m_records.append(record);
 }
 
@@ -538,37 +571,22 @@ void MeasureImportDialog::refreshMeasureRow(int row)
         return;
     KindMeasure* record = m_records[row];
     const QScopedValueRollback<bool> quiet(m_quiet, true);
-    QStandardItem* status = m_preview->item(row, ImportColumn);
     bool writable = record->isValid();
     if (m_kind.redrawsRows) {
-        const QList<QStandardItem*> fresh = rowItems(record);
-        for (int col = 0; col < fresh.size(); ++col) {
-            QStandardItem* cell = m_preview->item(row, col);
-            if (!cell) {
-                m_preview->setItem(row, col, fresh[col]);
-                continue;
-            }
-            cell->setText(fresh[col]->text());
-            cell->setData(fresh[col]->data(Qt::UserRole), Qt::UserRole);
-            delete fresh[col];
-        }
-        status = m_preview->item(row, ImportColumn);
+        m_preview->redraw(row);
+        m_preview->setStatus(row, statusText(record));
+        takeVerdict(row, record, writable);
     } else {
         const bool complete = writable;
-        status->setText(complete && !rowHasData(record) ? QStringLiteral("Нет данных")
-                                                        : record->validationMessage(m_kind.refreshSeparator));
+        m_preview->setStatus(row, complete && !rowHasData(record) ? QStringLiteral("Нет данных")
+                                                                  : record->validationMessage(m_kind.refreshSeparator));
         writable = complete && rowHasData(record);
-        Verdict verdict;
-        QStandardItem* last = m_preview->item(row, m_preview->columnCount() - 1);
-        if (last && verdictOf(record, true, &verdict)) {
-            last->setText(verdict.text);
-            last->setData(verdict.code, Qt::UserRole);
-        }
+        if (m_verdicts)
+            takeVerdict(row, record, true);
     }
     // A row the user unticked stays unticked until the user ticks it again.
     const bool unticked = m_kind.remembersUntick && m_untickedByUser.contains(record);
-    status->setCheckState(writable && !unticked ? Qt::Checked : Qt::Unchecked);
-    status->setEnabled(writable);
+    m_preview->setCheck(row, writable && !unticked, writable);
 }
 
 void MeasureImportDialog::updateCounters()
@@ -616,7 +634,7 @@ void MeasureImportDialog::clearMeasures()
 {
     {
         const QScopedValueRollback<bool> quiet(m_quiet, true);
-        m_preview->removeRows(0, m_preview->rowCount());
+        m_preview->clear();
     }
     setupMeasuresHeader();
     qDeleteAll(m_records);
@@ -636,19 +654,17 @@ void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, c
         KindMeasure* record = m_records[row];
         bool ticked = false;
         for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
-            QStandardItem* cell = m_preview->item(row, col);
-            if (!cell)
-                continue;
-            const int id = cell->data(Qt::UserRole).toInt();
+            const QModelIndex cell = m_preview->index(row, col);
+            const int id = cell.data(Qt::UserRole).toInt();
             switch (col) {
             case ImportColumn:
                 if (!m_kind.remembersUntick)
                     break;
                 // A tick changes no record: the row stays as it is.
                 ticked = true;
-                if (cell->checkState() == Qt::Checked)
+                if (m_preview->isChecked(row))
                     m_untickedByUser.remove(record);
-                else if (cell->isEnabled())
+                else if (m_preview->isEnabled(row))
                     m_untickedByUser.insert(record);
                 break;
             case ElementColumn: record->setElementById(id); break;
@@ -658,7 +674,7 @@ void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, c
             default:
                 // Read like a file value.
                 if (col - FirstValueColumn < valueColumns(record))
-                    readValueCell(record, col - FirstValueColumn, cell->text());
+                    readValueCell(record, col - FirstValueColumn, cell.data().toString());
                 break;
             }
         }
@@ -671,14 +687,10 @@ void MeasureImportDialog::HandleMeasureDataChanged(const QModelIndex& topLeft, c
 void MeasureImportDialog::giveToAll(int column, QComboBox* combo)
 {
     const int id = combo->currentData().toInt();
-    const QString text = combo->currentText();
     giveToAllRows([&](int row, KindMeasure* record) {
-        // A row that is not redrawn takes the list's text as it is.
-        QStandardItem* cell = m_kind.redrawsRows ? nullptr : m_preview->item(row, column);
-        if (cell) {
-            cell->setText(text);
-            cell->setData(id, Qt::UserRole);
-        }
+        // The cell shows the list's text again, drawn from the record (the
+        // same entry of the same list) rather than what was set into it.
+        m_preview->forgetCell(row, column);
         if (column == PerformerColumn)
             record->setPerformerById(id);
         else if (column == DeviceColumn)
@@ -759,11 +771,10 @@ void MeasureImportDialog::importMeasures()
 {
     QList<KindMeasure*> chosen;
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
-        QStandardItem* status = m_preview->item(row, ImportColumn);
         KindMeasure* record = m_records[row];
         if (m_kind.datesFromCycles && !record->date.isValid() && record->cycleId != -1)
             record->date = record->cycleMidDate();
-        if (status && status->checkState() == Qt::Checked && writesRow(record))
+        if (m_preview->isChecked(row) && writesRow(record))
             chosen << record;
     }
     writeMeasures(chosen);
@@ -842,8 +853,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
 
 bool MeasureImportDialog::isErrorRow(int row) const
 {
-    QStandardItem* status = m_preview->item(row, ImportColumn);
-    return !status || status->checkState() != Qt::Checked;
+    return !m_preview->isChecked(row);
 }
 
 QString MeasureImportDialog::errorsText() const

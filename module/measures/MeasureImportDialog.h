@@ -2,6 +2,7 @@
 
 #include "measures/RawLinesModel.h"
 #include "measures/MeasureLookups.h"
+#include "measures/MeasurePreviewModel.h"
 
 #include <QDialog>
 #include <QHash>
@@ -28,8 +29,6 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSortFilterProxyModel;
-class QStandardItem;
-class QStandardItemModel;
 class QTableView;
 class QToolButton;
 
@@ -162,7 +161,7 @@ void setImportRecord(MeasureImportKind& kind)
 // read, one preview row per data line with its element, cycle and device
 // found, the performer (and anything not found) given for all rows or per
 // cell, and the checked rows written on "Импорт" in one transaction.
-class MeasureImportDialog : public QDialog
+class MeasureImportDialog : public QDialog, private PreviewCellSource
 {
     Q_OBJECT
 public:
@@ -172,7 +171,7 @@ public:
 
     // What tests and the benchmark read.
     const QList<KindMeasure*>& records() const { return m_records; }
-    QStandardItemModel* previewModel() const { return m_preview; }
+    MeasurePreviewModel* previewModel() const { return m_preview; }
     RawLinesModel* rawModel() const { return m_raw; }
     // Reads a file as OpenFileBtn does after the file dialog.
     void openFile(const QString& fileName);
@@ -232,8 +231,10 @@ protected:
     // The kind's verdict on a record: complete tells a new row whether its
     // record is valid (a changed row is always validated). False: no verdict column.
     virtual bool verdictOf(KindMeasure* record, bool complete, Verdict* verdict);
-    // Cells of the kind's own between the values and the verdict, for a new row.
-    virtual void appendKindCells(KindMeasure* record, QList<QStandardItem*>& items);
+    // Cells of the kind's own between the values and the verdict: how many a
+    // row has, and one's text, value or other role.
+    virtual int kindCellCount() const { return 0; }
+    virtual QVariant kindCell(KindMeasure* record, int index, int role) const;
     // Reads an edited value cell: a cell without a number gives no value.
     virtual void readValueCell(KindMeasure* record, int index, const QString& text);
     // "Всего: … | Без данных: … | Верифицированных: …".
@@ -280,9 +281,15 @@ private:
     // The counters' label, on a row of its own under the form: whole, wrapped where needed.
     void setupSummary();
     QStringList splitLine(const QString& line) const;
-    QList<QStandardItem*> rowItems(KindMeasure* record);
+    QVariant previewCell(int row, int column, int role) const override;
+    bool previewCellEditable(int row, int column) const override;
+    // Where a record's kind cells start and its verdict stands.
+    int kindCellsColumn(const KindMeasure* record) const;
+    QString statusText(KindMeasure* record) const;
+    // Takes the kind's verdict on the record into its row; complete as verdictOf has it.
+    void takeVerdict(int row, KindMeasure* record, bool complete);
     QString captionOf(int column, int id) const;
-    const QString& sharedText(const QString& text);
+    const QString& sharedText(const QString& text) const;
     int valueColumns(const KindMeasure* record) const;
     bool rowHasData(const KindMeasure* record) const;
     void reread();
@@ -301,7 +308,7 @@ private:
     QString m_separator;
     RawLinesModel* m_raw = nullptr;
     ImportEncodingChoice* m_encoding = nullptr;
-    QStandardItemModel* m_preview = nullptr;
+    MeasurePreviewModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
     QList<KindMeasure*> m_records;
     QSet<const KindMeasure*> m_untickedByUser;
@@ -309,7 +316,8 @@ private:
     QMap<int, QString> m_positionNames;
     QMap<int, QList<int>> m_positionElements;
     mutable QHash<qint64, QString> m_captions;  // by column and id
-    QSet<QString> m_texts;
+    mutable QSet<QString> m_texts;
+    bool m_verdicts = false;  // whether the rows have the kind's verdict
     bool m_quiet = false;
     int m_lastStatements = 0;
     int m_lastElementScans = 0;

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -20,10 +19,34 @@ QVector<int> columnWidthsOf(const QTableView* view)
     return widths;
 }
 
+// Whether every digit of the font is as wide as every other, and each is
+// in the font itself: texts that differ only in their digits are then laid
+// out alike (a digit breaks a line where any other would).
+bool hasEvenDigits(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        if (!metrics.inFont(QLatin1Char(digit)) || metrics.horizontalAdvance(QLatin1Char(digit)) != zero)
+            return false;
+    }
+    return true;
+}
+
+// A text with every digit made "0".
+QString digitsAsZero(QString text)
+{
+    for (QChar& ch : text) {
+        if (ch >= QLatin1Char('1') && ch <= QLatin1Char('9'))
+            ch = QLatin1Char('0');
+    }
+    return text;
+}
+
 // What QTableView::sizeHintForRow gives each row of the model (the
 // delegates' heights at the columns' widths, plus the grid line), a cell's
-// height found once for each distinct text of its column.
-QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* model, const QVector<int>& columnWidths)
+// height found once for each distinct text of its column (its digits aside).
+QVector<int> rowHeightsOf(const QTableView* view, const QAbstractItemModel* model, const QVector<int>& columnWidths)
 {
     const int rows = model->rowCount();
     const int columns = qMin(model->columnCount(), columnWidths.size());
@@ -34,9 +57,15 @@ QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* mode
     option.state &= ~QStyle::State_HasFocus;
     option.textElideMode = view->textElideMode();
     option.showDecorationSelected = true;
-    if (view->wordWrap())
+    const bool wraps = view->wordWrap();
+    if (wraps)
         option.features |= QStyleOptionViewItem::WrapText;
     const int defaultHeight = qMax(1, view->verticalHeader()->defaultSectionSize());
+    // Names and numbers of a file differ mostly in their digits: with even
+    // digits their heights are found once for each shape of text.
+    const bool evenDigits = hasEvenDigits(option.font);
+    // As the view lays out a wrapped text: within the grid line.
+    const int gridLine = wraps && view->showGrid() ? 1 : 0;
     // By column, the heights of the texts of cells without and with a check box.
     QVector<QHash<QString, int>> known(2 * columns);
     QVector<int> heights(rows, 0);
@@ -45,17 +74,18 @@ QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* mode
         for (int c = 0; c < columns; ++c) {
             if (columnWidths[c] <= 0)
                 continue;
-            const QStandardItem* item = model->item(r, c);
-            QHash<QString, int>& texts = known[2 * c + (item && item->isCheckable() ? 1 : 0)];
-            const QString key = item ? item->text() : QString();
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data().toString();
+            const QString key = evenDigits ? digitsAsZero(text) : text;
+            QHash<QString, int>& texts = known[2 * c + (model->flags(index) & Qt::ItemIsUserCheckable ? 1 : 0)];
             auto cell = texts.constFind(key);
             if (cell == texts.constEnd()) {
                 QAbstractItemDelegate* delegate = view->itemDelegateForColumn(c);
                 if (!delegate)
                     delegate = view->itemDelegate();
                 QStyleOptionViewItem cellOption = option;
-                cellOption.rect = QRect(0, 0, columnWidths[c], defaultHeight);
-                cell = texts.insert(key, delegate->sizeHint(cellOption, model->index(r, c)).height());
+                cellOption.rect = QRect(0, 0, columnWidths[c] - gridLine, defaultHeight);
+                cell = texts.insert(key, delegate->sizeHint(cellOption, index).height());
             }
             hint = qMax(hint, cell.value());
         }
@@ -66,7 +96,7 @@ QVector<int> rowHeightsOf(const QTableView* view, const QStandardItemModel* mode
 
 } // namespace
 
-void PreviewFill::sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model)
+void PreviewFill::sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QAbstractItemModel* model)
 {
     const QVector<int> heights = rowHeightsOf(view, model, columnWidthsOf(view));
     for (int r = 0; r < heights.size(); ++r) {
@@ -76,7 +106,7 @@ void PreviewFill::sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QStan
     }
 }
 
-PreviewFill::PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model)
+PreviewFill::PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QAbstractItemModel* model)
     : m_view(view), m_proxy(proxy), m_model(model)
 {
     m_header = m_view->horizontalHeader()->saveState();

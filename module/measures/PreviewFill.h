@@ -4,7 +4,7 @@
 #include <QVector>
 
 class QSortFilterProxyModel;
-class QStandardItemModel;
+class QAbstractItemModel;
 class QTableView;
 
 // Adds the rows of a whole file to an import's preview at once: while the
@@ -17,7 +17,7 @@ class QTableView;
 class PreviewFill
 {
 public:
-    PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model);
+    PreviewFill(QTableView* view, QSortFilterProxyModel* proxy, QAbstractItemModel* model);
     // Finishes when finish() was not called.
     ~PreviewFill();
     PreviewFill(const PreviewFill&) = delete;
@@ -28,13 +28,13 @@ public:
     // Sets every row of a filled view to its contents' height as finish()
     // finds it, the proxy staying attached: after a change to every row at
     // once, in place of resizing the rows one by one.
-    static void sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QStandardItemModel* model);
+    static void sizeRows(QTableView* view, QSortFilterProxyModel* proxy, QAbstractItemModel* model);
 
 private:
 
     QTableView* m_view;
     QSortFilterProxyModel* m_proxy;
-    QStandardItemModel* m_model;
+    QAbstractItemModel* m_model;
     QByteArray m_header;
     QVector<int> m_columnWidths;
     bool m_done = false;

@@ -7,11 +7,9 @@
 #include "measures/ImportSummary.h"
 #include "measures/PreviewFill.h"
 #include "core/MeasureNumber.h"
-#include "measures/PreviewItem.h"
 #include "ui_TSImportCmdDialog.h"
 
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 
 #include <cmath>
 
@@ -122,15 +120,17 @@ bool TSImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* v
     return true;
 }
 
-void TSImportCmdDialog::appendKindCells(KindMeasure* record, QList<QStandardItem*>& items)
+QVariant TSImportCmdDialog::kindCell(KindMeasure* record, int, int role) const
 {
     auto* measure = static_cast<TSMeasure*>(record);
-    const QString dataText = measure->points.isEmpty() ? QStringLiteral("Нет данных") : QStringLiteral("Просмотр");
-    auto* data = new PreviewItem(dataText);
-    data->setData(dataText, kButtonTextRole);
-    data->setData(QVariant::fromValue(measure->points.isEmpty() ? nullptr : measure), Qt::UserRole);
-    data->setEditable(false);
-    items << data;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case kButtonTextRole:
+        return measure->points.isEmpty() ? QStringLiteral("Нет данных") : QStringLiteral("Просмотр");
+    case Qt::UserRole: return QVariant::fromValue(measure->points.isEmpty() ? nullptr : measure);
+    default: return QVariant();
+    }
 }
 
 void TSImportCmdDialog::readValueCell(KindMeasure* record, int index, const QString& text)
@@ -161,8 +161,7 @@ void TSImportCmdDialog::givingToAll()
 
 bool TSImportCmdDialog::isErrorRow(int row) const
 {
-    QStandardItem* validity = previewModel()->item(row, ValidityColumn);
-    const bool valid = validity && validity->data(Qt::UserRole).toInt() == ValidData;
+    const bool valid = previewModel()->index(row, ValidityColumn).data(Qt::UserRole).toInt() == ValidData;
     return MeasureImportDialog::isErrorRow(row) || !valid;
 }
 
@@ -184,10 +183,9 @@ void TSImportCmdDialog::BTNEnvTempToAll_clicked()
 {
     const double air = ui->EnvTempSpin->value();
     giveToAllRows([this, air](int row, KindMeasure* record) {
-        if (QStandardItem* cell = previewModel()->item(row, AirColumn)) {
-            cell->setText(QString::number(air, 'f', 2));
-            cell->setData(air, Qt::UserRole);
-        }
+        const QModelIndex cell = previewModel()->index(row, AirColumn);
+        previewModel()->setData(cell, QString::number(air, 'f', 2), Qt::DisplayRole);
+        previewModel()->setData(cell, air, Qt::UserRole);
         record->setValue(0, air);
     });
 }

@@ -38,7 +38,8 @@ public slots:
 
 protected:
     bool verdictOf(KindMeasure* record, bool complete, Verdict* verdict) override;
-    void appendKindCells(KindMeasure* record, QList<QStandardItem*>& items) override;
+    int kindCellCount() const override { return 1; }
+    QVariant kindCell(KindMeasure* record, int index, int role) const override;
     // A cell that does not read keeps the temperature.
     void readValueCell(KindMeasure* record, int index, const QString& text) override;
     QString counters() const override;

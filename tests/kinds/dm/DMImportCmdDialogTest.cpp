@@ -6,6 +6,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
 #include "support/ImportCellTexts.h"
+#include "support/PreviewCell.h"
 #include "support/CutTexts.h"
 #include "support/StatementCounter.h"
 #include "core/ProjectContext.h"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 #include <memory>
@@ -39,10 +39,10 @@ struct Row
     QString validity;
 };
 
-Row rowOf(QStandardItemModel* m, int r)
+Row rowOf(QAbstractItemModel* m, int r)
 {
-    QStandardItem* s = m->item(r, 0);
-    return {s->text(), s->checkState() == Qt::Checked, s->isEnabled(), m->item(r, 6)->text()};
+    const PreviewCell s(m, r, 0);
+    return {s.text(), s.checkState() == Qt::Checked, s.isEnabled(), PreviewCell(m, r, 6).text()};
 }
 
 QString summaryOf(DMImportCmdDialog& d)
@@ -158,8 +158,8 @@ TEST_F(DmDbTest, AMarkNotFoundIsNamedSoInItsCell)
     DMImportCmdDialog dialog;
     dialog.openFile(writeFile(kHeader + "XX-9;15.03.2024;10;1234\nДМ.001;15.03.2024;100,01;1234"));
     ASSERT_EQ(dialog.records().size(), 2);
-    EXPECT_EQ(dialog.previewModel()->item(0, 1)->text(), QStringLiteral("XX-9 (не найден в БД)"));
-    EXPECT_TRUE(dialog.previewModel()->item(1, 1)->text().startsWith(QStringLiteral("ДМ.001 (ID: ")));
+    EXPECT_EQ(PreviewCell(dialog.previewModel(), 0, 1).text(), QStringLiteral("XX-9 (не найден в БД)"));
+    EXPECT_TRUE(PreviewCell(dialog.previewModel(), 1, 1).text().startsWith(QStringLiteral("ДМ.001 (ID: ")));
 }
 
 TEST_F(DmDbTest, PreviewShowsTheElevationAsItWillBeStored)
@@ -176,7 +176,7 @@ TEST_F(DmDbTest, PreviewShowsTheElevationAsItWillBeStored)
         DMImportCmdDialog dialog;
         dialog.openFile(writeFile(kHeader + QStringLiteral("DM-001;15.03.24;%1;1234").arg(QString::fromLatin1(written))));
         ASSERT_EQ(dialog.records().size(), 1);
-        EXPECT_EQ(dialog.previewModel()->item(0, 5)->text(), QString::fromLatin1(shown));
+        EXPECT_EQ(PreviewCell(dialog.previewModel(), 0, 5).text(), QString::fromLatin1(shown));
         if (QLatin1String(shown) != QLatin1String("-"))
             EXPECT_EQ(dialog.records().front()->meas, QString::fromLatin1(shown).toDouble());
         else
@@ -333,7 +333,7 @@ TEST_F(DmDbTest, ForAllAnswersLastOnePress)
         DMImportCmdDialog dialog;
         dialog.openFile(writeFile(file));
         givePerformerToAll(dialog);
-        ASSERT_EQ(dialog.previewModel()->item(2, 6)->text(), QStringLiteral("Корректно"));
+        ASSERT_EQ(PreviewCell(dialog.previewModel(), 2, 6).text(), QStringLiteral("Корректно"));
         QStringList asked;
         answerBox(c.invalidAnswer, &asked);
         if (c.overwriteAsked)
@@ -350,10 +350,10 @@ TEST_F(DmDbTest, RowsUntickedByHandStayUntickedAndAreListedAsErrors)
     DMImportCmdDialog dialog;
     dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;100,01;1234\nXX;15.03.2024;1;1234"));
     givePerformerToAll(dialog);
-    QStandardItemModel* m = dialog.previewModel();
-    m->item(0, 0)->setCheckState(Qt::Unchecked);
+    QAbstractItemModel* m = dialog.previewModel();
+    PreviewCell(m, 0, 0).setCheckState(Qt::Unchecked);
     givePerformerToAll(dialog);
-    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(PreviewCell(m, 0, 0).checkState(), Qt::Unchecked);
 
     const QString errors = dialog.errorsText();
     const QStringList lines = errors.split(QLatin1Char('\n'));
@@ -362,7 +362,7 @@ TEST_F(DmDbTest, RowsUntickedByHandStayUntickedAndAreListedAsErrors)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Имя XX не найдено.\t"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].isEmpty());
 
-    m->item(0, 0)->setCheckState(Qt::Checked);
+    PreviewCell(m, 0, 0).setCheckState(Qt::Checked);
     EXPECT_EQ(dialog.errorsText().count(QLatin1Char('\n')), 1);
 
     HostTranscript transcript;
@@ -375,15 +375,15 @@ TEST_F(DmDbTest, AnEditedValueCellIsReadLikeAFileValue)
     DMImportCmdDialog dialog;
     dialog.openFile(writeFile(kHeader + "ДМ.001;15.03.2024;100,5;1234"));
     givePerformerToAll(dialog);
-    QStandardItemModel* m = dialog.previewModel();
-    EXPECT_EQ(m->item(0, 6)->text(), QStringLiteral("Превышение значения"));
-    m->item(0, 5)->setText(QStringLiteral("100,01"));
+    QAbstractItemModel* m = dialog.previewModel();
+    EXPECT_EQ(PreviewCell(m, 0, 6).text(), QStringLiteral("Превышение значения"));
+    PreviewCell(m, 0, 5).setText(QStringLiteral("100,01"));
     EXPECT_DOUBLE_EQ(dialog.records()[0]->meas, 100.01);
-    EXPECT_EQ(m->item(0, 6)->text(), QStringLiteral("Корректно"));
-    m->item(0, 5)->setText(QStringLiteral("нет"));
+    EXPECT_EQ(PreviewCell(m, 0, 6).text(), QStringLiteral("Корректно"));
+    PreviewCell(m, 0, 5).setText(QStringLiteral("нет"));
     EXPECT_TRUE(std::isinf(dialog.records()[0]->meas));
-    EXPECT_EQ(m->item(0, 0)->text(), QStringLiteral("Нет данных"));
-    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(PreviewCell(m, 0, 0).text(), QStringLiteral("Нет данных"));
+    EXPECT_EQ(PreviewCell(m, 0, 0).checkState(), Qt::Unchecked);
 }
 
 TEST_F(DmDbTest, ARowWithoutDateIsWrittenWithItsCyclesMiddleDate)
@@ -412,7 +412,7 @@ TEST_F(DmDbTest, OverwriteForAllAnswersAndACellEditedThroughItsDelegate)
     auto* view = dialog.findChild<QTableView*>(QStringLiteral("measuresView"));
     QAbstractItemDelegate* delegate = view->itemDelegateForColumn(1);
     ASSERT_TRUE(delegate);
-    QStandardItemModel* m = dialog.previewModel();
+    QAbstractItemModel* m = dialog.previewModel();
     const QModelIndex cell = m->index(1, 1);
     QStyleOptionViewItem option;
     std::unique_ptr<QWidget> editor(delegate->createEditor(view, option, cell));
@@ -421,8 +421,8 @@ TEST_F(DmDbTest, OverwriteForAllAnswersAndACellEditedThroughItsDelegate)
     combo->setCurrentIndex(combo->findData(12));
     delegate->setModelData(combo, m, cell);
     EXPECT_EQ(dialog.records()[1]->elementId, 12);
-    EXPECT_EQ(m->item(1, 0)->checkState(), Qt::Checked);
-    EXPECT_EQ(m->item(1, 6)->text(), QStringLiteral("Нет данных сравнения"));
+    EXPECT_EQ(PreviewCell(m, 1, 0).checkState(), Qt::Checked);
+    EXPECT_EQ(PreviewCell(m, 1, 6).text(), QStringLiteral("Нет данных сравнения"));
 
     QStringList asked;
     answerBox(QStringLiteral("Да для всех"), &asked);   // row 2's invalid data: import them
@@ -522,7 +522,7 @@ TEST_F(DmDbTest, ThePerformerForAllReadsThePreviousMeasurementsOnce)
     }
     QStringList validity;
     for (int r = 0; r < 4; ++r)
-        validity << dialog.previewModel()->item(r, 6)->text();
+        validity << PreviewCell(dialog.previewModel(), r, 6).text();
     EXPECT_EQ(validity, (QStringList{"Превышение значения", "Корректно", "Нет данных сравнения", "Нет данных сравнения"}));
     EXPECT_LE(sent, 2);
 }

@@ -8,6 +8,7 @@
 #include "support/HostTranscript.h"
 #include "support/ImportCellTexts.h"
 #include "support/NoConnectionText.h"
+#include "support/PreviewCell.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTextCodec>
 #include <QToolButton>
@@ -44,14 +44,14 @@ void answerBox(const QString& button, QStringList* texts)
     });
 }
 
-QStringList previewRows(QStandardItemModel* m)
+QStringList previewRows(QAbstractItemModel* m)
 {
     QStringList rows;
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->item(r, c)->text().replace(QLatin1Char('\n'), QLatin1Char('/'));
-        cells << (m->item(r, 0)->checkState() == Qt::Checked ? "on" : "off");
+            cells << PreviewCell(m, r, c).text().replace(QLatin1Char('\n'), QLatin1Char('/'));
+        cells << (PreviewCell(m, r, 0).checkState() == Qt::Checked ? "on" : "off");
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
@@ -74,11 +74,11 @@ TEST_F(GgsDbTest, TheFormAsOpened)
     EXPECT_EQ(childNamed<QComboBox>(d, "ImportTemplate")->currentText(), QStringLiteral("По умолчанию(*.csv)"));
     EXPECT_EQ(childNamed<QComboBox>(d, "CyclesCombo")->currentData().toInt(), 2);
     EXPECT_EQ(childNamed<QComboBox>(d, "OperatorCombo")->currentData().toInt(), -1);
-    QStandardItemModel* m = d.previewModel();
+    QAbstractItemModel* m = d.previewModel();
     ASSERT_EQ(m->columnCount(), 6);
     QStringList captions;
     for (int c = 0; c < 6; ++c)
-        captions << m->horizontalHeaderItem(c)->text();
+        captions << m->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(captions, (QStringList{"Импорт", "Имя элемента", "Цикл измерений", "Прибор", "Исполнитель", "Уровень воды"}));
     EXPECT_TRUE(childNamed<QTableView>(d, "measuresView")->isSortingEnabled());
 }
@@ -110,7 +110,7 @@ TEST_F(GgsDbTest, ReadingFindsWellsCyclesAndDevices)
     EXPECT_EQ(d.rawModel()->index(8, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("В строке нет имени элемента"));
     EXPECT_EQ(d.rawModel()->index(9, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("В строке нет всех столбцов шаблона"));
     EXPECT_TRUE(d.rawModel()->index(3, 0).data(Qt::ToolTipRole).toString().isEmpty());
-    EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<GGSMeasure*>(), d.records()[0]);
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 0).data(Qt::UserRole).value<GGSMeasure*>(), d.records()[0]);
 
     givePerformerToAll(d);
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1") + noRow);
@@ -154,7 +154,7 @@ TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
         ASSERT_EQ(d.records().size(), 1);
         EXPECT_EQ(d.records()[0]->elementName, c.name);
         EXPECT_EQ(d.records()[0]->elementId, 22);
-        EXPECT_EQ(d.previewModel()->item(0, 3)->text(), c.serialCell);
+        EXPECT_EQ(PreviewCell(d.previewModel(), 0, 3).text(), c.serialCell);
     }
 
     // A file that is not UTF-8 is read as Windows-1251 until the user chooses;
@@ -183,7 +183,7 @@ TEST_F(GgsDbTest, CellEditsAndUnticking)
     GGSImportCmdDialog d;
     d.openFile(writeFile(kHeader + "G1;05.03.24;1;SN1\nГГС.2;05.03.24;2;SN1"));
     givePerformerToAll(d);
-    QStandardItemModel* m = d.previewModel();
+    QAbstractItemModel* m = d.previewModel();
     ASSERT_EQ(m->rowCount(), 2);
 
     struct Case
@@ -198,24 +198,24 @@ TEST_F(GgsDbTest, CellEditsAndUnticking)
         {" -0.25 м", -0.25, "Всего: 2 | Без данных: 0 | Верифицированных: 2"},
     };
     for (const Case& c : cases) {
-        m->item(0, 5)->setText(c.typed);
+        PreviewCell(m, 0, 5).setText(c.typed);
         EXPECT_EQ(d.records()[0]->value(0), c.level) << c.typed.toStdString();
         EXPECT_EQ(d.countersText(), c.counters);
     }
-    EXPECT_EQ(m->item(0, 5)->text(), QStringLiteral("-0.2500"));
+    EXPECT_EQ(PreviewCell(m, 0, 5).text(), QStringLiteral("-0.2500"));
 
     // "Не установлено" in a drop-down list unchecks the row.
-    m->item(1, 4)->setData(-1, Qt::UserRole);
+    PreviewCell(m, 1, 4).setData(-1, Qt::UserRole);
     EXPECT_EQ(d.records()[1]->performerId, -1);
-    EXPECT_EQ(m->item(1, 0)->checkState(), Qt::Unchecked);
-    EXPECT_FALSE(m->item(1, 0)->isEnabled());
-    EXPECT_EQ(m->item(1, 4)->text(), QStringLiteral("Не установлено"));
+    EXPECT_EQ(PreviewCell(m, 1, 0).checkState(), Qt::Unchecked);
+    EXPECT_FALSE(PreviewCell(m, 1, 0).isEnabled());
+    EXPECT_EQ(PreviewCell(m, 1, 4).text(), QStringLiteral("Не установлено"));
 
     // A row the user unticks stays unticked through a later "Все".
-    m->item(0, 0)->setCheckState(Qt::Unchecked);
+    PreviewCell(m, 0, 0).setCheckState(Qt::Unchecked);
     givePerformerToAll(d, 2);
-    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(m->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(PreviewCell(m, 0, 0).checkState(), Qt::Unchecked);
+    EXPECT_EQ(PreviewCell(m, 1, 0).checkState(), Qt::Checked);
     HostTranscript transcript;
     d.importMeasures();
     EXPECT_EQ(db().rows("select element_id, performer_id from ggs_meas where cycle_id = 2"), QStringList{"22|2"});
@@ -250,7 +250,7 @@ TEST_F(GgsDbTest, WritingNewRowsAndTheOverwriteAnswers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
-        d.previewModel()->item(0, 5)->setText(QStringLiteral("3"));
+        PreviewCell(d.previewModel(), 0, 5).setText(QStringLiteral("3"));
         QStringList asked;
         answerBox(c.answer, &asked);
         transcript.clear();
@@ -313,7 +313,7 @@ TEST_F(GgsDbTest, ThePositionChoiceReloadsTheElementList)
     positions->setCurrentIndex(positions->findData(2));
     ASSERT_EQ(d.records().size(), 1);
     EXPECT_EQ(d.records()[0]->elementId, 23);
-    EXPECT_EQ(d.previewModel()->item(0, 1)->text(), QStringLiteral("G3"));
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 1).text(), QStringLiteral("G3"));
 }
 
 TEST_F(GgsDbTest, TheCommandWithoutConnection)

@@ -3,12 +3,12 @@
 #include "kinds/ggs/GGSImportCmdDialog.h"
 #include "measures/KindMeasure.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/PreviewCell.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QToolButton>
 
 // A picker closed with "OK" reloads the pick lists and the dialog's own lists
@@ -57,5 +57,5 @@ TEST_F(GgsDbTest, PickersReloadTheLists)
     // The re-read row found the new cycle, and its caption comes from the reloaded list.
     ASSERT_EQ(d.records().size(), 1);
     EXPECT_EQ(d.records()[0]->cycleId, 3);
-    EXPECT_EQ(d.previewModel()->item(0, 2)->text(), QStringLiteral("01.06.24 - 30.06.24 - лето3"));
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 2).text(), QStringLiteral("01.06.24 - 30.06.24 - лето3"));
 }

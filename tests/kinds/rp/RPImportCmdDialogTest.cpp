@@ -5,6 +5,7 @@
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
 #include "support/ImportCellTexts.h"
+#include "support/PreviewCell.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTextCodec>
 #include <QToolButton>
 #include <cmath>
@@ -61,11 +61,11 @@ QString joined(const QStringList& lines)
     return lines.join(QString());
 }
 
-QStringList column(QStandardItemModel* m, int col)
+QStringList column(QAbstractItemModel* m, int col)
 {
     QStringList texts;
     for (int r = 0; r < m->rowCount(); ++r)
-        texts << m->item(r, col)->text();
+        texts << PreviewCell(m, r, col).text();
     return texts;
 }
 
@@ -77,7 +77,7 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     dialog.openFile(writeFile(kFile));
     ASSERT_EQ(dialog.records().size(), 4);
     EXPECT_EQ(counters(dialog), QStringLiteral("Всего: 4 | Без данных: 1 | Верифицированных: 0"));
-    QStandardItemModel* m = dialog.previewModel();
+    QAbstractItemModel* m = dialog.previewModel();
     EXPECT_EQ(column(m, 0), (QStringList{"Не определен исполнитель. ", "Не определен исполнитель. ",
                                          "Имя RP3 не найдено. Не определен исполнитель. ", "Не определен исполнитель. "}));
     EXPECT_EQ(column(m, 5), (QStringList{"12.3450", "13.1000", "1.0000", "-"}));
@@ -90,9 +90,9 @@ TEST_F(RpDbTest, ImportDialogReadsResolvesAndCounts)
     EXPECT_EQ(column(m, 0), (QStringList{"OK", "OK", "Имя RP3 не найдено.", "OK"}));
     const bool checked[] = {true, true, false, true};
     for (int r = 0; r < 4; ++r)
-        EXPECT_EQ(m->item(r, 0)->checkState() == Qt::Checked, checked[r]) << r;
-    EXPECT_EQ(m->item(0, 2)->data(Qt::UserRole).toInt(), 1);
-    EXPECT_EQ(m->item(3, 2)->data(Qt::UserRole).toInt(), 2);
+        EXPECT_EQ(PreviewCell(m, r, 0).checkState() == Qt::Checked, checked[r]) << r;
+    EXPECT_EQ(PreviewCell(m, 0, 2).data(Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(PreviewCell(m, 3, 2).data(Qt::UserRole).toInt(), 2);
 }
 
 // A date that is no date (31 February, another order) is named with its row
@@ -153,20 +153,20 @@ TEST_F(RpDbTest, ImportDialogEditsAndTheUsersUncheck)
     RPImportCmdDialog dialog;
     dialog.openFile(writeFile(kFile));
     givePerformerToAll(dialog);
-    QStandardItemModel* m = dialog.previewModel();
-    m->item(3, 5)->setText(QStringLiteral("12,5"));
+    QAbstractItemModel* m = dialog.previewModel();
+    PreviewCell(m, 3, 5).setText(QStringLiteral("12,5"));
     EXPECT_EQ(dialog.records()[3]->meas, 12.5);
-    EXPECT_EQ(m->item(3, 5)->text(), QStringLiteral("12.5000"));
-    m->item(1, 6)->setText(QStringLiteral("нет"));
+    EXPECT_EQ(PreviewCell(m, 3, 5).text(), QStringLiteral("12.5000"));
+    PreviewCell(m, 1, 6).setText(QStringLiteral("нет"));
     EXPECT_TRUE(std::isinf(dialog.records()[1]->precis));
-    m->item(1, 6)->setText(QStringLiteral("0.003"));
-    m->item(0, 0)->setCheckState(Qt::Unchecked);  // the user leaves RP1 out
-    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
+    PreviewCell(m, 1, 6).setText(QStringLiteral("0.003"));
+    PreviewCell(m, 0, 0).setCheckState(Qt::Unchecked);  // the user leaves RP1 out
+    EXPECT_EQ(PreviewCell(m, 0, 0).checkState(), Qt::Unchecked);
     givePerformerToAll(dialog);
-    EXPECT_EQ(m->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(PreviewCell(m, 0, 0).checkState(), Qt::Unchecked);
     // RP3 chosen by hand in another position's element list is not offered; give RP2's id instead.
-    m->item(2, 1)->setData(22, Qt::UserRole);
-    EXPECT_EQ(m->item(2, 0)->checkState(), Qt::Checked);
+    PreviewCell(m, 2, 1).setData(22, Qt::UserRole);
+    EXPECT_EQ(PreviewCell(m, 2, 0).checkState(), Qt::Checked);
     HostTranscript transcript;
     answerBox(QStringLiteral("Да"), nullptr);
     clickImport(dialog);

@@ -8,6 +8,7 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/CutTexts.h"
 #include "support/HostTranscript.h"
+#include "support/PreviewCell.h"
 #include "support/ImportCellTexts.h"
 
 #include <QAbstractButton>
@@ -70,12 +71,12 @@ void answerBox(const QString& button, QStringList* texts = nullptr)
 
 QString cell(TSImportCmdDialog& d, int row, int column)
 {
-    return d.previewModel()->item(row, column)->text();
+    return PreviewCell(d.previewModel(), row, column).text();
 }
 
 bool checked(TSImportCmdDialog& d, int row)
 {
-    return d.previewModel()->item(row, 0)->checkState() == Qt::Checked;
+    return PreviewCell(d.previewModel(), row, 0).checkState() == Qt::Checked;
 }
 
 } // namespace
@@ -128,7 +129,7 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
     EXPECT_EQ(statistics(d), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3 (валидных 0, с вопросом "
                                             "при импорте 3: Не задан критерий 3)"));
     // the rule decides the check box, a click included
-    d.previewModel()->item(0, 0)->setCheckState(Qt::Unchecked);
+    PreviewCell(d.previewModel(), 0, 0).setCheckState(Qt::Unchecked);
     EXPECT_TRUE(checked(d, 0));
 }
 
@@ -291,8 +292,8 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_EQ(cell(d, 1, 6), QStringLiteral("Нет данных"));
     EXPECT_TRUE(d.records()[0]->points.isEmpty());
     EXPECT_TRUE(d.records()[1]->points.isEmpty());
-    EXPECT_FALSE(d.previewModel()->item(0, 6)->data(Qt::UserRole).value<TSMeasure*>());
-    EXPECT_EQ(d.previewModel()->item(2, 6)->data(Qt::UserRole).value<TSMeasure*>(), d.records()[2]);
+    EXPECT_FALSE(PreviewCell(d.previewModel(), 0, 6).data(Qt::UserRole).value<TSMeasure*>());
+    EXPECT_EQ(PreviewCell(d.previewModel(), 2, 6).data(Qt::UserRole).value<TSMeasure*>(), d.records()[2]);
     EXPECT_TRUE(cell(d, 2, 0).contains(QStringLiteral("TS-9")));
     EXPECT_EQ(cell(d, 3, 5), QStringLiteral("-"));  // no data, as the reports show it
     EXPECT_FALSE(std::isfinite(d.records()[3]->airTemperature));
@@ -308,7 +309,7 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
         << cell(d, 0, 0).toStdString();
     EXPECT_FALSE(checked(d, 0));
     EXPECT_FALSE(checked(d, 2));
-    EXPECT_FALSE(d.previewModel()->item(2, 0)->isEnabled());
+    EXPECT_FALSE(PreviewCell(d.previewModel(), 2, 0).isEnabled());
     EXPECT_EQ(statistics(d), QStringLiteral("Всего: 4 | Без данных: 2 | Верифицированных: 1 (валидных 0, с вопросом "
                                             "при импорте 1: %1 1)").arg(cell(d, 3, 7)) + noRow);
     EXPECT_EQ(cell(d, 3, 0), QStringLiteral("OK"));
@@ -326,16 +327,15 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     childNamed<QToolButton>(d, "BTNEnvTempToAll")->click();
     EXPECT_EQ(cell(d, 3, 5), QStringLiteral("-7.30"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -7.3);
-    d.previewModel()->item(3, 5)->setText(QStringLiteral("-2,5"));
+    PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("-2,5"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
-    d.previewModel()->item(3, 5)->setText(QStringLiteral("abc"));
+    PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("abc"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
 
     // a device cell set to "Не установлено" unchecks and disables the row
-    QStandardItem* device = d.previewModel()->item(3, 3);
-    device->setData(-1, Qt::UserRole);
+    PreviewCell(d.previewModel(), 3, 3).setData(-1, Qt::UserRole);
     EXPECT_FALSE(checked(d, 3));
-    EXPECT_FALSE(d.previewModel()->item(3, 0)->isEnabled());
+    EXPECT_FALSE(PreviewCell(d.previewModel(), 3, 0).isEnabled());
     EXPECT_TRUE(cell(d, 3, 0).contains(QStringLiteral("прибор"), Qt::CaseInsensitive) ||
                 cell(d, 3, 0).contains(QStringLiteral("Устройство"))) << cell(d, 3, 0).toStdString();
 }

@@ -4,11 +4,11 @@
 #include "kinds/tsg/TSGMeasure.h"
 #include "support/HostTranscript.h"
 #include "support/ImportCellTexts.h"
+#include "support/PreviewCell.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
-#include <QStandardItemModel>
 #include <QToolButton>
 #include <limits>
 
@@ -41,10 +41,10 @@ TEST_F(TsgImportTest, TheFormAsOpened)
         {"label_10", "Инструмент"}, {"label_11", "Цикл измерений "}, {"label_12", "Измерения"}, {"label", "Просмотр"}};
     for (const auto& l : labels)
         EXPECT_EQ(childNamed<QLabel>(d, l.name)->text(), QString::fromUtf8(l.text)) << l.name;
-    QStandardItemModel* m = d.previewModel();
+    QAbstractItemModel* m = d.previewModel();
     ASSERT_EQ(m->columnCount(), 7);
-    EXPECT_EQ(m->horizontalHeaderItem(5)->text(), QStringLiteral("Температура\n воздуха"));
-    EXPECT_EQ(m->horizontalHeaderItem(6)->text(), QStringLiteral("Температура\n теплообменника"));
+    EXPECT_EQ(m->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Температура\n воздуха"));
+    EXPECT_EQ(m->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Температура\n теплообменника"));
 }
 
 TEST_F(TsgImportTest, HeadersValuesAndVerifiedRows)
@@ -71,19 +71,19 @@ TEST_F(TsgImportTest, HeadersValuesAndVerifiedRows)
     EXPECT_EQ(r1->exchanger_temp, 1000.0);
     EXPECT_EQ(r1->elementId, 8);
     EXPECT_EQ(r2->exchanger_temp, kNoData);
-    EXPECT_EQ(d.previewModel()->item(0, 6)->text(), "12.5000");
-    EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<TSGMeasure*>(), r0);
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 6).text(), "12.5000");
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 0).data(Qt::UserRole).value<TSGMeasure*>(), r0);
     // The line of four fields is counted with its reason.
     const QString noRow = QStringLiteral(" | Строк без измерения: 1 (В строке нет всех столбцов шаблона — 1 строка)");
     // A row with one of its two temperatures is a row with data: the other is stored as NULL.
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 0") + noRow);
     givePerformerToAll(d);
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3") + noRow);
-    d.previewModel()->item(2, 6)->setText("-4");
+    PreviewCell(d.previewModel(), 2, 6).setText("-4");
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3") + noRow);
-    d.previewModel()->item(2, 5)->setText("нет");
+    PreviewCell(d.previewModel(), 2, 5).setText("нет");
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 0 | Верифицированных: 3") + noRow);
-    d.previewModel()->item(2, 6)->setText("-");
+    PreviewCell(d.previewModel(), 2, 6).setText("-");
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 3 | Без данных: 1 | Верифицированных: 2") + noRow);
 }
 
@@ -99,7 +99,7 @@ TEST_F(TsgImportTest, WritingAndTheOverwriteQuestion)
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для термостабилизационного элемента ТСГ.100 завершен"
                                                 "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 "));
 
-    d.previewModel()->item(0, 5)->setText("-20");
+    PreviewCell(d.previewModel(), 0, 5).setText("-20");
     QString asked;
     HostDialogDriver::instance().answerNext([&asked](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);

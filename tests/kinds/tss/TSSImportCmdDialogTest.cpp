@@ -4,12 +4,12 @@
 #include "kinds/tss/TSSMeasure.h"
 #include "support/HostTranscript.h"
 #include "support/ImportCellTexts.h"
+#include "support/PreviewCell.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 #include <limits>
@@ -43,10 +43,10 @@ TEST_F(TssImportTest, TheFormAsOpened)
         {"label_4", "Инструмент"}, {"label_5", "Цикл измерений "}, {"label_7", "Измерения"}, {"label", "Просмотр"}};
     for (const auto& l : labels)
         EXPECT_EQ(childNamed<QLabel>(d, l.name)->text(), QString::fromUtf8(l.text)) << l.name;
-    QStandardItemModel* m = d.previewModel();
+    QAbstractItemModel* m = d.previewModel();
     ASSERT_EQ(m->columnCount(), 7);
-    EXPECT_EQ(m->horizontalHeaderItem(5)->text(), QStringLiteral("Плотность снега"));
-    EXPECT_EQ(m->horizontalHeaderItem(6)->text(), QStringLiteral("Высота снега"));
+    EXPECT_EQ(m->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Плотность снега"));
+    EXPECT_EQ(m->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Высота снега"));
     EXPECT_EQ(childNamed<QTableView>(d, "measuresView")->horizontalHeader()->defaultSectionSize(), 120);
 }
 
@@ -74,11 +74,11 @@ TEST_F(TssImportTest, HeadersFourFieldLinesAndOneLineReasons)
     // Four fields make a data line whose serial is empty.
     EXPECT_EQ(r2->meas_heigth, 0.4);
     EXPECT_EQ(r2->deviceId, -1);
-    EXPECT_EQ(d.previewModel()->item(0, 5)->text(), "0.2500");
-    EXPECT_EQ(d.previewModel()->item(0, 6)->text(), "45.0000");
-    EXPECT_EQ(d.previewModel()->item(0, 0)->data(Qt::UserRole).value<TSSMeasure*>(), r0);
-    EXPECT_EQ(d.previewModel()->item(2, 0)->text(), QStringLiteral("Устройство SN  не найдено. Не определен исполнитель. "));
-    EXPECT_EQ(d.previewModel()->item(3, 0)->text(),
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 5).text(), "0.2500");
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 6).text(), "45.0000");
+    EXPECT_EQ(PreviewCell(d.previewModel(), 0, 0).data(Qt::UserRole).value<TSSMeasure*>(), r0);
+    EXPECT_EQ(PreviewCell(d.previewModel(), 2, 0).text(), QStringLiteral("Устройство SN  не найдено. Не определен исполнитель. "));
+    EXPECT_EQ(PreviewCell(d.previewModel(), 3, 0).text(),
               QStringLiteral("Имя X не найдено. Устройство SN Y не найдено. Не определен цикл.  Не определен исполнитель. "));
     // A row with one of its two values is a row with data: the other is stored as NULL.
     EXPECT_EQ(d.countersText(), QStringLiteral("Всего: 4 | Без данных: 0 | Верифицированных: 0"));
@@ -99,7 +99,7 @@ TEST_F(TssImportTest, WritingAndTheOverwriteQuestion)
     EXPECT_EQ(transcript.text(), QStringLiteral("\nИмпорт измерений для точки снегомерной съемки T.1 завершен"
                                                 "Импорт измерений завершен. В базе данных создано (обновлено) измерений - 1 "));
 
-    d.previewModel()->item(0, 5)->setText("0,3");
+    PreviewCell(d.previewModel(), 0, 5).setText("0,3");
     QString asked;
     HostDialogDriver::instance().answerNext([&asked](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
