@@ -674,7 +674,12 @@ private:
         __builtin_prefetch(&m_filters[std::size_t(h / 64)], 1);
         if (m_deferredCount == kDeferred)
             flushSeen();
-        m_deferred[m_deferredCount++] = {bits, mixed, m_value, m_code};
+        // Field by field: a whole entry built first would be copied in wider loads than its writes.
+        Deferred& d = m_deferred[m_deferredCount++];
+        d.bits = bits;
+        d.mixed = mixed;
+        d.value = m_value;
+        d.code = m_code;
         return std::uint32_t(h);
     }
     void flushSeen()

@@ -157,8 +157,13 @@ public:
     void takeRecordBody(std::vector<Pair>& out, Take take)
     {
         while (peek().code != 0) {
-            out.push_back(m_next);
-            if (!take(out.back()))
+            // Field by field: the pair ahead was just written so, and a copy of it whole would read
+            // its fields back in wider loads, which wait for those writes to reach the cache.
+            Pair& p = out.emplace_back();
+            p.code = m_next.code;
+            p.value = m_next.value;
+            p.line = m_next.line;
+            if (!take(p))
                 out.pop_back();
             advance();
         }
