@@ -210,3 +210,28 @@ TEST_F(ReportsProgram, ARefusedTemplateIsNamedAndNothingIsGeneratedFromIt)
         EXPECT_FALSE(r.out.contains(QString::fromUtf8(foreign))) << foreign << "\n" << r.out.toStdString();
     EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList({"title.docx"}));
 }
+
+// As the user makes them: the summary sheet covers every position, so its header names «все» for the
+// object, the part and the position; a temperature sheet prints a missing air temperature as «-».
+TEST_F(ReportsProgram, TheSummaryNamesEveryPositionAndAMissingAirTemperatureIsADash)
+{
+    const QString summary = dir.filePath("out/summary.docx");
+    const QString temperatures = dir.filePath("out/temperatures.docx");
+    const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_REPORTS",
+                                                 QStringLiteral("@dialog choose DocumentList ГТС сводная."),
+                                                 "@dialog click GenerateBTN", "@file " + summary,
+                                                 QStringLiteral("@dialog choose DocumentList Ведомость измерения т-р"),
+                                                 "@dialog click GenerateBTN", "@file " + temperatures,
+                                                 QStringLiteral("@dialog click Отмена")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QStringList header;
+    for (const QDomElement& p : DocxXml::descendants(fixture::readXml(summary, "word/document.xml").documentElement(), "w:p")) {
+        const QString text = fixture::texts(p).join("");
+        for (const char* caption : {"Объект:", "Подобъект:", "Позиция:"})
+            if (text.startsWith(QString::fromUtf8(caption)))
+                header << text;
+    }
+    EXPECT_EQ(header, QStringList({"Объект: все", "Подобъект: все", "Позиция: все"})) << r.out.toStdString();
+    const QString sheet = fixture::texts(fixture::readXml(temperatures, "word/document.xml").documentElement()).join("|");
+    EXPECT_TRUE(sheet.contains(QStringLiteral("ТС.1|10.06.2024|-|"))) << sheet.toStdString();
+}
