@@ -235,3 +235,22 @@ TEST_F(ReportsProgram, TheSummaryNamesEveryPositionAndAMissingAirTemperatureIsAD
     const QString sheet = fixture::texts(fixture::readXml(temperatures, "word/document.xml").documentElement()).join("|");
     EXPECT_TRUE(sheet.contains(QStringLiteral("ТС.1|10.06.2024|-|"))) << sheet.toStdString();
 }
+
+// «Выводить только дефектные элементы»: the inspection sheet lists only the marks inspected in the
+// cycle as unsatisfactory; the uninspected mark is no defect.
+TEST_F(ReportsProgram, TheDefectsOnlyInspectionSheetListsTheUnsatisfactoryMarksAlone)
+{
+    db->exec("insert into dm_inspection (element_id, cycle_id, marknumber, markmark, constructintegrity, railset,"
+             " h_railset, inspectresult, note) values (3, 2, 1, 1, 0, 0, 1, 0, 'сбита'), (2, 2, 1, 1, 1, 1, 1, 1, 'ок')");
+    const QString sheet = dir.filePath("out/defects.docx");
+    const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_REPORTS",
+                                                 QStringLiteral("@dialog choose DocumentList Ведомость обследования КВЗ"),
+                                                 "@dialog check DefectOnly on", "@dialog click GenerateBTN", "@file " + sheet,
+                                                 QStringLiteral("@dialog click Отмена")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString text = fixture::texts(fixture::readXml(sheet, "word/document.xml").documentElement()).join("|");
+    EXPECT_TRUE(text.contains(QStringLiteral("ДМ.1|"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("сбита"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ДМ.2|"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ДМ.10"))) << text.toStdString();
+}
