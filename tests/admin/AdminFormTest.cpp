@@ -721,3 +721,38 @@ TEST(AdminForm, TheCommandsWindowNamesTheUsersTablesWithTheirRowsAndKeepsThem)
     EXPECT_EQ(db.scalar("select count(*) from kept"), "2");
     EXPECT_EQ(db.scalar("select tableowner = current_user from pg_tables where tablename = 'kept'"), "t");
 }
+
+// As the user runs it: a user made in the command's window may not create large objects in the
+// database postgres, which no right on tables would hold back.
+TEST(AdminForm, AUserMadeInTheCommandsWindowMakesNoLargeObjectsInPostgres)
+{
+    VELKA_REQUIRE_DB();
+    const QString name = QString("velka_window_lo_%1").arg(pid());
+    struct Cleanup { QString n; ~Cleanup() { TestRole::dropRole(n); } } cleanup{name};
+    QWidget mainWindow;
+    hostSetMainWindow(&mainWindow);
+    QVector<SeenBox> boxes;
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAsTestUser();
+        w.set("newUserNameEdit", name);
+        w.set("newUserPassEdit", "secret");
+        answerBox(&boxes);
+        w.press("addUserBtn");
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    hostSetMainWindow(nullptr);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    PGconn* conn = connectTo(name, "secret", "postgres");
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    for (const char* statement : {"SELECT pg_catalog.lo_creat(-1)", "SELECT pg_catalog.lo_create(0)",
+                                  "SELECT pg_catalog.lo_from_bytea(0, '\\x00')"}) {
+        PGresult* r = PQexec(conn, statement);
+        EXPECT_NE(PQresultStatus(r), PGRES_TUPLES_OK) << statement;
+        EXPECT_TRUE(QString::fromUtf8(PQresultErrorMessage(r)).contains("permission denied for function")) << statement;
+        PQclear(r);
+    }
+    PQfinish(conn);
+}
