@@ -222,9 +222,10 @@ NcGePoint3d TinSurface::nearestPoint(const NcGePoint3d& location, int& index) co
 std::vector<std::pair<double, int>> TinSurface::nearestNeighbours(const NcGePoint3d& location, int k) const
 {
     std::vector<std::pair<double, int>> list;
-    list.reserve(std::size_t(points.length()));
-    for (int i = 0; i < points.length(); ++i)
-        list.emplace_back(std::fabs(location.x - points[i].x) + std::fabs(location.y - points[i].y), i);
+    const NcGePoint3dArray& sources = measuredPoints();
+    list.reserve(std::size_t(sources.length()));
+    for (int i = 0; i < sources.length(); ++i)
+        list.emplace_back(std::fabs(location.x - sources[i].x) + std::fabs(location.y - sources[i].y), i);
     auto byDistance = [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first < b.first; };
     if (k > 0 && k < int(list.size())) {
         std::nth_element(list.begin(), list.begin() + k, list.end(), byDistance);
@@ -232,6 +233,13 @@ std::vector<std::pair<double, int>> TinSurface::nearestNeighbours(const NcGePoin
     }
     std::sort(list.begin(), list.end(), byDistance);
     return list;
+}
+
+// The points the values are weighed from: those given, not the boundary's samples, whose values are
+// themselves inverse squares of them and would set the power near the boundary whatever was chosen.
+const NcGePoint3dArray& TinSurface::measuredPoints() const
+{
+    return loadedPoints.isEmpty() ? points : loadedPoints;
 }
 
 double TinSurface::idwValue(const NcGePoint3d& location, double power, int k) const
@@ -248,7 +256,7 @@ double TinSurface::idwFromNeighbours(const NcGePoint3d& location, double power,
         return 0;
     return inverseDistance(location.x, location.y, power, neighbours.size(),
                            [&](std::size_t k) { return neighbours[k].first; },
-                           [&](std::size_t k) -> const NcGePoint3d& { return points[neighbours[k].second]; });
+                           [&](std::size_t k) -> const NcGePoint3d& { return measuredPoints()[neighbours[k].second]; });
 }
 
 NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
@@ -294,14 +302,15 @@ NcGePoint3dArray TinSurface::interpolationGrid(double power, int k)
         return grid;
     // The neighbours come from a k-d tree with the Manhattan metric: the same points, nearest first,
     // as the scan over all points chooses (only the order among equal distances is open).
-    const int n = points.length();
-    const PackedPlan cloud = packedPlan(points);
+    const NcGePoint3dArray& sources = measuredPoints();
+    const int n = sources.length();
+    const PackedPlan cloud = packedPlan(sources);
     struct Value {
         double x, y, z;
     };
     std::vector<Value> values(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        values[std::size_t(i)] = {points[i].x, points[i].y, points[i].z};
+        values[std::size_t(i)] = {sources[i].x, sources[i].y, sources[i].z};
     PackedManhattanTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
     const std::size_t wanted = std::size_t(k > 0 && k < n ? k : n);

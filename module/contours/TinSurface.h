@@ -39,6 +39,7 @@ public:
     NcGePoint3d nearestPoint(const NcGePoint3d& location, int& index) const;
     std::vector<std::pair<double, int>> nearestNeighbours(const NcGePoint3d& location, int k) const;
     double idwValue(const NcGePoint3d& location, double power, int k) const;
+    const NcGePoint3dArray& measuredPoints() const;
     NcGePoint3dArray interpolationGrid(double power, int k);
     // The same grid with every node's neighbours found by the scan over all points (for comparisons).
     NcGePoint3dArray interpolationGridByScan(double power, int k);

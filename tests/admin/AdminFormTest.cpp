@@ -686,3 +686,73 @@ TEST(AdminForm, TheCommandsWindowDeletesOnlyForTheAdministratorAndNotUnderAnOpen
     EXPECT_EQ(maintenanceScalar("select count(*) from pg_roles where rolname = " + literal(victim.name)), "1");
     EXPECT_EQ(maintenanceScalar("select count(*) from pg_database where datname = " + literal(db.name())), "1");
 }
+
+// As the user runs it: before deleting a user, the command's window asks, naming each of the user's
+// tables with its rows as going to the administrator; after "Да" the table stays with its rows.
+TEST(AdminForm, TheCommandsWindowNamesTheUsersTablesWithTheirRowsAndKeepsThem)
+{
+    VELKA_REQUIRE_DB();
+    TestRole owner("velka_window_owner");
+    TestDatabase db;
+    db.exec(QString("CREATE TABLE kept (a int); INSERT INTO kept VALUES (1), (2); ALTER TABLE kept OWNER TO %1")
+                .arg(owner.quoted()));
+    QWidget mainWindow;
+    hostSetMainWindow(&mainWindow);
+    QVector<SeenBox> asked;
+    QStringList usersAfter;
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAsTestUser();
+        ASSERT_TRUE(w.selectUser(owner.name));
+        answerBox(&asked, "Yes");
+        w.press("deleteUserBtn");
+        usersAfter = w.users();
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    hostSetMainWindow(nullptr);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QString("Удалить пользователя %1?\n\nПерейдут администратору со всеми строками:\n"
+                                     "  БД %2: таблица public.kept — 2 строки")
+                                 .arg(owner.name, db.name()));
+    EXPECT_FALSE(usersAfter.contains(owner.name));
+    EXPECT_EQ(db.scalar("select count(*) from kept"), "2");
+    EXPECT_EQ(db.scalar("select tableowner = current_user from pg_tables where tablename = 'kept'"), "t");
+}
+
+// As the user runs it: a user made in the command's window may not create large objects in the
+// database postgres, which no right on tables would hold back.
+TEST(AdminForm, AUserMadeInTheCommandsWindowMakesNoLargeObjectsInPostgres)
+{
+    VELKA_REQUIRE_DB();
+    const QString name = QString("velka_window_lo_%1").arg(pid());
+    struct Cleanup { QString n; ~Cleanup() { TestRole::dropRole(n); } } cleanup{name};
+    QWidget mainWindow;
+    hostSetMainWindow(&mainWindow);
+    QVector<SeenBox> boxes;
+    HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+        AdminWindow w;
+        w.root = dialog;
+        w.connectAsTestUser();
+        w.set("newUserNameEdit", name);
+        w.set("newUserPassEdit", "secret");
+        answerBox(&boxes);
+        w.press("addUserBtn");
+        HostDialogActions::click(dialog, "Close");
+    });
+    cmdAdmin();
+    hostSetMainWindow(nullptr);
+    EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+    PGconn* conn = connectTo(name, "secret", "postgres");
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    for (const char* statement : {"SELECT pg_catalog.lo_creat(-1)", "SELECT pg_catalog.lo_create(0)",
+                                  "SELECT pg_catalog.lo_from_bytea(0, '\\x00')"}) {
+        PGresult* r = PQexec(conn, statement);
+        EXPECT_NE(PQresultStatus(r), PGRES_TUPLES_OK) << statement;
+        EXPECT_TRUE(QString::fromUtf8(PQresultErrorMessage(r)).contains("permission denied for function")) << statement;
+        PQclear(r);
+    }
+    PQfinish(conn);
+}

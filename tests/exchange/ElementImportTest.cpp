@@ -441,6 +441,42 @@ TEST(ElementImportHeader, AHeaderNamingTheColumnsAssignsThem)
               QStringLiteral("1 — Имя, 2 — Y; нет столбца: X"));
 }
 
+// As the user runs the import: a header line of names the import understands (whatever their case,
+// quotes or unit) assigns the columns, and the line under it is imported by them.
+TEST_F(ExchangeDbTest, TheCommandImportsAFileByTheNamesOfItsHeader)
+{
+    const struct {
+        const char* text;
+        const char* stored;  // name, x, y, z
+    } files[] = {
+        {"Point;Easting;Northing;Elevation\nДМ.40;500100;6000100;101,5\n", "ДМ.40|500100|6000100|101.5"},
+        {"\"Наименование\";Координата X (м);Координата Y, м;Абс. отм.\nДМ.41;500200;6000200;102\n", "ДМ.41|500200|6000200|102"},
+        {"марка;NORTHING;EASTING;z\nДМ.42;6000300;500300;103\n", "ДМ.42|500300|6000300|103"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.text);
+        const QString file = writeBytes(QString::fromUtf8(f.text).toUtf8(), "header.csv");
+        HostDialogDriver::instance().answerNext([&](QWidget* window) {
+            auto* d = qobject_cast<ImportElementsDialog*>(window);
+            ASSERT_TRUE(d);
+            HostFileAnswers::instance().push(file);
+            d->openFile();
+            auto* type = d->findChild<QComboBox*>("ElTypeCombo");
+            type->setCurrentIndex(type->findData(QStringLiteral("dm")));
+            d->findChild<QPushButton*>("ImportBtn")->click();
+            d->reject();
+        });
+        cmdImportElements();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+        EXPECT_TRUE(db().rows("select element_name, x, y, z from dm_elements where element_name like 'ДМ.4_'")
+                        .contains(QString::fromUtf8(f.stored)));
+    }
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_name like 'ДМ.4_'"), QStringLiteral("3"));
+    // The header lines themselves are no elements.
+    EXPECT_EQ(db().scalar("select count(*) from dm_elements where element_name in ('Point', 'Наименование', 'марка')"),
+              QStringLiteral("0"));
+}
+
 // The file the engineer wrote: "Имя;X;Y;Отметка". The header assigns the
 // columns (X to X, the elevation too) and is not taken for an element; a file
 // without one says which column is which before the import.

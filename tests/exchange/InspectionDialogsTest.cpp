@@ -7,6 +7,7 @@
 #include "exchange/InspectionsBulkImportDialog.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "support/PictureBytes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,4 +131,50 @@ TEST_F(ExchangeDbTest, TheCommandsImportSaysWhereEachRecordLandedAndWhatItSkipsO
         << out.text().toStdString();
     EXPECT_EQ(db().rows("select element_id, note from dm_inspection where cycle_id = 2 order by element_id"),
               (QStringList{"11|a", "12|b"}));
+}
+
+// As the user runs them: the export writes the sheet's photograph in "sheet_photo" beside the element's
+// files in "photos"; the import takes the sheet's photograph from "sheet_photo" and names the element's
+// files it does not keep.
+TEST_F(ExchangeDbTest, TheCommandsCarryTheSheetPhotographBesideTheElementsFiles)
+{
+    const QByteArray photo = pictureBytes(3, 2);
+    db().exec(QStringLiteral("insert into dm_inspection (element_id, cycle_id, note, photos) values (11, 2, 'с фото', '\\x%1')")
+                  .arg(QString::fromLatin1(photo.toHex())));
+    db().exec("insert into dm_files (element_id, file_type, content) values (11, 'photo', '\\xffee'), (11, 'abris', '\\x00')");
+    const QString target = dir() + QStringLiteral("/sheets.json");
+    act([&](QWidget* w) {
+        HostFileAnswers::instance().push(target);
+        click(w, QStringLiteral("BrowseBtn"));
+        QString error;
+        EXPECT_TRUE(HostDialogActions::choose(w, QStringLiteral("CycleCombo"), QStringLiteral("#1"), &error));
+        click(w, QStringLiteral("ExportBtn"));
+    });
+    HostTranscript out;
+    cmdExportInspections();
+    const ExchangeRead read = readExchangeFile(target + QStringLiteral(".gz"));
+    ASSERT_EQ(read.status, ExchangeRead::Ok);
+    const QString exported = QString::fromUtf8(read.data);
+    EXPECT_TRUE(exported.contains(QRegularExpression(QStringLiteral("\"sheet_photo\":\\s*\"%1\"")
+                                                         .arg(QRegularExpression::escape(QString::fromLatin1(photo.toBase64()))))))
+        << exported.toStdString();
+    EXPECT_TRUE(exported.contains(QRegularExpression(QStringLiteral("\"photos\":\\s*\\[\\s*\"(/\\+4=|AA==)\",\\s*\"(/\\+4=|AA==)\"\\s*\\]"))))
+        << exported.toStdString();
+
+    db().exec("delete from dm_inspection");
+    const QString file = writeBytes(QStringLiteral(R"({"dm": [{"element_id": 11, "photos": ["/+4=", "AA=="], "sheet_photo": "%1"}]})")
+                                        .arg(QString::fromLatin1(photo.toBase64()))
+                                        .toUtf8(),
+                                    QStringLiteral("sheets.md"));
+    act([&](QWidget* w) {
+        HostFileAnswers::instance().push(file);
+        click(w, QStringLiteral("BrowseBtn"));
+        click(w, QStringLiteral("ImportBtn"));
+    });
+    out.clear();
+    cmdImportInspections();
+    EXPECT_EQ(db().scalar("select encode(photos, 'hex') from dm_inspection where element_id = 11 and cycle_id = 2"),
+              QString::fromLatin1(photo.toHex()));
+    EXPECT_TRUE(out.text().contains(QStringLiteral("не сохранено: файлы элемента в поле photos (2) — импорт хранит только фото листа")))
+        << out.text().toStdString();
 }

@@ -210,3 +210,47 @@ TEST_F(ReportsProgram, ARefusedTemplateIsNamedAndNothingIsGeneratedFromIt)
         EXPECT_FALSE(r.out.contains(QString::fromUtf8(foreign))) << foreign << "\n" << r.out.toStdString();
     EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList({"title.docx"}));
 }
+
+// As the user makes them: the summary sheet covers every position, so its header names «все» for the
+// object, the part and the position; a temperature sheet prints a missing air temperature as «-».
+TEST_F(ReportsProgram, TheSummaryNamesEveryPositionAndAMissingAirTemperatureIsADash)
+{
+    const QString summary = dir.filePath("out/summary.docx");
+    const QString temperatures = dir.filePath("out/temperatures.docx");
+    const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_REPORTS",
+                                                 QStringLiteral("@dialog choose DocumentList ГТС сводная."),
+                                                 "@dialog click GenerateBTN", "@file " + summary,
+                                                 QStringLiteral("@dialog choose DocumentList Ведомость измерения т-р"),
+                                                 "@dialog click GenerateBTN", "@file " + temperatures,
+                                                 QStringLiteral("@dialog click Отмена")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QStringList header;
+    for (const QDomElement& p : DocxXml::descendants(fixture::readXml(summary, "word/document.xml").documentElement(), "w:p")) {
+        const QString text = fixture::texts(p).join("");
+        for (const char* caption : {"Объект:", "Подобъект:", "Позиция:"})
+            if (text.startsWith(QString::fromUtf8(caption)))
+                header << text;
+    }
+    EXPECT_EQ(header, QStringList({"Объект: все", "Подобъект: все", "Позиция: все"})) << r.out.toStdString();
+    const QString sheet = fixture::texts(fixture::readXml(temperatures, "word/document.xml").documentElement()).join("|");
+    EXPECT_TRUE(sheet.contains(QStringLiteral("ТС.1|10.06.2024|-|"))) << sheet.toStdString();
+}
+
+// «Выводить только дефектные элементы»: the inspection sheet lists only the marks inspected in the
+// cycle as unsatisfactory; the uninspected mark is no defect.
+TEST_F(ReportsProgram, TheDefectsOnlyInspectionSheetListsTheUnsatisfactoryMarksAlone)
+{
+    db->exec("insert into dm_inspection (element_id, cycle_id, marknumber, markmark, constructintegrity, railset,"
+             " h_railset, inspectresult, note) values (3, 2, 1, 1, 0, 0, 1, 0, 'сбита'), (2, 2, 1, 1, 1, 1, 1, 1, 'ок')");
+    const QString sheet = dir.filePath("out/defects.docx");
+    const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_REPORTS",
+                                                 QStringLiteral("@dialog choose DocumentList Ведомость обследования КВЗ"),
+                                                 "@dialog check DefectOnly on", "@dialog click GenerateBTN", "@file " + sheet,
+                                                 QStringLiteral("@dialog click Отмена")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString text = fixture::texts(fixture::readXml(sheet, "word/document.xml").documentElement()).join("|");
+    EXPECT_TRUE(text.contains(QStringLiteral("ДМ.1|"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("сбита"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ДМ.2|"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ДМ.10"))) << text.toStdString();
+}

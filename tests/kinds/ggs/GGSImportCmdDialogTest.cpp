@@ -137,24 +137,40 @@ TEST_F(GgsDbTest, LineEndsByteOrderMarkEncodingAndSeparators)
     const QString text = QStringLiteral("Имя;Дата;Уровень ГВ;SN прибора\r\nГГС.2;05.03.24;1;SN1\r\n");
     QString tabbed = text;
     tabbed.replace(QLatin1Char(';'), QLatin1Char('\t'));
+    QString commas = text;
+    commas.replace(QLatin1Char(';'), QLatin1Char(','));
     const Case cases[] = {
         {"CR LF", text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1"},
         {"byte-order mark", "\xEF\xBB\xBF" + text.toUtf8(), nullptr, nullptr, "ГГС.2", "SN1"},
         {"Windows-1251", QTextCodec::codecForName("Windows-1251")->fromUnicode(text), "EncodingCP1251", nullptr, "ГГС.2", "SN1"},
         {"tab", tabbed.toUtf8(), nullptr, "SeparatorTab", "ГГС.2", "SN1"},
+        {"comma", commas.toUtf8(), nullptr, "SeparatorComma", "ГГС.2", "SN1"},
     };
+    // Each file through the command the user runs: chosen in its dialog, read and written.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GGSImportCmdDialog d;
-        d.openFile(writeBytes(c.bytes));
-        if (c.encoding)
-            childNamed<QRadioButton>(d, c.encoding)->click();
-        if (c.separator)
-            childNamed<QRadioButton>(d, c.separator)->click();
-        ASSERT_EQ(d.records().size(), 1);
-        EXPECT_EQ(d.records()[0]->elementName, c.name);
-        EXPECT_EQ(d.records()[0]->elementId, 22);
-        EXPECT_EQ(PreviewCell(d.previewModel(), 0, 3).text(), c.serialCell);
+        db().exec("delete from ggs_meas where cycle_id = 2");
+        const QString file = writeBytes(c.bytes);
+        HostDialogDriver::instance().answerNext([&](QWidget* window) {
+            auto* dialog = qobject_cast<GGSImportCmdDialog*>(window);
+            ASSERT_TRUE(dialog);
+            GGSImportCmdDialog& d = *dialog;
+            d.openFile(file);
+            if (c.encoding)
+                childNamed<QRadioButton>(d, c.encoding)->click();
+            if (c.separator)
+                childNamed<QRadioButton>(d, c.separator)->click();
+            ASSERT_EQ(d.records().size(), 1);
+            EXPECT_EQ(d.records()[0]->elementName, c.name);
+            EXPECT_EQ(d.records()[0]->elementId, 22);
+            EXPECT_EQ(PreviewCell(d.previewModel(), 0, 3).text(), c.serialCell);
+            givePerformerToAll(d);
+            d.importMeasures();
+            d.reject();
+        });
+        cmdImportGgsMeasure();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+        EXPECT_EQ(db().scalar("select count(*) from ggs_meas where element_id = 22 and cycle_id = 2"), "1");
     }
 
     // A file that is not UTF-8 is read as Windows-1251 until the user chooses;

@@ -1,5 +1,7 @@
 #include "TsgDbFixture.h"
 
+#include "kinds/tsg/TSGCommands.h"
+#include "nrxhostgate/hostdialogdriver.h"
 #include "kinds/tsg/TSGImportCmdDialog.h"
 #include "kinds/tsg/TSGMeasure.h"
 #include "support/HostTranscript.h"
@@ -122,11 +124,19 @@ TEST_F(TsgImportTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
 {
     importcells::expectEveryCase(&importcells::Case::celsius, true, [this](const QString& text) {
         db().exec("delete from tsg_meas");
-        TSGImportCmdDialog dialog;
-        dialog.openFile(writeFile(kHeader + QStringLiteral("ТСГ.100;05.03.24;%1;7;SN1").arg(text)));
-        givePerformerToAll(dialog);
+        // Through the command the user runs, as its dialog reads and writes the file.
+        const QString file = writeFile(kHeader + QStringLiteral("ТСГ.100;05.03.24;%1;7;SN1").arg(text));
         HostTranscript transcript;
-        dialog.importMeasures();
+        HostDialogDriver::instance().answerNext([&](QWidget* window) {
+            auto* dialog = qobject_cast<TSGImportCmdDialog*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->openFile(file);
+            givePerformerToAll(*dialog);
+            dialog->importMeasures();
+            dialog->reject();
+        });
+        cmdImportTsgMeasure();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
         return importcells::Outcome{db().scalar("select coalesce(env_temp::text, 'NULL') from tsg_meas"),
                                     transcript.text()};
     });

@@ -1,5 +1,7 @@
 #include "TssDbFixture.h"
 
+#include "kinds/tss/TSSCommands.h"
+#include "nrxhostgate/hostdialogdriver.h"
 #include "kinds/tss/TSSImportCmdDialog.h"
 #include "kinds/tss/TSSMeasure.h"
 #include "support/HostTranscript.h"
@@ -122,11 +124,19 @@ TEST_F(TssImportTest, EveryCellTextIsStoredAsWrittenOrItsLineRefused)
 {
     importcells::expectEveryCase(&importcells::Case::plain, true, [this](const QString& text) {
         db().exec("delete from tss_meas");
-        TSSImportCmdDialog dialog;
-        dialog.openFile(writeFile(kHeader + QStringLiteral("T.1;10.03.24;%1;0,45;SN1").arg(text)));
-        givePerformerToAll(dialog);
+        // Through the command the user runs, as its dialog reads and writes the file.
+        const QString file = writeFile(kHeader + QStringLiteral("T.1;10.03.24;%1;0,45;SN1").arg(text));
         HostTranscript transcript;
-        dialog.importMeasures();
+        HostDialogDriver::instance().answerNext([&](QWidget* window) {
+            auto* dialog = qobject_cast<TSSImportCmdDialog*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->openFile(file);
+            givePerformerToAll(*dialog);
+            dialog->importMeasures();
+            dialog->reject();
+        });
+        cmdImportTssMeasure();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
         return importcells::Outcome{db().scalar("select coalesce(meas_density::text, 'NULL') from tss_meas"),
                                     transcript.text()};
     });

@@ -222,4 +222,41 @@ TEST_F(DeformationProgram, CancelInTheDiagramsWindowOrEscAtItsPointDrawsAndAsksN
     EXPECT_FALSE(saved.text.contains("GROUP VELKA_DEF_")) << saved.text.right(2000).toStdString();
 }
 
+// Marks at one place of the plan: the map takes the value of the first in the list, and the command
+// names them and the one whose value the map shows.
+TEST_F(DeformationProgram, MarksAtOnePlaceAreNamedWithTheOneWhoseValueTheMapTakes)
+{
+    // М102 (−6.90 mm at (10, 30)) moved onto М101 (−4.00 mm at (10, 10)); the form's warning of the
+    // pair is let pass.
+    db->exec(QStringLiteral("update dm_elements set y = 10 where element_id = 102"));
+    const HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_DEFORMATION_MAP",
+                                                 "@cancel", "@dialog click OkBtn", "@dialog click Игнорировать",
+                                                 "@dialog choose HatchOutLayer MAP", "@dialog click okButton"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Марки в одной точке плана: М101 (-4.00 мм) и М102 (-6.90 мм) — на карте значение М101")))
+        << r.out.toStdString();
+}
+
+// The diagram is drawn turned with the current UCS: the marks' names, upright along the profile in
+// the world's axes, turn with a UCS whose X runs along the world's Y.
+TEST_F(DeformationProgram, TheDiagramIsDrawnTurnedWithTheCurrentUcs)
+{
+    db->exec("insert into ucs_data (ucs_name, ucs_data) values ('Поворот', 'Поворот&0&0&0&0&1&0&-1&0&0')");
+    const QString first = dir.filePath("first.dxf");
+    HostRun r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "SAVEAS", "@file " + first});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString handle = dxfPolylineHandle(first, "PROFILE");
+    ASSERT_FALSE(handle.isEmpty());
+    const QString out = dir.filePath("turned.dxf");
+    r = runHostScript(dir.path(), {"VELKA_LOADPROJECT", "@file " + projectFile, "VELKA_SET_UCS",
+                                   "@dialog choose UCSList Поворот", "@dialog click OkBtn", "VELKA_DEF_LINES_PROFILE",
+                                   handle, "100,-50", "@dialog click OkBtn", "SAVEAS", "@file " + out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    SavedDrawing saved(out);
+    ASSERT_TRUE(saved.ok);
+    const QString& d = saved.text;
+    EXPECT_TRUE(d.contains(QRegularExpression("\"М103\" at=\\([^)]*\\) h=2 rot=3.1415"))) << d.toStdString();
+    EXPECT_FALSE(d.contains(QRegularExpression("\"М103\" at=\\([^)]*\\) h=2 rot=1.5708"))) << d.toStdString();
+}
+
 } // namespace

@@ -13,7 +13,10 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -407,6 +410,107 @@ TEST_F(TemperatureMapCommandTest, TheContouringDialogShowsItsPointsAndDrawsOnlyT
         EXPECT_EQ(added.contains(QLatin1String("LWPOLYLINE layer=0 color=256 closed=0 elev=-1.5 (-10,10)")), output.contours)
             << added.toStdString();
     }
+}
+
+// The wells' values are taken at a depth, at an elevation or as the mean over an interval of depths,
+// as the form's mode says; the labels the command draws carry them.
+TEST_F(TemperatureMapCommandTest, EachWayOfTakingTheValuesLabelsTheWellsWithIt)
+{
+    // W2 set 2.5 m lower, so both wells have readings at the elevation 7 m (W1 at 2 m, W2 at 2.5 m).
+    fixture->db.exec(QStringLiteral("update ts_elements set z = 10 where element_id = 22"));
+    const struct
+    {
+        const char* mode;
+        double depthOrElevation, from, to;
+        const char* first;   // W1's label
+        const char* second;  // W2's label
+    } ways[] = {{"DeepSampling", 2.5, 0, 0, "\"-1.00\" at=(0,0,", "\"+0.50\" at=(50,0,"},
+                {"HSampling", 7.0, 0, 0, "\"-0.50\" at=(0,0,", "\"+0.50\" at=(50,0,"},
+                {"AverageSampling", 0, 2.0, 2.5, "\"-0.75\" at=(0,0,", "\"+0.75\" at=(50,0,"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mode);
+        const QString before = dump();
+        HostQueueInput input;
+        input.escape();
+        HostInputScope scope(&input);
+        HostDialogDriver::instance().answerNext([&](QWidget* form) {
+            form->findChild<QRadioButton*>(QString::fromLatin1(way.mode))->click();
+            if (way.to > 0) {
+                form->findChild<QDoubleSpinBox*>("IntervalBegin")->setValue(way.from);
+                form->findChild<QDoubleSpinBox*>("IntervalEnd")->setValue(way.to);
+            } else {
+                form->findChild<QDoubleSpinBox*>("DeepSpin")->setValue(way.depthOrElevation);
+            }
+            form->findChild<QCheckBox*>("LabelsOutEnabled")->setChecked(true);
+            click(form, "OkBtn");
+        });
+        answerIsoDialog(true);
+        cmdTemperatureMap();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+        const QString added = dump().mid(before.size());
+        EXPECT_TRUE(added.contains(QLatin1String(way.first))) << added.toStdString();
+        EXPECT_TRUE(added.contains(QLatin1String(way.second))) << added.toStdString();
+        EXPECT_TRUE(added.contains(QLatin1String("HATCH"))) << added.toStdString();
+    }
+}
+
+// Where the zero isoline crosses the line between W1 (−1 °C at x = 0) and W2 (+0.5 °C at x = 50):
+// by inverse distances to the power p, 1/x^p = 2/(50 − x)^p.
+double zeroCrossing(const QString& drawn, int* vertices = nullptr)
+{
+    double best = 1e9, x = -1;
+    for (const QString& line : drawn.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("LWPOLYLINE")) || !line.contains(QLatin1String(" elev=0 ")))
+            continue;
+        if (vertices)
+            *vertices += line.count(QLatin1Char('('));
+        static const QRegularExpression vertex(QStringLiteral("\\(([-\\d.e]+),([-\\d.e]+)\\)"));
+        for (auto it = vertex.globalMatch(line); it.hasNext();) {
+            const auto m = it.next();
+            if (std::fabs(m.captured(2).toDouble()) < best) {
+                best = std::fabs(m.captured(2).toDouble());
+                x = m.captured(1).toDouble();
+            }
+        }
+    }
+    return x;
+}
+
+// "IDW": the power weighs the near wells more, and smoothing puts more points into the same isolines.
+TEST_F(TemperatureMapCommandTest, TheInverseDistancePowerAndTheSmoothingShapeTheIsolines)
+{
+    const struct
+    {
+        const char* power;
+        bool smoothed;
+        double crossing;  // x of the zero isoline on the wells' line
+    } settings[] = {{"1", false, 50 / 1.5}, {"4", false, 50 / (1 + std::pow(0.5, 0.25))}, {"4", true, 50 / (1 + std::pow(0.5, 0.25))}};
+    int plainVertices = 0, smoothVertices = 0;
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(std::string("power ") + setting.power + (setting.smoothed ? ", smoothed" : ""));
+        const QString before = dump();
+        HostQueueInput input;
+        input.escape();
+        HostInputScope scope(&input);
+        answerForm(2.5, false);
+        HostDialogDriver::instance().answerNext([&](QWidget* dialog) {
+            dialog->findChild<QComboBox*>("MethodCombo")->setCurrentIndex(1);
+            dialog->findChild<QLineEdit*>("MethodParamOne")->setText(QLatin1String(setting.power));
+            dialog->findChild<QCheckBox*>("SplineLine")->setChecked(setting.smoothed);
+            dialog->findChild<QCheckBox*>("IsoLineOutCheck")->setChecked(true);
+            dialog->findChild<QCheckBox*>("IsoContoursOutCheck")->setChecked(false);
+            dialog->findChild<QCheckBox*>("HatchOutChek")->setChecked(false);
+            click(dialog, "okButton");
+        });
+        cmdTemperatureMap();
+        EXPECT_EQ(HostDialogDriver::instance().pendingAnswers(), 0);
+        const QString added = dump().mid(before.size());
+        int vertices = 0;
+        EXPECT_NEAR(zeroCrossing(added, &vertices), setting.crossing, 1.0) << added.toStdString();
+        if (QLatin1String(setting.power) == QLatin1String("4"))
+            (setting.smoothed ? smoothVertices : plainVertices) = vertices;
+    }
+    EXPECT_GT(smoothVertices, plainVertices);
 }
 
 } // namespace
