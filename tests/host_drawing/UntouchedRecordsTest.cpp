@@ -171,6 +171,16 @@ std::vector<Case> cases()
                  "  1\nval\n 11\n6.0\n 21\n5.0\n 31\n0.0\n100\nAcDbAttribute\n  2\nT\\U+0416\n 70\n0\n 72\n1\n"
                  "  0\nSEQEND\n  5\n52\n100\nAcDbEntity\n  8\n0\n"),
          "ATTRIB", "51"},
+        {"a multi-line attribute's tag with an escape, before its embedded text",
+         drawing(tables, blocks,
+                 "  0\nINSERT\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nB\\U+0416\n"
+                 " 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                 "  0\nATTRIB\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n5.0\n 20\n5.0\n 30\n0.0\n 40\n2.5\n"
+                 "  1\none\n 11\n5.0\n 21\n5.0\n 31\n0.0\n100\nAcDbAttribute\n280\n0\n  2\nT\\U+0416\n 70\n0\n 74\n3\n"
+                 " 71\n2\n 11\n5.0\n 21\n5.0\n 31\n0.0\n101\nEmbedded Object\n 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                 " 40\n2.5\n 41\n0.0\n 46\n0.0\n 71\n1\n 72\n5\n  1\none\\Ptwo\\Pthree\n"
+                 "  0\nSEQEND\n  5\n52\n100\nAcDbEntity\n  8\n0\n"),
+         "ATTRIB", "51"},
         {"a block reference naming a block with an escape",
          drawing(tables, blocks, "  0\nINSERT\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nB\\U+0416\n"
                                  " 10\n5.0\n 20\n5.0\n 30\n0.0\n"),

@@ -214,12 +214,14 @@ void Writer::lookThroughOthers()
     bool own = true;
     for (std::size_t i = 0; i < now.pairs.size(); ++i) {
         const NcDbForeignPair& p = now.pairs[i];
-        own = own && p.code != 101;
         KeptOther& kept = now.kept[i];
         kept.code = p.code;
         kept.written = false;
         kept.next = -1;
         const bool isMarker = p.code == 100 && p.kind == NcDbForeignPair::Text;
+        // An embedded object runs to the next marker: a group kept aside under a subclass after
+        // it (an attribute's tag as written) is the record's own again.
+        own = p.code != 101 && (own || isMarker);
         if (isMarker) {
             // Mostly the marker the groups looked through before had at this place.
             const int before = kept.marker;
