@@ -27,6 +27,19 @@ void click(QWidget* dialog, const QString& name)
     EXPECT_TRUE(HostDialogActions::click(dialog, name, &error)) << error.toStdString();
 }
 
+// Runs the export command, choosing the target file and cycle #1 in its dialog.
+void exportFirstCycleTo(const QString& target)
+{
+    act([&](QWidget* w) {
+        HostFileAnswers::instance().push(target);
+        click(w, QStringLiteral("BrowseBtn"));
+        QString error;
+        EXPECT_TRUE(HostDialogActions::choose(w, QStringLiteral("CycleCombo"), QStringLiteral("#1"), &error));
+        click(w, QStringLiteral("ExportBtn"));
+    });
+    cmdExportInspections();
+}
+
 } // namespace
 
 TEST_F(ExchangeDbTest, ExportDialogAndCommand)
@@ -49,15 +62,8 @@ TEST_F(ExchangeDbTest, ExportDialogAndCommand)
     EXPECT_EQ(request.filter, QStringLiteral("GZIP Archive (*.gz);;JSON files (*.json);;All files (*.*)"));
 
     const QString target = dir() + QStringLiteral("/out.json");
-    act([&](QWidget* w) {
-        HostFileAnswers::instance().push(target);
-        click(w, QStringLiteral("BrowseBtn"));
-        QString error;
-        EXPECT_TRUE(HostDialogActions::choose(w, QStringLiteral("CycleCombo"), QStringLiteral("#1"), &error));
-        click(w, QStringLiteral("ExportBtn"));
-    });
     HostTranscript out;
-    cmdExportInspections();
+    exportFirstCycleTo(target);
     EXPECT_TRUE(out.text().endsWith(QStringLiteral("\nЭкспорт (Иерархическая структура) успешно завершен: %1.gz\n").arg(target)));
     EXPECT_EQ(readExchangeFile(target + QStringLiteral(".gz")).status, ExchangeRead::Ok);
 
@@ -143,15 +149,8 @@ TEST_F(ExchangeDbTest, TheCommandsCarryTheSheetPhotographBesideTheElementsFiles)
                   .arg(QString::fromLatin1(photo.toHex())));
     db().exec("insert into dm_files (element_id, file_type, content) values (11, 'photo', '\\xffee'), (11, 'abris', '\\x00')");
     const QString target = dir() + QStringLiteral("/sheets.json");
-    act([&](QWidget* w) {
-        HostFileAnswers::instance().push(target);
-        click(w, QStringLiteral("BrowseBtn"));
-        QString error;
-        EXPECT_TRUE(HostDialogActions::choose(w, QStringLiteral("CycleCombo"), QStringLiteral("#1"), &error));
-        click(w, QStringLiteral("ExportBtn"));
-    });
     HostTranscript out;
-    cmdExportInspections();
+    exportFirstCycleTo(target);
     const ExchangeRead read = readExchangeFile(target + QStringLiteral(".gz"));
     ASSERT_EQ(read.status, ExchangeRead::Ok);
     const QString exported = QString::fromUtf8(read.data);
