@@ -1,6 +1,7 @@
 // A save lets go of the file it replaced and of its scratch file on another thread: once that
 // thread is done, the process holds neither, however many saves replaced the drawing's file.
 #include "DrawingFixture.h"
+#include "support/RequiredTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +23,7 @@ int openFiles()
 TEST_F(DrawingTest, SavesOverTheFileLetGoOfWhatTheyReplaced)
 {
     if (!QDir(kOpenFiles).exists())
-        GTEST_SKIP() << "the system does not list the open files";
+        VELKA_SKIP_OR_FAIL("the system does not list the open files");
     const NcDbObjectId block = addBlock(L"dm_def", {{L"name", L" "}});
     for (int i = 0; i < 100; ++i)
         insert(block, NcGePoint3d(i, i, 0));
