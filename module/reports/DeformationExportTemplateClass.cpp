@@ -46,6 +46,32 @@ void writeDifference(DocxTable& table, const QDomElement& row, int column, const
         table.setRowCellShading(row, column, colour.red(), colour.green(), colour.blue());
 }
 
+// A reference point's value in each cycle (of two results in one cycle the
+// later counts, as for a mark), and each difference of its row with the
+// column it goes in: between neighbouring cycles, then last against first.
+template <class Difference>
+QStringList rpCycleValues(CycleMeasurements& measurements, int elementId, const QList<int>& cycleIds,
+                          Difference difference)
+{
+    const int n = cycleIds.size();
+    const QMap<int, QStringList> texts = measurements.of(elementId);
+    QStringList values;
+    for (int i = 0; i < n; ++i) {
+        const QStringList cycle = texts.value(cycleIds.at(i));
+        values << (cycle.isEmpty() ? ReportNumbers::missing() : cycle.last());
+    }
+    double d = 0;
+    for (int i = 1; i < n; ++i) {
+        const QString text = DeformationExportTemplateClass::displacementDifferenceText(values.at(i), values.at(i - 1), d);
+        difference(n + 1 + i, text, d);
+    }
+    if (n > 0) {
+        const QString text = DeformationExportTemplateClass::displacementDifferenceText(values.last(), values.first(), d);
+        difference(2 * n + 1, text, d);
+    }
+    return values;
+}
+
 } // namespace
 
 DeformationExportTemplateClass::DeformationExportTemplateClass()
@@ -270,24 +296,9 @@ void DeformationExportTemplateClass::writeRpRows(DocxTable& table)
         const ElementPoint& element = rpElements.at(k);
         row.texts[0] = QString::number(k + 1);
         row.texts[1] = element.name;
-        // Of two results in one cycle the later counts, as for a mark.
-        const QMap<int, QStringList> texts = measurements.of(element.element_id);
-        QStringList values;
-        for (int i = 0; i < n; ++i) {
-            const QStringList cycle = texts.value(cycleIds.at(i));
-            values << (cycle.isEmpty() ? ReportNumbers::missing() : cycle.last());
-        }
+        const QStringList values = rpCycleValues(measurements, element.element_id, cycleIds, writeDifference);
         for (int i = 0; i < n; ++i)
             row.texts[2 + i] = ReportNumbers::elevation(values.at(i));
-        double d = 0;
-        for (int i = 1; i < n; ++i) {
-            const QString text = displacementDifferenceText(values.at(i), values.at(i - 1), d);
-            writeDifference(n + 1 + i, text, d);
-        }
-        if (n > 0) {
-            const QString text = displacementDifferenceText(values.last(), values.first(), d);
-            writeDifference(2 * n + 1, text, d);
-        }
         rows.write(element.group, row);
         table.freezeRowsBefore(std::min(rows.dataIndex(), rows.nextRow() - 1));
         TemperatureReportTables::printProgress(++done, count);
@@ -322,24 +333,12 @@ void DeformationExportTemplateClass::writeRpRowsByCells(DocxTable& table)
                                    cycleIds);
     for (auto it = rowOfElement.cbegin(); it != rowOfElement.cend(); ++it) {
         const QDomElement row = table.row(it.value());
-        // Of two results in one cycle the later counts, as for a mark.
-        const QMap<int, QStringList> texts = measurements.of(it.key());
-        QStringList values;
-        for (int i = 0; i < n; ++i) {
-            const QStringList cycle = texts.value(cycleIds.at(i));
-            values << (cycle.isEmpty() ? ReportNumbers::missing() : cycle.last());
-        }
+        const QStringList values =
+            rpCycleValues(measurements, it.key(), cycleIds, [&](int column, const QString& text, double d) {
+                writeDifference(table, row, column, text, d, colorScale, false);
+            });
         for (int i = 0; i < n; ++i)
             table.setCellText(it.value(), 2 + i, ReportNumbers::elevation(values.at(i)));
-        double d = 0;
-        for (int i = 1; i < n; ++i) {
-            const QString text = displacementDifferenceText(values.at(i), values.at(i - 1), d);
-            writeDifference(table, row, n + 1 + i, text, d, colorScale, false);
-        }
-        if (n > 0) {
-            const QString text = displacementDifferenceText(values.last(), values.first(), d);
-            writeDifference(table, row, 2 * n + 1, text, d, colorScale, false);
-        }
         TemperatureReportTables::printProgress(++done, count);
     }
 }
