@@ -45,4 +45,10 @@ QString largeObjectsRevoke()
                           "pg_catalog.lo_import(text, oid) FROM PUBLIC;");
 }
 
+QString largeObjectsRevokeInTurn()
+{
+    // Sent as one simple query: one transaction, its lock held to the end of it.
+    return QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock(7351204, 1); ") + largeObjectsRevoke();
+}
+
 } // namespace schemaupgrade

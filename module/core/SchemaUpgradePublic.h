@@ -17,5 +17,10 @@ Step publicRightsStep();
 // administrators, in the database the statement runs in (no table right
 // limits them).
 QString largeObjectsRevoke();
+// The same, as one statement a session sends on its own: sessions taking the
+// rights back at once (two administrators, two hosts) take turns, as the
+// server updates the functions' rows without waiting for each other ("tuple
+// concurrently updated").
+QString largeObjectsRevokeInTurn();
 
 } // namespace schemaupgrade

@@ -231,7 +231,7 @@ bool ServerAdmin::createRole(const QString& name, const QString& password, QStri
     return exec(QStringLiteral("CREATE ROLE %1 WITH LOGIN NOCREATEDB PASSWORD %2;")
                     .arg(sql::identifier(m_conn, name), sql::literal(m_conn, hashed)),
                 error)
-        && exec(schemaupgrade::largeObjectsRevoke(), error);
+        && exec(schemaupgrade::largeObjectsRevokeInTurn(), error);
 }
 
 namespace {
@@ -838,7 +838,7 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
         sql::exec(conn, QStringLiteral("ROLLBACK"));
     PQfinish(conn);
     // Large objects are created by no user in the maintenance database either.
-    if (errors.isEmpty() && !sql::exec(m_conn, schemaupgrade::largeObjectsRevoke()).commandOk())
+    if (errors.isEmpty() && !sql::exec(m_conn, schemaupgrade::largeObjectsRevokeInTurn()).commandOk())
         errors << connectionError(m_conn);
     if (!errors.isEmpty() && error)
         *error = errors.join(QLatin1Char('\n'));
