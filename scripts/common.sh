@@ -7,7 +7,7 @@ PG_BIN="/usr/lib/postgresql/15/bin"
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qtbase5-dev libqt5xml5 libqt5test5 libquazip1-qt5-dev libeigen3-dev zlib1g-dev libssl-dev
+  qtbase5-dev libqt5xml5 libqt5test5 libquazip1-qt5-dev libeigen3-dev zlib1g-dev libssl-dev libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev libqcustomplot-dev libcgal-dev libnanoflann-dev
   libpq-dev postgresql-15 postgresql-15-postgis-3 postgresql-client-15
   fonts-dejavu-core xvfb xauth qttranslations5-l10n

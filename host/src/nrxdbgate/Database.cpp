@@ -2,7 +2,7 @@
 #include "DrawingFileLock.h"
 #include "DxfReader.h"
 #include "DxfWriter.h"
-#include "FileSha1.h"
+#include "FileDigest.h"
 #include "NcDbBlockReference.h"
 #include "NcDbDrawingForgetter.h"
 #include "NcDbForeign.h"
@@ -229,7 +229,7 @@ namespace {
 
 std::string fileDigest(QIODevice& file)
 {
-    FileSha1 hash;
+    FileDigest hash;
     return hash.add(file) ? hash.hex() : std::string();
 }
 
@@ -265,7 +265,7 @@ Nc::ErrorStatus NcDbDatabase::readDwgFile(const wchar_t* fileName, int, bool, co
     }
     clear();
     std::wstring error;
-    FileSha1 digest;
+    FileDigest digest;
     if (!NcDbDxfReader::read(file, *this, error, &digest)) {
         clear();
         m_lastError = (path + QStringLiteral(": ")).toStdWString() + error;
@@ -358,7 +358,7 @@ Nc::ErrorStatus NcDbDatabase::saveTo(const wchar_t* fileName, const WhileSaving&
         return Nc::eFileAccessErr;
     }
     std::wstring error;
-    FileSha1 digest;
+    FileDigest digest;
     if (!NcDbDxfWriter::writeFile(*this, path, error, &digest, mayReplace, whileWriting)) {
         if (claimNew)
             DrawingFileLock::release(path);

@@ -1,6 +1,6 @@
 #include "DxfPairStream.h"
 
-#include "FileSha1.h"
+#include "FileDigest.h"
 
 #include <QIODevice>
 
@@ -18,7 +18,7 @@ namespace dxfread {
 // the digest.
 class BackgroundDigest {
 public:
-    BackgroundDigest(FileSha1& digest, dxfcodepage::LikelyCodec* guess)
+    BackgroundDigest(FileDigest& digest, dxfcodepage::LikelyCodec* guess)
         : m_digest(digest), m_guess(guess), m_thread([this] { run(); })
     {
     }
@@ -66,7 +66,7 @@ private:
         }
     }
 
-    FileSha1& m_digest;
+    FileDigest& m_digest;
     dxfcodepage::LikelyCodec* m_guess;
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -135,7 +135,7 @@ PairStream::PairStream(const QByteArray& bytes) : m_data(bytes.constData()), m_s
     start();
 }
 
-PairStream::PairStream(QIODevice& device, FileSha1* digest)
+PairStream::PairStream(QIODevice& device, FileDigest* digest)
     : m_device(&device), m_deviceStart(device.pos()), m_digest(digest)
 {
     refill();

@@ -23,7 +23,7 @@
 #include <emmintrin.h>
 #endif
 
-class FileSha1;
+class FileDigest;
 class QIODevice;
 
 // Seen only inside the host library: hidden, so that its calls within the library bind directly
@@ -112,7 +112,7 @@ class BackgroundDigest;
 class PairStream {
 public:
     explicit PairStream(const QByteArray& bytes);
-    PairStream(QIODevice& device, FileSha1* digest);
+    PairStream(QIODevice& device, FileDigest* digest);
     ~PairStream();
 
     void release();
@@ -338,7 +338,7 @@ private:
     qint64 m_deviceStart = 0;
     std::size_t m_textStart = 0;   // after a byte-order mark
     bool m_crOnly = false;         // the file's lines end in a carriage return alone (old Macintosh files)
-    FileSha1* m_digest = nullptr;
+    FileDigest* m_digest = nullptr;
     QByteArray m_piece;
     std::vector<QByteArray> m_retired, m_retiredEarlier, m_spare;
     int m_line = 0;

@@ -1,7 +1,7 @@
 #include "DxfReader.h"
 #include "DxfEmitter.h"
 #include "DxfReading.h"
-#include "FileSha1.h"
+#include "FileDigest.h"
 
 namespace dxfread {
 
@@ -465,7 +465,7 @@ bool NcDbDxfReader::read(const QByteArray& bytes, NcDbDatabase& db, std::wstring
     return false;
 }
 
-bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error, FileSha1* digest)
+bool NcDbDxfReader::read(QIODevice& device, NcDbDatabase& db, std::wstring& error, FileDigest* digest)
 {
     try {
         const qint64 start = device.pos();

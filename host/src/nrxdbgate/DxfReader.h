@@ -8,7 +8,7 @@
 #include <string>
 
 class NcDbDatabase;
-class FileSha1;
+class FileDigest;
 class QIODevice;
 
 class NcDbDxfReader {
@@ -16,5 +16,5 @@ public:
     static bool read(const QByteArray& bytes, NcDbDatabase& db, std::wstring& error);
     // Reads the device piece by piece, as a large file is best read; with a digest, every byte of
     // the device goes into it on the way, so that the file is read once.
-    static bool read(QIODevice& device, NcDbDatabase& db, std::wstring& error, FileSha1* digest = nullptr);
+    static bool read(QIODevice& device, NcDbDatabase& db, std::wstring& error, FileDigest* digest = nullptr);
 };

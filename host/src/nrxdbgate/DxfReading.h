@@ -141,7 +141,7 @@ class Reader {
 public:
     Reader(const QByteArray& bytes, NcDbDatabase& db) : m_in(bytes), m_db(db) {}
     // With the code page of the whole file when a first reading found it (see CodePageOfWhole).
-    Reader(QIODevice& device, NcDbDatabase& db, FileSha1* digest, QByteArray codePageOfWhole = {})
+    Reader(QIODevice& device, NcDbDatabase& db, FileDigest* digest, QByteArray codePageOfWhole = {})
         : m_in(device, digest), m_db(db), m_codePageOfWhole(std::move(codePageOfWhole))
     {
     }

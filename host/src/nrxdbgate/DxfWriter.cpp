@@ -1,7 +1,7 @@
 #include "DxfWriter.h"
 #include "DxfWriting.h"
 #include "FileReleasedLater.h"
-#include "FileSha1.h"
+#include "FileDigest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -410,7 +410,7 @@ private:
 } // namespace
 
 bool NcDbDxfWriter::writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error,
-                              FileSha1* digest, const std::function<bool()>& mayReplace,
+                              FileDigest* digest, const std::function<bool()>& mayReplace,
                               const NcDbDatabase::WhileSaving& whileWriting)
 {
     // In the words the host's other messages use, with the system's reason on a line of its own.

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-class FileSha1;
+class FileDigest;
 
 namespace NcDbDxfWriter {
 
@@ -24,7 +24,7 @@ QByteArray write(const NcDbDatabase& db);
 // save; the file is then left as it was and `error` is empty. `whileWriting` (when given) is then
 // called with the drawing's size and its pieces (see NcDbDatabase::saveAs), on this thread while
 // another writes the file; what the file took is known once it returns.
-bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error, FileSha1* digest = nullptr,
+bool writeFile(const NcDbDatabase& db, const QString& path, std::wstring& error, FileDigest* digest = nullptr,
                const std::function<bool()>& mayReplace = nullptr,
                const NcDbDatabase::WhileSaving& whileWriting = nullptr);
 
