@@ -3,7 +3,7 @@
 // The digest of a drawing file's bytes that the host keeps to see the file changed by another
 // program before a save writes over it: XXH3's 128 bits. It is taken while the file is read and
 // while it is written, so it runs at memory speed (SHA-1, even on the processor's own instructions,
-// took a seventh of the reading of a large drawing on one core). The digest never leaves the
+// took about a twentieth of the reading of a large plan on one core). The digest never leaves the
 // process: nothing stored compares with it, and no one is expected to forge a file to match it.
 
 #include <QByteArray>
