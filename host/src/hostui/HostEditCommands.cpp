@@ -269,14 +269,14 @@ void undoSteps(int count)
         bool barrier = false;
         if (!session() || !session()->journal.undo(db, &command, &barrier)) {
             if (!barrier)
-            say(QStringLiteral("Нечего отменять."));
-        else if (command.isEmpty())
-            say(QStringLiteral("Изменение чертежа вне команды (в палитре или окне модуля) нельзя отменить командой "
-                               "U; более ранние изменения чертежа не отменяются."));
-        else
-            say(QStringLiteral("Команду модуля %1 нельзя отменить командой U; более ранние изменения "
-                               "чертежа не отменяются.")
-                    .arg(command));
+                say(QStringLiteral("Нечего отменять."));
+            else if (command.isEmpty())
+                say(QStringLiteral("Изменение чертежа вне команды (в палитре или окне модуля) нельзя отменить командой "
+                                   "U; более ранние изменения чертежа не отменяются."));
+            else
+                say(QStringLiteral("Команду модуля %1 нельзя отменить командой U; более ранние изменения "
+                                   "чертежа не отменяются.")
+                        .arg(command));
             break;
         }
         say(QStringLiteral("Отменено: %1").arg(command));

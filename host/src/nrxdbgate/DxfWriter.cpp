@@ -125,7 +125,7 @@ void Writer::keptPairs(const std::vector<NcDbForeignPair>& pairs)
 
 bool Writer::escapedAsRead(const NcDbForeignPair& p)
 {
-    if (p.value.empty() || nameRead(NcDbForeignPair{p.code, NcDbForeignPair::Value, p.value}) != p.text)
+    if (p.value.empty() || nameRead(NcDbForeignPair{p.code, NcDbForeignPair::Value, p.value, {}}) != p.text)
         return false;
     e.raw(p.code, p.value);
     return true;
