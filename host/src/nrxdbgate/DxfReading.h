@@ -144,6 +144,7 @@ public:
     Reader(QIODevice& device, NcDbDatabase& db, FileDigest* digest, QByteArray codePageOfWhole = {})
         : m_in(device, digest), m_db(db), m_codePageOfWhole(std::move(codePageOfWhole))
     {
+        reserveForPoints(device.size());
     }
     ~Reader()
     {
@@ -920,6 +921,15 @@ private:
         std::uint8_t groups = 0;
     };
     std::vector<PointsInOwnForm> m_pointsInOwnForm;
+    // Room for the points of a file of this size, taken at once: grown as they come, the texts
+    // of a large plan were copied over and over, each time into memory fresh from the system.
+    // Room never written to takes no memory.
+    void reserveForPoints(qint64 fileSize)
+    {
+        const std::size_t size = std::size_t(std::clamp<qint64>(fileSize, 0, qint64(1) << 32));
+        m_pointTexts.reserve(size / 2);
+        m_pointsInOwnForm.reserve(size / 64);
+    }
     std::string m_pointTexts;
     std::vector<std::string> m_pointMarkers;
     std::size_t m_pointMarker = 0;
