@@ -34,22 +34,29 @@ constexpr std::pair<std::string_view, EntityType> kEntityTypes[] = {
     {"HATCH", EntityType::Hatch},     {"ATTDEF", EntityType::AttributeDefinition},
     {"VIEWPORT", EntityType::Viewport}, {"ACAD_TABLE", EntityType::Table}};
 
+// The name of the size the caller told, compared as bytes of a constant count (inlined, where a
+// comparison of two views was a call a record).
+template <std::size_t N>
+[[gnu::always_inline]] constexpr EntityType named(std::string_view t, const char (&name)[N], EntityType kind)
+{
+    return std::char_traits<char>::compare(t.data(), name, N - 1) == 0 ? kind : EntityType::Other;
+}
+
 // Every record asks: told by the name's length and first letter, then compared once (half the
 // time of looking through the names in turn, a third of a hash table's).
 constexpr EntityType entityType(std::string_view t)
 {
     using E = EntityType;
-    const auto is = [t](std::string_view name, E kind) { return t == name ? kind : E::Other; };
     switch (t.size()) {
-    case 3: return is("ARC", E::Arc);
-    case 4: return t[0] == 'L' ? is("LINE", E::Line) : is("TEXT", E::Text);
-    case 5: return t[0] == 'P' ? is("POINT", E::Point) : t[0] == 'M' ? is("MTEXT", E::MText) : is("HATCH", E::Hatch);
+    case 3: return named(t, "ARC", E::Arc);
+    case 4: return t[0] == 'L' ? named(t, "LINE", E::Line) : named(t, "TEXT", E::Text);
+    case 5: return t[0] == 'P' ? named(t, "POINT", E::Point) : t[0] == 'M' ? named(t, "MTEXT", E::MText) : named(t, "HATCH", E::Hatch);
     case 6:
-        return t[0] == 'I' ? is("INSERT", E::Insert)
-             : t[0] == 'C' ? is("CIRCLE", E::Circle)
-                           : is("ATTDEF", E::AttributeDefinition);
-    case 8: return t[0] == 'P' ? is("POLYLINE", E::Polyline) : is("VIEWPORT", E::Viewport);
-    case 10: return t[0] == 'L' ? is("LWPOLYLINE", E::LwPolyline) : is("ACAD_TABLE", E::Table);
+        return t[0] == 'I' ? named(t, "INSERT", E::Insert)
+             : t[0] == 'C' ? named(t, "CIRCLE", E::Circle)
+                           : named(t, "ATTDEF", E::AttributeDefinition);
+    case 8: return t[0] == 'P' ? named(t, "POLYLINE", E::Polyline) : named(t, "VIEWPORT", E::Viewport);
+    case 10: return t[0] == 'L' ? named(t, "LWPOLYLINE", E::LwPolyline) : named(t, "ACAD_TABLE", E::Table);
     default: return E::Other;
     }
 }
