@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -127,6 +128,47 @@ TEST(PlainDecimal, TextsMadeAtRandomReadAsFromChars)
             break;
     }
     EXPECT_GT(plain, 2000000);
+}
+
+} // namespace
+
+namespace {
+
+// The residual of a value read as digits over their power of ten, against the library's fma: bit
+// for bit where the digits are positive, and on the same side of every bound the reader compares
+// it with where the value is negative (whose product lies near minus the digits).
+void checkResidual(std::uint64_t digits, int fraction, bool negative)
+{
+    const double tens = dxfnumbers::kTens[fraction];
+    const double read = double(std::int64_t(digits)) / tens;
+    const double value = negative ? -read : read;
+    const double whole = double(std::int64_t(digits));
+    const double expected = std::fma(value, tens, -whole);
+    const double got = dxfnumbers::decimalResidual(value, tens, whole);
+    if (!negative)
+        EXPECT_EQ(bitsOf(got), bitsOf(expected)) << digits << " / 1e" << fraction << (negative ? " negative" : "");
+    for (int places = 0; places <= 15; ++places) {
+        const double bound = 0.5 * dxfnumbers::kTens[places];
+        EXPECT_EQ(std::fabs(got) * 1e16 < bound, std::fabs(expected) * 1e16 < bound) << digits << " / 1e" << fraction;
+    }
+}
+
+TEST(PlainDecimal, TheResidualOfAReadValueIsTheOneFmaGives)
+{
+    // The edges: no digits, one, the most of fifteen places, powers of ten and their neighbours.
+    for (int fraction = 0; fraction <= 15; ++fraction)
+        for (const std::uint64_t digits : {0ull, 1ull, 5ull, 9ull, 10ull, 99ull, 100000ull, 123456789012345ull,
+                                           999999999999999ull, 100000000000000ull, 100000000000001ull, 412025448ull})
+            for (const bool negative : {false, true})
+                checkResidual(digits, fraction, negative);
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 2000000 && !::testing::Test::HasFailure(); ++i) {
+        const int places = 1 + int(random() % 15);
+        std::uint64_t digits = random() % 1000000000000000ull;
+        for (int k = places; k < 15; ++k)
+            digits /= 10;
+        checkResidual(digits, int(random() % 16), random() % 4 == 0);
+    }
 }
 
 } // namespace

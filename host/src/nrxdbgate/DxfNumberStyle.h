@@ -545,7 +545,7 @@ private:
                 n.seenNoted = !m_tooMany;
             }
             // LibreCAD's decimals give this text where the value is within half their last place of it.
-            n.notFixed = !(std::fabs(std::fma(plain, kTens[fraction], -double(std::int64_t(digits)))) * 1e16 < 0.5 * kTens[fraction]);
+            n.notFixed = !(std::fabs(decimalResidual(plain, kTens[fraction], double(std::int64_t(digits)))) * 1e16 < 0.5 * kTens[fraction]);
             n.again = true;
             // Its digits over their power of ten are `plain`, as "20" is "20.0"'s.
             n.hostDecimal = d.point && value.size() == written;

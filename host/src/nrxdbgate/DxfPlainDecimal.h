@@ -16,6 +16,32 @@ namespace [[gnu::visibility("hidden")]] dxfnumbers {
 
 constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// value × tens − whole as std::fma gives it, rounded once, for a value read as whole / tens (a
+// plain decimal's digits over their power of ten, of either sign): inlined where the processor's
+// instruction may be missing (std::fma was then a call through the linkage table for most reals
+// read). The product is split into two doubles whose sum is exact (Dekker); for a value of
+// positive digits its larger part is within a factor of two of `whole`, so that their difference
+// is exact too and the sum with the smaller part rounds once, as fma rounds.
+inline double decimalResidual(double value, double tens, double whole)
+{
+#ifdef __FMA__
+    return __builtin_fma(value, tens, -whole);
+#else
+    constexpr double kSplit = 134217729.0;   // 2^27 + 1
+    auto split = [](double a, double& high, double& low) {
+        const double c = kSplit * a;
+        high = c - (c - a);
+        low = a - high;
+    };
+    double vh, vl, th, tl;
+    split(value, vh, vl);
+    split(tens, th, tl);
+    const double product = value * tens;
+    const double error = ((vh * th - product) + vh * tl + vl * th) + vl * tl;
+    return (product - whole) + error;
+#endif
+}
+
 struct PlainDecimal {
     bool negative = false;
     std::uint64_t digits = 0;   // all of them, the point left out
