@@ -236,12 +236,13 @@ private:
 
     // A group code line as writers write it (blanks, digits, the line's end) read in place; false,
     // having read nothing, for anything else, which the general path reads.
-    bool quickCode(int& code)
+    // Inlined in the loops that take pairs, as advance() is: a call a pair was a twentieth of the
+    // reading of a plan.
+    [[gnu::always_inline]] bool quickCode(int& code)
     {
         const char* p = m_data + m_pos;
         const char* end = m_data + m_size;
-        // Most often right-aligned in three places ("  0", " 10", "330"), or of four digits (those
-        // of extended data): told at a glance.
+        // Most often right-aligned in three places ("  0", " 10", "330"): told at a glance.
         if (end - p >= 5 && (p[3] == '\n' || (p[3] == '\r' && p[4] == '\n'))) {
             const bool hundreds = unsigned(p[0] - '0') < 10, tens = unsigned(p[1] - '0') < 10;
             if (unsigned(p[2] - '0') < 10 && (tens ? hundreds || p[0] == ' ' : p[1] == ' ' && p[0] == ' ')) {
@@ -253,6 +254,14 @@ private:
                 return true;
             }
         }
+        return otherQuickCode(code);
+    }
+    // The other codes quickCode() reads in place: those of four digits (extended data), codes
+    // written flush left or with other blanks.
+    [[gnu::noinline]] bool otherQuickCode(int& code)
+    {
+        const char* p = m_data + m_pos;
+        const char* end = m_data + m_size;
         if (end - p >= 6 && p[0] == '1' && p[1] == '0' && unsigned(p[2] - '0') < 10 && unsigned(p[3] - '0') < 10
             && (p[4] == '\n' || (p[4] == '\r' && p[5] == '\n'))) {
             const int value = 1000 + (p[2] - '0') * 10 + (p[3] - '0');
