@@ -51,7 +51,7 @@ struct Pair {
     double real = 0;
 };
 
-inline std::string_view trimmed(std::string_view s)
+[[gnu::always_inline]] inline std::string_view trimmed(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
