@@ -158,8 +158,9 @@ std::vector<double> readSeconds(PGconn* conn, const DeformationExportTemplateCla
         for (int i = 0; i < r.rows(); ++i)
             ids << r.toInt(i, 0);
         CycleMeasurements read(conn, measurements, idColumn, ids, report.cycleIds);
+        QVector<std::optional<double>> values;
         for (int id : ids)
-            read.of(id);
+            read.latest(id, values);
     };
     std::vector<double> rounds;
     for (int round = 0; round < 5; ++round) {
