@@ -6,7 +6,10 @@
 // reads (stmts_s: its statements and their rows, read alone through the
 // readers its tables call, median of five; never more than that round's
 // tables, which hold them), the rest of the tables' time (build_s) and the
-// saving, which add up to that round's total; the statements per mark, the
+// saving, which add up to that round's total (the tables ask for the next
+// marks' measurements while they write the last ones, so the server's part
+// of the reads is partly hidden in them: build_s is then what the tables
+// cost beyond what reading alone costs); the statements per mark, the
 // peak resident memory so far, the memory the export takes per mark (its
 // peak above what the process held before it) and the size of the file the
 // user receives, whole and per mark. Beside them the floor: deflating the
@@ -158,8 +161,9 @@ std::vector<double> readSeconds(PGconn* conn, const DeformationExportTemplateCla
         for (int i = 0; i < r.rows(); ++i)
             ids << r.toInt(i, 0);
         CycleMeasurements read(conn, measurements, idColumn, ids, report.cycleIds);
+        QVector<std::optional<double>> values;
         for (int id : ids)
-            read.of(id);
+            read.latest(id, values);
     };
     std::vector<double> rounds;
     for (int round = 0; round < 5; ++round) {

@@ -87,14 +87,15 @@ std::unique_ptr<DeformationExportTemplateClass> makeReport(int marks)
 
 // Elevations about 100 m that settle a little from cycle to cycle, a mark in
 // fifty missing one cycle.
-QVector<QMap<int, QString>> elevations(int marks)
+QVector<QVector<DecimalValue>> elevations(int marks)
 {
-    QVector<QMap<int, QString>> all(marks + 1);
+    QVector<QVector<DecimalValue>> all(marks + 1, QVector<DecimalValue>(Cycles));
     for (int e = 1; e <= marks; ++e) {
         for (int c = 1; c <= Cycles; ++c) {
             if (e % 50 == 0 && c == 7)
                 continue;
-            all[e].insert(c, QString::number(100 + ((e * 7 + c * 13) % 100) / 10000.0 - c * 0.0011 * (e % 5), 'f', 4));
+            const double elevation = 100 + ((e * 7 + c * 13) % 100) / 10000.0 - c * 0.0011 * (e % 5);
+            all[e][c - 1] = DecimalValue::of(QString::number(elevation, 'f', 4).toDouble());
         }
     }
     return all;
@@ -102,7 +103,7 @@ QVector<QMap<int, QString>> elevations(int marks)
 
 // The engine: the template opened, the marks' table filled and laid out as
 // the report's export does it, saved.
-double engineCall(const DeformationExportTemplateClass& prototype, const QVector<QMap<int, QString>>& values,
+double engineCall(const DeformationExportTemplateClass& prototype, const QVector<QVector<DecimalValue>>& values,
                   const QString& path)
 {
     DeformationExportTemplateClass report;
@@ -111,14 +112,14 @@ double engineCall(const DeformationExportTemplateClass& prototype, const QVector
     report.cycleTexts = prototype.cycleTexts;
     report.colorScale = prototype.colorScale;
     report.dmElements = prototype.dmElements;
+    const auto readings = [&](const ElementPoint& e, QVector<DecimalValue>& out) { out = values.at(e.element_id); };
     const double start = processCpuSeconds();
     DocxTemplate document;
     document.open(report.m_docx_path);
     ReportDocumentExport::fillTaggedTables(report, document,
                                            {{report.m_key_dm_table, [&](DocxTable& table) {
                                                  report.writeHeader(table);
-                                                 report.writeDeformationRows(
-                                                     table, [&](const ElementPoint& e) { return values.at(e.element_id); });
+                                                 report.writeDeformationRows(table, readings);
                                              }}});
     document.save(path);
     document.close();
@@ -196,7 +197,7 @@ int runOne(int marks, bool engineOnly)
     QTemporaryDir work;
     const int calls = marks <= 2000 ? 5 : 3;
     const std::unique_ptr<DeformationExportTemplateClass> report = makeReport(marks);
-    const QVector<QMap<int, QString>> values = elevations(marks);
+    const QVector<QVector<DecimalValue>> values = elevations(marks);
     const QString ours = work.filePath(QStringLiteral("engine.docx"));
     QVector<double> engine;
     for (int i = 0; i < calls; ++i)

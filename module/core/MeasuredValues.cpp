@@ -6,7 +6,12 @@ namespace measured {
 
 DecimalValue elevationChange(double earlier, double later)
 {
-    return DecimalValue::of(later).minus(DecimalValue::of(earlier)).roundedTo(kFinestElevationDecimals);
+    return elevationChange(DecimalValue::of(earlier), DecimalValue::of(later));
+}
+
+DecimalValue elevationChange(const DecimalValue& earlier, const DecimalValue& later)
+{
+    return later.minus(earlier).roundedTo(kFinestElevationDecimals);
 }
 
 QString settlementMillimetres(double earlier, double later, int minDecimals)

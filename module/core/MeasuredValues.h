@@ -22,6 +22,9 @@ constexpr int kTemperatureDecimals = 1;
 // The change from one elevation reading to another (metres, the later minus
 // the earlier); invalid when either is no finite number.
 DecimalValue elevationChange(double earlier, double later);
+// The same of the readings' decimals (DecimalValue::of), for a reading that
+// takes part in several changes.
+DecimalValue elevationChange(const DecimalValue& earlier, const DecimalValue& later);
 
 // A settlement, the change from one elevation reading to another (metres,
 // the later minus the earlier), in millimetres as the maps and profiles print

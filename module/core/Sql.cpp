@@ -357,6 +357,10 @@ double Result::toDouble(int row, int col, double fallback) const
 
 std::optional<double> Result::finiteDouble(int row, int col) const
 {
+    double quick = 0;
+    if (m_res && row < rows() && col < columns()
+        && plainNumber(PQgetvalue(m_res, row, col), PQgetlength(m_res, row, col), quick))
+        return quick;
     bool ok = false;
     const double v = text(row, col).toDouble(&ok);
     if (!ok || !std::isfinite(v))
@@ -554,6 +558,96 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
             return true;
         });
     }), conn);
+}
+
+namespace {
+
+// Whether the query sent ahead is still the connection's: its results are
+// not all taken (a statement run meanwhile takes them and leaves it idle).
+bool stillOurs(PGconn* conn)
+{
+    return PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_ACTIVE;
+}
+
+} // namespace
+
+QueryAhead::QueryAhead(PGconn* conn, const QString& statement, const QVector<QVariant>& params, bool binaryResult)
+    : m_conn(conn), m_statement(statement), m_params(params), m_binary(binaryResult), m_given(true)
+{
+    // Sent only on a connection that is free: otherwise take() runs it as
+    // execParams does, and fails as it would.
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQisBusy(conn)
+        || PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        return;
+    ++sentCount;
+    QElapsedTimer clock;
+    clock.start();
+    lockwait::beforeStatement(conn);
+    const Parameters p(params);
+    m_sent = PQsendQueryParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
+                               p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0)
+        == 1;
+    m_sendMs = clock.elapsed();
+    if (!m_sent)
+        --sentCount;
+}
+
+QueryAhead::~QueryAhead()
+{
+    drop();
+}
+
+QueryAhead::QueryAhead(QueryAhead&& other) noexcept
+    : m_conn(other.m_conn), m_statement(std::move(other.m_statement)), m_params(std::move(other.m_params)),
+      m_binary(other.m_binary), m_given(other.m_given), m_sent(other.m_sent), m_sendMs(other.m_sendMs)
+{
+    other.m_given = false;
+    other.m_sent = false;
+}
+
+QueryAhead& QueryAhead::operator=(QueryAhead&& other) noexcept
+{
+    if (this != &other) {
+        drop();
+        m_conn = other.m_conn;
+        m_statement = std::move(other.m_statement);
+        m_params = std::move(other.m_params);
+        m_binary = other.m_binary;
+        m_given = other.m_given;
+        m_sent = other.m_sent;
+        m_sendMs = other.m_sendMs;
+        other.m_given = false;
+        other.m_sent = false;
+    }
+    return *this;
+}
+
+Result QueryAhead::take()
+{
+    if (!m_given)
+        return Result();
+    PGconn* const conn = m_conn;
+    const bool sent = m_sent;
+    m_given = false;
+    m_sent = false;
+    if (!sent || !stillOurs(conn))
+        return execParams(conn, m_statement, m_params, m_binary);
+    QElapsedTimer clock;
+    clock.start();
+    // No result passes by: the last one is the statement's, as execParams keeps it.
+    Result end = drained(conn, PGRES_SINGLE_TUPLE, [](const Result&) { return true; });
+    lockwait::afterStatement(m_sendMs + clock.elapsed());
+    return noted(std::move(end), conn);
+}
+
+void QueryAhead::drop()
+{
+    if (m_sent && stillOurs(m_conn)) {
+        while (PGresult* next = PQgetResult(m_conn))
+            PQclear(next);
+    }
+    m_given = false;
+    m_sent = false;
 }
 
 Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>& data)

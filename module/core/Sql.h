@@ -179,6 +179,41 @@ Result execParams(PGconn* conn, const QString& statement, const QVector<QVariant
 Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVariant>& params, bool binaryResult,
                    const std::function<void(const Result&)>& row);
 
+// A query sent ahead of when its rows are wanted: the server runs it while
+// the caller goes on with other work, and take() waits only for what is left.
+// Nothing else should be sent on the connection before take(): a statement
+// run meanwhile waits for this one and drops its rows, and take() then runs
+// it again. Rows never taken are read and dropped when it is destroyed, so
+// that the connection is free for the next statement.
+class QueryAhead
+{
+public:
+    QueryAhead() = default;
+    QueryAhead(PGconn* conn, const QString& statement, const QVector<QVariant>& params, bool binaryResult = false);
+    ~QueryAhead();
+    QueryAhead(QueryAhead&& other) noexcept;
+    QueryAhead& operator=(QueryAhead&& other) noexcept;
+    QueryAhead(const QueryAhead&) = delete;
+    QueryAhead& operator=(const QueryAhead&) = delete;
+
+    // Whether a query was given and not yet taken.
+    bool pending() const { return m_given; }
+    // The query's result as execParams gives it (its failure noted as
+    // execParams notes one); an empty failed result when none is pending.
+    Result take();
+
+private:
+    void drop();
+
+    PGconn* m_conn = nullptr;
+    QString m_statement;
+    QVector<QVariant> m_params;
+    bool m_binary = false;
+    bool m_given = false;
+    bool m_sent = false;
+    long long m_sendMs = 0;
+};
+
 // Runs COPY ... FROM STDIN with `data` as what it reads, each part sent in
 // slices of at most a megabyte, so that libpq never holds a large part whole
 // (a part shared with the caller is not copied either). Returns how the COPY

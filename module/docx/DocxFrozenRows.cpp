@@ -691,6 +691,17 @@ int openSummary(const QString& value, Summary& summary)
     return rows;
 }
 
+// A new open chunk of the record, its text given room for a whole chunk at
+// once: rows appended to it are then never copied as the text grows.
+QDomComment openChunk(QDomDocument document, const QString& record)
+{
+    QString text;
+    text.reserve(std::max(OpenPrefix.size() + record.size(), ChunkCharacters + (ChunkCharacters >> 3)));
+    text += OpenPrefix;
+    text += record;
+    return document.createComment(text);
+}
+
 } // namespace
 
 QString markedRow(const QDomElement& row, const DocxTableLayout::RowNeeds& needs)
@@ -731,7 +742,7 @@ bool freeze(const QDomElement& row, QDomComment& open)
         table.removeChild(row);
     } else {
         close(open);
-        open = row.ownerDocument().createComment(OpenPrefix + record);
+        open = openChunk(row.ownerDocument(), record);
         table.replaceChild(open, row);
     }
     if (open.length() > ChunkCharacters)
@@ -762,7 +773,7 @@ QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& piec
         open.appendData(record);
     } else {
         close(open);
-        open = table.ownerDocument().createComment(OpenPrefix + pieces + record);
+        open = openChunk(table.ownerDocument(), pieces + record);
         table.appendChild(open);
     }
     piecesIn = open;
@@ -778,7 +789,7 @@ QDomComment appendFrozen(QDomNode table, QDomComment& open, const QString& recor
         open.appendData(record);
     } else {
         close(open);
-        open = table.ownerDocument().createComment(OpenPrefix + record);
+        open = openChunk(table.ownerDocument(), record);
         table.appendChild(open);
     }
     const QDomComment chunk = open;

@@ -46,30 +46,40 @@ void writeDifference(DocxTable& table, const QDomElement& row, int column, const
         table.setRowCellShading(row, column, colour.red(), colour.green(), colour.blue());
 }
 
-// A reference point's value in each cycle (of two results in one cycle the
-// later counts, as for a mark), and each difference of its row with the
-// column it goes in: between neighbouring cycles, then last against first.
-template <class Difference>
-QStringList rpCycleValues(CycleMeasurements& measurements, int elementId, const QList<int>& cycleIds,
-                          Difference difference)
+// The decimals of an element's readings in the report's cycles (invalid
+// where there is none), each made once for its cell and for both changes it
+// takes part in.
+void readingDecimals(CycleMeasurements& measurements, int elementId, QVector<std::optional<double>>& read,
+                     QVector<DecimalValue>& decimals)
 {
-    const int n = cycleIds.size();
-    const QMap<int, QStringList> texts = measurements.of(elementId);
-    QStringList values;
-    for (int i = 0; i < n; ++i) {
-        const QStringList cycle = texts.value(cycleIds.at(i));
-        values << (cycle.isEmpty() ? ReportNumbers::missing() : cycle.last());
-    }
+    measurements.latest(elementId, read);
+    decimals.resize(read.size());
+    for (int i = 0; i < read.size(); ++i)
+        decimals[i] = read.at(i) ? DecimalValue::of(*read.at(i)) : DecimalValue();
+}
+
+// The elevation texts of an element's readings, and each difference of its
+// row with the column it goes in: between neighbouring cycles, then last
+// against first.
+template <class Difference>
+void readingTexts(const QVector<DecimalValue>& readings, QVector<QString>& texts, int firstColumn,
+                  Difference difference)
+{
+    const int n = readings.size();
+    for (int i = 0; i < n; ++i)
+        texts[firstColumn + i] = ReportNumbers::elevation(readings.at(i));
     double d = 0;
+    const auto change = [&](int later, int earlier) {
+        return DeformationExportTemplateClass::displacementDifferenceText(readings.at(later), readings.at(earlier), d);
+    };
     for (int i = 1; i < n; ++i) {
-        const QString text = DeformationExportTemplateClass::displacementDifferenceText(values.at(i), values.at(i - 1), d);
+        const QString text = change(i, i - 1);
         difference(n + 1 + i, text, d);
     }
     if (n > 0) {
-        const QString text = DeformationExportTemplateClass::displacementDifferenceText(values.last(), values.first(), d);
+        const QString text = change(n - 1, 0);
         difference(2 * n + 1, text, d);
     }
-    return values;
 }
 
 } // namespace
@@ -136,20 +146,25 @@ void DeformationExportTemplateClass::groupRowsByPosition(QList<ElementPoint>& el
 QString DeformationExportTemplateClass::displacementDifferenceText(const QString& current, const QString& previous,
                                                                    double& d)
 {
-    if (current == ReportNumbers::missing() || previous == ReportNumbers::missing())
-        return ReportNumbers::missing();
-    bool currentOk = false;
-    bool previousOk = false;
-    const double c = current.toDouble(&currentOk);
-    const double p = previous.toDouble(&previousOk);
     // The server writes a stored NaN or infinity as "NaN" or "Infinity": no
     // elevation, as an empty value is.
-    if (!currentOk || !previousOk || !std::isfinite(c) || !std::isfinite(p))
+    const auto reading = [](const QString& text) {
+        bool ok = false;
+        const double value = text == ReportNumbers::missing() ? 0 : text.toDouble(&ok);
+        return ok && std::isfinite(value) ? DecimalValue::of(value) : DecimalValue();
+    };
+    return displacementDifferenceText(reading(current), reading(previous), d);
+}
+
+QString DeformationExportTemplateClass::displacementDifferenceText(const DecimalValue& current,
+                                                                   const DecimalValue& previous, double& d)
+{
+    if (!current.valid || !previous.valid)
         return ReportNumbers::missing();
     // The movement exactly as its readings give it, in millimetres to at
     // least 0.1 mm (to 0.01 mm from readings to 0.01 mm): the value the
     // state analytics judge. The colour goes with the number shown.
-    const DecimalValue movement = measured::elevationChange(p, c).movedPoint(3);
+    const DecimalValue movement = measured::elevationChange(previous, current).movedPoint(3);
     d = movement.toDouble();
     return movement.signedText(1);
 }
@@ -198,19 +213,15 @@ void DeformationExportTemplateClass::fillDeformationTable(DocxTable& table)
         ids << element.element_id;
     CycleMeasurements measurements(projectContext().connection(), QStringLiteral("dm_meas"),
                                    QStringLiteral("meas_dm_id"), ids, cycleIds);
-    writeDeformationRows(table, [&](const ElementPoint& element) {
-        // Of two results in one cycle the later one counts.
-        QMap<int, QString> values;
-        const QMap<int, QStringList> texts = measurements.of(element.element_id);
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-            values.insert(it.key(), it.value().last());
-        return values;
+    QVector<std::optional<double>> read;
+    writeDeformationRows(table, [&](const ElementPoint& element, QVector<DecimalValue>& readings) {
+        readingDecimals(measurements, element.element_id, read, readings);
     });
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
 }
 
 void DeformationExportTemplateClass::writeDeformationRows(
-    DocxTable& table, const std::function<QMap<int, QString>(const ElementPoint&)>& elevations)
+    DocxTable& table, const std::function<void(const ElementPoint&, QVector<DecimalValue>&)>& elevations)
 {
     const int n = cycleIds.size();
     const int count = dmElements.size();
@@ -220,28 +231,21 @@ void DeformationExportTemplateClass::writeDeformationRows(
     DocxRowStamp::Values row;
     row.texts.resize(n > 0 ? 2 * n + 2 : 2);
     row.fills.resize(row.texts.size());
-    double d = 0;
-    const auto writeDifference = [&](int column, const QString& text) {
+    const auto writeDifference = [&](int column, const QString& text, double d) {
         row.texts[column] = text;
         QColor colour;
         differenceColour(text, d, colorScale, true, colour);
         row.fills[column] = DocxTable::colourText(colour.red(), colour.green(), colour.blue());
     };
+    QVector<DecimalValue> readings;
     int done = 0;
     for (int k = 0; k < count; ++k) {
         const ElementPoint& element = dmElements.at(k);
-        d = 0;
         row.texts[0] = QString::number(k + 1);
         row.texts[1] = element.name;
-        const QMap<int, QString> values = elevations(element);
-        for (int i = 0; i < n; ++i)
-            row.texts[2 + i] = ReportNumbers::elevation(values.value(cycleIds.at(i)));
-        for (int i = 1; i < n; ++i)
-            writeDifference(n + 1 + i,
-                            displacementDifferenceText(values.value(cycleIds.at(i)), values.value(cycleIds.at(i - 1)), d));
-        if (n > 0)
-            writeDifference(2 * n + 1,
-                            displacementDifferenceText(values.value(cycleIds.last()), values.value(cycleIds.first()), d));
+        elevations(element, readings);
+        readings.resize(n);
+        readingTexts(readings, row.texts, 2, writeDifference);
         rows.write(element.group, row);
         // The rows above the one just written are done with.
         table.freezeRowsBefore(std::min(rows.dataIndex(), rows.nextRow() - 1));
@@ -291,14 +295,15 @@ void DeformationExportTemplateClass::writeRpRows(DocxTable& table)
             ? DocxTable::colourText(colour.red(), colour.green(), colour.blue())
             : unshaded;
     };
+    QVector<std::optional<double>> read;
+    QVector<DecimalValue> readings;
     int done = 0;
     for (int k = 0; k < count; ++k) {
         const ElementPoint& element = rpElements.at(k);
         row.texts[0] = QString::number(k + 1);
         row.texts[1] = element.name;
-        const QStringList values = rpCycleValues(measurements, element.element_id, cycleIds, writeDifference);
-        for (int i = 0; i < n; ++i)
-            row.texts[2 + i] = ReportNumbers::elevation(values.at(i));
+        readingDecimals(measurements, element.element_id, read, readings);
+        readingTexts(readings, row.texts, 2, writeDifference);
         rows.write(element.group, row);
         table.freezeRowsBefore(std::min(rows.dataIndex(), rows.nextRow() - 1));
         TemperatureReportTables::printProgress(++done, count);
@@ -331,14 +336,17 @@ void DeformationExportTemplateClass::writeRpRowsByCells(DocxTable& table)
     CycleMeasurements measurements(projectContext().connection(), QStringLiteral("rp_meas"),
                                    QStringLiteral("meas_rp_id"), QVector<int>(elementIds.cbegin(), elementIds.cend()),
                                    cycleIds);
+    QVector<std::optional<double>> read;
+    QVector<DecimalValue> readings;
+    QVector<QString> elevations(n);
     for (auto it = rowOfElement.cbegin(); it != rowOfElement.cend(); ++it) {
         const QDomElement row = table.row(it.value());
-        const QStringList values =
-            rpCycleValues(measurements, it.key(), cycleIds, [&](int column, const QString& text, double d) {
-                writeDifference(table, row, column, text, d, colorScale, false);
-            });
+        readingDecimals(measurements, it.key(), read, readings);
+        readingTexts(readings, elevations, 0, [&](int column, const QString& text, double d) {
+            writeDifference(table, row, column, text, d, colorScale, false);
+        });
         for (int i = 0; i < n; ++i)
-            table.setCellText(it.value(), 2 + i, ReportNumbers::elevation(values.at(i)));
+            table.setCellText(it.value(), 2 + i, elevations.at(i));
         TemperatureReportTables::printProgress(++done, count);
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/DecimalValue.h"
 #include "projects/ElementPoint.h"
 #include "reports/ReportTemplate.h"
 
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -29,16 +31,19 @@ public:
     void fillRpDeformationTable(DocxTable& table);
     // The rows of the DM table below its header, one per mark of dmElements
     // in runs under a row per position: number, name, the elevation of each
-    // cycle of cycleIds (elevations gives a mark's texts by cycle id), the
-    // displacements between consecutive cycles and over the range.
+    // cycle of cycleIds (elevations gives a mark's readings in them, in their
+    // order, as decimals; invalid for none), the displacements between
+    // consecutive cycles and over the range.
     void writeDeformationRows(DocxTable& table,
-                              const std::function<QMap<int, QString>(const ElementPoint&)>& elevations);
+                              const std::function<void(const ElementPoint&, QVector<DecimalValue>&)>& elevations);
     QString elementsQuery(const QString& elementTable) const;
     static void groupRowsByPosition(QList<ElementPoint>& elements);
     // current - previous in millimetres, exact, with at least one decimal and
     // the places of the finer reading, "+" when positive; "-" when either
     // text is "-" or no number (d is then left alone).
     static QString displacementDifferenceText(const QString& current, const QString& previous, double& d);
+    // The same of the readings' decimals (DecimalValue::of), invalid for none.
+    static QString displacementDifferenceText(const DecimalValue& current, const DecimalValue& previous, double& d);
 
     // The header rows of a displacement table for the cycles of cycleIds.
     void writeHeader(DocxTable& table) const;

@@ -21,9 +21,12 @@ QString elevation(const QString& stored)
 
 QString elevation(double metres)
 {
-    return std::isfinite(metres)
-               ? DecimalValue::of(metres).roundedTo(measured::kFinestElevationDecimals).text(4)
-               : missing();
+    return std::isfinite(metres) ? elevation(DecimalValue::of(metres)) : missing();
+}
+
+QString elevation(const DecimalValue& metres)
+{
+    return metres.valid ? metres.roundedTo(measured::kFinestElevationDecimals).text(4) : missing();
 }
 
 QString fixed(double value, int decimals)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct DecimalValue;
+
 // One written form per quantity across every report, so a reader compares
 // numbers of different documents digit for digit.
 namespace ReportNumbers {
@@ -15,6 +17,9 @@ QString missing();
 // is no number, NaN or infinite.
 QString elevation(const QString& stored);
 QString elevation(double metres);
+// The same of a reading's decimal (DecimalValue::of of the metres, invalid
+// for none).
+QString elevation(const DecimalValue& metres);
 
 // A length or a plan coordinate at fixed places (decimal::fixed);
 // missing() for none (a NULL read as NaN or infinity).
