@@ -235,7 +235,7 @@ void ElementImportRun::insertElement(const ImportRow& row, const QString& line)
     job.write->height = row.height;
     job.inserts = true;
     job.before = {-1, row.name, row.x, row.y, row.z};
-    elementsOf(row.positionId).append(job.before);
+    job.at = elementsOf(row.positionId).append(job.before);
     noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
     m_jobs.push_back(std::move(job));
     ++m_waiting.writes;
@@ -295,12 +295,10 @@ void ElementImportRun::settle(const std::vector<Job>& sent)
             ++m_refused;
         ElementMatchIndex& elements = elementsOf(w.positionId);
         if (job.inserts) {
-            // The new element is the last one of its name the run added.
-            const int at = elements.lastWithoutId(job.before.name);
-            if (at >= 0 && w.written)
-                elements.set(at, {w.elementId, job.before.name, job.before.x, job.before.y, job.before.z});
-            else if (at >= 0)
-                elements.remove(at);
+            if (w.written)
+                elements.setId(job.at, w.elementId);
+            else
+                elements.remove(job.at);
         } else if (!w.written) {
             const int at = elements.indexOfId(w.elementId);
             if (at >= 0)

@@ -61,6 +61,7 @@ private:
         std::unique_ptr<ElementWrite> write;
         bool inserts = false;
         StoredElement before{-1, QString(), 0, 0, 0};
+        int at = -1;  // a new element's place in its position's index
     };
 
     bool resolvePosition(ImportRow& row);

@@ -99,6 +99,19 @@ void ElementMatchIndex::set(int at, const StoredElement& element)
     add(at);
 }
 
+void ElementMatchIndex::setId(int at, int id)
+{
+    if (m_removed[at])
+        return;
+    StoredElement& e = m_elements[at];
+    const auto old = m_byId.find(e.id);
+    if (old != m_byId.end() && old.value() == at)
+        m_byId.erase(old);
+    e.id = id;
+    if (id != -1 && !m_byId.contains(id))
+        m_byId.insert(id, at);
+}
+
 void ElementMatchIndex::remove(int at)
 {
     if (m_removed[at])
@@ -165,17 +178,6 @@ MatchState ElementMatchIndex::match(const ImportRow& row, int* elementId) const
 }
 
 int ElementMatchIndex::indexOfId(int id) const { return id == -1 ? -1 : m_byId.value(id, -1); }
-
-int ElementMatchIndex::lastWithoutId(const QString& name) const
-{
-    const auto named = m_byName.constFind(name);
-    int last = -1;
-    if (named != m_byName.cend())
-        for (int i : *named)
-            if (m_elements[i].id == -1)
-                last = std::max(last, i);
-    return last;
-}
 
 bool ElementMatchIndex::nameHeldByOther(const QString& name, int id) const
 {
