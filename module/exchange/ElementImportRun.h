@@ -103,10 +103,11 @@ private:
     // Elements the run sent to be written: written, and refused by the server.
     int m_written = 0;
     int m_refused = 0;
-    // The names and places that writes not yet made give or take.
+    // The names and places that writes not yet made give or take, each as
+    // one number (see keyOfName and placeCell): two sharing a number by chance
+    // only send the writes before a row sooner.
     struct Waiting {
-        QSet<QPair<int, QString>> names;
-        QSet<quint64> cells;
+        QSet<quint64> keys;
         int writes = 0;
         bool touches(const ImportRow& row) const;
     };

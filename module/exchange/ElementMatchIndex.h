@@ -60,7 +60,9 @@ private:
 
     QVector<StoredElement> m_elements;
     QVector<bool> m_removed;
-    QHash<QString, QVector<int>> m_byName;
-    QHash<quint64, QVector<int>> m_byCell;
+    // One entry an element (not a list a key): a large position is read
+    // once and every line of an import looks it up.
+    QMultiHash<QString, int> m_byName;
+    QMultiHash<quint64, int> m_byCell;
     QHash<int, int> m_byId;
 };
