@@ -202,7 +202,7 @@ void BM_StoreDrawing(benchmark::State& state)
                     bool analysed = false;
                     analysis = secondsOf([&] {
                         clearErrorSyncLayer();
-                        QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID);
+                        QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID, DrawingSyncMode::Dwg);
                         analysed = analyseDrawingBlocks(DrawingSyncMode::Dwg, sets);
                     });
                     if (analysed)

@@ -345,7 +345,10 @@ bool loadElementIdSet(std::set<int>& ids, const QString& query)
         return false;
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0, 0);
-        if (!ids.insert(id).second) {
+        // Rows come mostly in the order of their ids: each then goes in at the end at once.
+        const std::size_t before = ids.size();
+        ids.insert(ids.end(), id);
+        if (ids.size() == before) {
             hostPrint(QStringLiteral("В базе данных обнаружено несколько элементов с одинаковым ID (%1)\n").arg(id));
             return false;
         }
@@ -353,13 +356,15 @@ bool loadElementIdSet(std::set<int>& ids, const QString& query)
     return true;
 }
 
-QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId)
+QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId, DrawingSyncMode mode)
 {
     QMap<ElementFamily, DrawingSyncSets> sets;
     for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
         DrawingSyncSets& s = sets[f.family];
-        const QString select = QStringLiteral("SELECT element_id, element_name FROM ") + f.table;
-        loadElementIdSet(s.positionIds, select + QStringLiteral(" WHERE position_id=") + QString::number(positionId));
+        const QString select = QStringLiteral("SELECT element_id FROM ") + f.table;
+        // Storing the drawing asks only whether a block's row exists.
+        if (mode != DrawingSyncMode::Dwg)
+            loadElementIdSet(s.positionIds, select + QStringLiteral(" WHERE position_id=") + QString::number(positionId));
         loadElementIdSet(s.databaseIds, select);
     }
     return sets;
@@ -550,7 +555,7 @@ void syncDrawingToDatabase()
     if (mode != DrawingSyncMode::Dwg && !ctx.drawingMayWriteDatabase())
         return;
     clearErrorSyncLayer();
-    QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID);
+    QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID, mode);
     if (!analyseDrawingBlocks(mode, sets))
         return;
     if (mode == DrawingSyncMode::Position)

@@ -52,8 +52,10 @@ struct DrawingSyncSets
 // fails or repeats an id (reported; the ids read before it stay in the set).
 bool loadElementIdSet(std::set<int>& ids, const QString& query);
 
-// Fills the sets of every family for the current position.
-QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId);
+// Fills the sets of every family for the current position: the position's
+// own ids only where the mode uses them (not to store the drawing).
+QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId,
+                                                         DrawingSyncMode mode = DrawingSyncMode::Position);
 
 // Walks model space: reports and marks the blocks the mode refuses, then writes
 // the accepted ones into their rows in one transaction (all or none) and

@@ -28,6 +28,12 @@ void turnPair(ElementRecord& record, const QString& xName, const QString& yName,
     record.setDynProperty(yName, QString::number(offset.y, 'f', 4));
 }
 
+// A name in its position as one number, beside the places' cells.
+quint64 keyOfName(int positionId, const QString& name)
+{
+    return (quint64(qHash(name, uint(positionId))) << 32) | quint32(positionId);
+}
+
 QString notWritten(const QString& name, const QString& error)
 {
     return QStringLiteral("\n Элемент %1 не записан в базу данных: %2\n").arg(name, error);
@@ -144,18 +150,18 @@ void ElementImportRun::say(const QString& line)
 
 void ElementImportRun::noteWaiting(int positionId, const QString& name, double x, double y, double z)
 {
-    m_waiting.names.insert(qMakePair(positionId, name));
-    m_waiting.cells.insert(placeCell(positionId, x, y, z));
+    m_waiting.keys.insert(keyOfName(positionId, name));
+    m_waiting.keys.insert(placeCell(positionId, x, y, z));
 }
 
 bool ElementImportRun::Waiting::touches(const ImportRow& row) const
 {
     if (writes == 0)
         return false;
-    if (names.contains(qMakePair(row.positionId, row.name)))
+    if (keys.contains(keyOfName(row.positionId, row.name)))
         return true;
     for (quint64 cell : placeCellsNear(row.positionId, row.x, row.y, row.z))
-        if (cells.contains(cell))
+        if (keys.contains(cell))
             return true;
     return false;
 }
@@ -235,7 +241,7 @@ void ElementImportRun::insertElement(const ImportRow& row, const QString& line)
     job.write->height = row.height;
     job.inserts = true;
     job.before = {-1, row.name, row.x, row.y, row.z};
-    elementsOf(row.positionId).append(job.before);
+    job.at = elementsOf(row.positionId).append(job.before);
     noteWaiting(row.positionId, row.name, row.x, row.y, row.z);
     m_jobs.push_back(std::move(job));
     ++m_waiting.writes;
@@ -295,12 +301,10 @@ void ElementImportRun::settle(const std::vector<Job>& sent)
             ++m_refused;
         ElementMatchIndex& elements = elementsOf(w.positionId);
         if (job.inserts) {
-            // The new element is the last one of its name the run added.
-            const int at = elements.lastWithoutId(job.before.name);
-            if (at >= 0 && w.written)
-                elements.set(at, {w.elementId, job.before.name, job.before.x, job.before.y, job.before.z});
-            else if (at >= 0)
-                elements.remove(at);
+            if (w.written)
+                elements.setId(job.at, w.elementId);
+            else
+                elements.remove(job.at);
         } else if (!w.written) {
             const int at = elements.indexOfId(w.elementId);
             if (at >= 0)

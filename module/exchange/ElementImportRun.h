@@ -61,6 +61,7 @@ private:
         std::unique_ptr<ElementWrite> write;
         bool inserts = false;
         StoredElement before{-1, QString(), 0, 0, 0};
+        int at = -1;  // a new element's place in its position's index
     };
 
     bool resolvePosition(ImportRow& row);
@@ -102,10 +103,11 @@ private:
     // Elements the run sent to be written: written, and refused by the server.
     int m_written = 0;
     int m_refused = 0;
-    // The names and places that writes not yet made give or take.
+    // The names and places that writes not yet made give or take, each as
+    // one number (see keyOfName and placeCell): two sharing a number by chance
+    // only send the writes before a row sooner.
     struct Waiting {
-        QSet<QPair<int, QString>> names;
-        QSet<quint64> cells;
+        QSet<quint64> keys;
         int writes = 0;
         bool touches(const ImportRow& row) const;
     };

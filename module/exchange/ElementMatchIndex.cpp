@@ -78,6 +78,10 @@ QVarLengthArray<quint64, 8> placeCellsNear(int positionId, double x, double y, d
 ElementMatchIndex::ElementMatchIndex(const QVector<StoredElement>& elements)
 {
     m_elements.reserve(elements.size());
+    m_removed.reserve(elements.size());
+    m_byName.reserve(elements.size());
+    m_byCell.reserve(elements.size());
+    m_byId.reserve(elements.size());
     for (const StoredElement& e : elements)
         append(e);
 }
@@ -99,6 +103,19 @@ void ElementMatchIndex::set(int at, const StoredElement& element)
     add(at);
 }
 
+void ElementMatchIndex::setId(int at, int id)
+{
+    if (m_removed[at])
+        return;
+    StoredElement& e = m_elements[at];
+    const auto old = m_byId.find(e.id);
+    if (old != m_byId.end() && old.value() == at)
+        m_byId.erase(old);
+    e.id = id;
+    if (id != -1 && !m_byId.contains(id))
+        m_byId.insert(id, at);
+}
+
 void ElementMatchIndex::remove(int at)
 {
     if (m_removed[at])
@@ -112,8 +129,8 @@ const StoredElement& ElementMatchIndex::at(int at) const { return m_elements[at]
 void ElementMatchIndex::add(int at)
 {
     const StoredElement& e = m_elements[at];
-    m_byName[e.name].append(at);
-    m_byCell[placeCell(0, e.x, e.y, e.z)].append(at);
+    m_byName.insert(e.name, at);
+    m_byCell.insert(placeCell(0, e.x, e.y, e.z), at);
     if (e.id != -1 && !m_byId.contains(e.id))
         m_byId.insert(e.id, at);
 }
@@ -121,18 +138,8 @@ void ElementMatchIndex::add(int at)
 void ElementMatchIndex::drop(int at)
 {
     const StoredElement& e = m_elements[at];
-    auto name = m_byName.find(e.name);
-    if (name != m_byName.end()) {
-        name->removeOne(at);
-        if (name->isEmpty())
-            m_byName.erase(name);
-    }
-    auto cell = m_byCell.find(placeCell(0, e.x, e.y, e.z));
-    if (cell != m_byCell.end()) {
-        cell->removeOne(at);
-        if (cell->isEmpty())
-            m_byCell.erase(cell);
-    }
+    m_byName.remove(e.name, at);
+    m_byCell.remove(placeCell(0, e.x, e.y, e.z), at);
     const auto id = m_byId.find(e.id);
     if (id != m_byId.end() && id.value() == at)
         m_byId.erase(id);
@@ -142,17 +149,15 @@ MatchState ElementMatchIndex::match(const ImportRow& row, int* elementId) const
 {
     // The first element in order with the name or at the place.
     int first = -1;
-    const auto named = m_byName.constFind(row.name);
-    if (named != m_byName.cend())
-        first = *std::min_element(named->cbegin(), named->cend());
-    for (quint64 cell : placeCellsNear(0, row.x, row.y, row.z)) {
-        const auto near = m_byCell.constFind(cell);
-        if (near == m_byCell.cend())
-            continue;
-        for (int i : *near)
+    for (auto named = m_byName.constFind(row.name); named != m_byName.cend() && named.key() == row.name; ++named)
+        if (first == -1 || named.value() < first)
+            first = named.value();
+    for (quint64 cell : placeCellsNear(0, row.x, row.y, row.z))
+        for (auto near = m_byCell.constFind(cell); near != m_byCell.cend() && near.key() == cell; ++near) {
+            const int i = near.value();
             if ((first == -1 || i < first) && distance(m_elements[i], row) < kNear)
                 first = i;
-    }
+        }
     *elementId = -1;
     if (first == -1)
         return NoMatch;
@@ -166,24 +171,10 @@ MatchState ElementMatchIndex::match(const ImportRow& row, int* elementId) const
 
 int ElementMatchIndex::indexOfId(int id) const { return id == -1 ? -1 : m_byId.value(id, -1); }
 
-int ElementMatchIndex::lastWithoutId(const QString& name) const
-{
-    const auto named = m_byName.constFind(name);
-    int last = -1;
-    if (named != m_byName.cend())
-        for (int i : *named)
-            if (m_elements[i].id == -1)
-                last = std::max(last, i);
-    return last;
-}
-
 bool ElementMatchIndex::nameHeldByOther(const QString& name, int id) const
 {
-    const auto named = m_byName.constFind(name);
-    if (named == m_byName.cend())
-        return false;
-    for (int i : *named)
-        if (m_elements[i].id != id)
+    for (auto named = m_byName.constFind(name); named != m_byName.cend() && named.key() == name; ++named)
+        if (m_elements[named.value()].id != id)
             return true;
     return false;
 }

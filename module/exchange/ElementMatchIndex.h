@@ -42,6 +42,8 @@ public:
     int append(const StoredElement& element);
     // Gives the element at that place other values (a new name or place, the id it was written under).
     void set(int at, const StoredElement& element);
+    // Gives the element at that place the id it was written under; its name and place stay.
+    void setId(int at, int id);
     // Leaves the element out of every later answer.
     void remove(int at);
     const StoredElement& at(int at) const;
@@ -49,8 +51,6 @@ public:
     MatchState match(const ImportRow& row, int* elementId) const;
     // The place of the element with the id (not -1); -1 when none.
     int indexOfId(int id) const;
-    // The last element added under the name that has no id yet; -1 when none.
-    int lastWithoutId(const QString& name) const;
     // Whether an element other than the one with the id holds the name.
     bool nameHeldByOther(const QString& name, int id) const;
 
@@ -60,7 +60,9 @@ private:
 
     QVector<StoredElement> m_elements;
     QVector<bool> m_removed;
-    QHash<QString, QVector<int>> m_byName;
-    QHash<quint64, QVector<int>> m_byCell;
+    // One entry an element (not a list a key): a large position is read
+    // once and every line of an import looks it up.
+    QMultiHash<QString, int> m_byName;
+    QMultiHash<quint64, int> m_byCell;
     QHash<int, int> m_byId;
 };

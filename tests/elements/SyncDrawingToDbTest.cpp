@@ -227,6 +227,25 @@ TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksFor
     EXPECT_TRUE(circles(drawing->db()).empty());
 }
 
+// Storing the drawing checks only whether each block's row exists: it reads
+// no position's ids, and says and marks what it says with every set read.
+TEST_F(SyncDrawingToDbTest, StoringTheDrawingReadsOnlyTheIdsItChecksAgainst)
+{
+    const auto every = loadDrawingSyncSets(position());
+    auto sets = loadDrawingSyncSets(position(), DrawingSyncMode::Dwg);
+    for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
+        EXPECT_EQ(sets[f.family].databaseIds, every[f.family].databaseIds) << f.table.toStdString();
+        EXPECT_TRUE(sets[f.family].positionIds.empty()) << f.table.toStdString();
+    }
+    EXPECT_FALSE(sets[ElementFamily::DM].databaseIds.empty());
+    HostTranscript out;
+    ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Dwg, sets));
+    EXPECT_EQ(out.text(), QStringLiteral("\nАнализ чертежа:\n"
+                                         "Деформационная марка с атрибутом element_id=999 не найдена в базе данных \n"
+                                         "Блок ДМ.bad не содержит числового атрибута element_id \n"));
+    EXPECT_EQ(errorLines(drawing->db()).size(), 4u);
+}
+
 TEST_F(SyncDrawingToDbTest, CommandAsksAboutAForeignDrawingAndEndsOnEnter)
 {
     QTemporaryDir dir;
