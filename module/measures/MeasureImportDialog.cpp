@@ -847,7 +847,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     rows.reserve(toWrite.size());
     for (KindMeasure* record : toWrite)
         rows << record;
-    run.run(rows);
+    run.write(rows);
     m_lastStatements = run.statements();
 }
 
