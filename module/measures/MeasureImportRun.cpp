@@ -428,7 +428,6 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
     addLines(m_held);
     m_held.clear();
     addLines({summary(chosen.size())});
-    return;
 }
 
 QString MeasureImportRun::summary(int given) const
