@@ -270,7 +270,7 @@ void MeasureImportDialog::loadFile(const QString& fileName)
     m_fileFault = text.unreadable;
     if (!m_fileFault.isEmpty())
         hostPrint(QStringLiteral("\nФайл %1 не прочитан: %2").arg(fileName, m_fileFault));
-    m_raw->setLines(text.lines, m_separator);
+    m_raw->setText(std::move(text), m_separator);
     readFile();
 }
 
@@ -311,11 +311,11 @@ void MeasureImportDialog::addRefusedRow(const QString& line, const QString& faul
 void MeasureImportDialog::readFile()
 {
     const int positionId = w.PositionCombo->currentData().toInt();
-    const QStringList& lines = m_raw->lines();
+    const MeasureFileText& lines = m_raw->text();
     const std::unique_ptr<MeasureLineReader> reader = m_kind.makeReader(m_templateIndex);
     clearMeasures();
     updateCounters();
-    w.ReadProgress->setMaximum(lines.size());
+    w.ReadProgress->setMaximum(lines.lineCount());
     w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
     w.ReadProgress->setTextVisible(true);
     readingStarts();
@@ -330,8 +330,8 @@ void MeasureImportDialog::readFile()
     m_readFaults.clear();
     QMap<int, QString> lineFaults;  // of the lines that give no row, by index
     QString refusedHeader;          // why a header refuses the whole file
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString& line = lines[i];
+    for (int i = 0; i < lines.lineCount(); ++i) {
+        const QString line = lines.line(i);
         // A blank line says nothing; lines before the header are the file's preamble.
         if (line.trimmed().isEmpty())
             continue;
@@ -391,7 +391,7 @@ void MeasureImportDialog::readFile()
         if (i % 1024 == 0)
             w.ReadProgress->setValue(i);
     }
-    w.ReadProgress->setValue(lines.size());
+    w.ReadProgress->setValue(lines.lineCount());
     m_lastElementScans = resolver.elementScans();
     fill.finish();
     // A header that refuses the file leaves no row of it, not even those of earlier blocks.
@@ -847,7 +847,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     rows.reserve(toWrite.size());
     for (KindMeasure* record : toWrite)
         rows << record;
-    run.run(rows);
+    run.write(rows);
     m_lastStatements = run.statements();
 }
 

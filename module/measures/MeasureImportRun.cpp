@@ -28,16 +28,43 @@ MeasureImportRun::RowLine::RowLine(const QString& text) : m_text(text)
     }
 }
 
-QString MeasureImportRun::RowLine::line(const QString& name) const
+void MeasureImportRun::RowLine::appendTo(QString& out, const QString& name) const
 {
-    if (!m_split)
-        return m_text.arg(name);
-    QString line;
-    line.reserve(m_before.size() + name.size() + m_after.size());
-    line += m_before;
-    line += name;
-    line += m_after;
-    return line;
+    if (!m_split) {
+        out += m_text.arg(name);
+        return;
+    }
+    out += m_before;
+    out += name;
+    out += m_after;
+}
+
+void MeasureImportRun::Lines::append(const Lines& lines)
+{
+    const int shift = m_text.size();
+    // Appended to nothing, the text is shared rather than copied.
+    m_text += lines.m_text;
+    m_ends.reserve(m_ends.size() + lines.m_ends.size());
+    for (int end : lines.m_ends)
+        m_ends << shift + end;
+}
+
+void MeasureImportRun::Lines::clear()
+{
+    m_text.clear();
+    m_ends.clear();
+}
+
+QStringList MeasureImportRun::Lines::list() const
+{
+    QStringList lines;
+    lines.reserve(m_ends.size());
+    int from = 0;
+    for (int end : m_ends) {
+        lines << m_text.mid(from, end - from);
+        from = end;
+    }
+    return lines;
 }
 
 MeasureImportRun::MeasureImportRun(PGconn* conn, Texts texts, Question overwrite, int batchSize)
@@ -159,6 +186,12 @@ void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMe
 
 QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
 {
+    write(records);
+    return m_lines.list();
+}
+
+void MeasureImportRun::write(const QList<BaseMeasure*>& records)
+{
     m_overwrite.yesToAll = m_overwrite.noToAll = false;
     m_invalid.yesToAll = m_invalid.noToAll = false;
     m_written = 0;
@@ -190,12 +223,12 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     // Without the server no answer could be written: nothing is asked.
     if (connectionLost()) {
         addLines({importLostConnectionText(m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)) : QString())});
-        return m_lines;
+        return;
     }
     // Stored rows that could not be read are not taken for none: nothing is asked or written.
     if (!unread.isEmpty()) {
         addLines({unread});
-        return m_lines;
+        return;
     }
     QList<BaseMeasure*> chosen;
     RecordSet overwriting;
@@ -301,7 +334,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
     }
     if (!unread.isEmpty()) {
         addLines({unread});
-        return m_lines;
+        return;
     }
     MeasureImportWriter& writer = *locked;
     QStringList tables;
@@ -310,7 +343,7 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
             tables << record->measTable;
     if (!writer.takeTables(tables)) {
         addLines({QStringLiteral("\nИмпорт измерений не выполнен: %1.").arg(writer.refusal())});
-        return m_lines;
+        return;
     }
     m_holding = writer.inTransaction();
     lockElementRows(writer, chosen);
@@ -385,17 +418,16 @@ QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
         if (connectionLost()) {
             m_lostLines.clear();
             addLines({importLostConnectionText(error)});
-            return m_lines;
+            return;
         }
         addLines({m_texts.commitFailed.arg(error),
                   QStringLiteral("\nИмпорт измерений не выполнен: ни одно измерение не записано, база данных не "
                                  "изменилась")});
-        return m_lines;
+        return;
     }
     addLines(m_held);
     m_held.clear();
     addLines({summary(chosen.size())});
-    return m_lines;
 }
 
 QString MeasureImportRun::summary(int given) const
@@ -685,18 +717,23 @@ void MeasureImportRun::finishGroups()
 {
     while (!m_groups.empty() && m_groups.front()->waiting == 0) {
         const Group& group = *m_groups.front();
-        QStringList lines;
-        lines.reserve(group.jobs.size());
+        Lines lines;
         // Once the connection is gone every further row fails for that one
         // reason: the run says so once at its end instead of row by row.
         const bool lost = connectionLost();
+        Lines& to = lost ? m_lostLines : lines;
         for (const Job& job : group.jobs) {
-            if (job.written)
-                (lost ? m_lostLines : lines) << m_rowDone.line(job.record->elementName);
-            else if (!job.stopped)
-                (lost ? m_lostLines : lines) << m_rowFailed.line(job.record->elementName) + QStringLiteral(": ") +
-                                                    (job.reason.isEmpty() ? QStringLiteral("в строке нет значений, которые можно записать")
-                                                                          : job.reason);
+            if (job.written) {
+                m_rowDone.appendTo(to.open(), job.record->elementName);
+                to.close();
+            } else if (!job.stopped) {
+                QString& line = to.open();
+                m_rowFailed.appendTo(line, job.record->elementName);
+                line += QStringLiteral(": ");
+                line += job.reason.isEmpty() ? QStringLiteral("в строке нет значений, которые можно записать")
+                                             : job.reason;
+                to.close();
+            }
             if (job.written)
                 ++m_written;
             if (job.writable)
@@ -753,13 +790,21 @@ bool MeasureImportRun::connectionLost() const { return !m_conn || PQstatus(m_con
 
 void MeasureImportRun::addLines(const QStringList& lines)
 {
+    Lines taken;
+    for (const QString& line : lines)
+        taken.append(line);
+    addLines(taken);
+}
+
+void MeasureImportRun::addLines(const Lines& lines)
+{
     if (lines.isEmpty())
         return;
     if (m_holding) {
-        m_held += lines;
+        m_held.append(lines);
         return;
     }
-    m_lines += lines;
+    m_lines.append(lines);
     if (m_print)
-        m_print(lines.join(QString()));
+        m_print(lines.text());
 }

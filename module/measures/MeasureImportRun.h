@@ -70,6 +70,9 @@ public:
     // its cycle's middle day first. Returns every line printed, ending with
     // the summary.
     QStringList run(const QList<BaseMeasure*>& records);
+    // The same, for a caller that reads the lines from the printer alone: a
+    // file of 300,000 rows makes no string a line.
+    void write(const QList<BaseMeasure*>& records);
 
     // Measurements written by the last run; statements it sent.
     int written() const { return m_written; }
@@ -81,12 +84,36 @@ private:
     {
     public:
         explicit RowLine(const QString& text);
-        QString line(const QString& name) const;
+        // Appends the line to `out`.
+        void appendTo(QString& out, const QString& name) const;
 
     private:
         QString m_text;
         bool m_split = false;
         QString m_before, m_after;
+    };
+    // Lines kept as one text and where each ends: a line costs its
+    // characters, not a string of its own.
+    class Lines
+    {
+    public:
+        // The text to append one line to; `close` ends the line.
+        QString& open() { return m_text; }
+        void close() { m_ends << m_text.size(); }
+        void append(const QString& line)
+        {
+            m_text += line;
+            close();
+        }
+        void append(const Lines& lines);
+        const QString& text() const { return m_text; }
+        bool isEmpty() const { return m_ends.isEmpty(); }
+        void clear();
+        QStringList list() const;
+
+    private:
+        QString m_text;
+        QVector<int> m_ends;
     };
     // An element and a cycle as one key.
     using Pair = quint64;
@@ -171,6 +198,7 @@ private:
     // The closing line once the rows are committed: how many of how many were written.
     QString summary(int given) const;
     void addLines(const QStringList& lines);
+    void addLines(const Lines& lines);
     bool connectionLost() const;
 
     PGconn* m_conn;
@@ -195,12 +223,12 @@ private:
     QByteArray m_updateName;
     int m_columns = -1;   // -1: not known yet
     QByteArray m_copy;    // empty: new rows each alone
-    QStringList m_lines;
-    QStringList m_lostLines;  // row lines held back once the connection was lost
+    Lines m_lines;
+    Lines m_lostLines;  // row lines held back once the connection was lost
     // The lines of the rows written in the run's transaction, held until it
     // is committed: a row is said to be imported only once it is stored.
     bool m_holding = false;
-    QStringList m_held;
+    Lines m_held;
     int m_written = 0;
     int m_statements = 0;
     // Why the server itself failed (the run then stops); empty while it works.

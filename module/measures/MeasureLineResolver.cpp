@@ -5,8 +5,7 @@
 void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, const QDateTime& date,
                                   const QString& serial)
 {
-    record.elementName = name;
-    resolveText(m_elements, name, &record.elementId, &record.elementIndex, [this, &record, &name] {
+    const auto element = resolveText(m_elements, name, &record.elementId, &record.elementIndex, [this, &record, &name] {
         const int index = exactNames(record).value(name, -1);
         if (index >= 0) {
             record.elementId = record.elements.at(index).id;
@@ -16,6 +15,13 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
         ++m_elementScans;
         return record.setElementByName(name);
     });
+    // The lines of one name share one text: the element's own when it is
+    // spelt alike, otherwise the first line's.
+    if (element->found && record.elementIndex >= 0 && record.elementIndex < record.elements.size()
+        && record.elements.at(record.elementIndex).text == element.key())
+        record.elementName = record.elements.at(record.elementIndex).text;
+    else
+        record.elementName = element.key();
 
     // A line without a date finds no cycle (and asks the server nothing).
     if (date.isValid()) {
@@ -34,9 +40,9 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
         record.date = date;
     }
 
-    record.deviceSerial = serial;
-    resolveText(m_devices, serial, &record.deviceId, &record.deviceIndex,
-                [&record, &serial] { return record.setDeviceBySerial(serial); });
+    record.deviceSerial = resolveText(m_devices, serial, &record.deviceId, &record.deviceIndex,
+                                      [&record, &serial] { return record.setDeviceBySerial(serial); })
+                              .key();
 }
 
 const QHash<QString, int>& MeasureLineResolver::exactNames(const BaseMeasure& record)
@@ -52,8 +58,8 @@ const QHash<QString, int>& MeasureLineResolver::exactNames(const BaseMeasure& re
     return m_exactNames;
 }
 
-void MeasureLineResolver::resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,
-                                      const std::function<int()>& ask)
+MeasureLineResolver::Known MeasureLineResolver::resolveText(QHash<QString, Hit>& cache, const QString& text, int* id,
+                                                            int* index, const std::function<int()>& ask)
 {
     auto hit = cache.constFind(text);
     if (hit == cache.constEnd()) {
@@ -63,10 +69,12 @@ void MeasureLineResolver::resolveText(QHash<QString, Hit>& cache, const QString&
         fresh.id = *id;
         fresh.index = *index;
         *id = before;
-        hit = cache.insert(text, fresh);
+        // Kept as long as the text, not with the room a split line's field may have.
+        hit = cache.insert(QString(text.constData(), text.size()), fresh);
     }
     if (hit->found) {
         *id = hit->id;
         *index = hit->index;
     }
+    return hit;
 }

@@ -37,8 +37,10 @@ private:
     };
     // The element or device of the text: the first time the record looks it
     // up by ask (its id put back after), then from the cache; a found one
-    // becomes the record's id and index.
-    static void resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,
+    // becomes the record's id and index. Returns the cache's entry, whose
+    // copy of the text every line of that text shares.
+    using Known = QHash<QString, Hit>::const_iterator;
+    static Known resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,
                             const std::function<int()>& ask);
 
     // The index of the first element of each name in the shared list.

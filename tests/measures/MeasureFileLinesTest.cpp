@@ -36,6 +36,6 @@ TEST(MeasureFileLines, LinesWithoutTheirEndsInEitherEncoding)
         f.close();
         const MeasureFileText text = readMeasureFile(path, c.windows1251);
         EXPECT_TRUE(text.unreadable.isEmpty());
-        EXPECT_EQ(text.lines, c.lines);
+        EXPECT_EQ(text.lines(), c.lines);
     }
 }

@@ -55,7 +55,7 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
         const QPair<int, int> pair(r->elementId, r->cycleId);
         if (r->elementId < 0 || r->cycleId < 0 || m_previous.contains(pair))
             continue;
-        m_previous.insert(pair, QString());
+        m_previous.insert(pair, Previous());
         elements << r->elementId;
         cycles << r->cycleId;
     }
@@ -75,8 +75,11 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
         m_previous.clear();
         return;
     }
-    for (int i = 0; i < r.rows(); ++i)
-        m_previous.insert(qMakePair(r.toInt(i, 0), r.toInt(i, 1)), r.text(i, 2));
+    for (int i = 0; i < r.rows(); ++i) {
+        Previous previous;
+        previous.value = r.text(i, 2).toDouble(&previous.found);
+        m_previous.insert(qMakePair(r.toInt(i, 0), r.toInt(i, 1)), previous);
+    }
 }
 
 int DMImportValidator::positionOfElement(int elementId)
@@ -122,12 +125,12 @@ int DMImportValidator::validate(const DMMeasure* record)
     if (record->cycleId < 0)
         return DMValidationNoComparison;
 
-    QString previousText;
+    double before = 0;
     const auto known = m_previous.constFind(qMakePair(record->elementId, record->cycleId));
     if (known != m_previous.constEnd()) {
-        if (known.value().isNull())
+        if (!known->found)
             return DMValidationNoComparison;
-        previousText = known.value();
+        before = known->value;
     } else {
         const sql::Result previous = sql::exec(m_conn,
             QStringLiteral("SELECT dm.meas, dm.meas_dm_id FROM dm_meas dm JOIN cycles c ON dm.cycle_id = c.cycle_id "
@@ -139,12 +142,11 @@ int DMImportValidator::validate(const DMMeasure* record)
             return DMValidationUnread;
         if (previous.rows() < 1)
             return DMValidationNoComparison;
-        previousText = previous.text(0, 0);
+        bool ok = false;
+        before = previous.text(0, 0).toDouble(&ok);
+        if (!ok)
+            return DMValidationNoComparison;
     }
-    bool ok = false;
-    const double before = previousText.toDouble(&ok);
-    if (!ok)
-        return DMValidationNoComparison;
     if (std::isinf(before) || std::isinf(record->meas))
         return DMValidationError;
     // The change and the bound as decimals, as every report takes them: a

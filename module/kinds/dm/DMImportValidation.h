@@ -54,8 +54,14 @@ private:
     QHash<int, int> m_positionOf;
     bool m_indexed = false;
     QHash<int, double> m_limitOf;  // position -> its bound in centimetres as entered; NaN: no criterion
-    // (element, cycle) -> the previous measurement's text; a null text: none.
-    QHash<QPair<int, int>, QString> m_previous;
+    // The previous measurement of an element and a cycle, read as a number
+    // once: a pair without one (or with a text that is no number) has none.
+    struct Previous
+    {
+        bool found = false;
+        double value = 0;
+    };
+    QHash<QPair<int, int>, Previous> m_previous;
 };
 
 // "Всего: … | Без данных: … | Верифицированных: … (валидных …, с вопросом при
