@@ -25,7 +25,6 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "docx/DocxTemplate.h"
-#include "docx/DocxZip.h"
 #include "reports/CycleMeasurements.h"
 #include "reports/DeformationExportTemplateClass.h"
 #include "support/StatementCounter.h"
@@ -42,6 +41,7 @@
 #include <QTemporaryDir>
 
 #include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -119,13 +119,15 @@ long peakKilobytes()
 // seconds of a round go to cpu.
 std::vector<double> deflateSeconds(const QString& docx, double* cpu)
 {
+    // Read whole, past the limit the program puts on a part it opens (a document of 10^5 marks
+    // is larger): the floor deflates what the report wrote.
     QuaZip zip(docx);
     std::vector<QByteArray> parts;
     if (zip.open(QuaZip::mdUnzip))
-        for (const QString& name : zip.getFileNameList()) {
-            QByteArray bytes;
-            if (DocxZip::readEntry(zip, name, bytes))
-                parts.push_back(bytes);
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QuaZipFile file(&zip);
+            if (file.open(QIODevice::ReadOnly))
+                parts.push_back(file.readAll());
         }
     std::vector<double> rounds;
     std::vector<double> cpuRounds;
