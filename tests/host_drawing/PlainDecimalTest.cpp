@@ -145,8 +145,9 @@ void checkResidual(std::uint64_t digits, int fraction, bool negative)
     const double whole = double(std::int64_t(digits));
     const double expected = std::fma(value, tens, -whole);
     const double got = dxfnumbers::decimalResidual(value, tens, whole);
-    if (!negative)
-        EXPECT_EQ(bitsOf(got), bitsOf(expected)) << digits << " / 1e" << fraction << (negative ? " negative" : "");
+    if (!negative) {
+        EXPECT_EQ(bitsOf(got), bitsOf(expected)) << digits << " / 1e" << fraction;
+    }
     for (int places = 0; places <= 15; ++places) {
         const double bound = 0.5 * dxfnumbers::kTens[places];
         EXPECT_EQ(std::fabs(got) * 1e16 < bound, std::fabs(expected) * 1e16 < bound) << digits << " / 1e" << fraction;

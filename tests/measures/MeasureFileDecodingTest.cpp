@@ -54,7 +54,7 @@ TEST(MeasureFileDecoding, RawViewShowsTheLinesAsTheWholeFileDecodes)
     } contents[] = {
         {"cyrillic", (cyrillic + "\nДМ.1;01.02.2023;1,5\n\nДМ.2;;").toUtf8(), false},
         {"byte-order mark", "\xEF\xBB\xBF" + cyrillic.toUtf8() + "\nx;1", true},
-        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBFa;b\nc", true},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "a;b\nc", true},
         {"byte-order mark inside", "a;b\n\xEF\xBB\xBF" "c;d\n", true},
         {"byte-order mark alone", "\xEF\xBB\xBF", true},
         {"sequence cut by the line end", "a;\xD0\nb;\xE2\x82\nc;\xF0\x9F\x98", true},
