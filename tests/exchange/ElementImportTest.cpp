@@ -1,4 +1,5 @@
 #include "ExchangeDbFixture.h"
+#include "ImportRows.h"
 
 #include "core/Sql.h"
 #include "core/SqlStatementCount.h"
@@ -40,17 +41,6 @@ ImportColumns columnsOf(std::initializer_list<std::pair<ImportRole, int>> roles)
     for (const auto& r : roles)
         c[r.first] = r.second;
     return c;
-}
-
-ImportRow rowAt(const QString& name, double x, double y, double z)
-{
-    ImportRow r;
-    r.name = name;
-    r.x = x;
-    r.y = y;
-    r.z = z;
-    r.valid = true;
-    return r;
 }
 
 } // namespace

@@ -3,21 +3,11 @@
 // moved and removed, the index answering every question as a scan of the same
 // elements in the same order does.
 #include "exchange/ElementMatchIndex.h"
+#include "ImportRows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-ImportRow rowAt(const QString& name, double x, double y, double z)
-{
-    ImportRow r;
-    r.name = name;
-    r.x = x;
-    r.y = y;
-    r.z = z;
-    r.valid = true;
-    return r;
-}
 
 int scannedIndexOfId(const QVector<StoredElement>& elements, int id)
 {
