@@ -110,8 +110,12 @@ void ElementRowsBatch::start(const Statement& statement, bool inserts)
         static std::atomic<int> made{0};
         const QByteArray name = "velka_element_rows_" + QByteArray::number(++made);
         ++m_statements;
-        if (!sql::prepare(m_conn, name, statement.text).commandOk())
+        // Preparing takes the table for writing: it waits as the statement would.
+        const sql::Result prepared = sql::prepare(m_conn, name, statement.text);
+        if (!prepared.commandOk()) {
+            m_heldTooLong = m_heldTooLong || prepared.sqlState() == QLatin1String("55P03");
             return;
+        }
         preparedName = name;
     }
     ++m_statements;

@@ -127,7 +127,7 @@ bool MeasureImportWriter::heldByImports(const QVector<int>& cycles)
     // Every holder marks each cycle it holds as imported into.
     const sql::Result marked = sql::execParams(
         m_conn,
-        QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.unnest($1::integer[], $2::integer[]) h(pid, id) "
+        QStringLiteral("SELECT pg_catalog.count(*) FROM unnest($1::integer[], $2::integer[]) AS h(pid, id) "
                        "WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' "
                        "AND l.granted AND l.pid = h.pid AND l.classid = $3::integer::oid AND l.objid = h.id::oid "
                        "AND l.objsubid = 2 AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "

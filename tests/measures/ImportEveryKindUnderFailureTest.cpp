@@ -127,7 +127,8 @@ void expectNoServerText(const QString& out)
 
 // A trigger refuses the middle of three rows, by each class of refusal the
 // translator tells apart. The refused row is named with the reason in words
-// and the others land; a failure of the server itself stops the import there.
+// and the others land; a failure of the server itself, or a wait beyond the
+// bound, stops the import there.
 // The last line's count is what the database holds, and every row stored is
 // the row given, whole.
 TEST_F(ImportEveryKind, AServerRefusalAtTheMiddleRowIsSaidInWordsAndTheCountIsTrue)
@@ -168,7 +169,7 @@ TEST_F(ImportEveryKind, AServerRefusalAtTheMiddleRowIsSaidInWordsAndTheCountIsTr
                 EXPECT_EQ(run.written(), now.size());
                 const QString last = lines.last();
                 EXPECT_TRUE(last.contains(QStringLiteral("измерений - %1 из 3").arg(now.size()))) << last.toStdString();
-                if (r.serverFailed) {
+                if (endsAnImport(r)) {
                     // The refused row is not stored (rows already on their way may be).
                     EXPECT_LE(now.size(), 2);
                     EXPECT_TRUE(now.filter(QRegularExpression(QStringLiteral("^3\\|"))).isEmpty())
@@ -242,11 +243,13 @@ TEST_F(ImportEveryKind, RowsAColleagueKeepsWithoutImportingAreWaitedForWithinThe
         const char* what;
         // The colleague's statement; %1 the kind's measurement table, %2 its element table, %3 the element.
         const char* statement;
+        // The import overwrites stored rows (else its rows are new: they refer to the element).
+        bool overwrites;
     };
     const Kept kept[] = {
-        {"a stored measurement", "select 1 from %1 where cycle_id = 3 for update"},
-        {"the element", "select 1 from %2 where element_id = %3 for update"},
-        {"a cycle", "select 1 from cycles where cycle_id = 3 for no key update"},
+        {"a stored measurement", "select 1 from %1 where cycle_id = 3 for update", true},
+        {"the element", "select 1 from %2 where element_id = %3 for update", false},
+        {"a cycle", "select 1 from cycles where cycle_id = 3 for no key update", true},
     };
     for (const Kind& kind : kinds()) {
         MeasureLookupSet lookups;
@@ -260,15 +263,17 @@ TEST_F(ImportEveryKind, RowsAColleagueKeepsWithoutImportingAreWaitedForWithinThe
                                    [](const QStringList&) { return MeasureImportRun::YesToAll; });
             first.run(records);
             ASSERT_EQ(first.written(), 3);
+            if (!k.overwrites)
+                db().exec(QStringLiteral("delete from %1 where cycle_id between 2 and 4").arg(kind.meas));
             const QStringList before = stored(kind);
             for (BaseMeasure* r : records)
                 for (int i = 0; i < static_cast<KindMeasure*>(r)->valueCount(); ++i)
                     if (kind.meas != QLatin1String("ts_meas") || i != 1)
                         static_cast<KindMeasure*>(r)->setValueText(i, QStringLiteral("%1.5").arg(20 + i));
 
-            db().exec(QStringLiteral("begin; ") + QString::fromLatin1(k.statement)
-                                                      .arg(kind.meas, kind.elements)
-                                                      .arg(seededElement(kind.prefix)));
+            db().exec(QStringLiteral("begin; ") + sql::fillPlaceholders(QString::fromLatin1(k.statement),
+                                                                        {kind.meas, kind.elements,
+                                                                         QString::number(seededElement(kind.prefix))}));
             ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
             QStringList printed;
             MeasureImportRun run(projectContext().connection(), {"+%1", "-%1", "!%1"},
