@@ -465,7 +465,7 @@ TEST_F(SyncProgram, AnEditOutsideACommandThenAReloadOrASwitchLeavesRowsAndBlocks
     const QStringList reload{"VELKA_LOADPROJECT", "@file " + projectFile};
     for (const auto& edit : edits) {
         for (const bool switching : {false, true}) {
-            for (const QString answer : {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}) {
+            for (const QString& answer : {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}) {
                 SCOPED_TRACE((edit.first + (switching ? ", switch, " : ", reload, ") + answer).toStdString());
                 // Each case from the same start: two marks, stored as rows and in the stored drawing.
                 db->exec("delete from position_drawing_holds; delete from positions_files; delete from dm_dynprops; "
@@ -477,18 +477,21 @@ TEST_F(SyncProgram, AnEditOutsideACommandThenAReloadOrASwitchLeavesRowsAndBlocks
                 QFile::remove(out);
                 QStringList script = edit.second;
                 script << (switching ? toOther : reload) << QStringLiteral("@dialog click %1").arg(answer);
-                if (answer == QLatin1String("Да"))
+                if (answer == QStringLiteral("Да"))
                     script << (switching ? back : QStringList()) << QStringLiteral("@dialog click Сохранить в БД");
-                else if (answer == QLatin1String("Нет") && switching)
+                else if (answer == QStringLiteral("Нет") && switching)
                     script << back;
                 script << "VELKA_SYNC_DWG_DB" << "Position" << "SAVEAS" << "@file " + out;
                 const HostRun r = run(script);
-                ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+                ASSERT_EQ(r.exitCode, 0) << script.join('\n').toStdString() << "\n" << r.out.toStdString();
                 EXPECT_FALSE(r.out.contains(QStringLiteral("другим пользователем"))) << r.out.toStdString();
                 const QStringList rows = db->rows(
                     QStringLiteral("select element_id, element_name from dm_elements where position_id = %1 order by 1")
                         .arg(position));
                 EXPECT_EQ(rows.size(), edit.first == QLatin1String("insertion") ? 3 : 2) << r.out.toStdString();
+                // The edit stored in the database stays, whatever the answer.
+                if (edit.first != QLatin1String("insertion"))
+                    EXPECT_EQ(rows.filter(QStringLiteral("|ДМ.100")).size(), 1) << r.out.toStdString();
                 SavedDrawing saved(out);
                 ASSERT_TRUE(saved.ok) << r.out.toStdString();
                 QStringList blocks;

@@ -86,14 +86,15 @@ TEST_F(OrphanedDrawingCopy, LeftItStaysAsItIs)
 // load removes it without a question, and a script goes on.
 TEST_F(OrphanedDrawingCopy, OneThatHoldsTheStoredDrawingIsRemovedWithoutAQuestion)
 {
-    const sql::Result stored =
-        sql::execParams(p.db.conn(), QStringLiteral("select content from positions_files where position_id = $1"),
-                        {p.position.toInt()}, true);
-    ASSERT_EQ(stored.rows(), 1) << stored.error().toStdString();
+    // The working drawing is the one stored; the copy holds it too.
+    ASSERT_TRUE(sql::execParams(p.db.conn(),
+                                QStringLiteral("insert into positions_files (position_id, content) values ($1, $2)"),
+                                {p.position.toInt(), working})
+                    .commandOk());
     {
         QFile file(copy);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(stored.bytes(0, 0)), stored.bytes(0, 0).size());
+        ASSERT_EQ(file.write(working), working.size());
     }
     const HostRun r = runHostScript(p.dir.path(), {"VELKA_LOADPROJECT", "@file " + p.projectFile});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
