@@ -117,6 +117,33 @@ start_cluster_on_free_port() {
   return 1
 }
 
+# cluster_start_failed PORT PORTFILE LOGFILE: says on stderr why the user's
+# server did not start and what to do: the port it listens on is taken by
+# another program (named when the system tells), or the end of its log. The
+# port stays as it is: the user's projects keep it in their connection.
+cluster_start_failed() {
+  local port="$1" portfile="$2" logfile="$3" who=""
+  if port_in_use "$port"; then
+    who="$(ss -Hltnp "sport = :$port" 2>/dev/null | grep -o 'users:((.*))' | head -1 || true)"
+    cat >&2 <<TAKEN
+
+  PostgreSQL did not start: port $port of 127.0.0.1 is taken by another program${who:+ ($who)}.
+  The server's log: $logfile
+  Either stop that program and run this again, or give the server another port:
+  write a free port number into $portfile and run this again (projects made
+  with port $port then need their connection's port changed to the new one).
+
+TAKEN
+    return 0
+  fi
+  cat >&2 <<FAILED
+
+  PostgreSQL did not start on 127.0.0.1:$port. The end of its log ($logfile):
+FAILED
+  tail -20 "$logfile" >&2 2>/dev/null || true
+  printf '\n  Mend what the log names and run this again.\n\n' >&2
+}
+
 stop_cluster() {
   as_pg "$PG_BIN/pg_ctl" -D "$1" -m fast -w stop >/dev/null 2>&1 || true
 }

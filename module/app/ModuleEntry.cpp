@@ -8,6 +8,8 @@
 #include "core/ModuleSlots.h"
 #include "core/PaletteRefreshHook.h"
 #include "core/ProjectContext.h"
+#include "core/UnsavedPositionDrawing.h"
+#include "elements/SyncDbToDrawing.h"
 #include "kinds/geology/HatchPatterns.h"
 #include "palettes/KindManagers.h"
 #include "palettes/KindPages.h"
@@ -30,6 +32,13 @@ constexpr int kUnloadMessage = 2;
 std::wstring wide(const char* text)
 {
     return QString::fromLatin1(text).toStdWString();
+}
+
+// A drawing whose edits were given up, opened again: every family's blocks
+// brought to the position's rows, as VELKA_SYNC_DB_DWG brings them.
+void refreshPositionDrawingFromRows(int positionId)
+{
+    syncDbToDrawing(positionId, 3, SyncAllFamilies);
 }
 
 void destroySlot(hostUiPaletteSet*& set)
@@ -57,6 +66,7 @@ void loadModule(void* appHandle)
     registerKindPalettePages();
     registerKindManagers();
     setPaletteRefresh(&refreshAllPalettes);
+    setPositionDrawingRefresh(&refreshPositionDrawingFromRows);
 
     // Before a project file is read the fields are empty and nothing is tried.
     if (projectContext().connectDatabase())

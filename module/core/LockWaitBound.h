@@ -16,6 +16,11 @@
 // of it (a second), so that a lock another user holds for a moment does not
 // fail a command that spent its time working; once the bound has ended, the
 // next statement on the connection gives the session its own bound back.
+// Statements sent without waiting for their answer count the time their
+// answers are waited for; those of a pipeline wait at most what was left when
+// it was entered (nothing can be asked of the server in between). A piece of
+// work of many rows that meets a wait beyond the bound stops there: every
+// later row would wait again.
 // Bounds nest: an inner one is the outer one.
 class LockWaitBound
 {

@@ -90,12 +90,40 @@ bool readHold(PGconn* conn, int positionId, HoldRow* row, QString* error = nullp
 // HeldElsewhere when another session's live hold stays.
 DrawingHold writeHold(PGconn* conn, int positionId, bool takeOver, HoldingSession* session, QString* error)
 {
-    const sql::Result r = sql::execParams(conn, QLatin1String(kTakeHold),
-                                          {positionId, takeOver ? QStringLiteral("true") : QStringLiteral("false")});
-    if (!r.tuplesOk()) {
+    // The position's row the hold refers to is taken by a statement of its
+    // own first: the insert then waits for nothing more than another hold's
+    // row, so that each wait is one statement's and the command's bound counts
+    // them together (a statement waits anew for each lock it meets). A host
+    // loading beside it waits at the position's row as well, before its own
+    // hold's row could keep this one waiting.
+    const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    if (own && !sql::exec(conn, QStringLiteral("BEGIN")).commandOk()) {
+        if (error)
+            *error = serverRefusal(conn, sql::Result()).words;
+        return DrawingHold::Unavailable;
+    }
+    const auto refused = [&](const sql::Result& r) {
+        if (own)
+            sql::exec(conn, QStringLiteral("ROLLBACK"));
         if (error)
             *error = holdRefusalText(conn, positionId, r);
         return DrawingHold::Unavailable;
+    };
+    const sql::Result position = sql::execParams(
+        conn, QStringLiteral("SELECT 1 FROM positions WHERE position_id = $1 FOR KEY SHARE"), {positionId});
+    if (!position.tuplesOk())
+        return refused(position);
+    const sql::Result r = sql::execParams(conn, QLatin1String(kTakeHold),
+                                          {positionId, takeOver ? QStringLiteral("true") : QStringLiteral("false")});
+    if (!r.tuplesOk())
+        return refused(r);
+    if (own) {
+        const sql::Result committed = sql::exec(conn, QStringLiteral("COMMIT"));
+        if (!committed.commandOk()) {
+            if (error)
+                *error = serverRefusal(conn, committed).words;
+            return DrawingHold::Unavailable;
+        }
     }
     if (r.rows() == 0)
         return DrawingHold::HeldElsewhere;

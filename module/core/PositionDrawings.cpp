@@ -607,29 +607,28 @@ bool ProjectContext::holdDrawingForStore()
         return false;
     }
     DrawingHolder holder;
+    // A drawing opened read-only is never stored, whoever holds it now: said
+    // at once, without waiting for the hold (who keeps it is only read).
+    if (PositionDrawingReadOnly) {
+        if (positionDrawingHolder(Connection, PositionID, &holder) == DrawingHold::HeldElsewhere) {
+            hostPrint(heldElsewhereText(holder));
+            hostPrint(readOnlyDrawingText(holder.describe()));
+        } else {
+            hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: этот чертеж открыт только для чтения. "
+                                     "Чтобы редактировать чертеж позиции, сделайте позицию текущей заново; свои "
+                                     "изменения сохраните под другим именем (SAVEAS).\n"));
+        }
+        return false;
+    }
     HoldingSession holding;
     switch (takePositionDrawingHold(Connection, PositionID, &holder, nullptr, &holding)) {
     case DrawingHold::HeldElsewhere:
         hostPrint(heldElsewhereText(holder));
-        if (PositionDrawingReadOnly)
-            hostPrint(readOnlyDrawingText(holder.describe()));
         return false;
-    case DrawingHold::Held: {
-        if (!PositionDrawingReadOnly) {
-            HeldPositionID = PositionID;
-            HeldSession = holding;
-            return true;
-        }
-        // Opened read-only while another held it, which it no longer does:
-        // the drawing open here is still the copy it was.
-        QString unreleased;
-        if (!releasePositionDrawingHold(Connection, PositionID, &unreleased))
-            hostPrint(unreleasedHoldText(PositionID, unreleased));
-        hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: этот чертеж открыт только для чтения. Чертеж "
-                                 "позиции больше никто не редактирует: сделайте позицию текущей заново, чтобы "
-                                 "редактировать его; свои изменения сохраните под другим именем (SAVEAS).\n"));
-        return false;
-    }
+    case DrawingHold::Held:
+        HeldPositionID = PositionID;
+        HeldSession = holding;
+        return true;
     case DrawingHold::Free:
     case DrawingHold::Unavailable:
         break;

@@ -142,11 +142,16 @@ QString ownDrawingCopyPath(const QString& shared)
 // have ended left behind: work saved only there is found at the next load. Each
 // is named on the command line and offered; the one opened becomes the working
 // drawing (the working file kept as a numbered copy) and is stored as any edited
-// working drawing is. Nothing is offered while the working file is open here.
-void offerOrphanedCopies(const QString& shared, const QString& working)
+// working drawing is. A copy that holds the drawing stored in the database
+// (a host that only read it, a script run beside an open window) holds no
+// work: it is removed, not offered. Nothing is offered while the working file
+// is open here.
+void offerOrphanedCopies(PGconn* conn, int positionId, const QString& shared, const QString& working)
 {
     if (findOpenDocument(working))
         return;
+    StoredDrawingDigest stored;
+    const bool storedKnown = readStoredPositionDrawingDigest(conn, positionId, &stored);
     const QFileInfo info(shared);
     const QDir folder = info.dir();
     const QString own = QFileInfo(ownDrawingCopyPath(shared)).fileName();
@@ -156,6 +161,13 @@ void offerOrphanedCopies(const QString& shared, const QString& working)
             || !ncdbDrawingFileHolder(copy.absoluteFilePath()).isEmpty())
             continue;
         const QString path = copy.absoluteFilePath();
+        if (storedKnown && copy.size() == stored.length && drawingFileDigest(path) == stored.digest
+            && QFile::remove(path)) {
+            hostPrint(QStringLiteral("\nКопия чертежа позиции, оставшаяся от другого сеанса программы, совпадает с "
+                                     "чертежом в БД и удалена: %1\n")
+                          .arg(path));
+            continue;
+        }
         hostPrint(QStringLiteral("\nНайдена копия чертежа позиции, оставшаяся от другого сеанса программы: %1\n").arg(path));
         if (askOrphanedDrawingCopy(path, copy.lastModified(), working, nextDrawingCopyPath(working)) != OrphanedDrawingCopy::Open) {
             hostPrint(QStringLiteral("Копия оставлена: %1\n").arg(path));
@@ -306,7 +318,7 @@ bool ProjectContext::setCurrentPosition(int id)
     // The drawing this host has open already is its own, whoever else reads it.
     const bool ownedHere = findOpenDocument(shared) != nullptr;
     const QString path = holder.isEmpty() || ownedHere ? shared : ownDrawingCopyPath(shared);
-    offerOrphanedCopies(shared, path);
+    offerOrphanedCopies(Connection, id, shared, path);
     // Nobody else writes this file now, nor does this host: what a killed save left goes.
     if (!ownedHere)
         removeInterruptedSavePieces(path);
@@ -491,6 +503,7 @@ bool ProjectContext::setCurrentPosition(int id)
 
     if (opened && hasStored && plan == WorkingPlan::StoreWorking)
         storeCurrentPositionDrawing();
+    refreshGivenUpPositionDrawing(*this);
     showInHostWindow();
     return true;
 }

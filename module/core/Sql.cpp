@@ -1,4 +1,5 @@
 #include "core/Sql.h"
+#include "core/SqlSend.h"
 
 #include "core/ImportLostConnection.h"
 #include "core/LockWaitBound.h"
@@ -558,6 +559,91 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
             return true;
         });
     }), conn);
+}
+
+bool send(PGconn* conn, const QString& statements)
+{
+    if (!conn)
+        return false;
+    ++sentCount;
+    lockwait::beforeStatement(conn);
+    return PQsendQuery(conn, statements.toUtf8().constData()) == 1;
+}
+
+bool sendParams(PGconn* conn, const QString& statement, const QVector<QVariant>& params)
+{
+    if (!conn)
+        return false;
+    ++sentCount;
+    lockwait::beforeStatement(conn);
+    const Parameters p(params);
+    return PQsendQueryParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
+                             p.lengths.data(), p.formats.data(), 0)
+        == 1;
+}
+
+bool sendPrepared(PGconn* conn, const QByteArray& name, const QVector<QVariant>& params)
+{
+    if (!conn)
+        return false;
+    ++sentCount;
+    lockwait::beforeStatement(conn);
+    const Parameters p(params);
+    return PQsendQueryPrepared(conn, name.constData(), p.count(), p.values.data(), p.lengths.data(), p.formats.data(),
+                               0)
+        == 1;
+}
+
+Result nextResult(PGconn* conn)
+{
+    if (!conn)
+        return Result();
+    QElapsedTimer clock;
+    clock.start();
+    Result r(PQgetResult(conn));
+    lockwait::afterStatement(clock.elapsed());
+    return r;
+}
+
+std::vector<Result> execAll(PGconn* conn, const QString& statements)
+{
+    std::vector<Result> results;
+    if (!send(conn, statements)) {
+        results.push_back(noted(Result(conn ? PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR) : nullptr), conn));
+        return results;
+    }
+    for (Result r = nextResult(conn); r.get(); r = nextResult(conn))
+        results.push_back(std::move(r));
+    return results;
+}
+
+Result prepare(PGconn* conn, const QByteArray& name, const QString& statement)
+{
+    if (!conn)
+        return noted(Result());
+    ++sentCount;
+    return noted(bounded(conn, [&] {
+        return Result(PQprepare(conn, name.constData(), statement.toUtf8().constData(), 0, nullptr));
+    }), conn);
+}
+
+bool enterPipeline(PGconn* conn)
+{
+    if (!conn)
+        return false;
+    // Set now for every statement of the pipeline: within it nothing else can be asked first.
+    lockwait::beforeStatement(conn);
+    return PQenterPipelineMode(conn) == 1;
+}
+
+bool pipelineSync(PGconn* conn)
+{
+    return conn && PQpipelineSync(conn) == 1;
+}
+
+bool exitPipeline(PGconn* conn)
+{
+    return conn && PQexitPipelineMode(conn) == 1;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
+#include <QStringList>
 #include <functional>
 
 namespace {
@@ -87,12 +88,20 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
     return out;
 }
 
-QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
-                       QVector<int>* heldIds)
+namespace {
+
+// The sessions holding rows of the table locked, as a query answers them:
+// the row's id, the session's role, program and process id, in that order.
+// `multiKeyShare` keeps a member of a group that holds the row only for its
+// key.
+// `ids` null: every row of the table.
+sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>* ids,
+                          bool multiKeyShare)
 {
-    const QString from = QStringLiteral("public.%1 WHERE %2 = ANY($1::integer[])")
-                             .arg(sql::identifier(conn, table), sql::identifier(conn, idColumn));
-    const QString idList = sql::integerArray(ids);
+    const QString from = ids ? QStringLiteral("public.%1 WHERE %2 = ANY($1::integer[])")
+                                   .arg(sql::identifier(conn, table), sql::identifier(conn, idColumn))
+                             : QStringLiteral("public.%1 WHERE true").arg(sql::identifier(conn, table));
+    const QVector<QVariant> idList = ids ? QVector<QVariant>{sql::integerArray(*ids)} : QVector<QVariant>{};
     // A row locked by one transaction names it in its xmax; a row locked by
     // several, or locked and referred to (an element inserted under the
     // position keeps its row's key), names a group of them, asked of the
@@ -100,29 +109,49 @@ QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColu
     // Only an xmax within the database's live group ids is asked about: on
     // any other the server refuses and writes "apparent wraparound" into its
     // log, which reads as corruption.
-    const QString id = sql::identifier(conn, idColumn);
-    QVector<LockSession> names = sessionsOf(
+    const QString id = ids ? sql::identifier(conn, idColumn) : QStringLiteral("0");
+    sql::Result one =
         askWithin(conn,
-                  QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2) r "
+                  QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2) r "
                                  "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax "
                                  "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
                       .arg(id, from),
-                  {idList}),
-        heldIds);
-    if (names.isEmpty())
-        names = sessionsOf(
-            askWithin(conn,
-                      QStringLiteral("SELECT r.id, a.usename, a.application_name FROM (SELECT %1 AS id, xmax FROM %2 "
-                                     "AND pg_catalog.mxid_age(xmax) > 0 AND pg_catalog.mxid_age(xmax) <= "
-                                     "(SELECT pg_catalog.mxid_age(d.datminmxid) FROM pg_catalog.pg_database d "
-                                     "WHERE d.datname = pg_catalog.current_database()) OFFSET 0) r "
-                                     "CROSS JOIN LATERAL pg_catalog.pg_get_multixact_members(r.xmax) m "
-                                     "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = m.xid "
-                                     "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
-                          .arg(id, from),
-                      {idList}),
-            heldIds);
-    return lockHoldersText(names);
+                  idList);
+    if (one.tuplesOk() && one.rows() > 0)
+        return one;
+    return askWithin(conn,
+                     QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2 "
+                                    "AND pg_catalog.mxid_age(xmax) > 0 AND pg_catalog.mxid_age(xmax) <= "
+                                    "(SELECT pg_catalog.mxid_age(d.datminmxid) FROM pg_catalog.pg_database d "
+                                    "WHERE d.datname = pg_catalog.current_database()) OFFSET 0) r "
+                                    "CROSS JOIN LATERAL pg_catalog.pg_get_multixact_members(r.xmax) m "
+                                    "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = m.xid "
+                                    "WHERE a.pid <> pg_catalog.pg_backend_pid()%3 ORDER BY 1, 2, 3")
+                         .arg(id, from, multiKeyShare ? QString() : QStringLiteral(" AND m.mode <> 'keysh'")),
+                     idList);
+}
+
+} // namespace
+
+QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
+                       QVector<int>* heldIds)
+{
+    return lockHoldersText(sessionsOf(askRowHolders(conn, table, idColumn, &ids, true), heldIds));
+}
+
+QString tableRowHoldersText(PGconn* conn, const QString& table)
+{
+    const QVector<LockSession> sessions = sessionsOf(askRowHolders(conn, table, QString(), nullptr, false), nullptr);
+    return sessions.isEmpty() ? QString() : lockHoldersText(sessions);
+}
+
+QVector<RowHolder> rowHolders(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids)
+{
+    QVector<RowHolder> holders;
+    const sql::Result who = askRowHolders(conn, table, idColumn, &ids, false);
+    for (int i = 0; who.tuplesOk() && i < who.rows(); ++i)
+        holders.append({who.toInt(i, 0), who.toInt(i, 3)});
+    return holders;
 }
 
 WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs)
@@ -163,4 +192,24 @@ QString tableHoldersText(PGconn* conn, const QString& table)
     if (own)
         sql::exec(conn, QStringLiteral("ROLLBACK"));
     return lock.locked || !lock.error.isEmpty() ? QString() : lock.holders;
+}
+
+QString heldBeyondBoundText(PGconn* conn, const QStringList& tables)
+{
+    const PGTransactionStatusType state = conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN;
+    if (!conn || PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQisBusy(conn)
+        || (state != PQTRANS_INTRANS && state != PQTRANS_IDLE))
+        return QString();
+    QStringList held;
+    for (const QString& table : tables) {
+        const QString whole = tableHoldersText(conn, table);
+        if (!whole.isEmpty())
+            held << QStringLiteral("таблицу %1 занимает %2").arg(table, whole);
+        const QString rows = tableRowHoldersText(conn, table);
+        if (!rows.isEmpty())
+            held << QStringLiteral("строки таблицы %1 держит %2").arg(table, rows);
+    }
+    if (held.isEmpty())
+        return QString();
+    return QStringLiteral("%1 дольше допустимого ожидания").arg(held.join(QStringLiteral("; ")));
 }

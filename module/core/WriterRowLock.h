@@ -40,6 +40,23 @@ WriterRowLock lockRowsForWriting(PGconn* conn, const QString& table, const QStri
 QString rowHoldersText(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids,
                        QVector<int>* heldIds = nullptr);
 
+// Who holds any row of `table` (of public) locked, changed or removed and not
+// yet committed, as lockHoldersText says them; empty when nobody does or the
+// server cannot tell. Reads the whole table: asked once a wait has failed,
+// not before.
+QString tableRowHoldersText(PGconn* conn, const QString& table);
+
+// The sessions other than this one that hold rows of `table` (of public)
+// whose `idColumn` is one of `ids` locked (a row kept only for its key by a
+// reference to it is not counted when several hold it): the row's id and the
+// session's process id, asked as rowHoldersText asks.
+struct RowHolder
+{
+    int id = 0;
+    int pid = 0;
+};
+QVector<RowHolder> rowHolders(PGconn* conn, const QString& table, const QString& idColumn, const QVector<int>& ids);
+
 // Who keeps `table` (of public) locked against writers, as lockHoldersText
 // says them; empty when nobody does. Asked without waiting, in a transaction
 // of its own when the connection has none.
@@ -51,3 +68,10 @@ QString tableHoldersText(PGconn* conn, const QString& table);
 // instead of holding the writer back without end. Answers as
 // lockRowsForWriting, `heldIds` left empty.
 WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs);
+
+// Who keeps `tables` (of public) from a writer beyond the bound, after a
+// statement of its open transaction waited for them in vain: "таблицу X
+// занимает …; строки таблицы Y держит … дольше допустимого ожидания"; empty
+// when nobody is found. The transaction stays usable; asked only when the
+// connection is free (not in a pipeline, not in a failed transaction).
+QString heldBeyondBoundText(PGconn* conn, const QStringList& tables);

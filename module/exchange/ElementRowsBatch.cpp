@@ -1,9 +1,11 @@
 #include "exchange/ElementRowsBatch.h"
 
 #include "core/ServerRefusal.h"
+#include "core/WriterRowLock.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlSend.h"
 #include "core/SqlBinaryArray.h"
 #include "core/SqlGrowingTable.h"
 #include "core/SqlStatementCount.h"
@@ -108,29 +110,17 @@ void ElementRowsBatch::start(const Statement& statement, bool inserts)
         static std::atomic<int> made{0};
         const QByteArray name = "velka_element_rows_" + QByteArray::number(++made);
         ++m_statements;
-        if (!sql::Result(PQprepare(m_conn, name.constData(), statement.text.toUtf8().constData(), 0, nullptr)).commandOk())
+        // Preparing takes the table for writing: it waits as the statement would.
+        const sql::Result prepared = sql::prepare(m_conn, name, statement.text);
+        if (!prepared.commandOk()) {
+            m_heldTooLong = m_heldTooLong || prepared.sqlState() == QLatin1String("55P03");
             return;
+        }
         preparedName = name;
     }
-    // As execParams sends them: a QByteArray in binary, anything else as its text.
-    const size_t n = size_t(statement.params.size());
-    std::vector<QByteArray> bytes(n);
-    std::vector<const char*> values(n);
-    std::vector<int> lengths(n), formats(n);
-    for (size_t i = 0; i < n; ++i) {
-        const QVariant& p = statement.params[int(i)];
-        const bool binary = p.type() == QVariant::ByteArray;
-        bytes[i] = binary ? p.toByteArray() : p.toString().toUtf8();
-        values[i] = bytes[i].constData();
-        lengths[i] = bytes[i].size();
-        formats[i] = binary ? 1 : 0;
-    }
     ++m_statements;
-    m_sentOk = statement.prepared
-                   ? PQsendQueryPrepared(m_conn, preparedName.constData(), int(n), values.data(), lengths.data(),
-                                         formats.data(), 0) == 1
-                   : PQsendQueryParams(m_conn, statement.text.toUtf8().constData(), int(n), nullptr, values.data(),
-                                       lengths.data(), formats.data(), 0) == 1;
+    m_sentOk = statement.prepared ? sql::sendPrepared(m_conn, preparedName, statement.params)
+                                  : sql::sendParams(m_conn, statement.text, statement.params);
 }
 
 bool ElementRowsBatch::takeResult()
@@ -140,8 +130,7 @@ bool ElementRowsBatch::takeResult()
     bool ok = false;
     if (m_sentOk) {
         // One statement: its result, then the end of its results.
-        while (PGresult* part = PQgetResult(m_conn)) {
-            sql::Result piece(part);
+        for (sql::Result piece = sql::nextResult(m_conn); piece.get(); piece = sql::nextResult(m_conn)) {
             if (!ok && piece.tuplesOk()) {
                 m_result = std::move(piece);
                 ok = true;
@@ -150,6 +139,7 @@ bool ElementRowsBatch::takeResult()
                 const ServerRefusal refusal = serverRefusal(m_conn, piece);
                 if (refusal.serverFailed && m_stopped.isEmpty())
                     m_stopped = refusal.words;
+                m_heldTooLong = m_heldTooLong || piece.sqlState() == QLatin1String("55P03");
             }
         }
     }
@@ -160,7 +150,23 @@ bool ElementRowsBatch::takeResult()
                  .commandOk();
     else
         sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT velka_batch; RELEASE SAVEPOINT velka_batch"));
+    stopIfHeldTooLong(QString());
     return ok;
+}
+
+void ElementRowsBatch::stopIfHeldTooLong(const QString& said)
+{
+    // Every later write would wait as this one did: the batch stops, naming
+    // who keeps the element tables (asked now that the transaction is usable).
+    if (!m_heldTooLong || !m_stopped.isEmpty())
+        return;
+    QStringList tables{m_table};
+    if (!m_props.isEmpty())
+        tables << m_props;
+    const QString named = heldBeyondBoundText(m_conn, tables);
+    m_stopped = !named.isEmpty() ? named
+                : !said.isEmpty() ? said
+                                  : QStringLiteral("данные элементов заняты другим пользователем дольше допустимого ожидания");
 }
 
 void ElementRowsBatch::finish()
@@ -204,7 +210,9 @@ bool ElementRowsBatch::underSavepoint(const Statement& statement, sql::Result* r
         const ServerRefusal refusal = serverRefusal(m_conn, *result);
         if (refusal.serverFailed && m_stopped.isEmpty() && result->status() == PGRES_FATAL_ERROR)
             m_stopped = refusal.words;
+        m_heldTooLong = m_heldTooLong || result->sqlState() == QLatin1String("55P03");
         unit.rollback();
+        stopIfHeldTooLong(refusal.words);
     }
     m_statements += sql::statementsSent() - before;
     return ok;

@@ -53,8 +53,9 @@ public:
     bool busy() const { return m_flying != Nothing; }
     // Statements sent by the writes so far.
     long long statements() const { return m_statements; }
-    // Why the server itself failed (no room, read-only, stopped), in words:
-    // the writes of the refused statement and every later one are then left
+    // Why the server itself failed (no room, read-only, stopped), or who
+    // keeps the element tables beyond the command's bound, in words: the
+    // writes of the refused statement and every later one are then left
     // unwritten with that reason, none tried alone. Empty while it works.
     QString stopped() const { return m_stopped; }
 
@@ -78,11 +79,15 @@ private:
     // The result of the statement sent, its savepoint released or rolled back.
     bool takeResult();
     void writeAlone(ElementWrite& w);
+    // A write waited beyond the bound: stopped() names who keeps the tables
+    // (`said` when nobody is found).
+    void stopIfHeldTooLong(const QString& said);
     // Runs one statement under a savepoint: undone when refused.
     bool underSavepoint(const Statement& statement, sql::Result* result);
 
     PGconn* m_conn;
     QString m_stopped;
+    bool m_heldTooLong = false;
     int m_kind;
     bool m_tsg;
     QString m_table;

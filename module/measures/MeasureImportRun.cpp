@@ -486,8 +486,12 @@ void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<
     for (int id : ids)
         list << QString::number(id);
     ++m_statements;
+    writer.alsoWaitsFor(table);
     writer.writeRow(QStringLiteral("SELECT 1 FROM %1 WHERE element_id = ANY('{%2}'::integer[]) ORDER BY element_id FOR KEY SHARE")
                         .arg(sql::identifier(m_conn, table), list.join(QLatin1Char(','))));
+    // Elements kept by another user beyond the bound: no row is sent.
+    if (m_stopped.isEmpty())
+        m_stopped = writer.stopped();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/ServerRefusal.h"
 #include "core/LockWaitBound.h"
 #include "core/Sql.h"
+#include "core/SqlSend.h"
 #include "core/WriterRowLock.h"
 
 #include <algorithm>
@@ -19,6 +20,10 @@ QString idsText(const QVector<int>& ids)
         out << QString::number(id);
     return out.join(QStringLiteral(", "));
 }
+
+// How long one step of the wait for another import lasts before the rows'
+// holders are looked at again.
+constexpr int kImportWaitStepMs = 1000;
 
 } // namespace
 
@@ -46,43 +51,89 @@ MeasureImportWriter::MeasureImportWriter(PGconn* conn, const QVector<int>& cycle
         return;
     if (!takeTables({QStringLiteral("cycles")}))
         return;
+    // The cycles are marked as imported into before their rows are taken, so
+    // that an import waiting for them tells another import (waited for as
+    // long as it lasts) from a session that keeps a cycle's row for another
+    // reason (waited for within the command's bound, then named). Shared
+    // marks never wait for each other.
+    sql::execParams(m_conn,
+                    QStringLiteral("SELECT pg_catalog.pg_advisory_xact_lock_shared($1, c) "
+                                   "FROM pg_catalog.unnest($2::integer[]) c"),
+                    {MeasureImportWriter::kImportMark, sql::integerArray(cycles)});
     // The cycles' rows, which only writers may lock: a user who may only
     // read stalls no import. Mostly nobody holds them: taken at once.
-    // Otherwise whose session holds them is told, and the import waits for
-    // that import to end, taking them in order so that two imports never wait
-    // for each other.
-    const WriterRowLock now = lockRowsForWriting(m_conn, QStringLiteral("cycles"), QStringLiteral("cycle_id"), cycles, 0);
-    if (now.locked)
-        return;
-    // Refused for another reason than another writer's hold (no right to
-    // change the cycles): waiting would not help.
-    if (!now.error.isEmpty()) {
-        m_refusal = now.error;
-        return;
-    }
-    if (tellWaiting) {
-        tellWaiting(QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает %2: импорт ждет, пока тот закончит.")
-                        .arg(idsText(now.heldIds.isEmpty() ? cycles : now.heldIds), now.holders));
-    }
-    // Only another writer's rows are waited for now (the table is held), as
-    // long as his import lasts: the wait was told.
-    const ToldLockWait told;
-    const QString bound = sql::exec(m_conn, QStringLiteral("SELECT pg_catalog.current_setting('lock_timeout')")).text(0, 0);
-    sql::exec(m_conn, QStringLiteral("SET LOCAL lock_timeout = 0"));
-    const sql::Result waited =
-        sql::execParams(m_conn,
-                        QStringLiteral("SELECT 1 FROM public.cycles WHERE cycle_id = ANY($1::integer[]) ORDER BY cycle_id "
-                                       "FOR NO KEY UPDATE"),
-                        {sql::integerArray(cycles)});
-    // A wait that ended otherwise (the server broke a deadlock, the
-    // connection was lost) leaves nothing to write in.
-    if (!waited.tuplesOk()) {
-        m_refusal = QStringLiteral("ожидание измерений цикла (id=%1) прервано сервером (%2); импорт ничего не записал, "
+    const QString cyclesTable = QStringLiteral("cycles"), idColumn = QStringLiteral("cycle_id");
+    QString told;
+    for (;;) {
+        WriterRowLock lock = lockRowsForWriting(m_conn, cyclesTable, idColumn, cycles, 0);
+        if (lock.locked)
+            return;
+        // Refused for another reason than another writer's hold (no right to
+        // change the cycles): waiting would not help.
+        if (!lock.error.isEmpty()) {
+            m_refusal = lock.error;
+            return;
+        }
+        const QString held = idsText(lock.heldIds.isEmpty() ? cycles : lock.heldIds);
+        const bool importing = heldByImports(cycles);
+        // Whom the import waits for is told once, before it waits.
+        if (tellWaiting && told != lock.holders)
+            tellWaiting(importing ? QStringLiteral("\nИзмерения цикла (id=%1) сейчас записывает %2: импорт ждет, пока "
+                                                   "тот закончит.")
+                                        .arg(held, lock.holders)
+                                  : QStringLiteral("\nЦикл (id=%1) сейчас держит %2: импорт ждет, пока его освободят, не "
+                                                   "дольше допустимого ожидания.")
+                                        .arg(held, lock.holders));
+        told = lock.holders;
+        if (importing) {
+            // Another user's import: waited for as long as it lasts (the wait
+            // was told), in steps that look again whose the rows are.
+            const ToldLockWait waiting;
+            lock = lockRowsForWriting(m_conn, cyclesTable, idColumn, cycles, kImportWaitStepMs);
+        } else {
+            // Someone keeps a cycle's row without importing: waited for within
+            // the command's bound, then named.
+            lock = lockRowsForWriting(m_conn, cyclesTable, idColumn, cycles, kConnectionLockBound);
+        }
+        if (lock.locked)
+            return;
+        // A wait that ended otherwise (the server broke a deadlock, the
+        // connection was lost) leaves nothing to write in.
+        if (!lock.error.isEmpty()) {
+            m_refusal = QStringLiteral("ожидание измерений цикла (id=%1) прервано сервером (%2); импорт ничего не "
+                                       "записал, повторите его позже")
+                            .arg(held, lock.error);
+            return;
+        }
+        if (importing || heldByImports(cycles))
+            continue;
+        m_refusal = QStringLiteral("цикл (id=%1) держит %2 дольше допустимого ожидания; импорт ничего не записал, "
                                    "повторите его позже")
-                        .arg(idsText(cycles), writeRefusalText(m_conn, waited));
+                        .arg(idsText(lock.heldIds.isEmpty() ? cycles : lock.heldIds), lock.holders);
         return;
     }
-    sql::execParams(m_conn, QStringLiteral("SELECT pg_catalog.set_config('lock_timeout', $1, true)"), {bound});
+}
+
+bool MeasureImportWriter::heldByImports(const QVector<int>& cycles)
+{
+    const QVector<RowHolder> holders = rowHolders(m_conn, QStringLiteral("cycles"), QStringLiteral("cycle_id"), cycles);
+    if (holders.isEmpty())
+        return false;
+    QVector<int> pids, ids;
+    for (const RowHolder& h : holders) {
+        pids << h.pid;
+        ids << h.id;
+    }
+    // Every holder marks each cycle it holds as imported into.
+    const sql::Result marked = sql::execParams(
+        m_conn,
+        QStringLiteral("SELECT pg_catalog.count(*) FROM unnest($1::integer[], $2::integer[]) AS h(pid, id) "
+                       "WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype = 'advisory' "
+                       "AND l.granted AND l.pid = h.pid AND l.classid = $3::integer::oid AND l.objid = h.id::oid "
+                       "AND l.objsubid = 2 AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                       "WHERE d.datname = pg_catalog.current_database()))"),
+        {sql::integerArray(pids), sql::integerArray(ids), MeasureImportWriter::kImportMark});
+    return marked.tuplesOk() && marked.rows() == 1 && marked.text(0, 0) == QLatin1String("0");
 }
 
 bool MeasureImportWriter::takeTables(const QStringList& tables)
@@ -90,6 +141,8 @@ bool MeasureImportWriter::takeTables(const QStringList& tables)
     if (!m_open || !m_refusal.isEmpty())
         return m_refusal.isEmpty();
     for (const QString& table : tables) {
+        if (!m_tables.contains(table))
+            m_tables << table;
         // Whom the import waits for is said before the wait.
         WriterRowLock lock = lockTableForWriting(m_conn, table, m_tellWaiting ? 0 : kConnectionLockBound);
         if (!lock.locked && lock.error.isEmpty() && m_tellWaiting) {
@@ -125,9 +178,41 @@ QString MeasureImportWriter::reasonOf(const sql::Result& refused)
     if (refused.get() && refused.status() == PGRES_PIPELINE_ABORTED)
         return QStringLiteral("не выполнено после отказа в предыдущей строке");
     const ServerRefusal refusal = serverRefusal(m_conn, refused);
-    if (refusal.serverFailed && m_stopped.isEmpty())
-        m_stopped = refusal.words;
-    return refusal.words;
+    QString words = refusal.words;
+    // A row kept by another user beyond the command's bound: every row after
+    // it would wait as well, so the import stops there, naming who keeps them
+    // (asked once the connection can ask, after the row is undone).
+    const bool heldTooLong = refused.sqlState() == QLatin1String("55P03");
+    if (heldTooLong) {
+        const QString named = heldRowsText();
+        m_nameHolders = named.isEmpty();
+        if (!named.isEmpty())
+            words = named;
+    }
+    if ((refusal.serverFailed || heldTooLong) && m_stopped.isEmpty())
+        m_stopped = words;
+    return words;
+}
+
+QString MeasureImportWriter::heldRowsText()
+{
+    QStringList tables = m_tables;
+    if (!tables.contains(QStringLiteral("cycles")))
+        tables << QStringLiteral("cycles");
+    return heldBeyondBoundText(m_conn, tables);
+}
+
+void MeasureImportWriter::nameHoldersNow(QString* error)
+{
+    if (!m_nameHolders)
+        return;
+    const QString named = heldRowsText();
+    if (named.isEmpty())
+        return;
+    m_nameHolders = false;
+    if (error && *error == m_stopped)
+        *error = named;
+    m_stopped = named;
 }
 
 bool MeasureImportWriter::writeRow(const QString& statement, QString* error)
@@ -153,7 +238,7 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
     // row's own result is the second of the three.
     const QByteArray text =
         (QStringLiteral("SAVEPOINT import_row; ") + statement + QStringLiteral("; RELEASE SAVEPOINT import_row")).toUtf8();
-    if (!PQsendQuery(m_conn, text.constData())) {
+    if (!sql::send(m_conn, QString::fromUtf8(text))) {
         const QString reason = reasonOf(sql::Result());
         if (error)
             *error = reason;
@@ -162,8 +247,7 @@ bool MeasureImportWriter::writeRows(const QString& statement, sql::Result* out, 
     sql::Result failure;
     bool failed = false;
     int index = 0;
-    while (PGresult* part = PQgetResult(m_conn)) {
-        sql::Result piece(part);
+    for (sql::Result piece = sql::nextResult(m_conn); piece.get(); piece = sql::nextResult(m_conn)) {
         if (!piece.ok()) {
             if (!failed)
                 failure = std::move(piece);
@@ -203,7 +287,7 @@ void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<
         QString text;
         for (int i = start; i < n; ++i)
             text += QStringLiteral("SAVEPOINT import_row; ") + statements[i] + QStringLiteral("; RELEASE SAVEPOINT import_row; ");
-        if (!PQsendQuery(m_conn, text.toUtf8().constData())) {
+        if (!sql::send(m_conn, text)) {
             reasonOf(sql::Result());
             return;
         }
@@ -212,8 +296,7 @@ void MeasureImportWriter::writeBatch(const QStringList& statements, std::vector<
         int failedAt = -1;
         sql::Result failure;
         int index = 0;
-        while (PGresult* part = PQgetResult(m_conn)) {
-            sql::Result piece(part);
+        for (sql::Result piece = sql::nextResult(m_conn); piece.get(); piece = sql::nextResult(m_conn)) {
             const int row = start + index / 3;
             if (!piece.ok()) {
                 if (failedAt == -1 && row < n) {
@@ -260,7 +343,7 @@ bool MeasureImportWriter::prepare(const QByteArray& name, const QString& stateme
     // A statement the server refuses must not end the transaction.
     if (m_open)
         sql::exec(m_conn, QStringLiteral("SAVEPOINT import_row"));
-    const sql::Result result(PQprepare(m_conn, name.constData(), statement.toUtf8().constData(), 0, nullptr));
+    const sql::Result result = sql::prepare(m_conn, name, statement);
     const bool ok = result.commandOk();
     if (m_open)
         sql::exec(m_conn, ok ? QStringLiteral("RELEASE SAVEPOINT import_row")
@@ -283,18 +366,19 @@ void MeasureImportWriter::send(const QByteArray& name, const QVector<QByteArray>
 {
     if (!m_pipeline) {
         settle();
-        m_pipeline = PQenterPipelineMode(m_conn) == 1;
+        m_pipeline = sql::enterPipeline(m_conn);
     }
-    QVector<const char*> values;
+    // The values are the texts of arrays.
+    QVector<QVariant> values;
     values.reserve(params.size());
     for (const QByteArray& p : params)
-        values << p.constData();
+        values << QString::fromUtf8(p);
     if (m_open)
-        PQsendQueryParams(m_conn, "SAVEPOINT import_row", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryPrepared(m_conn, name.constData(), int(values.size()), values.constData(), nullptr, nullptr, 0);
+        sql::sendParams(m_conn, QStringLiteral("SAVEPOINT import_row"), {});
+    sql::sendPrepared(m_conn, name, values);
     if (m_open)
-        PQsendQueryParams(m_conn, "RELEASE SAVEPOINT import_row", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQpipelineSync(m_conn);
+        sql::sendParams(m_conn, QStringLiteral("RELEASE SAVEPOINT import_row"), {});
+    sql::pipelineSync(m_conn);
     ++m_sent;
 }
 
@@ -307,8 +391,8 @@ bool MeasureImportWriter::receiveBatch(sql::Result* out, QString* error)
     bool failed = !m_pipeline;
     QString failure = failed ? reasonOf(sql::Result()) : QString();
     while (m_pipeline) {
-        PGresult* part = PQgetResult(m_conn);
-        if (!part) {
+        sql::Result piece = sql::nextResult(m_conn);
+        if (!piece.get()) {
             // Two nulls in a row: nothing more will come.
             if (++nulls > 1 || PQstatus(m_conn) == CONNECTION_BAD) {
                 if (!failed)
@@ -320,7 +404,6 @@ bool MeasureImportWriter::receiveBatch(sql::Result* out, QString* error)
             continue;
         }
         nulls = 0;
-        sql::Result piece(part);
         if (piece.status() == PGRES_PIPELINE_SYNC)
             break;
         if (!piece.ok()) {
@@ -363,6 +446,7 @@ bool MeasureImportWriter::receive(sql::Result* result, QString* error, int* notR
         leavePipeline();
         sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
     }
+    nameHoldersNow(error);
     return false;
 }
 
@@ -375,10 +459,10 @@ void MeasureImportWriter::leavePipeline()
     }
     if (!m_pipeline)
         return;
-    if (!PQexitPipelineMode(m_conn)) {
-        while (PGresult* rest = PQgetResult(m_conn))
-            PQclear(rest);
-        PQexitPipelineMode(m_conn);
+    if (!sql::exitPipeline(m_conn)) {
+        while (sql::nextResult(m_conn).get()) {
+        }
+        sql::exitPipeline(m_conn);
     }
     m_pipeline = false;
 }
@@ -394,13 +478,12 @@ void MeasureImportWriter::sendCopy(const QByteArray& statement, const QByteArray
         text = m_copyReleasing ? "RELEASE SAVEPOINT import_row; SAVEPOINT import_row; " : "SAVEPOINT import_row; ";
     m_copyReleasing = false;
     text += statement;
-    if (!PQsendQuery(m_conn, text.constData())) {
+    if (!sql::send(m_conn, QString::fromUtf8(text))) {
         m_copyFailure = reasonOf(sql::Result());
         return;
     }
     bool copying = false;
-    while (PGresult* part = PQgetResult(m_conn)) {
-        const sql::Result piece(part);
+    for (sql::Result piece = sql::nextResult(m_conn); piece.get(); piece = sql::nextResult(m_conn)) {
         if (piece.status() == PGRES_COPY_IN) {
             copying = true;
             break;
@@ -421,8 +504,7 @@ bool MeasureImportWriter::receiveCopy(QString* error)
 {
     m_copying = false;
     QString failure = m_copyFailure;
-    while (PGresult* part = PQgetResult(m_conn)) {
-        const sql::Result piece(part);
+    for (sql::Result piece = sql::nextResult(m_conn); piece.get(); piece = sql::nextResult(m_conn)) {
         // The rows could not all be sent: the COPY is ended as failed.
         if (piece.status() == PGRES_COPY_IN) {
             if (PQputCopyEnd(m_conn, "the import could not send its rows") != 1)
@@ -442,6 +524,7 @@ bool MeasureImportWriter::receiveCopy(QString* error)
         *error = failure;
     if (m_open)
         sql::exec(m_conn, QStringLiteral("ROLLBACK TO SAVEPOINT import_row; RELEASE SAVEPOINT import_row"));
+    nameHoldersNow(error);
     return false;
 }
 

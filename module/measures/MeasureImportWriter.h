@@ -23,12 +23,18 @@ public:
     // same cycle run one after the other and the later one finds the rows the
     // earlier one wrote; only writers can take those locks.
     // When another user's import holds one of them, tellWaiting is told
-    // whose it is before this one waits. A table of cycles another session
-    // locked whole is waited for within the connection's bound, then named in
-    // refusal(); so is a refusal of the cycles' rows for another reason (no
-    // right to change them, a wait the server ended), with nothing written.
+    // whose it is before this one waits, as long as that import lasts. A
+    // session that keeps a cycle's row without importing, or a table of cycles
+    // another session locked whole, is waited for within the command's bound
+    // (core/LockWaitBound.h), then named in refusal(); so is a refusal of the
+    // cycles' rows for another reason (no right to change them, a wait the
+    // server ended), with nothing written.
     MeasureImportWriter(PGconn* conn, const QVector<int>& cycleIds,
                         const std::function<void(const QString&)>& tellWaiting = {});
+    // The first key of the advisory marks (shared, for the transaction) by
+    // which an import tells the cycles it writes into; the second is the
+    // cycle's id. "VELK".
+    static constexpr int kImportMark = 0x56454C4B;
     ~MeasureImportWriter();
     MeasureImportWriter(const MeasureImportWriter&) = delete;
     MeasureImportWriter& operator=(const MeasureImportWriter&) = delete;
@@ -39,13 +45,23 @@ public:
     // wait, and in refusal() when the bound ran out, instead of stalling every
     // row. False when one could not be had.
     bool takeTables(const QStringList& tables);
+    // A table whose rows the import's statements hold besides those it
+    // writes into (the elements its rows refer to): who keeps them beyond the
+    // bound is named too.
+    void alsoWaitsFor(const QString& table)
+    {
+        if (!m_tables.contains(table))
+            m_tables << table;
+    }
     // Why nothing may be written (a table or the cycles held by another
     // session, named; the server's refusal); empty when the rows may go.
     QString refusal() const { return m_refusal; }
 
     // Every refusal below is given in the system's words (serverRefusal). A
     // failure of the server itself (no room, read-only, stopped, the
-    // connection lost) is kept in stopped(): nothing more is sent after it.
+    // connection lost), and a row another user keeps beyond the command's
+    // bound (every later row would wait as well; who keeps them named), is
+    // kept in stopped(): nothing more is sent after it.
 
     // Runs one row's statement; false with the reason when it failed
     // (the row is then undone and the transaction goes on).
@@ -91,8 +107,18 @@ public:
     QString stopped() const { return m_stopped; }
 
 private:
+    // Whether every session holding one of the cycles' rows is an import
+    // into them (marks them as imported into).
+    bool heldByImports(const QVector<int>& cycles);
     // The reason of a refused statement, noted in stopped() when the server itself failed.
     QString reasonOf(const sql::Result& refused);
+    // Who keeps rows of the import's tables (or the tables whole) beyond the
+    // bound, in words; empty when nobody is found or the connection cannot
+    // ask now (in a pipeline, in a failed transaction).
+    QString heldRowsText();
+    // Names them in stopped() (and `error`, when it said the same) once the
+    // connection can ask, when they could not be named at the refusal.
+    void nameHoldersNow(QString* error);
     // Takes one batch's results up to its end; false when they cannot be had.
     bool receiveBatch(sql::Result* result, QString* error);
     // Back to one statement at a time, every result taken.
@@ -113,4 +139,6 @@ private:
     QString m_copyFailure;        // why it could not be sent
     bool m_copyReleasing = false; // its rows written, the savepoint not released yet
     QList<QByteArray> m_prepared;
+    QStringList m_tables;         // the tables the rows go into
+    bool m_nameHolders = false;   // a wait beyond the bound not yet named
 };

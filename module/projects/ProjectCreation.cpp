@@ -139,7 +139,7 @@ bool runSchemaScript(const ServerLogin& login, const QString& database, const QS
         *error = c.error();
         return false;
     }
-    const sql::Result r(PQexec(c.conn, script.constData()));
+    const sql::Result r = sql::exec(c.conn, QString::fromUtf8(script));
     if (r.ok())
         return true;
     *error = c.error();

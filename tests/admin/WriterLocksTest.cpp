@@ -319,6 +319,8 @@ TEST(WriterLocks, EveryDoorNamesWhoHoldsItAlikeAndAReadersWriteInTheSystemsWords
         {"insertion, the position's row", "SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE", insertion},
         {"insertion, the element table", "LOCK TABLE dm_elements IN SHARE MODE", insertion},
         {"import, the measurement table", "LOCK TABLE dm_meas IN SHARE MODE", import},
+        // A cycle's row kept without importing: waited for within the bound, not as another import.
+        {"import, a cycle's row kept by no import", "SELECT 1 FROM cycles WHERE cycle_id = 1 FOR NO KEY UPDATE", import},
         {"upgrade", "SELECT count(*) FROM positions_files",
          [](PGconn* conn) { return schemaupgrade::upgrade(conn).error; }},
     };

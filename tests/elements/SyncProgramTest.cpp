@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 // The synchronisation commands in the real host program: a project whose
@@ -435,4 +436,72 @@ TEST_F(SyncProgram, AListRenameSurvivesADrawingToDatabaseSync)
     const NcDbObjectId renamed = findElementBlock("dm_def", "element_id", QString::number(a));
     EXPECT_EQ(attributeText(renamed, "name"), QStringLiteral("ДМ.100"));
     EXPECT_EQ(pointOf(renamed), "5.5,2,0");
+}
+
+// An element edited outside a command (renamed in the element list, named in
+// the inspector, inserted) while the position's drawing is open, then the
+// drawing closed by a reload or a position switch, its question answered each
+// way: afterwards every mark's row has its block with the row's name, and a
+// drawing-to-database sync blames nobody. "Нет" gives up only the drawing's
+// own edits: the drawing opened again is brought to the rows.
+TEST_F(SyncProgram, AnEditOutsideACommandThenAReloadOrASwitchLeavesRowsAndBlocksAgreeingWhateverTheAnswer)
+{
+    if (!QFile::exists(QStringLiteral(VELKA_MODULE_DIR "/blocks/dm.dwg")))
+        VELKA_SKIP_OR_FAIL("no block drawings beside the module");
+    db->exec(QStringLiteral("insert into positions (subobject_id, position) select subobject_id, 'Другая' from positions "
+                            "where position_id = %1")
+                 .arg(position));
+    const std::map<QString, QStringList> edits = {
+        {"list rename", {"VELKA_ELEMENT_LIST", QStringLiteral("@window choose ElementCombo Деформационные марки"),
+                         QStringLiteral("@window set filter ДМ.001"), QStringLiteral("@window edit ElementsModel #0,1 ДМ.100")}},
+        {"inspector", {"VELKA_OBJECT_INSPECTOR", "PICKFIRST", "1,2", "", QStringLiteral("@window set Объект/Name ДМ.100"),
+                       QStringLiteral("@window click Объект/ApplyBtn")}},
+        {"insertion", {"VELKA_INSERT_DM", QStringLiteral("Да"), "", "30,40", ""}},
+    };
+    const QStringList toOther{"VELKA_PROJECT_EXPLORER", QStringLiteral("@window choose Состав/ProjectTreeView Другая"),
+                              QStringLiteral("@window menu Состав/ProjectTreeView Установить текущей")};
+    const QStringList back{QStringLiteral("@window choose Состав/ProjectTreeView Позиция"),
+                           QStringLiteral("@window menu Состав/ProjectTreeView Установить текущей")};
+    const QStringList reload{"VELKA_LOADPROJECT", "@file " + projectFile};
+    for (const auto& edit : edits) {
+        for (const bool switching : {false, true}) {
+            for (const QString& answer : {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}) {
+                SCOPED_TRACE((edit.first + (switching ? ", switch, " : ", reload, ") + answer).toStdString());
+                // Each case from the same start: two marks, stored as rows and in the stored drawing.
+                db->exec("delete from position_drawing_holds; delete from positions_files; delete from dm_dynprops; "
+                         "delete from dm_elements");
+                storeTwoMarks(10, 20);
+                const QString tmp = dir.filePath("tmp");
+                QDir(tmp).removeRecursively();
+                const QString out = dir.filePath("out.dxf");
+                QFile::remove(out);
+                QStringList script = edit.second;
+                script << (switching ? toOther : reload) << QStringLiteral("@dialog click %1").arg(answer);
+                if (answer == QStringLiteral("Да"))
+                    script << (switching ? back : QStringList()) << QStringLiteral("@dialog click Сохранить в БД");
+                else if (answer == QStringLiteral("Нет") && switching)
+                    script << back;
+                script << "VELKA_SYNC_DWG_DB" << "Position" << "SAVEAS" << "@file " + out;
+                const HostRun r = run(script);
+                ASSERT_EQ(r.exitCode, 0) << script.join('\n').toStdString() << "\n" << r.out.toStdString();
+                EXPECT_FALSE(r.out.contains(QStringLiteral("другим пользователем"))) << r.out.toStdString();
+                const QStringList rows = db->rows(
+                    QStringLiteral("select element_id, element_name from dm_elements where position_id = %1 order by 1")
+                        .arg(position));
+                EXPECT_EQ(rows.size(), edit.first == QLatin1String("insertion") ? 3 : 2) << r.out.toStdString();
+                // The edit stored in the database stays, whatever the answer.
+                if (edit.first != QLatin1String("insertion"))
+                    EXPECT_EQ(rows.filter(QStringLiteral("|ДМ.100")).size(), 1) << r.out.toStdString();
+                SavedDrawing saved(out);
+                ASSERT_TRUE(saved.ok) << r.out.toStdString();
+                QStringList blocks;
+                for (const NcDbObjectId& id : modelSpaceReferences(&saved.db))
+                    blocks << attributeText(id, "element_id") + "|" + attributeText(id, "name");
+                blocks.sort();
+                QStringList expected = rows;
+                expected.sort();
+                EXPECT_EQ(blocks, expected) << r.out.toStdString();
+            }
+        }
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "elements/ElementKinds.h"
 #include "exchange/ElementImportRun.h"
+#include "core/LockWaitBound.h"
+#include "core/Sql.h"
 #include "support/ServerRefusalClasses.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(ExchangeDbTest, AnElementImportOfEveryKindRefusedMidwaySaysWhyAndWritesWh
             EXPECT_TRUE(text.contains(QString::fromUtf8(r.words))) << text.toStdString();
             const QStringList written =
                 db().rows(QStringLiteral("select element_name from %1 where element_name like 'N%' order by 1").arg(table));
-            if (r.serverFailed) {
+            if (endsAnImport(r)) {
                 EXPECT_FALSE(done);
                 EXPECT_TRUE(written.isEmpty()) << written.join(',').toStdString();
                 EXPECT_TRUE(text.contains(QStringLiteral("Не записана ни одна из 3 строк: база данных не изменилась")))
@@ -69,4 +71,60 @@ TEST_F(ExchangeDbTest, AnElementImportOfEveryKindRefusedMidwaySaysWhyAndWritesWh
         db().exec(QStringLiteral("drop trigger refuse_element on %1").arg(table));
     }
     EXPECT_GE(tables.size(), 7);
+}
+
+// A colleague keeps what the element import writes without importing: the
+// kind's table against writers (SHARE), or the row of an element the import
+// updates (FOR UPDATE). The import waits once within the command's bound,
+// then ends naming him and writes nothing (not one wait per row).
+TEST_F(ExchangeDbTest, AnElementImportMeetingWhatAColleagueKeepsEndsWithinTheBoundNamingHim)
+{
+    const QString role = TestDatabase::server().user;
+    const ElementImportRun::Settings dm{kindCode(0), QStringLiteral("dm_elements"), false, 0, 1};
+    const auto answer = [](MatchState, const QString&) { return ElementImportRun::YesToAll; };
+    {
+        // Three elements stored first: the second import updates them.
+        ElementImportRun first(conn(), dm, answer);
+        QVector<ImportRow> rows = {newRow("K1", 1), newRow("K2", 2), newRow("K3", 3)};
+        ASSERT_TRUE(first.run(rows));
+    }
+    const QStringList before = db().rows("select element_name, x from dm_elements order by 1");
+    struct Kept
+    {
+        const char* what;
+        const char* statement;
+        bool news;  // the import's rows are new ones (else updates of K1..K3)
+    };
+    const Kept kept[] = {
+        {"the table against writers", "lock table dm_elements in share mode", true},
+        {"an element's row", "select 1 from dm_elements where element_name = 'K2' for update", false},
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.what);
+        QVector<ImportRow> rows;
+        for (int i = 1; i <= 20; ++i)
+            rows << newRow(k.news ? QStringLiteral("M%1").arg(i) : QStringLiteral("K%1").arg(1 + (i - 1) % 3), 10 + i);
+        if (!k.news)
+            rows.resize(3);
+        db().exec(QStringLiteral("begin; ") + QLatin1String(k.statement));
+        ASSERT_TRUE(sql::exec(conn(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+        HostTranscript out;
+        bool done = true;
+        {
+            const LockWaitBound command;
+            ElementImportRun run(conn(), dm, answer);
+            done = run.run(rows);
+        }
+        db().exec("rollback");
+        sql::exec(conn(), QStringLiteral("RESET lock_timeout"));
+        const QString text = out.text();
+        for (const char* raw : kServerRawTexts)
+            EXPECT_FALSE(text.contains(QLatin1String(raw))) << raw << "\n" << text.toStdString();
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(text.contains(QStringLiteral("пользователь %1").arg(role))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("база данных не изменилась"))) << text.toStdString();
+        // Said once, for the whole import, not row by row.
+        EXPECT_EQ(text.count(QStringLiteral("дольше допустимого ожидания")), 1) << text.toStdString();
+        EXPECT_EQ(db().rows("select element_name, x from dm_elements order by 1"), before);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "PositionProject.h"
 
+#include "core/Sql.h"
 #include "support/HostProgramRun.h"
 #include "support/RequiredTools.h"
 
@@ -77,5 +78,28 @@ TEST_F(OrphanedDrawingCopy, LeftItStaysAsItIs)
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Копия оставлена: %1").arg(copy))) << r.out.toStdString();
     EXPECT_EQ(bytesOf(copy), before);
+    EXPECT_EQ(bytesOf(p.drawingPath()), working);
+}
+
+// A host that only took the stored drawing (a script run beside an open
+// window) left its copy byte for byte as stored: it holds no work, so the next
+// load removes it without a question, and a script goes on.
+TEST_F(OrphanedDrawingCopy, OneThatHoldsTheStoredDrawingIsRemovedWithoutAQuestion)
+{
+    // The working drawing is the one stored; the copy holds it too.
+    ASSERT_TRUE(sql::execParams(p.db.conn(),
+                                QStringLiteral("insert into positions_files (position_id, content) values ($1, $2)"),
+                                {p.position.toInt(), working})
+                    .commandOk());
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(working), working.size());
+    }
+    const HostRun r = runHostScript(p.dir.path(), {"VELKA_LOADPROJECT", "@file " + p.projectFile});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Найдена копия"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("совпадает с чертежом в БД и удалена: %1").arg(copy))) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(bytesOf(p.drawingPath()), working);
 }

@@ -127,7 +127,8 @@ void expectNoServerText(const QString& out)
 
 // A trigger refuses the middle of three rows, by each class of refusal the
 // translator tells apart. The refused row is named with the reason in words
-// and the others land; a failure of the server itself stops the import there.
+// and the others land; a failure of the server itself, or a wait beyond the
+// bound, stops the import there.
 // The last line's count is what the database holds, and every row stored is
 // the row given, whole.
 TEST_F(ImportEveryKind, AServerRefusalAtTheMiddleRowIsSaidInWordsAndTheCountIsTrue)
@@ -168,7 +169,7 @@ TEST_F(ImportEveryKind, AServerRefusalAtTheMiddleRowIsSaidInWordsAndTheCountIsTr
                 EXPECT_EQ(run.written(), now.size());
                 const QString last = lines.last();
                 EXPECT_TRUE(last.contains(QStringLiteral("измерений - %1 из 3").arg(now.size()))) << last.toStdString();
-                if (r.serverFailed) {
+                if (endsAnImport(r)) {
                     // The refused row is not stored (rows already on their way may be).
                     EXPECT_LE(now.size(), 2);
                     EXPECT_TRUE(now.filter(QRegularExpression(QStringLiteral("^3\\|"))).isEmpty())
@@ -225,6 +226,89 @@ TEST_F(ImportEveryKind, ATableKeptBeyondTheBoundIsNamedBeforeAndAfterTheWaitAndN
             EXPECT_EQ(run.written(), 0);
             EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from %1").arg(kind.meas)), before);
             sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
+        }
+    }
+}
+
+// A colleague keeps some of the import's target rows in his session without
+// importing (FOR UPDATE of a stored measurement the import overwrites, of the
+// kind's element, or of a cycle): the import waits within the command's
+// bound, then ends naming him, and what it says it wrote is what the
+// database holds; the row he keeps is as it was.
+TEST_F(ImportEveryKind, RowsAColleagueKeepsWithoutImportingAreWaitedForWithinTheBoundAndHeIsNamed)
+{
+    const QString role = TestDatabase::server().user;
+    struct Kept
+    {
+        const char* what;
+        // The colleague's statement; %1 the kind's measurement table, %2 its element table, %3 the element.
+        const char* statement;
+        // The import overwrites stored rows (else its rows are new: they refer to the element).
+        bool overwrites;
+    };
+    const Kept kept[] = {
+        {"a stored measurement", "select 1 from %1 where cycle_id = 3 for update", true},
+        {"the element", "select 1 from %2 where element_id = %3 for update", false},
+        {"a cycle", "select 1 from cycles where cycle_id = 3 for no key update", true},
+    };
+    for (const Kind& kind : kinds()) {
+        MeasureLookupSet lookups;
+        std::vector<std::unique_ptr<KindMeasure>> owned;
+        const QList<BaseMeasure*> records = rows(kind, lookups, &owned);
+        for (const Kept& k : kept) {
+            SCOPED_TRACE(kind.meas.toStdString() + ", " + k.what);
+            // Stored once, then imported again with other values over them.
+            db().exec(QStringLiteral("delete from %1 where cycle_id between 2 and 4").arg(kind.meas));
+            MeasureImportRun first(projectContext().connection(), {"+%1", "-%1", "!%1"},
+                                   [](const QStringList&) { return MeasureImportRun::YesToAll; });
+            first.run(records);
+            ASSERT_EQ(first.written(), 3);
+            if (!k.overwrites)
+                db().exec(QStringLiteral("delete from %1 where cycle_id between 2 and 4").arg(kind.meas));
+            const QStringList before = stored(kind);
+            for (BaseMeasure* r : records)
+                for (int i = 0; i < static_cast<KindMeasure*>(r)->valueCount(); ++i)
+                    if (kind.meas != QLatin1String("ts_meas") || i != 1)
+                        static_cast<KindMeasure*>(r)->setValueText(i, QStringLiteral("%1.5").arg(20 + i));
+
+            db().exec(QStringLiteral("begin; ") + sql::fillPlaceholders(QString::fromLatin1(k.statement),
+                                                                        {kind.meas, kind.elements,
+                                                                         QString::number(seededElement(kind.prefix))}));
+            ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+            QStringList printed;
+            MeasureImportRun run(projectContext().connection(), {"+%1", "-%1", "!%1"},
+                                 [](const QStringList&) { return MeasureImportRun::YesToAll; });
+            run.setPrinter([&](const QString& text) { printed << text; });
+            QStringList lines;
+            {
+                const LockWaitBound command;
+                lines = run.run(records);
+            }
+            const QStringList held = stored(kind);
+            db().exec(QStringLiteral("rollback"));
+            sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
+            const QString out = lines.join(QLatin1Char('\n'));
+            expectNoServerText(out);
+            ASSERT_FALSE(lines.isEmpty());
+            // Ended, naming the colleague.
+            EXPECT_TRUE(lines.last().contains(QStringLiteral("пользователь %1").arg(role)))
+                << out.toStdString() << "\n" << printed.join('|').toStdString();
+            // The cycle's row he keeps stays as it was, and the count is true.
+            EXPECT_EQ(held.filter(QRegularExpression(QStringLiteral("^3\\|"))),
+                      before.filter(QRegularExpression(QStringLiteral("^3\\|"))));
+            int changed = 0;
+            for (const QString& row : held)
+                changed += before.contains(row) ? 0 : 1;
+            EXPECT_EQ(run.written(), changed);
+            if (!lines.last().contains(QStringLiteral("не выполнен")))
+                EXPECT_TRUE(lines.last().contains(QStringLiteral("измерений - %1 из 3").arg(changed)))
+                    << lines.last().toStdString();
+            // Each import ran with the first values again.
+            for (BaseMeasure* r : records)
+                for (int i = 0; i < static_cast<KindMeasure*>(r)->valueCount(); ++i)
+                    if (kind.meas != QLatin1String("ts_meas") || i != 1)
+                        static_cast<KindMeasure*>(r)->setValueText(
+                            i, QStringLiteral("%1.%2").arg(10 + i).arg(r->cycleId * 11));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "MeasuresFixture.h"
 
 #include "core/Sql.h"
+#include "core/SqlStatementCount.h"
 #include "kinds/dm/DMImportValidation.h"
 #include "kinds/dm/DMMeasure.h"
 #include "measures/MeasureImportRun.h"
@@ -11,7 +12,8 @@
 // The earlier measurements of a mark that has them, unreadable while another
 // session keeps the table locked beyond the wait's bound: the row is said to
 // be unchecked because they could not be read, never "Нет данных сравнения";
-// once the lock is gone the same row is compared.
+// the failed read is waited for once, not again for each row; once the lock is
+// gone the same row is compared.
 TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
 {
     db().exec("insert into positions_attributes (position_id, averagediff) values (1, 2);"
@@ -31,10 +33,18 @@ TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
     ASSERT_TRUE(sql::exec(holder, QStringLiteral("begin; lock table dm_meas in access exclusive mode")).commandOk());
     {
         DMImportValidator validator(conn, &marks);
-        QList<DMMeasure*> records{&record};
+        DMMeasure other(lookups);
+        other.setElementById(12);
+        other.setCycleById(2);
+        other.meas = 50;
+        QList<DMMeasure*> records{&record, &other};
         validator.prefetch(records);
+        // The failed read is waited for once: no record asks again.
+        const long long sent = sql::statementsSent();
         const int state = validator.validate(&record);
         EXPECT_EQ(state, DMValidationUnread);
+        EXPECT_EQ(validator.validate(&other), DMValidationUnread);
+        EXPECT_EQ(sql::statementsSent(), sent);
         EXPECT_EQ(dmValidationText(state), QStringLiteral("Не проверено: прежние измерения не прочитаны из базы данных"));
     }
     sql::exec(holder, QStringLiteral("rollback"));

@@ -30,6 +30,15 @@ inline constexpr ServerRefusalClass kServerRefusalClasses[] = {
     {"P0001", "сервер базы данных отказал: строка запрещена", false},
 };
 
+// Whether a refusal of the class ends a measurement or element import of many
+// rows at once: a failure of the server itself, or a wait beyond the command's
+// bound (every later row would wait again).
+inline bool endsAnImport(const ServerRefusalClass& r)
+{
+    return r.serverFailed || (r.state[0] == '5' && r.state[1] == '5' && r.state[2] == 'P' && r.state[3] == '0'
+                              && r.state[4] == '3');
+}
+
 // What a user must never read: the server's own lines, its function's code,
 // the statements sent.
 inline constexpr const char* kServerRawTexts[] = {"ERROR",  "CONTEXT", "PL/pgSQL", "INSERT", "UPDATE ", "DELETE",

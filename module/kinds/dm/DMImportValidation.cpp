@@ -46,6 +46,7 @@ void DMImportValidator::clearCache()
     m_indexed = false;
     m_limitOf.clear();
     m_previous.clear();
+    m_unread = false;
 }
 
 void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
@@ -59,7 +60,7 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
         elements << r->elementId;
         cycles << r->cycleId;
     }
-    if (elements.isEmpty())
+    if (elements.isEmpty() || m_unread)
         return;
     // The same choice as validate's own statement, for every pair at once.
     const sql::Result r = sql::execParams(m_conn,
@@ -71,8 +72,8 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
                        "ORDER BY p.element_id, p.cycle_id, c.date_end DESC"),
         {sql::integerArray(elements), sql::integerArray(cycles)});
     if (!r.tuplesOk()) {
-        // Each record asks for itself then.
-        m_previous.clear();
+        // Not asked again record by record: each would wait as this one did.
+        m_unread = true;
         return;
     }
     for (int i = 0; i < r.rows(); ++i) {
@@ -105,14 +106,18 @@ int DMImportValidator::validate(const DMMeasure* record)
     const int position = positionOfElement(record->elementId);
     if (position == -1)
         return DMValidationError;
+    if (m_unread)
+        return DMValidationUnread;
 
     auto cached = m_limitOf.constFind(position);
     if (cached == m_limitOf.cend()) {
         // A criterion that could not be read is no missing criterion.
         const sql::FailureWatch reading;
         const PositionAttributes attributes(position);
-        if (reading.failed())
+        if (reading.failed()) {
+            m_unread = true;
             return DMValidationUnread;
+        }
         const double limit = attributes.loaded && !std::isinf(attributes.averagediff)
                                  ? attributes.averagediff
                                  : std::numeric_limits<double>::quiet_NaN();
@@ -138,8 +143,10 @@ int DMImportValidator::validate(const DMMeasure* record)
                            "AND dm.meas IS NOT NULL ORDER BY c.date_end DESC LIMIT 1 ")
                 .arg(record->elementId)
                 .arg(record->cycleId));
-        if (!previous.tuplesOk())
+        if (!previous.tuplesOk()) {
+            m_unread = true;
             return DMValidationUnread;
+        }
         if (previous.rows() < 1)
             return DMValidationNoComparison;
         bool ok = false;

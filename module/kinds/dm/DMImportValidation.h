@@ -38,14 +38,17 @@ class DMImportValidator
 public:
     DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* elementsByPosition);
 
+    // Once a read of the pass failed (a lock held beyond the bound, the
+    // server gone) every record that needs the database is DMValidationUnread
+    // without asking it again: one failure is waited for once.
     int validate(const DMMeasure* record);
     // Reads the previous measurements of the records' marks and cycles in one
     // statement, so that validating them asks the server nothing more in this
-    // pass.
+    // pass; a failure of it is the pass's failure (validate says so).
     void prefetch(const QList<DMMeasure*>& records);
     // The first position (ascending id) whose marks hold the element, or -1.
     int positionOfElement(int elementId);
-    // Forgets the criteria and the position index (the marks or the database may have changed).
+    // Forgets the criteria, the position index and a failed read (the marks or the database may have changed).
     void clearCache();
 
 private:
@@ -62,6 +65,7 @@ private:
         double value = 0;
     };
     QHash<QPair<int, int>, Previous> m_previous;
+    bool m_unread = false;  // a read of this pass failed
 };
 
 // "Всего: … | Без данных: … | Верифицированных: … (валидных …, с вопросом при

@@ -1,3 +1,4 @@
+#include "measures/MeasureImportWriter.h"
 #include "support/HostProject.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
@@ -106,10 +107,12 @@ TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
                               QStringList{"VELKA_LOADPROJECT", "@file " + project.projectFile} + project.importRun("rp.csv"));
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
 
-    // The other user's import holds the cycle (the test stands in for its host).
+    // The other user's import holds the cycle (the test stands in for its host,
+    // marking the cycle as imported into as an import does).
     TestDatabase& db = project.db;
     db.exec("begin");
     db.exec("set local application_name = 'Velka engineer@field'");
+    db.exec(QStringLiteral("select pg_advisory_xact_lock_shared(%1, 1)").arg(MeasureImportWriter::kImportMark));
     db.exec("select 1 from cycles where cycle_id = 1 for no key update");
     std::unique_ptr<QProcess> host = startHostScript(
         project.dir.path(),
