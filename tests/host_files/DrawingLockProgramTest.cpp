@@ -137,12 +137,13 @@ TEST(DrawingLockProgram, SecondHostOnAPositionWorksOnACopyOfItsOwn)
     EXPECT_EQ(referencesIn(other), 2);
 
     // A stored drawing now: loading again fetches it, never into the file held here. The copy the
-    // second host left is offered, and left here.
-    r = runHostScript(p.dir.path(), {"VELKA_LOADPROJECT", "@file " + p.projectFile, QStringLiteral("@dialog click Оставить"),
-                                     "SAVEAS", "@file " + other});
+    // second host left holds what it stored: it is removed without a question.
+    r = runHostScript(p.dir.path(), {"VELKA_LOADPROJECT", "@file " + p.projectFile, "SAVEAS", "@file " + other});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("эта программа работает с собственной копией"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Найдена копия чертежа позиции, оставшаяся от другого сеанса программы")))
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Найдена копия"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Копия чертежа позиции, оставшаяся от другого сеанса программы, совпадает "
+                                              "с чертежом в БД и удалена")))
         << r.out.toStdString();
     EXPECT_EQ(bytesOf(p.drawingPath()), before);
     EXPECT_EQ(referencesIn(other), 2);

@@ -105,6 +105,16 @@ protected:
         return records;
     }
 
+    // The run as a command runs it, each wait of the connection bounded to
+    // 200 ms; what it printed meanwhile into `printed`.
+    static QStringList runAsACommand(MeasureImportRun& run, const QList<BaseMeasure*>& records, QStringList* printed)
+    {
+        EXPECT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+        run.setPrinter([printed](const QString& text) { *printed << text; });
+        const LockWaitBound command;
+        return run.run(records);
+    }
+
     // The kind's rows of cycles 2 to 4 as stored, every column but the id.
     QStringList stored(const Kind& kind)
     {
@@ -203,16 +213,10 @@ TEST_F(ImportEveryKind, ATableKeptBeyondTheBoundIsNamedBeforeAndAfterTheWaitAndN
             SCOPED_TRACE(kind.meas.toStdString() + " " + mode);
             const QString before = db().scalar(QStringLiteral("select count(*) from %1").arg(kind.meas));
             db().exec(QStringLiteral("begin; lock table %1 in %2 mode").arg(kind.meas, QLatin1String(mode)));
-            ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
             QStringList printed;
             MeasureImportRun run(projectContext().connection(), {"+%1", "-%1", "!%1"},
                                  [](const QStringList&) { return MeasureImportRun::YesToAll; });
-            run.setPrinter([&](const QString& text) { printed << text; });
-            QStringList lines;
-            {
-                const LockWaitBound command;
-                lines = run.run(records);
-            }
+            const QStringList lines = runAsACommand(run, records, &printed);
             db().exec(QStringLiteral("rollback"));
             const QString out = lines.join(QLatin1Char('\n'));
             expectNoServerText(out);
@@ -274,16 +278,10 @@ TEST_F(ImportEveryKind, RowsAColleagueKeepsWithoutImportingAreWaitedForWithinThe
             db().exec(QStringLiteral("begin; ") + sql::fillPlaceholders(QString::fromLatin1(k.statement),
                                                                         {kind.meas, kind.elements,
                                                                          QString::number(seededElement(kind.prefix))}));
-            ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
             QStringList printed;
             MeasureImportRun run(projectContext().connection(), {"+%1", "-%1", "!%1"},
                                  [](const QStringList&) { return MeasureImportRun::YesToAll; });
-            run.setPrinter([&](const QString& text) { printed << text; });
-            QStringList lines;
-            {
-                const LockWaitBound command;
-                lines = run.run(records);
-            }
+            const QStringList lines = runAsACommand(run, records, &printed);
             const QStringList held = stored(kind);
             db().exec(QStringLiteral("rollback"));
             sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
