@@ -202,8 +202,9 @@ void BM_StoreDrawing(benchmark::State& state)
                     bool analysed = false;
                     analysis = secondsOf([&] {
                         clearErrorSyncLayer();
-                        QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID, DrawingSyncMode::Dwg);
-                        analysed = analyseDrawingBlocks(DrawingSyncMode::Dwg, sets);
+                        RowsRead<QMap<ElementFamily, DrawingSyncSets>> sets =
+                            loadDrawingSyncSets(ctx.PositionID, DrawingSyncMode::Dwg);
+                        analysed = sets && analyseDrawingBlocks(DrawingSyncMode::Dwg, *sets);
                     });
                     if (analysed)
                         storeDrawingOfPosition();

@@ -170,7 +170,10 @@ void BM_ImportRecordsOnSharedLookups(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         StatementCounter statements(projectContext().connection());
         MeasureLookupSet set;
-        set.load("dm_elements", 1);
+        if (!set.load("dm_elements", 1)) {
+            state.SkipWithError("the lookup lists were not read");
+            return;
+        }
         std::vector<std::unique_ptr<BaseMeasure>> records;
         records.reserve(size_t(lines));
         for (int i = 0; i < lines; ++i) {

@@ -127,9 +127,13 @@ void runSync(benchmark::State& state, Run what)
 
         const auto start = std::chrono::steady_clock::now();
         if (what == Run::DrawingToDbPosition) {
-            auto sets = loadDrawingSyncSets(ctx.PositionID);
-            analyseDrawingBlocks(DrawingSyncMode::Position, sets);
-            offerRowsWithoutBlocks(sets);
+            RowsRead<QMap<ElementFamily, DrawingSyncSets>> sets = loadDrawingSyncSets(ctx.PositionID);
+            if (!sets) {
+                state.SkipWithError("the rows were not read");
+                return;
+            }
+            analyseDrawingBlocks(DrawingSyncMode::Position, *sets);
+            offerRowsWithoutBlocks(*sets);
         } else {
             cmdSyncDbToDrawing();
         }

@@ -65,3 +65,44 @@ QString wholeTableHoldersText(PGconn* conn, const QStringList& only)
         parts << QStringLiteral("таблицу %1 держит %2").arg(table, lockHoldersText(held.value(table)));
     return parts.join(QStringLiteral("; "));
 }
+
+QString lockWaitHoldersText(PGconn* conn)
+{
+    const PGTransactionStatusType state = conn ? PQtransactionStatus(conn) : PQTRANS_UNKNOWN;
+    if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS)
+        return QString();
+    const QString whole = wholeTableHoldersText(conn);
+    if (!whole.isEmpty())
+        return whole;
+    // Kinds: 1 a table locked against writers, 2 rows locked or written by an
+    // open transaction (it holds an id of its own).
+    const sql::Result r = sql::exec(
+        conn, QStringLiteral("SELECT DISTINCT CASE WHEN l.mode IN ('ShareLock', 'ShareRowExclusiveLock', 'ExclusiveLock') "
+                             "THEN 1 ELSE 2 END, c.relname, a.usename, a.application_name FROM pg_catalog.pg_locks l "
+                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                             "JOIN pg_catalog.pg_class c ON c.oid = l.relation "
+                             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE l.granted AND l.locktype = 'relation' AND l.pid <> pg_catalog.pg_backend_pid() "
+                             "AND n.nspname = 'public' AND c.relkind IN ('r', 'p') "
+                             "AND (l.mode IN ('ShareLock', 'ShareRowExclusiveLock', 'ExclusiveLock') "
+                             "OR (l.mode IN ('RowShareLock', 'RowExclusiveLock') AND a.backend_xid IS NOT NULL)) "
+                             "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                             "WHERE d.datname = pg_catalog.current_database()) ORDER BY 1, 2, 3, 4"));
+    QStringList tables;
+    QMap<QString, QVector<LockSession>> held;
+    int kind = 0;
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+        // A table locked against writers is what a writer waited for: rows of others are named only without one.
+        if (kind != 0 && r.toInt(i, 0) != kind)
+            break;
+        kind = r.toInt(i, 0);
+        if (!held.contains(r.text(i, 1)))
+            tables << r.text(i, 1);
+        held[r.text(i, 1)].append({r.text(i, 2), r.text(i, 3)});
+    }
+    QStringList parts;
+    for (const QString& table : qAsConst(tables))
+        parts << (kind == 1 ? QStringLiteral("таблицу %1 держит %2") : QStringLiteral("строки таблицы %1 держит %2"))
+                     .arg(table, lockHoldersText(held.value(table)));
+    return parts.join(QStringLiteral("; "));
+}

@@ -34,3 +34,10 @@ QString tableLockHoldersText(PGconn* conn, bool exclusiveOnly);
 // Only the tables named in `tables`, when given.
 QString wholeTableHoldersText(PGconn* conn, const QStringList& tables = QStringList());
 
+// Who keeps what a statement of the connection waited for beyond the bound,
+// asked after the wait ended: the tables of the project locked whole (as
+// wholeTableHoldersText says them), else those locked against writers
+// ("таблицу positions держит …"), else the sessions holding rows of project
+// tables in open transactions ("строки таблицы dm_elements держит …"); empty
+// when nobody does now or the connection cannot ask (a failed transaction).
+QString lockWaitHoldersText(PGconn* conn);

@@ -47,7 +47,7 @@ bool holdsKept(PGconn* conn, QString* error, bool* refused = nullptr)
         return true;
     if (error)
         *error = r.tuplesOk() ? QStringLiteral("база данных проекта не обновлена до удержания чертежей позиций")
-                              : r.error().trimmed();
+                              : serverRefusal(conn, r).words;
     if (refused)
         *refused = !r.tuplesOk();
     return false;
@@ -62,7 +62,14 @@ QString holdRefusalText(PGconn* conn, int positionId, const sql::Result& r)
     QVector<int> held;
     QString who = rowHoldersText(conn, QStringLiteral("positions"), QStringLiteral("position_id"), {positionId}, &held);
     if (held.isEmpty())
-        who = rowHoldersText(conn, QStringLiteral("position_drawing_holds"), QStringLiteral("position_id"), {positionId});
+        who = rowHoldersText(conn, QStringLiteral("position_drawing_holds"), QStringLiteral("position_id"), {positionId},
+                             &held);
+    // Neither row is held: a table is (locked whole, or against writers), named with who keeps it.
+    if (held.isEmpty()) {
+        const QString tables = lockWaitHoldersText(conn);
+        if (!tables.isEmpty())
+            return QStringLiteral("данные заняты дольше допустимого ожидания: %1").arg(tables);
+    }
     return QStringLiteral("позицию в БД занимает %1 дольше допустимого ожидания").arg(who);
 }
 
@@ -245,7 +252,7 @@ bool releasePositionDrawingHold(PGconn* conn, int positionId, QString* error)
     const sql::Result r = sql::execParams(conn, QLatin1String(kReleaseHold), {positionId});
     if (!r.tuplesOk()) {
         if (error)
-            *error = r.error().trimmed();
+            *error = holdRefusalText(conn, positionId, r);
         return false;
     }
     if (r.rows() > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include "core/EnumeratorSettings.h"
 #include "core/PositionDrawingHold.h"
 #include "core/StoredPositionDrawing.h"
@@ -179,8 +181,9 @@ public:
     // Names the project and the current position in the host window's title; file
     // dialogs start in the project file's folder.
     void showInHostWindow() const;
-    // Restarts an enumerator after the largest number in the position's names.
-    void resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
+    // Restarts an enumerator after the largest number in the position's names;
+    // the refusal (the enumerator as it was) when the names cannot be read.
+    RowsRead<ReadDone> resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
                                      EnumeratorSettings& enumerator);
     // The folder of the position drawings: TempDir, or a folder of the user's
     // temporary area while TempDir is empty.

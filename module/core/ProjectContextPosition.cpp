@@ -1,4 +1,5 @@
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
@@ -111,13 +112,13 @@ QString ProjectContext::positionDrawingPath(int positionId) const
     return sharedDrawingPath(positionId);
 }
 
-void ProjectContext::resetEnumeratorFromPosition(const QString& table, const QString& prefix, int positionId,
-                                                 EnumeratorSettings& enumerator)
+RowsRead<ReadDone> ProjectContext::resetEnumeratorFromPosition(const QString& table, const QString& prefix,
+                                                               int positionId, EnumeratorSettings& enumerator)
 {
     const sql::Result r = sql::exec(Connection, QStringLiteral("SELECT element_name FROM %1 WHERE position_id=%2")
                                                     .arg(sql::identifier(Connection, table), QString::number(positionId)));
     if (!r.tuplesOk())
-        return;
+        return RowsRead<ReadDone>::refusedBy(Connection, r);
     // Read in place: a position of 100,000 marks is not copied into strings.
     LargestNumber numbers;
     for (int i = 0; i < r.rows(); ++i)
@@ -125,6 +126,7 @@ void ProjectContext::resetEnumeratorFromPosition(const QString& table, const QSt
     enumerator.prefix = prefix;
     enumerator.counter = numbers.largest() + 1;
     enumerator.trailing = 3;
+    return ReadDone();
 }
 
 namespace {
@@ -297,7 +299,7 @@ bool ProjectContext::setCurrentPosition(int id)
         QStringLiteral("SELECT position_id,file_id FROM positions LEFT JOIN positions_files USING (position_id) "
                        "WHERE position_id=") + QString::number(id));
     if (!found.tuplesOk()) {
-        hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(found.error().trimmed()));
+        hostPrint(QStringLiteral("\nПозиция ID=%1 не сделана текущей: %2\n").arg(id).arg(serverRefusal(Connection, found).words));
         return false;
     }
     if (found.rows() == 0 || found.toInt(0, 0) != id) {
@@ -494,12 +496,24 @@ bool ProjectContext::setCurrentPosition(int id)
         PositionName = names.text(0, 7);
     }
 
-    resetEnumeratorFromPosition(QStringLiteral("dm_elements"), QStringLiteral("ДМ."), id, *Enumerators[DM]);
-    resetEnumeratorFromPosition(QStringLiteral("ts_elements"), QStringLiteral("ТС."), id, *Enumerators[TS]);
-    resetEnumeratorFromPosition(QStringLiteral("tss_elements"), QStringLiteral("ТСС."), id, *Enumerators[TSS]);
-    resetEnumeratorFromPosition(QStringLiteral("rp_elements"), QStringLiteral("RP."), id, *Enumerators[RP]);
-    resetEnumeratorFromPosition(QStringLiteral("ggs_elements"), QStringLiteral("ГГС."), id, *Enumerators[GGS]);
-    resetEnumeratorFromPosition(QStringLiteral("tsg_elements"), QStringLiteral("ТСГ."), id, *Enumerators[TSG]);
+    // The numbers new elements' names continue from; names that cannot be read leave them as they were, said.
+    const struct
+    {
+        const char* table;
+        QString prefix;
+        int kind;
+    } counted[] = {{"dm_elements", QStringLiteral("ДМ."), DM},    {"ts_elements", QStringLiteral("ТС."), TS},
+                   {"tss_elements", QStringLiteral("ТСС."), TSS}, {"rp_elements", QStringLiteral("RP."), RP},
+                   {"ggs_elements", QStringLiteral("ГГС."), GGS}, {"tsg_elements", QStringLiteral("ТСГ."), TSG}};
+    for (const auto& c : counted) {
+        const RowsRead<ReadDone> read =
+            resetEnumeratorFromPosition(QLatin1String(c.table), c.prefix, id, *Enumerators[c.kind]);
+        if (!read) {
+            hostPrint(QStringLiteral("\nНомера для имен новых элементов позиции не прочитаны из базы данных: %1. "
+                                     "Имена новых элементов проверяются при вставке.\n").arg(read.why()));
+            break;
+        }
+    }
 
     if (opened && hasStored && plan == WorkingPlan::StoreWorking)
         storeCurrentPositionDrawing();

@@ -130,11 +130,15 @@ ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused)
     else if (state == QLatin1String("40P01") || state == QLatin1String("40001"))
         out.words = QStringLiteral("взаимная блокировка с изменениями другого пользователя: повторите действие");
     else if (state == QLatin1String("55P03")) {
-        // A wait beyond the bound: a table kept whole is named with who keeps it.
-        const QString holders = wholeTableHoldersText(conn);
+        // A wait beyond the bound: what was waited for is named with who keeps it.
+        const QString holders = lockWaitHoldersText(conn);
         out.words = holders.isEmpty() ? QStringLiteral("запись занята другим пользователем дольше допустимого ожидания")
                                       : QStringLiteral("данные заняты дольше допустимого ожидания: %1").arg(holders);
     }
+    else if (state == QLatin1String("42703") || state == QLatin1String("42P01") || state == QLatin1String("42883"))
+        // A column, table or function this version uses and the database lacks: made by an earlier version.
+        out.words = QStringLiteral("база данных проекта не обновлена до этой версии программы. Загрузите проект "
+                                   "администратором сервера или владельцем проекта: база данных будет обновлена");
     else if (state == QLatin1String("P0001"))
         out.words = QStringLiteral("сервер базы данных отказал: %1").arg(field(refused, PG_DIAG_MESSAGE_PRIMARY));
     else

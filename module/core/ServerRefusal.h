@@ -1,23 +1,10 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "core/Sql.h"
 
 #include <QString>
 #include <libpq-fe.h>
-
-// Why the server refused a statement, in the system's words: made from the
-// refusal's SQLSTATE and the fields the server gives apart from its message
-// (the table, the column, the constraint), never from its raw text, its
-// CONTEXT lines or the statement. Only a refusal not known here carries the
-// server's one-line message, after the words.
-struct ServerRefusal
-{
-    QString words;
-    // The server itself failed (no room, no memory, read-only, stopped or
-    // restarted, the connection lost, a fault of its own): nothing more can
-    // be written now, so a piece of work of many rows stops at once.
-    bool serverFailed = false;
-};
 
 // The refusal of `refused`, run on `conn`. A reference to a row that is gone
 // is named by what the row was (an element, a device, a cycle…): the

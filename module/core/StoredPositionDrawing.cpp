@@ -1,5 +1,7 @@
 #include "core/StoredPositionDrawing.h"
 
+#include "core/ServerRefusal.h"
+
 #include "core/HostOutput.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeDrawingDigest.h"
@@ -51,7 +53,7 @@ bool readStoredPositionDrawing(PGconn* conn, int positionId, QByteArray* bytes, 
         });
     if (!end.tuplesOk() || !whole || got != read.size()) {
         if (error)
-            *error = !end.tuplesOk() ? end.error().trimmed() : QStringLiteral("сервер прислал чертеж не целиком");
+            *error = !end.tuplesOk() ? serverRefusal(conn, end).words : QStringLiteral("сервер прислал чертеж не целиком");
         return false;
     }
     *found = stored;

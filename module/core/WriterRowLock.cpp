@@ -1,6 +1,7 @@
 #include "core/WriterRowLock.h"
 
 #include "core/LockHolders.h"
+#include "core/RowsRead.h"
 #include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
@@ -21,19 +22,6 @@ QVector<LockSession> sessionsOf(const sql::Result& who, QVector<int>* heldIds)
         sessions.append({who.text(i, 1), who.text(i, 2)});
     }
     return sessions;
-}
-
-// A query that may fail without ending the open transaction.
-sql::Result askWithin(PGconn* conn, const QString& query, const QVector<QVariant>& params)
-{
-    if (PQtransactionStatus(conn) != PQTRANS_INTRANS)
-        return sql::execParams(conn, query, params);
-    sql::exec(conn, QStringLiteral("SAVEPOINT velka_lock_holders"));
-    sql::Result r = sql::execParams(conn, query, params);
-    sql::exec(conn, r.tuplesOk() ? QStringLiteral("RELEASE SAVEPOINT velka_lock_holders")
-                                 : QStringLiteral("ROLLBACK TO SAVEPOINT velka_lock_holders; "
-                                                  "RELEASE SAVEPOINT velka_lock_holders"));
-    return r;
 }
 
 // Runs a locking statement waiting at most waitMs, in a savepoint so that a
@@ -111,7 +99,7 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
     // log, which reads as corruption.
     const QString id = ids ? sql::identifier(conn, idColumn) : QStringLiteral("0");
     sql::Result one =
-        askWithin(conn,
+        sql::execKeepingTransaction(conn,
                   QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2) r "
                                  "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax "
                                  "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
@@ -119,7 +107,7 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
                   idList);
     if (one.tuplesOk() && one.rows() > 0)
         return one;
-    return askWithin(conn,
+    return sql::execKeepingTransaction(conn,
                      QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2 "
                                     "AND pg_catalog.mxid_age(xmax) > 0 AND pg_catalog.mxid_age(xmax) <= "
                                     "(SELECT pg_catalog.mxid_age(d.datminmxid) FROM pg_catalog.pg_database d "
@@ -169,7 +157,7 @@ WriterRowLock lockTableForWriting(PGconn* conn, const QString& table, int waitMs
     }
     // The sessions holding the table in a mode that keeps writers out.
     const QVector<LockSession> names = sessionsOf(
-        askWithin(conn,
+        sql::execKeepingTransaction(conn,
                   QStringLiteral("SELECT 0, a.usename, a.application_name FROM pg_catalog.pg_locks l "
                                  "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
                                  "WHERE l.locktype = 'relation' AND l.relation = $1::pg_catalog.regclass AND l.granted "

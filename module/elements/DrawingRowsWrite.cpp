@@ -1,5 +1,7 @@
 #include "elements/DrawingRowsWrite.h"
 
+#include "core/RowsRead.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRowLocks.h"
@@ -45,8 +47,10 @@ QString differences(const ElementRecord& drawn, const StoredElementRow& row)
 
 bool lost(PGconn* conn) { return !conn || PQstatus(conn) != CONNECTION_OK; }
 
-// Writes one table inside the caller's transaction; false when a statement failed.
-bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnElementsOutcome& out)
+// Writes one table inside the caller's transaction; false when a statement
+// failed (its result into `failed`, said once the transaction is undone).
+bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnElementsOutcome& out,
+                sql::Result& failed)
 {
     if (t.elements.isEmpty())
         return true;
@@ -70,12 +74,12 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
     // The rows are locked in element_id order, whatever order the drawing
     // keeps its blocks in and the server meets the rows in: two syncs of
     // overlapping rows then wait for each other instead of deadlocking.
-    const sql::Result locked = lockElementRowsInIdOrder(conn, t.table, ids);
+    sql::Result locked = lockElementRowsInIdOrder(conn, t.table, ids);
     if (!locked.tuplesOk()) {
-        out.error = locked.refusal();
+        failed = std::move(locked);
         return false;
     }
-    const sql::Result updated = sql::execParams(
+    sql::Result updated = sql::execParams(
         conn,
         QStringLiteral(
             "UPDATE %1 e SET (type_id, element_name, x, y, block_rotation, marker_rotation, scale) = "
@@ -94,7 +98,7 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
         {idArray, sql::textArray(types), sql::textArray(names), realArray(xs), realArray(ys),
          realArray(rotations), realArray(markers), realArray(scales), sql::integerArray(versions), drawingVersion});
     if (!updated.tuplesOk()) {
-        out.error = updated.refusal();
+        failed = std::move(updated);
         return false;
     }
     // The version a row keeps is bumped only when its values change.
@@ -127,12 +131,12 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
     const auto writeProps = [&] {
         if (propIds.isEmpty())
             return true;
-        const sql::Result propsWritten =
+        sql::Result propsWritten =
             sql::execParams(conn, propsUpdate, {sql::integerArray(propIds), sql::textArray(propTexts)});
         propIds.clear();
         propTexts.clear();
         if (!propsWritten.tuplesOk()) {
-            out.error = propsWritten.refusal();
+            failed = std::move(propsWritten);
             return false;
         }
         for (int i = 0; i < propsWritten.rows(); ++i)
@@ -155,11 +159,12 @@ bool writeTable(PGconn* conn, const DrawnTable& t, qint64 drawingVersion, DrawnE
         return true;
     // Why each of the others was left: read in the same transaction, so
     // the values are those the write met.
-    const QHash<int, StoredElementRow> stored = readStoredElementRows(conn, t.table, refusedIds);
-    if (lost(conn)) {
-        out.error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    RowsRead<QHash<int, StoredElementRow>> read = readStoredElementRows(conn, t.table, refusedIds);
+    if (!read) {
+        out.error = read.why();
         return false;
     }
+    const QHash<int, StoredElementRow>& stored = *read;
     QHash<int, const DrawnElement*> byId;
     for (const DrawnElement& e : t.elements)
         byId.insert(e.elementId, &e);
@@ -201,13 +206,14 @@ DrawnElementsOutcome writeDrawnTables(PGconn* conn, const QVector<DrawnTable>& t
     }
     const sql::Result begin = sql::exec(conn, QStringLiteral("BEGIN"));
     if (!begin.commandOk()) {
-        out.error = begin.refusal();
         out.connectionLost = lost(conn);
+        out.error = out.connectionLost ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : writeRefusalText(conn, begin);
         return out;
     }
     bool ok = true;
+    sql::Result failed;
     for (const DrawnTable& t : tables) {
-        if (!writeTable(conn, t, drawingVersion, out)) {
+        if (!writeTable(conn, t, drawingVersion, out, failed)) {
             ok = false;
             break;
         }
@@ -216,10 +222,12 @@ DrawnElementsOutcome writeDrawnTables(PGconn* conn, const QVector<DrawnTable>& t
         const sql::Result commit = sql::exec(conn, QStringLiteral("COMMIT"));
         ok = commit.commandOk();
         if (!ok)
-            out.error = commit.refusal().isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
-                                                   : commit.refusal();
+            out.error = lost(conn) ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : writeRefusalText(conn, commit);
     } else {
         sql::exec(conn, QStringLiteral("ROLLBACK"));
+        // Said after the rollback, when the connection can ask who holds what the write waited for.
+        if (failed.get())
+            out.error = lost(conn) ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : writeRefusalText(conn, failed);
     }
     if (!ok) {
         out.connectionLost = lost(conn);

@@ -66,8 +66,16 @@ Scope askScope()
         hostPrint(QStringLiteral("Не выбрана текущая позиция"));
         return Scope::Stop;
     }
-    for (int i = 0; i < 6; ++i)
-        positionElementIds()[size_t(i)] = elementIdsOfPosition(QString::fromLatin1(kPositionTables[i]));
+    for (int i = 0; i < 6; ++i) {
+        RowsRead<QSet<int>> ids = elementIdsOfPosition(QString::fromLatin1(kPositionTables[i]));
+        // Elements that cannot be told from others' are not turned: the command ends.
+        if (!ids) {
+            hostPrint(QStringLiteral("\nЭлементы позиции не прочитаны из базы данных: %1.\nНи один блок не повернут.\n")
+                          .arg(ids.why()));
+            return Scope::Stop;
+        }
+        positionElementIds()[size_t(i)] = std::move(*ids);
+    }
     return Scope::Position;
 }
 
@@ -207,7 +215,7 @@ std::array<QSet<int>, 6>& positionElementIds()
     return sets;
 }
 
-QSet<int> elementIdsOfPosition(const QString& table)
+RowsRead<QSet<int>> elementIdsOfPosition(const QString& table)
 {
     QSet<int> ids;
     const sql::Result r = sql::exec(projectContext().connection(),
@@ -215,7 +223,7 @@ QSet<int> elementIdsOfPosition(const QString& table)
                                         .arg(sql::identifier(projectContext().connection(), table),
                                              QString::number(projectContext().currentPositionId())));
     if (!r.tuplesOk())
-        return ids;
+        return RowsRead<QSet<int>>::refusedBy(projectContext().connection(), r);
     for (int i = 0; i < r.rows(); ++i)
         ids.insert(r.toInt(i, 0, 0));
     return ids;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include "nrxdbgate/NcDbObjectId.h"
 #include "mcgel/NcGePoint.h"
 
@@ -26,7 +28,8 @@ void alignRecord(ElementRecord& record, double a, AlignMode mode, double scale =
 // The element ids of the current position, per element table, kept from the
 // last run in position mode: dm, ts, rp, tss, ggs, tsg.
 std::array<QSet<int>, 6>& positionElementIds();
-QSet<int> elementIdsOfPosition(const QString& table);
+// The ids of the current position's rows of the table; the refusal when they cannot be read.
+RowsRead<QSet<int>> elementIdsOfPosition(const QString& table);
 bool isElementOfCurrentPosition(const ElementRecord& record);
 
 // The boundary of a paper-space viewport in world coordinates. 0 on success,

@@ -1,6 +1,7 @@
 #include "elements/ElementFieldsWrite.h"
 
 #include "core/NameLimits.h"
+#include "core/ServerRefusal.h"
 #include "elements/StoredElementRows.h"
 
 #include <QStringList>
@@ -50,14 +51,22 @@ ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int el
         out.message = QStringLiteral("Такое имя уже есть в базе данных");
     } else if (out.row.tuplesOk()) {
         out.outcome = ElementFieldsWrite::ChangedMeanwhile;
-        const QHash<int, StoredElementRow> stored = readStoredElementRows(conn, table, {elementId});
-        const auto now = stored.constFind(elementId);
+        const RowsRead<QHash<int, StoredElementRow>> stored = readStoredElementRows(conn, table, {elementId});
+        if (!stored) {
+            // Changed meanwhile, and what it holds now cannot be read: the refusal is said, not "deleted".
+            out.message = QStringLiteral("Элемент %1 изменен другим пользователем; его значения сейчас не прочитаны "
+                                         "из базы данных: %2").arg(name, stored.why());
+            return out;
+        }
+        const auto now = stored->constFind(elementId);
         // Named as the database names it now: the user's field may hold a new name.
-        out.message = changedByAnotherUserText(now == stored.cend() ? name : now->name,
-                                               now == stored.cend() ? nullptr : &*now);
+        out.message = changedByAnotherUserText(now == stored->cend() ? name : now->name,
+                                               now == stored->cend() ? nullptr : &*now);
     } else {
         out.outcome = ElementFieldsWrite::Failed;
-        out.message = QStringLiteral("Не удалось сохранить элемент %1:\n%2").arg(name, conn ? out.row.refusal() : QString());
+        // Said once the caller's transaction, if any, can still ask who holds what was waited for.
+        out.refusedWords = conn ? writeRefusalText(conn, out.row) : QString();
+        out.message = QStringLiteral("Не удалось сохранить элемент %1:\n%2").arg(name, out.refusedWords);
     }
     return out;
 }

@@ -56,9 +56,13 @@ struct ElementFieldsWrite
     bool written() const { return outcome == Written; }
     // Refused before any statement was sent (a name over the limit): `message` says why.
     bool refusedUnsent = false;
+    // Why a Failed write was refused, in the system's words (serverRefusal,
+    // naming who holds what the write waited for).
+    QString refusedWords;
     // Why a Failed write was refused, for a caller that words the refusal
-    // itself: the module's reason when nothing was sent, else the server's.
-    QString refusal() const { return refusedUnsent ? message : row.refusal(); }
+    // itself: the module's reason when nothing was sent, else the server's
+    // refusal in the system's words.
+    QString refusal() const { return refusedUnsent ? message : refusedWords; }
 };
 
 // Writes the fields into the element's row of `table` while its row_version is

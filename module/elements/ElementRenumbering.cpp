@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKinds.h"
@@ -135,8 +136,8 @@ bool ElementRenumbering::readDatabaseList(QVector<RenumberDbItem>& items, const 
     hostPrint(QStringLiteral("\nПозиция «%1»").arg(ctx.PositionName));
     const sql::Result r = sql::exec(conn, query);
     if (!r.tuplesOk()) {
-        hostPrint(QStringLiteral("\nОшибка чтения из базы данных:\n%1")
-                      .arg(conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : r.error()));
+        hostPrint(QStringLiteral("\nЭлементы не прочитаны из базы данных: %1.\nПеренумерация не выполнена: ни база "
+                                 "данных, ни чертеж не изменены.").arg(serverRefusal(conn, r).words));
         return false;
     }
     if (r.rows() == 0) {
@@ -257,7 +258,7 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
     QString error;
     bool written = tx.isOpen();
     if (!written)
-        error = conn ? QString::fromUtf8(PQerrorMessage(conn)) : QString();
+        error = serverRefusal(conn, sql::Result()).words;
     // Names move one place along, one row at a time: one name per position
     // holds for the whole, at commit.
     if (written)
@@ -272,7 +273,8 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
         error = QString::fromUtf8(PQerrorMessage(conn));
     }
     if (!written) {
-        hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1").arg(error));
+        hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1\nПеренумерация не выполнена: ни база данных, ни "
+                                 "чертеж не изменены.").arg(error));
         return false;
     }
     for (size_t i = 0; i < renamed.size(); ++i)

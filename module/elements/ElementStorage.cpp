@@ -26,11 +26,14 @@ QString noIdMessage(const ElementRecord& r)
 // Why an update found no row as the record read it.
 QString staleRowMessage(PGconn* conn, const ElementRecord& rec, int id)
 {
-    const QHash<int, StoredElementRow> rows = readStoredElementRows(conn, elementsql::elementTable(rec.kind), {id});
-    const auto it = rows.constFind(id);
-    if (it == rows.cend() && rec.rowVersion < 0)
+    const RowsRead<QHash<int, StoredElementRow>> rows = readStoredElementRows(conn, elementsql::elementTable(rec.kind), {id});
+    if (!rows)
+        return QStringLiteral("Элемент %1 не записан: его строка не прочитана из базы данных: %2")
+            .arg(rec.attributes.value(QStringLiteral("name")), rows.why());
+    const auto it = rows->constFind(id);
+    if (it == rows->cend() && rec.rowVersion < 0)
         return QStringLiteral("Элемент %1 не найден в базе данных").arg(id);
-    return changedByAnotherUserText(rec.attributes.value(QStringLiteral("name")), it == rows.cend() ? nullptr : &*it);
+    return changedByAnotherUserText(rec.attributes.value(QStringLiteral("name")), it == rows->cend() ? nullptr : &*it);
 }
 
 struct InsertValues
@@ -106,12 +109,13 @@ int insertRows(ElementRecord& rec, const InsertValues& v, QString* error)
 
     SqlTransaction tx(conn);
     if (!tx.isOpen()) {
-        setError(error, conn ? QString::fromUtf8(PQerrorMessage(conn)) : QStringLiteral("нет соединения с базой данных"));
+        setError(error, conn ? serverRefusal(conn, sql::Result()).words : QStringLiteral("нет соединения с базой данных"));
         return -1;
     }
     const sql::Result row = sql::exec(conn, insert);
     int id = -1;
     if (!row.tuplesOk() || row.rows() < 1 || !parseElementIdText(row.text(0, 0), &id)) {
+        tx.rollback();
         setError(error, serverRefusal(conn, row).words);
         return -1;
     }
@@ -153,7 +157,7 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
     PGconn* conn = projectContext().connection();
     SqlTransaction tx(conn);
     if (!tx.isOpen()) {
-        setError(error, conn ? QString::fromUtf8(PQerrorMessage(conn)) : QStringLiteral("нет соединения с базой данных"));
+        setError(error, conn ? serverRefusal(conn, sql::Result()).words : QStringLiteral("нет соединения с базой данных"));
         return false;
     }
     // Only while the row is as the record read it: a row another user changed
@@ -163,6 +167,8 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
         update += QStringLiteral(" AND row_version = ") + QString::number(rec.rowVersion);
     const sql::Result row = sql::exec(conn, update + QStringLiteral(" RETURNING row_version"));
     if (!row.tuplesOk()) {
+        // Said once undone, when who holds what the update waited for can be asked.
+        tx.rollback();
         setError(error, serverRefusal(conn, row).words);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "elements/ErasedRowsDeletion.h"
 
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/ElementRowLocks.h"
 #include "elements/SqlTransaction.h"
@@ -29,10 +30,11 @@ QString dataColumns(PGconn* conn, const QString& table)
         .arg(sql::identifier(conn, table));
 }
 
-QVector<AskedElement> readElements(PGconn* conn, const QString& table, const QVector<int>& ids, bool* ok)
+QVector<AskedElement> readElements(PGconn* conn, const QString& table, const QVector<int>& ids, bool* ok,
+                                   sql::Result* failed = nullptr)
 {
     QVector<AskedElement> elements;
-    const sql::Result r = sql::execParams(
+    sql::Result r = sql::execParams(
         conn,
         QStringLiteral("SELECT e.element_id, e.element_name, e.position_id, %2, %3 FROM %1 e "
                        "WHERE e.element_id = ANY($1::integer[]) ORDER BY e.element_id")
@@ -51,6 +53,8 @@ QVector<AskedElement> readElements(PGconn* conn, const QString& table, const QVe
         e.inspectionsDigest = r.text(i, 6);
         elements << e;
     }
+    if (!*ok && failed)
+        *failed = std::move(r);
     return elements;
 }
 
@@ -58,13 +62,18 @@ bool lost(PGconn* conn) { return !conn || PQstatus(conn) != CONNECTION_OK; }
 
 } // namespace
 
-QVector<AskedElement> readAskedElements(PGconn* conn, const QString& table, const QVector<int>& ids, int positionId)
+RowsRead<QVector<AskedElement>> readAskedElements(PGconn* conn, const QString& table, const QVector<int>& ids,
+                                                  int positionId)
 {
-    bool ok = false;
     QVector<AskedElement> elements;
     if (ids.isEmpty())
         return elements;
-    for (const AskedElement& e : readElements(conn, table, ids, &ok))
+    bool ok = false;
+    sql::Result failed;
+    const QVector<AskedElement> read = readElements(conn, table, ids, &ok, &failed);
+    if (!ok)
+        return RowsRead<QVector<AskedElement>>::refusedBy(conn, failed);
+    for (const AskedElement& e : read)
         if (e.positionId == positionId)
             elements << e;
     return elements;
@@ -120,8 +129,11 @@ ErasedRowsOutcome deleteAskedElements(PGconn* conn, const QString& table, const 
     // id order, the order every other writer of element rows takes them in, so
     // two such writers wait for each other instead of deadlocking.
     const sql::Result locked = lockElementRowsInIdOrder(conn, table, ids);
-    if (!locked.tuplesOk())
-        return failed(locked.refusal());
+    // A refusal is said once the transaction is undone: who holds the rows can then be asked.
+    if (!locked.tuplesOk()) {
+        transaction.rollback();
+        return failed(writeRefusalText(conn, locked));
+    }
     bool ok = false;
     QHash<int, AskedElement> now;
     for (const AskedElement& e : readElements(conn, table, ids, &ok))
@@ -146,8 +158,10 @@ ErasedRowsOutcome deleteAskedElements(PGconn* conn, const QString& table, const 
             QStringLiteral("DELETE FROM %1 WHERE element_id = ANY($1::integer[]) RETURNING element_id, element_name")
                 .arg(sql::identifier(conn, table)),
             {sql::integerArray(unchanged)});
-        if (!deleted.tuplesOk())
-            return failed(deleted.refusal());
+        if (!deleted.tuplesOk()) {
+            transaction.rollback();
+            return failed(writeRefusalText(conn, deleted));
+        }
         for (int i = 0; i < deleted.rows(); ++i) {
             out.deletedIds << deleted.toInt(i, 0);
             out.deletedNames << deleted.text(i, 1);

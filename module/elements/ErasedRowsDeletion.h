@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -25,8 +27,10 @@ struct AskedElement
     QString inspectionsDigest;
 };
 
-// The elements of those ids of one element table that are still in the position, by id.
-QVector<AskedElement> readAskedElements(PGconn* conn, const QString& table, const QVector<int>& ids, int positionId);
+// The elements of those ids of one element table that are still in the position, by id;
+// the server's refusal when they cannot be read.
+RowsRead<QVector<AskedElement>> readAskedElements(PGconn* conn, const QString& table, const QVector<int>& ids,
+                                                  int positionId);
 
 struct ErasedRowsOutcome
 {

@@ -35,9 +35,10 @@ QString freeTypedName(const QString& name, const QSet<QString>& held)
 
 namespace {
 
+// Why the transaction could not begin or end, in words: a lost connection as serverRefusal says it.
 QString connectionMessage(PGconn* conn)
 {
-    return conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("нет соединения с базой данных");
+    return conn ? serverRefusal(conn, sql::Result()).words : QStringLiteral("нет соединения с базой данных");
 }
 
 } // namespace

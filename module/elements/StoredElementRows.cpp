@@ -9,18 +9,19 @@ QString number(double value) { return QString::number(value, 'g', 12); }
 
 } // namespace
 
-QHash<int, StoredElementRow> readStoredElementRows(PGconn* conn, const QString& table, const QVector<int>& ids)
+RowsRead<QHash<int, StoredElementRow>> readStoredElementRows(PGconn* conn, const QString& table, const QVector<int>& ids)
 {
     QHash<int, StoredElementRow> rows;
-    if (!conn || ids.isEmpty())
+    if (ids.isEmpty())
         return rows;
-    const sql::Result r = sql::execParams(
+    // Inside a write's transaction, in a savepoint of its own: a refusal can still name who holds the rows.
+    const sql::Result r = sql::execKeepingTransaction(
         conn,
         QStringLiteral("SELECT element_id, element_name, type_id, state_id, position_id, x, y, z, h, row_version "
                        "FROM %1 WHERE element_id = ANY($1::integer[])").arg(sql::identifier(conn, table)),
         {sql::integerArray(ids)});
     if (!r.tuplesOk())
-        return rows;
+        return RowsRead<QHash<int, StoredElementRow>>::refusedBy(conn, r);
     for (int i = 0; i < r.rows(); ++i) {
         StoredElementRow row;
         row.id = r.toInt(i, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,9 @@ struct StoredElementRow
     QString changedAt;
 };
 
-// The rows of those ids of one element table that still exist.
-QHash<int, StoredElementRow> readStoredElementRows(PGconn* conn, const QString& table, const QVector<int>& ids);
+// The rows of those ids of one element table that still exist; the server's
+// refusal when they cannot be read (never taken for rows deleted).
+RowsRead<QHash<int, StoredElementRow>> readStoredElementRows(PGconn* conn, const QString& table, const QVector<int>& ids);
 
 // "(изменил user 13.12.2026 18:05)", or "" when the audit does not say.
 QString changedByText(const StoredElementRow& row);

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
+#include "core/RowsRead.h"
 #include "core/Sql.h"
 #include "elements/AttributeNumber.h"
 #include "elements/ElementBlockIndex.h"
@@ -189,12 +190,13 @@ void noteBlockForLaterFamilies(DrawingRun& run, const ElementSyncKind& kind, con
         run.blocks.add(record.blockName, record.attributes.value(QStringLiteral("element_id")), made);
 }
 
-qint64 syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings& findings, DrawingRun& run)
+// The highest row version drawn (-1 when none); the refusal when the rows could not be read.
+RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, SyncFindings& findings, DrawingRun& run)
 {
     ProjectContext& ctx = projectContext();
     const sql::Result r = sql::exec(ctx.connection(), query);
     if (!r.tuplesOk())
-        return -1;
+        return RowsRead<qint64>::refusedBy(ctx.connection(), r);
     qint64 newest = -1;
     const QString elementIdTag = QStringLiteral("element_id");
     const ElementBlockIndex& blocks = run.blocks;
@@ -302,7 +304,7 @@ bool drawingOfCurrentProject()
 // and two marks of one name once another element takes the name: they are erased and named.
 // A block the drawing cannot show it got from this database (a drawing of another project, a
 // block copied in) is only marked and named.
-void removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findings, DrawingRun& run)
+RowsRead<ReadDone> removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findings, DrawingRun& run)
 {
     const auto blocks = run.blocks.blocksOf(kind.blockDefs);
     QVector<int> ids;
@@ -313,7 +315,7 @@ void removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findin
             ids << id;
     }
     if (ids.isEmpty())
-        return;
+        return ReadDone();
     PGconn* conn = projectContext().connection();
     const sql::Result r = sql::execParams(
         conn,
@@ -321,7 +323,7 @@ void removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findin
             .arg(sql::identifier(conn, kind.elementTable)),
         {sql::integerArray(ids)});
     if (!r.tuplesOk())
-        return;   // what cannot be read is not taken for deleted
+        return RowsRead<ReadDone>::refusedBy(conn, r);   // what cannot be read is not taken for deleted
     QSet<int> existing;
     for (int i = 0; i < r.rows(); ++i)
         existing.insert(r.toInt(i, 0));
@@ -353,25 +355,26 @@ void removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findin
                                        "удален из чертежа").arg(name, block.first));
         markErrorCircle(point, 10);
     }
+    return ReadDone();
+}
+
+// What a run whose read failed says: why, and what it did to the drawing before (never counts
+// of a run that looks finished).
+QString syncStoppedText(const QString& why, const DrawingRun& run, const ElementSyncKind& stoppedAt)
+{
+    const QString reason = QStringLiteral("\nЭлементы не прочитаны из базы данных: %1.\n").arg(why);
+    if (run.inserted + run.updated + run.replaced + run.erased == 0)
+        return reason + QStringLiteral("Чертеж не обновлен из БД: блоки элементов не изменены.\n");
+    return reason + QStringLiteral("Чертеж обновлен из БД не полностью: до остановки блоков вставлено %1, обновлено %2, "
+                                   "заменено %3, удалено %4; не обработаны: %5 и следующие.\n")
+                        .arg(run.inserted)
+                        .arg(run.updated)
+                        .arg(run.replaced)
+                        .arg(run.erased)
+                        .arg(stoppedAt.elementTable);
 }
 
 } // namespace
-
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query)
-{
-    SyncFindings findings;
-    const qint64 newest = syncElementsToDrawing(kind, query, findings);
-    findings.summarise();
-    return newest;
-}
-
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings)
-{
-    DrawingRun run(kind.blockDefs);
-    const qint64 newest = syncRows(kind, query, findings, run);
-    run.held.save();
-    return newest;
-}
 
 void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
 {
@@ -394,11 +397,20 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
         if (!(flags & familyFlag(kind.family)))
             continue;
         hostPrint(kind.header);
-        removeBlocksOfDeletedRows(kind, findings, run);
         const QString query = kind.tsgColumns
                                   ? buildTsgSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable)
                                   : buildElementSyncQuery(scopeId, scopeLevel, kind.elementTable, kind.propsTable);
-        newest = std::max(newest, syncRows(kind, query, findings, run));
+        const RowsRead<ReadDone> checked = removeBlocksOfDeletedRows(kind, findings, run);
+        const RowsRead<qint64> drawn = checked ? syncRows(kind, query, findings, run) : checked.refusal();
+        if (!drawn) {
+            // The families after it are not read either: the run says what it did and stops.
+            findings.summarise();
+            findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));
+            run.held.save();
+            hostPrint(syncStoppedText(drawn.why(), run, kind));
+            return;
+        }
+        newest = std::max(newest, *drawn);
         findings.summarise();
     }
     findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));

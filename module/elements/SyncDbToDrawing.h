@@ -9,8 +9,6 @@
 // of the open drawing. Scope levels: 0 project, 1 object, 2 subobject,
 // 3 position.
 
-class SyncFindings;
-
 // How one element family is synchronised.
 struct ElementSyncKind
 {
@@ -37,12 +35,6 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags);
 // The family's element query of a scope; "" for a level outside 0 to 3.
 QString buildElementSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable);
 QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable);
-
-// Runs the query and brings each row's block in line with it; the highest row
-// version drawn, -1 when none.
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query);
-// The same, its findings reported to findings (the first few printed, the rest counted).
-qint64 syncElementsToDrawing(const ElementSyncKind& kind, const QString& query, SyncFindings& findings);
 
 // True when a drawing is open; otherwise says so on the command line.
 bool drawingIsOpenForSync();

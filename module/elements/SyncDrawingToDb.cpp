@@ -134,14 +134,18 @@ struct RowsWithoutBlocks
     QStringList neverHeld;
 };
 
-RowsWithoutBlocks readRowsWithoutBlocks(PGconn* conn, const QString& table, const QVector<int>& ids,
-                                        const HeldElements& held, int positionId)
+// The refusal when they cannot be read: nothing is then asked or deleted.
+RowsRead<RowsWithoutBlocks> readRowsWithoutBlocks(PGconn* conn, const QString& table, const QVector<int>& ids,
+                                                  const HeldElements& held, int positionId)
 {
     RowsWithoutBlocks rows;
     QVector<int> erased, never;
     for (int id : ids)
         (held.has(table, id) ? erased : never) << id;
-    rows.erased = readAskedElements(conn, table, erased, positionId);
+    RowsRead<QVector<AskedElement>> asked = readAskedElements(conn, table, erased, positionId);
+    if (!asked)
+        return asked.refusal();
+    rows.erased = std::move(*asked);
     if (never.isEmpty())
         return rows;
     const sql::Result r = sql::execParams(
@@ -149,6 +153,8 @@ RowsWithoutBlocks readRowsWithoutBlocks(PGconn* conn, const QString& table, cons
         QStringLiteral("SELECT element_name FROM %1 WHERE element_id = ANY($1::integer[]) AND position_id = $2 "
                        "ORDER BY element_id").arg(sql::identifier(conn, table)),
         {sql::integerArray(never), positionId});
+    if (!r.tuplesOk())
+        return RowsRead<RowsWithoutBlocks>::refusedBy(conn, r);
     for (int i = 0; i < r.rows(); ++i)
         rows.neverHeld << r.text(i, 0);
     return rows;
@@ -338,36 +344,49 @@ const QVector<ElementFamily>& drawingSyncDeletionOrder()
     return order;
 }
 
-bool loadElementIdSet(std::set<int>& ids, const QString& query)
+RowsRead<std::set<int>> loadElementIdSet(PGconn* conn, const QString& query, const QVector<QVariant>& params)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), query);
+    const sql::Result r = sql::execParams(conn, query, params);
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<std::set<int>>::refusedBy(conn, r);
+    std::set<int> ids;
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0, 0);
         // Rows come mostly in the order of their ids: each then goes in at the end at once.
         const std::size_t before = ids.size();
         ids.insert(ids.end(), id);
-        if (ids.size() == before) {
+        if (ids.size() == before)
             hostPrint(QStringLiteral("В базе данных обнаружено несколько элементов с одинаковым ID (%1)\n").arg(id));
-            return false;
-        }
     }
-    return true;
+    return ids;
 }
 
-QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId, DrawingSyncMode mode)
+RowsRead<QMap<ElementFamily, DrawingSyncSets>> loadDrawingSyncSets(int positionId, DrawingSyncMode mode)
 {
+    PGconn* conn = projectContext().connection();
     QMap<ElementFamily, DrawingSyncSets> sets;
     for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
         DrawingSyncSets& s = sets[f.family];
-        const QString select = QStringLiteral("SELECT element_id FROM ") + f.table;
+        const QString select = QStringLiteral("SELECT element_id FROM %1").arg(sql::identifier(conn, f.table));
         // Storing the drawing asks only whether a block's row exists.
-        if (mode != DrawingSyncMode::Dwg)
-            loadElementIdSet(s.positionIds, select + QStringLiteral(" WHERE position_id=") + QString::number(positionId));
-        loadElementIdSet(s.databaseIds, select);
+        if (mode != DrawingSyncMode::Dwg) {
+            RowsRead<std::set<int>> own = loadElementIdSet(conn, select + QStringLiteral(" WHERE position_id = $1"), {positionId});
+            if (!own)
+                return own.refusal();
+            s.positionIds = std::move(*own);
+        }
+        RowsRead<std::set<int>> all = loadElementIdSet(conn, select);
+        if (!all)
+            return all.refusal();
+        s.databaseIds = std::move(*all);
     }
     return sets;
+}
+
+QString syncReadRefusedText(const QString& why)
+{
+    return QStringLiteral("\nЭлементы не прочитаны из базы данных: %1.\nСинхронизация не выполнена: ни база данных, "
+                          "ни чертеж не изменены.\n").arg(why);
 }
 
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets)
@@ -453,8 +472,14 @@ void offerRowsWithoutBlocks(const QMap<ElementFamily, DrawingSyncSets>& sets)
                 missing.push_back(id);
         if (missing.empty())
             continue;
-        const RowsWithoutBlocks rows =
+        const RowsRead<RowsWithoutBlocks> read =
             readRowsWithoutBlocks(conn, family->table, missing, held, projectContext().PositionID);
+        if (!read) {
+            hostPrint(QStringLiteral("Элементы позиции без блоков в чертеже не прочитаны из базы данных: %1. Ничего "
+                                     "не удалено из базы данных.\n").arg(read.why()));
+            continue;
+        }
+        const RowsWithoutBlocks& rows = *read;
         if (!rows.neverHeld.isEmpty())
             hostPrint(QStringLiteral("Элементы позиции, которых не было в этом чертеже, не удаляются: %1. Чтобы "
                                      "нарисовать их в чертеже, выполните VELKA_SYNC_DB_DWG (БД → чертеж).\n")
@@ -554,8 +579,15 @@ void syncDrawingToDatabase()
     // The drawing itself: the store says why it refuses a read-only drawing.
     if (mode != DrawingSyncMode::Dwg && !ctx.drawingMayWriteDatabase())
         return;
+    // The rows are read before the drawing is touched: a read that failed
+    // leaves the error layer, the rows and the stored drawing as they were.
+    RowsRead<QMap<ElementFamily, DrawingSyncSets>> read = loadDrawingSyncSets(ctx.PositionID, mode);
+    if (!read) {
+        hostPrint(syncReadRefusedText(read.why()));
+        return;
+    }
+    QMap<ElementFamily, DrawingSyncSets>& sets = *read;
     clearErrorSyncLayer();
-    QMap<ElementFamily, DrawingSyncSets> sets = loadDrawingSyncSets(ctx.PositionID, mode);
     if (!analyseDrawingBlocks(mode, sets))
         return;
     if (mode == DrawingSyncMode::Position)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "elements/DrawingRowsWrite.h"
 #include "elements/ElementKinds.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QMap>
 #include <QString>
+#include <QVariant>
 #include <QVector>
+#include <libpq-fe.h>
 #include <set>
 
 // Drawing to database: the element blocks of the open position drawing write
@@ -48,14 +51,20 @@ struct DrawingSyncSets
     QVector<DrawnElement> drawn;
 };
 
-// Adds the ids of the query's first column to the set. False when the query
-// fails or repeats an id (reported; the ids read before it stay in the set).
-bool loadElementIdSet(std::set<int>& ids, const QString& query);
+// The ids of the query's first column; an id the rows repeat is reported
+// and kept once. The server's refusal when the query fails.
+RowsRead<std::set<int>> loadElementIdSet(PGconn* conn, const QString& query, const QVector<QVariant>& params = {});
 
-// Fills the sets of every family for the current position: the position's
-// own ids only where the mode uses them (not to store the drawing).
-QMap<ElementFamily, DrawingSyncSets> loadDrawingSyncSets(int positionId,
-                                                         DrawingSyncMode mode = DrawingSyncMode::Position);
+// The sets of every family for the current position: the position's own ids
+// only where the mode uses them (not to store the drawing). The refusal of
+// the first read that failed, when one did: then nothing of the drawing can
+// be checked against the rows.
+RowsRead<QMap<ElementFamily, DrawingSyncSets>> loadDrawingSyncSets(int positionId,
+                                                                   DrawingSyncMode mode = DrawingSyncMode::Position);
+
+// What a sync whose read of the rows failed says: why, and that it wrote
+// nothing into the database or the drawing.
+QString syncReadRefusedText(const QString& why);
 
 // Walks model space: reports and marks the blocks the mode refuses, then writes
 // the accepted ones into their rows in one transaction (all or none) and

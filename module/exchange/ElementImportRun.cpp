@@ -69,22 +69,28 @@ ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask, int
 {
 }
 
-ElementMatchIndex& ElementImportRun::elementsOf(int positionId)
+RowsRead<ReadDone> ElementImportRun::readElementsOf(int positionId)
 {
-    auto found = m_elements.find(positionId);
-    if (found != m_elements.end())
-        return *found;
+    if (m_elements.contains(positionId))
+        return ReadDone();
     finishSent();
     QVector<StoredElement> elements;
-    const sql::Result r = sql::execParams(
+    // In a savepoint of its own: a refusal leaves the run's transaction able to ask who holds the rows.
+    const sql::Result r = sql::execKeepingTransaction(
         m_conn, QStringLiteral("SELECT element_id, element_name, x, y,z from %1 where position_id=$1").arg(m_settings.elementTable),
         {positionId});
-    if (r.tuplesOk()) {
-        elements.reserve(r.rows());
-        for (int i = 0; i < r.rows(); ++i)
-            elements.append({r.toInt(i, 0), r.text(i, 1), r.toDouble(i, 2), r.toDouble(i, 3), r.toDouble(i, 4)});
-    }
-    return *m_elements.insert(positionId, ElementMatchIndex(elements));
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(m_conn, r);
+    elements.reserve(r.rows());
+    for (int i = 0; i < r.rows(); ++i)
+        elements.append({r.toInt(i, 0), r.text(i, 1), r.toDouble(i, 2), r.toDouble(i, 3), r.toDouble(i, 4)});
+    m_elements.insert(positionId, ElementMatchIndex(elements));
+    return ReadDone();
+}
+
+ElementMatchIndex& ElementImportRun::elementsOf(int positionId)
+{
+    return m_elements[positionId];
 }
 
 bool ElementImportRun::resolvePosition(ImportRow& row)
@@ -351,6 +357,13 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
         }
         if (touchesWaitingWrite(row))
             flush();
+        // Elements that cannot be read are no position without elements: the run stops, nothing written.
+        if (const RowsRead<ReadDone> read = readElementsOf(row.positionId); !read) {
+            hostPrint(stoppedNothingWrittenText(QStringLiteral("Импорт элементов прерван"),
+                                                QStringLiteral("элементы позиции не прочитаны из базы данных: ") + read.why(),
+                                                valid));
+            return false;
+        }
         int elementId = -1;
         const MatchState state = elementsOf(row.positionId).match(row, &elementId);
         if (state == NoMatch) {

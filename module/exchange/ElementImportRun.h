@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include "elements/ElementRecord.h"
 #include "exchange/ElementImportLines.h"
 #include "exchange/ElementMatchIndex.h"
@@ -65,6 +67,10 @@ private:
     };
 
     bool resolvePosition(ImportRow& row);
+    // Reads the position's elements into their index, once; the refusal when
+    // they cannot be read (no index is then made: none is taken for empty).
+    RowsRead<ReadDone> readElementsOf(int positionId);
+    // The index of a position read by readElementsOf.
     ElementMatchIndex& elementsOf(int positionId);
     // Loads the stored element into record (a copy of the prototype: a new
     // record would read the state colours); the records of a position are

@@ -34,14 +34,18 @@ int chooseById(const LookupList& list, int id, int* chosenId, int* chosenIndex)
 
 } // namespace
 
+QString listsUnreadText(const QString& why)
+{
+    return QStringLiteral("Списки элементов, циклов, приборов и исполнителей не прочитаны из базы данных: %1").arg(why);
+}
+
 BaseMeasure::BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable)
     : positionId(projectContext().currentPositionId()), measTable(measTable), idColumn(idColumn),
       elementTable(elementTable)
 {
-    loadElements(false);
-    loadCycles();
-    loadDevices();
-    loadPerformers();
+    // Every list is read; why one could not be is kept in listsUnread.
+    const RowsRead<ReadDone> reads[] = {loadElements(false), loadCycles(), loadDevices(), loadPerformers()};
+    Q_UNUSED(reads);
 }
 
 BaseMeasure::BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
@@ -59,28 +63,36 @@ BaseMeasure::BaseMeasure(const QString& measTable, const QString& idColumn, cons
       performers(lookups.performers), devices(lookups.devices), measTable(measTable), idColumn(idColumn),
       elementTable(elementTable), cycleRanges(lookups.cycleRanges)
 {
+    listsUnread = lookups.unread;
 }
 
 BaseMeasure::~BaseMeasure() = default;
 
-int BaseMeasure::loadElements(bool wholeTable)
+RowsRead<ReadDone> BaseMeasure::loadElements(bool wholeTable)
 {
-    return loadMeasureElements(elementTable, positionId, wholeTable, &elements);
+    return keptUnread(loadMeasureElements(elementTable, positionId, wholeTable, &elements));
 }
 
-int BaseMeasure::loadCycles()
+RowsRead<ReadDone> BaseMeasure::loadCycles()
 {
-    return loadMeasureCycles(&cycles, &cycleRanges);
+    return keptUnread(loadMeasureCycles(&cycles, &cycleRanges));
 }
 
-int BaseMeasure::loadDevices()
+RowsRead<ReadDone> BaseMeasure::loadDevices()
 {
-    return loadMeasureDevices(&devices);
+    return keptUnread(loadMeasureDevices(&devices));
 }
 
-int BaseMeasure::loadPerformers()
+RowsRead<ReadDone> BaseMeasure::loadPerformers()
 {
-    return loadMeasurePerformers(&performers);
+    return keptUnread(loadMeasurePerformers(&performers));
+}
+
+RowsRead<ReadDone> BaseMeasure::keptUnread(RowsRead<ReadDone> read)
+{
+    if (!read && listsUnread.isEmpty())
+        listsUnread = read.why();
+    return read;
 }
 
 void BaseMeasure::setCycles(const LookupList& cycleList)
@@ -107,8 +119,9 @@ int BaseMeasure::setElementByName(const QString& name)
         if (matchLookalikeName(name, elements.at(i).text))
             found = i;
     }
+    // Not in a list that was never read is no answer: the read failed.
     if (found < 0)
-        return MeasureLookupNoElement;
+        return listsUnread.isEmpty() ? MeasureLookupNoElement : MeasureLookupNoConnection;
     elementId = elements.at(found).id;
     elementIndex = found;
     return MeasureLookupDone;
@@ -201,7 +214,7 @@ int BaseMeasure::setPerformerById(int id)
 
 bool BaseMeasure::isValid()
 {
-    valid = lineFault.isEmpty() && valueFault.isEmpty() && elementId != -1 && deviceId != -1 && cycleId != -1 &&
+    valid = lineFault.isEmpty() && listsUnread.isEmpty() && valueFault.isEmpty() && elementId != -1 && deviceId != -1 && cycleId != -1 &&
             performerId != -1;
     return valid;
 }
@@ -211,6 +224,10 @@ QString BaseMeasure::validationMessage(const QString& separator)
     if (!lineFault.isEmpty()) {
         valid = false;
         return lineFault;
+    }
+    if (!listsUnread.isEmpty()) {
+        valid = false;
+        return listsUnreadText(listsUnread);
     }
     QStringList missing;
     if (elementId == -1)

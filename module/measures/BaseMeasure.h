@@ -7,6 +7,10 @@
 #include <QString>
 #include <QVector>
 
+// What a measurement row says when the lookup lists could not be read:
+// "Списки … не прочитаны из базы данных: <why>".
+QString listsUnreadText(const QString& why);
+
 // The common part of one measurement row (<kind>_meas): one element measured
 // in one cycle with one device by one performer on one date. It resolves the
 // raw values of a file line or an edit dialog against its four lookup lists
@@ -16,7 +20,8 @@ class BaseMeasure
 {
 public:
     // Reads the four lists (four queries) for the current position of the
-    // project context; a list whose load fails stays empty.
+    // project context; a list whose load fails stays empty, and why is kept
+    // in listsUnread.
     BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable);
     // Takes the lists from the caller and touches no database.
     BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
@@ -52,16 +57,18 @@ public:
     // such a row as failed without sending it.
     virtual bool hasWritableValues() const { return true; }
 
-    // Loaders: 0, or 5 without a connection or when the query fails (the
-    // list, and for cycles the ranges, keep what they held).
-    int loadElements(bool wholeTable);
-    int loadCycles();
-    int loadDevices();
-    int loadPerformers();
+    // Loaders: the refusal without a connection or when the query fails
+    // (the list, and for cycles the ranges, keep what they held; why is kept
+    // in listsUnread).
+    RowsRead<ReadDone> loadElements(bool wholeTable);
+    RowsRead<ReadDone> loadCycles();
+    RowsRead<ReadDone> loadDevices();
+    RowsRead<ReadDone> loadPerformers();
     // Takes the cycle list and rebuilds the ranges from its texts.
     void setCycles(const LookupList& cycleList);
 
-    // Setters: 0, or 7, 8, 9, 11 as MeasureLookupStatus says.
+    // Setters: 0, or 7, 8, 9, 11 as MeasureLookupStatus says; 5 for a name
+    // looked up in a list that could not be read.
     int setElementByName(const QString& name);
     int setElementById(int id);
     int setCycleByDate(const QDateTime& dateTime);
@@ -95,6 +102,10 @@ public:
     // character, a name longer than any element's); a row with one is never
     // valid and its status shows only this.
     QString lineFault;
+    // Why the lookup lists could not be read from the database (the
+    // server's refusal in words): a record with it is never valid, and it
+    // says this rather than that its element, device or cycle is not found.
+    QString listsUnread;
     // Why a value cell of the file's line is no one whole number ("1.234.5",
     // "1e309"); a record with one is not written. Empty when every cell read.
     QString valueFault;
@@ -115,6 +126,8 @@ public:
     QVector<CycleRange> cycleRanges;
 
 private:
+    // The read as it came, its refusal kept in listsUnread (the first one).
+    RowsRead<ReadDone> keptUnread(RowsRead<ReadDone> read);
     // Sets cycleId and cycleIndex from the cycle list; false when the id is not there.
     bool takeCycle(int id);
 };

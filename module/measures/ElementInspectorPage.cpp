@@ -102,9 +102,8 @@ bool ElementInspectorPage::loadMeasures()
     const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    relistMeasures(r, m_kind.elementTable, false, [this](const MeasureLookupSet& lookups) { return makeMeasure(lookups); },
-                   m_model, &m_records);
-    return true;
+    return relistMeasures(r, m_kind.elementTable, false,
+                          [this](const MeasureLookupSet& lookups) { return makeMeasure(lookups); }, m_model, &m_records);
 }
 
 void ElementInspectorPage::warn(const QString& text)

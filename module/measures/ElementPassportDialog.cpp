@@ -175,10 +175,12 @@ bool ElementPassportDialog::loadMeasures()
     const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
     if (!r.tuplesOk())
         return false;
-    clearMeasures();
-    // One read of the lookup lists for all rows instead of one per measurement.
+    // One read of the lookup lists for all rows instead of one per measurement;
+    // lists that cannot be read leave the table as it was.
     MeasureLookupSet lookups;
-    lookups.load(m_kind.elementTable, projectContext().currentPositionId(), m_kind.lookupsWholeTable);
+    if (!lookups.load(m_kind.elementTable, projectContext().currentPositionId(), m_kind.lookupsWholeTable))
+        return false;
+    clearMeasures();
     for (int row = 0; row < r.rows(); ++row) {
         KindMeasure* record = makeMeasure(lookups);
         if (record->load(r.toInt(row, 0)) == 0)

@@ -4,6 +4,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/ComboBoxDelegate.h"
+#include "measures/MeasureLookups.h"
 #include "core/WholeTexts.h"
 
 #include <QAbstractItemModel>
@@ -63,13 +64,14 @@ bool connectionWorks()
     return projectContext().checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n"));
 }
 
-void loadLookups(const QString& statement, const QVector<int>& columns, LookupList* out)
+RowsRead<ReadDone> loadLookups(const QString& statement, const QVector<int>& columns, LookupList* out)
 {
-    if (!out)
-        return;
     const sql::Result r = run(statement);
-    if (r.tuplesOk())
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(projectContext().connection(), r);
+    if (out)
         *out = itemsOf(r, columns, kLookupSeparator);
+    return ReadDone();
 }
 
 } // namespace
@@ -154,14 +156,14 @@ void fillImportPositionsCombo(QComboBox* combo, QMap<int, QString>* names)
     combo->blockSignals(wasBlocked);
 }
 
-void loadImportElements(QComboBox* positions, QCheckBox* wholeTable, const QString& elementTable,
-                        LookupList* elements, QMap<int, QList<int>>* elementsByPosition,
-                        const std::function<void()>& done)
+RowsRead<ReadDone> loadImportElements(QComboBox* positions, QCheckBox* wholeTable, const QString& elementTable,
+                                      LookupList* elements, QMap<int, QList<int>>* elementsByPosition,
+                                      const std::function<void()>& done)
 {
     if (!positions || !wholeTable)
-        return;
+        return ReadDone();
     if (!connectionWorks())
-        return;
+        return noConnectionRefusal();
     const int positionId = positions->currentData(Qt::UserRole).toInt();
     QString statement = QStringLiteral("select element_id, element_name, position_id from %1").arg(elementTable);
     if (wholeTable->isChecked())
@@ -173,32 +175,35 @@ void loadImportElements(QComboBox* positions, QCheckBox* wholeTable, const QStri
         elements->clear();
     if (elementsByPosition)
         elementsByPosition->clear();
-    if (r.tuplesOk()) {
-        for (int i = 0; i < r.rows(); ++i) {
-            const int id = r.toInt(i, 0);
-            if (elements)
-                elements->append({r.text(i, 1), id});
-            if (elementsByPosition)
-                (*elementsByPosition)[r.toInt(i, 2)].append(id);
-        }
+    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+        const int id = r.toInt(i, 0);
+        if (elements)
+            elements->append({r.text(i, 1), id});
+        if (elementsByPosition)
+            (*elementsByPosition)[r.toInt(i, 2)].append(id);
     }
     if (done)
         done();
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(projectContext().connection(), r);
+    return ReadDone();
 }
 
-void loadDeviceLookups(LookupList* out)
+RowsRead<ReadDone> loadDeviceLookups(LookupList* out)
 {
-    if (connectionWorks())
-        loadLookups(kDevicesStatement, {1, 2}, out);
+    if (!connectionWorks())
+        return noConnectionRefusal();
+    return loadLookups(kDevicesStatement, {1, 2}, out);
 }
 
-void loadPerformerLookups(LookupList* out)
+RowsRead<ReadDone> loadPerformerLookups(LookupList* out)
 {
-    if (connectionWorks())
-        loadLookups(kPerformersStatement, {1, 2}, out);
+    if (!connectionWorks())
+        return noConnectionRefusal();
+    return loadLookups(kPerformersStatement, {1, 2}, out);
 }
 
-void loadCycleLookups(LookupList* out)
+RowsRead<ReadDone> loadCycleLookups(LookupList* out)
 {
-    loadLookups(kCyclesStatement, {2, 3, 4}, out);
+    return loadLookups(kCyclesStatement, {2, 3, 4}, out);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "measures/LookupItem.h"
 
 #include <QList>
@@ -44,13 +45,16 @@ void fillImportPositionsCombo(QComboBox* combo, QMap<int, QString>* names);
 
 // Reloads an import dialog's element list for the chosen position (or every
 // position, sorted by name, when the box is checked), with the element ids
-// of each position in the map when it is given, then calls done.
-void loadImportElements(QComboBox* positions, QCheckBox* wholeTable, const QString& elementTable,
-                        LookupList* elements, QMap<int, QList<int>>* elementsByPosition,
-                        const std::function<void()>& done);
+// of each position in the map when it is given, then calls done. The
+// refusal when the elements could not be read (the list and map are then
+// empty: what the caller must not take for a position without elements).
+RowsRead<ReadDone> loadImportElements(QComboBox* positions, QCheckBox* wholeTable, const QString& elementTable,
+                                      LookupList* elements, QMap<int, QList<int>>* elementsByPosition,
+                                      const std::function<void()>& done);
 
 // Lookup lists with the record's texts; each replaces the list only when its
-// query succeeds. Devices and performers check the connection first.
-void loadDeviceLookups(LookupList* out);
-void loadPerformerLookups(LookupList* out);
-void loadCycleLookups(LookupList* out);
+// query succeeds, and answers the refusal otherwise. Devices and performers
+// check the connection first.
+RowsRead<ReadDone> loadDeviceLookups(LookupList* out);
+RowsRead<ReadDone> loadPerformerLookups(LookupList* out);
+RowsRead<ReadDone> loadCycleLookups(LookupList* out);

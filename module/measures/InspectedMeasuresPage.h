@@ -27,15 +27,14 @@ public:
         qDeleteAll(m_measures);
     }
 
-    // False (the list unchanged) when the query failed.
+    // False (the list unchanged) when the query or the lookup lists failed.
     bool loadMeasures()
     {
         const sql::Result r = sql::execParams(projectContext().connection(), m_measuresQuery, {m_elementId});
         if (!r.tuplesOk())
             return false;
-        relistMeasures(r, m_elementTable, true, [](const MeasureLookupSet& lookups) { return new Measure(lookups); },
-                       m_model, &m_measures);
-        return true;
+        return relistMeasures(r, m_elementTable, true,
+                              [](const MeasureLookupSet& lookups) { return new Measure(lookups); }, m_model, &m_measures);
     }
     void openPassport()
     {

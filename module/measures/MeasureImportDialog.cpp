@@ -185,11 +185,17 @@ void MeasureImportDialog::installDelegates()
 // and the lists every row record of the next reading shares.
 void MeasureImportDialog::reloadLookups()
 {
-    loadImportElements(w.PositionCombo, w.AllDatabase, m_kind.elementTable, &m_lookups.elements,
-                       &m_positionElements, [] {});
-    loadDeviceLookups(&m_lookups.devices);
-    loadPerformerLookups(&m_lookups.performers);
-    loadCycleLookups(&m_lookups.cycles);
+    // A list that could not be read leaves every row saying so (never "not found"), and the import writes nothing.
+    RowsRead<ReadDone> first = loadImportElements(w.PositionCombo, w.AllDatabase, m_kind.elementTable,
+                                                  &m_lookups.elements, &m_positionElements, [] {});
+    const auto keepFirst = [&first](RowsRead<ReadDone> read) {
+        if (first && !read)
+            first = std::move(read);
+    };
+    keepFirst(loadDeviceLookups(&m_lookups.devices));
+    keepFirst(loadPerformerLookups(&m_lookups.performers));
+    keepFirst(loadCycleLookups(&m_lookups.cycles));
+    m_lookups.unread = first ? QString() : first.why();
     m_lookups.cycleRanges = cycleRangesOf(m_lookups.cycles);
     m_captions.clear();
     installDelegates();
@@ -769,6 +775,12 @@ void MeasureImportDialog::BTNPerformersList_clicked()
 
 void MeasureImportDialog::importMeasures()
 {
+    // Rows checked against lists never read are not checked: nothing is written.
+    if (!m_lookups.unread.isEmpty()) {
+        hostPrint(QStringLiteral("\nИмпорт измерений не выполнен: %1. Ничего не записано в базу данных.\n")
+                      .arg(listsUnreadText(m_lookups.unread)));
+        return;
+    }
     QList<KindMeasure*> chosen;
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         KindMeasure* record = m_records[row];
@@ -784,6 +796,8 @@ QString MeasureImportDialog::leftOutReason(KindMeasure* record) const
 {
     if (!record->lineFault.isEmpty())
         return record->lineFault;
+    if (!record->listsUnread.isEmpty())
+        return QStringLiteral("Списки не прочитаны из базы данных");
     if (record->elementId == -1)
         return QStringLiteral("Имя не найдено");
     if (record->deviceId == -1)

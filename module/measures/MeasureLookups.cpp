@@ -13,11 +13,11 @@ bool connectionWorks()
 }
 
 // Rows of (id, text columns...) as lookup items, the columns joined with " | ".
-bool readItems(const QString& statement, LookupList* out)
+RowsRead<ReadDone> readItems(const QString& statement, LookupList* out)
 {
     const sql::Result r = sql::exec(projectContext().connection(), statement);
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(projectContext().connection(), r);
     LookupList items;
     items.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i) {
@@ -27,15 +27,15 @@ bool readItems(const QString& statement, LookupList* out)
         items.append({parts.join(kLookupSeparator), r.toInt(i, 0)});
     }
     *out = items;
-    return true;
+    return ReadDone();
 }
 
-// The lookup of a statement: none without a connection or when it fails.
-int readLookup(const QString& statement, LookupList* out)
+// The lookup of a statement: a refusal without a connection or when it fails.
+RowsRead<ReadDone> readLookup(const QString& statement, LookupList* out)
 {
     if (!connectionWorks())
-        return MeasureLookupNoConnection;
-    return readItems(statement, out) ? MeasureLookupDone : MeasureLookupNoConnection;
+        return noConnectionRefusal();
+    return readItems(statement, out);
 }
 
 } // namespace
@@ -45,7 +45,12 @@ QDate parseCycleDate(const QString& text)
     return datetext::read(text);
 }
 
-int loadMeasureElements(const QString& elementTable, int positionId, bool wholeTable, LookupList* out)
+ServerRefusal noConnectionRefusal()
+{
+    return {QStringLiteral("не установлено соединение с базой данных"), true};
+}
+
+RowsRead<ReadDone> loadMeasureElements(const QString& elementTable, int positionId, bool wholeTable, LookupList* out)
 {
     return readLookup(
         wholeTable ? QStringLiteral("select element_id, element_name from %1 order by element_name").arg(elementTable)
@@ -55,16 +60,16 @@ int loadMeasureElements(const QString& elementTable, int positionId, bool wholeT
         out);
 }
 
-int loadMeasureCycles(LookupList* cycles, QVector<CycleRange>* ranges)
+RowsRead<ReadDone> loadMeasureCycles(LookupList* cycles, QVector<CycleRange>* ranges)
 {
     if (!connectionWorks())
-        return MeasureLookupNoConnection;
+        return noConnectionRefusal();
     const sql::Result r = sql::exec(projectContext().connection(),
         QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
                        "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end,description,date_start as ds "
                        "from cycles order by ds"));
     if (!r.tuplesOk())
-        return MeasureLookupNoConnection;
+        return RowsRead<ReadDone>::refusedBy(projectContext().connection(), r);
     LookupList items;
     QVector<CycleRange> newRanges;
     for (int i = 0; i < r.rows(); ++i) {
@@ -79,15 +84,15 @@ int loadMeasureCycles(LookupList* cycles, QVector<CycleRange>* ranges)
     }
     *cycles = items;
     *ranges = newRanges;
-    return MeasureLookupDone;
+    return ReadDone();
 }
 
-int loadMeasureDevices(LookupList* out)
+RowsRead<ReadDone> loadMeasureDevices(LookupList* out)
 {
     return readLookup(QStringLiteral("select device_id, serial, description from devices order by device_id"), out);
 }
 
-int loadMeasurePerformers(LookupList* out)
+RowsRead<ReadDone> loadMeasurePerformers(LookupList* out)
 {
     return readLookup(QStringLiteral("select performer_id, fullname,name from performers order by performer_id"), out);
 }
@@ -110,13 +115,16 @@ QVector<CycleRange> cycleRangesOf(const LookupList& cycles)
     return ranges;
 }
 
-int MeasureLookupSet::load(const QString& elementTable, int positionId, bool wholeTable)
+RowsRead<ReadDone> MeasureLookupSet::load(const QString& elementTable, int positionId, bool wholeTable)
 {
-    int status = loadMeasureElements(elementTable, positionId, wholeTable, &elements);
-    for (const int s : {loadMeasureCycles(&cycles, &cycleRanges), loadMeasureDevices(&devices),
-                        loadMeasurePerformers(&performers)}) {
-        if (s != MeasureLookupDone)
-            status = s;
-    }
-    return status;
+    RowsRead<ReadDone> first = loadMeasureElements(elementTable, positionId, wholeTable, &elements);
+    const auto keepFirst = [&first](RowsRead<ReadDone> read) {
+        if (first && !read)
+            first = std::move(read);
+    };
+    keepFirst(loadMeasureCycles(&cycles, &cycleRanges));
+    keepFirst(loadMeasureDevices(&devices));
+    keepFirst(loadMeasurePerformers(&performers));
+    unread = first ? QString() : first.why();
+    return first;
 }

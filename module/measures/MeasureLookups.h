@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "measures/LookupItem.h"
 
 #include <QString>
@@ -15,20 +16,28 @@ struct MeasureLookupSet
     LookupList devices;
     LookupList performers;
     QVector<CycleRange> cycleRanges;  // in the order of cycles
+    // Why a list could not be read (the first refusal), empty when all were:
+    // a record made from the set then finds nothing in lists never read, and
+    // says so instead of "not found".
+    QString unread;
 
     // Reads the four lists with the record's own statements (four queries).
-    // Returns 0, or 5 when a list could not be read: that list keeps what it held.
-    int load(const QString& elementTable, int positionId, bool wholeTable = false);
+    // The refusal of the first list that could not be read (kept in unread):
+    // that list keeps what it held.
+    RowsRead<ReadDone> load(const QString& elementTable, int positionId, bool wholeTable = false);
 };
 
 // The record's loaders, each on the module's connection after a connection
-// check ("\nНе установлено соединение с базой данных\n" and 5 without one).
-// They return 0 and replace the list, or 5 and leave it (and the ranges) as
-// it was.
-int loadMeasureElements(const QString& elementTable, int positionId, bool wholeTable, LookupList* out);
-int loadMeasureCycles(LookupList* cycles, QVector<CycleRange>* ranges);
-int loadMeasureDevices(LookupList* out);
-int loadMeasurePerformers(LookupList* out);
+// check ("\nНе установлено соединение с базой данных\n" without one). They
+// replace the list, or answer why it could not be read and leave it (and the
+// ranges) as it was.
+RowsRead<ReadDone> loadMeasureElements(const QString& elementTable, int positionId, bool wholeTable, LookupList* out);
+RowsRead<ReadDone> loadMeasureCycles(LookupList* cycles, QVector<CycleRange>* ranges);
+RowsRead<ReadDone> loadMeasureDevices(LookupList* out);
+RowsRead<ReadDone> loadMeasurePerformers(LookupList* out);
+
+// The refusal of a list read without a connection to the database.
+ServerRefusal noConnectionRefusal();
 
 // The ranges of the cycle entries whose text splits at " | " into exactly
 // three parts (start, end, description); any other entry gets no range.

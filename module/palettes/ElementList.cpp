@@ -5,6 +5,7 @@
 #include "core/PositionDocuments.h"
 #include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementFieldsWrite.h"
@@ -847,7 +848,7 @@ void ElementList::deleteSelected()
             // Refused for want of rights, in a deadlock or without a server:
             // clearing the element's data would not help, the server says why.
             if (!refusesForItsData(refused)) {
-                information(QStringLiteral("Не удалось удалить %1:\n%2").arg(e.name, refused.refusal()));
+                information(QStringLiteral("Не удалось удалить %1:\n%2").arg(e.name, writeRefusalText(conn, refused)));
                 continue;
             }
             if (!ask(QStringLiteral("Не удалось удалить %1\n  Возможно, элемент %1 содержит файлы, измерения, и другие "

@@ -8,6 +8,7 @@
 #include "core/WholeFile.h"
 #include "core/YesNoForAll.h"
 #include "elements/ElementListProxyFilterModel.h"
+#include "measures/BaseMeasure.h"
 #include "palettes/KindManagers.h"
 #include "palettes/MeasurementCsv.h"
 
@@ -78,7 +79,11 @@ void ElementMeasuresForm::copyMeasurements()
 
     PGconn* conn = projectContext().connection();
     MeasureLookupSet lookups;
-    lookups.load(kind->elementTable, projectContext().currentPositionId());
+    if (const RowsRead<ReadDone> read = lookups.load(kind->elementTable, projectContext().currentPositionId()); !read) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Измерения не перенесены: %1").arg(listsUnreadText(read.why())));
+        return;
+    }
     const MeasureCopyOutcome outcome = ::copyMeasurements(conn, *kind, *manager, lookups, requests, destination);
     if (!outcome.ok) {
         QMessageBox::critical(this, QStringLiteral("Ошибка"),
@@ -146,7 +151,11 @@ void ElementMeasuresForm::exportMeasurements()
         return;
     }
     MeasureLookupSet lookups;
-    lookups.load(kind->elementTable, projectContext().currentPositionId());
+    if (const RowsRead<ReadDone> read = lookups.load(kind->elementTable, projectContext().currentPositionId()); !read) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка"),
+                              QStringLiteral("Измерения не экспортированы: %1").arg(listsUnreadText(read.why())));
+        return;
+    }
     QVector<MeasureExportRow> rows;
     const QVector<bool> taking = takingEntries(m_entries);
     int unread = 0;

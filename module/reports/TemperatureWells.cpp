@@ -56,7 +56,9 @@ QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatu
 MeasureLookupSet measurementLookups()
 {
     MeasureLookupSet lookups;
-    lookups.load(QStringLiteral("ts_elements"), -1, true);
+    // A list that cannot be read fails the report: its FailureWatch notes the refusal.
+    const RowsRead<ReadDone> read = lookups.load(QStringLiteral("ts_elements"), -1, true);
+    Q_UNUSED(read);
     return lookups;
 }
 

@@ -78,7 +78,7 @@ protected:
     QString syncDrawing()
     {
         HostTranscript out;
-        auto sets = loadDrawingSyncSets(position());
+        auto sets = *loadDrawingSyncSets(position());
         EXPECT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
         return out.text();
     }
@@ -181,7 +181,7 @@ TEST_F(ElementIdsAcrossKindsTest, DeletionBothWaysTakesOnlyTheKindsOwnRowAndBloc
                 ref->erase();
             }
             HostTranscript out;
-            auto sets = loadDrawingSyncSets(position());
+            auto sets = *loadDrawingSyncSets(position());
             ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
             QString question;
             answerNextBox(QMessageBox::Yes, &question);

@@ -68,7 +68,7 @@ TEST_F(ErasedRowsDeletionTest, TakesOnlyTheElementsStillAsAsked)
         addMeasurement(ids.back(), 1);
     }
     PGconn* conn = projectContext().connection();
-    const QVector<AskedElement> asked = readAskedElements(conn, "dm_elements", ids, position());
+    const QVector<AskedElement> asked = *readAskedElements(conn, "dm_elements", ids, position());
     ASSERT_EQ(asked.size(), int(std::size(cases)));
     for (const AskedElement& e : asked) {
         EXPECT_EQ(e.measurements, 1);
@@ -76,7 +76,7 @@ TEST_F(ErasedRowsDeletionTest, TakesOnlyTheElementsStillAsAsked)
     }
     // An element of another position is never among those asked about.
     const int elsewhere = addRow("dm_elements", "dm", QStringLiteral("ДМ.9"), 0, 0, 0, "exist", otherPosition());
-    EXPECT_TRUE(readAskedElements(conn, "dm_elements", {elsewhere}, position()).isEmpty());
+    EXPECT_TRUE(readAskedElements(conn, "dm_elements", {elsewhere}, position())->isEmpty());
 
     for (int i = 0; i < ids.size(); ++i)
         cases[i].change(db(), ids[i], cycle, otherPosition());

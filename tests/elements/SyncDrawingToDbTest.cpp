@@ -103,19 +103,23 @@ protected:
 
 } // namespace
 
-TEST_F(SyncDrawingToDbTest, IdSetsReportARepeatedIdAndKeepWhatWasRead)
+TEST_F(SyncDrawingToDbTest, IdSetsReportARepeatedIdAndAFailedReadIsNoEmptySet)
 {
     HostTranscript out;
-    std::set<int> ids{7};
-    EXPECT_FALSE(loadElementIdSet(ids, "select * from (values (1, 'a'), (2, 'b'), (2, 'c'), (3, 'd')) v"));
-    EXPECT_EQ(ids, (std::set<int>{1, 2, 7}));
+    PGconn* conn = projectContext().connection();
+    const RowsRead<std::set<int>> repeated =
+        loadElementIdSet(conn, "select * from (values (1, 'a'), (2, 'b'), (2, 'c'), (3, 'd')) v");
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(*repeated, (std::set<int>{1, 2, 3}));
     EXPECT_EQ(out.text(), QStringLiteral("В базе данных обнаружено несколько элементов с одинаковым ID (2)\n"));
     out.clear();
-    EXPECT_FALSE(loadElementIdSet(ids, "select element_id from no_such_table"));
-    EXPECT_EQ(ids, (std::set<int>{1, 2, 7}));
-    std::set<int> positionIds;
-    EXPECT_TRUE(loadElementIdSet(positionIds, QStringLiteral("SELECT element_id, element_name FROM dm_elements WHERE position_id=%1").arg(position())));
-    EXPECT_EQ(positionIds, (std::set<int>{a, o1, o2, n}));
+    const RowsRead<std::set<int>> failed = loadElementIdSet(conn, "select element_id from no_such_table");
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(failed.why().isEmpty());
+    const RowsRead<std::set<int>> positionIds =
+        loadElementIdSet(conn, "SELECT element_id, element_name FROM dm_elements WHERE position_id = $1", {position()});
+    ASSERT_TRUE(positionIds);
+    EXPECT_EQ(*positionIds, (std::set<int>{a, o1, o2, n}));
     EXPECT_EQ(out.text(), "");
 }
 
@@ -125,7 +129,7 @@ TEST_F(SyncDrawingToDbTest, PositionModeWritesAcceptedBlocksMarksTheRestAndOffer
     const int late = addRow("dm_elements", "dm", QStringLiteral("ДМ.012"), 0, 0, 0);
     const QString rowsOfOthers = db().rows(QStringLiteral("select * from dm_elements where element_id <> %1 order by element_id").arg(a)).join("\n");
     HostTranscript out;
-    auto sets = loadDrawingSyncSets(position());
+    auto sets = *loadDrawingSyncSets(position());
     ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
     EXPECT_EQ(out.text(), analysisText(DrawingSyncMode::Position));
 
@@ -194,7 +198,7 @@ TEST_F(SyncDrawingToDbTest, ABlockWithANameOverTheLimitIsRefusedAndItsRowKept)
     const QString stored = QStringLiteral("select concat_ws('|', x, y, element_name) from dm_elements where element_id = %1");
     const QString before = db().scalar(stored.arg(o1));
     HostTranscript out;
-    auto sets = loadDrawingSyncSets(position());
+    auto sets = *loadDrawingSyncSets(position());
     ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
     EXPECT_TRUE(out.text().contains(
         QStringLiteral("Блок element_id=%1 не записан в базу данных: имя элемента длиннее 100 символов (в нем 101)\n").arg(o1)))
@@ -210,7 +214,7 @@ TEST_F(SyncDrawingToDbTest, ABlockWithANameOverTheLimitIsRefusedAndItsRowKept)
 TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksForRows)
 {
     HostTranscript out;
-    auto sets = loadDrawingSyncSets(position());
+    auto sets = *loadDrawingSyncSets(position());
     ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Drawing, sets));
     EXPECT_EQ(out.text(), analysisText(DrawingSyncMode::Drawing));
     EXPECT_EQ(db().scalar(QStringLiteral("select concat_ws('|', x, y, position_id) from dm_elements where element_id = %1").arg(x)),
@@ -218,7 +222,7 @@ TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksFor
 
     clearErrorSyncLayer();
     out.clear();
-    sets = loadDrawingSyncSets(position());
+    sets = *loadDrawingSyncSets(position());
     ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Dwg, sets));
     EXPECT_EQ(out.text(), QStringLiteral("\nАнализ чертежа:\n"
                                          "Деформационная марка с атрибутом element_id=999 не найдена в базе данных \n"
@@ -231,8 +235,8 @@ TEST_F(SyncDrawingToDbTest, DrawingModeTakesOtherPositionsAndDwgModeOnlyLooksFor
 // no position's ids, and says and marks what it says with every set read.
 TEST_F(SyncDrawingToDbTest, StoringTheDrawingReadsOnlyTheIdsItChecksAgainst)
 {
-    const auto every = loadDrawingSyncSets(position());
-    auto sets = loadDrawingSyncSets(position(), DrawingSyncMode::Dwg);
+    const auto every = *loadDrawingSyncSets(position());
+    auto sets = *loadDrawingSyncSets(position(), DrawingSyncMode::Dwg);
     for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
         EXPECT_EQ(sets[f.family].databaseIds, every[f.family].databaseIds) << f.table.toStdString();
         EXPECT_TRUE(sets[f.family].positionIds.empty()) << f.table.toStdString();
@@ -335,7 +339,7 @@ TEST_F(SyncDrawingToDbTest, AttributeTextsNeverReachAStatementRaw)
     for (const Bad& b : bad)
         placeBlock(0, b.idText, b.name, 3, 3);
     HostTranscript out;
-    auto sets = loadDrawingSyncSets(position());
+    auto sets = *loadDrawingSyncSets(position());
     ASSERT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
     for (const Bad& b : bad)
         EXPECT_TRUE(out.text().contains(QStringLiteral("Блок %1 не содержит числового атрибута element_id \n").arg(b.name)))
@@ -359,7 +363,7 @@ TEST_F(SyncDrawingToDbTest, ARefusedWriteEndsTheSyncBeforeAnyQuestion)
     db().exec("create function refuse() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$;"
               "create trigger refuse before update on dm_elements for each row execute function refuse();");
     HostTranscript out;
-    auto sets = loadDrawingSyncSets(position());
+    auto sets = *loadDrawingSyncSets(position());
     EXPECT_FALSE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
     EXPECT_TRUE(out.text().contains(QStringLiteral("Ничего из чертежа не записано в базу данных."))) << out.text().toStdString();
     EXPECT_FALSE(out.text().contains(QStringLiteral("Записано в базу данных блоков"))) << out.text().toStdString();

@@ -231,7 +231,7 @@ TEST_F(MeasuresDbTest, StandardConstructorLoadsTheFourLists)
     EXPECT_EQ(m.cycleRanges[1].date_end, QDate(2023, 9, 30));
 
     PlainMeasure whole;
-    EXPECT_EQ(whole.loadElements(true), 0);
+    EXPECT_TRUE(whole.loadElements(true));
     EXPECT_EQ(whole.elements.size(), 3);
 }
 
@@ -240,10 +240,10 @@ TEST_F(MeasuresDbTest, LoadersWithoutConnectionKeepTheirLists)
     PlainMeasure m;
     dropConnection();
     HostTranscript out;
-    EXPECT_EQ(m.loadElements(false), 5);
-    EXPECT_EQ(m.loadCycles(), 5);
-    EXPECT_EQ(m.loadDevices(), 5);
-    EXPECT_EQ(m.loadPerformers(), 5);
+    EXPECT_FALSE(m.loadElements(false));
+    EXPECT_FALSE(m.loadCycles());
+    EXPECT_FALSE(m.loadDevices());
+    EXPECT_FALSE(m.loadPerformers());
     EXPECT_EQ(withoutNoConnectionAdvice(out.text()).count("\nНе установлено соединение с базой данных\n"), 4);
     EXPECT_EQ(m.elements.size(), 2);
     EXPECT_EQ(m.cycleRanges.size(), 2);
@@ -300,7 +300,7 @@ TEST_F(MeasuresDbTest, FindExistingMeasureId)
 TEST_F(MeasuresDbTest, SharedLookupSetIsReadOnceAndSharedByRecords)
 {
     MeasureLookupSet set;
-    ASSERT_EQ(set.load("dm_elements", 1), 0);
+    ASSERT_TRUE(set.load("dm_elements", 1));
     EXPECT_EQ(set.elements.size(), 2);
     EXPECT_EQ(set.cycleRanges.size(), 2);
     const PlainMeasure a(set);

@@ -86,7 +86,7 @@ protected:
     // Three rows of the kind's element, in cycles 2, 3 and 4, every value given.
     QList<BaseMeasure*> rows(const Kind& kind, MeasureLookupSet& lookups, std::vector<std::unique_ptr<KindMeasure>>* owned)
     {
-        EXPECT_EQ(lookups.load(kind.elements, 1), 0);
+        EXPECT_TRUE(lookups.load(kind.elements, 1));
         QList<BaseMeasure*> records;
         for (int cycle = 2; cycle <= 4; ++cycle) {
             KindMeasure* m = recordMakers().at(kind.prefix)(lookups);

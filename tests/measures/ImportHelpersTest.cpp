@@ -195,9 +195,9 @@ TEST_F(MeasuresDbTest, ImportCombos)
 TEST_F(MeasuresDbTest, ImportLookupLoaders)
 {
     LookupList devices, performers, cycles;
-    loadDeviceLookups(&devices);
-    loadPerformerLookups(&performers);
-    loadCycleLookups(&cycles);
+    EXPECT_TRUE(loadDeviceLookups(&devices));
+    EXPECT_TRUE(loadPerformerLookups(&performers));
+    EXPECT_TRUE(loadCycleLookups(&cycles));
     EXPECT_EQ(devices, (LookupList{{"1234 | нивелир", 1}, {"5678 | тахеометр", 2}}));
     EXPECT_EQ(performers, (LookupList{{"Иванов И.И. | Иванов", 1}, {"Петров П.П. | Петров", 2}}));
     EXPECT_EQ(cycles, (LookupList{{"01.03.23 | 31.03.23 | весна", 1}, {"01.09.23 | 30.09.23 | осень", 2}}));
@@ -205,9 +205,9 @@ TEST_F(MeasuresDbTest, ImportLookupLoaders)
     dropConnection();
     HostTranscript out;
     LookupList kept = {{"x", 5}};
-    loadDeviceLookups(&kept);
-    loadPerformerLookups(&kept);
-    loadCycleLookups(&kept);
+    EXPECT_FALSE(loadDeviceLookups(&kept));
+    EXPECT_FALSE(loadPerformerLookups(&kept));
+    EXPECT_FALSE(loadCycleLookups(&kept));
     EXPECT_EQ(kept, (LookupList{{"x", 5}}));
     EXPECT_EQ(withoutNoConnectionAdvice(out.text()).count("\nНе установлено соединение с базой данных\n"), 2);
 }
@@ -220,28 +220,29 @@ TEST_F(MeasuresDbTest, LoadImportElements)
     LookupList elements = {{"old", 1}};
     QMap<int, QList<int>> byPosition{{9, {1}}};
     int calls = 0;
-    loadImportElements(&positions, &whole, "dm_elements", &elements, &byPosition, [&] { ++calls; });
+    EXPECT_TRUE(loadImportElements(&positions, &whole, "dm_elements", &elements, &byPosition, [&] { ++calls; }));
     EXPECT_EQ(elements, (LookupList{{"ДМ.001", 11}, {"ДМ.002", 12}}));
     EXPECT_EQ(byPosition, (QMap<int, QList<int>>{{1, {11, 12}}}));
     EXPECT_EQ(calls, 1);
 
     whole.setChecked(true);
     db().exec("insert into dm_elements (element_name, position_id) values ('ДМ.000', 2)");
-    loadImportElements(&positions, &whole, "dm_elements", &elements, nullptr, {});
+    EXPECT_TRUE(loadImportElements(&positions, &whole, "dm_elements", &elements, nullptr, {}));
     ASSERT_EQ(elements.size(), 4);
     EXPECT_EQ(elements.first().text, "ДМ.000");
-    loadImportElements(&positions, &whole, "dm_elements", &elements, &byPosition, {});
+    EXPECT_TRUE(loadImportElements(&positions, &whole, "dm_elements", &elements, &byPosition, {}));
     EXPECT_EQ(byPosition.keys(), (QList<int>{1, 2}));
 
-    loadImportElements(&positions, &whole, "no_such_table", &elements, &byPosition, [&] { ++calls; });
-    EXPECT_TRUE(elements.isEmpty());  // a failed query empties the lists
+    // A failed query empties the lists, and says it failed: no position taken for one without elements.
+    EXPECT_FALSE(loadImportElements(&positions, &whole, "no_such_table", &elements, &byPosition, [&] { ++calls; }));
+    EXPECT_TRUE(elements.isEmpty());
     EXPECT_TRUE(byPosition.isEmpty());
     EXPECT_EQ(calls, 2);
 
     dropConnection();
     elements = {{"kept", 1}};
     HostTranscript out;
-    loadImportElements(&positions, &whole, "dm_elements", &elements, &byPosition, [&] { ++calls; });
+    EXPECT_FALSE(loadImportElements(&positions, &whole, "dm_elements", &elements, &byPosition, [&] { ++calls; }));
     EXPECT_EQ(elements.size(), 1);
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(withoutNoConnectionAdvice(out.text()).contains("\nНе установлено соединение с базой данных\n"));

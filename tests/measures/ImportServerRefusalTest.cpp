@@ -54,7 +54,7 @@ void expectNoServerText(const QString& out)
 TEST_F(MeasuresDbTest, AServerRefusalMidImportIsSaidInWordsAndItsCountIsTrue)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     std::vector<std::unique_ptr<DMMeasure>> owned;
     const QList<BaseMeasure*> records =
         measures(lookups, {{11, 1, 100.25}, {12, 1, 101.5}, {11, 2, 102.75}, {12, 2, 103}}, &owned);
@@ -128,7 +128,7 @@ TEST_F(MeasuresDbTest, AServerRefusalMidImportIsSaidInWordsAndItsCountIsTrue)
 TEST_F(MeasuresDbTest, AMarkDeletedMeanwhileIsNamedWithTheReason)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     std::vector<std::unique_ptr<DMMeasure>> owned;
     const QList<BaseMeasure*> records = measures(lookups, {{11, 1, 100}, {12, 1, 101}, {11, 2, 102}}, &owned);
     db().exec("delete from dm_elements where element_id = 12");

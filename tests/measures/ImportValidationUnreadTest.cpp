@@ -20,7 +20,7 @@ TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
               "insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
               " values (11, 1, 1, '2023-03-02', 100, 1)");
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     DMMeasure record(lookups);
     record.setElementById(11);
     record.setCycleById(2);
@@ -59,7 +59,7 @@ TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
 TEST_F(MeasuresDbTest, AnImportWhoseStoredRowsCannotBeReadNamesTheHolderAndWritesNothing)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     DMMeasure record(lookups);
     record.setElementById(11);
     record.setCycleById(1);

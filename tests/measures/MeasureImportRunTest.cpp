@@ -61,7 +61,7 @@ QList<BaseMeasure*> springMeasures(MeasureLookupSet& lookups, std::initializer_l
 TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBatch)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<MarkRow> rows = {
         {11, 1, 1, 100.5},   // overwrites the stored row
@@ -130,7 +130,7 @@ TEST_F(MeasuresDbTest, AnImportWritesWhatTheRowsOwnStatementsWriteWhateverTheBat
 TEST_F(MeasuresDbTest, OverwritesAfterNewRowsWaitForTheirBatchAndFindTheRowsItWrote)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     std::vector<std::unique_ptr<DMMeasure>> owned;
     const QList<BaseMeasure*> records =
         rowMeasures(lookups, {{11, 1, 1, 100}, {12, 1, 1, 101}, {11, 2, 1, 102}, {12, 2, 1, 103}, {11, 1, 1, 104}}, &owned);
@@ -157,7 +157,7 @@ TEST_F(MeasuresDbTest, OverwritesAfterNewRowsWaitForTheirBatchAndFindTheRowsItWr
 TEST_F(MeasuresDbTest, AnImportWhoseCommitFailsSaysNoRowImportedAndStoresNothing)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     db().exec("create function refuse_at_commit() returns trigger language plpgsql as "
               "$$begin raise exception 'отказ при фиксации'; end$$;"
               "create constraint trigger refuse_at_commit after insert on dm_meas deferrable initially deferred "
@@ -188,7 +188,7 @@ TEST_F(MeasuresDbTest, AnImportWhoseCommitFailsSaysNoRowImportedAndStoresNothing
 TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothingWasWritten)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
               " values (11, 1, 1, '2023-03-02', 100, 1)");
     std::vector<std::unique_ptr<DMMeasure>> owned;
@@ -218,7 +218,7 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
 TEST_F(MeasuresDbTest, AnImportRefusedTheCyclesSaysWhyInTheSystemsWords)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id)"
               " values (11, 1, 1, '2023-03-02', 100, 1)");
     const QString role = QStringLiteral("velka_meas_adder_%1").arg(QCoreApplication::applicationPid());
@@ -268,7 +268,7 @@ TEST_F(MeasuresDbTest, AnImportRefusedTheCyclesSaysWhyInTheSystemsWords)
 TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADeadlock)
 {
     MeasureLookupSet lookups;
-    ASSERT_EQ(lookups.load(QStringLiteral("dm_elements"), 1), 0);
+    ASSERT_TRUE(lookups.load(QStringLiteral("dm_elements"), 1));
     std::vector<std::unique_ptr<DMMeasure>> owned;
     const QList<BaseMeasure*> records = springMeasures(lookups, {12, 11}, &owned);
     PGconn* deleting = db().conn();

@@ -248,13 +248,15 @@ void TSElementPassport::loadMeasures()
         {m_elementId});
     if (!r.tuplesOk())
         return;
+    // Lists that cannot be read leave the measurements shown as they were.
+    MeasureLookupSet lookups;
+    if (!lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true))
+        return;
     qDeleteAll(m_measures);
     m_measures.clear();
     m_depthMaps.clear();
     m_elevationMaps.clear();
     m_depthRows.clear();
-    MeasureLookupSet lookups;
-    lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true);
     const double ground = groundElevation();
     for (int i = 0; i < r.rows(); ++i) {
         auto* m = new TSMeasure(lookups);

@@ -14,7 +14,7 @@ namespace {
 class Records
 {
 public:
-    Records() { lookups.load(QStringLiteral("rp_elements"), 1); }
+    Records() { EXPECT_TRUE(lookups.load(QStringLiteral("rp_elements"), 1)); }
 
     RPMeasure* add(int element, int cycle, const QDate& date, double meas, double precis = 0.002)
     {
