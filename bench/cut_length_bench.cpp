@@ -2,8 +2,8 @@
 // plus 40 m, its courtyard (20 × 20 m) reached from the left wall by a cut 10, 40 or 160 m long, of no
 // width, 1 mm wide or a slit 5 cm wide; 60 marks; the map built as the map commands build it (the
 // iso-contour dialog's build with its defaults: hatches, smoothing), by triangulation and by the
-// inverse-distance grid. Each run reports the map's time, its boundary samples and the size of the
-// drawing it makes (DXF bytes). The goals, printed at the end: the cut of no width and the 1 mm cut
+// inverse-distance grid. Each run reports the map's time, the points the build adds to the marks (the
+// boundary samples, and the grid's nodes) and the size of the drawing it makes (DXF bytes). The goals, printed at the end: the cut of no width and the 1 mm cut
 // within 2× of the 5 cm slit's time and drawing size at each length; the cost follows the marks and
 // the area, not the walk of the outline.
 
@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -156,16 +157,22 @@ int main(int argc, char** argv)
         for (double length : kLengths) {
             std::map<double, std::tuple<double, qint64, int>> at;
             for (double width : kWidths) {
-                QElapsedTimer clock;
-                clock.start();
-                const Built built = buildMap(length, width, method, folder.path());
-                at[width] = {clock.elapsed() / 1000.0, built.bytes, built.samples};
+                // The fastest of three builds: the time the map costs, not the machine's load.
+                double fastest = 1e300;
+                Built built;
+                for (int run = 0; run < 3; ++run) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    built = buildMap(length, width, method, folder.path());
+                    fastest = std::min(fastest, clock.elapsed() / 1000.0);
+                }
+                at[width] = {fastest, built.bytes, built.samples};
             }
             const auto& [slitTime, slitBytes, slitSamples] = at[0.05];
             for (double width : {0.0, 0.001}) {
                 const auto& [time, bytes, samples] = at[width];
                 const double timeRatio = time / std::max(slitTime, 1e-3), sizeRatio = double(bytes) / double(std::max<qint64>(slitBytes, 1));
-                std::printf("%s, cut of %.0f m, %s: %.2f s (%.2f× the slit's), %lld bytes (%.2f×), %d samples (slit: %d) %s\n",
+                std::printf("%s, cut of %.0f m, %s: %.2f s (%.2f× the slit's), %lld bytes (%.2f×), %d points added (slit: %d) %s\n",
                             method == 0 ? "triangulation" : "inverse distance", length, width == 0 ? "no width" : "1 mm wide", time,
                             timeRatio, static_cast<long long>(bytes), sizeRatio, samples, slitSamples,
                             timeRatio <= 2 && sizeRatio <= 2 ? "met" : "NOT MET");

@@ -171,7 +171,7 @@ TEST_P(CourtyardOutlineMap, TheCourtyardStaysWhiteAndEveryMarkInItsBand)
                 for (const bool smoothed : {false, true}) {
                     const std::string kind = palette == LevelMap::Temperature ? "temperature" : "deformation";
                     SCOPED_TRACE(shape.name + ", " + field.name + ", " + kind + (smoothed ? ", smoothed" : ""));
-                    const QString picture = QString::fromStdString(kind + "-" + shape.name).replace(' ', '-').left(60);
+                    const QString picture = QString::fromStdString(kind + "-" + shape.name).replace(' ', '-').left(100);
                     const BuiltMap map = buildPlanMap(marks, palette, method, shape.outline, picture, smoothed);
                     checkMap(map, shape.outline, marks, smoothed ? 0.3 : 1e-6);
                 }
