@@ -49,6 +49,7 @@ namespace {
 // Host command flags.
 constexpr int kTransparent = 1;
 constexpr int kUsePickSetAndRedraw = 6;
+constexpr int kUndoAdditions = 8;   // NCRX_CMD_UNDO_ADDITIONS
 
 } // namespace
 
@@ -141,5 +142,15 @@ const std::vector<CommandEntry>& commandTable()
 
 int commandFlags(const CommandEntry& entry)
 {
-    return std::strcmp(entry.name, "VELKA_OBJECT_INSPECTOR") == 0 ? kUsePickSetAndRedraw : kTransparent;
+    if (std::strcmp(entry.name, "VELKA_OBJECT_INSPECTOR") == 0)
+        return kUsePickSetAndRedraw;
+    // The maps, profiles, diagrams and the legend only add entities to the drawing (no rows of
+    // their own): U takes each back whole.
+    static const char* const kOnlyAdding[] = {"VELKA_DEFORMATION_MAP",     "VELKA_TEMPERATURE_MAP",     "VELKA_TEMP_DIFF_MAP",
+                                              "VELKA_TEMP_DIFF_PROFILE",   "VELKA_TEMPERATURE_PROFILE", "VELKA_MAP_LEGEND",
+                                              "VELKA_SETTLEMENTS",         "VELKA_DEF_LINES_PROFILE"};
+    for (const char* name : kOnlyAdding)
+        if (std::strcmp(entry.name, name) == 0)
+            return kTransparent | kUndoAdditions;
+    return kTransparent;
 }

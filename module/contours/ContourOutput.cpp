@@ -65,7 +65,7 @@ NcDbObjectIdArray drawContourPolylines(const QString& layer, const std::vector<N
 }
 
 NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::vector<NcGePoint3dArray>>& groups,
-                                  const QString& layer, const LevelMap& levelMap)
+                                  const QString& layer, const LevelMap& levelMap, const NcDbObjectIdArray& lines)
 {
     NcDbObjectIdArray ids;
     NcDbBlockTableRecord* space = modelSpaceForLayer(layer);
@@ -104,9 +104,12 @@ NcDbObjectIdArray drawBandHatches(const ContourSet& set, const std::vector<std::
         appendToSpace(space, h, ids);
     }
     space->close();
-    // The marks on the bands get their backings above the bands; the map is the bands and backings.
+    // The marks on the bands get their backings above the bands; the map is the bands, the backings
+    // and the map's lines over them.
     NcDbObjectIdArray map = ids;
     for (const NcDbObjectId& id : drawMarkBackings(groups, layer))
+        map.append(id);
+    for (const NcDbObjectId& id : lines)
         map.append(id);
     groupHatches(map);
     moveAboveBottomHatches(map);

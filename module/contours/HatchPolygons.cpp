@@ -1,5 +1,6 @@
 #include "contours/HatchPolygons.h"
 
+#include "contours/EvenOddRings.h"
 #include "contours/PlanRegion.h"
 #include "core/OutlineIndex.h"
 
@@ -127,15 +128,6 @@ std::vector<NcGePoint3dArray> validPolygonLoops(const std::vector<NcGePoint3dArr
         }
     if (!shared)
         return given;
-    // The boundary of the area filled even-odd: the edges run an odd number of times (either way; an
-    // edge two loops share bounds nothing), each directed so that the area filled lies on its left,
-    // as the even-odd test just left of its middle tells.
-    std::map<std::pair<int, int>, int> count;
-    for (const auto& l : ids)
-        for (std::size_t k = 0; k < l.size(); ++k) {
-            const int a = l[k], b = l[(k + 1) % l.size()];
-            ++count[{std::min(a, b), std::max(a, b)}];
-        }
     std::vector<OutlineIndex> indexes;
     std::vector<PlanBox> boxes;
     indexes.reserve(loops.size());
@@ -150,84 +142,16 @@ std::vector<NcGePoint3dArray> validPolygonLoops(const std::vector<NcGePoint3dArr
                 odd ^= indexes[l].crosses(x, y);
         return odd;
     };
-    std::vector<std::pair<int, int>> edges;
-    for (const auto& [edge, n] : count) {
-        if (n % 2 == 0)
-            continue;
-        const NcGePoint3d &a = vertex[std::size_t(edge.first)], &b = vertex[std::size_t(edge.second)];
-        // Just left of the middle: closer than loops that do not touch come (kTouching), farther than
-        // the rounding of the coordinates there, and within the edge's thousandth.
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        const double rounding = 1e-12 * std::max({1.0, std::fabs(a.x), std::fabs(a.y)});
-        const double aside = std::min(1e-3 * length, std::max(kTouching / 10, 1000 * rounding)) / length;
-        const double mx = (a.x + b.x) / 2 - (b.y - a.y) * aside, my = (a.y + b.y) / 2 + (b.x - a.x) * aside;
-        edges.push_back(filled(mx, my) ? edge : std::make_pair(edge.second, edge.first));
-    }
-    std::unordered_map<int, std::vector<int>> leaving;
-    for (std::size_t e = 0; e < edges.size(); ++e)
-        leaving[edges[e].first].push_back(int(e));
-
-    // The loops again: from each unused edge on, at each vertex the edge turning farthest left (going
-    // straight back counts as the farthest right), until the loop comes back to its first vertex.
-    std::vector<char> used(edges.size(), 0);
-    std::vector<std::vector<int>> traced;
-    for (std::size_t start = 0; start < edges.size(); ++start) {
-        if (used[start])
-            continue;
-        std::vector<int> loop{edges[start].first};
-        used[start] = 1;
-        int current = int(start);
-        while (edges[std::size_t(current)].second != edges[start].first) {
-            const int at = edges[std::size_t(current)].second;
-            const NcGePoint3d &from = vertex[std::size_t(edges[std::size_t(current)].first)], &here = vertex[std::size_t(at)];
-            const double ix = here.x - from.x, iy = here.y - from.y;
-            int best = -1;
-            double bestTurn = -10;
-            for (int e : leaving[at]) {
-                if (used[std::size_t(e)])
-                    continue;
-                const NcGePoint3d& to = vertex[std::size_t(edges[std::size_t(e)].second)];
-                const double ox = to.x - here.x, oy = to.y - here.y;
-                double turn = std::atan2(ix * oy - iy * ox, ix * ox + iy * oy);
-                if (turn >= M_PI)
-                    turn = -M_PI;
-                if (turn > bestTurn) {
-                    bestTurn = turn;
-                    best = e;
-                }
-            }
-            if (best < 0)
-                return given;
-            used[std::size_t(best)] = 1;
-            loop.push_back(at);
-            current = best;
-        }
-        traced.push_back(std::move(loop));
-    }
-    // A loop through a vertex twice is cut there into two.
+    std::vector<std::vector<int>> rings;
+    if (!evenOddRings(vertex, ids, filled, kTouching, rings))
+        return given;
     std::vector<NcGePoint3dArray> out;
-    while (!traced.empty()) {
-        std::vector<int> loop = std::move(traced.back());
-        traced.pop_back();
-        std::unordered_map<int, std::size_t> seen;
-        bool cut = false;
-        for (std::size_t k = 0; k < loop.size() && !cut; ++k) {
-            const auto [it, added] = seen.emplace(loop[k], k);
-            if (added)
-                continue;
-            traced.emplace_back(loop.begin() + std::ptrdiff_t(it->second), loop.begin() + std::ptrdiff_t(k));
-            loop.erase(loop.begin() + std::ptrdiff_t(it->second), loop.begin() + std::ptrdiff_t(k));
-            traced.push_back(std::move(loop));
-            cut = true;
-        }
-        if (cut || loop.size() < 3)
-            continue;
+    for (const std::vector<int>& ring : rings) {
         NcGePoint3dArray closed;
-        for (int id : loop)
+        for (int id : ring)
             closed.append(vertex[std::size_t(id)]);
         closed.append(closed.first());
-        if (twicePlanArea(closed) != 0)
-            out.push_back(closed);
+        out.push_back(closed);
     }
     return out;
 }

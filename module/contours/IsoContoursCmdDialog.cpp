@@ -7,6 +7,7 @@
 #include "core/HostOutput.h"
 #include "core/MapDrawing.h"
 #include "core/ProjectContext.h"
+#include "core/StoredPrecision.h"
 #include "core/MeasureNumber.h"
 #include "ui_IsoContoursCmdDialog.h"
 
@@ -208,7 +209,9 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     }
     surface.useTrimmedTriangles();
     // What the build chose without being asked, in its own words.
-    if (allOnOneLine(given, TinSurface::kTolerance))
+    // On one line within the precision the marks' places are stored to: a row on a turned line
+    // stored to 0.1 mm is one.
+    if (allOnOneLine(given, kStoredPrecision))
         hostPrint(QStringLiteral("\nВсе точки карты лежат на одной прямой: поперек нее значения взяты у границы карты "
                                  "по обратным расстояниям до ближайших точек, треугольников из самих точек нет."));
     if (method == 0 && !compute && surface.points.length() > given.length())
@@ -273,13 +276,21 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         return;
     }
     progress.stage(QStringLiteral("вывод в чертеж"));
-    if (ui->IsoLineOutCheck->isChecked())
+    // The map's lines go with its bands, over them and under the next map's.
+    NcDbObjectIdArray mapLines;
+    if (ui->IsoLineOutCheck->isChecked()) {
         isoLineIds = drawContourPolylines(ui->IsoLineOutLayer->currentText(), set.lines);
-    if (ui->IsoContoursOutCheck->isChecked())
+        for (const NcDbObjectId& id : isoLineIds)
+            mapLines.append(id);
+    }
+    if (ui->IsoContoursOutCheck->isChecked()) {
         closedContourIds = set.closedReady ? drawContourPolylines(ui->IsoContoursOutLayer->currentText(), set.closedContours)
                                            : NcDbObjectIdArray();
+        for (const NcDbObjectId& id : closedContourIds)
+            mapLines.append(id);
+    }
     if (ui->HatchOutChek->isChecked())
-        hatchIds = set.closedReady ? drawBandHatches(set, set.bandGroups(), ui->HatchOutLayer->currentText(), levelMap)
+        hatchIds = set.closedReady ? drawBandHatches(set, set.bandGroups(), ui->HatchOutLayer->currentText(), levelMap, mapLines)
                                    : NcDbObjectIdArray();
     progress.finish();
     if (beyondPalette.any())

@@ -1,6 +1,7 @@
 #include "contours/PlanRegion.h"
 
 #include "contours/CellPairs.h"
+#include "contours/EvenOddRings.h"
 #include "core/OutlineIndex.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ void crossings(const NcGePoint3dArray& loop, double y, int tag, std::vector<std:
 // Adds a point to the closed way wherever two of its edges meet other than at a shared vertex: where
 // they cross, the crossing on both; where an end of one lies on the other (within the tolerance, a
 // touch, or the end of a stretch the two run along together), that end on the other. The way then
-// passes each such place twice, where it is cut into loops. False when the edges meet nowhere else.
+// passes each such place twice. False when the edges meet nowhere else.
 bool addMeetingPoints(std::vector<NcGePoint3d>& way, double tolerance)
 {
     const std::size_t n = way.size();
@@ -246,7 +247,7 @@ bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const 
 
 namespace {
 
-std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double tolerance, bool cutCrossings)
+std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double tolerance)
 {
     std::vector<NcGePoint3dArray> loops;
     auto same = [tolerance](const NcGePoint3d& a, const NcGePoint3d& b) {
@@ -293,72 +294,74 @@ std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double to
     if (way.size() < 3)
         return loops;
 
-    // Where two edges cross or one touches another the way passes that place twice: then it is cut
-    // there as anywhere else it comes back to a point it passed. The parts need no second look: every
-    // place they meet themselves is one of the points added.
-    if (cutCrossings && addMeetingPoints(way, tolerance)) {
-        NcGePoint3dArray passed;
-        for (const NcGePoint3d& p : way)
-            passed.append(p);
-        passed.append(way.front());
-        return loopsOf(passed, tolerance, false);
-    }
-
-    // Cut where the way comes back to a point it passed: the part since then is a loop of its own.
-    // Only points met more than once can be such a place: found by sorting, they are the few the walk
-    // looks up.
-    std::vector<std::size_t> byX(way.size());
-    for (std::size_t k = 0; k < way.size(); ++k)
-        byX[k] = k;
+    // Where two edges cross, one touches another or runs along it, the way is given a point on each:
+    // it then meets itself only at its points. Points within the tolerance of each other are one
+    // point (the first on the way), numbered once.
+    const bool meets = addMeetingPoints(way, tolerance);
+    const std::size_t n = way.size();
+    std::vector<std::size_t> byX(n), first(n);
+    for (std::size_t k = 0; k < n; ++k)
+        byX[k] = first[k] = k;
     std::sort(byX.begin(), byX.end(), [&](std::size_t a, std::size_t b) { return way[a].x < way[b].x; });
-    std::vector<char> met(way.size(), 0);
-    bool anyMet = false;
-    for (std::size_t i = 0; i < byX.size(); ++i)
-        for (std::size_t j = i + 1; j < byX.size() && way[byX[j]].x - way[byX[i]].x <= tolerance; ++j)
-            if (same(way[byX[i]], way[byX[j]]))
-                met[byX[i]] = met[byX[j]] = anyMet = true;
-    auto closedLoop = [](const std::vector<NcGePoint3d>& part) {
-        NcGePoint3dArray loop;
-        for (const NcGePoint3d& p : part)
-            loop.append(p);
-        loop.append(part.front());
-        return loop;
+    auto root = [&first](std::size_t k) {
+        while (first[k] != k)
+            k = first[k] = first[first[k]];
+        return k;
     };
-    if (!anyMet) {
-        NcGePoint3dArray loop = closedLoop(way);
-        if (std::fabs(twicePlanArea(loop)) > tolerance * tolerance)
-            loops.push_back(loop);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n && way[byX[j]].x - way[byX[i]].x <= tolerance; ++j)
+            if (same(way[byX[i]], way[byX[j]])) {
+                const std::size_t a = root(byX[i]), b = root(byX[j]);
+                first[std::max(a, b)] = std::min(a, b);
+            }
+    std::vector<int> number(n, -1);
+    std::vector<NcGePoint3d> vertex;
+    std::vector<int> walk;
+    NcGePoint3dArray snapped;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t r = root(k);
+        if (number[r] < 0) {
+            number[r] = int(vertex.size());
+            vertex.push_back(way[r]);
+        }
+        if (walk.empty() || walk.back() != number[r]) {
+            walk.push_back(number[r]);
+            snapped.append(vertex[std::size_t(number[r])]);
+        }
+    }
+    // A way that meets itself nowhere is a simple loop already: only turned to keep its area on its left.
+    // So is taken, as the last resort, one whose edges do not close into rings (which the points it
+    // was given where it meets itself rule out, but for the rounding).
+    bool simple = !meets && vertex.size() == walk.size();
+    std::vector<std::vector<int>> rings;
+    if (!simple) {
+        const OutlineIndex filling(snapped);
+        simple = !evenOddRings(vertex, {walk}, [&filling](double x, double y) { return filling.crosses(x, y); }, tolerance, rings);
+    }
+    if (simple) {
+        if (twicePlanArea(snapped) < 0) {
+            // From the same first point the other way round.
+            NcGePoint3dArray back;
+            back.append(snapped.first());
+            for (int k = snapped.length() - 1; k > 0; --k)
+                back.append(snapped[k]);
+            snapped = back;
+        }
+        snapped.append(snapped.first());
+        if (std::fabs(twicePlanArea(snapped)) > tolerance * tolerance)
+            loops.push_back(snapped);
         return loops;
     }
-    std::vector<NcGePoint3d> stack;
-    std::vector<std::pair<NcGePoint3d, std::size_t>> placed;   // the points met more than once on the stack
-    auto emit = [&](const std::vector<NcGePoint3d>& part) {
-        // A part may itself turn back at its seam: cleaned again; three corners and an area at least.
-        if (part.size() < 3)
-            return;
-        const NcGePoint3dArray loop = closedLoop(part);
-        if (std::fabs(twicePlanArea(loop)) <= tolerance * tolerance)
-            return;
-        for (NcGePoint3dArray& cleaned : loopsOf(loop, tolerance, false))
-            loops.push_back(std::move(cleaned));
-    };
-    for (std::size_t k = 0; k < way.size(); ++k) {
-        const NcGePoint3d& p = way[k];
-        if (met[k]) {
-            const auto at = std::find_if(placed.begin(), placed.end(), [&](const auto& e) { return same(e.first, p); });
-            if (at != placed.end()) {
-                const std::size_t from = at->second;
-                emit(std::vector<NcGePoint3d>(stack.begin() + long(from), stack.end()));
-                stack.resize(from + 1);
-                placed.erase(std::remove_if(placed.begin(), placed.end(), [&](const auto& e) { return e.second > from; }),
-                             placed.end());
-                continue;
-            }
-            placed.emplace_back(p, stack.size());
-        }
-        stack.push_back(p);
+    // Else the area the way fills even-odd, traced again as simple rings: a stretch it runs twice (a
+    // cut of no width, a wall drawn twice) bounds nothing.
+    for (const std::vector<int>& ring : rings) {
+        NcGePoint3dArray loop;
+        for (int id : ring)
+            loop.append(vertex[std::size_t(id)]);
+        loop.append(loop.first());
+        if (std::fabs(twicePlanArea(loop)) > tolerance * tolerance)
+            loops.push_back(loop);
     }
-    emit(stack);
     return loops;
 }
 
@@ -366,31 +369,14 @@ std::vector<NcGePoint3dArray> loopsOf(const NcGePoint3dArray& outline, double to
 
 std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance)
 {
-    return loopsOf(outline, tolerance, true);
+    return loopsOf(outline, tolerance);
 }
 
 std::vector<NcGePoint3dArray> boundaryRings(const NcGePoint3dArray& outline, double tolerance)
 {
+    // The simple loops already keep the area on their left.
     std::vector<NcGePoint3dArray> rings = simpleLoops(outline, tolerance);
     for (NcGePoint3dArray& ring : rings)
         ring.removeAt(ring.length() - 1);
-    // A ring's depth: the rings round a position inside it and outside the rings it holds. The rings
-    // meet at most at points, so such a position lies inside every ring that holds the ring.
-    std::vector<int> depth(rings.size(), 0);
-    for (std::size_t i = 0; i < rings.size(); ++i) {
-        std::vector<const NcGePoint3dArray*> others;
-        for (std::size_t j = 0; j < rings.size(); ++j)
-            if (j != i)
-                others.push_back(&rings[j]);
-        double x = 0, y = 0;
-        if (!pointInsideRegion(rings[i], others, x, y))
-            continue;
-        for (std::size_t j = 0; j < rings.size(); ++j)
-            if (j != i && OutlineIndex(rings[j]).crosses(x, y))
-                ++depth[i];
-    }
-    for (std::size_t i = 0; i < rings.size(); ++i)
-        if ((twicePlanArea(rings[i]) > 0) != (depth[i] % 2 == 0))
-            rings[i].reverse();
     return rings;
 }

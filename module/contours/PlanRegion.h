@@ -31,15 +31,15 @@ double planAxesAngle(const NcGePoint3dArray& loop);
 bool pointInsideRegion(const NcGePoint3dArray& outline, const std::vector<const NcGePoint3dArray*>& holes, double& x,
                        double& y);
 
-// The outline as simple loops that fill the same area even-odd: repeated points and spikes that run
-// out and back along themselves are left out, and where the outline crosses or touches itself (at a
-// vertex, or a vertex within the tolerance of an edge) it is cut into a loop on each side. Each loop is closed (its first point repeated), keeps the points' z and has three
-// corners at least.
+// The outline as simple loops that fill the area it fills even-odd, whatever its walk: repeated points
+// are left out, where the outline crosses itself, touches itself (at a vertex, or a vertex within the
+// tolerance of an edge) or runs along itself it is given a point on each side, and the stretches it
+// runs an even number of times (a cut of no width, a spike out and back, a wall drawn twice) bound
+// nothing. Each loop keeps the area on its left (an outer loop counter-clockwise, a courtyard
+// clockwise), is closed (its first point repeated), keeps the points' z and has three corners at
+// least; loops meet at their vertices only.
 std::vector<NcGePoint3dArray> simpleLoops(const NcGePoint3dArray& outline, double tolerance);
 
-// The area the outline fills even-odd as simple rings: the outline cut into simple loops (where it
-// passes a point twice, touches or crosses itself; a cut of no width and other parts without area
-// left out), each turned so that the area lies on its left: an outer ring counter-clockwise, a ring
-// inside an odd number of others (a courtyard) clockwise. Each ring is open (its first point not
-// repeated) and keeps the points' z.
+// The same loops open (the first point not repeated): the simple rings of the area the outline fills
+// even-odd, each with the area on its left.
 std::vector<NcGePoint3dArray> boundaryRings(const NcGePoint3dArray& outline, double tolerance);

@@ -114,6 +114,7 @@ void TinSurface::setPoints(const NcGePoint3dArray& given)
         points.append(p);
         loadedPoints.append(p);
     }
+    keptPoints = pointsKeptInPlan(loadedPoints, kTol);
     prepareVertices();
     triangulated = false;
 }
@@ -239,7 +240,7 @@ std::vector<std::pair<double, int>> TinSurface::nearestNeighbours(const NcGePoin
 // themselves inverse squares of them and would set the power near the boundary whatever was chosen.
 const NcGePoint3dArray& TinSurface::measuredPoints() const
 {
-    return loadedPoints.isEmpty() ? points : loadedPoints;
+    return keptPoints.isEmpty() ? points : keptPoints;
 }
 
 double TinSurface::idwValue(const NcGePoint3d& location, double power, int k) const

@@ -77,6 +77,9 @@ public:
 
     NcGePoint3dArray points;
     NcGePoint3dArray loadedPoints;
+    // The loaded points whose values the map keeps (pointsKeptInPlan): the inverse-distance grid is
+    // weighed from these.
+    NcGePoint3dArray keptPoints;
     NcGePoint3dArray boundary;
     std::vector<TinTriangle> triangles;
     std::vector<TinVertex> vertices;
@@ -89,10 +92,14 @@ public:
 };
 
 // The spacing of the inverse-distance grid and of the samples along the boundary: a fiftieth of the
-// side of the square of the outline's area, or a fifth of the spacing of that many points spread
+// side of the square of the area the outline fills even-odd (whatever its winding), or a fifth of the spacing of that many points spread
 // evenly over it, whichever is finer. It depends on the area, not on the way the site is turned (a
 // narrow site along an axis is sampled as the same site turned). Zero for an outline without area.
 double surfaceSpacing(const NcGePoint3dArray& outline, int pointCount);
+
+// The points without those that have an earlier kept point within the tolerance in plan: the points
+// whose values a map keeps (of marks at one place of the plan the first, as the triangulation keeps).
+NcGePoint3dArray pointsKeptInPlan(const NcGePoint3dArray& points, double tolerance);
 
 // True for fewer than three points or points that all lie within the tolerance of one line in plan.
 bool allOnOneLine(const NcGePoint3dArray& points, double tolerance);

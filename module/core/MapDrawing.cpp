@@ -1,11 +1,13 @@
 #include "core/MapDrawing.h"
 
+#include "NcDbGroup.h"
 #include "NcDbHatch.h"
 #include "NrxDbGate.h"
 #include "core/HostOutput.h"
 #include "nrxhostgate/edprompts.h"
 
 #include <cmath>
+#include <set>
 
 bool unlockExistingLayer(const QString& layer)
 {
@@ -87,8 +89,32 @@ void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
     changeDrawOrder([&](NcDbSortentsTable* order) { order->moveToBottom(ids); });
 }
 
+namespace {
+
+// The entities of the maps drawn so far: the groups "VELKA_HATCH_…" hold each map.
+std::set<NcDbObjectId> mapEntities()
+{
+    std::set<NcDbObjectId> ids;
+    NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
+    NcDbDictionary* groups = nullptr;
+    if (!db || db->groupDictionaryId().isNull() || db->getGroupDictionary(groups, NcDb::kForRead) != Nc::eOk)
+        return ids;
+    for (const auto& [name, id] : groups->entries()) {
+        if (name.rfind(L"VELKA_HATCH_", 0) != 0)
+            continue;
+        NcDbObjectPointer<NcDbGroup> group(id, NcDb::kForRead);
+        if (group.openStatus() == Nc::eOk)
+            ids.insert(group->ids().begin(), group->ids().end());
+    }
+    groups->close();
+    return ids;
+}
+
+} // namespace
+
 void moveAboveBottomHatches(const NcDbObjectIdArray& ids)
 {
+    const std::set<NcDbObjectId> maps = mapEntities();
     changeDrawOrder([&](NcDbSortentsTable* order) {
         NcDbObjectIdArray all, below;
         order->getFullDrawOrder(all);
@@ -100,7 +126,7 @@ void moveAboveBottomHatches(const NcDbObjectIdArray& ids)
                 break;
             const bool hatch = NcDbHatch::cast(entity) != nullptr;
             entity->close();
-            if (!hatch)
+            if (!hatch && maps.count(id) == 0)
                 break;
             below.append(id);
         }

@@ -38,8 +38,10 @@ void appendToSpace(NcDbBlockTableRecord* space, NcDbEntity* entity, NcDbObjectId
 
 // Puts the entities beneath everything else in model space's draw order.
 void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids);
-// Puts the hatches of a new map beneath everything else in model space's draw order but the hatches
-// already at its bottom (an earlier map's): the newest map shows over the earlier ones.
+// Puts a new map (its hatches, then what goes over them: backings, iso-lines) beneath everything else
+// in model space's draw order but the hatches and the earlier maps already at its bottom (the
+// entities of the groups "VELKA_HATCH_…"): the newest map shows over the earlier ones, their
+// iso-lines included.
 void moveAboveBottomHatches(const NcDbObjectIdArray& ids);
 
 // Turns the entities about the world Z axis through the base point by the

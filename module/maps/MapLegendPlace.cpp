@@ -7,6 +7,7 @@
 #include "core/MapDrawing.h"
 
 #include "NcDbDatabase.h"
+#include "NcDbHatch.h"
 #include "NcDbHostApplicationServices.h"
 #include "NcDbSymbolTable.h"
 #include "NcDbTable.h"
@@ -38,7 +39,8 @@ NcDbObjectId drawNote(NcDbDatabase* db, const QString& text, const NcGePoint3d& 
     return ids.isEmpty() ? NcDbObjectId() : ids.first();
 }
 
-// The boxes (x from, x to, y from, y to) of the legend tables already in the space.
+// The boxes (x from, x to, y from, y to) of the legend tables and of the hatches (the bands of maps
+// drawn before) already in the space.
 std::vector<std::array<double, 4>> legendBoxes(NcDbDatabase* db)
 {
     std::vector<std::array<double, 4>> boxes;
@@ -51,9 +53,12 @@ std::vector<std::array<double, 4>> legendBoxes(NcDbDatabase* db)
             NcDbEntity* entity = nullptr;
             if (it->getEntity(entity, NcDb::kForRead) != Nc::eOk)
                 continue;
+            NcDbExtents extents;
             if (const NcDbTable* table = NcDbTable::cast(entity)) {
                 const NcGePoint3d p = table->position();
                 boxes.push_back({p.x, p.x + table->width(), p.y - table->height(), p.y});
+            } else if (NcDbHatch::cast(entity) && entity->getGeomExtents(extents) == Nc::eOk && extents.isValid()) {
+                boxes.push_back({extents.minPoint().x, extents.maxPoint().x, extents.minPoint().y, extents.maxPoint().y});
             }
             entity->close();
         }
@@ -63,8 +68,9 @@ std::vector<std::array<double, 4>> legendBoxes(NcDbDatabase* db)
     return boxes;
 }
 
-// The legend's top left corner moved right, past every legend already drawn that a legend of that
-// width and height there would meet (a second map over the same points), gap apart.
+// The legend's top left corner moved right, past every legend and every map's bands already drawn
+// that a legend of that width and height there would meet (a second map over the same points, or
+// inside the first), gap apart.
 NcGePoint3d clearOfOtherLegends(NcDbDatabase* db, NcGePoint3d at, double width, double height, double gap)
 {
     const std::vector<std::array<double, 4>> boxes = legendBoxes(db);

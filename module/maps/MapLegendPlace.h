@@ -18,7 +18,8 @@ struct LegendPlace {
     const NcGePoint3d* turnAbout = nullptr;   // turned with the current UCS about it, as a section is
 };
 
-// The legend right of the box of the drawn points (10 × scale off), its top level with theirs; the
+// The legend right of the box of the drawn points (10 × scale off), its top level with theirs, moved
+// further right past the legends and the hatches (other maps' bands) it would meet; the
 // command line says where it went ("Легенда карты вставлена справа от карты (X:… Y:…)"). Nothing for a
 // palette without levels or without points. The ids drawn.
 NcDbObjectIdArray placeLegendBeside(const NcGePoint3dArray& drawnPoints, const LevelMap& palette,

@@ -71,8 +71,12 @@ TEST(CommandTable, EightyUniqueRowsWithTheirFlags)
     EXPECT_STREQ(table.front().name, "HELLOQTMODALDLG");
     EXPECT_STREQ(table[50].name, "VELKA_ABOUT");
     EXPECT_STREQ(table.back().name, "VELKA_AUDIT_LOG");
+    // The commands that only add to the drawing are also taken back whole by U (8).
+    const QSet<QString> onlyAdding{"VELKA_DEFORMATION_MAP",   "VELKA_TEMPERATURE_MAP",     "VELKA_TEMP_DIFF_MAP",
+                                   "VELKA_TEMP_DIFF_PROFILE", "VELKA_TEMPERATURE_PROFILE", "VELKA_MAP_LEGEND",
+                                   "VELKA_SETTLEMENTS",       "VELKA_DEF_LINES_PROFILE"};
     for (const CommandEntry& e : table)
-        EXPECT_EQ(commandFlags(e), QString(e.name) == "VELKA_OBJECT_INSPECTOR" ? 6 : 1) << e.name;
+        EXPECT_EQ(commandFlags(e), QString(e.name) == "VELKA_OBJECT_INSPECTOR" ? 6 : onlyAdding.contains(e.name) ? 9 : 1) << e.name;
 }
 
 TEST_F(ModuleEntryTest, LoadWithoutDatabaseRegistersEveryBuiltCommandSilently)

@@ -314,8 +314,9 @@ TEST(PlanRegion, OutlinesAreWrittenAsSimpleLoops)
     EXPECT_TRUE(simpleLoops(line({{0, 0, 0}, {4, 4, 0}, {8, 8, 0}, {2, 2, 0}, {0, 0, 0}}), 1e-6).empty());
 }
 
-// Outlines that cross or touch themselves away from their vertices are cut there: each loop is simple
-// and the loops fill what the outline filled even-odd.
+// Outlines that cross or touch themselves away from their vertices, or run along themselves, are cut
+// there: each loop is simple, the loops do not overlap, and they fill what the outline filled
+// even-odd, each with the area on its left.
 TEST(PlanRegion, OutlinesThatCrossOrTouchThemselvesAreCutThere)
 {
     const struct {
@@ -324,10 +325,10 @@ TEST(PlanRegion, OutlinesThatCrossOrTouchThemselvesAreCutThere)
         std::vector<double> areas;   // of the loops, largest first
     } cases[] = {
         {"a bow tie crossing at (5, 5)", line({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}}), {25, 25}},
-        {"a vertex on an edge (a square touching the bottom of another)",
+        {"a vertex on an edge (a square under another, reached by a cut of no width down its middle)",
          line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 10, 0}, {5, 0, 0}, {8, 0, 0}, {8, -3, 0}, {2, -3, 0}, {2, 0, 0}, {5, 0, 0},
                {5, 10, 0}, {0, 10, 0}, {0, 0, 0}}),
-         {50, 50, 18}},
+         {118}},
         {"a vertex a tenth of the tolerance off an edge",
          line({{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {5, 1e-7, 0}, {0, 4, 0}, {0, 0, 0}}), {10, 10}},
         {"an edge along another for a stretch",
@@ -335,24 +336,60 @@ TEST(PlanRegion, OutlinesThatCrossOrTouchThemselvesAreCutThere)
         {"a loop crossing twice near a far origin",
          line({{412000, 6512000, 0}, {412010, 6512000, 0}, {412010, 6512010, 0}, {412004, 6512010, 0}, {412004, 6511995, 0},
                {412006, 6511995, 0}, {412006, 6512012, 0}, {412000, 6512012, 0}, {412000, 6512000, 0}}),
-         {82, 60}},
+         {52, 40, 10}},
+        // Runs that touch or overlap along a line: the stretches run an even number of times bound nothing.
+        {"a cut of no width to a courtyard that touches another wall",
+         line({{0, 0, 0}, {100, 0, 0}, {100, 60, 0}, {0, 60, 0}, {0, 35, 0}, {35, 35, 0}, {50, 0, 0}, {65, 35, 0}, {35, 35, 0},
+               {0, 35, 0}, {0, 0, 0}}),
+         {6000, 525}},
+        {"the same courtyard wound the other way",
+         line({{0, 0, 0}, {100, 0, 0}, {100, 60, 0}, {0, 60, 0}, {0, 35, 0}, {35, 35, 0}, {65, 35, 0}, {50, 0, 0}, {35, 35, 0},
+               {0, 35, 0}, {0, 0, 0}}),
+         {6000, 525}},
+        {"a wall segment run twice",
+         line({{0, 0, 0}, {60, 0, 0}, {60, 10, 0}, {40, 10, 0}, {40, 0, 0}, {100, 0, 0}, {100, 60, 0}, {0, 60, 0}, {0, 0, 0}}),
+         {5800}},
+        {"a wall segment run three times",
+         line({{0, 0, 0}, {60, 0, 0}, {60, 10, 0}, {40, 10, 0}, {40, 0, 0}, {60, 0, 0}, {60, -10, 0}, {40, -10, 0}, {40, 0, 0},
+               {100, 0, 0}, {100, 60, 0}, {0, 60, 0}, {0, 0, 0}}),
+         {5800, 200}},
+        {"a wall drawn twice round",
+         line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}), {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<NcGePoint3dArray> loops = simpleLoops(c.outline, 1e-6);
-        std::vector<double> areas;
-        for (const NcGePoint3dArray& l : loops) {
-            areas.push_back(planArea(l));
-            PlanLoop plan;
-            for (int k = 0; k + 1 < l.length(); ++k)
-                plan.push_back({l[k].x, l[k].y});
-            EXPECT_EQ(loopFault(plan), QString());
+    for (const auto& c : cases)
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", walked the other way" : ""));
+            NcGePoint3dArray outline = c.outline;
+            if (reversed)
+                outline.reverse();
+            std::vector<NcGePoint3dArray> loops = simpleLoops(outline, 1e-6);
+            std::vector<double> areas;
+            double twiceTotal = 0;
+            for (const NcGePoint3dArray& l : loops) {
+                areas.push_back(planArea(l));
+                twiceTotal += twicePlanArea(l);
+                PlanLoop plan;
+                for (int k = 0; k + 1 < l.length(); ++k)
+                    plan.push_back({l[k].x, l[k].y});
+                EXPECT_EQ(loopFault(plan), QString());
+            }
+            std::sort(areas.rbegin(), areas.rend());
+            ASSERT_EQ(areas.size(), c.areas.size());
+            for (std::size_t k = 0; k < areas.size(); ++k)
+                EXPECT_NEAR(areas[k], c.areas[k], 1e-6);
+            // The loops keep the area on their left (a courtyard wound clockwise): their signed areas add
+            // up to the area the outline fills even-odd, counted here on a grid of 400 × 400 cells.
+            PlanLoop walk;
+            for (const NcGePoint3d& p : outline)
+                walk.push_back({p.x, p.y});
+            const PlanBox box = planBox(outline);
+            const double dx = (box.xmax - box.xmin) / 400, dy = (box.ymax - box.ymin) / 400;
+            int inside = 0;
+            for (int i = 0; i < 400; ++i)
+                for (int j = 0; j < 400; ++j)
+                    inside += insidePlanLoop(walk, box.xmin + (i + 0.5) * dx, box.ymin + (j + 0.5) * dy);
+            EXPECT_NEAR(twiceTotal / 2, inside * dx * dy, 0.01 * (box.xmax - box.xmin) * (box.ymax - box.ymin));
         }
-        std::sort(areas.rbegin(), areas.rend());
-        ASSERT_EQ(areas.size(), c.areas.size());
-        for (std::size_t k = 0; k < areas.size(); ++k)
-            EXPECT_NEAR(areas[k], c.areas[k], 1e-6);
-    }
 }
 
 } // namespace

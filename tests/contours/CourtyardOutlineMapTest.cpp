@@ -1,9 +1,11 @@
 // A building with a courtyard drawn as one closed outline: the courtyard joined to the wall at one
 // point (wound as the wall or the other way), reached by a cut of no width (either way round), or by
-// a slit from 5 cm down to 0.2 mm. The map fills the area the outline fills even-odd: every mark lies
-// under the hatch of its band, no position lies under two hatches, none inside the outline under
-// none, and none outside it (the courtyard) under any; by triangulation and by the inverse-distance
-// grid, smoothed and not.
+// a slit from 5 cm down to 0.2 mm; and outlines whose runs meet along a line: a cut of no width to a
+// courtyard that touches another wall, a wall run twice or three times, each walked either way. The
+// map fills the area the outline fills even-odd: every mark lies under the hatch of its band, no
+// position lies under two hatches, none inside the outline under none, and none outside it (the
+// courtyard) under any; by triangulation and by the inverse-distance grid, smoothed and not, with the
+// temperature and the deformation palettes.
 
 #include "contours/LevelMap.h"
 #include "core/OutlineIndex.h"
@@ -64,6 +66,22 @@ struct Shape {
     PlanLoop outline;
 };
 
+// Runs that meet along a line. A cut of no width from the left wall along y = 35 to a triangular
+// courtyard whose tip touches the bottom wall at (50, 0), the triangle wound either way.
+PlanLoop cutToATriangleOnTheWall(bool clockwiseTriangle)
+{
+    PlanLoop triangle{{35, 35}, {50, 0}, {65, 35}};
+    if (clockwiseTriangle)
+        triangle = {{35, 35}, {65, 35}, {50, 0}};
+    return joined(joined({{0, 0}, {100, 0}, {100, 60}, {0, 60}, {0, 35}}, triangle), {{35, 35}, {0, 35}});
+}
+
+// The bottom wall from x = 40 to 60 run twice, round a notch 10 m deep that the area leaves out.
+const PlanLoop kWallRunTwice{{0, 0}, {60, 0}, {60, 10}, {40, 10}, {40, 0}, {100, 0}, {100, 60}, {0, 60}};
+// The same stretch run three times, round two notches 10 and 20 m deep: the area leaves out the
+// courtyard between them, from y = 10 to 20.
+const PlanLoop kWallRunThreeTimes{{0, 0}, {60, 0}, {60, 10}, {40, 10}, {40, 0}, {60, 0}, {60, 20}, {40, 20}, {40, 0}, {100, 0}, {100, 60}, {0, 60}};
+
 std::vector<Shape> shapes()
 {
     std::vector<Shape> all{{"courtyard touching the wall at a point, wound as the wall", touchingAtAPoint(true)},
@@ -72,6 +90,14 @@ std::vector<Shape> shapes()
                            {"keyhole, courtyard clockwise", keyhole(true)}};
     for (const double w : {0.05, 0.001, 0.0002})
         all.push_back({"slit of " + std::to_string(w) + " m", slit(w)});
+    const std::vector<Shape> alongALine{{"cut of no width to a triangle on the wall", cutToATriangleOnTheWall(false)},
+                                        {"cut of no width to a clockwise triangle on the wall", cutToATriangleOnTheWall(true)},
+                                        {"wall run twice", kWallRunTwice},
+                                        {"wall run three times", kWallRunThreeTimes}};
+    for (const Shape& shape : alongALine) {
+        all.push_back(shape);
+        all.push_back({shape.name + ", walked clockwise", reversedLoop(shape.outline)});
+    }
     return all;
 }
 
@@ -138,15 +164,17 @@ TEST_P(CourtyardOutlineMap, TheCourtyardStaysWhiteAndEveryMarkInItsBand)
     const int method = GetParam();
     for (const Shape& shape : shapes())
         for (const Field& field : kFields) {
-        NcGePoint3dArray marks;
-        for (const PlanPoint& p : placesInside(shape.outline, 120, 7))
-            marks.append(NcGePoint3d(p.x, p.y, field.at(p.x, p.y)));
-        for (const bool smoothed : {false, true}) {
-            SCOPED_TRACE(shape.name + ", " + field.name + (smoothed ? ", smoothed" : ""));
-            const BuiltMap map = buildPlanMap(marks, LevelMap::Temperature, method, shape.outline,
-                                              QString::fromStdString(shape.name).replace(' ', '-').left(40), smoothed);
-            checkMap(map, shape.outline, marks, smoothed ? 0.3 : 1e-6);
-        }
+            NcGePoint3dArray marks;
+            for (const PlanPoint& p : placesInside(shape.outline, 120, 7))
+                marks.append(NcGePoint3d(p.x, p.y, field.at(p.x, p.y)));
+            for (const int palette : {int(LevelMap::Temperature), int(LevelMap::Deformation)})
+                for (const bool smoothed : {false, true}) {
+                    const std::string kind = palette == LevelMap::Temperature ? "temperature" : "deformation";
+                    SCOPED_TRACE(shape.name + ", " + field.name + ", " + kind + (smoothed ? ", smoothed" : ""));
+                    const QString picture = QString::fromStdString(kind + "-" + shape.name).replace(' ', '-').left(100);
+                    const BuiltMap map = buildPlanMap(marks, palette, method, shape.outline, picture, smoothed);
+                    checkMap(map, shape.outline, marks, smoothed ? 0.3 : 1e-6);
+                }
         }
 }
 

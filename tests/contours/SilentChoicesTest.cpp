@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QString kOneLine = QStringLiteral("Все точки карты лежат на одной прямой");
@@ -20,18 +22,28 @@ TEST_P(SilentChoices, MarksOnOneLineAndTheBoundarySamplesAreNamed)
 {
     const int method = GetParam();
     const PlanLoop outline{{0, 0}, {50, 0}, {50, 30}, {0, 30}};
-    NcGePoint3dArray inLine, spread;
+    NcGePoint3dArray inLine, stored, spread;
+    // A row on a line turned 23°, its places stored to 0.1 mm: off the line by up to 0.07 mm.
+    const double c = std::cos(23 * M_PI / 180), s = std::sin(23 * M_PI / 180);
+    auto toTenth = [](double v) { return std::round(v * 1e4) / 1e4; };
     for (int i = 0; i < 40; ++i) {
         inLine.append(NcGePoint3d(5 + i, 5 + 0.5 * i, -5 + 0.25 * i));
+        stored.append(NcGePoint3d(toTenth(5 + 1.037 * i * c), toTenth(8 + 1.037 * i * s), -5 + 0.25 * i));
         spread.append(NcGePoint3d(5 + i, 5 + (i * 7) % 20, -5 + 0.25 * i));
     }
     EXPECT_TRUE(allOnOneLine(inLine, TinSurface::kTolerance));
+    EXPECT_FALSE(allOnOneLine(stored, TinSurface::kTolerance));
     EXPECT_FALSE(allOnOneLine(spread, TinSurface::kTolerance));
-    for (const bool oneLine : {true, false}) {
-        SCOPED_TRACE(oneLine ? "on one line" : "spread");
+    const struct {
+        const char* name;
+        const NcGePoint3dArray& marks;
+        bool oneLine;
+    } cases[] = {{"on one line", inLine, true}, {"on a turned line, stored to 0.1 mm", stored, true}, {"spread", spread, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
         HostTranscript said;
-        buildPlanMap(oneLine ? inLine : spread, LevelMap::Deformation, method, outline);
-        EXPECT_EQ(oneLine, said.text().contains(kOneLine)) << said.text().toStdString();
+        buildPlanMap(k.marks, LevelMap::Deformation, method, outline);
+        EXPECT_EQ(k.oneLine, said.text().contains(kOneLine)) << said.text().toStdString();
         EXPECT_EQ(method == 0, said.text().contains(kBoundarySamples)) << said.text().toStdString();
     }
 }

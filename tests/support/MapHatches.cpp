@@ -96,3 +96,28 @@ bool hatchCovers(const NcDbObjectId& id, double x, double y)
     const std::vector<MapHatch> read = readMapHatches(one, LevelMap());
     return !read.empty() && read.front().covers(x, y);
 }
+
+std::vector<MapHatch> savedMapHatches(const QString& path, const LevelMap& palette)
+{
+    NcDbDatabase saved(false, true);
+    if (saved.readDwgFile(path.toStdWString().c_str()) != Nc::eOk)
+        return {};
+    NcDbObjectIdArray ids;
+    NcDbObjectPointer<NcDbBlockTableRecord> space(saved.modelSpaceId(), NcDb::kForRead);
+    if (space.openStatus() != Nc::eOk)
+        return {};
+    for (const NcDbObjectId& id : space->entityIds()) {
+        NcDbObjectPointer<NcDbHatch> hatch(id, NcDb::kForRead);
+        if (hatch.openStatus() == Nc::eOk)
+            ids.append(id);
+    }
+    return readMapHatches(ids, palette);
+}
+
+int paletteEntryOf(const LevelMap& palette, double value)
+{
+    for (int e = 0; e < palette.entries.size(); ++e)
+        if (palette.entries[e].min <= value && value < palette.entries[e].max)
+            return e;
+    return -1;
+}

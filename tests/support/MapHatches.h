@@ -5,6 +5,8 @@
 
 #include "contours/LevelMap.h"
 
+#include <QString>
+
 #include "nrxdbgate/NrxDbGate.h"
 
 #include <functional>
@@ -35,6 +37,12 @@ struct MapHatch {
 
 // The hatches of the ids; a hatch that cannot be opened is left out.
 std::vector<MapHatch> readMapHatches(const NcDbObjectIdArray& ids, const LevelMap& palette);
+
+// The hatches of the model space of a drawing saved to the file (the drawing read back).
+std::vector<MapHatch> savedMapHatches(const QString& path, const LevelMap& palette);
+
+// The palette entry whose range (min ≤ value < max) holds the value; -1 for none.
+int paletteEntryOf(const LevelMap& palette, double value);
 
 // Whether the hatch of the id (its loops even-odd) covers the position; false for another entity.
 bool hatchCovers(const NcDbObjectId& id, double x, double y);

@@ -18,6 +18,9 @@ enum : int {
     NCRX_CMD_TRANSPARENT = 1,
     NCRX_CMD_USEPICKSET = 2,
     NCRX_CMD_REDRAW = 4,
+    // The command only adds entities to the drawing (it writes no rows or files of its own beside
+    // them): what it added is one step that U takes back whole.
+    NCRX_CMD_UNDO_ADDITIONS = 8,
 };
 
 class NcEdCommand {

@@ -318,7 +318,7 @@ DrawingEditCounts hostDrawingEditCounts()
     std::unique_ptr<NcApDocumentIterator> it(ncDocManagerPtr()->newNcApDocumentIterator());
     for (; it && !it->done(); it->step())
         if (const NcDbDatabase* db = it->document()->database())
-            counts.emplace_back(db, db->editCount());
+            counts.push_back({db, db->editCount(), db->objectCount()});
     return counts;
 }
 
@@ -328,11 +328,11 @@ void hostNoteEditsOutsideCommands()
         return;
     for (const auto& now : hostDrawingEditCounts()) {
         const DrawingEditCounts& known = session()->afterLastCommand;
-        const auto was = std::find_if(known.begin(), known.end(), [&now](const auto& c) { return c.first == now.first; });
-        if (was == known.end() || was->second == now.second)
+        const auto was = std::find_if(known.begin(), known.end(), [&now](const auto& c) { return c.db == now.db; });
+        if (was == known.end() || was->edits == now.edits)
             continue;
         DrawingUndoJournal::Step step;
-        step.db = const_cast<NcDbDatabase*>(now.first);
+        step.db = const_cast<NcDbDatabase*>(now.db);
         step.barrier = true;
         session()->journal.record(step);
     }
@@ -354,17 +354,26 @@ void hostNoteCommandEdits(const DrawingEditCounts& before, const QString& comman
     // The host's own commands either are in the journal or change no entity.
     if (!found || QString::fromStdWString(found->groupName()).startsWith(QLatin1String("CADHOST")))
         return;
+    const bool additions = (found->commandFlags() & NCRX_CMD_UNDO_ADDITIONS) != 0;
     std::unique_ptr<NcApDocumentIterator> it(ncDocManagerPtr()->newNcApDocumentIterator());
     for (; it && !it->done(); it->step()) {
         NcDbDatabase* db = it->document()->database();
-        const auto was = std::find_if(before.begin(), before.end(), [db](const auto& c) { return c.first == db; });
-        if (db && was != before.end() && db->editCount() != was->second) {
-            DrawingUndoJournal::Step step;
-            step.command = QString::fromStdWString(found->localName());
-            step.db = db;
-            step.barrier = true;
-            session()->journal.record(step);
-        }
+        const auto was = std::find_if(before.begin(), before.end(), [db](const auto& c) { return c.db == db; });
+        if (!db || was == before.end() || db->editCount() == was->edits)
+            continue;
+        DrawingUndoJournal::Step step;
+        step.command = QString::fromStdWString(found->localName());
+        step.db = db;
+        // The entities the command added (the objects made since it started that are entities and
+        // still there); U erases them all at once. One that added none is a barrier as any other.
+        if (additions)
+            for (std::size_t k = was->objects; k < db->objectCount(); ++k) {
+                NcDbObject* object = db->objectAt(k);
+                if (!object->isErased() && NcDbEntity::cast(object))
+                    step.created.push_back(object->objectId());
+            }
+        step.barrier = step.created.empty();
+        session()->journal.record(step);
     }
 }
 
