@@ -202,7 +202,7 @@ TEST(AuditSecurity, EverySwitchIsLogged)
     QString error;
     ServerAdmin admin;
     const TestDatabase::Server s = db.srv();
-    ASSERT_TRUE(admin.connect({s.host, s.port, s.user, s.password}, &error)) << error.toStdString();
+    ASSERT_TRUE(admin.connect({s.host, s.port, s.user, s.password, sql::connectionSecurity()}, &error)) << error.toStdString();
     ASSERT_TRUE(admin.setAudit(db.name(), true, &others, &error)) << error.toStdString();
     db.exec("INSERT INTO devices (name) VALUES ('logged')");
     EXPECT_EQ(db.rows("select table_name, operation, changed_by, old_data->>'enabled', new_data->>'enabled', "
