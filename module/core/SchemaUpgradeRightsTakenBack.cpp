@@ -13,7 +13,8 @@ const RightsTakenBack& rightsTakenBack()
     return rights;
 }
 
-QStringList revokeRightsTakenBack(const QString& database, const QString& role, const QString& auditRelations)
+QStringList revokeRightsTakenBack(const QString& database, const QString& role, const QString& sequences,
+                                  const QString& auditRelations)
 {
     const RightsTakenBack& r = rightsTakenBack();
     const QString sep = QStringLiteral(", ");
@@ -21,11 +22,12 @@ QStringList revokeRightsTakenBack(const QString& database, const QString& role, 
         QStringLiteral("REVOKE %1 ON DATABASE %2 FROM %3;").arg(r.database.join(sep), database, role),
         QStringLiteral("REVOKE %1 ON SCHEMA public FROM %2;").arg(r.schema.join(sep), role),
         QStringLiteral("REVOKE %1 ON ALL TABLES IN SCHEMA public FROM %2;").arg(r.tables.join(sep), role),
-        QStringLiteral("REVOKE %1 ON ALL SEQUENCES IN SCHEMA public FROM %2;").arg(r.sequences.join(sep), role),
         QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE %1 ON TABLES FROM %2;").arg(r.tables.join(sep), role),
         QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE %1 ON SEQUENCES FROM %2;")
             .arg(r.sequences.join(sep), role),
     };
+    if (!sequences.isEmpty())
+        statements << QStringLiteral("REVOKE %1 ON SEQUENCE %2 FROM %3;").arg(r.sequences.join(sep), sequences, role);
     if (!auditRelations.isEmpty())
         statements << QStringLiteral("REVOKE ALL ON %1 FROM %2;").arg(auditRelations, role);
     return statements;

@@ -29,10 +29,11 @@ struct RightsTakenBack
 const RightsTakenBack& rightsTakenBack();
 
 // The statements taking them back from one role (a quoted name) in a
-// project database (a quoted name), for tables made later as well. The
-// audit's tables and sequences (quoted names joined by commas, empty when
-// there are none) lose all but reading.
-QStringList revokeRightsTakenBack(const QString& database, const QString& role, const QString& auditRelations);
+// project database (a quoted name), for tables made later as well: on the
+// project's sequences (quoted names joined by commas, empty when there are
+// none), and on the audit's tables and sequences, which lose all but reading.
+QStringList revokeRightsTakenBack(const QString& database, const QString& role, const QString& sequences,
+                                  const QString& auditRelations);
 
 // The step taking them back from every user and from PUBLIC (but the
 // objects' owners and the administrators), whoever granted them, default

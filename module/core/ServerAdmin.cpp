@@ -811,7 +811,7 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
     // What no user holds is taken back first, as the upgrade takes it back
     // from every user; then the rights are given. The project's users, this
     // one now among them, are the only ones connecting.
-    QStringList texts = schemaupgrade::revokeRightsTakenBack(db, to, audit);
+    QStringList texts = schemaupgrade::revokeRightsTakenBack(db, to, sequences, audit);
     for (const auto& statement : statements)
         texts << sql::fillPlaceholders(statement.first, {to, statement.second, option});
     if (isProjectDatabase(conn))

@@ -175,7 +175,7 @@ TEST(AuditSecurity, AFullRightsUserReadsTheSwitchAndBacksUpTheWholeDatabase)
     const TestDatabase::Server s = db.srv();
     QProcess dump;
     dump.setProcessEnvironment(pgDumpEnvironment(user.password));
-    dump.start("pg_dump", pgDumpArguments({s.host, s.port, user.name, user.password, db.name()})
+    dump.start("pg_dump", pgDumpArguments({s.host, s.port, user.name, user.password, db.name(), {}, {}})
                               << "-f" << dir.filePath("copy.sql"));
     ASSERT_TRUE(dump.waitForFinished(120000));
     EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();

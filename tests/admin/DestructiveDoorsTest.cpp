@@ -464,7 +464,7 @@ TEST(DestructiveDoors, ABackupNamesNoRoleAndRestoresAfterEveryUserIsDeleted)
     QString unread;
     const QByteArray trailer = backupTrailer(x.a.conn(), &unread);
     ASSERT_EQ(unread, QString());
-    const PgDumpResult dumped = dumpDatabase("pg_dump", {x.s.host, x.s.port, owner.name, owner.password, x.a.name()}, file,
+    const PgDumpResult dumped = dumpDatabase("pg_dump", {x.s.host, x.s.port, owner.name, owner.password, x.a.name(), {}, {}}, file,
                                              nullptr, trailer);
     ASSERT_EQ(dumped.status, PgDumpStatus::Succeeded) << dumped.errorOutput.toStdString();
     QFile f(file);

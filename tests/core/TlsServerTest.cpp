@@ -173,7 +173,7 @@ TEST(TlsServer, TheProjectsModeChecksTheServersCertificateAndTheBackupGoesTheSam
 
     QTemporaryDir out;
     const QString pgDump = qEnvironmentVariable("VELKA_TEST_PGBIN") + "/pg_dump";
-    const PgDumpConnection connection{"localhost", server.port, server.user, server.password, "postgres"};
+    const PgDumpConnection connection{"localhost", server.port, server.user, server.password, "postgres", {}, {}};
     {
         const ScopedSecurity scoped({"verify-full", server.caCertificate()});
         const PgDumpResult done = dumpDatabase(pgDump, connection, out.filePath("checked.sql"), nullptr);

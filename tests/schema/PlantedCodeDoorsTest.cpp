@@ -222,10 +222,11 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
         } else if (membership == Membership::AdministratorsExtension) {
             db.exec("CREATE EXTENSION citext;" + joinExtension(db.conn(), writer.name, "citext") + joinExtension(db.conn(), owner.name, "citext"));
         }
-        if (membership != Membership::Plain)
+        if (membership != Membership::Plain) {
             ASSERT_NE(db.scalar("SELECT count(*) FROM pg_depend e JOIN pg_operator o ON o.oid = e.objid "
                                 "WHERE e.deptype = 'e' AND o.oprleft = 'oid'::regtype::oid"),
                       "0");
+        }
         // What only an owner of the tables adds, calling the writer's function.
         db.exec("CREATE RULE plant_rule AS ON INSERT TO public.states DO ALSO SELECT evil.noted();"
                 "CREATE POLICY plant_policy ON public.performers USING (evil.noted());"
@@ -273,11 +274,13 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
                             "s.objid = e.objid AND s.deptype = 'o' JOIN pg_roles r ON r.oid = s.refobjid "
                             "WHERE e.deptype = 'e' AND NOT r.rolsuper"),
                   "0");
-        if (membership == Membership::UsersExtension)
+        if (membership == Membership::UsersExtension) {
             for (const char* extension : {"расширение isn", "расширение hstore"})
                 EXPECT_TRUE(said.contains(QString::fromUtf8(extension))) << extension << "\n" << said.toStdString();
-        if (membership != Membership::Plain)
+        }
+        if (membership != Membership::Plain) {
             EXPECT_TRUE(said.contains(QStringLiteral("исключено из расширений"))) << said.toStdString();
+        }
         EXPECT_EQ(db.scalar(schemaupgrade::plantedCodeStep().presentQuery), "t");
 
         // The administrator writes every table something was planted on.
