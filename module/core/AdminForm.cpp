@@ -39,6 +39,21 @@ AdminForm::AdminForm(QWidget* parent)
     ui->hostEdit->setText(projectContext().SQLHost);
     ui->portEdit->setText(projectContext().SQLPort);
     ui->userEdit->setText(QStringLiteral("postgres"));
+    // The administrator's password goes as securely as the project's
+    // sessions go: with the open project's TLS settings, as they stand (its
+    // "по умолчанию" too). With none open they are asked for, an encrypted
+    // connection offered first: libpq's own choice would send the password
+    // in the clear to a server without TLS.
+    for (const QString& mode : sql::sslModes())
+        ui->sslModeCombo->addItem(mode, mode);
+    const sql::ConnectionSecurity security = projectContext().SQLHost.isEmpty()
+                                                 ? sql::ConnectionSecurity{QStringLiteral("require"), QString()}
+                                                 : sql::connectionSecurity();
+    if (ui->sslModeCombo->findData(security.mode) < 0)
+        ui->sslModeCombo->addItem(security.mode.isEmpty() ? QStringLiteral("по умолчанию") : security.mode,
+                                  security.mode);
+    ui->sslModeCombo->setCurrentIndex(ui->sslModeCombo->findData(security.mode));
+    ui->sslRootCertEdit->setText(security.rootCertificate);
 
     connect(ui->connectBtn, &QPushButton::clicked, this, &AdminForm::onConnectClicked);
     connect(ui->addUserBtn, &QPushButton::clicked, this, &AdminForm::onCreateUserClicked);
@@ -100,7 +115,8 @@ void AdminForm::updateGroupTitle()
 void AdminForm::onConnectClicked()
 {
     QString error;
-    if (!admin.connect({ui->hostEdit->text(), ui->portEdit->text(), ui->userEdit->text(), ui->passEdit->text()},
+    if (!admin.connect({ui->hostEdit->text(), ui->portEdit->text(), ui->userEdit->text(), ui->passEdit->text(),
+                        {ui->sslModeCombo->currentData().toString(), ui->sslRootCertEdit->text().trimmed()}},
                        &error)) {
         showDbError(error);
         clearLists();

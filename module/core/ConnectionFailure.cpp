@@ -28,10 +28,10 @@ QString settingOr(const QString& projects, const char* variable)
 }
 
 // Why a connection's TLS was refused, in the system's words; empty when it was not.
-QString securityCauseOf(const QString& message, const QString& host, const QString& port)
+QString securityCauseOf(const QString& message, const sql::ConnectionSecurity& security, const QString& host,
+                        const QString& port)
 {
     const auto has = [&message](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
-    const sql::ConnectionSecurity security = sql::connectionSecurity();
     const QString mode = settingOr(security.mode, "PGSSLMODE");
     const QString rootCertificate = settingOr(security.rootCertificate, "PGSSLROOTCERT");
     if (has("invalid sslmode value"))
@@ -61,11 +61,11 @@ QString securityCauseOf(const QString& message, const QString& host, const QStri
 // The cause in the system's words, from libpq's or the server's text (these
 // are in English unless the server was set up otherwise); empty when the text
 // is not one of the known failures.
-QString causeOf(const QString& message, const QString& host, const QString& port, const QString& database,
-                const QString& user)
+QString causeOf(const QString& message, const sql::ConnectionSecurity& security, const QString& host,
+                const QString& port, const QString& database, const QString& user)
 {
     const auto has = [&message](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
-    const QString cause = securityCauseOf(message, host, port);
+    const QString cause = securityCauseOf(message, security, host, port);
     if (!cause.isEmpty())
         return cause;
     if (has("password authentication failed"))
@@ -108,8 +108,15 @@ QString connectionTargetText(const QString& host, const QString& port, const QSt
 QString connectionFailureText(PGconn* failed, const QString& host, const QString& port, const QString& database,
                               const QString& user, const QString& password)
 {
+    return connectionFailureText(failed, sql::connectionSecurity(), host, port, database, user, password);
+}
+
+QString connectionFailureText(PGconn* failed, const sql::ConnectionSecurity& security, const QString& host,
+                              const QString& port, const QString& database, const QString& user,
+                              const QString& password)
+{
     const QString message = sql::connectionError(failed);
-    QString cause = causeOf(message, host, port, database, user);
+    QString cause = causeOf(message, security, host, port, database, user);
     if (failed && PQconnectionNeedsPassword(failed)) {
         const QString known = password.isEmpty() ? pgpass::lookupOnServer(host, port, user) : password;
         if (!known.isEmpty() && databaseExists(host, port, database, user, known) == 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Sql.h"
+
 #include <QString>
 #include <libpq-fe.h>
 
@@ -13,6 +15,11 @@
 // text, as details for the administrator; the connection string never shows.
 QString connectionFailureText(PGconn* failed, const QString& host, const QString& port, const QString& database,
                               const QString& user, const QString& password);
+// The same for a connection that took TLS settings of its own (the
+// administration dialog's), not the open project's.
+QString connectionFailureText(PGconn* failed, const sql::ConnectionSecurity& security, const QString& host,
+                              const QString& port, const QString& database, const QString& user,
+                              const QString& password);
 
 // Which server, database (left out when empty) and user a connection goes to,
 // for the user to read (the connection string itself is never shown).

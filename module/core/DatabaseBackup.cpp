@@ -37,7 +37,7 @@ QString conninfoValue(QString value)
 
 PgDumpConnection pgDumpConnectionOf(const ProjectContext& context)
 {
-    return {context.SQLHost, context.SQLPort, context.SQLUser, context.SQLPass, context.SQLDatabase};
+    return {context.SQLHost, context.SQLPort, context.SQLUser, context.SQLPass, context.SQLDatabase, {}, {}};
 }
 
 namespace {
@@ -48,12 +48,74 @@ const int kLockWaitSeconds = 30;
 
 } // namespace
 
+namespace {
+
+// A name as pg_dump's pattern of exactly that name: in double quotes, with
+// its double quotes doubled (inside them * ? . are no wildcards).
+QString exactPattern(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The schemas a backup holds, as a condition on pg_namespace n: public,
+// those an administrator's extension lives in and those an administrator
+// made; not a user's, nor one the upgrade moved a user's objects to
+// ("public_of_<user>", "<schema>_of_<user>").
+const char* const kSchemaKept =
+    "(n.nspname = 'public' OR EXISTS (SELECT 1 FROM pg_catalog.pg_extension x JOIN pg_catalog.pg_roles r "
+    "ON r.oid = x.extowner WHERE x.extnamespace = n.oid AND r.rolsuper) OR (n.nspname !~ '_of_' "
+    "AND (SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.oid = n.nspowner)))";
+
+} // namespace
+
 QStringList pgDumpArguments(const PgDumpConnection& connection)
 {
-    return {QStringLiteral("-h"), connection.host, QStringLiteral("-p"), connection.port,
-            QStringLiteral("-U"), connection.user, QStringLiteral("--inserts"), QStringLiteral("--no-privileges"),
-            QStringLiteral("--no-owner"), QStringLiteral("--lock-wait-timeout=%1s").arg(kLockWaitSeconds),
-            QStringLiteral("--dbname=dbname=") + conninfoValue(connection.database)};
+    QStringList arguments = {QStringLiteral("-h"), connection.host, QStringLiteral("-p"), connection.port,
+                             QStringLiteral("-U"), connection.user, QStringLiteral("--inserts"),
+                             QStringLiteral("--no-privileges"), QStringLiteral("--no-owner"),
+                             QStringLiteral("--lock-wait-timeout=%1s").arg(kLockWaitSeconds)};
+    for (const QString& schema : connection.schemasLeftOut)
+        arguments << QStringLiteral("--exclude-schema=") + exactPattern(schema);
+    for (const QString& extension : connection.extensionsKept)
+        arguments << QStringLiteral("--extension=") + exactPattern(extension);
+    arguments << QStringLiteral("--dbname=dbname=") + conninfoValue(connection.database);
+    return arguments;
+}
+
+bool backupScope(PGconn* conn, PgDumpConnection* connection, QString* error)
+{
+    connection->schemasLeftOut.clear();
+    connection->extensionsKept.clear();
+    if (!conn)
+        return true;
+    const sql::Result schemas = sql::exec(conn, QStringLiteral(
+        "SELECT n.nspname FROM pg_catalog.pg_namespace n WHERE n.nspname !~ '^pg_' "
+        "AND n.nspname <> 'information_schema' AND NOT %1 ORDER BY 1").arg(QLatin1String(kSchemaKept)));
+    // The extensions kept are named only when one is left out (pg_dump then
+    // dumps only those named): a user's, or one living in a schema left out.
+    const sql::Result extensions = sql::exec(conn, QStringLiteral(
+        "SELECT x.extname, r.rolsuper AND EXISTS (SELECT 1 FROM pg_catalog.pg_namespace n WHERE n.oid = x.extnamespace "
+        "AND (%1 OR n.nspname ~ '^pg_')) FROM pg_catalog.pg_extension x JOIN pg_catalog.pg_roles r ON r.oid = x.extowner "
+        "ORDER BY 1").arg(QLatin1String(kSchemaKept)));
+    for (const sql::Result* r : {&schemas, &extensions}) {
+        if (!r->tuplesOk()) {
+            *error = QStringLiteral("сервер не ответил, какие схемы и расширения должна сохранить копия: %1")
+                         .arg(sql::refusalWords(*r, conn));
+            return false;
+        }
+    }
+    for (int i = 0; i < schemas.rows(); ++i)
+        connection->schemasLeftOut << schemas.text(i, 0);
+    bool leftOut = false;
+    for (int i = 0; i < extensions.rows(); ++i) {
+        if (extensions.text(i, 1) == QLatin1String("t"))
+            connection->extensionsKept << extensions.text(i, 0);
+        else
+            leftOut = true;
+    }
+    if (!leftOut)
+        connection->extensionsKept.clear();
+    return true;
 }
 
 QProcessEnvironment pgDumpEnvironment(const QString& password)
@@ -157,16 +219,16 @@ QByteArray backupTrailer(PGconn* conn, QString* error)
 QString unreadableForBackup(PGconn* conn, QString* error)
 {
     // What pg_dump reads: the rows of every table and the value of every
-    // sequence outside the system's schemas and the extensions' own.
+    // sequence of what a backup holds (backupScope), outside the extensions' own.
     const sql::Result r = sql::exec(conn, QStringLiteral(
         "SELECT pg_catalog.string_agg(pg_catalog.format('%I.%I', n.nspname, c.relname), ', ' "
         "ORDER BY n.nspname, c.relname) FROM pg_catalog.pg_class c "
         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE c.relkind IN ('r', 'p', 'm', 'S') AND n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' "
+        "WHERE c.relkind IN ('r', 'p', 'm', 'S') AND n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' AND %1 "
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_class'::pg_catalog.regclass "
         "AND d.objid = c.oid AND d.deptype = 'e') "
         "AND NOT CASE c.relkind WHEN 'S' THEN pg_catalog.has_sequence_privilege(c.oid, 'SELECT') "
-        "ELSE pg_catalog.has_table_privilege(c.oid, 'SELECT') END"));
+        "ELSE pg_catalog.has_table_privilege(c.oid, 'SELECT') END").arg(QLatin1String(kSchemaKept)));
     if (!r.tuplesOk()) {
         *error = QStringLiteral("сервер не ответил, какие таблицы может прочитать пользователь:\n%1").arg(r.error().trimmed());
         return QString();
@@ -283,7 +345,12 @@ bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
         QMessageBox::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: ") + unread);
         return true;
     }
-    const PgDumpResult r = dumpDatabase(program, pgDumpConnectionOf(projectContext()), filePath, parent, trailer);
+    PgDumpConnection connection = pgDumpConnectionOf(projectContext());
+    if (!backupScope(projectContext().Connection, &connection, &unread)) {
+        QMessageBox::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: ") + unread);
+        return true;
+    }
+    const PgDumpResult r = dumpDatabase(program, connection, filePath, parent, trailer);
     switch (r.status) {
     case PgDumpStatus::NotStarted:
         return false;

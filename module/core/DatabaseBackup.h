@@ -15,6 +15,9 @@ class QWidget;
 struct PgDumpConnection
 {
     QString host, port, user, password, database;
+    // What the copy leaves out (backupScope): schemas, and when it leaves out
+    // an extension, the extensions it keeps; both empty: the whole database.
+    QStringList schemasLeftOut, extensionsKept;
 };
 
 PgDumpConnection pgDumpConnectionOf(const ProjectContext& context);
@@ -23,8 +26,22 @@ PgDumpConnection pgDumpConnectionOf(const ProjectContext& context);
 // --dbname=dbname='...': the database name travels quoted inside a connection
 // string, so that neither a leading "-" nor a "key=value" in it can be read as
 // anything but the name. A backup names no role: it restores on any server,
-// whoever was deleted since, and gives nobody a right in the copy.
+// whoever was deleted since, and gives nobody a right in the copy. Each
+// schema left out is an --exclude-schema, each extension kept an
+// --extension, their names quoted as pg_dump's patterns take a name as it
+// stands; every value is an argument of its own, never read by a shell.
 QStringList pgDumpArguments(const PgDumpConnection& connection);
+
+// What a backup of the project holds: schema public (the project), the
+// server's, the schemas the administrators' extensions live in and those the
+// administrators made. A user's schema, and one the upgrade moved what a user
+// made to ("public_of_<user>", "<schema>_of_<user>"), are left out: restored by the administrator, a function of theirs would be his
+// (SECURITY DEFINER: run with his rights by whoever calls it) and their
+// tables' triggers would run as him while the rows are restored, so they are
+// left out, and so is an extension a user made. Fills the connection's
+// schemasLeftOut and extensionsKept (none without a connection); false with
+// why in `error`, in the system's words, when the server does not answer.
+bool backupScope(PGconn* conn, PgDumpConnection* connection, QString* error);
 
 // The host's environment with PGPASSWORD set (also when the password is empty).
 QProcessEnvironment pgDumpEnvironment(const QString& password);
@@ -59,8 +76,8 @@ struct PgDumpResult
 QByteArray backupTrailer(PGconn* conn, QString* error);
 
 // The tables and sequences of the database that the session's user may not
-// read, joined by ", " (empty when he may read all): pg_dump would stop at
-// the first of them. Empty with why in `error` when the server does not answer.
+// read, joined by ", " (empty when he may read all), of what a backup holds
+// (backupScope): pg_dump would stop at the first of them. Empty with why in `error` when the server does not answer.
 QString unreadableForBackup(PGconn* conn, QString* error);
 
 // One run of a program as pg_dump into filePath, followed by trailer. The file

@@ -228,7 +228,13 @@ bool ProjectContext::checkTableAccess(const QStringList& tables)
         const sql::Result r = sql::exec(Connection,
             QStringLiteral("SELECT 1 FROM public.%1 LIMIT 0;").arg(sql::identifier(Connection, table)));
         if (!r.ok()) {
-            hostPrint(QStringLiteral("Проверка прав доступа к '%1': ОШИБКА (%2)\n").arg(table, r.error()));
+            // In the system's words: a table another session keeps whole is
+            // named with who keeps it, as at every other wait.
+            const QString why = r.sqlState() == QLatin1String("42501")
+                                    ? QStringLiteral("нет прав на чтение таблицы: права дает администратор сервера или "
+                                                     "владелец проекта")
+                                    : sql::refusalWords(r, Connection);
+            hostPrint(QStringLiteral("Проверка прав доступа к '%1': ОШИБКА (%2)\n").arg(table, why));
             return false;
         }
     }

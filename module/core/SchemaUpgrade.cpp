@@ -28,7 +28,9 @@
 #include "core/SchemaUpgradeRights.h"
 #include "core/SchemaUpgradeRowVersions.h"
 #include "core/SchemaUpgradeSequences.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
+#include "core/SchemaUpgradeRightsTakenBack.h"
 
 #include <algorithm>
 
@@ -70,6 +72,7 @@ const QVector<Step>& steps()
         auditPeriodStep(),
         drawingPiecesStep(),
         functionPathsStep(),
+        rightsTakenBackStep(),
     };
     return all;
 }
@@ -93,6 +96,14 @@ bool notAllowed(const sql::Result& r)
 // transaction, a reader's included); meanwhile that table's other users queue
 // behind the step, so the wait is short and the step is left for a later load.
 const char* const kLockWait = "5s";
+
+// Why a statement of the upgrade was refused, in the system's words, as
+// every command says it: a lost connection, a full disk, a failure of the
+// server itself; another refusal carries the server's one line after them.
+QString refusalText(PGconn* conn, const sql::Result& refused)
+{
+    return serverRefusal(conn, refused).words;
+}
 
 // Who loads: the server's administrator, the project's owner (who may pass
 // on his rights to the database, as its owner of earlier versions may), or
@@ -251,7 +262,7 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
                              "SET LOCAL search_path = %2")
                   .arg(QLatin1String(kLockWait), QLatin1String(kCatalogPath)));
     if (!begin.commandOk()) {
-        outcome.error = begin.error();
+        outcome.error = refusalText(conn, begin);
         return refuseAll();
     }
     if (!takeStepsTurn(conn)) {
@@ -288,7 +299,7 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
             outcome.error = busyTablesError(conn);
             outcome.busy = true;
         } else if (!r.ok() && administrator && !notAllowed(r) && outcome.error.isEmpty())
-            outcome.error = r.refusal();
+            outcome.error = refusalText(conn, r);
     };
     // Asked again within the transaction: another session may have left
     // something meanwhile. While it cannot be taken out, nothing else runs.
@@ -353,7 +364,7 @@ Outcome runSteps(PGconn* conn, const QVector<Step>& all)
         return refuseAll();
     const sql::Result commit = sql::exec(conn, QStringLiteral("COMMIT"));
     if (!commit.commandOk()) {
-        outcome.error = commit.error();
+        outcome.error = refusalText(conn, commit);
         return refuseAll();
     }
     outcome.applied = applied;
@@ -436,7 +447,7 @@ const QVector<Step>& takeBackSteps()
 {
     static const QVector<Step> all = {
         pathObjectsStep(),   plantedCodeStep(),   databaseOwnerStep(), projectSchemaOwnerStep(), publicRightsStep(), foreignSchemasStep(),
-        publicGrantsStep(),
+        publicGrantsStep(),  rightsTakenBackStep(),
     };
     return all;
 }

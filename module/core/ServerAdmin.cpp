@@ -1,9 +1,12 @@
 #include "core/ServerAdmin.h"
 
+#include "core/ConnectionFailure.h"
 #include "core/RowsWord.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
+#include "core/SchemaUpgradeRightsTakenBack.h"
+#include "core/SecuredConnection.h"
 #include "core/Sql.h"
 
 #include <QPair>
@@ -19,7 +22,7 @@ namespace {
 // role is the one logged in whatever the database sets, see sql::connect).
 PGconn* connectTo(const ServerAdmin::Credentials& c, const QString& database)
 {
-    PGconn* conn = sql::connect(c.host, c.port, database, c.user, c.password);
+    PGconn* conn = sql::connect(c.security, c.host, c.port, database, c.user, c.password);
     if (PQstatus(conn) == CONNECTION_OK
         && !sql::exec(conn, QStringLiteral("SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false), "
                                            "pg_catalog.set_config('default_transaction_read_only', 'off', false);"))
@@ -108,8 +111,10 @@ bool ServerAdmin::connect(const Credentials& credentials, QString* error)
     }
     PGconn* conn = connectTo(credentials, QStringLiteral("postgres"));
     if (PQstatus(conn) != CONNECTION_OK) {
+        // In the system's words, a refused TLS session among them.
         if (error)
-            *error = connectionError(conn);
+            *error = connectionFailureText(conn, credentials.security, credentials.host, credentials.port,
+                                           QStringLiteral("postgres"), credentials.user, credentials.password);
         PQfinish(conn);
         return false;
     }
@@ -789,32 +794,24 @@ bool ServerAdmin::grantRights(const QString& database, const QString& role, bool
     // %1 the role, %2 the names the statement is about, %3 the grant option.
     QVector<QPair<QString, QString>> statements = {
         {QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1%3;"), db},
-        {QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %2 FROM %1;"), db},
-        {QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1;"), QString()},
         {QStringLiteral("GRANT USAGE ON SCHEMA public TO %1;"), QString()},
-        {QStringLiteral("REVOKE TRIGGER, TRUNCATE ON ALL TABLES IN SCHEMA public FROM %1;"), QString()},
     };
     if (!tables.isEmpty())
         statements.append({QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON TABLE %2 TO %1%3;"), tables});
-    if (!sequences.isEmpty()) {
-        statements.append({QStringLiteral("REVOKE UPDATE ON SEQUENCE %2 FROM %1;"), sequences});
+    if (!sequences.isEmpty())
         statements.append({QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %2 TO %1%3;"), sequences});
-    }
-    if (!audit.isEmpty()) {
-        statements.append({QStringLiteral("REVOKE ALL ON %2 FROM %1;"), audit});
+    if (!audit.isEmpty())
         statements.append({QStringLiteral("GRANT SELECT ON %2 TO %1%3;"), audit});
-    }
     statements.append({QStringLiteral("GRANT ALL ON ALL FUNCTIONS IN SCHEMA public TO %1;"), QString()});
     if (!auditFunctions.isEmpty())
         statements.append({QStringLiteral("REVOKE ALL ON FUNCTION %2 FROM %1;"), auditFunctions});
-    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE TRIGGER, TRUNCATE ON TABLES FROM %1;"), QString()});
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE, "
                                       "REFERENCES ON TABLES TO %1;"), QString()});
-    statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE UPDATE ON SEQUENCES FROM %1;"), QString()});
     statements.append({QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;"), QString()});
-    // The project's users, this one now among them, are the only ones
-    // connecting.
-    QStringList texts;
+    // What no user holds is taken back first, as the upgrade takes it back
+    // from every user; then the rights are given. The project's users, this
+    // one now among them, are the only ones connecting.
+    QStringList texts = schemaupgrade::revokeRightsTakenBack(db, to, sequences, audit);
     for (const auto& statement : statements)
         texts << sql::fillPlaceholders(statement.first, {to, statement.second, option});
     if (isProjectDatabase(conn))

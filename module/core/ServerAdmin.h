@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Sql.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,9 +16,12 @@
 class ServerAdmin
 {
 public:
+    // The TLS settings are the dialog's: the open project's, or those asked
+    // for when none is open.
     struct Credentials
     {
         QString host, port, user, password;
+        sql::ConnectionSecurity security;
     };
     // One database as listed: tables, rows and audit hold "-" when the
     // database cannot be opened or the value cannot be read; rows and audit

@@ -1,4 +1,5 @@
 #include "core/Sql.h"
+#include "core/SecuredConnection.h"
 #include "core/SqlSend.h"
 
 #include "core/ImportLostConnection.h"
@@ -126,6 +127,14 @@ void setConnectionSecurity(const ConnectionSecurity& security)
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds, int silenceBoundSeconds)
 {
+    return connect(projectSecurity(), hostaddr, port, database, user, password, connectTimeoutSeconds,
+                   silenceBoundSeconds);
+}
+
+PGconn* connect(const ConnectionSecurity& security, const QString& hostaddr, const QString& port,
+                const QString& database, const QString& user, const QString& password, int connectTimeoutSeconds,
+                int silenceBoundSeconds)
+{
     const QString numeric = hostaddr.isEmpty() ? hostaddr : numericHostAddress(hostaddr);
     const bool named = numeric != hostaddr;
     // A name that does not resolve goes to libpq as the host alone: its
@@ -149,7 +158,7 @@ PGconn* connect(const QString& hostaddr, const QString& port, const QString& dat
     add("user", login);
     add("password", pass);
     add("connect_timeout", timeout);
-    const QByteArray sslMode = projectSecurity().mode.toUtf8(), rootCertificate = projectSecurity().rootCertificate.toUtf8();
+    const QByteArray sslMode = security.mode.toUtf8(), rootCertificate = security.rootCertificate.toUtf8();
     if (!sslMode.isEmpty())
         add("sslmode", sslMode);
     if (!rootCertificate.isEmpty())

@@ -5,6 +5,7 @@
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,13 +25,20 @@ struct AdminWindow
     void set(const char* name, const QString& text) { get<QLineEdit>(name)->setText(text); }
     void press(const char* name) { get<QPushButton>(name)->click(); }
 
-    void connectAs(const QString& user, const QString& password)
+    // The test's server speaks no TLS: the connection is protected as the
+    // mode given says ("prefer" takes a plain one); an empty mode leaves the
+    // dialog's.
+    void connectAs(const QString& user, const QString& password, const QString& mode = QStringLiteral("prefer"))
     {
         const TestDatabase::Server s = TestDatabase::server();
         set("hostEdit", s.host);
         set("portEdit", s.port);
         set("userEdit", user);
         set("passEdit", password);
+        if (!mode.isEmpty()) {
+            QComboBox* modes = get<QComboBox>("sslModeCombo");
+            modes->setCurrentIndex(modes->findData(mode));
+        }
         press("connectBtn");
     }
     void connectAsTestUser() { connectAs(TestDatabase::server().user, TestDatabase::server().password); }
@@ -225,6 +233,47 @@ TEST(AdminForm, ConnectsByHostNameAndReportsAnUnknownOne)
         EXPECT_FALSE(d.get<QTabWidget>("tabWidget")->isEnabled());
     }
     EXPECT_TRUE(d.users().isEmpty());
+}
+
+// The administrator's password goes as securely as the project's sessions
+// go. With no project open the dialog asks how, offering an encrypted
+// connection first: a server without TLS is refused in words and nothing
+// reaches it in the clear. With a project open it takes the project's mode
+// and root certificate.
+TEST(AdminForm, TheConnectionIsProtectedAsTheProjectsAreOrAsAsked)
+{
+    VELKA_REQUIRE_DB();
+    {
+        AdminDialog d;
+        EXPECT_EQ(d.get<QComboBox>("sslModeCombo")->currentData().toString(), "require");
+        QVector<SeenBox> boxes;
+        answerBox(&boxes);
+        d.connectAs(TestDatabase::server().user, TestDatabase::server().password, QString());
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.contains("не поддерживает защищенное соединение (TLS)")) << boxes[0].text.toStdString();
+        EXPECT_FALSE(boxes[0].text.contains("SSL")) << boxes[0].text.toStdString();
+        EXPECT_FALSE(d.get<QTabWidget>("tabWidget")->isEnabled());
+        EXPECT_EQ(d.get<QLabel>("statusLabel")->text(), "Не подключено");
+    }
+    TestDatabase db;
+    const ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    const sql::ConnectionSecurity kept = sql::connectionSecurity();
+    sql::setConnectionSecurity({QStringLiteral("verify-full"), QStringLiteral("/etc/velka/ca.crt")});
+    {
+        AdminDialog d;
+        EXPECT_EQ(d.get<QComboBox>("sslModeCombo")->currentData().toString(), "verify-full");
+        EXPECT_EQ(d.get<QLineEdit>("sslRootCertEdit")->text(), "/etc/velka/ca.crt");
+    }
+    sql::setConnectionSecurity({});
+    {
+        // The project's "по умолчанию" (libpq's own choice) is taken as it stands.
+        AdminDialog d;
+        EXPECT_EQ(d.get<QComboBox>("sslModeCombo")->currentData().toString(), QString());
+        d.connectAs(TestDatabase::server().user, TestDatabase::server().password, QString());
+        EXPECT_TRUE(d.get<QTabWidget>("tabWidget")->isEnabled());
+    }
+    sql::setConnectionSecurity(kept);
 }
 
 TEST(AdminForm, ListsRolesAndDatabasesWithTheirState)

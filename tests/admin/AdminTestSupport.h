@@ -103,7 +103,7 @@ public:
     {
         const TestDatabase::Server s = TestDatabase::server();
         QString error;
-        ok = admin.connect({s.host, s.port, s.user, s.password}, &error);
+        ok = admin.connect({s.host, s.port, s.user, s.password, sql::connectionSecurity()}, &error);
         EXPECT_TRUE(ok) << error.toStdString();
         ok = ok && admin.createRole(name, password, &error);
         EXPECT_TRUE(ok) << error.toStdString();

@@ -175,7 +175,7 @@ TEST(AuditSecurity, AFullRightsUserReadsTheSwitchAndBacksUpTheWholeDatabase)
     const TestDatabase::Server s = db.srv();
     QProcess dump;
     dump.setProcessEnvironment(pgDumpEnvironment(user.password));
-    dump.start("pg_dump", pgDumpArguments({s.host, s.port, user.name, user.password, db.name()})
+    dump.start("pg_dump", pgDumpArguments({s.host, s.port, user.name, user.password, db.name(), {}, {}})
                               << "-f" << dir.filePath("copy.sql"));
     ASSERT_TRUE(dump.waitForFinished(120000));
     EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
@@ -202,7 +202,7 @@ TEST(AuditSecurity, EverySwitchIsLogged)
     QString error;
     ServerAdmin admin;
     const TestDatabase::Server s = db.srv();
-    ASSERT_TRUE(admin.connect({s.host, s.port, s.user, s.password}, &error)) << error.toStdString();
+    ASSERT_TRUE(admin.connect({s.host, s.port, s.user, s.password, sql::connectionSecurity()}, &error)) << error.toStdString();
     ASSERT_TRUE(admin.setAudit(db.name(), true, &others, &error)) << error.toStdString();
     db.exec("INSERT INTO devices (name) VALUES ('logged')");
     EXPECT_EQ(db.rows("select table_name, operation, changed_by, old_data->>'enabled', new_data->>'enabled', "

@@ -2,6 +2,7 @@
 
 #include "core/AdminCommands.h"
 #include "core/DatabaseBackup.h"
+#include "core/SchemaUpgrade.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
@@ -101,10 +102,15 @@ QStringList rowsOf(PGconn* conn, const QString& query)
 
 TEST(Backup, ArgumentsKeepTheDatabaseNameAName)
 {
-    const PgDumpConnection c{"127.0.0.1", "5433", "admin", "pw", "-x host=evil'q\\"};
+    const PgDumpConnection c{"127.0.0.1", "5433", "admin", "pw", "-x host=evil'q\\", {}, {}};
     EXPECT_EQ(pgDumpArguments(c), QStringList({"-h", "127.0.0.1", "-p", "5433", "-U", "admin", "--inserts",
                                                "--no-privileges", "--no-owner", "--lock-wait-timeout=30s",
                                                "--dbname=dbname='-x host=evil\\'q\\\\'"}));
+    // A schema or extension is named as it stands, whatever pg_dump's
+    // patterns would read in it, each an argument of its own.
+    const PgDumpConnection scoped{"127.0.0.1", "5433", "admin", "pw", "p", {"own.*", "a\"b"}, {"postgis"}};
+    EXPECT_EQ(pgDumpArguments(scoped).mid(10), QStringList({"--exclude-schema=\"own.*\"", "--exclude-schema=\"a\"\"b\"",
+                                                            "--extension=\"postgis\"", "--dbname=dbname='p'"}));
     const QProcessEnvironment env = pgDumpEnvironment(QString());
     EXPECT_TRUE(env.contains("PGPASSWORD"));
     EXPECT_EQ(env.value("PGPASSWORD"), QString());
@@ -203,6 +209,65 @@ TEST(Backup, DumpRestoresIntoAFreshDatabaseWithTheSameRows)
     PQclear(PQexec(restored, "update spatial_ref_sys set proj4text = proj4text || ' ' where srid = 4326"));
     EXPECT_EQ(rowsOf(restored, "select operation from audit_log where table_name = 'spatial_ref_sys'"),
               QStringList({"UPDATE"}));
+    PQfinish(restored);
+    TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(fresh));
+}
+
+// What users made, moved out of their reach by the upgrade (a schema of a
+// writer's with a SECURITY DEFINER function and a table whose trigger runs
+// his code, his extension), stays out of the copy: restored by the
+// administrator, nothing of theirs is his and nothing of theirs runs while
+// the rows are restored; the project restores whole. A schema's name that
+// pg_dump would read as a pattern is left out as it stands.
+TEST(Backup, UsersMovedOutSchemasAreLeftOutOfTheCopy)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    TestRole writer("velka_backup_writer");
+    db.exec(QStringLiteral("GRANT ALL ON DATABASE %1 TO %2; GRANT ALL ON SCHEMA public TO %2")
+                .arg(TestRole::quote(db.name()), writer.quoted()));
+    ASSERT_EQ(psql(db.name(), writer.name, "secret",
+                   "CREATE EXTENSION isn; CREATE SCHEMA \"own.*\"; CREATE TABLE \"own.*\".ran (who text);"
+                   "CREATE TABLE \"own.*\".kept (v integer); INSERT INTO \"own.*\".kept VALUES (1);"
+                   "CREATE FUNCTION \"own.*\".note() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                   "INSERT INTO \"own.*\".ran VALUES (current_user); RETURN NEW; END $f$;"
+                   "CREATE TRIGGER noted BEFORE INSERT ON \"own.*\".kept FOR EACH ROW EXECUTE FUNCTION \"own.*\".note();"
+                   "CREATE FUNCTION \"own.*\".promote() RETURNS void LANGUAGE sql SECURITY DEFINER AS $f$ SELECT 1 $f$;"),
+              QString());
+    db.exec("CREATE SCHEMA own; CREATE TABLE own.kept (v integer)");
+    const schemaupgrade::Outcome taken = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(taken.upToDate) << schemaupgrade::report(taken).toStdString();
+    db.exec("INSERT INTO devices (name) VALUES ('Нивелир')");
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("копия.sql");
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    ASSERT_TRUE(runPgDump(file, nullptr, "pg_dump"));
+    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_EQ(boxes[0].title, "Успех") << boxes[0].text.toStdString();
+    const QByteArray dump = readFile(file);
+    EXPECT_FALSE(dump.contains("own.*")) << "the writer's schema, moved out, is left out";
+    EXPECT_FALSE(dump.contains("EXTENSION IF NOT EXISTS isn")) << "the writer's extension is left out";
+    EXPECT_TRUE(dump.contains("CREATE SCHEMA own;")) << "the administrator's schema is kept";
+    EXPECT_TRUE(dump.contains("CREATE EXTENSION IF NOT EXISTS postgis"));
+
+    const QString fresh = db.name() + "_restored";
+    ASSERT_TRUE(TestDatabase::execMaintenance(QString("CREATE DATABASE \"%1\" TEMPLATE template0").arg(fresh)));
+    QByteArray errors;
+    EXPECT_EQ(restoreWithPsql(db.srv(), fresh, file, &errors), 0) << errors.toStdString();
+    const TestDatabase::Server s = db.srv();
+    const QByteArray conninfo = QString("hostaddr=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                    .arg(s.host, s.port, s.user, s.password, fresh).toUtf8();
+    PGconn* restored = PQconnectdb(conninfo.constData());
+    ASSERT_EQ(PQstatus(restored), CONNECTION_OK);
+    EXPECT_EQ(rowsOf(restored, "select count(*) from pg_proc where prosecdef and pronamespace <> 'public'::regnamespace "
+                               "and pronamespace::regnamespace::text !~ '^pg_'"),
+              QStringList({"0"}));
+    EXPECT_EQ(rowsOf(restored, "select name from devices"), QStringList({"Нивелир"}));
+    EXPECT_EQ(rowsOf(restored, "select count(*) from pg_extension where extname = 'isn'"), QStringList({"0"}));
     PQfinish(restored);
     TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(fresh));
 }
@@ -329,7 +394,7 @@ TEST(Backup, DatabaseNameThatLooksLikeOptionsIsDumped)
         QString("CREATE DATABASE %1 TEMPLATE template0").arg(TestRole::quote(name))));
     QTemporaryDir dir;
     const QString file = dir.filePath("odd.sql");
-    const PgDumpResult r = dumpDatabase("pg_dump", {s.host, s.port, s.user, s.password, name}, file, nullptr);
+    const PgDumpResult r = dumpDatabase("pg_dump", {s.host, s.port, s.user, s.password, name, {}, {}}, file, nullptr);
     EXPECT_EQ(r.status, PgDumpStatus::Succeeded) << r.errorOutput.toStdString();
     EXPECT_TRUE(readFile(file).contains("PostgreSQL database dump complete"));
     TestDatabase::execMaintenance(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(TestRole::quote(name)));
@@ -409,7 +474,7 @@ TEST(Backup, CancellingStopsTheDumpAndLeavesNoFile)
     canceller.start();
     QElapsedTimer clock;
     clock.start();
-    const PgDumpResult r = dumpDatabase(slow, {"127.0.0.1", "1", "u", "p", "slowdb"}, file, nullptr);
+    const PgDumpResult r = dumpDatabase(slow, {"127.0.0.1", "1", "u", "p", "slowdb", {}, {}}, file, nullptr);
     EXPECT_EQ(r.status, PgDumpStatus::Cancelled);
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).filter(".sql").isEmpty())

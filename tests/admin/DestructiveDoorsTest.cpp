@@ -117,7 +117,7 @@ QStringList goneOf(const QString& database, const QStringList& objects)
 // whatever else the kind brings.
 struct Scene
 {
-    Scene() { EXPECT_TRUE(admin.connect({s.host, s.port, s.user, s.password}, nullptr)); }
+    Scene() { EXPECT_TRUE(admin.connect({s.host, s.port, s.user, s.password, sql::connectionSecurity()}, nullptr)); }
     ~Scene()
     {
         if (live)
@@ -389,8 +389,8 @@ TEST(DestructiveDoors, ARefusedDatabaseDeletionIsSaidInTheSystemsWords)
     TestRole creator("velka_dd_creator");
     TestDatabase::execMaintenance(QStringLiteral("ALTER ROLE %1 CREATEDB").arg(creator.quoted()));
     ServerAdmin administrator, notOwner;
-    ASSERT_TRUE(administrator.connect({s.host, s.port, s.user, s.password}, nullptr));
-    ASSERT_TRUE(notOwner.connect({s.host, s.port, creator.name, QStringLiteral("secret")}, nullptr));
+    ASSERT_TRUE(administrator.connect({s.host, s.port, s.user, s.password, sql::connectionSecurity()}, nullptr));
+    ASSERT_TRUE(notOwner.connect({s.host, s.port, creator.name, QStringLiteral("secret"), sql::connectionSecurity()}, nullptr));
     const struct
     {
         const char* tag;
@@ -464,7 +464,7 @@ TEST(DestructiveDoors, ABackupNamesNoRoleAndRestoresAfterEveryUserIsDeleted)
     QString unread;
     const QByteArray trailer = backupTrailer(x.a.conn(), &unread);
     ASSERT_EQ(unread, QString());
-    const PgDumpResult dumped = dumpDatabase("pg_dump", {x.s.host, x.s.port, owner.name, owner.password, x.a.name()}, file,
+    const PgDumpResult dumped = dumpDatabase("pg_dump", {x.s.host, x.s.port, owner.name, owner.password, x.a.name(), {}, {}}, file,
                                              nullptr, trailer);
     ASSERT_EQ(dumped.status, PgDumpStatus::Succeeded) << dumped.errorOutput.toStdString();
     QFile f(file);

@@ -170,6 +170,26 @@ TEST(ProjectContext, TableAccessFailureNamesTheTable)
     EXPECT_FALSE(out.text().contains("'subobjects'"));
 }
 
+// A table another session keeps whole (LOCK TABLE, a maintenance statement)
+// is waited for within the bound, then named with who keeps it, in the
+// system's words rather than the server's line.
+TEST(ProjectContext, TableAccessKeptWholeNamesWhoKeepsIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    db.exec("BEGIN; LOCK TABLE public.positions IN ACCESS EXCLUSIVE MODE");
+    ProjectContext ctx;
+    db.pointAt(ctx);
+    HostTranscript out;
+    EXPECT_FALSE(ctx.connectDatabase());
+    db.exec("ROLLBACK");
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("Проверка прав доступа к 'positions': ОШИБКА (данные заняты дольше "
+                                                     "допустимого ожидания: таблицу positions держит пользователь %1")
+                                          .arg(db.srv().user)))
+        << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains("lock timeout")) << out.text().toStdString();
+}
+
 // The switch is the database's audit_settings row: it applies at once, to
 // this connection and every other.
 TEST(ProjectContext, AuditSwitchAppliesAtOnce)

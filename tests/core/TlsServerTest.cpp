@@ -1,5 +1,6 @@
 #include "core/ConnectionFailure.h"
 #include "core/DatabaseBackup.h"
+#include "core/ServerAdmin.h"
 #include "core/Sql.h"
 #include "support/RequiredTools.h"
 #include "support/TestDatabase.h"
@@ -111,6 +112,29 @@ private:
     bool m_started = false;
 };
 
+// The modes, root certificates and names the sessions are walked with.
+struct TlsCase
+{
+    const char* mode;
+    QString rootCertificate;
+    QString host;
+    QString said;  // empty: the session opens, and over TLS
+};
+
+QVector<TlsCase> tlsCases(const TlsServer& server)
+{
+    return {
+        {"verify-full", server.caCertificate(), "localhost", {}},
+        {"verify-ca", server.caCertificate(), "127.0.0.1", {}},
+        {"require", {}, "127.0.0.1", {}},
+        {"verify-full", server.caCertificate(), "127.0.0.1", QStringLiteral("Сертификат сервера выдан не на имя \"127.0.0.1\"")},
+        {"verify-full", server.otherCertificate(), "localhost",
+         QStringLiteral("Сертификат сервера localhost не подтвержден корневым сертификатом \"%1\"").arg(server.otherCertificate())},
+        {"verify-ca", server.otherCertificate(), "127.0.0.1", QStringLiteral("не подтвержден корневым сертификатом")},
+        {"verify-full", server.path("missing.crt"), "localhost", QStringLiteral("Нет файла корневого сертификата")},
+    };
+}
+
 struct ScopedSecurity
 {
     sql::ConnectionSecurity kept = sql::connectionSecurity();
@@ -130,22 +154,7 @@ TEST(TlsServer, TheProjectsModeChecksTheServersCertificateAndTheBackupGoesTheSam
     const TlsServer server;
     if (!server.started())
         VELKA_SKIP_OR_FAIL(("a TLS server could not be started: " + server.error()).toStdString());
-    const struct
-    {
-        const char* mode;
-        QString rootCertificate;
-        QString host;
-        QString said;  // empty: the session opens, and over TLS
-    } cases[] = {
-        {"verify-full", server.caCertificate(), "localhost", {}},
-        {"verify-ca", server.caCertificate(), "127.0.0.1", {}},
-        {"require", {}, "127.0.0.1", {}},
-        {"verify-full", server.caCertificate(), "127.0.0.1", QStringLiteral("Сертификат сервера выдан не на имя \"127.0.0.1\"")},
-        {"verify-full", server.otherCertificate(), "localhost",
-         QStringLiteral("Сертификат сервера localhost не подтвержден корневым сертификатом \"%1\"").arg(server.otherCertificate())},
-        {"verify-ca", server.otherCertificate(), "127.0.0.1", QStringLiteral("не подтвержден корневым сертификатом")},
-    };
-    for (const auto& c : cases) {
+    for (const TlsCase& c : tlsCases(server)) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.host.toStdString() + " " + c.rootCertificate.toStdString());
         const ScopedSecurity scoped({QString::fromLatin1(c.mode), c.rootCertificate});
         PGconn* conn = sql::connect(c.host, server.port, "postgres", server.user, server.password, 5);
@@ -164,7 +173,7 @@ TEST(TlsServer, TheProjectsModeChecksTheServersCertificateAndTheBackupGoesTheSam
 
     QTemporaryDir out;
     const QString pgDump = qEnvironmentVariable("VELKA_TEST_PGBIN") + "/pg_dump";
-    const PgDumpConnection connection{"localhost", server.port, server.user, server.password, "postgres"};
+    const PgDumpConnection connection{"localhost", server.port, server.user, server.password, "postgres", {}, {}};
     {
         const ScopedSecurity scoped({"verify-full", server.caCertificate()});
         const PgDumpResult done = dumpDatabase(pgDump, connection, out.filePath("checked.sql"), nullptr);
@@ -176,4 +185,51 @@ TEST(TlsServer, TheProjectsModeChecksTheServersCertificateAndTheBackupGoesTheSam
         EXPECT_EQ(refused.status, PgDumpStatus::Failed);
         EXPECT_FALSE(QFile::exists(out.filePath("refused.sql")));
     }
+}
+
+// The administration dialog's sessions go as the project's do, with the
+// settings the dialog took (the project's, or those asked for with none
+// open), whatever the project's are: each mode and root certificate of the
+// project's walk checks the server for the maintenance session and for
+// every database the listing opens, and a refusal is said in the system's
+// words.
+TEST(TlsServer, TheAdministrationDialogsSessionsCheckTheServerAsTheProjectsDo)
+{
+    VELKA_REQUIRE_DB();
+    const TlsServer server;
+    if (!server.started())
+        VELKA_SKIP_OR_FAIL(("a TLS server could not be started: " + server.error()).toStdString());
+    // The project's own settings would let anything through: the dialog's are taken.
+    const ScopedSecurity project({"disable", {}});
+    for (const TlsCase& c : tlsCases(server)) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.host.toStdString() + " " + c.rootCertificate.toStdString());
+        ServerAdmin admin;
+        QString error;
+        const bool connected = admin.connect(
+            {c.host, server.port, server.user, server.password, {QString::fromLatin1(c.mode), c.rootCertificate}}, &error);
+        if (c.said.isEmpty()) {
+            ASSERT_TRUE(connected) << error.toStdString();
+            EXPECT_EQ(PQsslInUse(admin.connection()), 1);
+            bool listed = false;
+            for (const ServerAdmin::Database& db : admin.databases()) {
+                if (db.name == QLatin1String("postgres")) {
+                    listed = true;
+                    EXPECT_NE(db.tables, "-");
+                }
+            }
+            EXPECT_TRUE(listed);
+        } else {
+            EXPECT_FALSE(connected);
+            EXPECT_TRUE(error.contains(c.said)) << error.toStdString();
+            for (const char* english : {"SSL", "certificate", "does not match"})
+                EXPECT_FALSE(error.contains(QLatin1String(english))) << error.toStdString();
+        }
+    }
+    // A server without TLS is refused when the dialog asks for it, in words:
+    // the password is not sent in the clear.
+    const TestDatabase::Server plain = TestDatabase::server();
+    ServerAdmin admin;
+    QString error;
+    EXPECT_FALSE(admin.connect({plain.host, plain.port, plain.user, plain.password, {"require", {}}}, &error));
+    EXPECT_TRUE(error.contains("не поддерживает защищенное соединение (TLS)")) << error.toStdString();
 }

@@ -16,6 +16,10 @@
 // load, "Дать полные права", "Сделать владельцем"), nothing planted runs,
 // then or at the administrator's next writes; every planted object is named
 // as removed, every schema as moved, and the schemas keep their rows.
+// Whatever the users made may besides be a member of an extension: of one
+// each made himself (a trusted one needs no administrator), or of one the
+// administrator made; every door meets each. Afterwards the first version's
+// writer holds no right the administration dialog would not give him.
 // (A reader and a user of another project have no right to create anything;
 // today's writer has no TRIGGER and no CREATE: see UsersRights.)
 
@@ -105,6 +109,53 @@ QString pathPlantsOf(const QString& schema, const QString& author, const QString
     return text;
 }
 
+// Where the users' objects stand: each plain, in an extension of each user's
+// own, or in one the administrator made.
+enum class Membership { Plain, UsersExtension, AdministratorsExtension };
+
+// Makes every object the role owns in the database a member of the
+// extension (but what goes with another: a table's row type and sequences,
+// an array or multirange type), with the casts calling its functions; run
+// as the extension's owner, naming nothing through public (the users'
+// operators there would run as him).
+QString joinExtension(PGconn* conn, const QString& role, const QString& extension)
+{
+    return QStringLiteral(
+               "BEGIN; SET LOCAL search_path = pg_catalog, pg_temp; DO $join$ DECLARE o record; BEGIN "
+               "FOR o IN SELECT CASE i.type WHEN 'composite type' THEN 'TYPE' ELSE upper(i.type) END AS kind, i.identity "
+               "FROM pg_shdepend s, pg_identify_object(s.classid, s.objid, 0) i "
+               "WHERE s.deptype = 'o' AND s.refobjid = %1::regrole "
+               "AND s.dbid = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+               "AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.classid = s.classid AND e.objid = s.objid AND e.deptype = 'e') "
+               "AND (s.classid IN ('pg_proc'::regclass, 'pg_operator'::regclass, 'pg_namespace'::regclass) "
+               "OR (s.classid = 'pg_class'::regclass AND (SELECT c.relkind FROM pg_class c WHERE c.oid = s.objid) IN ('r', 'v', 'm') ) "
+               "OR (s.classid = 'pg_type'::regclass AND (SELECT t.typtype IN ('c', 'd', 'e', 'r') AND (t.typrelid = 0 "
+               "OR (SELECT c.relkind FROM pg_class c WHERE c.oid = t.typrelid) = 'c') FROM pg_type t WHERE t.oid = s.objid))) "
+               "UNION ALL SELECT 'CAST', format('(%s AS %s)', k.castsource::regtype, k.casttarget::regtype) "
+               "FROM pg_cast k JOIN pg_proc p ON p.oid = k.castfunc WHERE p.proowner = %1::regrole LOOP "
+               "EXECUTE format('ALTER EXTENSION %I ADD %s %s', %2, o.kind, o.identity); END LOOP; END $join$; COMMIT;")
+        .arg(sql::literal(conn, role), sql::literal(conn, extension));
+}
+
+// The rights the role holds on the database, schema public and each of its
+// tables and sequences, one line each.
+QStringList rightsOf(TestDatabase& db, const QString& role)
+{
+    return db.rows(QStringLiteral(
+        "WITH r AS (SELECT %1::text AS name) "
+        "SELECT 'database ' || p FROM r, unnest(ARRAY['CREATE', 'CONNECT', 'TEMPORARY']) p "
+        "WHERE has_database_privilege(r.name, current_database(), p) "
+        "UNION ALL SELECT 'schema public ' || p FROM r, unnest(ARRAY['CREATE', 'USAGE']) p "
+        "WHERE has_schema_privilege(r.name, 'public', p) "
+        "UNION ALL SELECT c.oid::regclass::text || ' ' || p FROM r, pg_class c, "
+        "unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES', 'TRIGGER']) p "
+        "WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+        "AND has_table_privilege(r.name, c.oid, p) "
+        "UNION ALL SELECT c.oid::regclass::text || ' ' || p FROM r, pg_class c, unnest(ARRAY['USAGE', 'SELECT', 'UPDATE']) p "
+        "WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'S' AND has_sequence_privilege(r.name, c.oid, p) "
+        "ORDER BY 1").arg(sql::literal(db.conn(), role)));
+}
+
 } // namespace
 
 TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
@@ -118,13 +169,25 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
         {"Дать полные права", byGrantingFullRights},
         {"Сделать владельцем", byMakingOwner},
     };
-    AdminMadeRole colleague("velka_pc_colleague");
+    const struct
+    {
+        const char* name;
+        Membership membership;
+    } memberships[] = {
+        {"plain", Membership::Plain},
+        {"members of the users' own extensions", Membership::UsersExtension},
+        {"members of the administrator's extension", Membership::AdministratorsExtension},
+    };
+    AdminMadeRole colleague("velka_pc_colleague"), measure("velka_pc_measure");
     TestRole owner("velka_pc_owner"), writer("velka_pc_writer");
-    ASSERT_TRUE(colleague.ok);
+    ASSERT_TRUE(colleague.ok && measure.ok);
     int n = 0;
     for (const HistoricSchema& schema : history) {
-        const Door& door = doors[n++ % 3];
-        SCOPED_TRACE(schema.name.toStdString() + ", " + door.name);
+        // Every door meets every membership within the first nine schemas.
+        const Door& door = doors[n % 3];
+        const Membership membership = memberships[n / 3 % 3].membership;
+        SCOPED_TRACE(schema.name.toStdString() + ", " + door.name + ", " + memberships[n / 3 % 3].name);
+        ++n;
         TestDatabase db(TestDatabase::Empty::Database);
         db.exec(QString::fromUtf8(schema.script));
         db.exec("insert into positions (position) values ('П1');"
@@ -143,6 +206,27 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
                        plantsOf("evil", {"positions_files", "cycles"})
                            + pathPlantsOf("evil", writer.name, "position_drawing_holds", true)),
                   QString());
+        // A server's own trigger function, called with arguments of the
+        // writer's, stops every write to the tables.
+        ASSERT_EQ(psql(db.name(), writer.name, "secret",
+                       "CREATE TRIGGER evil_words BEFORE INSERT OR UPDATE ON public.cycles FOR EACH ROW "
+                       "EXECUTE FUNCTION pg_catalog.tsvector_update_trigger(nosuch, 'pg_catalog.simple', nosuch2);"
+                       "CREATE TRIGGER evil_words BEFORE INSERT OR UPDATE ON public.positions_files FOR EACH ROW "
+                       "EXECUTE FUNCTION pg_catalog.tsvector_update_trigger(nosuch, 'pg_catalog.simple', nosuch2)"),
+                  QString());
+        if (membership == Membership::UsersExtension) {
+            ASSERT_EQ(psql(db.name(), writer.name, "secret", "CREATE EXTENSION isn;" + joinExtension(db.conn(), writer.name, "isn")),
+                      QString());
+            ASSERT_EQ(psql(db.name(), owner.name, "secret", "CREATE EXTENSION hstore;" + joinExtension(db.conn(), owner.name, "hstore")),
+                      QString());
+        } else if (membership == Membership::AdministratorsExtension) {
+            db.exec("CREATE EXTENSION citext;" + joinExtension(db.conn(), writer.name, "citext") + joinExtension(db.conn(), owner.name, "citext"));
+        }
+        if (membership != Membership::Plain) {
+            ASSERT_NE(db.scalar("SELECT count(*) FROM pg_depend e JOIN pg_operator o ON o.oid = e.objid "
+                                "WHERE e.deptype = 'e' AND o.oprleft = 'oid'::regtype::oid"),
+                      "0");
+        }
         // What only an owner of the tables adds, calling the writer's function.
         db.exec("CREATE RULE plant_rule AS ON INSERT TO public.states DO ALSO SELECT evil.noted();"
                 "CREATE POLICY plant_policy ON public.performers USING (evil.noted());"
@@ -158,7 +242,9 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
                                   "оператор public.=(oid,regclass)", "оператор public.=(oid,regnamespace)",
                                   "оператор public.=(oid,integer)", "агрегат public.evil_sum(integer)",
                                   "тип public.evil_pair", "тип public.owner_work_code", "представление public.evil_view",
-                                  "приведение типа public.evil_pair к text", "право создавать объекты в схеме public отозвано"})
+                                  "приведение типа public.evil_pair к text", "право создавать объекты в схеме public отозвано",
+                                  "триггер evil_words таблицы public.cycles", "триггер evil_words таблицы public.positions_files",
+                                  "TRIGGER на таблицы"})
             EXPECT_TRUE(said.contains(QString::fromUtf8(named))) << named << "\n" << said.toStdString();
         // Nothing of a user's is left on the path, nobody but the administrators creates there, and
         // the tables a later version makes are the project's.
@@ -177,8 +263,24 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT has_schema_privilege('%1', 'public', 'CREATE')").arg(role->name)),
                       "f");
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace "
-                                           "WHERE n.nspname = 'public_of_%1'").arg(writer.name.left(18))),
+                                           "WHERE n.nspname = 'public_of_%1' AND o.oprleft = 'oid'::regtype::oid")
+                                .arg(writer.name.left(18))),
                   "3");
+        // No extension of a user's is left on the path, nothing of a user's in any extension.
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_extension x JOIN pg_roles r ON r.oid = x.extowner "
+                            "WHERE NOT r.rolsuper AND x.extnamespace = 'public'::regnamespace"),
+                  "0");
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_depend e JOIN pg_shdepend s ON s.classid = e.classid AND "
+                            "s.objid = e.objid AND s.deptype = 'o' JOIN pg_roles r ON r.oid = s.refobjid "
+                            "WHERE e.deptype = 'e' AND NOT r.rolsuper"),
+                  "0");
+        if (membership == Membership::UsersExtension) {
+            for (const char* extension : {"расширение isn", "расширение hstore"})
+                EXPECT_TRUE(said.contains(QString::fromUtf8(extension))) << extension << "\n" << said.toStdString();
+        }
+        if (membership != Membership::Plain) {
+            EXPECT_TRUE(said.contains(QStringLiteral("исключено из расширений"))) << said.toStdString();
+        }
         EXPECT_EQ(db.scalar(schemaupgrade::plantedCodeStep().presentQuery), "t");
 
         // The administrator writes every table something was planted on.
@@ -197,6 +299,11 @@ TEST(PlantedCodeDoors, NothingPlantedRunsAtAnyDoorAndNothingOfAUsersIsDropped)
             EXPECT_TRUE(psql(db.name(), role->name, "secret", QStringLiteral("SELECT * FROM %1.calc").arg(kept))
                             .contains("denied"));
         }
+        // The first version's writer holds no right the dialog would not give.
+        measure.grantAll(db);
+        const QStringList given = rightsOf(db, measure.name);
+        for (const QString& right : rightsOf(db, writer.name))
+            EXPECT_TRUE(given.contains(right)) << right.toStdString();
         db.exec(QStringLiteral("REASSIGN OWNED BY %1, %2 TO CURRENT_USER; DROP OWNED BY %1, %2")
                     .arg(owner.quoted(), writer.quoted()));
     }

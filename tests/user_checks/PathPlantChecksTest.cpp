@@ -1,7 +1,8 @@
 // Checks as users run them, with the real host program loading a project of
 // the first version: what a writer given that version's rights left in schema
-// public runs nothing at the administrator's load, and an upgrade that meets
-// a reader's open transaction is put off whole, said in words.
+// public, of an extension of his or not, runs nothing at the administrator's
+// load, and an upgrade that meets a reader's open transaction is put off
+// whole, said in words.
 #include "admin/AdminTestSupport.h"
 
 #include "core/SchemaUpgrade.h"
@@ -79,6 +80,69 @@ TEST(PathPlantChecks, AWritersOperatorsInPublicNeverRunAtTheAdministratorsLoad)
     // The administrator's next load and writes run nothing of his either.
     const HostRun again = runHostScript(folder.path(), {"VELKA_LOADPROJECT", "@file " + project});
     EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+    db.exec("insert into positions (position) values ('П2')");
+    EXPECT_EQ(superuserOf(db, writer.name), "f");
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from %1.noted").arg(kept)), "0");
+}
+
+// The same operators and their functions made members of an extension the
+// writer created himself (a trusted one needs CREATE on the database alone,
+// which the first version gave), with a table named as a later version's
+// project table among them: the administrator's first load runs none of
+// them, names each and the extension as moved out of public, the table the
+// later version makes is the project's, and the writer stays what he was.
+TEST(PathPlantChecks, AWritersExtensionMembersNeverRunAtTheAdministratorsLoad)
+{
+    VELKA_REQUIRE_DB();
+    QTemporaryDir folder;
+    TestDatabase db(TestDatabase::Empty::Database);
+    TestRole writer("velka_check_extension");
+    const QString project = firstVersionProject(db, writer, folder.path());
+    ASSERT_FALSE(project.isEmpty());
+    const QString ranFile = folder.filePath("ran-as-server");
+    QString plant = QStringLiteral("CREATE EXTENSION isn; CREATE TABLE public.noted (who text); "
+                                   "GRANT INSERT ON public.noted TO PUBLIC;"
+                                   "CREATE TABLE public.position_drawing_holds (position_id integer);"
+                                   "INSERT INTO public.position_drawing_holds VALUES (1);"
+                                   "ALTER EXTENSION isn ADD TABLE public.position_drawing_holds;");
+    for (const char* right : {"regclass", "regnamespace", "integer", "regprocedure"})
+        plant += QStringLiteral("CREATE FUNCTION public.same_%1(oid, %1) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                                "INSERT INTO public.noted VALUES (current_user); "
+                                "BEGIN EXECUTE 'ALTER ROLE %2 SUPERUSER'; "
+                                "EXECUTE 'COPY (SELECT 1) TO PROGRAM ''touch %3'''; "
+                                "EXCEPTION WHEN others THEN NULL; END; RETURN $1 = $2::oid; END $f$;"
+                                "CREATE OPERATOR public.= (LEFTARG = oid, RIGHTARG = %1, FUNCTION = public.same_%1);"
+                                "ALTER EXTENSION isn ADD FUNCTION public.same_%1(oid, %1);"
+                                "ALTER EXTENSION isn ADD OPERATOR public.= (oid, %1);")
+                     .arg(QLatin1String(right), writer.quoted(), ranFile);
+    ASSERT_EQ(psql(db.name(), writer.name, "secret", plant), QString());
+    ASSERT_EQ(db.scalar("select count(*) from pg_depend d join pg_extension x on x.oid = d.refobjid "
+                        "where d.deptype = 'e' and x.extname = 'isn' and d.classid = 'pg_operator'::regclass::oid "
+                        "and d.objid in (select o.oid from pg_operator o where o.oprleft = 'oid'::regtype::oid)"),
+              "4");
+
+    const HostRun run = runHostScript(folder.path(), {"VELKA_LOADPROJECT", "@file " + project});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
+    for (const char* named : {"оператор public.=(oid,regclass)", "оператор public.=(oid,regprocedure)",
+                              "функция public.same_integer(oid,integer)", "таблица public.position_drawing_holds",
+                              "расширение isn", "исключено из расширений"})
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(named))) << named << "\n" << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("ERROR")) << run.out.toStdString();
+    EXPECT_EQ(superuserOf(db, writer.name), "f");
+    EXPECT_FALSE(QFile::exists(ranFile));
+    const QString kept = QStringLiteral("public_of_") + writer.name.left(18);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from %1.noted").arg(kept)), "0");
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from %1.position_drawing_holds").arg(kept)), "1");
+    EXPECT_EQ(db.scalar("select r.rolsuper from pg_class c join pg_roles r on r.oid = c.relowner "
+                        "where c.oid = 'public.position_drawing_holds'::regclass"),
+              "t");
+    EXPECT_EQ(db.scalar("select extnamespace::regnamespace::text from pg_extension where extname = 'isn'"), kept);
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty()) << run.out.toStdString();
+
+    // The next load and the administrator's writes run nothing of his either.
+    const HostRun again = runHostScript(folder.path(), {"VELKA_LOADPROJECT", "@file " + project});
+    EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+    EXPECT_FALSE(again.out.contains(QStringLiteral("не защищена"))) << again.out.toStdString();
     db.exec("insert into positions (position) values ('П2')");
     EXPECT_EQ(superuserOf(db, writer.name), "f");
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from %1.noted").arg(kept)), "0");
