@@ -1,5 +1,9 @@
 #include "core/RowsRead.h"
 
+#include "core/Sql.h"
+
+#include <libpq-fe.h>
+
 namespace sql {
 
 Result execKeepingTransaction(PGconn* conn, const QString& query, const QVector<QVariant>& params)
