@@ -219,10 +219,14 @@ void runMovedMarks(benchmark::State& state, DrawingSyncMode mode)
             HostOutput::instance().clearLog();
             db.exec("VACUUM dm_elements");
             auto start = std::chrono::steady_clock::now();
-            auto sets = loadDrawingSyncSets(ctx.PositionID);
-            analyseDrawingBlocks(mode, sets);
+            RowsRead<QMap<ElementFamily, DrawingSyncSets>> sets = loadDrawingSyncSets(ctx.PositionID);
+            if (!sets) {
+                state.SkipWithError("the rows were not read");
+                return;
+            }
+            analyseDrawingBlocks(mode, *sets);
             if (mode == DrawingSyncMode::Position)
-                offerRowsWithoutBlocks(sets);
+                offerRowsWithoutBlocks(*sets);
             syncs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             allWritten = allWritten && HostOutput::instance().transcript().contains(
                                            QStringLiteral("Записано в базу данных блоков: %1 из %1").arg(count));

@@ -271,12 +271,16 @@ sql::Result writeDrawing(PGconn* conn, const char* statement, QVector<QVariant> 
 // the one who keeps its row named when the wait for it ran out.
 bool reportFailure(PGconn* conn, int positionId, const sql::Result& r)
 {
-    const QString why = r.sqlState() == QLatin1String("55P03")
-                            ? QStringLiteral("сохраненный чертеж позиции сейчас записывает %1, ожидание превысило "
-                                             "допустимое; повторите запись позже")
-                                  .arg(rowHoldersText(conn, QStringLiteral("positions_files"),
-                                                      QStringLiteral("position_id"), {positionId}))
-                            : serverRefusal(conn, r).words;
+    QString why = serverRefusal(conn, r).words;
+    if (r.sqlState() == QLatin1String("55P03")) {
+        QVector<int> held;
+        const QString who = rowHoldersText(conn, QStringLiteral("positions_files"), QStringLiteral("position_id"),
+                                           {positionId}, &held);
+        // The drawing's row itself held: its writer named; otherwise a table is, named by the refusal's words.
+        if (!held.isEmpty())
+            why = QStringLiteral("сохраненный чертеж позиции сейчас записывает %1, ожидание превысило "
+                                 "допустимое; повторите запись позже").arg(who);
+    }
     hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: %1.\n").arg(why));
     return false;
 }

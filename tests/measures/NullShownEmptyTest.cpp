@@ -561,7 +561,7 @@ Shown measurementExport(const ManagerKind& kind)
     if (!manager)
         return shown;
     MeasureLookupSet lookups;
-    ASSERT_TRUE(lookups.load(kind.elementTable, 1));
+    EXPECT_TRUE(lookups.load(kind.elementTable, 1));
     const std::unique_ptr<BaseMeasure> record = manager->newMeasure(lookups);
     EXPECT_EQ(record->load(1), 0) << kind.prefix.toStdString();
     const QVector<MeasureExportRow> rows = {MeasureExportRow{QStringLiteral("Э.1"), QDate(2024, 1, 15),

@@ -97,13 +97,15 @@ TEST(HeldTableChecks, ASyncUnderTheMarksTableKeptWholeClaimsNothingAndNamesTheHo
     ASSERT_NE(r.exitCode, -1) << r.out.toStdString();
 
     const QString held = QStringLiteral("таблицу dm_elements держит пользователь %1").arg(s.user);
-    const QString fromDatabase = r.out.mid(r.out.indexOf("VELKA_SYNC_DB_DWG"));
-    const QString toDatabase = r.out.mid(r.out.indexOf("VELKA_SYNC_DWG_DB"));
-    ASSERT_FALSE(toDatabase.isEmpty()) << r.out.toStdString();
+    const int fromAt = r.out.indexOf(QStringLiteral("Команда: VELKA_SYNC_DB_DWG"));
+    const int toAt = r.out.indexOf(QStringLiteral("Команда: VELKA_SYNC_DWG_DB"));
+    ASSERT_TRUE(fromAt >= 0 && toAt > fromAt) << r.out.toStdString();
+    const QString fromDatabase = r.out.mid(fromAt, toAt - fromAt);
+    const QString toDatabase = r.out.mid(toAt);
     // VELKA_SYNC_DB_DWG: not "updated, 0 of everything".
     EXPECT_FALSE(fromDatabase.contains(QStringLiteral("Чертеж обновлен из БД:"))) << r.out.toStdString();
     EXPECT_TRUE(fromDatabase.contains(QStringLiteral("Чертеж не обновлен из БД"))) << r.out.toStdString();
-    EXPECT_TRUE(fromDatabase.left(fromDatabase.indexOf("VELKA_SYNC_DWG_DB")).contains(held)) << r.out.toStdString();
+    EXPECT_TRUE(fromDatabase.contains(held)) << r.out.toStdString();
     // VELKA_SYNC_DWG_DB "Чертеж": no mark "not found", nothing stored.
     EXPECT_FALSE(toDatabase.contains(QStringLiteral("не найдена в базе данных"))) << r.out.toStdString();
     EXPECT_FALSE(toDatabase.contains(QStringLiteral("записан в БД"))) << r.out.toStdString();
