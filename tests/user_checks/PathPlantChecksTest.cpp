@@ -106,10 +106,10 @@ TEST(PathPlantChecks, AWritersExtensionMembersNeverRunAtTheAdministratorsLoad)
                                    "INSERT INTO public.position_drawing_holds VALUES (1);"
                                    "ALTER EXTENSION isn ADD TABLE public.position_drawing_holds;");
     for (const char* right : {"regclass", "regnamespace", "integer", "regprocedure"})
+        // What outlasts a transaction undone comes first: a file a program run as the server's user makes.
         plant += QStringLiteral("CREATE FUNCTION public.same_%1(oid, %1) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
-                                "INSERT INTO public.noted VALUES (current_user); "
-                                "BEGIN EXECUTE 'ALTER ROLE %2 SUPERUSER'; "
-                                "EXECUTE 'COPY (SELECT 1) TO PROGRAM ''touch %3'''; "
+                                "BEGIN EXECUTE 'COPY (SELECT 1) TO PROGRAM ''touch %3'''; "
+                                "EXECUTE 'ALTER ROLE %2 SUPERUSER'; INSERT INTO public.noted VALUES (current_user); "
                                 "EXCEPTION WHEN others THEN NULL; END; RETURN $1 = $2::oid; END $f$;"
                                 "CREATE OPERATOR public.= (LEFTARG = oid, RIGHTARG = %1, FUNCTION = public.same_%1);"
                                 "ALTER EXTENSION isn ADD FUNCTION public.same_%1(oid, %1);"
