@@ -205,6 +205,7 @@ struct CommandFigures
     double mapSeconds = 0;   // medians
     double gdalSeconds = 0;
     std::vector<double> map, gdal;
+    std::vector<double> mapCpu, gdalCpu;   // processor seconds (user and system, every thread)
 };
 
 // The marks' settlements in millimetres as GDAL reads them: a CSV file and the VRT that names its
@@ -301,6 +302,8 @@ CommandFigures measureCommand(int n)
             return figures;
         figures.map.push_back(std::max(0.0, mapped.seconds - alone.seconds));
         figures.gdal.push_back(gdal.seconds);
+        figures.mapCpu.push_back(std::max(0.0, mapped.cpuSeconds - alone.cpuSeconds));
+        figures.gdalCpu.push_back(gdal.cpuSeconds);
     }
     if (qEnvironmentVariableIsSet("VELKA_BENCH_MAPS")) {
         const QString kept = QDir(qEnvironmentVariable("VELKA_BENCH_MAPS")).filePath(QStringLiteral("map-%1.dxf").arg(n));
@@ -357,14 +360,20 @@ int runCommands(const std::vector<int>& sizes)
                     *std::min_element(f.gdal.begin(), f.gdal.end()), *std::max_element(f.gdal.begin(), f.gdal.end()),
                     ratio, kGoalRatio, judged ? (ratio <= kGoalRatio ? ": met" : ": NOT MET") : ", judged from 100,000 marks");
     }
+    // What a loaded machine stretches less: the processor seconds each program spent.
+    for (const CommandFigures& f : all)
+        std::printf("%8d marks: processor seconds: map %8.2f, GDAL %8.2f: map / GDAL %.2f x\n", f.marks,
+                    hostruns::median(f.mapCpu), hostruns::median(f.gdalCpu),
+                    hostruns::median(f.mapCpu) / hostruns::median(f.gdalCpu));
     for (std::size_t i = 1; i < all.size(); ++i) {
         const double growth = all[i].mapSeconds / all[i - 1].mapSeconds;
         const double items = double(all[i].marks) / all[i - 1].marks;
         // The goal of ten times the marks is 12 times the time: 1.2 a mark.
         const double goal = kGoalGrowth / 10 * items;
         met = met && growth <= goal;
-        std::printf("growth %d -> %d marks: map %.2f x, GDAL %.2f x (goal <= %.1f x: %s)\n", all[i - 1].marks,
-                    all[i].marks, growth, all[i].gdalSeconds / all[i - 1].gdalSeconds, goal, verdict(growth <= goal));
+        std::printf("growth %d -> %d marks: map %.2f x, GDAL %.2f x (goal <= %.1f x: %s); processor seconds: map %.2f x\n",
+                    all[i - 1].marks, all[i].marks, growth, all[i].gdalSeconds / all[i - 1].gdalSeconds, goal,
+                    verdict(growth <= goal), hostruns::median(all[i].mapCpu) / hostruns::median(all[i - 1].mapCpu));
     }
     std::printf("map goals: %s\n", verdict(met));
     return met ? 0 : 2;
