@@ -26,26 +26,44 @@
 // UPDATE (the host's own share, steady on a loaded machine), and what the
 // whole command adds to this process's resident memory at its peak, in KB a
 // mark (goal: 1.5; the drawing's bytes alone are about 0.9).
+// Then the command as a user runs it through the real host: VELKA_SYNC_DWG_DB answered "Чертеж"
+// on the drawn position of 10,000 and 100,000 marks (common/BowlPosition.h: the load opens the
+// marks drawn; the command checks every block against the rows, saves the drawing and stores it),
+// its time that of a host that loads and stores less that of one that only loads, beside the bare
+// UPDATE of the position's stored bytes (sent from this process, as above) in the same round, the
+// three in turn and their order turned every round. Printed: the ratio of the medians at each size
+// (goal 1.3) and the growth from each size to the next beside the bare UPDATE's.
 // Run on a throw-away cluster, which scripts/bench starts:
-//   scripts/bench drawing_store_bench [--benchmark_filter=...]
+//   scripts/bench drawing_store_bench                 the parts, then the command at 10^4 and 10^5
+//   scripts/bench drawing_store_bench SIZE...         the command through the host alone
+//   scripts/bench drawing_store_bench --benchmark_... the parts alone
+// VELKA_BENCH_ROUNDS sets the command's rounds (3).
 #include "common/BenchRequireDb.h"
+#include "common/BowlPosition.h"
+#include "common/HostRuns.h"
 #include "common/ImportTiming.h"
 #include "common/MarkDrawing.h"
 #include "common/ProcStatus.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
+#include "core/StoredPositionDrawing.h"
 #include "core/Sql.h"
 #include "core/WorkingDrawingFiles.h"
 #include "elements/SyncDrawingToDb.h"
 #include "elements/SyncErrorMarks.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "hostui/HostMemorySteps.h"
 #include "nrxhostgate/hostoutput.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -286,4 +304,118 @@ void BM_StoreDrawing(benchmark::State& state)
 }
 BENCHMARK(BM_StoreDrawing)->Args({10000, 15})->Args({100000, 5})->Args({1000000, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the command through the host
+
+constexpr double kGoalToBare = 1.3;
+
+struct HostStoreFigures
+{
+    int marks = 0;
+    bool ok = false;
+    std::vector<double> command, bare;
+};
+
+HostStoreFigures measureHostStore(int n)
+{
+    HostStoreFigures figures;
+    figures.marks = n;
+    std::fprintf(stderr, "%d marks: drawing the position...\n", n);
+    DrawnBowlPosition position(n);
+    QByteArray bytes;
+    bool found = false;
+    if (!position.ok || !readStoredPositionDrawing(position.db.conn(), 1, &bytes, &found) || !found) {
+        std::printf("%d marks: %s\n", n, position.ok ? "the stored drawing cannot be read" : qPrintable(position.failure));
+        return figures;
+    }
+    PGconn* conn = position.db.conn();
+    if (!run(conn, QStringLiteral("create table bench_bare (id integer primary key, content bytea);"
+                                  "insert into bench_bare values (1, '')"))) {
+        std::printf("%d marks: cannot make the bare table\n", n);
+        return figures;
+    }
+    const QStringList store = position.load + QStringList{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Чертеж")};
+    const int rounds = qEnvironmentVariableIsSet("VELKA_BENCH_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("VELKA_BENCH_ROUNDS")) : 3;
+    for (int round = 0; round < rounds; ++round) {
+        hostruns::Footprint alone, stored;
+        double bare = 0;
+        bool bareOk = true;
+        for (int k = 0; k < 3; ++k) {
+            const int slot = (k + round) % 3;
+            std::fprintf(stderr, "%d marks, round %d: %s...\n", n, round + 1,
+                         slot == 0 ? "load" : slot == 1 ? "load and store" : "bare UPDATE");
+            run(conn, QStringLiteral("CHECKPOINT"));
+            if (slot == 0) {
+                alone = hostruns::measureHost(position.dir.path(), position.load);
+            } else if (slot == 1) {
+                stored = hostruns::measureHost(position.dir.path(), store);
+            } else {
+                bare = secondsOf([&] {
+                    bareOk = sql::execParams(conn, QStringLiteral("update bench_bare set content = $1::bytea where id = 1"),
+                                             {bytes}).commandOk();
+                });
+            }
+        }
+        if (!alone.ok || !stored.ok || !bareOk || !stored.out.contains(QStringLiteral("записан в БД"))) {
+            std::printf("%d marks: a run failed:\n%s\n", n, qPrintable((alone.ok ? stored.out : alone.out).right(3000)));
+            return figures;
+        }
+        figures.command.push_back(std::max(0.0, stored.seconds - alone.seconds));
+        figures.bare.push_back(bare);
+    }
+    figures.ok = true;
+    return figures;
+}
+
+int runHostStores(const std::vector<int>& sizes)
+{
+    if (!TestDatabase::available()) {
+        std::printf("no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
+        return 1;
+    }
+    std::vector<HostStoreFigures> all;
+    for (int n : sizes) {
+        all.push_back(measureHostStore(n));
+        if (!all.back().ok)
+            return 1;
+    }
+    std::printf("\nVELKA_SYNC_DWG_DB \"Чертеж\" through the host beside a bare UPDATE of the same bytes "
+                "(wall seconds, median of %zu rounds)\n", all.front().command.size());
+    bool met = true;
+    for (const HostStoreFigures& f : all) {
+        const double command = hostruns::median(f.command), bare = hostruns::median(f.bare);
+        const double ratio = command / bare;
+        met = met && ratio <= kGoalToBare;
+        std::printf("%8d marks: command %7.2f s, bare UPDATE %7.2f s: command / bare %.2f x (goal <= %.1f: %s)\n",
+                    f.marks, command, bare, ratio, kGoalToBare, ratio <= kGoalToBare ? "met" : "NOT MET");
+    }
+    for (std::size_t i = 1; i < all.size(); ++i)
+        std::printf("growth %d -> %d marks: command %.2f x, bare UPDATE %.2f x (%.1f times the marks)\n",
+                    all[i - 1].marks, all[i].marks, hostruns::median(all[i].command) / hostruns::median(all[i - 1].command),
+                    hostruns::median(all[i].bare) / hostruns::median(all[i - 1].bare),
+                    double(all[i].marks) / all[i - 1].marks);
+    return met ? 0 : 2;
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    useLargeMemorySteps(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<int> sizes;
+    bool parts = argc == 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark", 11) == 0)
+            parts = true;
+        else if (std::atoi(argv[i]) > 0)
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (parts) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    if (argc == 1)
+        sizes = {10000, 100000};
+    return sizes.empty() ? 0 : runHostStores(sizes);
+}

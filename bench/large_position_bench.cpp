@@ -60,11 +60,11 @@
 // many; they are the cheapest runs. With VELKA_BENCH_VERBOSE set, the end of each host's output is
 // shown and the folder is kept.
 
+#include "common/BowlPosition.h"
+#include "common/HostRuns.h"
 #include "core/StoredPositionDrawing.h"
-#include "elements/ElementRecord.h"
 #include "hostui/HostMemorySteps.h"
 #include "nrxdbgate/NrxDbGate.h"
-#include "support/BenchPosition.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
 #include "support/PositionDrawing.h"
@@ -94,58 +94,18 @@
 
 namespace {
 
-const char* const kTimeProgram = "/usr/bin/time";
-constexpr int kHostTimeoutMs = 60 * 60 * 1000;
+using hostruns::Footprint;
+using hostruns::kHostTimeoutMs;
+using hostruns::measureHost;
+using hostruns::measureProgram;
+using hostruns::median;
+using hostruns::timeLauncher;
 const char* const kReadOption = "--read-drawing";
 const char* const kPanOption = "--pan-drawing";
 
 // What a run measures: every command, or only OPEN and the load, or only the commands whose memory
 // has a goal (OPEN, the load, the store and the map).
 enum class Scope { Everything, OpenAndLoad, Memory };
-
-// What one host run took: wall seconds, processor seconds (user and system, every thread) and its
-// peak resident memory in kB.
-struct Footprint
-{
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;
-    long peakKb = 0;
-    QString out;
-};
-
-Footprint measureProgram(const std::unique_ptr<QProcess>& process, const QString& figures)
-{
-    Footprint f;
-    if (!process)
-        return f;
-    const HostRun run = finishHostRun(*process, kHostTimeoutMs);
-    f.out = run.out;
-    QFile file(figures);
-    if (run.exitCode != 0 || !file.open(QIODevice::ReadOnly))
-        return f;
-    // GNU time writes a line about a failed status before its figures.
-    const QList<QByteArray> words = file.readAll().trimmed().split('\n').last().split(' ');
-    f.seconds = words.value(0).toDouble();
-    f.peakKb = words.value(1).toLong();
-    f.cpuSeconds = words.value(2).toDouble() + words.value(3).toDouble();
-    f.ok = words.size() == 4;
-    return f;
-}
-
-QStringList timeLauncher(const QString& figures)
-{
-    QFile::remove(figures);
-    return {QString::fromLatin1(kTimeProgram), QStringLiteral("-f"), QStringLiteral("%e %M %U %S"), QStringLiteral("-o"),
-            figures};
-}
-
-Footprint measureHost(const QString& folder, const QStringList& lines)
-{
-    const QString figures = QDir(folder).filePath(QStringLiteral("time.txt"));
-    const QStringList launcher = timeLauncher(figures);
-    return measureProgram(startHostScript(folder, lines, {}, launcher), figures);
-}
 
 // The DXF reader alone on the file, in a fresh process as the host's OPEN meets it: its own
 // seconds as it prints them, the peak as /usr/bin/time reports it.
@@ -181,8 +141,6 @@ int readDrawing(const char* path)
     std::fflush(stdout);
     std::_Exit(0);  // closing the drawing is not reading it
 }
-
-double median(std::vector<double> v);
 
 // Milliseconds, min / median / max.
 std::string spread(const std::vector<double>& seconds)
@@ -284,43 +242,6 @@ QString measurePan(const QString& drawing)
     process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPanOption), drawing});
     process.waitForFinished(kHostTimeoutMs);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-// n marks of position 1 on a grid of 10 m, their dynamic properties and elevations in cycles
-// 1 and 2 (a bowl 120 mm deep), the position's contour around them and its norm.
-void insertMarks(TestDatabase& db, int n)
-{
-    const int side = int(std::ceil(std::sqrt(double(n))));
-    insertBenchPosition(db);
-    db.exec(QStringLiteral(
-                "insert into dm_elements (element_id, element_name, type_id, state_id, position_id, x, y, z)"
-                "  overriding system value"
-                "  select i, 'ДМ.' || i, 'dm', 'exist', 1, (i - 1) % %2 * 10, (i - 1) / %2 * 10, 0"
-                "  from generate_series(1, %1) i;"
-                "insert into dm_dynprops (element_id, props) select element_id, $$%3$$ from dm_elements;"
-                "insert into dm_meas (element_id, cycle_id, meas) select i, 1, 100 from generate_series(1, %1) i;"
-                "insert into dm_meas (element_id, cycle_id, meas)"
-                "  select element_id, 2, 100 - 0.12 * exp(-((x - %4 / 2.0) ^ 2 + (y - %4 / 2.0) ^ 2) / (%4 / 3.0) ^ 2)"
-                "  from dm_elements;"
-                "insert into positions_attributes (position_id, averagediff) values (1, 2);"
-                "insert into contours (contour_id, position_id, contour_name) overriding system value"
-                "  values (1, 1, 'Контур');"
-                "insert into contours_points (contour_id, x, y, param, dist) values"
-                "  (1, -5, -5, 0, 0), (1, %4, -5, 1, 1), (1, %4, %4, 2, 2), (1, -5, %4, 3, 3);"
-                "analyze;")
-                .arg(n)
-                .arg(side)
-                .arg(ElementRecord(0).dynPropsText())
-                .arg(side * 10 + 5));
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // A command's samples: one a round.
@@ -453,7 +374,7 @@ SizeFigures measureSize(int n, bool withReport, Scope scope)
     SizeFigures figures;
     figures.marks = n;
     TestDatabase db;
-    insertMarks(db, n);
+    insertBowlMarks(db, n);
     QTemporaryDir dir;
     dir.setAutoRemove(!qEnvironmentVariableIsSet("VELKA_BENCH_VERBOSE"));
     // The report templates the module ships, and the position's drawing stored without marks.
@@ -750,8 +671,8 @@ int main(int argc, char** argv)
         std::printf("no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
         return 1;
     }
-    if (!QFile::exists(QString::fromLatin1(kTimeProgram))) {
-        std::printf("%s is missing (Debian: time)\n", kTimeProgram);
+    if (!QFile::exists(QString::fromLatin1(hostruns::timeProgram()))) {
+        std::printf("%s is missing (Debian: time)\n", hostruns::timeProgram());
         return 1;
     }
     std::vector<int> sizes;

@@ -21,8 +21,9 @@ TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt
   fonts-liberation fonts-liberation2 fonts-dejavu-extra fonts-urw-base35 fonts-noto-mono fonts-droid-fallback)
 
 # Only the benchmarks need these: the anchors some of them are measured against
-# in the same run (python-docx writes the deformation table beside the engine).
-BENCH_PACKAGES=(python3-docx)
+# in the same run (python-docx writes the deformation table beside the engine,
+# GDAL grids and contours the marks beside the deformation map).
+BENCH_PACKAGES=(python3-docx gdal-bin)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 

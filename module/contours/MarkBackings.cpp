@@ -1,5 +1,7 @@
 #include "contours/MarkBackings.h"
 
+#include "contours/PlanRegion.h"
+
 #include "core/MapDrawing.h"
 #include "core/PointInPolygon.h"
 #include "elements/ElementKinds.h"
@@ -12,6 +14,7 @@
 #include "nrxdbgate/NcDbDynBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -34,35 +37,100 @@ bool isElementBlock(const NcDbObjectId& id)
 }
 
 // The bands as indexed loops, each band's loops together: a point inside an odd number of a band's
-// loops lies on that band.
+// loops lies on that band. The loops are listed by the cells of a plan grid that their boxes touch, a
+// cell to a loop or so, so that a point is tested against the few loops near it: a loop whose box
+// (widened by the stored precision, within which a point on the loop counts as inside) misses the
+// point cannot hold it.
 class BandIndex
 {
 public:
     explicit BandIndex(const std::vector<std::vector<NcGePoint3dArray>>& bands)
     {
-        for (const auto& band : bands) {
-            std::vector<std::unique_ptr<PolygonSelection>> loops;
-            for (const NcGePoint3dArray& loop : band)
+        for (std::size_t b = 0; b < bands.size(); ++b)
+            for (const NcGePoint3dArray& loop : bands[b])
                 if (loop.length() > 2)
-                    loops.push_back(std::make_unique<PolygonSelection>(loop));
-            if (!loops.empty())
-                m_bands.push_back(std::move(loops));
+                    m_loops.push_back({int(b), planBox(loop), std::make_unique<PolygonSelection>(loop)});
+        if (m_loops.empty())
+            return;
+        PlanBox all = m_loops.front().box;
+        for (const Loop& l : m_loops) {
+            all.xmin = std::min(all.xmin, l.box.xmin);
+            all.xmax = std::max(all.xmax, l.box.xmax);
+            all.ymin = std::min(all.ymin, l.box.ymin);
+            all.ymax = std::max(all.ymax, l.box.ymax);
         }
+        m_all = all;
+        m_x0 = all.xmin - kStoredPrecision;
+        m_y0 = all.ymin - kStoredPrecision;
+        const double width = all.xmax - all.xmin + 2 * kStoredPrecision;
+        const double height = all.ymax - all.ymin + 2 * kStoredPrecision;
+        const double n = double(m_loops.size());
+        m_columns = std::clamp(int(std::ceil(std::sqrt(n * width / height))), 1, kMostCells);
+        m_rows = std::clamp(int(std::ceil(n / m_columns)), 1, kMostCells);
+        m_cellWidth = width / m_columns;
+        m_cellHeight = height / m_rows;
+        // The loops of each cell in the loops' order, so a cell lists each band's loops together.
+        std::vector<int> count(std::size_t(m_columns) * std::size_t(m_rows) + 1, 0);
+        forCellsOfLoops([&](std::size_t cell, int) { ++count[cell + 1]; });
+        for (std::size_t c = 1; c < count.size(); ++c)
+            count[c] += count[c - 1];
+        m_start = count;
+        m_listed.resize(std::size_t(count.back()));
+        forCellsOfLoops([&](std::size_t cell, int k) { m_listed[std::size_t(count[cell]++)] = k; });
     }
     bool holds(const NcGePoint3d& p) const
     {
-        for (const auto& band : m_bands) {
-            int inside = 0;
-            for (const auto& loop : band)
-                inside += loop->contains(p.x, p.y) ? 1 : 0;
-            if (inside % 2 == 1)
-                return true;
+        if (m_loops.empty())
+            return false;
+        if (!m_all.holds(p.x, p.y, kStoredPrecision))
+            return false;
+        const int i = std::clamp(column(p.x), 0, m_columns - 1), j = std::clamp(row(p.y), 0, m_rows - 1);
+        const std::size_t cell = std::size_t(j) * std::size_t(m_columns) + std::size_t(i);
+        int band = -1;
+        bool odd = false;
+        for (int k = m_start[cell]; k < m_start[cell + 1]; ++k) {
+            const Loop& l = m_loops[std::size_t(m_listed[std::size_t(k)])];
+            if (l.band != band) {
+                if (odd)
+                    return true;
+                band = l.band;
+            }
+            if (l.box.holds(p.x, p.y, kStoredPrecision) && l.selection->contains(p.x, p.y))
+                odd = !odd;
         }
-        return false;
+        return odd;
     }
 
 private:
-    std::vector<std::vector<std::unique_ptr<PolygonSelection>>> m_bands;
+    static constexpr int kMostCells = 4096;
+    struct Loop {
+        int band;
+        PlanBox box;
+        std::unique_ptr<PolygonSelection> selection;
+    };
+    int column(double x) const { return int(std::floor((x - m_x0) / m_cellWidth)); }
+    int row(double y) const { return int(std::floor((y - m_y0) / m_cellHeight)); }
+    template <class F>
+    void forCellsOfLoops(F&& f) const
+    {
+        for (std::size_t k = 0; k < m_loops.size(); ++k) {
+            const PlanBox& b = m_loops[k].box;
+            const int i0 = std::max(0, column(b.xmin - kStoredPrecision));
+            const int i1 = std::min(m_columns - 1, column(b.xmax + kStoredPrecision));
+            const int j0 = std::max(0, row(b.ymin - kStoredPrecision));
+            const int j1 = std::min(m_rows - 1, row(b.ymax + kStoredPrecision));
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i)
+                    f(std::size_t(j) * std::size_t(m_columns) + std::size_t(i), int(k));
+        }
+    }
+
+    std::vector<Loop> m_loops;
+    PlanBox m_all;
+    double m_x0 = 0, m_y0 = 0, m_cellWidth = 1, m_cellHeight = 1;
+    int m_columns = 0, m_rows = 0;
+    std::vector<int> m_start;   // the loops of cell c are m_listed[m_start[c] .. m_start[c + 1])
+    std::vector<int> m_listed;
 };
 
 NcDbHatch* backing(const NcDbExtents& box, std::uint32_t rgb, const std::wstring& layer)

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 bool unlockExistingLayer(const QString& layer)
 {
@@ -118,8 +119,9 @@ void moveAboveBottomHatches(const NcDbObjectIdArray& ids)
     changeDrawOrder([&](NcDbSortentsTable* order) {
         NcDbObjectIdArray all, below;
         order->getFullDrawOrder(all);
+        const std::unordered_set<NcDbObjectId> moving(ids.begin(), ids.end());
         for (const NcDbObjectId& id : all) {
-            if (ids.contains(id))
+            if (moving.count(id))
                 continue;
             NcDbEntity* entity = nullptr;
             if (ncdbOpenNcDbObject(entity, id, NcDb::kForRead) != Nc::eOk)

@@ -6,6 +6,7 @@
 #include "NcDbObject.h"
 
 #include <map>
+#include <unordered_set>
 
 class NcDbDictionaryIterator;
 
@@ -77,11 +78,12 @@ public:
 
     const std::vector<NcDbObjectId>& ids() const { return m_ids; }
     // Internal: the file reader gives the members read at once, having refused any twice.
-    void setIdsInternal(std::vector<NcDbObjectId> ids) { m_ids = std::move(ids); }
+    void setIdsInternal(std::vector<NcDbObjectId> ids);
 
 private:
     NcDbGroup(const NcDbGroup&) = default;
     std::wstring m_description;
     bool m_selectable = true;
     std::vector<NcDbObjectId> m_ids;
+    std::unordered_set<NcDbObjectId> m_members;   // the ids of m_ids, for the test of each append
 };

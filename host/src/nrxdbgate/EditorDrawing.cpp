@@ -295,26 +295,24 @@ int ncedSSFree(const ads_name ss) { return selectionSets().erase(ss[0]) ? RTNORM
 
 int ncedSSAdd(const ads_name entity, const ads_name ss, ads_name result)
 {
-    std::vector<NcDbObjectId> ids;
+    const bool adding = entity && entity[0] != 0;
+    if (adding && !NcDbObjectId(entity[0]).isValid())
+        return RTERROR;
+    std::vector<NcDbObjectId>* ids = nullptr;
     if (ss) {
         auto it = selectionSets().find(ss[0]);
         if (it == selectionSets().end())
             return RTERROR;
-        ids = it->second;
-    }
-    if (entity && entity[0] != 0) {
-        if (!NcDbObjectId(entity[0]).isValid())
-            return RTERROR;
-        ids.push_back(NcDbObjectId(entity[0]));
-    }
-    if (ss) {
-        selectionSets()[ss[0]] = ids;
+        ids = &it->second;
         result[0] = ss[0];
     } else {
         const std::int64_t n = g_nextSet++;
-        selectionSets()[n] = ids;
+        ids = &selectionSets()[n];
         result[0] = n;
     }
+    // The set grows where it is: an entity added costs the same to a set of any size.
+    if (adding)
+        ids->push_back(NcDbObjectId(entity[0]));
     result[1] = 0;
     return RTNORM;
 }

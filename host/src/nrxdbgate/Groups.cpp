@@ -128,7 +128,7 @@ Nc::ErrorStatus NcDbGroup::append(NcDbObjectId id)
         return Nc::eNullObjectId;
     if (database() && !isWriteEnabled())
         return Nc::eNotOpenForWrite;
-    if (has(id))
+    if (!m_members.insert(id).second)
         return Nc::eAlreadyInDb;
     m_ids.push_back(id);
     return Nc::eOk;
@@ -151,7 +151,13 @@ int NcDbGroup::allEntityIds(NcDbObjectIdArray& ids) const
     return ids.length();
 }
 
-bool NcDbGroup::has(NcDbObjectId id) const { return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end(); }
+bool NcDbGroup::has(NcDbObjectId id) const { return m_members.count(id) != 0; }
+
+void NcDbGroup::setIdsInternal(std::vector<NcDbObjectId> ids)
+{
+    m_ids = std::move(ids);
+    m_members = std::unordered_set<NcDbObjectId>(m_ids.begin(), m_ids.end());
+}
 
 std::wstring NcDbGroup::name() const
 {

@@ -3,16 +3,11 @@
 #include "NcDbSymbolTable.h"
 #include "ObjectRegistry.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 NCRX_DEFINE_MEMBERS(NcDbSortentsTable, NcDbObject)
 
 namespace {
-
-struct IdHash {
-    std::size_t operator()(const NcDbObjectId& id) const { return std::hash<std::int64_t>()(id.handle()); }
-};
 
 bool liveEntity(NcDbObjectId id)
 {
@@ -33,8 +28,8 @@ std::vector<NcDbObjectId> fullOrder(const NcDbBlockTableRecord* block, const std
                 order.push_back(id);
         return order;
     }
-    std::unordered_set<NcDbObjectId, IdHash> inBlock(block->entityIds().begin(), block->entityIds().end());
-    std::unordered_set<NcDbObjectId, IdHash> placed;
+    std::unordered_set<NcDbObjectId> inBlock(block->entityIds().begin(), block->entityIds().end());
+    std::unordered_set<NcDbObjectId> placed;
     for (const NcDbObjectId& id : stored)
         if (inBlock.count(id) && liveEntity(id) && placed.insert(id).second)
             order.push_back(id);
@@ -52,21 +47,27 @@ Nc::ErrorStatus NcDbSortentsTable::move(const NcDbObjectIdArray& ids, bool toBot
         return Nc::eNotOpenForWrite;
     auto* block = NcDbBlockTableRecord::cast(ncdbregistry::find(m_block));
     std::vector<NcDbObjectId> order = fullOrder(block, m_order);
-    std::unordered_set<NcDbObjectId, IdHash> moving;
-    for (const NcDbObjectId& id : ids) {
-        if (std::find(order.begin(), order.end(), id) == order.end())
-            return Nc::eInvalidInput;
-        moving.insert(id);
-    }
-    std::vector<NcDbObjectId> moved, rest;
+    // The ids moved, each once in the order given; one pass over the order finds them all in it.
+    std::unordered_set<NcDbObjectId> moving;
+    std::vector<NcDbObjectId> moved;
+    moved.reserve(std::size_t(ids.length()));
     for (const NcDbObjectId& id : ids)
-        if (std::find(moved.begin(), moved.end(), id) == moved.end())
+        if (moving.insert(id).second)
             moved.push_back(id);
-    for (const NcDbObjectId& id : order)
-        if (!moving.count(id))
+    std::vector<NcDbObjectId> rest;
+    rest.reserve(order.size());
+    std::size_t found = 0;
+    for (const NcDbObjectId& id : order) {
+        if (moving.count(id))
+            ++found;
+        else
             rest.push_back(id);
-    m_order = toBottom ? moved : rest;
-    m_order.insert(m_order.end(), toBottom ? rest.begin() : moved.begin(), toBottom ? rest.end() : moved.end());
+    }
+    if (found != moved.size())
+        return Nc::eInvalidInput;
+    m_order = toBottom ? std::move(moved) : std::move(rest);
+    const std::vector<NcDbObjectId>& after = toBottom ? rest : moved;
+    m_order.insert(m_order.end(), after.begin(), after.end());
     return Nc::eOk;
 }
 

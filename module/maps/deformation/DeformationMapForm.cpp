@@ -14,6 +14,7 @@
 #include "projects/Position.h"
 #include "ui_DeformationMapForm.h"
 #include "core/WholeTexts.h"
+#include "contours/PointHash.h"
 #include "contours/SurfaceTolerance.h"
 
 #include <QApplication>
@@ -304,20 +305,30 @@ QString DeformationMapForm::twinMarksNote() const
     for (int i = 0; i < used.size(); ++i)
         byX[i] = i;
     std::sort(byX.begin(), byX.end(), [&](int a, int b) { return used[a]->x < used[b]->x || (used[a]->x == used[b]->x && a < b); });
+    // Each mark meets the marks after it in that order that lie within the tolerance, found among
+    // those of the nine cells around it (marks in a column share their x: a scan along x would meet
+    // the whole column).
+    QVector<int> rank(used.size());
+    PointHash cells(kSurfaceTolerance);
+    for (int i = 0; i < byX.size(); ++i) {
+        rank[byX[i]] = i;
+        cells.add(NcGePoint3d(used[byX[i]]->x, used[byX[i]]->y, 0), byX[i]);
+    }
     QHash<int, QVector<int>> twins;   // the first mark of each place, and the others there
     QSet<int> taken;
     for (int i = 0; i < byX.size(); ++i) {
         const int a = byX[i];
         if (taken.contains(a))
             continue;
-        for (int j = i + 1; j < byX.size() && used[byX[j]]->x - used[a]->x < kSurfaceTolerance; ++j) {
-            const int b = byX[j];
-            if (!taken.contains(b) && std::fabs(used[b]->y - used[a]->y) < kSurfaceTolerance) {
+        cells.anyNear(NcGePoint3d(used[a]->x, used[a]->y, 0), [&](int b) {
+            if (rank[b] > i && used[b]->x - used[a]->x < kSurfaceTolerance && !taken.contains(b) &&
+                std::fabs(used[b]->y - used[a]->y) < kSurfaceTolerance) {
                 const int first = std::min(a, b), other = std::max(a, b);
                 twins[first] << other;
                 taken << other;
             }
-        }
+            return false;
+        });
     }
     QList<int> firsts = twins.keys();
     std::sort(firsts.begin(), firsts.end());

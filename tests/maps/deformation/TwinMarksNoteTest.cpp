@@ -50,4 +50,20 @@ TEST(TwinMarksNote, NamesTheMarksAtOnePlaceAndTheValueTheMapShows)
     EXPECT_EQ(form.twinMarksNote(), QString());
 }
 
+// Marks along one column of the plan (one x): only the two within the tolerance of each other are
+// named, not the mark just beyond it nor the column's others.
+TEST(TwinMarksNote, InAColumnNamesOnlyTheMarksWithinTheTolerance)
+{
+    VELKA_REQUIRE_DB();
+    DeformationFixture fixture;
+    fixture.ctx.BaseCycleID = 1;
+    fixture.ctx.CurrentCycleID = 2;
+    fixture.db.exec("update dm_elements set x = 10 where element_id in (1, 2, 3);"
+                    "update dm_elements set y = 5 - 2e-6 where element_id = 1;"
+                    "update dm_elements set y = 5 where element_id = 2;"
+                    "update dm_elements set y = 5 + 5e-7 where element_id = 3;");
+    DeformationMapForm form;
+    EXPECT_EQ(form.twinMarksNote(), QStringLiteral("Марки в одной точке плана: М.2 (-10.00 мм) и М.3 (-30.00 мм) — на карте значение М.2"));
+}
+
 } // namespace

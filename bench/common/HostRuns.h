@@ -1,0 +1,91 @@
+#pragma once
+
+// Runs of the real host program timed as a user waits for them: each under /usr/bin/time (Debian:
+// time), which gives its wall and processor seconds and its peak resident memory. A command's time
+// is that of a host run with it less that of a run of the same set-up alone.
+
+#include "support/HostProgramRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace hostruns {
+
+inline const char* timeProgram() { return "/usr/bin/time"; }
+constexpr int kHostTimeoutMs = 60 * 60 * 1000;
+
+// What one run took: wall seconds, processor seconds (user and system, every thread) and its peak
+// resident memory in kB.
+struct Footprint
+{
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long peakKb = 0;
+    QString out;
+};
+
+// The figures /usr/bin/time wrote for a process started with timeLauncher(figures).
+inline Footprint measureProgram(const std::unique_ptr<QProcess>& process, const QString& figures)
+{
+    Footprint f;
+    if (!process)
+        return f;
+    const HostRun run = finishHostRun(*process, kHostTimeoutMs);
+    f.out = run.out;
+    QFile file(figures);
+    if (run.exitCode != 0 || !file.open(QIODevice::ReadOnly))
+        return f;
+    // GNU time writes a line about a failed status before its figures.
+    const QList<QByteArray> words = file.readAll().trimmed().split('\n').last().split(' ');
+    f.seconds = words.value(0).toDouble();
+    f.peakKb = words.value(1).toLong();
+    f.cpuSeconds = words.value(2).toDouble() + words.value(3).toDouble();
+    f.ok = words.size() == 4;
+    return f;
+}
+
+// /usr/bin/time and its arguments, writing into `figures`: a program and its arguments follow.
+inline QStringList timeLauncher(const QString& figures)
+{
+    QFile::remove(figures);
+    return {QString::fromLatin1(timeProgram()), QStringLiteral("-f"), QStringLiteral("%e %M %U %S"),
+            QStringLiteral("-o"), figures};
+}
+
+// The host with the module running the lines in `folder`.
+inline Footprint measureHost(const QString& folder, const QStringList& lines)
+{
+    const QString figures = QDir(folder).filePath(QStringLiteral("time.txt"));
+    return measureProgram(startHostScript(folder, lines, {}, timeLauncher(figures)), figures);
+}
+
+// Any other program, its standard output and error in `out`.
+inline Footprint measureOtherProgram(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    const QString figures = QDir(folder).filePath(QStringLiteral("time.txt"));
+    QStringList launcher = timeLauncher(figures);
+    const QString time = launcher.takeFirst();
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(time, launcher + QStringList{program} + arguments);
+    return measureProgram(process, figures);
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace hostruns
