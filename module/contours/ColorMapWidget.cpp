@@ -196,9 +196,12 @@ void ColorMapWidget::onColorItemChanged(QStandardItem* item)
     LevelEntry& e = currentMap->entries[column];
     if (item->row() == 0 || item->row() == 1) {
         double& bound = item->row() == 0 ? e.min : e.max;
-        double value = 0;
-        if (measurenumber::read(item->text(), value))
-            bound = value;
+        // A text that is no number keeps the bound, and says so.
+        const measurenumber::Cell typed = measurenumber::readCell(item->text());
+        if (typed.isNumber())
+            bound = typed.value;
+        else
+            QMessageBox::warning(this, kWarning, QStringLiteral("Неверное числовое значение: %1").arg(item->text()));
         // The palette's range follows its levels: a map hatches only values
         // inside it, so a level widened here would otherwise stay white.
         currentMap->updateRange();
@@ -233,8 +236,9 @@ void ColorMapWidget::boundEdited(bool lower)
     field->clearFocus();
     if (currentId != LevelMap::User || !currentMap)
         return;
-    double value = 0;
-    const bool reads = measurenumber::read(field->text(), value);
+    const measurenumber::Cell typed = measurenumber::readCell(field->text());
+    const bool reads = typed.isNumber();
+    const double value = typed.value;
     if (reads && value == stored)
         return;
     if (!reads) {

@@ -163,8 +163,13 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
     // text with no number is refused before anything is built, never taken as 0.
     double power = 0, neighbours = 0, filterDistance = 0, refineDistance = 0, tau = 0;
     const auto typed = [this](const QLineEdit* field, bool used, double* value) {
-        if (!used || measurenumber::read(field->text(), *value))
+        if (!used)
             return true;
+        const measurenumber::Cell cell = measurenumber::readCell(field->text());
+        if (cell.isNumber()) {
+            *value = cell.value;
+            return true;
+        }
         QMessageBox::warning(this, kWarning, QStringLiteral("Неверное числовое значение: %1").arg(field->text()));
         return false;
     };
@@ -173,7 +178,10 @@ void IsoContoursCmdDialog::PreviewBTN_Clicked()
         || !typed(ui->RefineLineDist, ui->RefineLine->isChecked(), &refineDistance))
         return;
     // The smoothing the slider sets, as its label shows it.
-    measurenumber::read(ui->TauValue->text(), tau);
+    // The label is the program's own text of the slider's value.
+    const measurenumber::Cell shownTau = measurenumber::readCell(ui->TauValue->text());
+    if (shownTau.isNumber())
+        tau = shownTau.value;
     // The points as given: the inverse-distance grid joins them below.
     const NcGePoint3dArray given = surface.loadedPoints;
     MapBuildProgress progress;

@@ -44,31 +44,38 @@ DateAndTime byFormat(const QString& text, const QString& format)
 
 } // namespace
 
-QDate read(const QString& text)
+Reading read(const QString& text)
 {
     static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})[.,/-](\\d{1,2})[.,/-](\\d{4}|\\d{2})$"));
     static const QRegularExpression server(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
     const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    QDate date;
     QRegularExpressionMatch m = server.match(trimmed);
-    if (m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    m = dayFirst.match(trimmed);
-    if (!m.hasMatch())
-        return QDate();
-    int year = m.captured(3).toInt();
-    if (m.captured(3).size() == 2)
-        year += 2000;
-    return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
+    if (m.hasMatch()) {
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if ((m = dayFirst.match(trimmed)).hasMatch()) {
+        int year = m.captured(3).toInt();
+        if (m.captured(3).size() == 2)
+            year += 2000;
+        date = QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
+    }
+    if (!date.isValid())
+        return {Reading::Refused, QDate()};
+    return {Reading::Date, date};
 }
 
-QDate read(const QString& text, const QString& formats)
+Reading read(const QString& text, const QString& formats)
 {
+    if (text.trimmed().isEmpty())
+        return {};
     for (const QString& format : formatsOf(formats)) {
         const DateAndTime value = byFormat(text, format);
         if (value.date.isValid())
-            return value.date;
+            return {Reading::Date, value.date};
     }
-    return QDate();
+    return read(text);
 }
 
 QTime readTime(const QString& text, const QString& formats)
@@ -93,7 +100,8 @@ DateAndTime readDateAndTime(const QString& text, const QString& formats)
 
 QDate fromServer(const QString& text)
 {
-    return read(text.left(10));
+    const Reading stored = read(text.left(10));
+    return stored.isDate() ? stored.date : QDate();
 }
 
 QDateTime wallClock(const QDate& date, const QTime& time)

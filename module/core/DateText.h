@@ -17,18 +17,38 @@
 // written.
 namespace datetext {
 
+// What a date text holds: a day of the calendar, nothing (a text of blanks
+// only: a field emptied, a cell left blank), or a text that is no date. The
+// caller must look at which: a refused text is never taken for "no date", so
+// it can neither clear a stored date nor pass for one.
+struct [[nodiscard]] Reading
+{
+    enum Kind {
+        Date,     // `date` holds the day
+        Empty,    // no text: what "no date" means is the caller's (clear, keep, the line before's)
+        Refused,  // a text that is no day of the calendar: refusal(text) says why
+    };
+    Kind kind = Empty;
+    QDate date;
+
+    bool isDate() const { return kind == Date; }
+    bool isRefused() const { return kind == Refused; }
+};
+
 // A date as a user types it or a file writes it: day, month and year (four
 // digits or two) separated by ".", ",", "/" or "-", or as the server writes
-// it ("2026-03-05"). Invalid for any other text.
-QDate read(const QString& text);
+// it ("2026-03-05").
+Reading read(const QString& text);
 
 // A date by a file template's Qt format ("dd.MM.yy", "yyyy-MM-dd", …), a
 // two-digit year likewise in the 2000s; formats joined by ";;" are tried in
-// turn. Invalid when none reads the text.
-QDate read(const QString& text, const QString& formats);
+// turn, then the forms read() takes ("5.3.2026", "05/03/2026",
+// "2026-03-05"), as every other door reads them.
+Reading read(const QString& text, const QString& formats);
 
-// A time of day by a Qt format (or several joined by ";;").
-QTime readTime(const QString& text, const QString& formats);
+// A time of day by a Qt format (or several joined by ";;"); invalid when
+// none reads it.
+[[nodiscard]] QTime readTime(const QString& text, const QString& formats);
 
 // A date and a time of day written in one text by a Qt format (or several
 // joined by ";;"), the time as written even where the local clock skips it.
@@ -38,11 +58,11 @@ struct DateAndTime
     QTime time;  // midnight for a format without one
     bool isValid() const { return date.isValid() && time.isValid(); }
 };
-DateAndTime readDateAndTime(const QString& text, const QString& formats);
+[[nodiscard]] DateAndTime readDateAndTime(const QString& text, const QString& formats);
 
 // A stored date as the server gives it ("yyyy-MM-dd", with or without a time
 // after it); invalid for NULL's empty text.
-QDate fromServer(const QString& text);
+[[nodiscard]] QDate fromServer(const QString& text);
 
 // A day and a time of day as the program carries a date-time it read: the
 // wall clock as written (Qt::UTC, so no local gap or overlap moves it).

@@ -320,9 +320,10 @@ datetext::DateAndTime readTyped(const QString& typed, const QString& displayForm
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return {};
-    const QDate date = datetext::read(m.captured(1));
-    if (!date.isValid())
+    const datetext::Reading day = datetext::read(m.captured(1));
+    if (!day.isDate())
         return {};
+    const QDate date = day.date;
     QTime time = showsTime(displayFormat) ? keptTime : QTime(0, 0);
     if (!m.captured(2).isEmpty()) {
         if (!showsTime(displayFormat))

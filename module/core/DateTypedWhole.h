@@ -32,7 +32,7 @@ void setUpInstantEditor(QDateTimeEdit* editor);
 // 2000s), the separators ".", ",", "/" or "-", or the editor's display format;
 // a time after the date ("H:mm", "H:mm:ss") where the editor shows one, else
 // `keptTime`. Invalid for a text that is no date of the calendar.
-QDateTime readTypedDate(const QString& typed, const QString& displayFormat, const QTime& keptTime);
+[[nodiscard]] QDateTime readTypedDate(const QString& typed, const QString& displayFormat, const QTime& keptTime);
 
 // The section (0 for the first run of digits) of the text shown that starts at
 // the position; -1 when no section starts there.

@@ -152,13 +152,4 @@ Cell readCell(const QString& text, Unit unit)
     return cell;
 }
 
-bool read(const QString& text, double& value)
-{
-    const Cell cell = readCell(text);
-    if (cell.kind != Cell::Number)
-        return false;
-    value = cell.value;
-    return true;
-}
-
 } // namespace measurenumber

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <limits>
 
 // The one rule that reads a number from a measurement file's cell or header,
 // an edited table cell or a typed field: the cell holds one whole number,
@@ -27,8 +26,10 @@ enum class Unit {
     Celsius,    // °C, ℃ (the C Latin or Cyrillic)
 };
 
-// What a cell holds.
-struct Cell
+// What a cell or a field holds. The caller must look at which: a refused
+// text is never taken for "no data", nor "no data" for a number, so each
+// caller says what its refusal keeps and what an empty text means there.
+struct [[nodiscard]] Cell
 {
     enum Kind {
         Number,   // value holds it
@@ -38,6 +39,8 @@ struct Cell
     Kind kind = None;
     double value = 0;
     QString reason;
+
+    bool isNumber() const { return kind == Number; }
 };
 
 Cell readCell(const QString& text);
@@ -48,16 +51,5 @@ Cell readCell(const QString& text, Unit unit);
 // The units a column takes, as a reader is told them ("м, см, мм"); empty
 // for a bare number.
 QString unitNames(Unit unit);
-
-// False (and `value` untouched) when the text holds no whole number.
-bool read(const QString& text, double& value);
-
-// The number, or +infinity ("no value") when the text holds none.
-inline double readOrNoValue(const QString& text)
-{
-    double value = std::numeric_limits<double>::infinity();
-    read(text, value);
-    return value;
-}
 
 } // namespace measurenumber

@@ -3,6 +3,8 @@
 
 #include "core/MeasureNumber.h"
 
+#include <limits>
+
 namespace {
 
 CsvColumnTemplate defaultTemplate(int templateIndex, const QString& value1, const QString& value2, int lastIndex)
@@ -96,9 +98,9 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
     // An empty date keeps the previous line's; a date that fits no format is
     // no date at all, never another line's.
     if (!dateText.trimmed().isEmpty()) {
-        const QDate d = m_dateCache.fileDate(dateText, date.formats);
+        const datetext::Reading d = m_dateCache.fileDate(dateText, date.formats);
         const QTime keep = parsedDateTime.isValid() ? parsedDateTime.time() : QTime(0, 0);
-        parsedDateTime = datetext::wallClock(d, keep);
+        parsedDateTime = d.isDate() ? datetext::wallClock(d.date, keep) : QDateTime();
     }
     if (time.column >= 0) {
         timeText = field(fields, time);
@@ -109,12 +111,22 @@ bool CsvColumnTemplate::parseRow(const QStringList& fields)
     return true;
 }
 
+namespace {
+
+double numberOrNoValue(const QString& text)
+{
+    const measurenumber::Cell cell = measurenumber::readCell(text);
+    return cell.isNumber() ? cell.value : std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
 double CsvColumnTemplate::value1Number() const
 {
-    return measurenumber::readOrNoValue(value1Text);
+    return numberOrNoValue(value1Text);
 }
 
 double CsvColumnTemplate::value2Number() const
 {
-    return measurenumber::readOrNoValue(value2Text);
+    return numberOrNoValue(value2Text);
 }

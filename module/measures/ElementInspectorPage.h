@@ -119,7 +119,7 @@ protected:
     virtual void showExtraColumns(const sql::Result& row, int first) { Q_UNUSED(row) Q_UNUSED(first) }
     virtual bool readExtraValues(ElementFieldChanges* changes) { Q_UNUSED(changes) return true; }
     virtual void keepExtraValues() {}
-    virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+    [[nodiscard]] virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
 
 private:
     int currentMeasureId() const;

@@ -169,7 +169,7 @@ protected:
     virtual void keepExtraValues() {}
     // Reads a number field: the stored value when left as shown, else the
     // typed one; false (with the warning) for a text without a number.
-    virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
+    [[nodiscard]] virtual bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value);
     // A measurement value's cell (value column `index`).
     virtual QString valueText(int index, double value) const;
     // A picture as its label shows it.

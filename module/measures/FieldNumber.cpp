@@ -18,8 +18,11 @@ bool readFieldNumber(const QString& text, const QString& shown, double stored, F
         *out = FieldNumber{stored, false};
         return true;
     }
-    out->typed = true;
-    return measurenumber::read(text, out->value);
+    const measurenumber::Cell typed = measurenumber::readCell(text);
+    if (!typed.isNumber())
+        return false;
+    *out = FieldNumber{typed.value, true};
+    return true;
 }
 
 bool readFieldNumberOrWarn(QWidget* parent, const QLineEdit* field, const QString& shown, double stored,

@@ -36,8 +36,8 @@ QString fieldNumberText(double stored, int decimals);
 // Reads a field whose text was `shown` for the stored value; false when a
 // typed text holds no number (the caller refuses it with
 // "Неверное числовое значение: %1").
-bool readFieldNumber(const QString& text, const QString& shown, double stored, FieldNumber* out);
+[[nodiscard]] bool readFieldNumber(const QString& text, const QString& shown, double stored, FieldNumber* out);
 // The same on a field; a text without a number is refused with the warning
 // "Неверное числовое значение: <text>" (title "Внимание") over `parent`.
-bool readFieldNumberOrWarn(QWidget* parent, const QLineEdit* field, const QString& shown, double stored,
-                           FieldNumber* out);
+[[nodiscard]] bool readFieldNumberOrWarn(QWidget* parent, const QLineEdit* field, const QString& shown, double stored,
+                                         FieldNumber* out);

@@ -14,7 +14,7 @@ T remembered(QHash<QString, T>& known, const QString& text, const QString& forma
 
 } // namespace
 
-QDate FileDateCache::fileDate(const QString& text, const QString& formats)
+datetext::Reading FileDateCache::fileDate(const QString& text, const QString& formats)
 {
     return remembered(m_dates, text, formats,
                       [](const QString& t, const QString& f) { return datetext::read(t, f); });

@@ -17,15 +17,15 @@ class FileDateCache
 public:
     // A file's date and time in one cell by the first of the formats
     // (separated by ";;") that reads it, on the wall clock; invalid when none does.
-    QDateTime fileDateTime(const QString& text, const QString& formats);
-    // A file's date by the first of the formats that reads it, a two-digit
-    // year in the 2000s; invalid when none does.
-    QDate fileDate(const QString& text, const QString& formats);
+    [[nodiscard]] QDateTime fileDateTime(const QString& text, const QString& formats);
+    // A file's date by the first of the formats that reads it (then the
+    // forms every door reads), a two-digit year in the 2000s.
+    datetext::Reading fileDate(const QString& text, const QString& formats);
     // A file's time of day by the first of the formats that reads it.
-    QTime fileTime(const QString& text, const QString& formats);
+    [[nodiscard]] QTime fileTime(const QString& text, const QString& formats);
 
 private:
-    QHash<QString, QDate> m_dates;
+    QHash<QString, datetext::Reading> m_dates;
     QHash<QString, QTime> m_times;
     QHash<QString, QDateTime> m_dateTimes;
 };

@@ -83,7 +83,7 @@ protected:
     ShownElementFields rowAsLeft() const;
     // A number field of loadRow: the stored value while the text is as shown,
     // else the typed number; false (with the warning) for a text without one.
-    bool readShownNumber(const QLineEdit* field, double stored, FieldNumber* value);
+    [[nodiscard]] bool readShownNumber(const QLineEdit* field, double stored, FieldNumber* value);
 
     int m_elementId = -1;
     StoredElementFields m_read;  // as loaded or as last written

@@ -104,7 +104,7 @@ protected:
     // A number field shown as `shown` for the stored value: left as shown it
     // keeps the stored value unrounded; typed, it is read like a file value;
     // false with the warning "Неверное числовое значение: %1" without a number.
-    bool readNumberField(const QLineEdit* field, const QString& shown, double stored, double* value);
+    [[nodiscard]] bool readNumberField(const QLineEdit* field, const QString& shown, double stored, double* value);
 
 private:
     bool writeSheet(QString* error);

@@ -54,4 +54,4 @@ enum MeasureLookupStatus : int {
 
 // A cycle date "dd.mm.yy" as the database gives it: the two-digit year means
 // 2000 to 2099 («31.12.99» is 31 December 2099).
-QDate parseCycleDate(const QString& text);
+[[nodiscard]] QDate parseCycleDate(const QString& text);

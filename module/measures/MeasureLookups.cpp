@@ -42,7 +42,8 @@ RowsRead<ReadDone> readLookup(const QString& statement, LookupList* out)
 
 QDate parseCycleDate(const QString& text)
 {
-    return datetext::read(text);
+    const datetext::Reading read = datetext::read(text);
+    return read.isDate() ? read.date : QDate();
 }
 
 ServerRefusal noConnectionRefusal()

@@ -755,7 +755,8 @@ void ElementList::writeRow(int row, int column)
         const Cell cell{m_model, row, column};
         const QVariant stored = cell.data(kStoredRole);
         FieldNumber number;
-        readFieldNumber(cell.text(), cell.data(kRole).toString(), stored.toDouble(), &number);
+        if (!readFieldNumber(cell.text(), cell.data(kRole).toString(), stored.toDouble(), &number))
+            return;  // refused in words before the write
         if (number.typed || !stored.isNull())
             value = number.sql(4);
     }

@@ -116,12 +116,15 @@ TEST(ColorMapWidget, CustomPaletteEditsAndTheDiscardQuestion)
     EXPECT_TRUE(child<QLineEdit>(&w, "LevelMin")->isEnabled());
     auto* model = qobject_cast<QStandardItemModel*>(child<QTableView>(&w, "ColorTable")->model());
 
-    // A bound cell: a number is taken (decimal comma too), other text reverts.
+    // A bound cell: a number is taken (decimal comma too), other text reverts and is said.
     model->item(0, 0)->setText(QStringLiteral("-95,5"));
     EXPECT_EQ(-95.5, w.currentMap->entries[0].min);
     EXPECT_EQ(QStringLiteral("-95.50"), model->item(0, 0)->text());
+    Box cellRefused;
+    answerBox(cellRefused, QMessageBox::Ok);
     model->item(1, 0)->setText(QStringLiteral("abc"));
     EXPECT_EQ(QStringLiteral("-80.00"), model->item(1, 0)->text());
+    EXPECT_EQ(QStringLiteral("Неверное числовое значение: abc"), cellRefused.text);
     EXPECT_TRUE(w.modified);
     // The palette's range follows the edited bounds, which the map's hatching
     // tests every band against.

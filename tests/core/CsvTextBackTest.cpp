@@ -52,9 +52,15 @@ TEST(CsvTextBack, EveryFieldIsReadBackAsWritten)
 // The TSG heat exchange file: the pairs written are the pairs read.
 TEST(CsvTextBack, TheHeatExchangeFileReadsItsPairsBack)
 {
-    const QVector<QPair<double, double>> pairs{{0, 1.25}, {2.5, 0.1}, {10, 100000.5}};
-    const QMap<double, double> read = tsgcsv::parse(tsgcsv::exportBytes(pairs));
+    const QVector<QPair<double, double>> pairs{{0, 1.25},          {2.5, 0.1},          {10, 100000.5},
+                                               {1.0 / 3, 2.0 / 3}, {0.1 + 0.2, 1e-7},   {12.345678901234567, -0.5}};
+    const QByteArray bytes = tsgcsv::exportBytes(pairs);
+    const QMap<double, double> read = tsgcsv::parse(bytes);
     ASSERT_EQ(read.size(), pairs.size());
     for (const auto& p : pairs)
-        EXPECT_EQ(read.value(p.first), p.second);
+        EXPECT_EQ(read.value(p.first), p.second) << bytes.toStdString();
+    // The shortest text of each value that reads back, with two places at least: no digits beyond.
+    EXPECT_TRUE(bytes.contains("\n0.00;1.25\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("\n0.3333333333333333;0.6666666666666666\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("\n0.30000000000000004;0.0000001\n")) << bytes.toStdString();
 }

@@ -43,10 +43,25 @@ TEST(DateText, OneRuleForTwoDigitYearsAndImpossibleDates)
         {"05.03", "", QDate()},
         {"", "", QDate()},
         {"завтра", "dd.MM.yyyy", QDate()},
+        {" ", "dd.MM.yyyy", QDate()},
+        {"29.02.2025", "", QDate()},
+        {"00.00.0000", "", QDate()},
+        {"05.03.2026 10:00", "", QDate()},
+        // A template's format first, then the forms every door reads.
+        {"5.3.2026", "dd.MM.yyyy;;dd.MM.yy", QDate(2026, 3, 5)},
+        {"05/03/2026", "dd.MM.yyyy;;dd.MM.yy", QDate(2026, 3, 5)},
+        {"2026-03-05", "dd.MM.yyyy;;dd.MM.yy", QDate(2026, 3, 5)},
+        {"03/05/2026", "MM/dd/yyyy", QDate(2026, 3, 5)},
+        {"31.04.2026", "dd.MM.yyyy", QDate()},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text), formats = QString::fromUtf8(c.formats);
-        EXPECT_EQ(formats.isEmpty() ? datetext::read(text) : datetext::read(text, formats), c.read)
+        const datetext::Reading read = formats.isEmpty() ? datetext::read(text) : datetext::read(text, formats);
+        EXPECT_EQ(read.date, c.read) << c.text << " " << c.formats;
+        // A text that gives no day is refused, never taken for "no date"; only blanks are none.
+        EXPECT_EQ(read.kind, c.read.isValid()        ? datetext::Reading::Date
+                             : text.trimmed().isEmpty() ? datetext::Reading::Empty
+                                                        : datetext::Reading::Refused)
             << c.text << " " << c.formats;
     }
     EXPECT_EQ(datetext::fromServer(QStringLiteral("2024-03-31")), QDate(2024, 3, 31));
@@ -125,8 +140,8 @@ TEST(DateText, EveryReaderReadsTheDayWrittenInEveryZone)
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(z.zone), z.day.toString(Qt::ISODate)).toStdString());
         const velkatest::ScopedTimeZone zone(z.zone);
         const QString written = z.day.toString(QStringLiteral("dd.MM.yyyy"));
-        EXPECT_EQ(datetext::read(written), z.day);
-        EXPECT_EQ(datetext::read(z.day.toString(QStringLiteral("dd.MM.yy")), QStringLiteral("dd.MM.yy")), z.day);
+        EXPECT_EQ(datetext::read(written).date, z.day);
+        EXPECT_EQ(datetext::read(z.day.toString(QStringLiteral("dd.MM.yy")), QStringLiteral("dd.MM.yy")).date, z.day);
         const datetext::DateAndTime both =
             datetext::readDateAndTime(written + QLatin1Char(' ') + z.time.toString(QStringLiteral("HH:mm")),
                                       QStringLiteral("dd.MM.yyyy HH:mm"));

@@ -39,6 +39,8 @@ TEST_F(EGECatalogCsvBack, TheCatalogueExportedAndImportedBackIsUnchanged)
         {"ИГЭ-03", "true", "007", "NULL, 2", "#FFFFFF"},
         {"ИГЭ-04", "=СУММ(A1)", nullptr, "0.000136, 100000.0001", nullptr},
         {"ИГЭ-05", "\"", "\"\"; \n ;", "NULL, NULL", "#000000"},
+        // Blanks around a text are part of it.
+        {"ИГЭ-06", "  Глина ", " с пробелами\t", "NULL, 1", nullptr},
     };
     for (const auto& e : entries) {
         db().exec(QStringLiteral("INSERT INTO geology_ege_catalog (project_id, code, name, description, rho, rho_d, color_hex) "
@@ -49,12 +51,12 @@ TEST_F(EGECatalogCsvBack, TheCatalogueExportedAndImportedBackIsUnchanged)
                            QString::fromUtf8(e.numbers), e.color ? quote(QString::fromUtf8(e.color)) : QStringLiteral("NULL")));
     }
     const QStringList before = catalogue();
-    ASSERT_EQ(before.size(), 5);
+    ASSERT_EQ(before.size(), 6);
 
     const QString file = dir.filePath("ege.csv");
     const EgeCsvExport written = exportEgeCatalogCsv(conn(), ids(), file);
     ASSERT_EQ(written.status, EgeCsvExport::Done);
-    EXPECT_EQ(written.lines, 5);
+    EXPECT_EQ(written.lines, 6);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -65,14 +67,14 @@ TEST_F(EGECatalogCsvBack, TheCatalogueExportedAndImportedBackIsUnchanged)
     EXPECT_EQ(read.faults, QStringList());
     EXPECT_EQ(read.inserted, 0);
     EXPECT_EQ(read.updated, 0);
-    EXPECT_EQ(read.unchanged, 5);
+    EXPECT_EQ(read.unchanged, 6);
     EXPECT_EQ(catalogue(), before);
 
     // Into an empty catalogue: the same entries again, no more.
     db().exec("DELETE FROM geology_ege_catalog");
     read = importEgeCatalogCsv(conn(), bytes, m_project);
     EXPECT_EQ(read.faults, QStringList());
-    EXPECT_EQ(read.inserted, 5);
+    EXPECT_EQ(read.inserted, 6);
     EXPECT_EQ(read.failed, 0);
     EXPECT_EQ(catalogue(), before);
 }

@@ -125,12 +125,35 @@ TEST_F(IGSViews, InspectorLoadsAndAppliesGeologyInsertThenUpdate)
     EXPECT_EQ(seen, QStringList{QStringLiteral("Внимание: Неверное числовое значение: abc")});
     EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|2022-07-12|2.5");
 
-    // The second apply updates the same row; emptied fields keep the held values.
+    // A date that is no day of the calendar keeps the stored date and says so; nothing is written.
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("2.50");
+    for (const char* typed : {"31.04.2026", "29.02.2025", "00.00.0000", "05.03.2026 10:00", "31.02.2022", "завтра"}) {
+        w<QLineEdit>(p.get(), "DrillingDate")->setText(QString::fromUtf8(typed));
+        answerBox(&seen, "Ok");
+        EXPECT_FALSE(p->applyChanges()) << typed;
+        EXPECT_EQ(seen.last(), QStringLiteral("Внимание: Дата «%1» не принята: нужна дата календаря в виде дд.мм.гггг; "
+                                              "оставлена прежняя")
+                                   .arg(QString::fromUtf8(typed)));
+        EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|2022-07-12|2.5") << typed;
+    }
+    // Every form of a date the one reader takes is the day typed.
+    for (const char* typed : {"5.3.2026", "05/03/2026", "2026-03-05", "05.03.26"}) {
+        w<QLineEdit>(p.get(), "DrillingDate")->setText(QString::fromUtf8(typed));
+        ASSERT_TRUE(p->applyChanges()) << typed;
+        EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|2026-03-05|2.5") << typed;
+    }
+
+    // Emptied fields clear what they showed, as in the passport; the row stays.
     w<QPlainTextEdit>(p.get(), "Description")->setPlainText(QString());
-    w<QLineEdit>(p.get(), "DrillingDate")->setText("31.02.2022");
+    w<QLineEdit>(p.get(), "DrillingDate")->setText(QString());
     w<QLineEdit>(p.get(), "GroundWaterLevel")->setText(QString());
     ASSERT_TRUE(p->applyChanges());
-    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|null|2.5");
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1||null|null").arg(id));
+    w<QPlainTextEdit>(p.get(), "Description")->setPlainText(hostile);
+    w<QLineEdit>(p.get(), "DrillingDate")->setText("12.07.2022");
+    w<QLineEdit>(p.get(), "GroundWaterLevel")->setText("2,5");
+    ASSERT_TRUE(p->applyChanges());
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|").arg(id) + hostile + "|2022-07-12|2.5");
 
     // A reloaded page shows the stored geology; a level left as shown is written back unrounded.
     db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2021-05-04', ground_water_level = 1.755"));
@@ -141,6 +164,12 @@ TEST_F(IGSViews, InspectorLoadsAndAppliesGeologyInsertThenUpdate)
     w<QPlainTextEdit>(again.get(), "Description")->setPlainText(QStringLiteral("новое"));
     ASSERT_TRUE(again->applyChanges());
     EXPECT_EQ(geologyRows(), QStringLiteral("%1|новое|2021-05-04|1.755").arg(id));
+
+    // Only the column changed is written: what another user stored meanwhile in the others stays.
+    db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2020-07-01', ground_water_level = 4"));
+    w<QPlainTextEdit>(again.get(), "Description")->setPlainText(QStringLiteral("третье"));
+    ASSERT_TRUE(again->applyChanges());
+    EXPECT_EQ(geologyRows(), QStringLiteral("%1|третье|2020-07-01|4").arg(id));
 }
 
 TEST_F(IGSViews, InspectorRefusals)
@@ -306,6 +335,14 @@ TEST_F(IGSViews, PassportShowsSavesAndEditsLayers)
         answerBox(&seen, "Ok");
         ASSERT_TRUE(again.applyChanges());
         EXPECT_TRUE(geologyRows().endsWith("|null")) << geologyRows().toStdString();
+
+        // A save writes only the geology columns changed: a date and a
+        // description stored meanwhile by another user stay.
+        db().exec(QStringLiteral("update igs_geology_elements set drilling_date = '2020-07-01', description = 'чужое'"));
+        w<QLineEdit>(&again, "GroundWaterLevel")->setText(QStringLiteral("1,5"));
+        answerBox(&seen, "Ok");
+        ASSERT_TRUE(again.applyChanges());
+        EXPECT_TRUE(geologyRows().endsWith("|чужое|2020-07-01|1.5")) << geologyRows().toStdString();
     }
 
     // The layer editor round trip: accepted, the table is reloaded.

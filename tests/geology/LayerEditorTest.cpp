@@ -175,19 +175,22 @@ TEST_F(LayerEditor, CellEdits)
 {
     const int ege = addEge("ИГЭ-1", "Глина", "CLAY");
     const int plain = addEge("ИГЭ-2", "Песок", QString(), "#00FF00");
-    struct Case { int row, column; QVariant value; const char* after; int boxes; };
+    struct Case { int row, column; QVariant value; const char* after; int boxes; const char* box; };
+    const char* const order = "Ошибка валидации: Глубина конца должна быть больше глубины начала";
     const Case cases[] = {
-        {0, 1, "2.5", "0-2.5 2.5-5.5", 0},
-        {0, 1, "2,5", "0-2.5 2.5-5.5", 0},
-        {1, 2, "1", "0-2 2-3", 0},
-        {1, 2, "0", "0-2 2-5", 0},
-        {1, 2, "-1", "0-2 2-5", 0},
-        {1, 2, "abc", "0-2 2-5", 0},
-        {1, 2, "3.0005", "0-2 2-5", 0},
-        {0, 1, "abc", "0-2 2-5", 0},
-        {0, 1, "2", "0-2 2-5", 0},
-        {0, 1, "0", "0-0 0-3", 1},
-        {1, 1, "1", "0-2 2-1", 1},
+        {0, 1, "2.5", "0-2.5 2.5-5.5", 0, ""},
+        {0, 1, "2,5", "0-2.5 2.5-5.5", 0, ""},
+        {1, 2, "1", "0-2 2-3", 0, ""},
+        {1, 2, "0", "0-2 2-5", 0, ""},
+        {1, 2, "-1", "0-2 2-5", 0, ""},
+        // A text that is no number keeps the layer and says so.
+        {1, 2, "abc", "0-2 2-5", 1, "Внимание: Неверное числовое значение: abc"},
+        {1, 2, "3.0005", "0-2 2-5", 0, ""},
+        {0, 1, "abc", "0-2 2-5", 1, "Внимание: Неверное числовое значение: abc"},
+        {0, 1, "1.2.3", "0-2 2-5", 1, "Внимание: Неверное числовое значение: 1.2.3"},
+        {0, 1, "2", "0-2 2-5", 0, ""},
+        {0, 1, "0", "0-0 0-3", 1, order},
+        {1, 1, "1", "0-2 2-1", 1, order},
     };
     addLayer("igs_geology_layers", m_well, ege, 0, 2);
     addLayer("igs_geology_layers", m_well, ege, 2, 5);
@@ -200,7 +203,7 @@ TEST_F(LayerEditor, CellEdits)
         EXPECT_EQ(depths(d->layers()), c.after) << c.row << "," << c.column << " " << c.value.toString().toStdString();
         EXPECT_EQ(seen.size(), c.boxes);
         if (c.boxes) {
-            EXPECT_EQ(seen.value(0), QStringLiteral("Ошибка валидации: Глубина конца должна быть больше глубины начала"));
+            EXPECT_EQ(seen.value(0), QString::fromUtf8(c.box));
         }
     }
     // The thickness cell follows a depth edit; the change handler is connected again.

@@ -93,7 +93,12 @@ TEST(CsvColumnTemplate, Dates)
     const Case cases[] = {
         {"RP1;17.05.2024;1;1;SN1", may17},
         {"RP1;17.05.24;1;1;SN1", may17},
-        {"RP1;17/05/2024;1;1;SN1", QDateTime()},  // no format fits: no date, never the previous one
+        // The template's format first, then the forms every door reads.
+        {"RP1;17/05/2024;1;1;SN1", may17},
+        {"RP1;2024-05-17;1;1;SN1", may17},
+        {"RP1;17.5.2024;1;1;SN1", may17},
+        {"RP1;31.04.2024;1;1;SN1", QDateTime()},  // no day of the calendar: no date, never the previous one
+        {"RP1;завтра;1;1;SN1", QDateTime()},
         {"RP1;;1;1;SN1", may16},                   // empty: the previous line's date
     };
     for (const Case& c : cases) {

@@ -5,11 +5,19 @@
 #include "elements/ElementRecord.h"
 #include "kinds/geology/EGEEditDialog.h"
 #include "measures/CycleForm.h"
+#include "measures/InspectionSheetChecks.h"
+#include "nrxhostgate/hostfiledialogs.h"
 #include "palettes/KindManagers.h"
 #include "palettes/KindPages.h"
 
 #include <QAction>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <functional>
 #include <set>
 
@@ -297,5 +305,112 @@ TEST_F(SavedUnchangedWays, EveryWayInSavedUnchangedWritesNothing)
         EXPECT_EQ(m_saved, way.modal ? 1 : 0) << name.toStdString() << ": forms saved";
         EXPECT_EQ(rowText(way), before) << name.toStdString() << "; messages: "
                                         << m_messages.join(QStringLiteral(" / ")).toStdString();
+    }
+}
+
+namespace {
+
+// The TSG catalogue's form with its first entry chosen.
+std::unique_ptr<TSGCatalogForm> tsgCatalogOnFirstEntry()
+{
+    auto form = std::make_unique<TSGCatalogForm>();
+    auto* view = form->findChild<QTableView*>(QStringLiteral("TSGRecordsList"));
+    view->selectRow(0);
+    return form;
+}
+
+// The columns of a row's JSON whose values differ in `after`, with their new values.
+QMap<QString, QString> changedMembers(const QString& before, const QString& after)
+{
+    const QJsonObject a = QJsonDocument::fromJson(before.toUtf8()).object();
+    const QJsonObject b = QJsonDocument::fromJson(after.toUtf8()).object();
+    QMap<QString, QString> changed;
+    for (auto it = b.constBegin(); it != b.constEnd(); ++it)
+        if (a.value(it.key()) != it.value())
+            changed.insert(it.key(), QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact))
+                                         .mid(1)
+                                         .chopped(1));
+    return changed;
+}
+
+} // namespace
+
+// Every way a form's content changes other than typing (an import, a fill,
+// a button that changes a table) is a change: the form's loaded row stays what
+// Save compares with, and Save writes exactly that change, no other column.
+TEST_F(SavedUnchangedWays, EveryOtherWayAFormChangesIsSavedAsThatChange)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("heat.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("speed;a\n1;2,5\n3;4");
+    }
+    const QString table = QStringLiteral("0.00:12.50|5.00:20.00");
+    const struct
+    {
+        const char* name;
+        QString table;
+        QString key;
+        QString before;  // a statement run first, to set the row up
+        std::function<void()> changeAndSave;
+        QMap<QString, QString> written;  // column: its JSON value after
+    } ways[] = {
+        {"каталог ТСГ: Импорт CSV", "tsg_catalog", "catalog_id = 1", QString(),
+         [csv] {
+             auto form = tsgCatalogOnFirstEntry();
+             HostFileAnswers::instance().push(csv);
+             form->importHeatExchangeCsv();
+             form->onSaveClicked();
+         },
+         {{"heat_exchange_params", "\"1.00:2.50|3.00:4.00\""}}},
+        {"каталог ТСГ: Очистить", "tsg_catalog", "catalog_id = 1",
+         "update tsg_catalog set heat_exchange_params = '" + table + "'",
+         [] {
+             auto form = tsgCatalogOnFirstEntry();
+             form->clearHeatExchange();
+             form->onSaveClicked();
+         },
+         {{"heat_exchange_params", "\"\""}}},
+        {"каталог ТСГ: Удалить столбец", "tsg_catalog", "catalog_id = 1",
+         "update tsg_catalog set heat_exchange_params = '" + table + "'",
+         [] {
+             auto form = tsgCatalogOnFirstEntry();
+             auto* view = form->findChild<QTableView*>(QStringLiteral("HeatExchangeView"));
+             view->setCurrentIndex(view->model()->index(0, 0));
+             form->removeHeatExchangeColumn();
+             form->onSaveClicked();
+         },
+         {{"heat_exchange_params", "\"5.00:20.00\""}}},
+        {"ts: менеджер ведомостей / Выбрать все", "ts_inspection", "inspect_id = 1", QString(),
+         [] {
+             auto dialog = kindmanagers::findKind(QStringLiteral("ts"))->newSheetDialog(nullptr);
+             ASSERT_TRUE(dialog->loadInspection(1));
+             QDialog* form = dialog->dialog();
+             form->show();
+             inspectionchecks::setAllChecked(form, true);
+             form->findChild<QPushButton*>(QStringLiteral("ApplyBTN"))->click();
+         },
+         {{"namemarked", "1"}, {"protectcase", "1"}, {"casecover", "1"}, {"insulation", "1"}, {"waterinpipe", "1"}}},
+        {"паспорт позиции: Аналитическая", "positions", "position_id = 1", "update positions set position_type = 0",
+         [] {
+             PositionPassport p;
+             ASSERT_TRUE(p.positionFound());
+             p.findChild<QCheckBox*>(QStringLiteral("IsAnaliticCB"))->click();
+             p.applyChanges();
+         },
+         {{"position_type", "1"}}},
+    };
+    for (const auto& way : ways) {
+        if (!way.before.isEmpty())
+            db().exec(way.before);
+        const QString row = QStringLiteral("select row_to_json(t)::text from %1 t where %2").arg(way.table, way.key);
+        const QString before = db().scalar(row);
+        ASSERT_FALSE(before.isEmpty()) << way.name;
+        m_messages.clear();
+        way.changeAndSave();
+        EXPECT_EQ(changedMembers(before, db().scalar(row)), way.written)
+            << way.name << "; messages: " << m_messages.join(QStringLiteral(" / ")).toStdString();
     }
 }

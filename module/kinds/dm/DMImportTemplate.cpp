@@ -76,9 +76,9 @@ bool DMImportTemplate::unreadDate(int* column, QString* text) const
 
 void DMImportTemplate::readDateAndTime()
 {
-    const QDate d = m_dateCache.fileDate(dateText, date.formats);
-    if (d.isValid())
-        parsedDateTime = datetext::wallClock(d);
+    const datetext::Reading d = m_dateCache.fileDate(dateText, date.formats);
+    if (d.isDate())
+        parsedDateTime = datetext::wallClock(d.date);
     if (time.column >= 0) {
         const QTime t = m_dateCache.fileTime(timeText, time.formats);
         if (t.isValid() && parsedDateTime.isValid())

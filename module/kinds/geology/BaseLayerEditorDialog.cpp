@@ -24,7 +24,11 @@ QString twoDecimals(double v)
 bool cellNumber(const QVariant& value, double* out)
 {
     // Read as a file's cell is: "nan", "inf" or "1.2.3" are no depth.
-    return measurenumber::read(value.toString(), *out);
+    const measurenumber::Cell typed = measurenumber::readCell(value.toString());
+    if (!typed.isNumber())
+        return false;
+    *out = typed.value;
+    return true;
 }
 
 } // namespace
@@ -325,9 +329,18 @@ void BaseLayerEditorDialog::onCellChanged(const QModelIndex& topLeft, const QMod
             if (!index.isValid())
                 continue;
             GeologyLayer& l = m_layers[i];
+            double v = 0;
+            if ((j == DepthToColumn || j == ThicknessColumn) && !cellNumber(index.data(Qt::DisplayRole), &v)) {
+                // A text that is no number keeps the layer as it was, and says so.
+                const QString typed = index.data(Qt::DisplayRole).toString();
+                const double kept = j == DepthToColumn ? l.depth_to : l.thickness();
+                m_model->setData(index, l.depth_to_missing ? QString() : twoDecimals(kept), Qt::EditRole);
+                QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                     QStringLiteral("Неверное числовое значение: %1").arg(typed));
+                continue;
+            }
             if (j == DepthToColumn) {
-                double v = 0;
-                if (cellNumber(index.data(Qt::DisplayRole), &v) && (v != l.depth_to || l.depth_to_missing)) {
+                if (v != l.depth_to || l.depth_to_missing) {
                     l.depth_to = v;
                     l.depth_to_missing = false;
                     m_model->setData(m_model->index(i, ThicknessColumn), twoDecimals(l.thickness()), Qt::EditRole);
@@ -336,8 +349,7 @@ void BaseLayerEditorDialog::onCellChanged(const QModelIndex& topLeft, const QMod
                     rebuild = true;
                 }
             } else if (j == ThicknessColumn) {
-                double v = 0;
-                if (cellNumber(index.data(Qt::DisplayRole), &v) && v > 0
+                if (v > 0
                     && (std::fabs(v - l.thickness()) > 0.001 || l.depth_to_missing)) {
                     l.depth_to = l.depth_from + v;
                     l.depth_to_missing = false;

@@ -129,12 +129,16 @@ EgeCsvImport importEgeCatalogCsv(PGconn* conn, const QByteArray& bytes, int proj
         for (auto it = mapped.constBegin(); it != mapped.constEnd() && fault.isEmpty(); ++it) {
             if (it.key() >= cells.size())
                 continue;
+            // A text is stored as written, blanks around it too; the code
+            // (the key the lines are matched by), a number or another value
+            // is read from the cell without them.
             const QString cell = cells[it.key()].trimmed();
+            const QString written = it.key() == codeCell ? cell : cells[it.key()];
             names << sql::identifier(conn, it.value().name);
-            if (cell.isEmpty()) {
+            if (isTextColumnType(it.value().dataType)) {
+                values << (written.isEmpty() ? QVariant() : QVariant(written));
+            } else if (cell.isEmpty()) {
                 values << QVariant();
-            } else if (isTextColumnType(it.value().dataType)) {
-                values << cell;
             } else if (isNumberColumnType(it.value().dataType)) {
                 // Read as every file's number cell is: "nan" or "inf" is no value to store.
                 const measurenumber::Cell number = measurenumber::readCell(cell);

@@ -33,12 +33,12 @@ namespace {
 // number that has more digits stays as typed, never rounded.
 void normaliseNumber(QLineEdit* edit)
 {
-    double v = 0;
-    if (!measurenumber::read(edit->text(), v))
+    const measurenumber::Cell typed = measurenumber::readCell(edit->text());
+    if (!typed.isNumber())
         return;
-    const QString shortText = formatSignificant(v);
-    double back = 0;
-    if (measurenumber::read(shortText, back) && back == v)
+    const QString shortText = formatSignificant(typed.value);
+    const measurenumber::Cell back = measurenumber::readCell(shortText);
+    if (back.isNumber() && back.value == typed.value)
         edit->setText(shortText);
 }
 
@@ -469,9 +469,9 @@ void EGEEditDialog::updateHatchPreview()
     double scale = 1.0;
     if (QWidget* box = m_fields.value(QStringLiteral("hatch_scale")))
         if (auto* edit = box->findChild<QLineEdit*>()) {
-            double v = 0;
-            if (measurenumber::read(edit->text(), v) && v > 0)
-                scale = v;
+            const measurenumber::Cell typed = measurenumber::readCell(edit->text());
+            if (typed.isNumber() && typed.value > 0)
+                scale = typed.value;
         }
     m_preview->setPixmap(renderHatchPreview(pattern, BaseLayerEditorDialog::patternFolder(), 100, 100, scale, m_color,
                                             Qt::black));

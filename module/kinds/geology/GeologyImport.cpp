@@ -72,8 +72,9 @@ bool GeologyImportWell::parseRow(const QString& line, const QString& separator)
     // A date cell that gives no date keeps the stored date; a text that is
     // no date says so.
     const QString date = cells[1].trimmed();
-    drillingDate = datetext::read(date);
-    if (!date.isEmpty() && !drillingDate.isValid())
+    const datetext::Reading read = datetext::read(date);
+    drillingDate = read.isDate() ? read.date : QDate();
+    if (read.isRefused())
         dateNote = QStringLiteral("%1: %2; дата бурения в базе данных оставлена прежней")
                        .arg(cellName(1), datetext::refusal(date));
     // An elevation cell without a number keeps the well's stored elevation.

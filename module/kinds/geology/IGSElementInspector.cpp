@@ -1,5 +1,5 @@
 #include "kinds/geology/IGSElementInspector.h"
-#include "core/DateText.h"
+#include "core/DateTypedWhole.h"
 
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -37,9 +37,7 @@ bool IGSElementInspector::loadElement(int elementId)
     if (loadGeology()) {
         // Every field shows the stored value (empty when not set), also when the page is loaded again.
         ui->Description->setPlainText(m_geology.description);
-        ui->DrillingDate->setText(m_geology.drillingDate.isValid()
-                                      ? m_geology.drillingDate.toString(QStringLiteral("dd.MM.yyyy"))
-                                      : QString());
+        ui->DrillingDate->setText(IGSGeology::dateText(m_geology.drillingDate));
         ui->GroundWaterLevel->setText(IGSGeology::levelText(m_geology.groundWaterLevel));
     }
     return true;
@@ -48,21 +46,6 @@ bool IGSElementInspector::loadElement(int elementId)
 bool IGSElementInspector::loadGeology()
 {
     return m_geology.load(projectContext().connection(), m_elementId);
-}
-
-bool IGSElementInspector::findGeologyId()
-{
-    return m_geology.findId(projectContext().connection(), m_elementId);
-}
-
-bool IGSElementInspector::insertGeology()
-{
-    return m_geology.insert(projectContext().connection(), m_elementId, &m_error);
-}
-
-bool IGSElementInspector::updateGeology()
-{
-    return m_geology.update(projectContext().connection(), m_elementId, &m_error);
 }
 
 bool IGSElementInspector::applyChanges()
@@ -76,12 +59,15 @@ bool IGSElementInspector::applyChanges()
     if (!readShownNumber(ui->CoordX, m_read.x, &x) || !readShownNumber(ui->CoordY, m_read.y, &y) ||
         !readShownNumber(ui->CoordZ, m_read.z, &z))
         return false;
+    // A field emptied clears what it shows, as in the passport; a date that
+    // is no day of the calendar keeps the stored one and says so.
     IGSGeology geology = m_geology;
-    if (!ui->Description->toPlainText().isEmpty())
-        geology.description = ui->Description->toPlainText();
-    if (!ui->DrillingDate->text().isEmpty())
-        geology.drillingDate = datetext::read(ui->DrillingDate->text());
-    if (!ui->GroundWaterLevel->text().isEmpty() && !geology.takeLevelField(ui->GroundWaterLevel->text())) {
+    geology.description = ui->Description->toPlainText();
+    if (!geology.takeDateField(ui->DrillingDate->text())) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"), refusedTypedDateText(ui->DrillingDate->text()));
+        return false;
+    }
+    if (!geology.takeLevelField(ui->GroundWaterLevel->text())) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Неверное числовое значение: %1").arg(ui->GroundWaterLevel->text()));
         return false;
@@ -95,9 +81,7 @@ bool IGSElementInspector::applyChanges()
     // The geology row goes with the element's row.
     const auto writeGeology = [this, &geology, elementId](PGconn* conn) {
         m_error.clear();
-        const bool found = geology.findId(conn, elementId);
-        return (found ? geology.update(conn, elementId, &m_error) : geology.insert(conn, elementId, &m_error))
-               || refuseSave(this, m_error);
+        return geology.write(conn, elementId, m_geology, &m_error) || refuseSave(this, m_error);
     };
     // The page shows no height: it stays as stored.
     const FieldNumber h{m_read.h, false};

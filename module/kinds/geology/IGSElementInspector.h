@@ -22,9 +22,6 @@ public:
 
     bool loadElement(int elementId);
     bool loadGeology();
-    bool findGeologyId();
-    bool insertGeology();
-    bool updateGeology();
     // Writes the page; false (after a message) when nothing was written.
     bool applyChanges() override;
     void openPassport();

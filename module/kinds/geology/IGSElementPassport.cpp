@@ -128,21 +128,6 @@ bool IGSElementPassport::loadGeology()
     return m_elementId >= 1 && m_geology.load(projectContext().connection(), m_elementId);
 }
 
-bool IGSElementPassport::findGeologyId()
-{
-    return m_elementId >= 1 && m_geology.findId(projectContext().connection(), m_elementId);
-}
-
-bool IGSElementPassport::insertGeology()
-{
-    return m_geology.insert(projectContext().connection(), m_elementId, &m_error);
-}
-
-bool IGSElementPassport::updateGeology()
-{
-    return m_geology.update(projectContext().connection(), m_elementId, &m_error);
-}
-
 bool IGSElementPassport::loadLayers()
 {
     if (m_elementId < 1)
@@ -291,9 +276,7 @@ bool IGSElementPassport::applyChanges()
         return false;
     }
     QString error;
-    const bool written = geology.findId(conn, m_elementId) ? geology.update(conn, m_elementId, &error)
-                                                            : geology.insert(conn, m_elementId, &error);
-    if (!written)
+    if (!geology.write(conn, m_elementId, m_geology, &error))
         return refuseSave(this, error);
     if (!transaction.commit())
         return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());

@@ -31,9 +31,6 @@ public:
     bool fillPositions();
     bool fillTypes();
     bool loadGeology();
-    bool findGeologyId();
-    bool insertGeology();
-    bool updateGeology();
     bool loadLayers();
     void refreshLayerTable();
     void onScaleChanged(int index);
@@ -48,7 +45,7 @@ public:
     QStandardItemModel* layerModel() const { return m_model; }
 
 private:
-    bool readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value);
+    [[nodiscard]] bool readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value);
 
     std::unique_ptr<Ui::IGSElementPassportClass> ui;
     int m_elementId = -1;

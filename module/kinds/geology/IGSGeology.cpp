@@ -4,19 +4,23 @@
 #include "core/Sql.h"
 #include "measures/FieldNumber.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <cmath>
 
 namespace {
 
-QVector<QVariant> values(const IGSGeology& g, int elementId)
+QVariant dateValue(const QDate& date)
 {
-    return {elementId, g.description,
-            g.drillingDate.isValid() ? QVariant(g.drillingDate.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(),
-            !g.hasLevel()  ? QVariant()
-            : g.levelTyped ? QVariant(QString::number(g.groundWaterLevel, 'f', 2))
-                           : QVariant(QString::number(g.groundWaterLevel, 'g', 17))};
+    return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+}
+
+QVariant levelValue(const IGSGeology& g)
+{
+    return !g.hasLevel()  ? QVariant()
+           : g.levelTyped ? QVariant(QString::number(g.groundWaterLevel, 'f', 2))
+                          : QVariant(QString::number(g.groundWaterLevel, 'g', 17));
 }
 
 } // namespace
@@ -51,34 +55,55 @@ bool IGSGeology::findId(PGconn* conn, int elementId)
     return true;
 }
 
-bool IGSGeology::insert(PGconn* conn, int elementId, QString* error)
+bool IGSGeology::write(PGconn* conn, int elementId, const IGSGeology& loaded, QString* error)
 {
+    QStringList columns;
+    QVector<QVariant> params;
+    const auto change = [&](const char* column, const QVariant& value) {
+        columns << QString::fromLatin1(column);
+        params << value;
+    };
+    if (description != loaded.description)
+        change("description", description);
+    if (drillingDate != loaded.drillingDate)
+        change("drilling_date", dateValue(drillingDate));
+    // A level typed is written as typed, even when it reads as the stored one.
+    if (levelTyped || hasLevel() != loaded.hasLevel() || (hasLevel() && groundWaterLevel != loaded.groundWaterLevel))
+        change("ground_water_level", levelValue(*this));
+    if (columns.isEmpty())
+        return true;
+    params << elementId;
+    QStringList placeholders;
+    for (int i = 1; i < params.size(); ++i)
+        placeholders << QStringLiteral("$%1").arg(i);
+    const QString elementParam = QStringLiteral("$%1").arg(params.size());
+    if (findId(conn, elementId)) {
+        params << geologyId;
+        const sql::Result r = sql::execParams(
+            conn,
+            QStringLiteral("update igs_geology_elements set (%1) = row(%2) where geology_id=$%3 and element_id=%4;")
+                .arg(columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')))
+                .arg(params.size())
+                .arg(elementParam),
+            params);
+        if (!r.commandOk()) {
+            *error = r.error();
+            return false;
+        }
+        levelTyped = false;  // written: what the record holds is now the stored row's
+        return true;
+    }
     const sql::Result r = sql::execParams(
         conn,
-        QStringLiteral("insert into igs_geology_elements(element_id,description, drilling_date, ground_water_level) "
-                       "values ($1,$2,$3,$4) returning geology_id;"),
-        values(*this, elementId));
+        QStringLiteral("insert into igs_geology_elements(%1, element_id) values (%2, %3) returning geology_id;")
+            .arg(columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')), elementParam),
+        params);
     if (!r.tuplesOk() || r.rows() < 1) {
         *error = r.error();
         return false;
     }
     geologyId = r.toInt(0, 0);
-    return true;
-}
-
-bool IGSGeology::update(PGconn* conn, int elementId, QString* error)
-{
-    QVector<QVariant> params = values(*this, elementId);
-    params << geologyId;
-    const sql::Result r = sql::execParams(
-        conn,
-        QStringLiteral("update igs_geology_elements set (element_id,description, drilling_date, ground_water_level) = "
-                       "($1,$2,$3,$4) where geology_id=$5;"),
-        params);
-    if (!r.commandOk()) {
-        *error = r.error();
-        return false;
-    }
+    levelTyped = false;
     return true;
 }
 
@@ -105,5 +130,21 @@ bool IGSGeology::takeLevelField(const QString& text)
         groundWaterLevel = level.value;
         levelTyped = true;
     }
+    return true;
+}
+
+QString IGSGeology::dateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+bool IGSGeology::takeDateField(const QString& text)
+{
+    if (text == dateText(drillingDate))
+        return true;
+    const datetext::Reading typed = datetext::read(text);
+    if (typed.isRefused())
+        return false;
+    drillingDate = typed.isDate() ? typed.date : QDate();
     return true;
 }

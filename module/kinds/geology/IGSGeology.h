@@ -23,13 +23,22 @@ struct IGSGeology
     // shown it stays as held (written unrounded); emptied it is not set;
     // else the typed number (a comma reads as the point), written with 2
     // decimals. False, and nothing changed, for a text without a number.
-    bool takeLevelField(const QString& text);
+    [[nodiscard]] bool takeLevelField(const QString& text);
+    // The date as a field shows it ("dd.MM.yyyy"), empty when not set.
+    static QString dateText(const QDate& date);
+    // Takes the date of a field that showed this record's date: left as
+    // shown it stays; emptied it is not set; else the day typed, read by the
+    // one date reader. False, and nothing changed, for a text that is no day
+    // of the calendar ("31.04.2026").
+    [[nodiscard]] bool takeDateField(const QString& text);
 
     // Reads the first row of the well; true also when there is none (nothing changes).
     bool load(PGconn* conn, int elementId);
     // Keeps the first row's id; false when there is none or the query fails.
     bool findId(PGconn* conn, int elementId);
-    // Inserts a row and keeps its id; false (with the server's message) on failure.
-    bool insert(PGconn* conn, int elementId, QString* error);
-    bool update(PGconn* conn, int elementId, QString* error);
+    // Writes what differs from `loaded` (the record as it was read): the
+    // changed columns of the well's row, or a new row when it has none and
+    // something is set; nothing when nothing changed. False (with the
+    // server's message) on failure.
+    bool write(PGconn* conn, int elementId, const IGSGeology& loaded, QString* error);
 };

@@ -9,7 +9,6 @@
 #include "hostqt/hostqtpalette.h"
 #include "kinds/dm/DMDeformationChartJK.h"
 #include "kinds/rp/RPElementInspector.h"
-#include "measures/FieldNumber.h"
 #include "measures/PassportPieces.h"
 #include "ui_RPElementPassport.h"
 
@@ -100,13 +99,6 @@ QString RPElementPassport::valueText(int index, double value) const
 QPixmap RPElementPassport::scaledPicture(const QPixmap& picture, const QSize& size) const
 {
     return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-bool RPElementPassport::readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value)
-{
-    if (!readFieldNumber(field->text(), shown, stored, &value))
-        value.value = 0;  // an empty or unfinished field
-    return true;
 }
 
 void RPElementPassport::refreshInspectorPages()

@@ -37,7 +37,6 @@ protected:
     void showNoChart() override;
     QString valueText(int index, double value) const override;
     QPixmap scaledPicture(const QPixmap& picture, const QSize& size) const override;
-    bool readNumber(QLineEdit* field, const QString& shown, double stored, FieldNumber& value) override;
     // Every RP page of every object inspector palette reloads its own element.
     void refreshInspectorPages() override;
 

@@ -32,7 +32,7 @@ private:
     // The typed number of a field; false (with a warning) when it holds none.
     // Reads the field of stored value `stored` (x, y, z, h, design depth,
     // depth), shown with `decimals`: the stored value when left as shown.
-    bool readField(const QLineEdit* edit, int stored, int decimals, FieldNumber* value);
+    [[nodiscard]] bool readField(const QLineEdit* edit, int stored, int decimals, FieldNumber* value);
 
     std::unique_ptr<Ui::TSElementInspectorClass> ui;
     // x, y, z, h, design depth and depth as loaded, unrounded.

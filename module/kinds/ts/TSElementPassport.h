@@ -81,7 +81,7 @@ private:
     void uploadImage(QLabel* label, const QString& fileType);
     int currentMeasureId() const;
     int currentInspectionId() const;
-    bool readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value);
+    [[nodiscard]] bool readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value);
     // z − h; missing (infinity) when either is not stored.
     double groundElevation() const;
 

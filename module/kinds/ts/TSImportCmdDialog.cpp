@@ -12,6 +12,7 @@
 #include <QSortFilterProxyModel>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -135,9 +136,17 @@ QVariant TSImportCmdDialog::kindCell(KindMeasure* record, int, int role) const
 
 void TSImportCmdDialog::readValueCell(KindMeasure* record, int index, const QString& text)
 {
-    double value = 0;
-    if (measurenumber::read(text, value))
-        record->setValue(index, value);
+    // An edited air temperature: a number is taken, an empty cell (or one
+    // with no digit) holds none; a cell that is no one number keeps the value
+    // and refuses its line, saying why, until it is edited again.
+    const measurenumber::Cell cell = measurenumber::readCell(text, record->valueUnit(index));
+    if (cell.kind == measurenumber::Cell::Refused) {
+        record->valueFault = QStringLiteral("Неверное число %1.").arg(cell.reason);
+        return;
+    }
+    record->setValue(index, cell.isNumber() ? cell.value : std::numeric_limits<double>::infinity());
+    if (record->valueFault.startsWith(QStringLiteral("Неверное число «")))
+        record->valueFault.clear();
 }
 
 QString TSImportCmdDialog::counters() const

@@ -113,10 +113,11 @@ bool TSImportTemplate::parseRow(const QStringList& cells)
 
 void TSImportTemplate::takeDate(const QString& text)
 {
-    const QDate date = m_dateCache.fileDate(text, dateSlot.formats);
+    const datetext::Reading date = m_dateCache.fileDate(text, dateSlot.formats);
     // A value without a time of day gets midnight.
-    if (date.isValid())
-        parsedDateTime = datetext::wallClock(date, parsedDateTime.time().isValid() ? parsedDateTime.time() : QTime(0, 0));
+    if (date.isDate())
+        parsedDateTime =
+            datetext::wallClock(date.date, parsedDateTime.time().isValid() ? parsedDateTime.time() : QTime(0, 0));
 }
 
 void TSImportTemplate::takeTime(const QString& text)

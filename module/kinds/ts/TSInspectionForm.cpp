@@ -18,7 +18,11 @@ bool readLength(const QString& text, double& value)
         value = 0;
         return true;
     }
-    return measurenumber::read(text, value);
+    const measurenumber::Cell typed = measurenumber::readCell(text);
+    if (!typed.isNumber())
+        return false;
+    value = typed.value;
+    return true;
 }
 
 } // namespace

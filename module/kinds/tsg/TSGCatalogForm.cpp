@@ -59,7 +59,11 @@ bool cellNumber(const QModelIndex& cell, double* value)
         *value = number.value;
         return true;
     }
-    return measurenumber::read(text, *value);
+    const measurenumber::Cell typed = measurenumber::readCell(text);
+    if (!typed.isNumber())
+        return false;
+    *value = typed.value;
+    return true;
 }
 
 QStandardItem* listItem(const QString& text, int catalogId)
@@ -261,14 +265,14 @@ void TSGCatalogForm::showRecord(const TSGCatalogRecord& record)
         f.edit->setText(text);
         m_shownNumbers << text;
     }
-    showHeatExchange(record);
+    showHeatExchange(record.heatExchange);
 }
 
-void TSGCatalogForm::showHeatExchange(const TSGCatalogRecord& record)
+void TSGCatalogForm::showHeatExchange(const QMap<double, double>& pairs)
 {
     m_heatModel->clear();
     m_heatModel->setVerticalHeaderLabels({QStringLiteral("Скорость"), QStringLiteral("α конд.")});
-    for (auto it = record.heatExchange.cbegin(); it != record.heatExchange.cend(); ++it)
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
         m_heatModel->appendColumn({storedNumberItem(it.key()), storedNumberItem(it.value())});
 }
 
@@ -469,10 +473,19 @@ void TSGCatalogForm::importHeatExchangeCsv()
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
         return;
-    m_current->heatExchange = tsgcsv::parse(file.readAll());
-    showHeatExchange(*m_current);
+    }
+    // The grid shows the file's table as a change of the entry: "Сохранить"
+    // writes it. The entry as loaded stays what the save compares with.
+    QStringList refused;
+    showHeatExchange(tsgcsv::parse(file.readAll(), &refused));
+    if (!refused.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Строки файла, не прочитанные как пары чисел (не импортированы):\n%1")
+                                 .arg(refused.join(QLatin1Char('\n'))));
 }
 
 void cmdTsgCatalog()

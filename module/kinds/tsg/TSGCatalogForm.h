@@ -56,7 +56,7 @@ private:
     void loadIcons();
     void createHeatExchangeActions();
     void showRecord(const TSGCatalogRecord& record);
-    void showHeatExchange(const TSGCatalogRecord& record);
+    void showHeatExchange(const QMap<double, double>& pairs);
     bool readRecord(TSGCatalogRecord& record);
     // The columns whose two cells hold numbers, left to right.
     QVector<QPair<double, double>> heatExchangePairs() const;

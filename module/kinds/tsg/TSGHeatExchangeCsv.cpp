@@ -25,7 +25,8 @@ QByteArray exportBytes(const QVector<QPair<double, double>>& pairs)
     const QString separator = QStringLiteral(";");
     QStringList lines{csvtext::line({QStringLiteral("Скорость ветра м/с"), QStringLiteral(" a конд.")}, separator)};
     for (const auto& p : pairs)
-        lines << csvtext::line({decimal::entered(p.first, 2), decimal::entered(p.second, 2)}, separator);
+        // Every digit the double needs to read back as itself, no more.
+        lines << csvtext::line({decimal::exact(p.first, 2), decimal::exact(p.second, 2)}, separator);
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(lines.join(QLatin1Char('\n')));
 }
 
@@ -34,19 +35,28 @@ bool writeFile(const QString& path, const QVector<QPair<double, double>>& pairs,
     return wholefile::write(path, exportBytes(pairs), reason);
 }
 
-QMap<double, double> parse(const QByteArray& bytes)
+QMap<double, double> parse(const QByteArray& bytes, QStringList* refused)
 {
     QMap<double, double> pairs;
     const QString text = QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
     for (const csvtext::Record& record : csvtext::records(text, QStringLiteral(";"))) {
         const QStringList& fields = record.fields;
-        if (fields.size() < 2)
-            continue;
         // Each cell by the files' one number rule (a decimal comma too).
-        const measurenumber::Cell speed = measurenumber::readCell(fields[0], measurenumber::Unit::Plain);
-        const measurenumber::Cell coef = measurenumber::readCell(fields[1], measurenumber::Unit::Plain);
-        if (speed.kind == measurenumber::Cell::Number && coef.kind == measurenumber::Cell::Number)
+        const measurenumber::Cell speed = measurenumber::readCell(fields.value(0), measurenumber::Unit::Plain);
+        const measurenumber::Cell coef = measurenumber::readCell(fields.value(1), measurenumber::Unit::Plain);
+        if (speed.isNumber() && coef.isNumber()) {
             pairs.insert(speed.value, coef.value);
+            continue;
+        }
+        if (speed.kind == measurenumber::Cell::None && coef.kind == measurenumber::Cell::None)
+            continue;  // a header or an empty line
+        if (refused) {
+            const measurenumber::Cell& bad = speed.isNumber() ? coef : speed;
+            *refused << QStringLiteral("Строка %1: %2")
+                            .arg(record.line)
+                            .arg(bad.kind == measurenumber::Cell::Refused ? bad.reason
+                                                                          : QStringLiteral("нужны два числа"));
+        }
     }
     return pairs;
 }

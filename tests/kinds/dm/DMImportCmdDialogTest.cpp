@@ -91,10 +91,14 @@ TEST_F(DmDbTest, PreviewRowsBeforeAndAfterThePerformer)
         // No cycle for a date outside the cycles; a text that is no date is named with its place.
         {"ДМ.001;15.03.2020;10;1234", {"Не определен цикл. \n" + noPerformer, false, false, "Неизвестно"},
          {"Не определен цикл. ", false, false, "Нет данных сравнения"}},
-        {"ДМ.001;2024-03-15;10;1234",
-         {"Неверная дата «2024-03-15» (строка 2, столбец 2).\nНе определен цикл. \n" + noPerformer, false, false,
+        {"ДМ.001;15.13.2024;10;1234",
+         {"Неверная дата «15.13.2024» (строка 2, столбец 2).\nНе определен цикл. \n" + noPerformer, false, false,
           "Неизвестно"},
-         {"Неверная дата «2024-03-15» (строка 2, столбец 2). Не определен цикл. ", false, false, "Нет данных сравнения"}},
+         {"Неверная дата «15.13.2024» (строка 2, столбец 2). Не определен цикл. ", false, false, "Нет данных сравнения"}},
+        // The forms every door reads, after the template's format.
+        {"DM-001;2024-03-15;100,020;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Корректно"}},
+        {"DM-001;15/03/2024;100,020;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Корректно"}},
+        {"DM-001;15.3.2024;100,020;1234", {noPerformer, false, false, "Неизвестно"}, {"OK", true, true, "Корректно"}},
         {"ДМ.001;31.02.2024;10;1234",
          {"Неверная дата «31.02.2024» (строка 2, столбец 2).\nНе определен цикл. \n" + noPerformer, false, false,
           "Неизвестно"},
@@ -512,7 +516,7 @@ TEST_F(DmDbTest, ThePerformerForAllReadsThePreviousMeasurementsOnce)
 {
     DMImportCmdDialog dialog;
     dialog.openFile(writeFile(kHeader + "DM-001;15.03.24;100,021;1234\nDM-001;15.03.24;100,020;1234\n"
-                                        "ДМ.002;15.03.2024;10;1234\nДМ.001;2024-03-15;10;1234"));
+                                        "ДМ.002;15.03.2024;10;1234\nДМ.001;15.13.2024;10;1234"));
     ASSERT_EQ(dialog.records().size(), 4);
     long sent = 0;
     {

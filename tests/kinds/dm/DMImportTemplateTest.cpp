@@ -52,7 +52,11 @@ TEST(DMImportTemplate, LinesOfAFile)
         // A cell that is no one number has no value (and refuses its line), never its first number.
         {"DM-004;01.02.2023;1.234.5;77", false, true, "DM-004", QDate(2023, 2, 1), kNoValue, "77"},
         {"DM-005;01.02.2023;;77", false, true, "DM-005", QDate(2023, 2, 1), kNoValue, "77"},
-        {"DM-006;2023-02-01;100;77", false, true, "DM-006", {}, 100, "77"},  // a bad date after a good one
+        // The template's format first, then the forms every door reads.
+        {"DM-006;2023-02-01;100;77", false, true, "DM-006", QDate(2023, 2, 1), 100, "77"},
+        {"DM-007;5.3.2026;100;77", false, true, "DM-007", QDate(2026, 3, 5), 100, "77"},
+        {"DM-008;05/03/2026;100;77", false, true, "DM-008", QDate(2026, 3, 5), 100, "77"},
+        {"DM-009;31.04.2026;100;77", false, true, "DM-009", {}, 100, "77"},  // a bad date after a good one
         {"Имя;Дата;Отметка", false, false, "", {}, 0, ""},                  // 3 fields: neither
         {"Имя;Дата;Отметка;SN прибора", true, false, "", {}, 0, ""},        // a second header
         {"ДМ;1;01.02.2023;100;77", false, true, "ДМ", {}, kNoValue, "100"},  // the separator in a name shifts
@@ -76,11 +80,11 @@ TEST(DMImportTemplate, LinesOfAFile)
         } else {
             EXPECT_EQ(t.parsedDateTime, QDateTime(l.date, QTime(0, 0)));
         }
-        const double v = measurenumber::readOrNoValue(t.valueText);
+        const measurenumber::Cell v = measurenumber::readCell(t.valueText);
         if (std::isinf(l.value))
-            EXPECT_TRUE(std::isinf(v));
+            EXPECT_FALSE(v.isNumber());
         else
-            EXPECT_DOUBLE_EQ(v, l.value);
+            EXPECT_DOUBLE_EQ(v.value, l.value);
     }
 }
 
@@ -135,9 +139,8 @@ TEST(MeasureNumber, OneWholeNumberOfACell)
         const Cell cell = measurenumber::readCell(QString::fromUtf8(c.text));
         EXPECT_EQ(cell.kind, c.kind) << c.text;
         EXPECT_EQ(cell.reason.isEmpty(), c.kind != Cell::Refused) << c.text;
-        double v = -42;
-        EXPECT_EQ(measurenumber::read(QString::fromUtf8(c.text), v), c.kind == Cell::Number) << c.text;
-        EXPECT_DOUBLE_EQ(v, c.kind == Cell::Number ? c.value : -42) << c.text;
+        if (c.kind == Cell::Number)
+            EXPECT_DOUBLE_EQ(cell.value, c.value) << c.text;
     }
     EXPECT_EQ(measurenumber::readCell(QStringLiteral("1.234.5")).reason, QStringLiteral("«1.234.5» — не одно число"));
     EXPECT_EQ(measurenumber::readCell(QStringLiteral("100,5 km"), measurenumber::Unit::Metre).reason,

@@ -102,14 +102,14 @@ TEST_F(RpDbTest, ImportDialogNamesADateThatIsNoDate)
     RPImportCmdDialog dialog;
     dialog.openFile(writeFile(QStringLiteral("Имя;Дата;Отметка;Точность;SN прибора\n"
                                              "RP1;31.02.2024;12,345;0.002;SN1\n"
-                                             "RP2;2024-05-18;13.1;0,003;SN1\n"
+                                             "RP2;05.18.2024;13.1;0,003;SN1\n"
                                              "RP1;18.05.2024;1.0;0.001;SN1\n"
                                              "RP2;;1.0;0.001;SN1\n")));
     ASSERT_EQ(dialog.records().size(), 4);
     const QString noPerformer = QStringLiteral("Не определен исполнитель. ");
     EXPECT_EQ(column(dialog.previewModel(), 0),
               (QStringList{"Неверная дата «31.02.2024» (строка 2, столбец 2). Не определен цикл.  " + noPerformer,
-                           "Неверная дата «2024-05-18» (строка 3, столбец 2). Не определен цикл.  " + noPerformer,
+                           "Неверная дата «05.18.2024» (строка 3, столбец 2). Не определен цикл.  " + noPerformer,
                            noPerformer, noPerformer}));
 }
 

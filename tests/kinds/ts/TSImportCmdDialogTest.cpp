@@ -329,7 +329,15 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -7.3);
     PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("-2,5"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
+    // A cell that is no one number keeps the value and its row says why; one
+    // with no digit holds none; a number again clears the fault.
+    PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("1.2.3"));
+    EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
+    EXPECT_EQ(d.records()[3]->valueFault, QStringLiteral("Неверное число «1.2.3» — не одно число."));
     PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("abc"));
+    EXPECT_TRUE(std::isinf(d.records()[3]->airTemperature));
+    EXPECT_EQ(d.records()[3]->valueFault, QString());
+    PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("-2,5"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
 
     // a device cell set to "Не установлено" unchecks and disables the row

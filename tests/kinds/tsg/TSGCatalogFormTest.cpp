@@ -240,14 +240,20 @@ TEST_F(TsgDbTest, HeatExchangeCsvExportAndImport)
     EXPECT_EQ(written.readAll(), cp1251(QStringLiteral("Скорость ветра м/с; a конд.\n0.00;12.50\n5.00;20.00")));
     written.close();
 
-    // Importing it back into an emptied table gives the same pairs.
+    // Importing it back into an emptied table shows the same pairs, a change
+    // of the entry: the entry as loaded stays what Save compares with, and
+    // Save writes the pairs.
     form.clearHeatExchange();
     click(form, "SaveBtn");
+    EXPECT_EQ(db().scalar("select heat_exchange_params from tsg_catalog"), "");
     files.push(path);
     form.importHeatExchangeCsv();
-    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{0, 12.5}, {5, 20}}));
     EXPECT_EQ(heatCells(form), (QStringList{"0.00:12.50", "5.00:20.00"}));
+    EXPECT_EQ(form.currentRecord()->heatExchange, Map());
     EXPECT_EQ(db().scalar("select heat_exchange_params from tsg_catalog"), "");  // written only by Save
+    click(form, "SaveBtn");
+    EXPECT_EQ(db().scalar("select heat_exchange_params from tsg_catalog"), "0.00:12.50|5.00:20.00");
+    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{0, 12.5}, {5, 20}}));
 
     // Cells are read by the files' one number rule, a decimal comma too; blank lines and headers are
     // skipped; later speeds win.
@@ -257,7 +263,7 @@ TEST_F(TsgDbTest, HeatExchangeCsvExportAndImport)
     mixed.close();
     files.push(mixed.fileName());
     form.importHeatExchangeCsv();
-    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{1, 4}, {2.5, 3}}));
+    EXPECT_EQ(heatCells(form), (QStringList{"1.00:4.00", "2.50:3.00"}));
 
     QFile commas(dirPath("commas.csv"));
     ASSERT_TRUE(commas.open(QIODevice::WriteOnly));
@@ -265,16 +271,33 @@ TEST_F(TsgDbTest, HeatExchangeCsvExportAndImport)
     commas.close();
     files.push(commas.fileName());
     form.importHeatExchangeCsv();
-    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{0, 12.5}, {5, 20}}));
+    EXPECT_EQ(heatCells(form), (QStringList{"0.00:12.50", "5.00:20.00"}));
 
-    // A file that cannot be opened changes nothing; a cancelled dialog neither.
-    files.push(path);
+    // A line whose cells are not two numbers is left out and named, with why.
+    QFile refused(dirPath("refused.csv"));
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write("speed;a\n1;2\n3;x5\n4;\n6;7");
+    refused.close();
+    files.push(refused.fileName());
+    QString said;
+    answerMessageBox(&said);
+    form.importHeatExchangeCsv();
+    EXPECT_EQ(heatCells(form), (QStringList{"1.00:2.00", "6.00:7.00"}));
+    EXPECT_EQ(said, QStringLiteral("Внимание|Строки файла, не прочитанные как пары чисел (не импортированы):\n"
+                                   "Строка 3: «x5» — не одно число\nСтрока 4: нужны два числа"));
+
+    // A file that cannot be opened changes nothing and says so; a cancelled dialog changes nothing.
+    files.push(commas.fileName());
     form.importHeatExchangeCsv();
     files.push(dirPath("missing.csv"));
+    answerMessageBox(&said);
     form.importHeatExchangeCsv();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Внимание|Не удалось открыть файл %1: ").arg(dirPath("missing.csv"))))
+        << said.toStdString();
     files.pushCancel();
     form.importHeatExchangeCsv();
-    EXPECT_EQ(form.currentRecord()->heatExchange, (Map{{0, 12.5}, {5, 20}}));
+    EXPECT_EQ(heatCells(form), (QStringList{"0.00:12.50", "5.00:20.00"}));
+    EXPECT_EQ(db().scalar("select heat_exchange_params from tsg_catalog"), "0.00:12.50|5.00:20.00");
 
     // An export that cannot be written says so and leaves no file.
     QString seen;
