@@ -220,6 +220,20 @@ std::vector<Case> cases()
         {"a value written as the host writes it, then in two other forms: the second record",
          drawing({}, {}, kPlainFirst), "LINE", "31"},
         {"a light polyline with widths at some vertices only", drawing({}, {}, kPartlyWide), "LWPOLYLINE", "30"},
+        {"a light polyline of a width of its own and widths at one vertex",
+         drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n3\n 70\n0\n 43\n0.5\n"
+                         " 10\n0.0\n 20\n0.0\n 10\n5.0\n 20\n0.0\n 40\n1.0\n 41\n2.0\n 10\n9.0\n 20\n0.0\n"),
+         "LWPOLYLINE", "30"},
+        {"a multi-line text of a direction and an angle",
+         drawing({}, {}, "  0\nMTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.5\n"
+                         " 41\n0.0\n 71\n1\n 72\n5\n  1\nturned\n 11\n0.8660254037844387\n 21\n0.5\n 31\n0.0\n 50\n30.0\n"),
+         "MTEXT", "30"},
+        {"a 2D polyline read without \"66\", its vertices without an owner or a z",
+         drawing({}, {}, "  0\nPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDb2dPolyline\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n0\n"
+                         "  0\nVERTEX\n  5\n31\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n 10\n1.0\n 20\n2.0\n 70\n0\n"
+                         "  0\nVERTEX\n  5\n32\n100\nAcDbEntity\n  8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n 10\n3.0\n 20\n4.0\n 70\n0\n"
+                         "  0\nSEQEND\n  5\n33\n100\nAcDbEntity\n  8\n0\n"),
+         "VERTEX", "31"},
         {"a light polyline of widths of its vertices, without a width of its own",
          drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
                          " 10\n0.0\n 20\n0.0\n 40\n1.0\n 41\n2.0\n 10\n5.0\n 20\n0.0\n 40\n2.0\n 41\n1.0\n"),
