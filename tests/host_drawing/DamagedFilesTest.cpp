@@ -97,6 +97,32 @@ TEST_F(DamagedFiles, KnownDamageGivesItsMessage)
     EXPECT_EQ(Nc::eBadDwgFile, readBytes(QByteArray("AutoCAD Binary DXF\r\n\x1a\x00\x00\x00SECTION\x00\x02\x00HEADER\x00", 41), side));
     EXPECT_NE(std::wstring::npos, side.lastFileError().find(L"строка 1: двоичный DXF не поддерживается"))
         << QString::fromStdWString(side.lastFileError()).toStdString();
+    // A drawing of the CAD programs' own format named .dxf, and this drawing as UTF-16 text (with its
+    // byte-order mark, little- and big-endian, and without one): refused saying what the file is and
+    // what to do.
+    const auto utf16 = [&](bool bigEndian, bool mark) {
+        QByteArray bytes = mark ? QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE", 2) : QByteArray();
+        for (const char c : valid.left(200))
+            bytes += bigEndian ? QByteArray(1, '\0') + c : QByteArray(1, c) + '\0';
+        return bytes;
+    };
+    struct NotText {
+        QByteArray bytes;
+        const char* message;
+    };
+    for (const NotText& c : {NotText{QByteArray("AC1032\0\0\0\0\0\x1d\0\x03\x01", 17), "строка 1: это файл DWG (версия AC1032)"},
+                             NotText{QByteArray("AC1015\0\0\0\0\0\x1d\0\n\x01", 17), "строка 1: это файл DWG (версия AC1015)"},
+                             NotText{utf16(false, true), "строка 1: файл в кодировке UTF-16"},
+                             NotText{utf16(true, true), "строка 1: файл в кодировке UTF-16"},
+                             NotText{utf16(false, false), "строка 1: файл в кодировке UTF-16"}}) {
+        SCOPED_TRACE(c.message);
+        NcDbDatabase refused(false, true);
+        EXPECT_EQ(Nc::eBadDwgFile, readBytes(c.bytes, refused));
+        const QString error = QString::fromStdWString(refused.lastFileError());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8("сохраните"))) << "what to do: " << error.toStdString();
+        expectEmpty(refused);
+    }
     // A file with a BOM and CR LF line ends reads, and so does one whose lines end in CR CR LF: the
     // values keep no carriage return (a section's "ENDSEC" still ends it), so the same objects come back.
     QByteArray crlf = valid;

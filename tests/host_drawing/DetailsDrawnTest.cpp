@@ -14,7 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,21 +84,39 @@ QRectF around(double x, double y)
 
 const QColor kRed(255, 0, 0);
 
+// The standard arrowheads' names as CAD programs name their blocks, each with a handle of its own
+// from A0 on (A0 the first).
+const char* const kArrowNames[] = {"_DOTSMALL", "_DOTBLANK", "_SMALL", "_ORIGIN", "_ORIGIN2", "_OPEN", "_OPEN30", "_OPEN90",
+                                   "_CLOSED", "_CLOSEDBLANK", "_BOXFILLED", "_BOXBLANK", "_DATUMFILLED", "_DATUMBLANK",
+                                   "_INTEGRAL", "_ARCHTICK", "_NONE"};
+
+QByteArray arrowHandle(int k)
+{
+    return QByteArray::number(0xA0 + k, 16).toUpper();
+}
+
 // The tables and blocks of a drawing whose arrowheads' blocks are named as CAD programs name them
-// (_DOT of handle 40, _OBLIQUE of 41), with a block TAG (42) of a circle in the colour of its
-// reference about (0, 0) and an attribute (43) "WWWWWW" 5 high from (0, 0).
+// (_DOT of handle 40, _OBLIQUE of 41, the others of kArrowNames, all empty, as files give them),
+// with a block TAG (42) of a circle in the colour of its reference about (0, 0) and an attribute
+// (43) "WWWWWW" 5 high from (0, 0), and a user's own arrowhead MYARROW (9F) of a line by block from
+// (0, 0) to (-1, 1).
 std::pair<QByteArray, QByteArray> arrowBlocks()
 {
     QByteArray tables = "  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n1\n 70\n5\n";
     QByteArray blocks;
-    for (const auto& [handle, name] :
-         {std::pair{"1F", "*Model_Space"}, {"1B", "*Paper_Space"}, {"40", "_DOT"}, {"41", "_OBLIQUE"}, {"42", "TAG"}}) {
+    std::vector<std::pair<QByteArray, QByteArray>> named = {{"1F", "*Model_Space"}, {"1B", "*Paper_Space"}, {"40", "_DOT"},
+                                                            {"41", "_OBLIQUE"}, {"42", "TAG"}, {"9F", "MYARROW"}};
+    for (int k = 0; k < int(std::size(kArrowNames)); ++k)
+        named.emplace_back(arrowHandle(k), kArrowNames[k]);
+    for (const auto& [handle, name] : named) {
         tables += QByteArray("  0\nBLOCK_RECORD\n  5\n") + handle + "\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n  2\n" + name + "\n";
         blocks += QByteArray("  0\nBLOCK\n  8\n0\n  2\n") + name + "\n 70\n" + (name == QByteArray("TAG") ? "2" : "0")
                 + "\n 10\n0.0\n 20\n0.0\n  3\n" + name + "\n";
         if (name == QByteArray("TAG"))
             blocks += "  0\nCIRCLE\n  8\n0\n 62\n0\n 10\n0.0\n 20\n0.0\n 40\n3.0\n"
                       "  0\nATTDEF\n  5\n43\n  8\n0\n 10\n0.0\n 20\n0.0\n 40\n5.0\n  1\nWWWWWW\n  3\nNumber\n  2\nNUM\n 70\n0\n";
+        if (name == QByteArray("MYARROW"))
+            blocks += "  0\nLINE\n  8\n0\n 62\n0\n 10\n0.0\n 20\n0.0\n 11\n-1.0\n 21\n1.0\n";
         blocks += "  0\nENDBLK\n  8\n0\n";
     }
     tables += "  0\nENDTAB\n  0\nTABLE\n  2\nAPPID\n  5\n2\n 70\n1\n  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n"
@@ -217,6 +239,44 @@ TEST(DetailsDrawn, TheViewsExtentsHoldTextsReachingPastTheGeometry)
     EXPECT_LT(extents.minPoint().y, -4) << "the text hanging from its top";
 }
 
+TEST(DetailsDrawn, TheViewsExtentsHoldTextsMirroredAttachedAndTurned)
+{
+    // "HHHH" 5 high at (50, 0): about 20 long. The extents must reach where the letters are (a
+    // bound given beyond each side, NaN for none) and not as far as they would stand otherwise
+    // (unmirrored, attached at the top left, not turned).
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        QByteArray entity;
+        double belowX, aboveX, belowY, aboveY;   // the extents reach below, above these
+        double fromX, toX, fromY, toY;           // and stay within these
+    };
+    const QByteArray text = "  0\nTEXT\n  8\n0\n 10\n50.0\n 20\n0.0\n 40\n5.0\n  1\nHHHH\n";
+    const QByteArray mtext = "  0\nMTEXT\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n50.0\n 20\n0.0\n 40\n5.0\n  1\nHHHH\n";
+    for (const Case& c : {Case{"a text mirrored backward: before its point", text + " 71\n2\n", 40, none, none, none, none, 55, none, none},
+                          Case{"a text upside down: below its point", text + " 71\n4\n", none, 60, -4, none, 45, none, none, none},
+                          Case{"a middle-centre text: about its point", mtext + " 71\n5\n", 45, 55, -2, 2, none, none, none, none},
+                          Case{"a bottom-right text: before and above its point", mtext + " 71\n9\n", 40, none, none, 4, none, 55, none, none},
+                          Case{"a top-left text turned 90 degrees: above its point, its lines to its right",
+                               mtext + " 71\n1\n 50\n90.0\n", none, 54, none, 10, 45, 61, none, none}}) {
+        SCOPED_TRACE(c.what);
+        NcDbDatabase db(false, true);
+        ASSERT_TRUE(readInto(db, {}, c.entity, {}, {}));
+        const NcDbExtents extents = DrawingRenderer(&db).extents();
+        ASSERT_TRUE(extents.isValid());
+        const NcGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
+        const auto below = [](double value, double bound) { return std::isnan(bound) || value < bound; };
+        EXPECT_TRUE(below(lo.x, c.belowX)) << lo.x;
+        EXPECT_TRUE(below(-hi.x, -c.aboveX)) << hi.x;
+        EXPECT_TRUE(below(lo.y, c.belowY)) << lo.y;
+        EXPECT_TRUE(below(-hi.y, -c.aboveY)) << hi.y;
+        EXPECT_TRUE(below(-lo.x, -c.fromX)) << lo.x;
+        EXPECT_TRUE(below(hi.x, c.toX)) << hi.x;
+        EXPECT_TRUE(below(-lo.y, -c.fromY)) << lo.y;
+        EXPECT_TRUE(below(hi.y, c.toY)) << hi.y;
+    }
+}
+
 TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
 {
     const auto [tables, blocks] = arrowBlocks();
@@ -242,6 +302,46 @@ TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
     EXPECT_TRUE(anyInk(image, around(54, 54), kRed)) << "a stroke across its tip";
     EXPECT_TRUE(anyInk(image, around(46, 46), kRed)) << "a stroke across its tip";
     EXPECT_FALSE(anyInk(image, around(58, 51))) << "no closed arrowhead";
+    EXPECT_FALSE(anyInk(image, around(54.57, 53.43))) << "a hairline stroke";
+
+    // Every other standard one by its block's name (the blocks empty, as files give them), and a
+    // user's own block: where each must leave ink and where none (the leader's line along y = 50
+    // from the tip at (50, 50); 12 long, pointing to -x).
+    struct Case {
+        const char* name;
+        std::vector<QPointF> inked, bare;
+    };
+    const std::vector<Case> named = {
+        {"_DOTSMALL", {{50, 51}}, {{50, 52.5}, {58, 51}}},
+        {"_DOTBLANK", {{50, 56}, {44, 50}}, {{50, 53}, {58, 51}}},
+        {"_SMALL", {{50, 53}}, {{50, 56}, {50, 51.5}}},
+        {"_ORIGIN", {{50, 56}, {44, 50}}, {{47, 53}, {58, 51}}},
+        {"_ORIGIN2", {{50, 56}, {50, 53}}, {{50, 54.5}, {58, 51}}},
+        {"_OPEN", {{56, 51}, {56, 49}}, {{62, 51}, {59, 50.6}}},
+        {"_OPEN30", {{56, 51.55}, {56, 48.45}}, {{62, 51}, {59, 50.6}}},
+        {"_OPEN90", {{56, 54.24}, {56, 45.76}}, {{56, 51}, {62, 51}}},
+        {"_CLOSED", {{56, 51}, {62, 51}}, {{59, 50.6}}},
+        {"_CLOSEDBLANK", {{56, 51}, {62, 51}}, {{59, 50.6}}},
+        {"_BOXFILLED", {{47, 53}, {53, 47}}, {{50, 57}, {58, 51.5}}},
+        {"_BOXBLANK", {{44, 53}, {56, 47}}, {{47, 53}, {58, 51.5}}},
+        {"_DATUMFILLED", {{53, 51.5}, {50, 55}}, {{48, 50}, {58, 54}}},
+        {"_DATUMBLANK", {{50, 55}, {50, 45}}, {{53, 51.5}, {48, 50}}},
+        {"_INTEGRAL", {{51.24, 53}, {48.76, 47}}, {{58, 51}, {53, 53}}},
+        {"_ARCHTICK", {{54, 54}, {46, 46}, {54.57, 53.43}}, {{58, 51}}},
+        {"_NONE", {}, {{58, 51}, {50, 52}, {48, 50}}},
+        {"MYARROW", {{56, 44}, {61, 39}}, {{58, 51}, {56, 56}}},
+    };
+    for (const Case& c : named) {
+        SCOPED_TRACE(c.name);
+        const auto k = std::find(std::begin(kArrowNames), std::end(kArrowNames), std::string(c.name));
+        const QByteArray handle = k == std::end(kArrowNames) ? QByteArray("9F") : arrowHandle(int(k - std::begin(kArrowNames)));
+        image = drawn({}, leader("1070\n341\n1005\n" + handle + "\n"), tables, blocks);
+        ASSERT_FALSE(image.isNull());
+        for (const QPointF& p : c.inked)
+            EXPECT_TRUE(anyInk(image, around(p.x(), p.y()), kRed)) << "ink at " << p.x() << ", " << p.y();
+        for (const QPointF& p : c.bare)
+            EXPECT_FALSE(anyInk(image, around(p.x(), p.y()))) << "no ink at " << p.x() << ", " << p.y();
+    }
 }
 
 TEST(DetailsDrawn, AnMTextParagraphAlignsItsLinesInTheBoxAndCaretCodesBreakLines)

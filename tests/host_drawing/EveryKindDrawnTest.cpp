@@ -1,6 +1,7 @@
 // Every entity type the reader makes an entity of its own of is drawn as CAD programs draw it: for
 // each, a drawing of that one entity, and the ink it must leave (where, of which colour, where a
-// gap or the edge of a width must leave none). A type added to the reader without a case here fails.
+// gap or the edge of a width must leave none), and of its variants (arcs with their widths, texts
+// every way placed, turned and mirrored). A type added to the reader without a case here fails.
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
@@ -142,6 +143,83 @@ std::map<std::string, KindCase> kindCases()
     return cases;
 }
 
+// Texts and multi-line texts placed every way about their point: "HHHH" 10 high at (50, 50), its
+// letters about 40 long, by alignment (horizontal, vertical: a multi-line text's attachment),
+// turn and mirror flags; ink about the middle of where the letters must stand, none about where
+// they would stand unmirrored.
+struct Placed {
+    double along, up;   // the middle of the letters from the point, along and across the text
+};
+
+Ink placedInk(const Placed& p, double turn, QColor color, const char* what, bool inked = true)
+{
+    const double x = 50 + p.along * std::cos(turn) - p.up * std::sin(turn), y = 50 + p.along * std::sin(turn) + p.up * std::cos(turn);
+    return inked ? at(x, y, color, what, 2) : noneAt(x, y, what, 2);
+}
+
+// Variants of a type's drawing beside its case in kindCases(): what each must show.
+std::multimap<std::string, std::pair<std::string, KindCase>> kindVariants()
+{
+    std::multimap<std::string, std::pair<std::string, KindCase>> variants;
+    // A half circle from (10, 50) to (90, 50) through (50, 10), its width from 0 to 8 along it:
+    // 4 at its middle, nearly 8 near its end, nearly nothing near its start.
+    const double r = M_PI / 180;
+    const auto onArc = [&](double degrees, double radius) { return std::pair(50 + radius * std::cos(degrees * r), 50 + radius * std::sin(degrees * r)); };
+    const auto [outX, outY] = onArc(350, 43);
+    const auto [inX, inY] = onArc(350, 37);
+    const auto [startX, startY] = onArc(190, 42);
+    const std::vector<Ink> band = {at(50, 11.6, kBlue, "within its width at its middle"), at(50, 8.4, kBlue, "within its width at its middle"),
+                                   noneAt(50, 13.2, "beyond its width at its middle"), noneAt(50, 6.8, "beyond its width at its middle"),
+                                   at(outX, outY, kBlue, "within its width near its end"), at(inX, inY, kBlue, "within its width near its end"),
+                                   noneAt(startX, startY, "beyond its width near its start")};
+    variants.insert({"LWPOLYLINE", {"an arc widening from 0 to 8",
+                                    {{}, {}, {},
+                                     "  0\nLWPOLYLINE\n100\nAcDbEntity\n  8\n0\n 62\n5\n100\nAcDbPolyline\n 90\n2\n 70\n0\n"
+                                     " 10\n10.0\n 20\n50.0\n 40\n0.0\n 41\n8.0\n 42\n1.0\n 10\n90.0\n 20\n50.0\n",
+                                     band}}});
+    variants.insert({"POLYLINE", {"an arc widening from 0 to 8",
+                                  {{}, {}, {},
+                                   "  0\nPOLYLINE\n  8\n0\n 62\n5\n 66\n1\n 10\n0.0\n 20\n0.0\n 70\n0\n"
+                                   "  0\nVERTEX\n  8\n0\n 10\n10.0\n 20\n50.0\n 40\n0.0\n 41\n8.0\n 42\n1.0\n"
+                                   "  0\nVERTEX\n  8\n0\n 10\n90.0\n 20\n50.0\n  0\nSEQEND\n  8\n0\n",
+                                   band}}});
+    const double w = 40, h = 10;
+    for (int turn : {0, 90})
+        for (int mirror : {0, 2, 4})
+            for (int hmode : {0, 1, 2})
+                for (int vmode : {0, 1, 2, 3}) {
+                    // As read: the letters' middle from the point, then mirrored about it.
+                    const double a0 = hmode == 0 ? 0 : hmode == 1 ? -w / 2 : -w;
+                    const double u0 = vmode == 0 ? 0 : vmode == 1 ? 0.24 * h : vmode == 2 ? -h / 2 : -h;
+                    const Placed plain{a0 + w / 2, u0 + h / 2};
+                    const Placed mirrored{mirror & 2 ? -plain.along : plain.along, mirror & 4 ? -plain.up : plain.up};
+                    std::vector<Ink> ink = {placedInk(mirrored, turn * r, kRed, "the letters' middle")};
+                    if (std::hypot(mirrored.along - plain.along, mirrored.up - plain.up) > 6)
+                        ink.push_back(placedInk(plain, turn * r, kRed, "where they stand unmirrored", false));
+                    const QByteArray groups = " 50\n" + QByteArray::number(turn) + ".0\n 71\n" + QByteArray::number(mirror) + "\n 72\n"
+                                            + QByteArray::number(hmode) + "\n 11\n50.0\n 21\n50.0\n100\nAcDbText\n 73\n" + QByteArray::number(vmode) + "\n";
+                    variants.insert({"TEXT", {"turned " + std::to_string(turn) + ", mirrored " + std::to_string(mirror) + ", aligned "
+                                                  + std::to_string(hmode) + " " + std::to_string(vmode),
+                                              {{}, {}, {},
+                                               "  0\nTEXT\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbText\n 10\n50.0\n 20\n50.0\n 40\n10.0\n"
+                                               "  1\nHHHH\n" + groups,
+                                               ink}}});
+                }
+    for (int turn : {0, 90, 210})
+        for (int attachment = 1; attachment <= 9; ++attachment) {
+            const int column = (attachment - 1) % 3, row = (attachment - 1) / 3;
+            const Placed middle{(column == 0 ? 0 : column == 1 ? -w / 2 : -w) + w / 2, row == 0 ? -h / 2 : row == 1 ? 0 : h / 2};
+            variants.insert({"MTEXT", {"turned " + std::to_string(turn) + ", attached at " + std::to_string(attachment),
+                                       {{}, {}, {},
+                                        "  0\nMTEXT\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbMText\n 10\n50.0\n 20\n50.0\n 40\n10.0\n 71\n"
+                                            + QByteArray::number(attachment) + "\n  1\nHHHH\n 50\n" + QByteArray::number(turn) + ".0\n",
+                                        {placedInk(middle, turn * r, kRed, "the letters' middle"),
+                                         placedInk({middle.along, middle.up + 14}, turn * r, kRed, "above them", false),
+                                         placedInk({middle.along, middle.up - 14}, turn * r, kRed, "below them", false)}}}});
+        }
+    return variants;
+}
+
 // Whether a pixel of the image in the world box is ink of the colour.
 bool anyInk(const QImage& image, const QTransform& toPixels, const QRectF& world, const QColor& color)
 {
@@ -158,12 +236,9 @@ bool anyInk(const QImage& image, const QTransform& toPixels, const QRectF& world
 TEST(EveryKindDrawn, EachTypeTheReaderMakesLeavesItsInk)
 {
     const std::map<std::string, KindCase> cases = kindCases();
+    const std::multimap<std::string, std::pair<std::string, KindCase>> variants = kindVariants();
     QTemporaryDir dir;
-    for (const std::string& type : ncdbDxfEntityTypesRead()) {
-        SCOPED_TRACE(type);
-        const auto found = cases.find(type);
-        ASSERT_NE(found, cases.end()) << "no drawing states what " << type << " draws";
-        const KindCase& c = found->second;
+    const auto check = [&](const std::string& type, const KindCase& c) {
         QByteArray text;
         if (!c.header.isEmpty())
             text += section("HEADER", c.header);
@@ -192,5 +267,16 @@ TEST(EveryKindDrawn, EachTypeTheReaderMakesLeavesItsInk)
             EXPECT_EQ(anyInk(image, toPixels, ink.world, ink.color), ink.inked)
                 << (ink.inked ? "no ink at " : "ink at ") << ink.what << " (" << ink.world.center().x() << ", "
                 << ink.world.center().y() << ")";
+    };
+    for (const std::string& type : ncdbDxfEntityTypesRead()) {
+        SCOPED_TRACE(type);
+        const auto found = cases.find(type);
+        ASSERT_NE(found, cases.end()) << "no drawing states what " << type << " draws";
+        check(type, found->second);
+        const auto [from, to] = variants.equal_range(type);
+        for (auto v = from; v != to; ++v) {
+            SCOPED_TRACE(v->second.first);
+            check(type, v->second.second);
+        }
     }
 }

@@ -104,6 +104,52 @@ def _(doc, msp):
 case("mtext_nbsp", (-2, 0, 58, 15), reference=lambda doc, msp: mtext(msp, "A B C"))(
     lambda doc, msp: mtext(msp, r"A\~B\~C"))
 
+# A light and a 2D polyline of an arc from (0, 0) to (40, 0) through (20, -20), its width
+# growing from 0 to 6 along it, and one narrowing on from 6 to 2 along an arc back up.
+def arcs_with_widths(msp, light):
+    points = [(0, 0, 0, 6, 1), (40, 0, 6, 2, -1), (60, 0, 0, 0, 0)]
+    if light:
+        msp.add_lwpolyline(points, format="xyseb", dxfattribs={"color": 1})
+    else:
+        line = msp.add_polyline2d([(x, y) for x, y, *_ in points], dxfattribs={"color": 1})
+        for vertex, (_, _, start, end, bulge) in zip(line.vertices, points):
+            vertex.dxf.start_width, vertex.dxf.end_width, vertex.dxf.bulge = start, end, bulge
+
+case("lwpolyline_arc_widths", (-5, -25, 65, 15))(lambda doc, msp: arcs_with_widths(msp, True))
+case("polyline2d_arc_widths", (-5, -25, 65, 15))(lambda doc, msp: arcs_with_widths(msp, False))
+
+# Texts mirrored (backward, upside down, both) about their point, placed every way and turned.
+for name, flags, align, turn in [("text_mirror_x", 2, "LEFT", 0), ("text_mirror_y", 4, "TOP_RIGHT", 0),
+                                 ("text_mirror_xy", 6, "MIDDLE_CENTER", 30), ("text_mirror_x_right", 2, "BOTTOM_RIGHT", 0)]:
+    def mirrored(doc, msp, flags=flags, align=align, turn=turn):
+        from ezdxf.enums import TextEntityAlignment
+        msp.add_line((0, 0), (0.01, 0))
+        msp.add_text("MIRROR", dxfattribs={"height": 4, "text_generation_flag": flags, "rotation": turn, "color": 1}).set_placement(
+            (30, 5), align=TextEntityAlignment[align])
+    case(name, (0, -10, 60, 20))(mirrored)
+
+# Multi-line texts of two lines attached at their top and middle points, turned 30 degrees. (Short
+# lines: a right-aligned line moves by what the two fonts' widths of it differ. Attached at the
+# bottom, the host puts the last line's baseline on the point, ezdxf its descent: compared by
+# where their letters must be in EveryKindDrawn instead.)
+for attachment in range(1, 7):
+    def attached(doc, msp, attachment=attachment):
+        msp.add_line((0, 0), (0.01, 0))
+        msp.add_mtext(r"HHH\PH", dxfattribs={"insert": (30, 5), "char_height": 3, "attachment_point": attachment,
+                                              "rotation": 30, "color": 3})
+    case("mtext_attached_%d" % attachment, (0, -10, 60, 20))(attached)
+
+# A leader of each standard arrowhead, as its own override names it, and of a user's own block.
+for arrow in ["", "DOT", "DOTSMALL", "DOTBLANK", "ORIGIN", "ORIGIN2", "OPEN", "OPEN30", "OPEN90", "CLOSED", "SMALL", "NONE",
+              "OBLIQUE", "BOXFILLED", "BOXBLANK", "CLOSEDBLANK", "DATUMFILLED", "DATUMBLANK", "INTEGRAL", "ARCHTICK", "MYARROW"]:
+    def arrowed(doc, msp, arrow=arrow):
+        if arrow == "MYARROW":
+            block = doc.blocks.new("MYARROW")
+            block.add_line((0, 0), (-1, 1))
+            block.add_circle((-0.5, 0), 0.25)
+        msp.add_leader([(0, -20), (10, -10), (25, -10)], override={"dimldrblk": arrow, "dimasz": 4})
+    case("leader_arrow_%s" % (arrow or "CLOSEDFILLED"), (-10, -25, 40, 0))(arrowed)
+
 @case("text_specials", (-2, -2, 58, 8))
 def _(doc, msp):
     msp.add_text("30%%d %%p0.5 %%c20", dxfattribs={"insert": (0, 0), "height": 3})

@@ -389,6 +389,9 @@ struct NcDbForeignDrawingData {
         bool linesEndInCrLf = false;
         bool exponentsOfThreeDigits = false;
         int realDecimals = 0;
+        // The file's handles are written in lower-case hexadecimal ("10a", as some libraries write
+        // them), not in upper case.
+        bool handlesInLowerCase = false;
     };
     NumberStyle numbers;
     // The texts of the reals read in another form than the file's style gives their value ("0.50",

@@ -17,6 +17,12 @@ struct NcDbForeignPair;
 std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text);
 std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text, const std::vector<NcDbForeignPair>& kept);
 
+// A text's mirror flags as read (its group 71: 2 backward, 4 upside down), 0 for none: the text's own,
+// not an attribute's 71 (whether it is of several lines) nor its embedded text's. `kept`: the
+// groups the text keeps, where the caller has them already.
+int ncdbTextMirror(const NcDbText* text);
+int ncdbTextMirror(const std::vector<NcDbForeignPair>& kept);
+
 // A multi-line text's line spacing: its factor (44) of the normal spacing, 1.667 times the text's
 // height, and whether it is exactly that (style 2, 73) or at least that for a taller line (1).
 struct NcDbMTextSpacing {

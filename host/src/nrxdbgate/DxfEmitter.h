@@ -491,15 +491,16 @@ public:
     {
         if (dropped(c))
             return;
-        // In upper-case hexadecimal, all 64 bits.
+        // In hexadecimal, all 64 bits: in upper case, or in lower case where the file wrote so.
         char buf[CodeTexts::kSlot + 32];
         char* start = nullptr;
         char* const line = lineStart(buf, sizeof buf, c, start);
         char digits[16];
         char* first = digits + sizeof digits;
         auto rest = std::uint64_t(h);
+        const char* const hex = numbers.handlesInLowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
         do {
-            *--first = "0123456789ABCDEF"[rest & 15];
+            *--first = hex[rest & 15];
             rest >>= 4;
         } while (rest != 0);
         const auto length = std::size_t(digits + sizeof digits - first);
@@ -711,7 +712,8 @@ private:
     {
         return a.realsWithoutPoint == b.realsWithoutPoint && a.integersPadded == b.integersPadded
             && a.codesFlushLeft == b.codesFlushLeft && a.linesEndInCrLf == b.linesEndInCrLf
-            && a.exponentsOfThreeDigits == b.exponentsOfThreeDigits && a.realDecimals == b.realDecimals;
+            && a.exponentsOfThreeDigits == b.exponentsOfThreeDigits && a.realDecimals == b.realDecimals
+            && a.handlesInLowerCase == b.handlesInLowerCase;
     }
     struct RealWritten {
         int code = -1;

@@ -117,6 +117,10 @@ DXF_ROLES(text, writtenInOrder(textPlaces(writtenInPlace(entityRoles({40, 1, 7, 
 // default out.
 DXF_ROLES(mtext, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 50, 45},
                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
+// One turned by its direction (11), which gives its rotation: its angle (50) beside it is kept as
+// read, written back while the direction gives the rotation.
+DXF_ROLES(mtextTurnedByDirection, entityRoles({10, 20, 30, 40, 41, 71, 3, 1, 7, 45},
+                                              {{72, "1"}, {63, "256"}, {441, "0"}, {90, "0"}, {90, "1"}, {90, "3"}}))
 DXF_ROLES(attributeDefinition, writtenInOrder(textPlaces(writtenInPlace(entityRoles({40, 1, 7, 72, 2, 3, 70, 73, 74}),
                                                                          {10, 20, 30, 11, 21, 31, 50, 41, 51, 210, 220, 230, 280})),
                                                2, {{3}, {2}, {70}, {73}, {74}}))

@@ -60,6 +60,7 @@ const Roles& lwPolyline();
 const Roles& polyline();
 const Roles& text();
 const Roles& mtext();
+const Roles& mtextTurnedByDirection();   // its rotation given by its direction, its angle beside it
 const Roles& attributeDefinition();
 const Roles& attribute();
 const Roles& insert();

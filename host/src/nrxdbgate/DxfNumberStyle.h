@@ -467,7 +467,21 @@ public:
         s.linesEndInCrLf = linesEndInCrLf;
         s.exponentsOfThreeDigits = m_threePlaces > 2 * m_twoPlaces;
         s.realDecimals = m_fixed > 2 * m_notFixed ? kLibreCadDecimals : 0;
+        s.handlesInLowerCase = m_lowerHandles > 0 && m_upperHandles == 0;   // a file of both cases keeps upper case
         return s;
+    }
+
+    // A record's own handle as written: of lower-case letters, of upper-case ones, or of digits
+    // alone (which tells neither).
+    void noteHandle(std::string_view handle)
+    {
+        bool lower = false, upper = false;
+        for (const char c : handle) {
+            lower = lower || (c >= 'a' && c <= 'f');
+            upper = upper || (c >= 'A' && c <= 'F');
+        }
+        m_lowerHandles += lower && !upper;
+        m_upperHandles += upper;
     }
 
     // The texts kept aside that the style does not give, taken.
@@ -892,6 +906,7 @@ private:
     static constexpr std::size_t kFewTexts = 1 << 16;
     bool m_tooMany = false;
     long long m_twoPlaces = 0, m_threePlaces = 0, m_fixed = 0, m_notFixed = 0;
+    long long m_lowerHandles = 0, m_upperHandles = 0;
     KeptRealTexts m_kept;   // the texts of values read in another form than the writer's own
     // The values read in the writer's own form, as a filter of 2^kSeenBits bits: a value taken for
     // seen that was not only loses its text.

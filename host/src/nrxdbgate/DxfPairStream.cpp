@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <cctype>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -229,11 +231,33 @@ bool PairStream::anyCode(int& code)
         return false;
     auto res = std::from_chars(c.data(), c.data() + c.size(), code);
     if (c.empty() || res.ec != std::errc() || res.ptr != c.data() + c.size() || code < -5 || code > 1071) {
-        if (m_line == 1 && c == "AutoCAD Binary DXF")   // the first line of a binary DXF file
-            fail(m_line, QStringLiteral("двоичный DXF не поддерживается, сохраните чертёж в текстовом DXF"));
+        if (m_line == 1)
+            failNotTextDxf(codeLine);
         fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
     }
     return true;
+}
+
+void PairStream::failNotTextDxf(std::string_view firstLine) const
+{
+    const std::string_view c = trimmed(firstLine);
+    if (c == "AutoCAD Binary DXF")   // the first line of a binary DXF file
+        fail(m_line, QStringLiteral("двоичный DXF не поддерживается, сохраните чертёж в текстовом DXF"));
+    // A drawing file of the CAD programs' own format starts with its version ("AC1032"): a file
+    // named .dxf that is none.
+    if (c.size() >= 6 && c.substr(0, 2) == "AC" && std::isdigit((unsigned char)c[2]) && std::isdigit((unsigned char)c[5]))
+        fail(m_line, QStringLiteral("это файл DWG (версия %1), а не DXF, хотя назван .dxf: откройте его в программе САПР "
+                                    "и сохраните как DXF (текстовый), затем откройте этот DXF")
+                         .arg(shown(c.substr(0, 6))));
+    // Text of two bytes a character: its byte-order mark, or a zero byte beside each character of
+    // the group code.
+    const bool mark = firstLine.size() >= 2
+                   && ((firstLine[0] == '\xFF' && firstLine[1] == '\xFE') || (firstLine[0] == '\xFE' && firstLine[1] == '\xFF'));
+    if (mark || firstLine.find('\0') != std::string_view::npos)
+        fail(m_line, QStringLiteral("файл в кодировке UTF-16, а DXF пишется в UTF-8 или в однобайтовой кодировке: "
+                                    "сохраните его в кодировке UTF-8 (или сохраните чертёж в программе САПР как DXF заново) "
+                                    "и откройте снова"));
+    fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
 }
 
 QByteArray PairStream::freshPiece(int size)

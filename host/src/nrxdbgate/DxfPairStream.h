@@ -337,6 +337,9 @@ private:
     bool anyCode(int& code);
     // The rare turns of advance(), apart, so that the loops it is part of stay short.
     [[noreturn, gnu::cold, gnu::noinline]] void failNoValue(int line, int code) const;
+    // The first line is no group code: says what the file is where it tells (a binary DXF, a DWG file,
+    // text in UTF-16) and what to do, else that a group code was expected.
+    [[noreturn, gnu::cold, gnu::noinline]] void failNotTextDxf(std::string_view firstLine) const;
     [[gnu::cold, gnu::noinline]] void keepComment(std::string_view comment);
     [[gnu::noinline]] void placeComments(int line);
 

@@ -164,9 +164,15 @@ bool Reader::readRecord(Record& r)
     m_numbers.startRecord();
     m_in.takeRecordBody(r.pairs, [&](Pair& p) {
         p.plainReal = m_numbers.note(p.code, p.value, p.real, p.hostDecimal);
+        if (__builtin_expect(p.code != 5, 1))
+            return true;
+        // The case of its letters tells the file's style of handles. (An R12 dimension style's
+        // group 5 is the name of its arrow block.)
+        if (r.type != "DIMSTYLE" && !trimmed(p.value).empty())
+            m_numbers.noteHandle(p.value);
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
-        return !(__builtin_expect(p.code == 5, 0) && trimmed(p.value).empty() && r.type != "DIMSTYLE");
+        return !(trimmed(p.value).empty() && r.type != "DIMSTYLE");
     });
     m_numbers.endRecord();
     r.index();

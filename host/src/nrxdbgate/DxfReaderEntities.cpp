@@ -126,7 +126,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         mtextBody(r, m);
         mtextExtras(takeOwnXData(r, m), m, nullptr, r.line);
         ent = m;
-        roles = &dxfgroups::mtext();
+        roles = r.find(50) && mtextTurnedByDirection(r, m->normal()) ? &dxfgroups::mtextTurnedByDirection() : &dxfgroups::mtext();
         break;
     }
     case EntityType::AttributeDefinition: {
@@ -387,7 +387,7 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         if (flags & 1)
             pl->makeClosed();
         append(r, pl, owner);
-        keepLeftOut(r, pl, {70}, &dxfgroups::polyline());
+        keepLeftOut(r, pl, {66, 70}, &dxfgroups::polyline());
         keepOthers(r, pl, dxfgroups::polyline());
         keepGroupOrder(r, pl, &dxfgroups::polyline(), false);
     } else {
@@ -418,8 +418,16 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
             // In the polyline's plane, as read: through the world its last digits would change.
             pl->appendPlaneVertex(NcGePoint2d(real(r, 10), real(r, 20)), real(r, 42));
             handles.push_back(ownHandle(r));
-            if (handles.back() && !r.find(70))
-                m_db.foreignData().groupsLeftOut.add(handles.back(), 70);
+            // A vertex read without its z (it lies at the polyline's elevation) or its flags is
+            // written without them.
+            if (handles.back() && (!r.find(30) || !r.find(70))) {
+                short codes[2];
+                std::size_t count = 0;
+                for (const short code : {short(30), short(70)})
+                    if (!r.find(code))
+                        codes[count++] = code;
+                m_db.foreignData().groupsLeftOut.add(handles.back(), codes, count);
+            }
             auto& vertex = readVertices.vertices.emplace_back();
             const Pair* z = r.find(30);
             if (z)

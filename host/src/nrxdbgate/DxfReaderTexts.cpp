@@ -53,14 +53,22 @@ void Reader::mtextBody(const Record& r, NcDbMText* m)
 double Reader::mtextRotation(const Record& r, const NcGeVector3d& normal)
 {
     // A direction (in the world) given beside the angle is what programs follow.
-    if (r.find(11)) {
-        NcGeVector3d along = point(r, 11) - NcGePoint3d::kOrigin;
-        if (!normal.isEqualTo(NcGeVector3d::kZAxis))
-            along = NcGeMatrix3d::planeToWorld(normal).inverse() * along;
-        if (along.x != 0 || along.y != 0)
-            return std::atan2(along.y, along.x);
-    }
+    NcGeVector3d along;
+    if (mtextTurnedByDirection(r, normal, &along))
+        return std::atan2(along.y, along.x);
     return real(r, 50) * kDegToRad;
+}
+
+bool Reader::mtextTurnedByDirection(const Record& r, const NcGeVector3d& normal, NcGeVector3d* direction)
+{
+    if (!r.find(11))
+        return false;
+    NcGeVector3d along = point(r, 11) - NcGePoint3d::kOrigin;
+    if (!normal.isEqualTo(NcGeVector3d::kZAxis))
+        along = NcGeMatrix3d::planeToWorld(normal).inverse() * along;
+    if (direction)
+        *direction = along;
+    return along.x != 0 || along.y != 0;
 }
 
 void Reader::mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line)

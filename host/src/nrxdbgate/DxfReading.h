@@ -693,6 +693,8 @@ private:
     // The turn of a multi-line text in its plane: along its direction (11) where it has one,
     // else its angle (50, in degrees).
     double mtextRotation(const Record& r, const NcGeVector3d& normal);
+    // Whether its direction gives its turn: one with some length in its plane (`direction`, there).
+    bool mtextTurnedByDirection(const Record& r, const NcGeVector3d& normal, NcGeVector3d* direction = nullptr);
 
     void mtextExtras(const XItems& own, NcDbMText* m, NcDbAttribute* attribute, int line);
 

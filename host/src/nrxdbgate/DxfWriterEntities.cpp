@@ -23,7 +23,7 @@ void Writer::foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool 
     // In a block other than the spaces', the space flag as read: only the ENTITIES section's is read.
     const int space = paper ? 1 : owner == m_db.modelSpaceId() ? 0 : -1;
     for (std::size_t i = 0; i < records.size(); ++i)
-        foreignRecord(records[i], i == 0 ? f->objectId().handle() : ownAsRead(records[i]),
+        foreignRecord(records[i], i == 0 ? f->objectId().handle() : ownAsRead(records[i], dxfkeys::vertex(f->objectId().handle(), i)),
                       i == 0 ? owner.handle() : f->objectId().handle(), &layer, i == 0 ? space : -1);
 }
 
@@ -201,9 +201,10 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         e.integer(70, keptFlags(70, pline->isClosed() ? 1 : 0, 1));
         double cw = 0;
         const bool constant = pline->getConstantWidth(cw) == Nc::eOk;
-        // Read without one, none while its widths are its vertices' or none at all.
+        // Read without one, none while its widths are its vertices' or none at all. Its own width
+        // stays beside its vertices' (the width of those read without their own).
         if (!(leftOut(43) && (!constant || cw == 0)))
-            e.real(43, constant ? cw : 0.0);
+            e.real(43, cw);
         realAsRead(38, pline->elevation(), 0);
         realAsRead(39, pline->thickness(), 0);
         const auto widthsRead = m_db.foreignData().vertexWidthsRead.find(pline->objectId().handle());
@@ -212,12 +213,13 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
         for (const auto& v : pline->vertices()) {
             e.real(10, v.point.x);
             e.real(20, v.point.y);
-            // One width for all is the polyline's (43); a zero width a vertex was read without stays out.
+            // One width for all is the polyline's (43); a width a vertex was read without (the
+            // polyline's own) stays out.
             const std::uint8_t asRead = read && k < read->size() ? (*read)[k] : 3;
             ++k;
-            if (!constant && (asRead & 1 || v.startWidth != 0))
+            if (!constant && (asRead & 1 || v.startWidth != cw))
                 e.real(40, v.startWidth);
-            if (!constant && (asRead & 2 || v.endWidth != 0))
+            if (!constant && (asRead & 2 || v.endWidth != cw))
                 e.real(41, v.endWidth);
             if (v.bulge != 0)
                 e.real(42, v.bulge);
@@ -405,7 +407,8 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
 {
     common(pl, "POLYLINE", owner, paper);
     e.str(100, "AcDb2dPolyline");
-    e.integer(66, 1);
+    if (!leftOut(66))   // read without it, as some programs write polylines: their vertices follow all the same
+        e.integer(66, 1);
     e.point(10, NcGePoint3d(0, 0, pl->elevation()));
     if (pl->isClosed() || !leftOut(70))
         e.integer(70, pl->isClosed() ? 1 : 0);
@@ -436,7 +439,11 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
             if (kept->z.code == 30)
                 keptPair(kept->z);
         } else {
-            e.point(10, NcGePoint3d(v.point.x, v.point.y, pl->elevation()));
+            e.real(10, v.point.x);
+            e.real(20, v.point.y);
+            // Read without it at an elevation of 0, as programs take it: without it while there.
+            if (!(leftOut(30) && pl->elevation() == 0))
+                e.real(30, pl->elevation());
         }
         if (kept)
             keptPairs(kept->widths);

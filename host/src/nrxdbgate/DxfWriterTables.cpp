@@ -451,7 +451,7 @@ void Writer::tables()
     const std::int64_t appTable = tableHandleUnlessLeftOut("APPID", appCount);
     tableStart("APPID", appTable, appCount);
     for (const NcDbForeignRecord& app : readApps)
-        foreignRecord(app, ownAsRead(app), appTable, nullptr);
+        foreignRecord(app, ownAsRead(app, "APPID " + QString::fromStdWString(nameOf(app)).toUpper().toStdString()), appTable, nullptr);
     for (const std::wstring& app : apps)
         recordStart("APPID", madeAsRead("APPID " + QString::fromStdWString(app).toStdString()), appTable, "AcDbRegAppTableRecord", app);
     tableEnd();

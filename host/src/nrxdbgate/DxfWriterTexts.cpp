@@ -98,10 +98,11 @@ void Writer::mtextBody(const NcDbMText* m)
     styleAsRead(m->textStyleName());
     extrusion(m->normal());
     // A direction read gives the rotation while the text keeps it; turned since, the angle does.
+    // Its angle read beside the direction stays with it (see mtextTurnedByDirection).
     const MTextDirection direction = mtextDirection(m);
     if (direction != MTextDirection::GivesRotation) {
         if (direction == MTextDirection::Turned)
-            for (int code : {11, 21, 31})
+            for (int code : {11, 21, 31, 50})
                 takeOther(code);
         if (!(leftOut(50) && m->rotation() == 0))
             e.degrees(50, m->rotation());

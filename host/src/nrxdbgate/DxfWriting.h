@@ -65,13 +65,14 @@ private:
     std::int64_t tableHandle(const char* key) { return m_r12 ? 0 : madeAsRead(key); }
     std::int64_t madeAsRead(const char* what, NcDbObjectId id) { return madeAsRead(what + (' ' + std::to_string(id.handle()))); }
     // The handle a record kept as read had in the file (its first group 5: a later one points
-    // elsewhere), else a new one.
-    std::int64_t ownAsRead(const NcDbForeignRecord& record)
+    // elsewhere), else the one the first save gave it under the key (see madeAsRead), kept for
+    // later saves.
+    std::int64_t ownAsRead(const NcDbForeignRecord& record, const std::string& key)
     {
         const auto own = std::find_if(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
             return p.code == 5 && p.kind == NcDbForeignPair::Handle;
         });
-        return own != record.pairs.end() && own->handle != 0 ? m_files.literal(own->handle) : synthetic();
+        return own != record.pairs.end() && own->handle != 0 ? m_files.literal(own->handle) : madeAsRead(key);
     }
 
     template <class T>
@@ -272,6 +273,14 @@ private:
         if (!e.decodedAlike(p.value, name))
             name = dxfcodepage::decoded(e.codec, p.value).toStdWString();
         return name;
+    }
+    // A record's name (its group 2) as read, empty for none.
+    static std::wstring nameOf(const NcDbForeignRecord& record)
+    {
+        for (const NcDbForeignPair& p : record.pairs)
+            if (p.code == 2 && p.kind == NcDbForeignPair::Text)
+                return p.text;
+        return {};
     }
     static bool named(const NcDbForeignRecord& record, const std::wstring& name)
     {

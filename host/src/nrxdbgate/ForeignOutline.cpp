@@ -20,18 +20,6 @@ using namespace foreigngroups;
 
 namespace {
 
-// A closed filled arrowhead at `tip` pointing away from `from`: as long as `size`, a third as wide.
-std::vector<NcGePoint3d> arrowhead(const NcGePoint3d& tip, const NcGePoint3d& from, double size)
-{
-    const NcGeVector3d back = from - tip;
-    const double length = back.length();
-    if (!(size > 0) || !(length > 0))
-        return {};
-    const NcGeVector3d along = back * (1 / length), across(-along.y, along.x, 0);
-    const NcGePoint3d base = tip + along * size;
-    return {tip, base + across * (size / 6), base - across * (size / 6), tip};
-}
-
 // The curve through a leader's points, leaving its first point along its first segment and reaching
 // its last along `end`.
 std::vector<NcGePoint3d> splineAlong(const std::vector<NcGePoint3d>& vertices, const NcGeVector3d& end)
@@ -101,19 +89,18 @@ const NcDbForeignPair* overrideOf(const NcDbForeignRecord& r, int code)
 }
 
 // The name of an arrowhead's block, upper case without its leading "_" ("DOT", "OBLIQUE"); empty
-// for none or a handle of no block (the closed filled one).
-QString arrowNamed(std::int64_t handle)
+// for none.
+QString arrowNamed(const NcDbBlockTableRecord* block)
 {
-    const auto* block = handle ? NcDbBlockTableRecord::cast(ncdbregistry::find(handle)) : nullptr;
     QString name = block ? QString::fromStdWString(block->getName()).toUpper() : QString();
     if (name.startsWith(QLatin1Char('_')))
         name.remove(0, 1);
     return name;
 }
 
-// The name of the block of a leader's arrowhead (see arrowNamed): its own override's, else its
-// style's.
-QString arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, const std::wstring& style)
+// The handle of the block of a leader's arrowhead: its own override's, else its style's; 0 for
+// none (the closed filled one).
+std::int64_t arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, const std::wstring& style)
 {
     std::int64_t handle = 0;
     if (const NcDbForeignPair* own = overrideOf(r, 341))
@@ -128,30 +115,114 @@ QString arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, const s
                 if (p.code == 341 && p.kind == NcDbForeignPair::Handle)
                     handle = p.handle;
         }
-    return arrowNamed(handle);
+    return handle;
 }
 
-// The arrowhead named (see arrowNamed) at a leader's tip, the leader going on to `next`: a dot
-// about the tip (a small one), a stroke across it, nothing, else the closed filled one.
-void arrowOfKind(const QString& arrow, const NcGePoint3d& tip, const NcGePoint3d& next, double size, NcDbForeignOutline& out)
+// An arrowhead of the standard ones CAD programs name (the name without its "_"; empty or one of
+// no standard arrowhead: the closed filled one), `size` long, at `tip` and pointing away from
+// the line that goes on to `next`: its outlines into `lines`, its filled parts into `filled`.
+void standardArrow(const QString& name, const NcGePoint3d& tip, const NcGePoint3d& next, double size, NcDbForeignOutline& out)
+{
+    const NcGeVector3d x = (tip - next).normal(), y(-x.y, x.x, 0);
+    // A point of the arrowhead drawn pointing along +x, its tip at the origin, size long.
+    const auto at = [&](double u, double v) { return tip + x * (u * size) + y * (v * size); };
+    const auto circle = [&](double cu, double radius) {
+        std::vector<NcGePoint3d> c;
+        for (int k = 0; k <= 32; ++k)
+            c.push_back(at(cu + radius * std::cos(k * M_PI / 16), radius * std::sin(k * M_PI / 16)));
+        return c;
+    };
+    const auto arc = [&](double cu, double radius, double from, double to) {
+        std::vector<NcGePoint3d> c;
+        for (int k = 0; k <= 12; ++k) {
+            const double t = from + (to - from) * k / 12;
+            c.push_back(at(cu + radius * std::cos(t), radius * std::sin(t)));
+        }
+        return c;
+    };
+    // An open or closed arrowhead of the angle given between its sides.
+    const auto sides = [&](double degrees) {
+        const double h = std::sin(degrees * M_PI / 360);
+        return std::vector<NcGePoint3d>{at(-1, h), at(0, 0), at(-1, -h)};
+    };
+    // The tail from the back of a mark of half the size to the arrowhead's length.
+    const std::vector<NcGePoint3d> tail = {at(-0.5, 0), at(-1, 0)};
+    const std::vector<NcGePoint3d> box = {at(-0.5, -0.5), at(0.5, -0.5), at(0.5, 0.5), at(-0.5, 0.5), at(-0.5, -0.5)};
+    const double datum = std::tan(M_PI / 6);
+    const std::vector<NcGePoint3d> triangle = {at(0, datum), at(0, -datum), at(-1, 0), at(0, datum)};
+    if (name == QLatin1String("NONE")) {
+        return;
+    } else if (name == QLatin1String("DOT") || name == QLatin1String("DOTSMALL")) {
+        // Of half the size across (a small one of a quarter).
+        out.filled.push_back(circle(0, name == QLatin1String("DOT") ? 0.25 : 0.125));
+    } else if (name == QLatin1String("DOTBLANK")) {
+        out.lines.push_back(circle(0, 0.5));
+        out.lines.push_back(tail);
+    } else if (name == QLatin1String("SMALL")) {
+        out.lines.push_back(circle(0, 0.25));
+    } else if (name == QLatin1String("ORIGIN")) {
+        out.lines.push_back(circle(0, 0.5));
+        out.lines.push_back({at(0, 0), at(-1, 0)});
+    } else if (name == QLatin1String("ORIGIN2")) {
+        out.lines.push_back(circle(0, 0.5));
+        out.lines.push_back(circle(0, 0.25));
+        out.lines.push_back(tail);
+    } else if (name == QLatin1String("OBLIQUE")) {
+        // At 45 degrees, as long as the size on each axis.
+        out.lines.push_back({at(-0.5, -0.5), at(0.5, 0.5)});
+    } else if (name == QLatin1String("ARCHTICK")) {
+        // The same stroke, 0.15 of the size wide.
+        const double w = 0.15 / 2 / std::sqrt(2.0);
+        out.filled.push_back({at(-0.5 + w, -0.5 - w), at(0.5 + w, 0.5 - w), at(0.5 - w, 0.5 + w), at(-0.5 - w, -0.5 + w),
+                              at(-0.5 + w, -0.5 - w)});
+    } else if (name == QLatin1String("OPEN") || name == QLatin1String("OPEN30") || name == QLatin1String("OPEN90")) {
+        out.lines.push_back(sides(name == QLatin1String("OPEN") ? 18.924644 : name == QLatin1String("OPEN30") ? 30 : 90));
+    } else if (name == QLatin1String("CLOSED") || name == QLatin1String("CLOSEDBLANK")) {
+        std::vector<NcGePoint3d> closed = sides(18.924644);
+        closed.push_back(closed.front());
+        out.lines.push_back(std::move(closed));
+        if (name == QLatin1String("CLOSED"))
+            out.lines.push_back({at(0, 0), at(-1, 0)});
+    } else if (name == QLatin1String("BOXFILLED") || name == QLatin1String("BOXBLANK")) {
+        (name == QLatin1String("BOXFILLED") ? out.filled : out.lines).push_back(box);
+        out.lines.push_back(tail);
+    } else if (name == QLatin1String("DATUMFILLED") || name == QLatin1String("DATUMBLANK")) {
+        (name == QLatin1String("DATUMFILLED") ? out.filled : out.lines).push_back(triangle);
+    } else if (name == QLatin1String("INTEGRAL")) {
+        // Two quarter circles, the line's S across the tip.
+        const double r = 0.3535534;
+        out.lines.push_back(arc(-r, r, -M_PI / 2, 0));
+        out.lines.push_back(arc(r, r, M_PI / 2, M_PI));
+    } else {
+        // The closed filled one: a third of its length wide.
+        out.filled.push_back({at(0, 0), at(-1, 1.0 / 6), at(-1, -1.0 / 6), at(0, 0)});
+    }
+}
+
+// The arrowhead of the block given (its handle; 0 for none, the closed filled one) at a leader's
+// or a dimension line's tip, the line going on to `next`, `size` long: the block itself where the
+// drawing defines it with something in it (a user's own arrowhead, or a standard one as the file
+// gives it), inserted at the tip scaled by the size and turned to point away from the line; else
+// the standard arrowhead its name gives.
+void arrowOfBlock(std::int64_t handle, const NcGePoint3d& tip, const NcGePoint3d& next, double size, NcDbForeignOutline& out)
 {
     const NcGeVector3d back = next - tip;
-    if (!(size > 0) || !(back.length() > 0) || arrow == QLatin1String("NONE"))
+    if (!(size > 0) || !(back.length() > 0))
         return;
-    const NcGeVector3d along = back.normal(), across(-along.y, along.x, 0);
-    if (arrow == QLatin1String("DOT") || arrow == QLatin1String("DOTSMALL")) {
-        // Of half the size across (a small one of a quarter).
-        const double radius = size / (arrow == QLatin1String("DOT") ? 4 : 8);
-        std::vector<NcGePoint3d> dot;
-        for (int k = 0; k <= 24; ++k)
-            dot.push_back(tip + along * (radius * std::cos(k * M_PI / 12)) + across * (radius * std::sin(k * M_PI / 12)));
-        out.filled.push_back(std::move(dot));
-    } else if (arrow == QLatin1String("OBLIQUE") || arrow == QLatin1String("ARCHTICK")) {
-        // At 45 degrees, as long as the size on each axis.
-        out.lines.push_back({tip - (along + across) * (size / 2), tip + (along + across) * (size / 2)});
-    } else {
-        out.filled.push_back(arrowhead(tip, next, size));
+    const auto* block = handle ? NcDbBlockTableRecord::cast(ncdbregistry::find(handle)) : nullptr;
+    if (block && block->isErased())
+        block = nullptr;
+    if (block && !block->entityIds().empty()) {
+        NcDbForeignOutline::Block placed;
+        placed.handle = handle;
+        placed.at = tip;
+        placed.scale[0] = placed.scale[1] = placed.scale[2] = size;
+        placed.rotation = std::atan2(-back.y, -back.x);
+        placed.color = out.lineColor;
+        out.blocks.push_back(std::move(placed));
+        return;
     }
+    standardArrow(arrowNamed(block), tip, next, size, out);
 }
 
 void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutline& out)
@@ -169,7 +240,7 @@ void leader(const NcDbForeignRecord& r, const NcDbDatabase* db, NcDbForeignOutli
         const NcDbForeignPair* ownScale = overrideOf(r, 40);
         const double size = (ownSize ? valueOf(*ownSize) : dimensionVariable(db, style, 41, L"$DIMASZ", 0.18))
                           * std::max(1.0, ownScale ? valueOf(*ownScale) : dimensionVariable(db, style, 40, L"$DIMSCALE", 1));
-        arrowOfKind(arrowBlockOf(r, db, style), vertices[0], vertices[1], size, out);
+        arrowOfBlock(arrowBlockOf(r, db, style), vertices[0], vertices[1], size, out);
     }
 }
 
@@ -267,8 +338,8 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
     const auto arrowOfLine = [&](long long index) {
         for (const auto& [line, handle] : own.lineArrows)
             if (line == index)
-                return arrowNamed(handle);
-        return arrowNamed(arrowBlock);
+                return handle;
+        return arrowBlock;
     };
     // The leaders' path (170, after the context): none (0), straight lines (1) or splines (2).
     int path = 1;
@@ -305,7 +376,7 @@ void multileader(const NcDbForeignRecord& r, NcDbForeignOutline& out)
             if (path == 2 && line.size() >= 2)
                 line = splineAlong(line, dogleg ? doglegDirection : line.back() - line[line.size() - 2]);
             if (line.size() >= 2) {
-                arrowOfKind(arrowOfLine(leaderLine.index), line[0], line[1], arrow, out);
+                arrowOfBlock(arrowOfLine(leaderLine.index), line[0], line[1], arrow, out);
                 out.lines.push_back(line);
             }
         }

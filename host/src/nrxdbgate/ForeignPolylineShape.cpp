@@ -60,6 +60,8 @@ Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
         m.setLocation(text.at);
         m.setTextHeight(text.height);
         m.setWidth(text.width);
+        m.setRotation(text.rotation);
+        m.setAttachment(NcDbMText::AttachmentPoint(text.attachment >= 1 && text.attachment <= 9 ? text.attachment : 1));
         NcDbExtents textExtents;
         if (m.getGeomExtents(textExtents) == Nc::eOk && textExtents.isValid())
             extents.addExt(textExtents);

@@ -82,6 +82,27 @@ std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text, const std::ve
     return m;
 }
 
+int ncdbTextMirror(const NcDbText* text)
+{
+    return ncdbTextMirror(ncdbKeptGroups(text));
+}
+
+int ncdbTextMirror(const std::vector<NcDbForeignPair>& kept)
+{
+    int mirror = 0;
+    bool attributePart = false;
+    for (const NcDbForeignPair& p : kept) {
+        if (p.code == 101)
+            break;
+        double v = 0;
+        if (p.code == 100 && p.kind == NcDbForeignPair::Text)
+            attributePart = p.text == L"AcDbAttribute" || p.text == L"AcDbAttributeDefinition";
+        else if (p.code == 71 && !attributePart && isValue(p, &v))
+            mirror = int(v) & (2 | 4);
+    }
+    return mirror;
+}
+
 NcDbMTextSpacing ncdbMTextSpacing(const std::vector<NcDbForeignPair>& kept)
 {
     NcDbMTextSpacing spacing;

@@ -128,15 +128,21 @@ Nc::ErrorStatus NcDbText::transformBy(const NcGeMatrix3d& m)
 Nc::ErrorStatus NcDbText::getGeomExtents(NcDbExtents& e) const
 {
     // An estimate: average glyph width of 0.7 of the height, the box placed as the alignment
-    // places the text about its anchor (an aligned or fitted text from its position on).
+    // places the text about its anchor (an aligned or fitted text from its position on), and
+    // mirrored about it as its mirror flags say (backward: before it; upside down: below it).
     e = NcDbExtents();
     const double w = m_height * 0.7 * widthFactor() * double(textString().size());
     const NcDb::TextHorzMode h = horizontalMode();
     const bool spanned = h == NcDb::kTextAlign || h == NcDb::kTextFit;
-    const double along = spanned || h == NcDb::kTextLeft ? 0 : h == NcDb::kTextRight ? -w : -w / 2;
+    double along = spanned || h == NcDb::kTextLeft ? 0 : h == NcDb::kTextRight ? -w : -w / 2;
     const NcDb::TextVertMode v = verticalMode();
-    const double up = spanned ? 0 : h == NcDb::kTextMid || v == NcDb::kTextVertMid ? -m_height / 2
-                    : v == NcDb::kTextTop ? -m_height : 0;
+    double up = spanned ? 0 : h == NcDb::kTextMid || v == NcDb::kTextVertMid ? -m_height / 2
+              : v == NcDb::kTextTop ? -m_height : 0;
+    const int mirror = ncdbTextMirror(this);
+    if (mirror & 2)
+        along = -along - w;
+    if (mirror & 4)
+        up = -up - m_height;
     const NcGeVector3d across(std::cos(m_rotation), std::sin(m_rotation), 0), upward(-std::sin(m_rotation), std::cos(m_rotation), 0);
     const NcGePoint3d p = (spanned ? m_position : anchorPoint()) + across * along + upward * up;
     const NcGeVector3d dx = across * w;
@@ -145,7 +151,7 @@ Nc::ErrorStatus NcDbText::getGeomExtents(NcDbExtents& e) const
     e.addPoint(p + dx);
     e.addPoint(p + dy);
     e.addPoint(p + dx + dy);
-    if (spanned)
+    if (spanned && !mirror)
         e.addPoint(alignmentPoint() + dy);
     return Nc::eOk;
 }
@@ -219,8 +225,19 @@ Nc::ErrorStatus NcDbMText::getGeomExtents(NcDbExtents& e) const
     const NcDbMTextColumns columns = ncdbMTextColumns(this);
     if (columns.type != 0 && columns.count > 1)
         w = columns.count * columns.width + (columns.count - 1) * columns.gutter;
-    e.addPoint(m_location);
-    e.addPoint(m_location + NcGeVector3d(w, -(m_height + m_height * 1.667 * double(lines - 1)), 0));
+    const double total = m_height + m_height * 1.667 * double(lines - 1);
+    // The box placed about its location as the attachment says (left, centre or right by its
+    // column; top, middle or bottom by its row; those beyond 9 as the view places them), turned
+    // by its rotation.
+    const int a = int(m_attachment);
+    const int column = a >= 1 && a <= 9 ? (a - 1) % 3 : 0;
+    const int row = a >= 1 && a <= 9 ? (a - 1) / 3 : (a == 16 || a == 20 || a == 24 ? 0 : a == 15 || a == 19 || a == 23 ? 1 : 2);
+    const double left = column == 0 ? 0 : column == 1 ? -w / 2 : -w;
+    const double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
+    const NcGeVector3d across(std::cos(m_rotation), std::sin(m_rotation), 0), up(-std::sin(m_rotation), std::cos(m_rotation), 0);
+    for (const double x : {left, left + w})
+        for (const double y : {top, top - total})
+            e.addPoint(m_location + across * x + up * y);
     return Nc::eOk;
 }
 

@@ -650,7 +650,8 @@ private:
         taperedSegments(ctx, pl);
     }
 
-    // Straight segments with their own start and end widths (wedges) as filled shapes.
+    // Segments with their own start and end widths as filled shapes: a straight one a wedge, an arc
+    // a band about its arc whose width runs from the one to the other along it.
     void taperedSegments(const Context& ctx, const NcDbPolyline* pl)
     {
         const unsigned n = pl->numVerts();
@@ -659,20 +660,23 @@ private:
             double startWidth = 0, endWidth = 0;
             if (pl->getWidthsAt(i, startWidth, endWidth) != Nc::eOk || (startWidth <= 0 && endWidth <= 0))
                 continue;
-            if (pl->segType(i) == NcDb::kArc)
-                continue;
             NcGePoint3d a, b;
             if (pl->getPointAt(i, a) != Nc::eOk || pl->getPointAt((i + 1) % n, b) != Nc::eOk)
                 continue;
             const double length = std::hypot(b.x - a.x, b.y - a.y);
             if (length == 0)
                 continue;
-            const double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length;
+            double bulge = 0;
             QPolygonF shape;
-            shape << map(ctx, NcGePoint3d(a.x + nx * startWidth / 2, a.y + ny * startWidth / 2, a.z))
-                  << map(ctx, NcGePoint3d(b.x + nx * endWidth / 2, b.y + ny * endWidth / 2, b.z))
-                  << map(ctx, NcGePoint3d(b.x - nx * endWidth / 2, b.y - ny * endWidth / 2, b.z))
-                  << map(ctx, NcGePoint3d(a.x - nx * startWidth / 2, a.y - ny * startWidth / 2, a.z));
+            if (pl->segType(i) == NcDb::kArc && pl->getBulgeAt(i, bulge) == Nc::eOk && bulge != 0) {
+                shape = taperedArc(ctx, a, b, bulge, startWidth, endWidth);
+            } else {
+                const double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length;
+                shape << map(ctx, NcGePoint3d(a.x + nx * startWidth / 2, a.y + ny * startWidth / 2, a.z))
+                      << map(ctx, NcGePoint3d(b.x + nx * endWidth / 2, b.y + ny * endWidth / 2, b.z))
+                      << map(ctx, NcGePoint3d(b.x - nx * endWidth / 2, b.y - ny * endWidth / 2, b.z))
+                      << map(ctx, NcGePoint3d(a.x - nx * startWidth / 2, a.y - ny * startWidth / 2, a.z));
+            }
             const QBrush old = m_p.brush();
             const QPen line = m_p.pen();
             m_p.setBrush(line.color());
@@ -681,6 +685,36 @@ private:
             m_p.setPen(line);
             m_p.setBrush(old);
         }
+    }
+
+    // The band of an arc segment from a to b of the bulge given (the tangent of a quarter of its
+    // sweep), its width growing evenly with the angle from the start width to the end width: its
+    // outer edge from a to b, then its inner edge back (at the centre where the band is wider
+    // than the arc's diameter).
+    QPolygonF taperedArc(const Context& ctx, const NcGePoint3d& a, const NcGePoint3d& b, double bulge, double startWidth,
+                         double endWidth) const
+    {
+        const double sweep = 4 * std::atan(bulge);
+        const double chord = std::hypot(b.x - a.x, b.y - a.y);
+        const double radius = chord / (2 * std::sin(std::fabs(sweep) / 2));
+        const double ux = (b.x - a.x) / chord, uy = (b.y - a.y) / chord;
+        // The centre lies off the chord's middle to the left of a counter-clockwise arc.
+        const double toCentre = radius * std::cos(sweep / 2) * (bulge > 0 ? 1 : -1);
+        const NcGePoint3d centre((a.x + b.x) / 2 - uy * toCentre, (a.y + b.y) / 2 + ux * toCentre, a.z);
+        const double start = std::atan2(a.y - centre.y, a.x - centre.x);
+        const QPointF o = map(ctx, centre), edge = map(ctx, NcGePoint3d(centre.x + radius + std::max(startWidth, endWidth) / 2, centre.y, a.z));
+        const int samples = chordsFor(std::hypot(edge.x() - o.x(), edge.y() - o.y()), sweep, 8, 96);
+        QPolygonF outer, inner;
+        for (int k = 0; k <= samples; ++k) {
+            const double t = double(k) / samples, angle = start + sweep * t;
+            const double half = (startWidth + (endWidth - startWidth) * t) / 2;
+            const double c = std::cos(angle), s = std::sin(angle);
+            outer << map(ctx, NcGePoint3d(centre.x + (radius + half) * c, centre.y + (radius + half) * s, a.z));
+            const double in = std::max(0.0, radius - half);
+            inner.prepend(map(ctx, NcGePoint3d(centre.x + in * c, centre.y + in * s, a.z)));
+        }
+        outer += inner;
+        return outer;
     }
 
     // Whether a text of that height and rotation is under a pixel and a half high on the screen:
@@ -1315,9 +1349,8 @@ private:
             m_textCut = m_textCut || t->textString().size() > std::size_t(DrawingRenderer::TextLimit);
             return;
         }
-        // Its mirror flags, kept as read (rare: looked up only for a text that keeps groups):
-        // the text's, not an attribute's own 71 (whether it is of several lines) nor its
-        // embedded text's.
+        // What it keeps as read (rare: looked up only for a text that keeps groups): its mirror
+        // flags, an attribute's embedded text.
         const std::vector<NcDbForeignPair> kept = ncdbKeptGroups(t);
         // An attribute of several lines, as read: the text it embeds.
         if (!kept.empty() && NcDbAttribute::cast(t))
@@ -1325,16 +1358,7 @@ private:
                 mtext(ctx, embedded.get());
                 return;
             }
-        int mirror = 0;
-        bool attributePart = false;
-        for (const NcDbForeignPair& p : kept) {
-            if (p.code == 101)
-                break;
-            if (p.code == 100 && p.kind == NcDbForeignPair::Text)
-                attributePart = p.text == L"AcDbAttribute" || p.text == L"AcDbAttributeDefinition";
-            else if (p.code == 71 && p.kind == NcDbForeignPair::Value && !attributePart)
-                mirror = std::atoi(p.value.c_str());
-        }
+        const int mirror = ncdbTextMirror(kept);
         // An aligned or fitted text spans from its position to its alignment point.
         const int h = t->horizontalMode();
         if ((h == NcDb::kTextAlign || h == NcDb::kTextFit) && !t->isDefaultAlignment()) {
@@ -1519,6 +1543,8 @@ NcDbExtents DrawingRenderer::extents() const
     if (ncdbOpenNcDbObject(ms, m_db->currentSpaceId(), NcDb::kForRead) != Nc::eOk)
         return all;
     const NcDbBlockExtentsPass pass;
+    // A text's extents only estimate its letters: it is held whole where the view draws it.
+    DrawnBoxes texts;
     for (const NcDbObjectId& id : ms->entityIds()) {
         NcDbEntity* e = nullptr;
         if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk)
@@ -1526,6 +1552,9 @@ NcDbExtents DrawingRenderer::extents() const
         NcDbExtents part;
         if (e->visibility() && e->getGeomExtents(part) == Nc::eOk)
             all.addExt(part);
+        if (e->visibility())
+            if (const NcDbExtents drawn = texts.textBox(e); drawn.isValid())
+                all.addExt(drawn);
         e->close();
     }
     ms->close();

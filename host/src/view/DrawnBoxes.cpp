@@ -10,12 +10,15 @@
 #include "NcDbTable.h"
 #include "NcDbTexts.h"
 #include "MTextFlow.h"
+#include "PolylineWidths.h"
 #include "TextCodes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -168,7 +171,13 @@ DrawnBoxes::Reach DrawnBoxes::textReach(const NcDbText* t, bool inSpace, const s
         a1 = slack;
     }
     // Up from the anchor: the baseline lies between a text's height below it and its descent above.
-    const double b0 = -height - m_descent * k - slack, b1 = (m_ascent + m_descent) * k + slack;
+    double b0 = -height - m_descent * k - slack, b1 = (m_ascent + m_descent) * k + slack;
+    // Mirrored about the anchor as its flags say.
+    const int mirror = ncdbTextMirror(t);
+    if (mirror & 2)
+        std::tie(a0, a1) = std::pair(-a1, -a0);
+    if (mirror & 4)
+        std::tie(b0, b1) = std::pair(-b1, -b0);
     if (!inSpace) {
         r.pad = std::max(-a0, a1) + std::max(-b0, b1);
         return r;
@@ -180,7 +189,7 @@ DrawnBoxes::Reach DrawnBoxes::textReach(const NcDbText* t, bool inSpace, const s
     return r;
 }
 
-DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m)
+DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m, NcDbExtents* placed)
 {
     Reach r;
     r.box.addPoint(m->location());
@@ -212,7 +221,34 @@ DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m)
     const double k = highest / m_capHeight;
     const double slack = (50 + (m->backgroundFillOn() ? (m->backgroundScaleFactor() - 1) * 50 : 0)) * k;
     r.pad = widest + slant + slack + total + highest + (m_ascent + m_descent) * k + slack;
+    if (placed) {
+        // The box of its lines (its width, or its widest line's) where the attachment puts it:
+        // left, centre or right by its column, top, middle or bottom by its row (those beyond 9
+        // as DrawingRenderer places them), from above the first line to the last one's descent.
+        const int a = m->attachment();
+        const int column = a >= 1 && a <= 9 ? (a - 1) % 3 : 0;
+        const int row = a >= 1 && a <= 9 ? (a - 1) / 3 : (a == 16 || a == 20 || a == 24 ? 0 : a == 15 || a == 19 || a == 23 ? 1 : 2);
+        const double box = std::max(flow.width, widest);
+        const double left = column == 0 ? 0 : column == 1 ? -box / 2 : -box;
+        const double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
+        const double x0 = left - slant - slack, x1 = left + box + slant + slack;
+        const double y0 = top - total - m_descent * k - slack, y1 = top + slack;
+        const double c = std::cos(m->rotation()), s = std::sin(m->rotation());
+        for (const double x : {x0, x1})
+            for (const double y : {y0, y1})
+                placed->addPoint(m->location() + NcGeVector3d(x * c - y * s, x * s + y * c, 0));
+    }
     return r;
+}
+
+NcDbExtents DrawnBoxes::textBox(const NcDbEntity* e)
+{
+    NcDbExtents placed;
+    if (auto* m = NcDbMText::cast(e))
+        mtextReach(m, &placed);
+    else if (NcDbText::cast(e) && !NcDbAttribute::cast(e))
+        placed = reachOf(e, true).box;
+    return placed;
 }
 
 const DrawnBoxes::Reach& DrawnBoxes::blockReach(NcDbObjectId blockId)
@@ -309,7 +345,8 @@ DrawnBoxes::Reach DrawnBoxes::reachOf(const NcDbEntity* e, bool inSpace)
     } else if (auto* pl = NcDbPolyline::cast(e)) {
         r.box = polylineBox(*pl);
     } else if (auto* heavy = NcDb2dPolyline::cast(e)) {
-        r.box = polylineBox(heavy->shape());
+        NcDbPolyline widened;
+        r.box = polylineBox(widenedShape(heavy, widened) ? widened : heavy->shape());
     } else if (auto* point = NcDbPoint::cast(e)) {
         r.box.addPoint(point->position());
     } else if (auto* h = NcDbHatch::cast(e)) {

@@ -30,6 +30,10 @@ public:
     DrawnBoxes();
 
     SpaceIndex::Box boxOf(const NcDbEntity* e);
+    // Where a text or a multi-line text of the space draws, placed in the world as the view lays it
+    // out in its font (its extents only estimate it): about its point as its alignment or
+    // attachment, turn and mirror flags place it. Invalid for any other entity.
+    NcDbExtents textBox(const NcDbEntity* e);
 
 private:
     // What an entity draws, in the coordinates of the block holding it: within `box`, and within
@@ -44,7 +48,8 @@ private:
     Reach reachOf(const NcDbEntity* e, bool inSpace);
     const Reach& blockReach(NcDbObjectId blockId);
     Reach textReach(const NcDbText* t, bool inSpace, const std::wstring* shownText = nullptr);
-    Reach mtextReach(const NcDbMText* m);
+    // With `placed`, the box of its lines there too.
+    Reach mtextReach(const NcDbMText* m, NcDbExtents* placed = nullptr);
     // A bound of the width of the text laid out, in units of the font's 100 pixels.
     double advanceBound(const QString& s);
 
