@@ -70,7 +70,7 @@ bool IGSElementInspector::applyChanges()
     if (m_elementId < 1)
         return false;  // no well loaded
     const int elementId = m_elementId;
-    if (!inspectedElementWritable(this, blockId, elementId))
+    if (!inspectedElementWritable(this, blockId, {QStringLiteral("igs_elements"), elementId}))
         return false;
     FieldNumber x, y, z;
     if (!readShownNumber(ui->CoordX, m_read.x, &x) || !readShownNumber(ui->CoordY, m_read.y, &y) ||
