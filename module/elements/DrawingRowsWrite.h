@@ -1,9 +1,9 @@
 #pragma once
 
+#include "elements/ElementKey.h"
 #include "elements/ElementRecord.h"
 
 #include <QHash>
-#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -24,10 +24,6 @@ struct DrawnElement
     ElementRecord record;   // as read from the block, with the block's row version
 };
 
-// An element row: its table and its id. The ids of different tables coincide,
-// so an id alone names no element.
-using ElementRowKey = QPair<QString, int>;
-
 struct DrawnElementsOutcome
 {
     bool ok = false;        // false: nothing was written (error says why)
@@ -35,10 +31,10 @@ struct DrawnElementsOutcome
     bool connectionLost = false;
     int written = 0;
     // The written rows and the versions they have now, for the blocks.
-    QHash<ElementRowKey, qint64> versions;
+    QHash<ElementKey, qint64> versions;
     // The written rows whose values or properties the write changed (a row
     // already as the block draws it keeps its version and its properties).
-    QSet<ElementRowKey> changed;
+    QSet<ElementKey> changed;
     // One line per row left as it is, what differs between the drawing and the row.
     QStringList refused;
 };

@@ -5,6 +5,7 @@
 #include "core/ProjectContext.h"
 #include "core/RowVersion.h"
 #include "core/TextNumbers.h"
+#include "elements/ElementBlockIndex.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "elements/ResbufText.h"
@@ -416,6 +417,23 @@ NcDbObjectId findElementBlock(const QString& blockName, const QString& tag, cons
         }
     }
     return NcDbObjectId();
+}
+
+NcDbObjectId findElementBlock(const ElementKey& key)
+{
+    const QStringList defs = elementBlockDefNamesOfTable(key.table);
+    if (defs.isEmpty())
+        return NcDbObjectId();
+    return ElementBlockIndex(defs, QStringLiteral("element_id")).find(defs, elementIdText(key.id));
+}
+
+QStringList elementBlockDefNamesOfTable(const QString& table)
+{
+    QStringList names;
+    for (int kind = 0; kind < ElementKindCount; ++kind)
+        if (!table.isEmpty() && kindElementTable(kind) == table && !kindBlockDefName(kind).isEmpty())
+            names.append(kindBlockDefName(kind));
+    return names;
 }
 
 QStringList elementBlockDefNames()

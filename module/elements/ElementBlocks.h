@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elements/ElementKey.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QHash>
@@ -78,6 +79,13 @@ bool replaceElementBlock(const NcDbObjectId& referenceId, ElementRecord& record)
 // The first model-space reference of the named (dynamic) block whose
 // attribute of that tag holds exactly that text; the null id when none.
 NcDbObjectId findElementBlock(const QString& blockName, const QString& tag, const QString& value);
+// The element's block: the first model-space reference of a definition of
+// the kinds whose rows live in the key's table (in kind order) whose
+// "element_id" holds the key's id; the null id when none. A block of another
+// kind with the same id is never it.
+NcDbObjectId findElementBlock(const ElementKey& key);
+// The block definitions of the kinds whose rows live in that element table, in kind order.
+QStringList elementBlockDefNamesOfTable(const QString& table);
 
 // True when the working drawing holds the named block definition.
 bool hasBlockDefinition(const QString& name);

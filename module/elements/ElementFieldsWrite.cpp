@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int elementId, qint64 readVersion,
+ElementFieldsWrite writeElementFields(PGconn* conn, const ElementKey& element, qint64 readVersion,
                                       const QString& name, const QVector<ElementField>& fields)
 {
     ElementFieldsWrite out;
@@ -32,12 +32,12 @@ ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int el
         params.append(field.value);
         assignments << QStringLiteral("%1 = $%2").arg(sql::identifier(conn, field.column)).arg(params.size());
     }
-    params << elementId << readVersion;
+    params << element.id << readVersion;
     out.row = sql::execParams(
         conn,
         QStringLiteral("UPDATE %1 SET %2 WHERE element_id = $%3 AND row_version = $%4 RETURNING type_id, "
                        "element_name, state_id, position_id, x, y, z, h, element_id, row_version")
-            .arg(sql::identifier(conn, table), assignments.join(QStringLiteral(", ")))
+            .arg(sql::identifier(conn, element.table), assignments.join(QStringLiteral(", ")))
             .arg(params.size() - 1)
             .arg(params.size()),
         params);
@@ -51,14 +51,14 @@ ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int el
         out.message = QStringLiteral("Такое имя уже есть в базе данных");
     } else if (out.row.tuplesOk()) {
         out.outcome = ElementFieldsWrite::ChangedMeanwhile;
-        const RowsRead<QHash<int, StoredElementRow>> stored = readStoredElementRows(conn, table, {elementId});
+        const RowsRead<QHash<int, StoredElementRow>> stored = readStoredElementRows(conn, element.table, {element.id});
         if (!stored) {
             // Changed meanwhile, and what it holds now cannot be read: the refusal is said, not "deleted".
             out.message = QStringLiteral("Элемент %1 изменен другим пользователем; его значения сейчас не прочитаны "
                                          "из базы данных: %2").arg(name, stored.why());
             return out;
         }
-        const auto now = stored->constFind(elementId);
+        const auto now = stored->constFind(element.id);
         // Named as the database names it now: the user's field may hold a new name.
         out.message = changedByAnotherUserText(now == stored->cend() ? name : now->name,
                                                now == stored->cend() ? nullptr : &*now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Sql.h"
+#include "elements/ElementKey.h"
 
 #include <QString>
 #include <QVariant>
@@ -65,9 +66,9 @@ struct ElementFieldsWrite
     QString refusal() const { return refusedUnsent ? message : refusedWords; }
 };
 
-// Writes the fields into the element's row of `table` while its row_version is
+// Writes the fields into the element's row while its row_version is
 // still `readVersion`; `name` is the element's name as the user knows it, for
 // the messages. No fields: nothing is written and the outcome is Written.
 // Runs inside the caller's transaction when one is open.
-ElementFieldsWrite writeElementFields(PGconn* conn, const QString& table, int elementId, qint64 readVersion,
+ElementFieldsWrite writeElementFields(PGconn* conn, const ElementKey& element, qint64 readVersion,
                                       const QString& name, const QVector<ElementField>& fields);

@@ -119,6 +119,15 @@ bool ElementRecord::elementId(int* id) const
     return it != attributes.constEnd() && parseElementIdText(*it, id);
 }
 
+ElementKey ElementRecord::key() const
+{
+    const QString table = kindElementTable(kind);
+    int id = -1;
+    if (table.isEmpty() || !elementId(&id))
+        return ElementKey();
+    return ElementKey{table, id};
+}
+
 QString ElementRecord::dynPropsText() const
 {
     int size = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elements/ElementKey.h"
 #include "elements/ElementKinds.h"
 
 #include <QMap>
@@ -80,6 +81,10 @@ public:
     // The element id held in the attribute "element_id", parsed strictly; false
     // when the attribute holds no integer (a new element, or anything else).
     bool elementId(int* id) const;
+    // The element the record draws: its kind's element table and the id of
+    // "element_id"; no key (invalid) for a kind without a table or an
+    // attribute that holds no integer.
+    ElementKey key() const;
 
     // Database rows: the family's element table and props table.
     bool loadFromDb(int elementId);

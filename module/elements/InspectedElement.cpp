@@ -27,7 +27,7 @@ void markPageProject(QWidget* page)
         page->setProperty(kProjectProperty, openProject());
 }
 
-QString inspectedElementRefusal(const QWidget* page, const NcDbObjectId& blockId, int elementId)
+QString inspectedElementRefusal(const QWidget* page, const NcDbObjectId& blockId, const ElementKey& element)
 {
     NcDbDatabase* working = ncdbHostApplicationServices()->workingDatabase();
     if (!working)
@@ -36,16 +36,15 @@ QString inspectedElementRefusal(const QWidget* page, const NcDbObjectId& blockId
     if (project.isValid() && project.toString() != openProject())
         return QStringLiteral("Элемент относится к другому проекту: выберите его в чертеже заново");
     const bool inDrawing = blockId.isValid() && !blockId.isErased() && blockId.database() == working
-        && ElementRecord::fromBlockReference(blockId, QMap<QString, int>())
-                   .attributes.value(QStringLiteral("element_id")) == QString::number(elementId);
+        && ElementRecord::fromBlockReference(blockId, QMap<QString, int>()).key() == element;
     if (!inDrawing)
         return QStringLiteral("Элемент не найден в открытом чертеже: выберите его в чертеже заново");
     return QString();
 }
 
-bool inspectedElementWritable(QWidget* page, const NcDbObjectId& blockId, int elementId)
+bool inspectedElementWritable(QWidget* page, const NcDbObjectId& blockId, const ElementKey& element)
 {
-    const QString refusal = inspectedElementRefusal(page, blockId, elementId);
+    const QString refusal = inspectedElementRefusal(page, blockId, element);
     if (refusal.isEmpty())
         return true;
     QMessageBox::warning(page, QStringLiteral("Внимание"), refusal);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elements/ElementKey.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
 #include <QString>
@@ -16,9 +17,9 @@ void markPageProject(QWidget* page);
 // Why the page may not write its element, in the user's words; empty when it
 // may: a drawing is open, the page was made in the open project, and the
 // page's block is in the working drawing (its drawing was not closed) and
-// still carries the element's id.
-QString inspectedElementRefusal(const QWidget* page, const NcDbObjectId& blockId, int elementId);
+// still draws that element (a block of the element's kind with its id).
+QString inspectedElementRefusal(const QWidget* page, const NcDbObjectId& blockId, const ElementKey& element);
 
 // Shows the refusal to the user (title "Внимание") and returns false; true
 // when there is none.
-bool inspectedElementWritable(QWidget* page, const NcDbObjectId& blockId, int elementId);
+bool inspectedElementWritable(QWidget* page, const NcDbObjectId& blockId, const ElementKey& element);

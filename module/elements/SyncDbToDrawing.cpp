@@ -149,6 +149,8 @@ struct DrawingRun {
     RecordFactory records;
     // What the run wrote to the drawing, for its last line.
     int inserted = 0, updated = 0, replaced = 0, erased = 0;
+    // What its circles mark, for the line after it.
+    SyncCircles circles;
 
     // The element kind of a row's type id, -1 for one without a block; a position has a few types.
     int kindOfType(const QString& typeId)
@@ -217,6 +219,7 @@ RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, Syn
             findings.report(QStringLiteral("неизвестный тип элемента, пропущены"),
                             QStringLiteral("\n Неизвестный тип элемента '%1' с ID=%2. Элемент пропущен").arg(typeId, idText));
             markErrorCircle(point, 10);
+            ++run.circles.unknownType;
             continue;
         }
         ElementRecord record = run.records.make(dbKind);
@@ -251,15 +254,17 @@ RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, Syn
         if (found.isNull()) {
             findings.report(QStringLiteral("не найдены в чертеже, вставлены"), kind.notFoundText, idText,
                             notFoundNamesMark ? &name : nullptr);
-            // A block brought from the database is no fault of the drawing: only one
-            // that could not be drawn is marked.
+            // Every block brought from the database is marked, so that the user sees what the
+            // sync changed; the place of one that could not be inserted is marked too.
             if (run.inserter.insert(record, &made)) {
                 noteBlockForLaterFamilies(run, kind, record, made);
                 run.held.add(kind.elementTable, id);
                 ++run.inserted;
+                ++run.circles.inserted;
             } else {
-                markErrorCircle(point, 10);
+                ++run.circles.notInserted;
             }
+            markErrorCircle(point, 10);
             continue;
         }
         const ElementRecord drawn = ElementRecord::fromBlockReference(found, record.stateColors);
@@ -269,6 +274,7 @@ RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, Syn
             if (drawnName != dbName) {
                 findings.report(QStringLiteral("имена не совпадают, заменены"), kind.namesDifferText.arg(idText, drawnName, dbName));
                 markErrorCircle(point, 10);
+                ++run.circles.renamed;
             }
             // Counted when the block changed: a drawing already like the
             // database is not said to be updated.
@@ -282,6 +288,7 @@ RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, Syn
                                 .arg(idText, drawn.blockName, record.blockName));
             markErrorCircle(point, 10);
             markErrorCircle(point, 9);
+            ++run.circles.replaced;
             if (run.inserter.replace(found, record, &made)) {
                 noteBlockForLaterFamilies(run, kind, record, made);
                 run.held.add(kind.elementTable, id);
@@ -341,6 +348,7 @@ RowsRead<ReadDone> removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFi
                             QStringLiteral("\n Элемента %1 с ID=%2 нет в базе данных. Блок оставлен в чертеже и отмечен")
                                 .arg(name, block.first));
             markNotInDatabase(point);
+            ++run.circles.kept;
             continue;
         }
         {
@@ -354,6 +362,7 @@ RowsRead<ReadDone> removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFi
                         QStringLiteral("\n Элемент %1 с ID=%2 удален из базы данных другим пользователем. Его блок "
                                        "удален из чертежа").arg(name, block.first));
         markErrorCircle(point, 10);
+        ++run.circles.erased;
     }
     return ReadDone();
 }
@@ -415,14 +424,41 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
     }
     findings.finish(QDir(projectContext().drawingFolder()).filePath(QStringLiteral("velka_sync_db_dwg.txt")));
     run.held.save();
-    hostPrint(QStringLiteral("\nЧертеж обновлен из БД: блоков вставлено %1, обновлено %2, заменено %3, удалено %4.\n")
+    const QString circles = syncCirclesText(run.circles);
+    hostPrint(QStringLiteral("\nЧертеж обновлен из БД: блоков вставлено %1, обновлено %2, заменено %3, удалено %4.")
                   .arg(run.inserted)
                   .arg(run.updated)
                   .arg(run.replaced)
-                  .arg(run.erased));
+                  .arg(run.erased)
+              + (circles.isEmpty() ? QString() : QStringLiteral("\n") + circles) + QStringLiteral("\n"));
     // Every row of the position is in the drawing now, at most this new.
     if (flags == SyncAllFamilies && newest > drawingRowsVersion(ncDocManagerPtr()->curDocument()))
         setDrawingRowsVersion(ncDocManagerPtr()->curDocument(), newest);
+}
+
+QString syncCirclesText(const SyncCircles& circles)
+{
+    QStringList marks;
+    if (circles.inserted + circles.notInserted > 0) {
+        QString inserted = QStringLiteral("радиус 10 — элементы, которых не было в чертеже: блоков вставлено %1")
+                               .arg(circles.inserted);
+        if (circles.notInserted > 0)
+            inserted += QStringLiteral(", не удалось вставить %1").arg(circles.notInserted);
+        marks << inserted;
+    }
+    if (circles.renamed > 0)
+        marks << QStringLiteral("радиус 10 — блоки с другим именем, имя заменено: %1").arg(circles.renamed);
+    if (circles.replaced > 0)
+        marks << QStringLiteral("радиусы 10 и 9 — блоки другого определения, заменены: %1").arg(circles.replaced);
+    if (circles.unknownType > 0)
+        marks << QStringLiteral("радиус 10 — элементы неизвестного типа, пропущены: %1").arg(circles.unknownType);
+    if (circles.erased > 0)
+        marks << QStringLiteral("радиус 10 — блоки элементов, удаленных из базы данных, удалены: %1").arg(circles.erased);
+    if (circles.kept > 0)
+        marks << QStringLiteral("крест 5 — блоки элементов, которых нет в базе данных, оставлены: %1").arg(circles.kept);
+    if (marks.isEmpty())
+        return QString();
+    return QStringLiteral("Отметки на слое VELKA_ERROR_SYNC: ") + marks.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
 bool drawingIsOpenForSync()

@@ -36,5 +36,19 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags);
 QString buildElementSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable);
 QString buildTsgSyncQuery(int scopeId, int scopeLevel, const QString& elementTable, const QString& propsTable);
 
+// The circles one run drew on the error layer, by what they mark.
+struct SyncCircles
+{
+    int inserted = 0;     // radius 10: rows without a block, their block inserted
+    int notInserted = 0;  // radius 10: rows without a block whose block could not be inserted
+    int renamed = 0;      // radius 10: blocks whose name differed from the row's
+    int replaced = 0;     // radii 10 and 9: blocks of another definition, replaced
+    int unknownType = 0;  // radius 10: rows of a type without a block, passed over
+    int erased = 0;       // radius 10: blocks of rows another user deleted, erased
+    int kept = 0;         // cross 5: blocks of rows not in the database, kept
+};
+// The closing line that says what the run's circles mark; empty when it drew none.
+QString syncCirclesText(const SyncCircles& circles);
+
 // True when a drawing is open; otherwise says so on the command line.
 bool drawingIsOpenForSync();

@@ -242,7 +242,7 @@ bool writeAcceptedBlocks(QMap<ElementFamily, DrawingSyncSets>& sets)
     for (const DrawingSyncFamily& f : drawingSyncFamilies()) {
         DrawingSyncSets& s = sets[f.family];
         for (int i = 0; i < s.drawn.size(); ++i) {
-            const ElementRowKey row{f.table, s.drawn[i].elementId};
+            const ElementKey row{f.table, s.drawn[i].elementId};
             const auto version = outcome.versions.constFind(row);
             if (version == outcome.versions.cend())
                 continue;

@@ -111,7 +111,7 @@ void SyncFindings::finish(const QString& listPath)
                       .arg(QDir::toNativeSeparators(listPath)));
         return;
     }
-    hostPrint(QStringLiteral("\n Все сообщения синхронизации (%1) записаны в файл %2; расхождения отмечены кругами на слое "
+    hostPrint(QStringLiteral("\n Все сообщения синхронизации (%1) записаны в файл %2; места отмечены кругами на слое "
                              "VELKA_ERROR_SYNC")
                   .arg(m_total)
                   .arg(QDir::toNativeSeparators(listPath)));

@@ -118,7 +118,7 @@ bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, do
 
 bool ElementInspectorPage::applyChanges()
 {
-    if (m_elementId == -1 || !inspectedElementWritable(this, blockId, m_elementId))
+    if (m_elementId == -1 || !inspectedElementWritable(this, blockId, {m_kind.elementTable, m_elementId}))
         return false;
     // Everything is checked before the database or the drawing changes.
     FieldNumber x, y, z, h;
@@ -176,7 +176,7 @@ bool ElementInspectorPage::applyChanges()
     const ShownElementFields now{typeId, name, stateId, positionId};
     addShownFieldChanges(&changes, m_stored, now, x, y, z, h);
     const ElementFieldsWrite write =
-        writeElementFields(projectContext().connection(), m_kind.elementTable, m_elementId, m_stored.version,
+        writeElementFields(projectContext().connection(), ElementKey{m_kind.elementTable, m_elementId}, m_stored.version,
                            m_stored.name, changes.fields());
     if (!write.written()) {
         switch (write.outcome) {

@@ -318,7 +318,7 @@ bool ElementPassportDialog::applyChanges()
     }
     const ShownElementFields now{typeId, name, stateId, positionId};
     addShownFieldChanges(&changes, m_stored, now, x, y, z, h);
-    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), m_kind.elementTable, m_elementId,
+    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), ElementKey{m_kind.elementTable, m_elementId},
                                                         m_stored.version, m_stored.name, changes.fields());
     if (!write.written()) {
         if (write.outcome == ElementFieldsWrite::ChangedMeanwhile) {

@@ -98,7 +98,7 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
     for (const ElementField& field : change.extra)
         changes.set(field.column, field.value);
     const ElementFieldsWrite write =
-        writeElementFields(conn, elementTable, elementId, m_read.version, m_read.name, changes.fields());
+        writeElementFields(conn, ElementKey{elementTable, elementId}, m_read.version, m_read.name, changes.fields());
     if (!write.written()) {
         transaction.rollback();
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {

@@ -148,7 +148,7 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
     connect(ui->filter, &QLineEdit::textChanged, this, &ElementList::onFilterChanged);
     connect(m_model, &ElementListModel::cellChanged, this, &ElementList::onCellChanged);
     m_drawingSelection = std::make_unique<ElementListDrawingSelection>(
-        [this](const QSet<QString>& ids) { selectElementRows(ids); });
+        [this](const QSet<ElementKey>& elements) { selectElementRows(elements); });
 }
 
 ElementList::~ElementList() = default;
@@ -494,17 +494,22 @@ void ElementList::onSelectionChanged()
         ui->StatusLabel->setText(QStringLiteral("Выбрано: %1").arg(selectedSourceRows().size()));
     if (m_followingDrawing)
         return;
-    QVector<ElementListDrawingSelection::Block> blocks;
+    QVector<ElementKey> elements;
     for (int row : selectedSourceRows())
-        blocks.append({blockDefNameOfCode(m_model->cell(row, TypeCol, kRole).toString()), m_model->text(row, IdCol)});
-    m_drawingSelection->pickBlocks(blocks);
+        elements.append(elementOfRow(row));
+    m_drawingSelection->pickBlocks(elements);
 }
 
-void ElementList::selectElementRows(const QSet<QString>& elementIds)
+ElementKey ElementList::elementOfRow(int row) const
+{
+    return ElementKey{m_model->cell(row, IdCol, kRole1).toString(), m_model->cell(row, IdCol, kRole).toInt()};
+}
+
+void ElementList::selectElementRows(const QSet<ElementKey>& elements)
 {
     QItemSelection rows;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (!elementIds.contains(m_model->text(row, IdCol)))
+        if (!elements.contains(elementOfRow(row)))
             continue;
         const QModelIndex shown = m_proxy->mapFromSource(m_model->index(row, NameCol));
         if (shown.isValid())
@@ -558,10 +563,7 @@ void ElementList::zoomToElement()
     if (!current.isValid())
         return;
     const int row = current.row();
-    const QString idText = m_model->text(row, IdCol);
-    const QString typeId = m_model->cell(row, TypeCol, kRole).toString();
-    const NcDbObjectId block =
-        findElementBlock(blockDefNameOfCode(typeId), QStringLiteral("element_id"), idText);
+    const NcDbObjectId block = findElementBlock(elementOfRow(row));
     // The stored place, never the text a cell shows (or is being typed into).
     ads_point world = {m_model->cell(row, XCol, kStoredRole).toDouble(), m_model->cell(row, YCol, kStoredRole).toDouble(),
                        0};
@@ -602,11 +604,11 @@ void ElementList::openPassport()
     const QModelIndex current = m_proxy->mapToSource(ui->ElementsModel->currentIndex());
     if (!current.isValid())
         return;
-    const QString table = m_model->cell(current.row(), IdCol, kRole1).toString();
-    if (!isElementTable(table))
+    const ElementKey element = elementOfRow(current.row());
+    if (!isElementTable(element.table))
         return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
-    QDialog* dialog = kindpages::makePassport(table, &wrapper, m_model->text(current.row(), IdCol).toInt());
+    QDialog* dialog = kindpages::makePassport(element, &wrapper);
     if (!dialog)
         return;
     wrapper.showCentered();
@@ -626,21 +628,21 @@ void ElementList::initPurgeTables()
     m_purgeTables.insert(QStringLiteral("igs_elements"), {QStringLiteral("igs_dynprops")});
 }
 
-ElementList::PurgeResult ElementList::purgeAndDeleteElement(int elementId, const QString& table)
+ElementList::PurgeResult ElementList::purgeAndDeleteElement(const ElementKey& element)
 {
     PGconn* conn = connection();
-    const auto it = m_purgeTables.constFind(table);
+    const auto it = m_purgeTables.constFind(element.table);
     if (!conn || it == m_purgeTables.constEnd())
         return PurgeFailed;
     SqlTransaction transaction(conn);
     if (!transaction.isOpen())
         return PurgeFailed;
     for (const QString& dependent : *it) {
-        if (!sql::execParams(conn, QStringLiteral("delete from %1 where element_id = $1").arg(dependent), {elementId})
+        if (!sql::execParams(conn, QStringLiteral("delete from %1 where element_id = $1").arg(dependent), {element.id})
                  .commandOk())
             return PurgeFailed;
     }
-    if (!deleteElement(conn, elementId, table))
+    if (!deleteElement(conn, element))
         return DeleteFailed;
     return transaction.commit() ? Deleted : DeleteFailed;
 }
@@ -660,8 +662,7 @@ QVector<ElementList::Selected> ElementList::selectedElements() const
 {
     QVector<Selected> elements;
     for (int row : selectedSourceRows()) {
-        elements.append({m_model->text(row, IdCol).toInt(), m_model->cell(row, IdCol, kRole1).toString(),
-                         m_model->text(row, NameCol)});
+        elements.append({elementOfRow(row), m_model->text(row, NameCol)});
     }
     return elements;
 }
@@ -742,7 +743,6 @@ void ElementList::writeRow(int row, int column)
     if (!columns.contains(column))
         return;
     Cell idCell{m_model, row, IdCol};
-    const QString table = idCell.data(kRole1).toString();
     const QString name = m_model->text(row, NameCol);
     QVariant value;
     if (column == NameCol) {
@@ -760,10 +760,10 @@ void ElementList::writeRow(int row, int column)
         if (number.typed || !stored.isNull())
             value = number.sql(4);
     }
-    const int id = idCell.text().toInt();
+    const ElementKey element = elementOfRow(row);
     const qint64 version = idCell.data(kStoredRole).toLongLong();
     const ElementFieldsWrite write =
-        writeElementFields(connection(), table, id, version, name, {{columns.value(column), value}});
+        writeElementFields(connection(), element, version, name, {{columns.value(column), value}});
     if (!write.written()) {
         information(write.outcome == ElementFieldsWrite::ChangedMeanwhile
                         ? write.message + QStringLiteral("\nСписок будет обновлен.")
@@ -788,7 +788,7 @@ void ElementList::writeRow(int row, int column)
     }
     const qint64 written = res.text(0, 9).toLongLong();
     idCell.setData(written, kStoredRole);
-    updateBlockInOpenDrawing(values, written, column);
+    updateBlockInOpenDrawing(element, values, written, column);
     // What was written is now the stored value of the cell.
     if (column >= XCol && column <= HCol) {
         m_writingCell = true;
@@ -800,7 +800,8 @@ void ElementList::writeRow(int row, int column)
     }
 }
 
-void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version, int column)
+void ElementList::updateBlockInOpenDrawing(const ElementKey& element, const QVector<QVariant>& written, qint64 version,
+                                           int column)
 {
     // Only where the element's position drawing is the one open: a drawing-
     // to-database sync of that drawing would otherwise write the block's old
@@ -809,8 +810,7 @@ void ElementList::updateBlockInOpenDrawing(const QVector<QVariant>& written, qin
     if (written[3].toInt() != ctx.PositionID || ctx.PositionDrawingPath.isEmpty()
         || currentDocumentFileName() != ctx.PositionDrawingPath)
         return;
-    const NcDbObjectId block = findElementBlock(blockDefNameOfCode(written[0].toString()),
-                                                QStringLiteral("element_id"), written[8].toString());
+    const NcDbObjectId block = findElementBlock(element);
     if (block.isNull())
         return;
     ElementRecord record = ElementRecord::fromBlockReference(block);
@@ -842,7 +842,7 @@ void ElementList::deleteSelected()
         PGconn* conn = connection();
         for (const Selected& e : elements) {
             sql::Result refused;
-            if (deleteElement(conn, e.id, e.table, &refused)) {
+            if (deleteElement(conn, e.element, &refused)) {
                 hostPrint(QStringLiteral("Удален элемент %1").arg(e.name));
                 continue;
             }
@@ -857,7 +857,7 @@ void ElementList::deleteSelected()
                 continue;
             // One transaction: a purge that fails half-way, or a delete still
             // refused after it, leaves every row as it was.
-            switch (purgeAndDeleteElement(e.id, e.table)) {
+            switch (purgeAndDeleteElement(e.element)) {
             case Deleted: hostPrint(QStringLiteral("Удален элемент %1").arg(e.name)); break;
             case PurgeFailed: hostPrint(QStringLiteral("Ошибка очистки данных для элемента %1").arg(e.name)); break;
             case DeleteFailed: hostPrint(QStringLiteral("Ошибка удаления элемента %1").arg(e.name)); break;
@@ -872,9 +872,9 @@ void ElementList::changeSelectedType()
     const QVector<Selected> elements = selectedElements();
     if (elements.isEmpty())
         return;
-    const QString table = elements.first().table;
+    const QString table = elements.first().element.table;
     for (const Selected& e : elements) {
-        if (e.table != table) {
+        if (e.element.table != table) {
             information(QStringLiteral("Выбрано несколько основных типов элементов.\nНужно выбрать отдельно ДМ, ТС,TCC, или RP."));
             return;
         }
@@ -917,11 +917,11 @@ QVariant ElementList::chooseFrom(const StringMap& choices, const QString& captio
 }
 
 void ElementList::writeEach(const QVector<Selected>& elements,
-                            bool (*write)(PGconn*, int, const QString&, const QString&), const QString& value,
+                            bool (*write)(PGconn*, const ElementKey&, const QString&), const QString& value,
                             const QString& written, const QString& failed)
 {
     for (const Selected& e : elements) {
-        if (write(connection(), e.id, e.table, value))
+        if (write(connection(), e.element, value))
             hostPrint(written.arg(e.name));
         else
             hostPrint(failed.arg(e.name));
@@ -956,9 +956,9 @@ void ElementList::moveSelectedToPosition()
     }
     const int target = chooser.value.toInt();
     for (const Selected& e : elements) {
-        if (elementNameExistsInPosition(connection(), e.name, e.table, target)) {
+        if (elementNameExistsInPosition(connection(), e.name, e.element.table, target)) {
             hostPrint(QStringLiteral("Элемент с именем '%1' уже есть в позиции и будет пропущен").arg(e.name));
-        } else if (updateElementPosition(connection(), e.id, e.table, target)) {
+        } else if (updateElementPosition(connection(), e.element, target)) {
             hostPrint(QStringLiteral("Позиция элемента %1 обновлена").arg(e.name));
         } else {
             hostPrint(QStringLiteral("Ну удалось обновить позицию элемента %1").arg(e.name));

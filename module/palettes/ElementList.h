@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elements/ElementKey.h"
 #include "palettes/ElementListModel.h"
 #include "palettes/ElementMaps.h"
 
@@ -45,8 +46,11 @@ public:
     QVector<int> selectedSourceRows() const;
     void zoomToElement();
     void copySelection();
-    // Selects the rows of the elements with those ids (the blocks selected in the drawing).
-    void selectElementRows(const QSet<QString>& elementIds);
+    // Selects the rows of those elements (the blocks selected in the drawing):
+    // each element's own row, never another kind's with the same id.
+    void selectElementRows(const QSet<ElementKey>& elements);
+    // The element of a row of the table model: its table and id.
+    ElementKey elementOfRow(int row) const;
     // Makes the first scope item with that text current; false when none has it.
     bool selectScopeByText(const QString& text);
     void openPassport();
@@ -60,7 +64,7 @@ public:
     // Clears the element's dependent rows (dynamic properties, files,
     // inspections, measurements) and deletes the element, all or nothing.
     enum PurgeResult { Deleted, PurgeFailed, DeleteFailed };
-    PurgeResult purgeAndDeleteElement(int elementId, const QString& table);
+    PurgeResult purgeAndDeleteElement(const ElementKey& element);
     const QMap<QString, QStringList>& purgeTables() const { return m_purgeTables; }
     QVector<bool>& columnVisibility() { return m_visible; }
 
@@ -96,13 +100,14 @@ private:
     void writeRow(int row, int column);
     // The block of a written row in the open drawing of its position takes
     // the edited cell's name or coordinate (and the row's version).
-    void updateBlockInOpenDrawing(const QVector<QVariant>& written, qint64 version, int column);
+    void updateBlockInOpenDrawing(const ElementKey& element, const QVector<QVariant>& written, qint64 version,
+                                  int column);
     void information(const QString& text);
     bool ask(const QString& text);
-    // The selected rows' element ids, tables and names.
+    // The selected rows' elements and names.
     struct Selected {
-        int id;
-        QString table, name;
+        ElementKey element;
+        QString name;
     };
     QVector<Selected> selectedElements() const;
     // The value chosen among the choices under the caption (the title too
@@ -110,7 +115,7 @@ private:
     QVariant chooseFrom(const StringMap& choices, const QString& caption, bool titled);
     // Writes the value to each element, says for each "written" or "failed"
     // (with its name) and reloads the list.
-    void writeEach(const QVector<Selected>& elements, bool (*write)(PGconn*, int, const QString&, const QString&),
+    void writeEach(const QVector<Selected>& elements, bool (*write)(PGconn*, const ElementKey&, const QString&),
                    const QString& value, const QString& written, const QString& failed);
     void createActions();
     void onSelectorChanged();

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "elements/ElementBlockIndex.h"
+#include "elements/ElementBlocks.h"
+#include "elements/ElementKey.h"
 #include "elements/ElementRecord.h"
 
 #include "nrxdbgate/NcDbHostApplicationServices.h"
 #include "nrxdbgate/ncedDrawing.h"
 #include "nrxhostgate/editorreactor.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,30 +20,26 @@
 // Keeps the element list's selected rows and the open drawing's pick-first
 // set alike: rows selected in the list select their blocks in the drawing
 // (the object inspector then shows the element), and element blocks
-// selected in the drawing select their rows.
+// selected in the drawing select their rows. Both ways an element is its
+// key: a block selects the row of its own kind, never another kind's row
+// with the same id.
 class ElementListDrawingSelection : public NcEditorReactor2
 {
 public:
-    // A selected row's block: its definition and the element's id.
-    struct Block
-    {
-        QString blockDef;
-        QString elementId;
-    };
-    // `selectRows` selects the list's rows of the elements with those ids.
-    explicit ElementListDrawingSelection(std::function<void(const QSet<QString>&)> selectRows);
+    // `selectRows` selects the list's rows of those elements.
+    explicit ElementListDrawingSelection(std::function<void(const QSet<ElementKey>&)> selectRows);
     ~ElementListDrawingSelection() override;
 
-    // The blocks drawn of these become the drawing's pick-first set.
-    void pickBlocks(const QVector<Block>& blocks);
+    // The blocks drawn of these elements become the drawing's pick-first set.
+    void pickBlocks(const QVector<ElementKey>& elements);
     void pickfirstModified() override;
 
 private:
-    std::function<void(const QSet<QString>&)> m_selectRows;
+    std::function<void(const QSet<ElementKey>&)> m_selectRows;
     bool m_picking = false;  // the set changed by pickBlocks is not followed back
 };
 
-inline ElementListDrawingSelection::ElementListDrawingSelection(std::function<void(const QSet<QString>&)> selectRows)
+inline ElementListDrawingSelection::ElementListDrawingSelection(std::function<void(const QSet<ElementKey>&)> selectRows)
     : m_selectRows(std::move(selectRows))
 {
     NcEditor::instance()->addReactor(this);
@@ -51,19 +50,25 @@ inline ElementListDrawingSelection::~ElementListDrawingSelection()
     NcEditor::instance()->removeReactor(this);
 }
 
-inline void ElementListDrawingSelection::pickBlocks(const QVector<Block>& blocks)
+inline void ElementListDrawingSelection::pickBlocks(const QVector<ElementKey>& elements)
 {
     if (!ncdbHostApplicationServices()->workingDatabase())
         return;
+    // One walk of model space over the definitions of every kind chosen.
+    QHash<QString, QStringList> defsOfTable;
     QStringList defs;
-    for (const Block& block : blocks)
-        if (!defs.contains(block.blockDef))
-            defs << block.blockDef;
+    for (const ElementKey& element : elements) {
+        if (defsOfTable.contains(element.table))
+            continue;
+        const QStringList ofTable = elementBlockDefNamesOfTable(element.table);
+        defsOfTable.insert(element.table, ofTable);
+        defs << ofTable;
+    }
     const ElementBlockIndex index(defs, QStringLiteral("element_id"));
     ads_name set = {0, 0};
     bool any = false;
-    for (const Block& block : blocks) {
-        const NcDbObjectId id = index.find(block.blockDef, block.elementId);
+    for (const ElementKey& element : elements) {
+        const NcDbObjectId id = index.find(defsOfTable.value(element.table), elementIdText(element.id));
         if (id.isNull())
             continue;
         ads_name entity;
@@ -85,19 +90,19 @@ inline void ElementListDrawingSelection::pickfirstModified()
     ads_name picked;
     if (ncedSSGet(L"_I", nullptr, nullptr, nullptr, picked) != RTNORM)
         return;
-    QSet<QString> ids;
+    QSet<ElementKey> elements;
     std::int32_t length = 0;
     ncedSSLength(picked, &length);
     for (std::int32_t i = 0; i < length; ++i) {
         ads_name entity;
         NcDbObjectId id;
         if (ncedSSName(picked, i, entity) == RTNORM && ncdbGetObjectId(id, entity) == Nc::eOk) {
-            const QString elementId = ElementRecord::fromBlockReference(id).attributes.value(QStringLiteral("element_id"));
-            if (!elementId.isEmpty())
-                ids.insert(elementId);
+            const ElementKey element = ElementRecord::fromBlockReference(id).key();
+            if (element.isValid())
+                elements.insert(element);
         }
     }
     ncedSSFree(picked);
-    if (!ids.isEmpty())
-        m_selectRows(ids);
+    if (!elements.isEmpty())
+        m_selectRows(elements);
 }

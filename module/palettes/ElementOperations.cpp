@@ -19,11 +19,12 @@ const QStringList& elementTableNames()
 
 bool isElementTable(const QString& table) { return elementTableNames().contains(table); }
 
-bool deleteElement(PGconn* conn, int elementId, const QString& table, sql::Result* refused)
+bool deleteElement(PGconn* conn, const ElementKey& element, sql::Result* refused)
 {
-    if (!conn || !isElementTable(table))
+    if (!conn || !isElementTable(element.table))
         return false;
-    sql::Result r = sql::execParams(conn, QStringLiteral("delete from %1 where element_id=$1").arg(table), {elementId});
+    sql::Result r =
+        sql::execParams(conn, QStringLiteral("delete from %1 where element_id=$1").arg(element.table), {element.id});
     if (r.commandOk())
         return true;
     if (refused)
@@ -31,28 +32,29 @@ bool deleteElement(PGconn* conn, int elementId, const QString& table, sql::Resul
     return false;
 }
 
-bool updateElementType(PGconn* conn, int elementId, const QString& table, const QString& typeId)
+bool updateElementType(PGconn* conn, const ElementKey& element, const QString& typeId)
 {
-    if (!conn || !isElementTable(table))
-        return false;
-    return changedRows(sql::execParams(conn, QStringLiteral("update %1 set type_id=$1 where element_id=$2").arg(table),
-                                       {typeId, elementId}));
-}
-
-bool updateElementState(PGconn* conn, int elementId, const QString& table, const QString& stateId)
-{
-    if (!conn || !isElementTable(table))
-        return false;
-    return changedRows(sql::execParams(conn, QStringLiteral("update %1 set state_id=$1 where element_id=$2").arg(table),
-                                       {stateId, elementId}));
-}
-
-bool updateElementPosition(PGconn* conn, int elementId, const QString& table, int positionId)
-{
-    if (!conn || !isElementTable(table))
+    if (!conn || !isElementTable(element.table))
         return false;
     return changedRows(sql::execParams(
-        conn, QStringLiteral("update %1 set position_id=$1 where element_id = $2").arg(table), {positionId, elementId}));
+        conn, QStringLiteral("update %1 set type_id=$1 where element_id=$2").arg(element.table), {typeId, element.id}));
+}
+
+bool updateElementState(PGconn* conn, const ElementKey& element, const QString& stateId)
+{
+    if (!conn || !isElementTable(element.table))
+        return false;
+    return changedRows(sql::execParams(
+        conn, QStringLiteral("update %1 set state_id=$1 where element_id=$2").arg(element.table), {stateId, element.id}));
+}
+
+bool updateElementPosition(PGconn* conn, const ElementKey& element, int positionId)
+{
+    if (!conn || !isElementTable(element.table))
+        return false;
+    return changedRows(sql::execParams(conn,
+                                       QStringLiteral("update %1 set position_id=$1 where element_id = $2").arg(element.table),
+                                       {positionId, element.id}));
 }
 
 bool elementNameExistsInPosition(PGconn* conn, const QString& name, const QString& table, int positionId)

@@ -21,7 +21,10 @@ QHash<QString, PassportFactory>& passports()
 
 } // namespace
 
-void registerInspector(const QString& family, InspectorFactory factory) { inspectors().insert(family, std::move(factory)); }
+void registerInspector(const QString& elementTable, InspectorFactory factory)
+{
+    inspectors().insert(elementTable, std::move(factory));
+}
 
 void registerPassport(const QString& elementTable, PassportFactory factory)
 {
@@ -34,18 +37,18 @@ void unregisterAll()
     passports().clear();
 }
 
-bool hasInspector(const QString& family) { return inspectors().contains(family); }
+bool hasInspector(const QString& elementTable) { return inspectors().contains(elementTable); }
 
-QWidget* makeInspector(const QString& family, int elementId, const ElementRecord& record, NcDbObjectId blockId)
+QWidget* makeInspector(const ElementKey& element, const ElementRecord& record, NcDbObjectId blockId)
 {
-    const auto it = inspectors().constFind(family);
-    return it == inspectors().constEnd() ? nullptr : (*it)(elementId, record, blockId);
+    const auto it = inspectors().constFind(element.table);
+    return it == inspectors().constEnd() ? nullptr : (*it)(element.id, record, blockId);
 }
 
-QDialog* makePassport(const QString& elementTable, QWidget* parent, int elementId)
+QDialog* makePassport(const ElementKey& element, QWidget* parent)
 {
-    const auto it = passports().constFind(elementTable);
-    return it == passports().constEnd() ? nullptr : (*it)(parent, elementId);
+    const auto it = passports().constFind(element.table);
+    return it == passports().constEnd() ? nullptr : (*it)(parent, element.id);
 }
 
 QStringList passportTables()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "elements/ElementKey.h"
 #include "elements/ElementRecord.h"
 #include "nrxdbgate/NcDbObjectId.h"
 
@@ -18,22 +19,23 @@ class QWidget;
 // keeps its page and the element list opens no passport for it.
 namespace kindpages {
 
-// Builds the inspector page without a parent, loads the element and hands it
-// the element record and the block's object id.
+// Builds the inspector page without a parent, loads the element (an id of
+// the element table the factory was registered for) and hands it the element
+// record and the block's object id.
 using InspectorFactory = std::function<QWidget*(int elementId, const ElementRecord& record, NcDbObjectId blockId)>;
-// Builds the passport on the parent and loads the element.
+// Builds the passport on the parent and loads the element (an id of its table).
 using PassportFactory = std::function<QDialog*(QWidget* parent, int elementId)>;
 
-// family: "DM", "TS", "GGS", "TSG", "RP", "TSS" or "IGS".
-void registerInspector(const QString& family, InspectorFactory factory);
-// elementTable: the family's element table, for example "dm_elements".
+// elementTable: the kind's element table, for example "dm_elements".
+void registerInspector(const QString& elementTable, InspectorFactory factory);
 void registerPassport(const QString& elementTable, PassportFactory factory);
 void unregisterAll();
 
-bool hasInspector(const QString& family);
-// Null when the family registered no page.
-QWidget* makeInspector(const QString& family, int elementId, const ElementRecord& record, NcDbObjectId blockId);
-QDialog* makePassport(const QString& elementTable, QWidget* parent, int elementId);
+bool hasInspector(const QString& elementTable);
+// The page or passport of the element's kind (by the key's table), loaded
+// with the element; null when its table registered none.
+QWidget* makeInspector(const ElementKey& element, const ElementRecord& record, NcDbObjectId blockId);
+QDialog* makePassport(const ElementKey& element, QWidget* parent);
 // The element tables that registered a passport, in name order.
 QStringList passportTables();
 
@@ -57,13 +59,13 @@ void giveElementRecord(Page& page, const ElementRecord& record)
 
 } // namespace detail
 
-// Registers a kind's two pages: the Inspector page (default-constructible,
-// with loadElement, the element record and blockId) for the family and the
-// Passport dialog (made on its parent, with loadElement) for the element table.
+// Registers a kind's two pages for its element table: the Inspector page
+// (default-constructible, with loadElement, the element record and blockId)
+// and the Passport dialog (made on its parent, with loadElement).
 template <class Inspector, class Passport>
-void registerPages(const QString& family, const QString& elementTable)
+void registerPages(const QString& elementTable)
 {
-    registerInspector(family, [](int elementId, const ElementRecord& record, NcDbObjectId blockId) {
+    registerInspector(elementTable, [](int elementId, const ElementRecord& record, NcDbObjectId blockId) {
         auto* page = new Inspector;
         page->loadElement(elementId);
         detail::giveElementRecord(*page, record);
@@ -78,7 +80,8 @@ void registerPages(const QString& family, const QString& elementTable)
 }
 
 // The family whose inspector page shows blocks of that kind index; "NONE" for
-// 9999 (not an element); empty for kinds without a page.
+// 9999 (not an element); empty for kinds without a page (those without an
+// element table).
 QString inspectorFamilyOfKind(int kindIndex);
 
 } // namespace kindpages

@@ -135,11 +135,12 @@ void AcPFMReactor::pickfirstModified()
     if (family == QLatin1String("NONE")) {
         showInObjectInspector(newLabel(QStringLiteral("NONE")));
     } else if (!family.isEmpty()) {
+        // The element of the block's kind: an id alone would be any kind's.
         bool ok = false;
-        int elementId = record.attributes.value(QStringLiteral("element_id")).toInt(&ok);
+        ElementKey element{kindElementTable(record.kind), record.attributes.value(QStringLiteral("element_id")).toInt(&ok)};
         if (!ok)
-            elementId = 0;
-        if (QWidget* page = kindpages::makeInspector(family, elementId, record, id)) {
+            element.id = 0;
+        if (QWidget* page = kindpages::makeInspector(element, record, id)) {
             markPageProject(page);
             showInObjectInspector(page);
             shownElement() = ShownElement{true, id};

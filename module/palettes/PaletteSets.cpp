@@ -52,7 +52,12 @@ void toggle(hostUiPaletteSet*& set, const std::function<hostUiPaletteSet*()>& cr
         return;
     }
     refresh();
-    set->Show(!set->IsWindowVisible());
+    const bool show = !set->IsWindowVisible();
+    set->Show(show);
+    // Shown again, the set comes to the front: docked in tabs with other palettes it would
+    // otherwise come back behind another's tab, out of sight.
+    if (show)
+        set->BringWindowToTop();
 }
 
 } // namespace palettesets

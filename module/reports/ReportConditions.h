@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contours/LevelMap.h"
+#include "elements/ElementKey.h"
 
 #include <QList>
 #include <QMap>
@@ -25,7 +26,9 @@ struct ReportConditions
     // "projects", "objects", "subobjects" or "positions"; empty for no part.
     QString partTable;
     int partId = -1;
-    QList<int> elementIds;
+    // The elements chosen, each with its kind's table: a report of one kind
+    // takes only its own kind's.
+    QList<ElementKey> elements;
     QList<int> positionIds;
     QString exportFolder;
     bool overwriteFiles = false;

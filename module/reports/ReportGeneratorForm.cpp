@@ -393,7 +393,7 @@ bool ReportGeneratorForm::copyConditions(ExportTemplateClass* object)
             conditions->partTable = part->partTable();
             conditions->partId = part->partId();
         } else if (auto* elements = qobject_cast<ReportTreeFilterElementsWidget*>(widget)) {
-            conditions->elementIds = elements->checkedElementIds();
+            conditions->elements = elements->checkedElements();
         } else if (auto* positions = qobject_cast<ReportPositionSelectorWidget*>(widget)) {
             conditions->positionIds = positions->selectedPositions();
         } else if (auto* defects = qobject_cast<ReportDefectOnliCheckWidget*>(widget)) {

@@ -124,7 +124,7 @@ void ReportTreeFilterElementsWidget::loadElements()
         check->setCheckable(true);
         check->setCheckState(Qt::Unchecked);
         check->setEditable(false);
-        check->setData(r.text(i, 0).toInt(), Qt::UserRole);
+        check->setData(QVariant::fromValue(ElementKey{table, r.text(i, 0).toInt()}), Qt::UserRole);
         cells << check;
         for (int c = 1; c < 5; ++c) {
             auto* cell = new QStandardItem(r.text(i, c));
@@ -136,15 +136,15 @@ void ReportTreeFilterElementsWidget::loadElements()
     fitColumns();
 }
 
-QList<int> ReportTreeFilterElementsWidget::checkedElementIds() const
+QList<ElementKey> ReportTreeFilterElementsWidget::checkedElements() const
 {
-    QList<int> ids;
+    QList<ElementKey> elements;
     for (int row = 0; row < m_elements->rowCount(); ++row) {
         const QStandardItem* item = m_elements->item(row, 0);
         if (item && item->checkState() == Qt::Checked)
-            ids << item->data(Qt::UserRole).toInt();
+            elements << item->data(Qt::UserRole).value<ElementKey>();
     }
-    return ids;
+    return elements;
 }
 
 void ReportTreeFilterElementsWidget::checkAll()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "elements/ElementKey.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -24,8 +26,8 @@ public:
     void setupElementTable();
     void loadPartTree();
     void onPartChanged();
-    // Ids of the fully checked rows in the order shown.
-    QList<int> checkedElementIds() const;
+    // The elements of the fully checked rows (the kind's table and id) in the order shown.
+    QList<ElementKey> checkedElements() const;
     void checkAll();
     void uncheckAll();
     void invertChecks();

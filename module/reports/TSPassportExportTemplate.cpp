@@ -100,7 +100,11 @@ TSPassportExportTemplate::~TSPassportExportTemplate() = default;
 void TSPassportExportTemplate::exportBatch()
 {
     ReportBatchFiles files(exportFolder);
-    for (int id : elementIds) {
+    for (const ElementKey& element : elements) {
+        // A passport of a thermometric well: another kind's element of the same id is none.
+        if (element.table != QLatin1String("ts_elements"))
+            continue;
+        const int id = element.id;
         const sql::FailureWatch queries;
         currentWell = std::make_unique<TSPassportWellData>();
         if (loadWell(id)) {

@@ -283,7 +283,7 @@ void applyInEveryInspectorPage(TestDatabase& db, int position)
     QStringList families;
     for (int kind = 0; kind < ElementKindCount; ++kind) {
         const QString family = kindpages::inspectorFamilyOfKind(kind);
-        if (!family.isEmpty() && kindpages::hasInspector(family) && !families.contains(family))
+        if (!family.isEmpty() && kindpages::hasInspector(kindElementTable(kind)) && !families.contains(family))
             families << family;
     }
     QStringList familiesWithoutBlock;
@@ -304,7 +304,7 @@ void applyInEveryInspectorPage(TestDatabase& db, int position)
             continue;
         }
         const QString renamed = record.attributes.value(QStringLiteral("name")) + QStringLiteral("а");
-        std::unique_ptr<QWidget> page(kindpages::makeInspector(family, elementId, record, blockId));
+        std::unique_ptr<QWidget> page(kindpages::makeInspector(record.key(), record, blockId));
         ASSERT_TRUE(page);
         auto* name = page->findChild<QLineEdit*>(QStringLiteral("Name"));
         auto* apply = page->findChild<QPushButton*>(QStringLiteral("ApplyBtn"));

@@ -423,7 +423,7 @@ TEST_F(CommandWalk, EveryWindowFitsASmallScreen)
     // Each kind's passport, opened on a new element of its table.
     for (const QString& table : kindpages::passportTables()) {
         command = table;
-        std::unique_ptr<QDialog> passport(kindpages::makePassport(table, window.get(), -1));
+        std::unique_ptr<QDialog> passport(kindpages::makePassport({table, -1}, window.get()));
         ASSERT_TRUE(passport) << table.toStdString();
         passport->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(passport.get()));

@@ -58,8 +58,8 @@ TEST(DrawingRowsWrite, WritesRowsAsReadAndNamesTheOthers)
     // The versions the written rows have now, for their blocks.
     ASSERT_EQ(out.versions.size(), 2);
     for (auto v = out.versions.cbegin(); v != out.versions.cend(); ++v) {
-        EXPECT_EQ(v.key().first, QStringLiteral("dm_elements"));
-        EXPECT_EQ(v.value(), version(v.key().second));
+        EXPECT_EQ(v.key().table, QStringLiteral("dm_elements"));
+        EXPECT_EQ(v.value(), version(v.key().id));
     }
 
     // A block without a version of its own is written while its row is not

@@ -25,7 +25,7 @@ protected:
     QString row() { return db().scalar(QStringLiteral("SELECT element_name || '|' || x || '|' || y FROM dm_elements WHERE element_id = %1").arg(m_id)); }
     ElementFieldsWrite write(qint64 read, const QVector<ElementField>& fields)
     {
-        return writeElementFields(projectContext().connection(), QStringLiteral("dm_elements"), m_id, read,
+        return writeElementFields(projectContext().connection(), ElementKey{QStringLiteral("dm_elements"), m_id}, read,
                                   QStringLiteral("ДМ.1"), fields);
     }
     int m_id = -1;

@@ -100,7 +100,10 @@ TEST_F(SyncDbToDrawingTest, PositionRunUpdatesReplacesInsertsAndMarks)
                              "\n Неизвестный тип элемента 'zz' с ID=%4. Элемент пропущен"
                              "Обработка термоскважин \nОбработка реперов \nОбработка точек снегомерной съемки \n"
                              "Обработка ГГС \nОбработка СОУ \n\nОбработка геологических скважин"
-                             "\nЧертеж обновлен из БД: блоков вставлено 1, обновлено 3, заменено 1, удалено 0.\n")
+                             "\nЧертеж обновлен из БД: блоков вставлено 1, обновлено 3, заменено 1, удалено 0."
+                             "\nОтметки на слое VELKA_ERROR_SYNC: радиус 10 — элементы, которых не было в чертеже: блоков "
+                             "вставлено 1; радиус 10 — блоки с другим именем, имя заменено: 1; радиусы 10 и 9 — блоки "
+                             "другого определения, заменены: 1; радиус 10 — элементы неизвестного типа, пропущены: 1.\n")
                   .arg(a)
                   .arg(c)
                   .arg(d)
@@ -147,10 +150,11 @@ TEST_F(SyncDbToDrawingTest, PositionRunUpdatesReplacesInsertsAndMarks)
     // The other position's row is not part of the run.
     EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 6u);
 
-    // The block brought from the database (ДМ.001) is not marked: it is no fault.
+    // The block brought from the database (ДМ.001) is marked, so that the user sees what the sync changed.
     const auto marks = circles(drawing.db());
-    ASSERT_EQ(marks.size(), 4u);
-    const std::vector<std::pair<NcGePoint3d, double>> expected = {{NcGePoint3d(40, 50, 0), 10},
+    ASSERT_EQ(marks.size(), 5u);
+    const std::vector<std::pair<NcGePoint3d, double>> expected = {{NcGePoint3d(1, 2, 3), 10},
+                                                                  {NcGePoint3d(40, 50, 0), 10},
                                                                   {NcGePoint3d(60, 70, 0), 10},
                                                                   {NcGePoint3d(60, 70, 0), 9},
                                                                   {NcGePoint3d(80, 90, 0), 10}};
@@ -212,8 +216,11 @@ TEST_F(SyncDbToDrawingTest, CommandChecksThenClearsTheEarlierMarks)
     markErrorCircle(NcGePoint3d(500, 500, 0), 3);
     const int a = addRow("dm_elements", "dm", QStringLiteral("ДМ.1"), 7, 8, 0);
     cmdSyncDbToDrawing();
-    // The earlier mark is gone, and the block brought from the database gets none.
-    EXPECT_TRUE(circles(drawing.db()).empty());
+    // The earlier mark is gone; the block brought from the database is marked.
+    const auto marks = circles(drawing.db());
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_TRUE(marks[0].first.isEqualTo(NcGePoint3d(7, 8, 0)));
+    EXPECT_EQ(marks[0].second, 10);
     EXPECT_FALSE(findElementBlock("dm_def", "element_id", QString::number(a)).isNull());
 }
 
@@ -268,13 +275,15 @@ TEST_F(SyncDbToDrawingTest, ManyMarksGiveTheFirstFewLinesACountAndTheListFile)
                         .arg(i + 1)
                         .arg(ids[i]);
     expected += QStringLiteral("\n ... и ещё 7 (всего 12): не найдены в чертеже, вставлены");
-    expected += QStringLiteral("\n Все сообщения синхронизации (12) записаны в файл %1; расхождения отмечены кругами на слое "
+    expected += QStringLiteral("\n Все сообщения синхронизации (12) записаны в файл %1; места отмечены кругами на слое "
                                "VELKA_ERROR_SYNC")
                     .arg(QDir::toNativeSeparators(listPath));
-    expected += QStringLiteral("\nЧертеж обновлен из БД: блоков вставлено 12, обновлено 0, заменено 0, удалено 0.\n");
+    expected += QStringLiteral("\nЧертеж обновлен из БД: блоков вставлено 12, обновлено 0, заменено 0, удалено 0."
+                               "\nОтметки на слое VELKA_ERROR_SYNC: радиус 10 — элементы, которых не было в чертеже: "
+                               "блоков вставлено 12.\n");
     EXPECT_EQ(out.text(), expected);
     EXPECT_EQ(modelSpaceReferences(drawing.db()).size(), 12u);
-    EXPECT_TRUE(circles(drawing.db()).empty());  // blocks brought in are no faults
+    EXPECT_EQ(circles(drawing.db()).size(), 12u);  // each block brought in is marked
     QFile list(listPath);
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);

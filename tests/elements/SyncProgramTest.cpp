@@ -219,7 +219,7 @@ TEST_F(SyncProgram, DatabaseToDrawing)
     }
     expectErrorLayerRedAndLocked(&saved.db);
     EXPECT_EQ(errorLayerEntities(&saved.db),
-              (QStringList{"circle (30.000, 40.000, 0.000) r10",
+              (QStringList{"circle (1.000, 2.000, 3.000) r10", "circle (30.000, 40.000, 0.000) r10",
                            "circle (50.000, 60.000, 0.000) r10", "circle (50.000, 60.000, 0.000) r9"}));
 
     VELKA_EXPECT_LIBRECAD_PLOTS(dir.path(), "out");

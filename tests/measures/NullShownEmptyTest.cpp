@@ -492,7 +492,7 @@ protected:
                                                LevelEntry{0, 5, LevelMap::rgb(255, 0, 0)}});
             conditions->partTable = QStringLiteral("projects");
             conditions->partId = 1;
-            conditions->elementIds = {14};
+            conditions->elements = {{QStringLiteral("ts_elements"), 14}};
             conditions->positionIds = {1};
             conditions->exportFolder = folder.path();
             conditions->overwriteFiles = true;

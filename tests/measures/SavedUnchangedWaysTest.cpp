@@ -189,16 +189,15 @@ protected:
                                                         }};
             }
             // The passport, as the element list and the inspector's button open it.
-            std::unique_ptr<QDialog> passport(kindpages::makePassport(elementTable, nullptr, element));
+            std::unique_ptr<QDialog> passport(kindpages::makePassport({elementTable, element}, nullptr));
             if (passport)
                 addActionWays(&ways, kind, QStringLiteral("паспорт"), [elementTable, element] {
-                    return std::unique_ptr<QWidget>(kindpages::makePassport(elementTable, nullptr, element));
+                    return std::unique_ptr<QWidget>(kindpages::makePassport({elementTable, element}, nullptr));
                 }, passport.get());
-            const QString family = kindFamilyName(kind);
-            if (kindpages::hasInspector(family)) {
-                auto make = [family, element] {
+            if (kindpages::hasInspector(elementTable)) {
+                auto make = [elementTable, element] {
                     return std::unique_ptr<QWidget>(
-                        kindpages::makeInspector(family, element, ElementRecord(), NcDbObjectId()));
+                        kindpages::makeInspector({elementTable, element}, ElementRecord(), NcDbObjectId()));
                 };
                 std::unique_ptr<QWidget> page = make();
                 addActionWays(&ways, kind, QStringLiteral("инспектор"), make, page.get());
@@ -226,8 +225,6 @@ protected:
                                             savePositionPassport, false};
         return ways;
     }
-
-    static QString kindFamilyName(const QString& kind) { return kind.toUpper(); }
 
     // The ways a passport or page opens through its actions.
     void addActionWays(std::map<QString, Way>* ways, const QString& kind, const QString& owner,

@@ -459,12 +459,12 @@ TEST_F(ElementEditTest, ComboEditorLeftWithoutChoiceKeepsTheStoredId)
 TEST_F(PalettesDbTest, ElementStatementsTakeOnlyElementTables)
 {
     PGconn* conn = projectContext().connection();
-    EXPECT_FALSE(deleteElement(conn, 11, QStringLiteral("states")));
-    EXPECT_TRUE(deleteElement(conn, 999, QStringLiteral("dm_elements")));  // no row: still ran
-    EXPECT_FALSE(updateElementState(conn, 999, QStringLiteral("dm_elements"), QStringLiteral("lost")));
+    EXPECT_FALSE(deleteElement(conn, {QStringLiteral("states"), 11}));
+    EXPECT_TRUE(deleteElement(conn, {QStringLiteral("dm_elements"), 999}));  // no row: still ran
+    EXPECT_FALSE(updateElementState(conn, {QStringLiteral("dm_elements"), 999}, QStringLiteral("lost")));
     EXPECT_TRUE(elementNameExistsInPosition(conn, QStringLiteral("ДМ2"), QStringLiteral("dm_elements"), 1));
     EXPECT_FALSE(elementNameExistsInPosition(conn, QStringLiteral("ДМ2"), QStringLiteral("igs_elements"), 1));
-    EXPECT_TRUE(updateElementPosition(conn, 11, QStringLiteral("dm_elements"), 2));
+    EXPECT_TRUE(updateElementPosition(conn, {QStringLiteral("dm_elements"), 11}, 2));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ protected:
             return;
         kindpages::unregisterAll();
         // A page of our own: the text names the element and the record's kind.
-        kindpages::registerInspector(QStringLiteral("DM"), [](int id, const ElementRecord& record, NcDbObjectId) {
+        kindpages::registerInspector(QStringLiteral("dm_elements"), [](int id, const ElementRecord& record, NcDbObjectId) {
             return static_cast<QWidget*>(new QLabel(QStringLiteral("DM %1 kind %2").arg(id).arg(record.kind)));
         });
         m_drawing = std::make_unique<NcDbDatabase>(true, true);
@@ -273,7 +273,7 @@ TEST(KindPages, TheBuiltKindsRegisterTheirPages)
 {
     kindpages::unregisterAll();
     registerKindPalettePages();
-    for (const char* family : {"DM", "GGS", "IGS", "RP", "TS", "TSG"})
-        EXPECT_TRUE(kindpages::hasInspector(QString::fromLatin1(family))) << family;
+    for (const char* table : {"dm_elements", "ggs_elements", "igs_elements", "rp_elements", "ts_elements", "tsg_elements"})
+        EXPECT_TRUE(kindpages::hasInspector(QString::fromLatin1(table))) << table;
     kindpages::unregisterAll();
 }

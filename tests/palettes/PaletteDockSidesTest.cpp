@@ -123,3 +123,40 @@ TEST_F(PaletteDockSides, APaletteDockedAboveOrBelowTheDrawingKeepsAUsableHeight)
     EXPECT_EQ(window->dockWidgetArea(reopened), Qt::TopDockWidgetArea);
     EXPECT_GE(pageHeight(reopened), 150);
 }
+
+// VELKA_ELEMENT_LIST typed again brings the list back in sight: docked in tabs with the
+// explorer, it comes back as the current tab, whether it was hidden or behind the explorer's tab.
+TEST_F(PaletteDockSides, TheElementListTypedAgainComesBackAsTheCurrentTab)
+{
+    QDockWidget* list = window->findChild<QDockWidget*>(QStringLiteral("Элементы КВЗ"));
+    QDockWidget* explorer = window->findChild<QDockWidget*>(QStringLiteral("Состав проекта"));
+    ASSERT_TRUE(list && explorer);
+    ASSERT_TRUE(window->tabifiedDockWidgets(list).contains(explorer));
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+    };
+
+    // In sight: shown, and its tab the current one of its tab bar.
+    const auto inSight = [this](QDockWidget* dock) {
+        if (dock->isHidden())
+            return false;
+        for (QTabBar* tabs : window->findChildren<QTabBar*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == dock->windowTitle())
+                    return tabs->currentIndex() == i;
+        return true;
+    };
+
+    // Hidden, then typed again: it comes back in front of the explorer's tab.
+    explorer->raise();
+    settle();
+    ASSERT_FALSE(inSight(list));
+    cmdElementList();
+    settle();
+    ASSERT_TRUE(list->isHidden());
+    cmdElementList();
+    settle();
+    EXPECT_TRUE(inSight(list));
+    EXPECT_FALSE(inSight(explorer));
+}

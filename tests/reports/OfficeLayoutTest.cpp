@@ -130,7 +130,7 @@ protected:
         kind.partTable = QStringLiteral("positions");
         kind.partId = s.position;
         kind.positionIds = {s.position};
-        kind.elementIds = {s.position == 1 ? 41 : 43};
+        kind.elements = {{QStringLiteral("ts_elements"), s.position == 1 ? 41 : 43}};
         kind.exportFolder = folder;
         kind.overwriteFiles = true;
         kind.mergeFiles = false;

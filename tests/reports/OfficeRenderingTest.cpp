@@ -83,7 +83,7 @@ TEST_F(ReportsDbTest, EveryKindsDocumentOpensInLibreOffice)
     documents << out("Позиция 1.docx");
     expected << "не более 10.00 см";
     TSPassportExportTemplate passport;
-    passport.elementIds = {41};
+    passport.elements = {{QStringLiteral("ts_elements"), 41}};
     passport.exportFolder = outFolder();
     ASSERT_TRUE(passport.selectTemplate(0));
     passport.exportBatch();

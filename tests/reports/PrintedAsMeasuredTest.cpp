@@ -103,7 +103,7 @@ TEST_F(PrintedAsMeasuredTest, ASensorDepthIsCaptionedAsReadInEveryTemperatureTab
     ctx().TempDir = pictures.path();
     TSPassportExportTemplate passport;
     ASSERT_TRUE(passport.selectTemplate(0));
-    passport.elementIds = {45, 46};
+    passport.elements = {{QStringLiteral("ts_elements"), 45}, {QStringLiteral("ts_elements"), 46}};
     passport.exportFolder = outFolder();
     passport.mergeFiles = false;
     passport.exportBatch();

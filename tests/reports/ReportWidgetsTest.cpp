@@ -66,6 +66,17 @@ TEST_F(ReportWidgetsTest, WithoutCurrentPositionThePartIsNoPosition)
     EXPECT_EQ(widget.elementModel()->rowCount(), 0);
 }
 
+// The ids of the checked elements, every one of them a mark's (the widget's kind 1).
+static QList<int> checkedIds(const ReportTreeFilterElementsWidget& widget)
+{
+    QList<int> ids;
+    for (const ElementKey& element : widget.checkedElements()) {
+        EXPECT_EQ(element.table, QStringLiteral("dm_elements"));
+        ids << element.id;
+    }
+    return ids;
+}
+
 TEST_F(ReportWidgetsTest, ElementFilterListsChecksAndReturnsIdsInTheOrderShown)
 {
     ReportTreeFilterElementsWidget widget;
@@ -77,27 +88,27 @@ TEST_F(ReportWidgetsTest, ElementFilterListsChecksAndReturnsIdsInTheOrderShown)
     for (int c = 0; c < model->columnCount(); ++c)
         headers << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({" ", "Имя", "Х", "Y", "Абс.Отм."}));
-    EXPECT_EQ(widget.checkedElementIds(), QList<int>());
+    EXPECT_EQ(checkedIds(widget), QList<int>());
 
     widget.invertChecks();  // nothing checked: everything is
     model->sort(1, Qt::AscendingOrder);
-    EXPECT_EQ(widget.checkedElementIds(), QList<int>({13, 11, 12}));  // ДМ.1, ДМ.10, ДМ.2
+    EXPECT_EQ(checkedIds(widget), QList<int>({13, 11, 12}));  // ДМ.1, ДМ.10, ДМ.2
     model->sort(1, Qt::DescendingOrder);
-    EXPECT_EQ(widget.checkedElementIds(), QList<int>({12, 11, 13}));
+    EXPECT_EQ(checkedIds(widget), QList<int>({12, 11, 13}));
     model->item(0, 0)->setCheckState(Qt::PartiallyChecked);
     widget.invertChecks();
-    EXPECT_EQ(widget.checkedElementIds(), QList<int>());
+    EXPECT_EQ(checkedIds(widget), QList<int>());
     EXPECT_EQ(model->item(0, 0)->checkState(), Qt::PartiallyChecked);
     widget.checkAll();
-    EXPECT_EQ(widget.checkedElementIds().size(), 3);
+    EXPECT_EQ(widget.checkedElements().size(), 3);
     widget.uncheckAll();
-    EXPECT_EQ(widget.checkedElementIds(), QList<int>());
+    EXPECT_EQ(checkedIds(widget), QList<int>());
 
     // Another part lists its elements afresh, nothing checked.
     widget.checkAll();
     ASSERT_TRUE(selectTreeComboItemByText(child<QComboBox>(widget, "PartSelector"), "Объект"));
     EXPECT_EQ(widget.elementModel()->rowCount(), 4);
-    EXPECT_EQ(widget.checkedElementIds(), QList<int>());
+    EXPECT_EQ(checkedIds(widget), QList<int>());
 }
 
 TEST_F(ReportWidgetsTest, CycleRangeRunsFromTheEarlierToTheLaterCycle)

@@ -64,7 +64,9 @@ protected:
     {
         ASSERT_TRUE(report.selectTemplate(0));
         report.cycleIds = {};
-        report.elementIds = wells;
+        report.elements.clear();
+        for (int well : wells)
+            report.elements << ElementKey{QStringLiteral("ts_elements"), well};
         report.exportFolder = outFolder();
         report.overwriteFiles = false;
         report.mergeFiles = merge;

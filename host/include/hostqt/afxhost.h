@@ -60,6 +60,9 @@ public:
 
     BOOL ShowWindow(int command);
     BOOL IsWindowVisible() const;
+    // Brings the window in front of its siblings: a palette set docked in
+    // tabs with others becomes the current tab (its tab scrolled into sight).
+    void BringWindowToTop();
     void GetClientRect(LPRECT rect) const;
     void GetWindowRect(LPRECT rect) const;
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);

@@ -65,6 +65,12 @@ BOOL CWnd::IsWindowVisible() const
     return ::IsWindowVisible(GetSafeHwnd());
 }
 
+void CWnd::BringWindowToTop()
+{
+    if (QWidget* w = widget())
+        w->raise();
+}
+
 void CWnd::GetClientRect(LPRECT rect) const
 {
     ::GetClientRect(GetSafeHwnd(), rect);

@@ -32,7 +32,7 @@ bool DMElementInspector::loadElement(int elementId)
 bool DMElementInspector::applyChanges()
 {
     const int elementId = ui->element_id->text().toInt();
-    if (!inspectedElementWritable(this, blockId, elementId))
+    if (!inspectedElementWritable(this, blockId, {QStringLiteral("dm_elements"), elementId}))
         return false;
     FieldNumber x, y, z, h;
     if (!readShownNumber(ui->CoordX, m_read.x, &x) || !readShownNumber(ui->CoordY, m_read.y, &y) ||

@@ -240,6 +240,10 @@ void DMPredictionForm::calculate()
         }
         // The view learns of the rows once.
         m_proxy->invalidate();
+        // "--" says nothing of why: the line under the table does.
+        const QVector<PredictedMark> marks = marksInModelOrder();
+        ui->NoPrognosisLabel->setText(dmprediction::noPrognosisText(
+            marks.size(), marks.size() - dmprediction::marksWithPrognosis(marks), m_range.size()));
     }
     updateTrendChart();
 }
@@ -333,6 +337,16 @@ QVector<PredictedMark> DMPredictionForm::marksInModelOrder() const
 
 void DMPredictionForm::exportCsv()
 {
+    const QVector<PredictedMark> marks = marksInModelOrder();
+    if (dmprediction::marksWithPrognosis(marks) == 0) {
+        // A file of its header alone is no prognosis: nothing is asked and nothing is written.
+        const QString nothing = QStringLiteral("Нечего экспортировать: ни у одной марки нет прогноза, файл не записан.");
+        hostPrint(nothing);
+        const QString why = ui->NoPrognosisLabel->text();
+        QMessageBox::information(this, QStringLiteral("Внимание"),
+                                 why.isEmpty() ? nothing : nothing + QStringLiteral("\n") + why);
+        return;
+    }
     const QString serial = askPredictionExportSerial(this);
     QString filter = QStringLiteral("csv (*.csv)");
     const QString path =
@@ -340,7 +354,7 @@ void DMPredictionForm::exportCsv()
     if (path.isEmpty())
         return;
     QString error;
-    const QString text = dmprediction::exportText(marksInModelOrder(), predictionDate(), serial);
+    const QString text = dmprediction::exportText(marks, predictionDate(), serial);
     if (!dmprediction::writeTextFile(path, text, &error)) {
         const QString message = QStringLiteral("Не удалось записать файл измерений %1").arg(path);
         hostPrint(message);

@@ -8,6 +8,7 @@
 #include "elements/SqlTransaction.h"
 #include "kinds/dm/PolynomialTrend.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dmprediction {
@@ -171,6 +172,37 @@ QString exportText(const QVector<PredictedMark>& marks, const QDate& predictionD
 bool writeTextFile(const QString& path, const QString& text, QString* error)
 {
     return wholefile::write(path, text.toUtf8(), error);
+}
+
+int marksWithPrognosis(const QVector<PredictedMark>& marks)
+{
+    return int(std::count_if(marks.cbegin(), marks.cend(),
+                             [](const PredictedMark& m) { return m.predictedText != kNoPrognosis; }));
+}
+
+QString noPrognosisText(int marks, int withoutPrognosis, int rangeCycles)
+{
+    if (marks == 0 || withoutPrognosis == 0)
+        return QString();
+    if (rangeCycles == 0)
+        return QStringLiteral("Прогноз не построен: не выбраны исходный и текущий циклы.");
+    const QString rule = QStringLiteral("прогноз марки строится по трем и более ее измерениям в циклах от исходного "
+                                        "до текущего");
+    if (withoutPrognosis < marks)
+        return QStringLiteral("Марки без прогноза («--»): %1 из %2 — у них меньше трех измерений в выбранных циклах "
+                              "(%3).")
+            .arg(withoutPrognosis)
+            .arg(marks)
+            .arg(rule);
+    if (rangeCycles < 3)
+        return QStringLiteral("Прогноз не построен ни для одной марки: %1, а выбрано циклов: %2. Выберите исходный "
+                              "и текущий циклы так, чтобы от одного до другого было не меньше трех циклов.")
+            .arg(rule)
+            .arg(rangeCycles);
+    return QStringLiteral("Прогноз не построен ни для одной марки: %1, а ни у одной марки нет трех измерений в "
+                          "выбранных циклах (%2).")
+        .arg(rule)
+        .arg(rangeCycles);
 }
 
 bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionDate, const QVector<int>& range,

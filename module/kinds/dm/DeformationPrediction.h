@@ -73,6 +73,14 @@ QMap<QDateTime, double> allMeasurements(const PredictionElement& mark);
 // local midnights of rangeSeries.
 PredictionResult calculate(const PredictionElement& mark, const QVector<int>& range, const QDate& predictionDate);
 
+// The marks with a prognosis (not "--").
+int marksWithPrognosis(const QVector<PredictedMark>& marks);
+
+// Why marks show "--", in the user's words, for the line under the table:
+// `withoutPrognosis` of `marks` have fewer than 3 dated values in the range
+// of `rangeCycles` cycles. Empty when every mark has a prognosis.
+QString noPrognosisText(int marks, int withoutPrognosis, int rangeCycles);
+
 // The DM measurement file of the prognoses: header, then one line per mark
 // with a prognosis; LF between lines, none after the last.
 QString exportText(const QVector<PredictedMark>& marks, const QDate& predictionDate, const QString& serial);

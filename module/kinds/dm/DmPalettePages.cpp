@@ -4,5 +4,5 @@
 
 void registerDmPalettePages()
 {
-    kindpages::registerPages<DMElementInspector, DMElementPassport>(QStringLiteral("DM"), QStringLiteral("dm_elements"));
+    kindpages::registerPages<DMElementInspector, DMElementPassport>(QStringLiteral("dm_elements"));
 }

@@ -264,7 +264,7 @@ bool IGSElementPassport::applyChanges()
     const ShownElementFields now{typeId, name, stateId, positionId};
     addShownFieldChanges(&changes, m_stored, now, x, y, z, h);
     const ElementFieldsWrite write =
-        writeElementFields(conn, QStringLiteral("igs_elements"), m_elementId, m_stored.version, m_stored.name,
+        writeElementFields(conn, ElementKey{QStringLiteral("igs_elements"), m_elementId}, m_stored.version, m_stored.name,
                            changes.fields());
     if (!write.written()) {
         transaction.rollback();

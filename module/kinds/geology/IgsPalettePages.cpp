@@ -4,5 +4,5 @@
 
 void registerIgsPalettePages()
 {
-    kindpages::registerPages<IGSElementInspector, IGSElementPassport>(QStringLiteral("IGS"), QStringLiteral("igs_elements"));
+    kindpages::registerPages<IGSElementInspector, IGSElementPassport>(QStringLiteral("igs_elements"));
 }

@@ -4,5 +4,5 @@
 
 void registerGgsPalettePages()
 {
-    kindpages::registerPages<GGSElementInspector, GGSElementPassport>(QStringLiteral("GGS"), QStringLiteral("ggs_elements"));
+    kindpages::registerPages<GGSElementInspector, GGSElementPassport>(QStringLiteral("ggs_elements"));
 }

@@ -4,5 +4,5 @@
 
 void registerRpPalettePages()
 {
-    kindpages::registerPages<RPElementInspector, RPElementPassport>(QStringLiteral("RP"), QStringLiteral("rp_elements"));
+    kindpages::registerPages<RPElementInspector, RPElementPassport>(QStringLiteral("rp_elements"));
 }

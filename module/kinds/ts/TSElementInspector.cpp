@@ -74,7 +74,7 @@ bool TSElementInspector::applyChanges()
     if (m_elementId < 0)
         return false;
     const int elementId = ui->element_id->text().toInt();
-    if (!inspectedElementWritable(this, blockId, elementId))
+    if (!inspectedElementWritable(this, blockId, {QStringLiteral("ts_elements"), elementId}))
         return false;
     // Fields left as shown keep the stored values unrounded.
     FieldNumber x, y, z, h;

@@ -196,8 +196,8 @@ void TSElementPassport::applyChanges()
         changes.set(QStringLiteral("depth_proj"), designDepth.sql());
     if (depth.typed)
         changes.set(QStringLiteral("depth"), depth.sql());
-    const ElementFieldsWrite write = writeElementFields(projectContext().connection(), QStringLiteral("ts_elements"),
-                                                        m_elementId, m_stored.version, m_stored.name, changes.fields());
+    const ElementFieldsWrite write = writeElementFields(projectContext().connection(),
+                                                        ElementKey{QStringLiteral("ts_elements"), m_elementId}, m_stored.version, m_stored.name, changes.fields());
     if (!write.written()) {
         if (write.outcome != ElementFieldsWrite::ChangedMeanwhile) {
             refuseSave(this, write.outcome == ElementFieldsWrite::NameTaken ? write.message : write.refusal());

@@ -4,5 +4,5 @@
 
 void registerTsPalettePages()
 {
-    kindpages::registerPages<TSElementInspector, TSElementPassport>(QStringLiteral("TS"), QStringLiteral("ts_elements"));
+    kindpages::registerPages<TSElementInspector, TSElementPassport>(QStringLiteral("ts_elements"));
 }

@@ -4,5 +4,5 @@
 
 void registerTsgPalettePages()
 {
-    kindpages::registerPages<TSGElementInspector, TSGElementPassport>(QStringLiteral("TSG"), QStringLiteral("tsg_elements"));
+    kindpages::registerPages<TSGElementInspector, TSGElementPassport>(QStringLiteral("tsg_elements"));
 }

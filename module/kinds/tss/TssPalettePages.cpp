@@ -4,5 +4,5 @@
 
 void registerTssPalettePages()
 {
-    kindpages::registerPages<TSSElementInspector, TSSElementPassport>(QStringLiteral("TSS"), QStringLiteral("tss_elements"));
+    kindpages::registerPages<TSSElementInspector, TSSElementPassport>(QStringLiteral("tss_elements"));
 }

@@ -3,6 +3,7 @@
 #include "kinds/dm/DMPredictionChartJK.h"
 #include "kinds/dm/DMPredictionForm.h"
 #include "kinds/dm/DMPredictionListForm.h"
+#include "kinds/dm/DeformationPrediction.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "elements/ElementListProxyFilterModel.h"
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -138,6 +140,74 @@ TEST_F(PredictionFormTest, ExportFollowsTheModelWhateverTheViewsSort)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
               QStringLiteral("Имя;Дата;Отметка;SN прибора\nДМ.001;31.03.2024;99.9910;00000\nДМ.003;31.03.2024;10.0030;00000"));
+}
+
+// "--" is said in words under the table: how many marks have no prognosis and why. With two
+// cycles no mark has one, and the export says there is nothing to export, asks for no device or
+// file and writes nothing.
+TEST_F(PredictionFormTest, MarksWithoutPrognosisAreExplainedAndNotExported)
+{
+    QTemporaryDir dir;
+    DMPredictionForm form;
+    form.findChild<QDateEdit*>(QStringLiteral("PredictionDate"))->setDate(QDate(2024, 3, 31));
+    auto* why = form.findChild<QLabel*>(QStringLiteral("NoPrognosisLabel"));
+    ASSERT_TRUE(why);
+    // ДМ.002 was measured in two of the three cycles.
+    EXPECT_EQ(why->text(), QStringLiteral("Марки без прогноза («--»): 1 из 2 — у них меньше трех измерений в выбранных "
+                                          "циклах (прогноз марки строится по трем и более ее измерениям в циклах от "
+                                          "исходного до текущего)."));
+
+    auto* base = form.findChild<QComboBox*>(QStringLiteral("BaseCyclesCombo"));
+    base->setCurrentIndex(base->findData(2));
+    ASSERT_EQ(form.cycleRange(), (QVector<int>{2, 3}));
+    for (int row = 0; row < form.model()->rowCount(); ++row)
+        EXPECT_EQ(form.model()->item(row, 3)->text(), QStringLiteral("--")) << row;
+    EXPECT_EQ(why->text(), QStringLiteral("Прогноз не построен ни для одной марки: прогноз марки строится по трем и более "
+                                          "ее измерениям в циклах от исходного до текущего, а выбрано циклов: 2. "
+                                          "Выберите исходный и текущий циклы так, чтобы от одного до другого было не "
+                                          "меньше трех циклов."));
+
+    QString told;
+    HostDialogDriver::instance().answerNext([&told](QWidget* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        ASSERT_TRUE(box);
+        told = box->text();
+        box->accept();
+    });
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    HostFileAnswers::instance().push(path);
+    HostTranscript said;
+    form.exportCsv();
+    EXPECT_EQ(said.text(), QStringLiteral("Нечего экспортировать: ни у одной марки нет прогноза, файл не записан."));
+    EXPECT_EQ(told, said.text() + QLatin1Char('\n') + why->text());
+    EXPECT_FALSE(QFile::exists(path));
+    HostFileAnswers::instance().clear();
+}
+
+TEST(PredictionTexts, WhyMarksHaveNoPrognosis)
+{
+    const QString rule = QStringLiteral("прогноз марки строится по трем и более ее измерениям в циклах от исходного до "
+                                        "текущего");
+    const struct
+    {
+        int marks, without, cycles;
+        QString text;
+    } cases[] = {
+        {0, 0, 2, QString()},
+        {5, 0, 3, QString()},
+        {5, 5, 0, QStringLiteral("Прогноз не построен: не выбраны исходный и текущий циклы.")},
+        {5, 2, 4, QStringLiteral("Марки без прогноза («--»): 2 из 5 — у них меньше трех измерений в выбранных циклах (%1).")
+                      .arg(rule)},
+        {5, 5, 1, QStringLiteral("Прогноз не построен ни для одной марки: %1, а выбрано циклов: 1. Выберите исходный и "
+                                 "текущий циклы так, чтобы от одного до другого было не меньше трех циклов.")
+                      .arg(rule)},
+        {5, 5, 4, QStringLiteral("Прогноз не построен ни для одной марки: %1, а ни у одной марки нет трех измерений в "
+                                 "выбранных циклах (4).")
+                      .arg(rule)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dmprediction::noPrognosisText(c.marks, c.without, c.cycles), c.text)
+            << c.marks << " " << c.without << " " << c.cycles;
 }
 
 TEST_F(PredictionFormTest, SaveStoresTheNamedPrediction)

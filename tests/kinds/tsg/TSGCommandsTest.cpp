@@ -35,11 +35,11 @@ TEST_F(TsgDbTest, ThePalettesBuildTheTsgPageAndPassport)
     registerKindPalettePages();
     for (int kind : {5, 18, 19})
         EXPECT_EQ(kindpages::inspectorFamilyOfKind(kind), QStringLiteral("TSG")) << kind;
-    std::unique_ptr<QWidget> page(kindpages::makeInspector(QStringLiteral("TSG"), 7, ElementRecord(5), NcDbObjectId()));
+    std::unique_ptr<QWidget> page(kindpages::makeInspector({QStringLiteral("tsg_elements"), 7}, ElementRecord(5), NcDbObjectId()));
     auto* tsgPage = qobject_cast<TSGElementInspector*>(page.get());
     ASSERT_NE(tsgPage, nullptr);
     EXPECT_EQ(tsgPage->elementId(), 7);
-    std::unique_ptr<QDialog> passport(kindpages::makePassport(QStringLiteral("tsg_elements"), nullptr, 7));
+    std::unique_ptr<QDialog> passport(kindpages::makePassport({QStringLiteral("tsg_elements"), 7}, nullptr));
     auto* tsgPassport = qobject_cast<TSGElementPassport*>(passport.get());
     ASSERT_NE(tsgPassport, nullptr);
     EXPECT_EQ(tsgPassport->elementId(), 7);
