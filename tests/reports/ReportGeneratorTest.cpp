@@ -550,7 +550,8 @@ TEST_F(ReportGeneratorTest, ABatchDocumentWithAFailedReadIsNotMade)
     EXPECT_FALSE(QFile::exists(out("Позиция 1.docx")));
     const QString text = transcript.text();
     EXPECT_TRUE(text.contains(QStringLiteral("Документ '%1' не создан: ").arg(out("Позиция 1.docx")))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("dm_meas"))) << text.toStdString();
+    // A project table missing is said as a database this version does not know yet.
+    EXPECT_TRUE(text.contains(QStringLiteral("база данных проекта не обновлена"))) << text.toStdString();
     EXPECT_EQ(hostOpenedUrls(), QStringList());
 }
 
