@@ -1,6 +1,6 @@
 #include "contours/EvenOddRings.h"
 
-#include "contours/PlanRegion.h"
+#include "contours/PlanArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,8 @@
 #include "NcArray.h"
 #include "NcGePoint.h"
 
+#include "contours/PlanArea.h"
+
 #include <vector>
 
 // The plan box of points.
@@ -17,9 +19,6 @@ struct PlanBox {
     }
 };
 PlanBox planBox(const NcGePoint3dArray& points);
-// Twice the signed plan area of the loop (last vertex joined to the first; positive counter-clockwise),
-// exact to the rounding of the loop's own size wherever it lies.
-double twicePlanArea(const NcGePoint3dArray& loop);
 // The direction of the loop's own axes (the principal axes of its area), as an angle in [0, π/2)
 // radians: a narrow site along x gives 0 and the same site turned 23° gives 23°. 0 for a loop whose
 // area has no direction of its own (a square, a circle) or no area.

@@ -6,7 +6,6 @@
 #include "core/SchemaUpgradeOwner.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRightsTakenBack.h"
-#include "core/SecuredConnection.h"
 #include "core/Sql.h"
 
 #include <QPair>

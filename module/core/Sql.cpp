@@ -1,6 +1,4 @@
 #include "core/Sql.h"
-#include "core/SecuredConnection.h"
-#include "core/SqlSend.h"
 
 #include "core/ImportLostConnection.h"
 #include "core/LockWaitBound.h"

@@ -54,6 +54,11 @@ void setConnectionSecurity(const ConnectionSecurity& security);
 PGconn* connect(const QString& hostaddr, const QString& port, const QString& database, const QString& user,
                 const QString& password, int connectTimeoutSeconds = 10,
                 int silenceBoundSeconds = kSilenceBoundSeconds);
+// The same with TLS settings of its own rather than the open project's: the
+// administration dialog's, which asks for them when no project is open.
+PGconn* connect(const ConnectionSecurity& security, const QString& hostaddr, const QString& port,
+                const QString& database, const QString& user, const QString& password,
+                int connectTimeoutSeconds = 10, int silenceBoundSeconds = kSilenceBoundSeconds);
 
 // 'text' with its quotes doubled as the server expects: safe to place in a statement.
 QString literal(PGconn* conn, const QString& value);

@@ -247,17 +247,16 @@ TEST_F(ElementEditTest, TypedCoordinatesAreReadOrRefused)
 }
 
 // A delete refused for want of rights or in a deadlock is not the element's
-// data: the server's reason is shown, nothing is purged.
+// data: the server's reason is said, nothing is purged.
 TEST_F(ElementEditTest, DeleteRefusedByTheServerShowsItsReason)
 {
     const struct {
         const char* errcode;
         const char* message;
-        QString said;  // what the box says before the server's message
+        QString said;  // what the box says of the refusal
     } cases[] = {
-        {"42501", "permission denied for table dm_meas", QString()},
-        {"40P01", "deadlock detected",
-         "Взаимная блокировка с изменениями другого пользователя (deadlock): повторите действие.\n"},
+        {"42501", "permission denied for table dm_meas", "нет прав на запись в проект"},
+        {"40P01", "deadlock detected", "взаимная блокировка с изменениями другого пользователя: повторите действие"},
     };
     const char* kept = "select (select count(*) from dm_elements where element_id = 11), "
                        "(select count(*) from dm_meas where element_id = 11)";
@@ -278,8 +277,9 @@ TEST_F(ElementEditTest, DeleteRefusedByTheServerShowsItsReason)
         answerBox(QMessageBox::Ok);
         page->deleteSelected();
         ASSERT_EQ(boxes.size(), 2);
-        EXPECT_TRUE(boxes[1].startsWith("Внимание|Не удалось удалить ДМ2:\n" + c.said + "ERROR:  " + c.message))
-            << boxes[1].toStdString();
+        // Said in words, never the server's raw text.
+        EXPECT_TRUE(boxes[1].startsWith("Внимание|Не удалось удалить ДМ2:\n" + c.said)) << boxes[1].toStdString();
+        EXPECT_FALSE(boxes[1].contains("ERROR")) << boxes[1].toStdString();
         EXPECT_EQ(transcript.text(), QString());
         EXPECT_EQ(db().rows(kept), before);
     }
