@@ -7,7 +7,6 @@
 #include "nrxhostgate/edprompts.h"
 
 #include <cmath>
-#include <set>
 #include <unordered_set>
 
 bool unlockExistingLayer(const QString& layer)
@@ -93,9 +92,9 @@ void moveToBottomOfDrawOrder(const NcDbObjectIdArray& ids)
 namespace {
 
 // The entities of the maps drawn so far: the groups "VELKA_HATCH_…" hold each map.
-std::set<NcDbObjectId> mapEntities()
+std::unordered_set<NcDbObjectId> mapEntities()
 {
-    std::set<NcDbObjectId> ids;
+    std::unordered_set<NcDbObjectId> ids;
     NcDbDatabase* db = ncdbHostApplicationServices()->workingDatabase();
     NcDbDictionary* groups = nullptr;
     if (!db || db->groupDictionaryId().isNull() || db->getGroupDictionary(groups, NcDb::kForRead) != Nc::eOk)
@@ -115,7 +114,7 @@ std::set<NcDbObjectId> mapEntities()
 
 void moveAboveBottomHatches(const NcDbObjectIdArray& ids)
 {
-    const std::set<NcDbObjectId> maps = mapEntities();
+    const std::unordered_set<NcDbObjectId> maps = mapEntities();
     changeDrawOrder([&](NcDbSortentsTable* order) {
         NcDbObjectIdArray all, below;
         order->getFullDrawOrder(all);
