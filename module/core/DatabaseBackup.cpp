@@ -60,10 +60,14 @@ QString exactPattern(QString name)
 // The schemas a backup holds, as a condition on pg_namespace n: public,
 // those an administrator's extension lives in and those an administrator
 // made; not a user's, nor one the upgrade moved a user's objects to
-// ("public_of_<user>", "<schema>_of_<user>").
+// ("public_of_<user>", "<schema>_of_<user>", the user's name cut at 18
+// characters): an administrator's schema that merely has "_of_" in its name
+// is kept.
 const char* const kSchemaKept =
     "(n.nspname = 'public' OR EXISTS (SELECT 1 FROM pg_catalog.pg_extension x JOIN pg_catalog.pg_roles r "
-    "ON r.oid = x.extowner WHERE x.extnamespace = n.oid AND r.rolsuper) OR (n.nspname !~ '_of_' "
+    "ON r.oid = x.extowner WHERE x.extnamespace = n.oid AND r.rolsuper) OR (NOT EXISTS (SELECT 1 FROM "
+    "pg_catalog.pg_roles u WHERE pg_catalog.right(n.nspname, pg_catalog.length(pg_catalog.left(u.rolname, 18)) + 4) "
+    "= '_of_' || pg_catalog.left(u.rolname, 18)) "
     "AND (SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.oid = n.nspowner)))";
 
 } // namespace

@@ -235,6 +235,7 @@ TEST(Backup, UsersMovedOutSchemasAreLeftOutOfTheCopy)
                    "CREATE FUNCTION \"own.*\".promote() RETURNS void LANGUAGE sql SECURITY DEFINER AS $f$ SELECT 1 $f$;"),
               QString());
     db.exec("CREATE SCHEMA own; CREATE TABLE own.kept (v integer)");
+    db.exec("CREATE SCHEMA history_of_works; CREATE TABLE history_of_works.kept (v integer)");
     const schemaupgrade::Outcome taken = schemaupgrade::upgrade(db.conn());
     ASSERT_TRUE(taken.upToDate) << schemaupgrade::report(taken).toStdString();
     db.exec("INSERT INTO devices (name) VALUES ('Нивелир')");
@@ -252,6 +253,7 @@ TEST(Backup, UsersMovedOutSchemasAreLeftOutOfTheCopy)
     EXPECT_FALSE(dump.contains("own.*")) << "the writer's schema, moved out, is left out";
     EXPECT_FALSE(dump.contains("EXTENSION IF NOT EXISTS isn")) << "the writer's extension is left out";
     EXPECT_TRUE(dump.contains("CREATE SCHEMA own;")) << "the administrator's schema is kept";
+    EXPECT_TRUE(dump.contains("CREATE SCHEMA history_of_works;")) << "\"_of_\" in an administrator's name is no user's";
     EXPECT_TRUE(dump.contains("CREATE EXTENSION IF NOT EXISTS postgis"));
 
     const QString fresh = db.name() + "_restored";
