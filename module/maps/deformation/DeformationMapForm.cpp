@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -369,34 +370,28 @@ QString DeformationMapForm::stateFilterNote() const
 QList<int> DeformationMapForm::findDegeneratePoints(const QList<DMSample>& samples) const
 {
     // In list order, each unmarked mark is paired with the first later unmarked mark closer than
-    // the distance; a grid of cells of that size keeps the search to neighbouring cells.
+    // the distance; cells of that size keep the search to neighbouring cells.
     QList<int> marked;
     if (samples.size() < 2)
         return marked;
-    const double cell = m_degenerateDistance;
-    auto key = [cell](double x, double y) {
-        return qMakePair(qint64(std::floor(x / cell)), qint64(std::floor(y / cell)));
-    };
-    QHash<QPair<qint64, qint64>, QVector<int>> grid;
+    PointHash cells(m_degenerateDistance);
     for (int i = 0; i < samples.size(); ++i)
-        grid[key(samples[i].x, samples[i].y)].append(i);
-    QSet<int> markedIds;
+        cells.add(NcGePoint3d(samples[i].x, samples[i].y, 0), i);
+    std::unordered_set<int> markedIds;
     for (int i = 0; i < samples.size(); ++i) {
-        if (markedIds.contains(samples[i].element_id))
+        if (markedIds.count(samples[i].element_id))
             continue;
-        const auto home = key(samples[i].x, samples[i].y);
         int partner = -1;
-        for (qint64 dx = -1; dx <= 1; ++dx)
-            for (qint64 dy = -1; dy <= 1; ++dy)
-                for (int j : grid.value(qMakePair(home.first + dx, home.second + dy))) {
-                    if (j <= i || (partner != -1 && j >= partner) || markedIds.contains(samples[j].element_id))
-                        continue;
-                    if (std::hypot(samples[j].x - samples[i].x, samples[j].y - samples[i].y) < m_degenerateDistance)
-                        partner = j;
-                }
+        cells.anyNear(NcGePoint3d(samples[i].x, samples[i].y, 0), [&](int j) {
+            if (j > i && (partner == -1 || j < partner) && !markedIds.count(samples[j].element_id) &&
+                std::hypot(samples[j].x - samples[i].x, samples[j].y - samples[i].y) < m_degenerateDistance)
+                partner = j;
+            return false;
+        });
         if (partner == -1)
             continue;
-        markedIds << samples[i].element_id << samples[partner].element_id;
+        markedIds.insert(samples[i].element_id);
+        markedIds.insert(samples[partner].element_id);
         marked << samples[i].element_id << samples[partner].element_id;
     }
     return marked;
