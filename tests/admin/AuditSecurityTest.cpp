@@ -3,6 +3,7 @@
 #include "core/DatabaseBackup.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -177,7 +178,7 @@ TEST(AuditSecurity, AFullRightsUserReadsTheSwitchAndBacksUpTheWholeDatabase)
     dump.setProcessEnvironment(pgDumpEnvironment(user.password));
     dump.start("pg_dump", pgDumpArguments({s.host, s.port, user.name, user.password, db.name(), {}, {}})
                               << "-f" << dir.filePath("copy.sql"));
-    ASSERT_TRUE(dump.waitForFinished(120000));
+    ASSERT_TRUE(dump.waitForFinished(kOutsideProgramMs));
     EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
     QFile copy(dir.filePath("copy.sql"));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));

@@ -6,6 +6,7 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,7 @@ int restoreWithPsql(const TestDatabase::Server& s, const QString& database, cons
     psql.setProcessEnvironment(env);
     psql.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", s.host, "-p", s.port, "-U", s.user,
                         "--dbname=dbname=" + database, "-f", file});
-    psql.waitForFinished(120000);
+    psql.waitForFinished(kOutsideProgramMs);
     *errors = psql.readAllStandardError();
     return psql.exitStatus() == QProcess::NormalExit ? psql.exitCode() : -1;
 }

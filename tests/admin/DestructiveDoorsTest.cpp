@@ -4,6 +4,7 @@
 #include "core/DatabaseBackup.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "projects/ProjectCreation.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QFile>
 #include <QProcess>
@@ -494,7 +495,7 @@ TEST(DestructiveDoors, ABackupNamesNoRoleAndRestoresAfterEveryUserIsDeleted)
         psqlRun.setProcessEnvironment(env);
         psqlRun.start("psql", {"-X", "-q", "-h", x.s.host, "-p", x.s.port, "-U", x.s.user, "-v", "ON_ERROR_STOP=1", "-1",
                                "-d", fresh, "-f", file});
-        ASSERT_TRUE(psqlRun.waitForFinished(120000));
+        ASSERT_TRUE(psqlRun.waitForFinished(kOutsideProgramMs));
         EXPECT_EQ(psqlRun.exitCode(), 0) << psqlRun.readAllStandardError().toStdString();
         PGconn* restored = psqlAs(fresh, x.s.user, x.s.password);
         EXPECT_EQ(sql::exec(restored, "select count(*) from devices").text(0, 0), x.a.scalar("select count(*) from devices"));

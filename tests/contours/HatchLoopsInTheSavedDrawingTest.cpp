@@ -13,6 +13,7 @@
 
 #include "contours/LevelMap.h"
 #include "core/PolylineOutline.h"
+#include "support/OutsideProgramWait.h"
 #include "support/PlanMapBuild.h"
 #include "support/RequiredTools.h"
 
@@ -188,7 +189,7 @@ TEST_P(HatchLoopsInTheSavedDrawing, EveryLoopIsASimplePolygonAndTheOutlineIsCove
 
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), arguments);
-    ASSERT_TRUE(python.waitForFinished(600000));
+    ASSERT_TRUE(python.waitForFinished(kOutsideProgramMs));
     const QString error = QString::fromUtf8(python.readAllStandardError());
     if (python.exitCode() != 0 && error.contains("No module named"))
         VELKA_SKIP_OR_FAIL("python3-ezdxf is not installed");

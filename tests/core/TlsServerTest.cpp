@@ -2,6 +2,7 @@
 #include "core/DatabaseBackup.h"
 #include "core/ServerAdmin.h"
 #include "core/Sql.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 #include "support/TestDatabase.h"
 
@@ -29,7 +30,7 @@ bool run(const QString& program, QStringList args, QString* output, bool asOwner
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(binary, args);
-    const bool done = p.waitForFinished(120000);
+    const bool done = p.waitForFinished(kOutsideProgramMs);
     *output += QString::fromLocal8Bit(p.readAll());
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -1,4 +1,5 @@
 #include "OfficeConversion.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,12 +24,12 @@ QString officeText(const QString& document, const QString& workFolder)
     convert.start(officeProgram(), {"-env:UserInstallation=file://" + dir.filePath(QStringLiteral("profile")),
                                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                                     QStringLiteral("--outdir"), workFolder, document});
-    if (!convert.waitForFinished(180000))
+    if (!convert.waitForFinished(kOutsideProgramMs))
         return QString();
     const QString pdf = dir.filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".pdf"));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(60000))
+    if (!text.waitForFinished(kOutsideProgramMs))
         return QString();
     return QString::fromUtf8(text.readAllStandardOutput());
 }
@@ -39,7 +40,7 @@ QMap<QString, QString> officeTexts(const QStringList& documents, const QString& 
     convert.start(officeProgram(), QStringList{"-env:UserInstallation=file://" + workFolder + "/profile", "--headless",
                                                "--convert-to", "pdf", "--outdir", workFolder + "/pdf"}
                                        + documents);
-    convert.waitForFinished(600000);
+    convert.waitForFinished(kOutsideProgramMs);
     QMap<QString, QString> texts;
     for (const QString& document : documents) {
         const QString pdf = workFolder + "/pdf/" + QFileInfo(document).completeBaseName() + ".pdf";
@@ -47,7 +48,7 @@ QMap<QString, QString> officeTexts(const QStringList& documents, const QString& 
             continue;
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        text.waitForFinished(60000);
+        text.waitForFinished(kOutsideProgramMs);
         texts.insert(document, QString::fromUtf8(text.readAllStandardOutput()));
     }
     return texts;
@@ -67,7 +68,7 @@ QMap<QString, QString> officeConvertedAll(const QStringList& documents, const QS
                                                QStringLiteral("--outdir"), out}
                                        + documents);
     QMap<QString, QString> converted;
-    if (!convert.waitForFinished(180000 * documents.size()))
+    if (!convert.waitForFinished(kOutsideProgramMs))
         return converted;
     for (const QString& document : documents) {
         const QString path = out + QLatin1Char('/') + QFileInfo(document).completeBaseName() + QLatin1Char('.') + format;

@@ -7,6 +7,7 @@
 #include "docx/DocxTemplate.h"
 #include "docx/DocxXml.h"
 #include "docx/ExportTemplateClass.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -197,7 +198,7 @@ TEST_F(ShippedTemplatesTest, PackagesArePackedReproduciblyFromTheirSources)
             const QString out = elsewhere.filePath(QLatin1String(copy) + "/" + name);
             QProcess pack;
             pack.start(QStringLiteral(DOCX_PACK_PROGRAM), {SourceFolder + "/" + name, out});
-            ASSERT_TRUE(pack.waitForFinished(60000));
+            ASSERT_TRUE(pack.waitForFinished(kOutsideProgramMs));
             ASSERT_EQ(pack.exitCode(), 0) << pack.readAllStandardError().toStdString();
         }
         const QByteArray shipped = readAll(ShippedFolder + "/" + name);

@@ -1,5 +1,6 @@
 #include "DrawingTables.h"
 #include "support/HostProgramRun.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 #include "nrxdbgate/NrxDbGate.h"
 
@@ -145,7 +146,7 @@ TEST(BackgroundProgram, RestyledDrawingIsSavedAndConverts)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     p.setProcessEnvironment(env);
     p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("background.pdf"), QStringLiteral("background.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    ASSERT_TRUE(p.waitForFinished(kOutsideProgramMs)) << "LibreCAD did not finish";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(dir.filePath("background.pdf")).size(), 500);
 }

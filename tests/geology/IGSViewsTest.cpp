@@ -9,6 +9,7 @@
 #include "nrxdbgate/NrxDbGate.h"
 #include "support/ElementDrawing.h"
 #include "support/InspectorPalette.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -252,7 +253,7 @@ TEST_F(IGSViews, InspectorTypeChangeReplacesTheBlock)
     cad.setProcessEnvironment(env);
     cad.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("position.pdf"),
                          QStringLiteral("position.dxf")});
-    ASSERT_TRUE(cad.waitForFinished(60000));
+    ASSERT_TRUE(cad.waitForFinished(kOutsideProgramMs));
     EXPECT_EQ(cad.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("position.pdf"))));
 

@@ -3,6 +3,7 @@
 
 #include "DrawingFixture.h"
 #include "cadhost/DrawingRenderer.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -352,7 +353,7 @@ TEST_F(ContourEntities, LibreCadConvertsADrawingWithAllOfThem)
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
         p.setProcessEnvironment(env);
         p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), name + QStringLiteral(".pdf"), name + QStringLiteral(".dxf")});
-        if (!p.waitForFinished(60000)) {
+        if (!p.waitForFinished(kOutsideProgramMs)) {
             ADD_FAILURE() << "LibreCAD did not finish with " << name.toStdString();
             p.kill();
             p.waitForFinished();
@@ -368,7 +369,7 @@ TEST_F(ContourEntities, LibreCadConvertsADrawingWithAllOfThem)
     raster.setWorkingDirectory(dir.path());
     raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
                                              QStringLiteral("-singlefile"), QStringLiteral("maps.pdf"), QStringLiteral("maps")});
-    ASSERT_TRUE(raster.waitForFinished(60000));
+    ASSERT_TRUE(raster.waitForFinished(kOutsideProgramMs));
     QImage page(QDir(dir.path()).filePath(QStringLiteral("maps.png")));
     ASSERT_FALSE(page.isNull());
     int purple = 0;

@@ -3,6 +3,7 @@
 #include "cadhost/DrawingRenderer.h"
 #include "cadhost/DrawingCommands.h"
 #include "cadhost/DrawingView.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,7 +204,7 @@ TEST_F(RenderedDrawing, HostProgramRendersTheDrawingItOpened)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(env);
     host.start(QStringLiteral(CADHOST_PROGRAM), {QStringLiteral("--script"), script, QStringLiteral("--render"), picture});
-    ASSERT_TRUE(host.waitForFinished(60000));
+    ASSERT_TRUE(host.waitForFinished(kOutsideProgramMs));
     EXPECT_EQ(0, host.exitCode()) << host.readAllStandardError().toStdString();
     const QImage image(picture);
     ASSERT_FALSE(image.isNull());

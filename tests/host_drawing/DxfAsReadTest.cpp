@@ -6,6 +6,7 @@
 #include "NrxDbGate.h"
 #include "NcDbForeignOutline.h"
 #include "cadhost/DrawingRenderer.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -2911,7 +2912,7 @@ TEST_F(DxfAsRead, AnR12DrawingWithObjectsGivenWhatR12LacksIsSavedAsOthersReadIt)
                                  "doc = ezdxf.readfile(sys.argv[1])\n"
                                  "print(' '.join(e.dxftype() for e in doc.modelspace()), sorted(l.name for l in doc.layouts))\n"),
                   path("later.dxf")});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(kOutsideProgramMs));
     const QString error = QString::fromUtf8(python.readAllStandardError());
     if (error.contains("No module named"))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");

@@ -1,4 +1,5 @@
 #include "DrawingFixture.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -485,7 +486,7 @@ TEST_F(FullDrawing, LibreCadConvertsADrawingWrittenHere)
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
         p.setProcessEnvironment(env);
         p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), name + QStringLiteral(".pdf"), name + QStringLiteral(".dxf")});
-        if (!p.waitForFinished(60000)) {
+        if (!p.waitForFinished(kOutsideProgramMs)) {
             ADD_FAILURE() << "LibreCAD did not finish with " << name.toStdString();
             return -1;
         }

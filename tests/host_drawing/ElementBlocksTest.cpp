@@ -1,5 +1,6 @@
 #include "DrawingFixture.h"
 #include "support/ElementBlockDrawings.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -143,7 +144,7 @@ TEST(ElementBlocks, LibreCadOpensABlockDrawing)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     p.setProcessEnvironment(env);
     p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("rp_st.pdf"), QStringLiteral("rp_st.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(kOutsideProgramMs));
     EXPECT_EQ(0, p.exitCode());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("rp_st.pdf"))));
 }

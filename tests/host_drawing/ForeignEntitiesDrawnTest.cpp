@@ -6,6 +6,7 @@
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QFile>
@@ -84,7 +85,7 @@ TEST(ForeignEntitiesDrawn, CurvesDimensionsArraysAndWrappedTextsArePainted)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("drawn.dxf");
-    const PythonRun python = runPython({QStringLiteral("-c"), QString::fromUtf8(kMake), path}, 60000);
+    const PythonRun python = runPython({QStringLiteral("-c"), QString::fromUtf8(kMake), path}, kOutsideProgramMs);
     ASSERT_TRUE(python.finished);
     if (python.error.contains("No module named"))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
@@ -198,7 +199,7 @@ TEST(ForeignEntitiesDrawn, EachKindIsDrawnAsEzdxfDrawsIt)
     const QSize size(480, 240);
     const PythonRun python = runPython({QStringLiteral(VELKA_SOURCE_DIR "/tests/host_drawing/drawn_as_ezdxf_draws.py"),
                                         dir.path(), QString::number(size.width()), QString::number(size.height())},
-                                       300000);
+                                       kOutsideProgramMs);
     ASSERT_TRUE(python.finished);
     if (python.error.contains("No module named"))
         VELKA_SKIP_OR_FAIL("ezdxf's drawing add-on (python3-ezdxf, python3-matplotlib) is not installed");

@@ -7,6 +7,7 @@
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
 #include "support/InkOfColour.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QImage>
@@ -119,7 +120,7 @@ TEST(KeptKindsDrawn, EachLeavesTheInkCadProgramsShow)
                       .arg(QString::fromUtf8(c.make), QLatin1String(c.name));
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, dir.path()});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(kOutsideProgramMs));
     const QString error = QString::fromUtf8(python.readAllStandardError());
     if (error.contains(QLatin1String("No module named")))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");

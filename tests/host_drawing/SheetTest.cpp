@@ -1,6 +1,7 @@
 #include "DrawingFixture.h"
 #include "cadhost/DrawingRenderer.h"
 #include "cadhost/SpaceSwitch.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QFile>
@@ -126,7 +127,7 @@ for name, window in (("window", True), ("alone", False)):
         layout.add_viewport(center=(100, 50), size=(80, 60), view_center_point=(0, 0), view_height=30)
     doc.saveas(sys.argv[1] + "/" + name + ".dxf")
 )"), dir.path()});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(kOutsideProgramMs));
     if (QString::fromUtf8(python.readAllStandardError()).contains("No module named"))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");
     ASSERT_EQ(python.exitCode(), 0);
@@ -223,7 +224,7 @@ TEST_F(Sheet, HostCommandsSwitchSpacesFromAScript)
 
     QProcess host;
     host.start(QStringLiteral(CADHOST_PROGRAM), {"--script", script, "--render", picture});
-    ASSERT_TRUE(host.waitForFinished(60000));
+    ASSERT_TRUE(host.waitForFinished(kOutsideProgramMs));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     // The refused CVPORT 7 makes the run end non-zero, named; the rest ran.
     const QString err = QString::fromUtf8(host.readAllStandardError());

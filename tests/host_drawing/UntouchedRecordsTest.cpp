@@ -5,6 +5,7 @@
 // save of the save give the same file.
 
 #include "NrxDbGate.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QByteArray>
@@ -369,7 +370,7 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     QTemporaryDir dir;
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELKA_SOURCE_DIR "/tests/host_drawing/records_as_written.py"), dir.path()});
-    ASSERT_TRUE(python.waitForFinished(300000));
+    ASSERT_TRUE(python.waitForFinished(kOutsideProgramMs));
     const QString error = QString::fromUtf8(python.readAllStandardError());
     if (error.contains(QLatin1String("No module named")))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");

@@ -1,4 +1,5 @@
 #include "support/HostProgramRun.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include "NrxDbGate.h"
@@ -124,7 +125,7 @@ print("unique handles", len(handles) == len(set(handles)))
 )";
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-    p.waitForFinished(60000);
+    p.waitForFinished(kOutsideProgramMs);
     *error = QString::fromUtf8(p.readAllStandardError());
     return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
@@ -332,7 +333,7 @@ QString runPython(const char* script, const QString& path, QString* error)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-    p.waitForFinished(60000);
+    p.waitForFinished(kOutsideProgramMs);
     *error = QString::fromUtf8(p.readAllStandardError());
     return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }

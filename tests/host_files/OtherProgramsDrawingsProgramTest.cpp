@@ -6,6 +6,7 @@
 // header variables, objects, extension dictionaries, extended data).
 
 #include "support/HostProgramRun.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ QString runScript(const QStringList& arguments, QString* error)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{kScript} + arguments);
-    p.waitForFinished(120000);
+    p.waitForFinished(kOutsideProgramMs);
     *error = QString::fromUtf8(p.readAllStandardError());
     return p.exitCode() == 0 && p.exitStatus() == QProcess::NormalExit ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }

@@ -1,3 +1,5 @@
+#include "support/OutsideProgramWait.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,7 +34,7 @@ ProgramRun cadhost(const QStringList& scriptLines, QStringList extraArgs = {})
         args << "--script" << scriptPath;
     args << extraArgs;
     process.start(CADHOST_PROGRAM, args);
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(kOutsideProgramMs));
     ProgramRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -163,7 +165,7 @@ TEST(CadhostProgram, HelpAndScriptsRunWithoutADisplay)
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(CADHOST_PROGRAM, args);
-        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_TRUE(process.waitForFinished(kOutsideProgramMs));
         const QString out = QString::fromUtf8(process.readAllStandardOutput());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << args.join(' ').toStdString();
         EXPECT_EQ(process.exitCode(), 0) << QString::fromUtf8(process.readAllStandardError()).toStdString();
@@ -178,12 +180,12 @@ TEST(CadhostProgram, RefusesAMissingModuleOrScript)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.start(CADHOST_PROGRAM, {"--module", "/nonexistent/module.so", "--list-commands"});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(kOutsideProgramMs));
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("cannot load the module"));
 
     process.start(CADHOST_PROGRAM, {"--script", "/nonexistent/script.scr"});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(kOutsideProgramMs));
     EXPECT_EQ(process.exitCode(), 2);
 }
 

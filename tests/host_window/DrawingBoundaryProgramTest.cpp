@@ -5,6 +5,7 @@
 
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
+#include "support/OutsideProgramWait.h"
 #include "support/PositionDrawing.h"
 #include "support/RequiredTools.h"
 #include "support/TestDatabase.h"
@@ -101,7 +102,7 @@ TEST_F(DrawingBoundaryProgram, DrawnPolylineServesAsContourAndMapBoundary)
                                  "    print('closed' if p.closed else 'open', [tuple(v) for v in p.get_points('xy')])\n"
                                  "print('lines', len(msp.query('LINE')))\n"),
                   out});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(kOutsideProgramMs));
     const QString read = QString::fromUtf8(python.readAllStandardOutput());
     if (python.exitCode() != 0 && python.readAllStandardError().contains("No module named"))
         VELKA_SKIP_OR_FAIL("python3-ezdxf is not installed");

@@ -18,6 +18,7 @@
 #include "reports/TSPassportExportTemplate.h"
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QDir>
@@ -217,7 +218,7 @@ TEST_F(OfficeLayoutTest, EveryKindFromTheReportDialogReadsWhole)
            << QStringLiteral("@dialog choose DocumentList Паспорт термоскважины")
            << "@dialog click ReportTreeFilterElementsWidgetClass/SelectAllBtn" << "@dialog click GenerateBTN"
            << QStringLiteral("@dialog click Отмена");
-    const HostRun r = runHostScript(dir.path(), script, {}, 300000);
+    const HostRun r = runHostScript(dir.path(), script, {}, kOutsideProgramMs);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
 
     QStringList documents;

@@ -6,6 +6,7 @@
 #include "docx/DocxXml.h"
 #include "reports/TSPassportExportTemplate.h"
 #include "support/HostTranscript.h"
+#include "support/OutsideProgramWait.h"
 #include "support/PictureBytes.h"
 #include "support/RequiredTools.h"
 
@@ -263,7 +264,7 @@ TEST_F(TSPassportReportTest, PicturesOfEveryShapeKeepTheirProportionsAndCaptions
     const QStringList pages = officeText(path, work.path()).split('\f');
     QProcess list;
     list.start("pdfimages", {"-list", work.filePath("ТС.2.pdf")});
-    ASSERT_TRUE(list.waitForFinished(60000));
+    ASSERT_TRUE(list.waitForFinished(kOutsideProgramMs));
     QList<int> picturePages;
     for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split('\n')) {
         const QStringList fields = line.simplified().split(' ');

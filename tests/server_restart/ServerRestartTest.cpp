@@ -1,6 +1,7 @@
 #include "core/ImportLostConnection.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "support/OutsideProgramWait.h"
 #include "support/TestDatabase.h"
 #include "support/RequiredTools.h"
 
@@ -28,7 +29,7 @@ bool restartServer(QString* output)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    const bool done = p.waitForFinished(120000);
+    const bool done = p.waitForFinished(kOutsideProgramMs);
     *output = QString::fromLocal8Bit(p.readAll());
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/OutsideProgramWait.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,7 @@ struct HostRun
 // written into `folder`. HOME and PGPASSFILE point into that folder, so
 // nothing the module writes beside the user's files leaves the test.
 HostRun runHostScript(const QString& folder, const QStringList& lines, const QStringList& extraArguments = {},
-                      int timeoutMs = 120000);
+                      int timeoutMs = kOutsideProgramMs);
 
 // The same run started without waiting for it (several hosts at once); null
 // when the script cannot be written. finishHostRun waits for its end. A
@@ -27,4 +29,4 @@ HostRun runHostScript(const QString& folder, const QStringList& lines, const QSt
 std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringList& lines,
                                           const QStringList& extraArguments = {},
                                           const QStringList& launcher = {});
-HostRun finishHostRun(QProcess& process, int timeoutMs = 120000);
+HostRun finishHostRun(QProcess& process, int timeoutMs = kOutsideProgramMs);

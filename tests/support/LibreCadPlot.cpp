@@ -1,4 +1,5 @@
 #include "support/LibreCadPlot.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ LibreCadPlot plotWithLibreCad(const QString& folder, const QString& name)
     p.setProcessEnvironment(env);
     const QString pdf = name + QStringLiteral(".pdf");
     p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), pdf, name + QStringLiteral(".dxf")});
-    plot.finished = p.waitForFinished(60000);
+    plot.finished = p.waitForFinished(kOutsideProgramMs);
     plot.exitCode = p.exitCode();
     plot.errors = p.readAllStandardError();
     plot.pdfSize = QFileInfo(QDir(folder).filePath(pdf)).size();

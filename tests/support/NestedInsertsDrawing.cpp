@@ -1,4 +1,5 @@
 #include "support/NestedInsertsDrawing.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QProcess>
 
@@ -19,7 +20,7 @@ bool writeNestedInsertsDrawing(const QString& path, QString* failure)
                                  "doc.modelspace().add_blockref('L0', (0, 0))\n"
                                  "doc.saveas(sys.argv[1])\n"),
                   path});
-    python.waitForFinished(60000);
+    python.waitForFinished(kOutsideProgramMs);
     *failure = QString::fromUtf8(python.readAllStandardError());
     return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }
@@ -40,7 +41,7 @@ bool writeBlockChainDrawing(const QString& path, int depth, QString* failure)
                                  "doc.modelspace().add_blockref('C0', (0, 0))\n"
                                  "doc.saveas(sys.argv[1])\n"),
                   path, QString::number(depth)});
-    python.waitForFinished(600000);
+    python.waitForFinished(kOutsideProgramMs);
     *failure = QString::fromUtf8(python.readAllStandardError());
     return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }

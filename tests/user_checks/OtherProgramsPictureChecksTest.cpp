@@ -7,6 +7,7 @@
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
 #include "support/HostProgramRun.h"
+#include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
 
 #include <QFile>
@@ -50,7 +51,7 @@ bool python(const char* script, const QStringList& arguments)
 {
     QProcess run;
     run.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
-    if (!run.waitForFinished(120000)) {
+    if (!run.waitForFinished(kOutsideProgramMs)) {
         ADD_FAILURE() << "python did not finish";
         return false;
     }
@@ -206,7 +207,7 @@ TEST(OtherProgramsPictureChecks, TurnedTextAndDashedLineAreDrawnAsCadProgramsDra
     const QString drawing = dir.filePath(QStringLiteral("other.dxf"));
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kMake), drawing});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(kOutsideProgramMs));
     const QString error = QString::fromUtf8(python.readAllStandardError());
     if (error.contains(QLatin1String("No module named")))
         VELKA_SKIP_OR_FAIL("ezdxf (python3-ezdxf) is not installed");

@@ -3,6 +3,7 @@
 
 #include "support/DumpedLegend.h"
 #include "support/HostProject.h"
+#include "support/OutsideProgramWait.h"
 #include "support/PositionDrawing.h"
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
@@ -160,7 +161,7 @@ TEST_F(DeformationProgram, MapProfileAndDiagramFromOneScript)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     p.setProcessEnvironment(env);
     p.start(librecad, {QStringLiteral("dxf2pdf"), QStringLiteral("-o"), QStringLiteral("out.pdf"), QStringLiteral("out.dxf")});
-    ASSERT_TRUE(p.waitForFinished(60000)) << "LibreCAD did not finish";
+    ASSERT_TRUE(p.waitForFinished(kOutsideProgramMs)) << "LibreCAD did not finish";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(dir.filePath("out.pdf")).size(), 500);
 }
