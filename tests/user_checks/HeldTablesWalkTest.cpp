@@ -20,13 +20,11 @@
 #include "core/LockWaitBound.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
-#include "elements/ElementRecord.h"
 #include "support/HostTranscript.h"
 #include "support/QtPrinting.h"
 #include "support/ScopedPassFile.h"
 #include "support/ServerText.h"
 
-#include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/colordialogs.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -121,19 +119,6 @@ const char* leftToLoader(const QString& command, const QString& table)
         if (command == QLatin1String(left.command) && table == QLatin1String(left.table))
             return left.loader;
     return nullptr;
-}
-
-// The block of the element of that id in the drawing; 0 when none.
-std::int64_t blockOfElement(const QString& elementId)
-{
-    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
-    NcDbObjectPointer<NcDbBlockTableRecord> space(drawing->modelSpaceId(), NcDb::kForRead);
-    if (!space)
-        return 0;
-    for (const NcDbObjectId& id : space->entityIds())
-        if (ElementRecord::fromBlockReference(id).attributes.value(QStringLiteral("element_id")) == elementId)
-            return id.handle();
-    return 0;
 }
 
 bool run(PGconn* conn, const QString& statement)
@@ -317,7 +302,7 @@ QList<Variant> variantsOf(const QString& command, const std::function<QString()>
                              [keyword](HostQueueInput& in) { in.keyword(QLatin1String(keyword)); }});
     if (command == QLatin1String("VELKA_RENUM"))
         variants.append({QStringLiteral("ДМ.003 → 1"), [thirdMark](HostQueueInput& in) {
-                             in.entity(blockOfElement(thirdMark())).integer(1);
+                             in.entity(elementBlockHandle(thirdMark())).integer(1);
                          }});
     if (command == QLatin1String("VELKA_ALIGN_BY_UCS") || command == QLatin1String("VELKA_ALIGN_LABELS_BY_UCS"))
         variants.append({QStringLiteral("Enter"), [](HostQueueInput& in) { in.enter(); }});
