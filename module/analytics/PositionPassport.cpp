@@ -21,6 +21,7 @@
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "projects/PositionFileRecord.h"
+#include "core/HostOutput.h"
 #include "projects/ProjectTreeLoader.h"
 #include "ui_PositionPassport.h"
 #include "core/WholeTexts.h"
@@ -906,7 +907,10 @@ void PositionPassport::onStateCellDoubleClicked(const QModelIndex& index)
 
 void PositionPassport::setupProjectTreeHeader()
 {
-    if (positionCountsAvailable(conn()))
+    const RowsRead<bool> available = positionCountsAvailable(conn());
+    if (!available)
+        hostPrint(positionCountsUnreadText(available.why()));
+    else if (*available)
         m_countsAvailable = true;
     QTreeView* tree = ui->ProjectTree;
     tree->header()->setMinimumSectionSize(30);
@@ -935,7 +939,7 @@ void PositionPassport::loadProjectTree()
     setupProjectTreeHeader();
     const ProjectContext& ctx = projectContext();
     const bool withCounts = m_countsWanted && m_countsAvailable;
-    appendProjectTreeRows(m_treeModel->invisibleRootItem(), ::loadProjectTree(conn()), [&](const ProjectTreeNode& n) {
+    appendProjectTreeRows(m_treeModel->invisibleRootItem(), shownProjectTree(::loadProjectTree(conn())), [&](const ProjectTreeNode& n) {
         auto* item = new QStandardItem(n.text);
         item->setData(n.id, kItemIdRole);
         item->setData(QVariant::fromValue(ItemData{n.id, n.level, n.appearence}), kItemDataRole);

@@ -1,6 +1,7 @@
 #include "app/BoundedCommands.h"
 
 #include "app/CommandTable.h"
+#include "core/HostOutput.h"
 #include "core/LockWaitBound.h"
 
 #include <array>
@@ -16,6 +17,10 @@ void boundedCommand()
 {
     const LockWaitBound bound;
     commandTable()[Row].handler();
+    // A wait beyond the bound the command did not tell of: told here, naming who held it.
+    const QString unsaid = bound.unsaidWaitRefusal();
+    if (!unsaid.isEmpty())
+        hostPrint(QStringLiteral("\nКоманда получила из базы данных не все данные: %1").arg(unsaid));
 }
 
 template <std::size_t... Rows>

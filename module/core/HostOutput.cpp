@@ -1,5 +1,7 @@
 #include "core/HostOutput.h"
 
+#include "core/LockWaitBound.h"
+
 #include "nrxhostgate/ncutprint.h"
 
 #include <string>
@@ -23,6 +25,7 @@ void printPiece(const QString& text, int from, int size)
 
 void hostPrint(const QString& text)
 {
+    sql::lockwait::notePrinted(text);
     int from = 0;
     while (text.size() - from > kPiece) {
         // Cut before the last line break of the piece; a piece without one is cut whole.

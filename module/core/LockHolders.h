@@ -39,5 +39,7 @@ QString wholeTableHoldersText(PGconn* conn, const QStringList& tables = QStringL
 // wholeTableHoldersText says them), else those locked against writers
 // ("таблицу positions держит …"), else the sessions holding rows of project
 // tables in open transactions ("строки таблицы dm_elements держит …"); empty
-// when nobody does now or the connection cannot ask (a failed transaction).
+// when nobody does now or nobody can be asked. A connection whose transaction
+// failed with the wait is answered through a short session of the same user
+// (the failed session's own locks left out).
 QString lockWaitHoldersText(PGconn* conn);

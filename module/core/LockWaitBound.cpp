@@ -18,6 +18,12 @@ struct Session
 };
 
 thread_local int depth = 0;
+// The first refusal of the command for a wait beyond the bound, the part of
+// it that names the holder, and whether a printed text named him.
+thread_local QString waitWords;
+thread_local QString waitHolders;
+thread_local bool waitNoted = false;
+thread_local bool waitSaid = false;
 thread_local int told = 0;
 thread_local long long spentMs = 0;
 thread_local std::unordered_map<PGconn*, Session> sessions;
@@ -56,6 +62,10 @@ LockWaitBound::LockWaitBound()
     if (depth++ == 0) {
         spentMs = 0;
         sessions.clear();
+        waitWords.clear();
+        waitHolders.clear();
+        waitNoted = false;
+        waitSaid = false;
     }
 }
 
@@ -73,6 +83,11 @@ LockWaitBound::~LockWaitBound()
 bool LockWaitBound::active()
 {
     return depth > 0;
+}
+
+QString LockWaitBound::unsaidWaitRefusal() const
+{
+    return waitSaid ? QString() : waitWords;
 }
 
 ToldLockWait::ToldLockWait()
@@ -140,6 +155,29 @@ void afterStatement(long long elapsedMs)
 {
     if (depth > 0 && told == 0)
         spentMs += elapsedMs;
+}
+
+bool waitRefusalWanted()
+{
+    return depth > 0 && !waitNoted;
+}
+
+void noteWaitRefused(const QString& words)
+{
+    if (!waitRefusalWanted())
+        return;
+    waitNoted = true;
+    waitWords = words;
+    // "данные заняты дольше допустимого ожидания: таблицу dm_elements держит …":
+    // a text that names the same holders said it.
+    const int colon = words.indexOf(QLatin1String(": "));
+    waitHolders = colon < 0 ? words : words.mid(colon + 2);
+}
+
+void notePrinted(const QString& text)
+{
+    if (depth > 0 && waitNoted && !waitSaid && text.contains(waitHolders))
+        waitSaid = true;
 }
 
 } // namespace sql::lockwait

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <libpq-fe.h>
 
 // One bound for all the waits of a command. A command waits for what other
@@ -32,6 +33,13 @@ public:
 
     // Whether a bound is in force on this thread.
     static bool active();
+
+    // Why a statement of the bound's command was refused for a wait beyond
+    // the bound (in the system's words, naming who holds what it waited for)
+    // when the command printed nothing that names the holder; empty otherwise.
+    // The command's door prints it, so that no command meets a held table in
+    // silence.
+    QString unsaidWaitRefusal() const;
 };
 
 // A wait the user was told of that lasts as long as another user's work (a
@@ -46,10 +54,25 @@ public:
     ToldLockWait& operator=(const ToldLockWait&) = delete;
 };
 
+namespace sql {
+// The bound of one statement's wait that connections opened from now on get
+// (their lock_timeout): kLockWaitMs, unless a check that meets the bound
+// hundreds of times shortened it for its process (a walk of every command
+// under held tables); 0 or less gives kLockWaitMs back.
+int lockWaitMs();
+void setLockWaitMs(int ms);
+} // namespace sql
+
 namespace sql::lockwait {
 // Called by the statement functions of core/Sql.h around every statement
 // they send: before it (the session's bound lowered or given back) and after
 // it, with the milliseconds it took.
 void beforeStatement(PGconn* conn);
 void afterStatement(long long elapsedMs);
+// Whether the words of a statement refused for a wait beyond the bound are
+// wanted (a bound is in force and none was noted yet), and noting them.
+bool waitRefusalWanted();
+void noteWaitRefused(const QString& words);
+// Called by the command line's printing with each text printed.
+void notePrinted(const QString& text);
 } // namespace sql::lockwait

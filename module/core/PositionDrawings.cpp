@@ -531,6 +531,11 @@ bool ProjectContext::confirmDrawingHold()
         {HeldPositionID});
     if (mine.tuplesOk() && mine.rows() == 1 && mine.text(0, 0) == QLatin1String("t"))
         return true;
+    // The holds could not be read (their table kept by another session beyond
+    // the bound): the drawing stays as it is, not taken for lost; the
+    // command's door names who keeps the table.
+    if (!mine.tuplesOk() && PQstatus(Connection) == CONNECTION_OK && mine.sqlState() == QLatin1String("55P03"))
+        return true;
     DrawingHolder holder;
     const DrawingHold kept = keepPositionDrawingHold(Connection, HeldPositionID, &HeldSession, &holder);
     if (kept == DrawingHold::Held || kept == DrawingHold::Unavailable)

@@ -4,6 +4,7 @@
 #include "core/ConnectionHold.h"
 #include "core/HostOutput.h"
 #include "core/NoConnectionText.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
 #include <QDateTime>
@@ -80,8 +81,11 @@ void ProjectContext::loadLevelMaps()
     if (!Connected)
         return;
     const sql::Result r = sql::exec(Connection, QStringLiteral("select levelmap_id, levelmap_name from levelmaps"));
-    if (!r.tuplesOk())
+    if (!r.tuplesOk()) {
+        // The built-in scales stay; the project's own are not shown without a word.
+        hostPrint(QStringLiteral("\nШкалы цветов проекта не прочитаны: %1").arg(serverRefusal(Connection, r).words));
         return;
+    }
     for (int i = 0; i < r.rows(); ++i)
         LevelMapNames.insert(r.toInt(i, 0), r.text(i, 1));
 }
@@ -129,7 +133,10 @@ bool openedWith(PGconn* conn, const QString& host, const QString& port, const QS
 bool ProjectContext::checkConnection()
 {
     if (Connection && PQstatus(Connection) == CONNECTION_OK) {
-        const sql::Result probe = sql::exec(Connection, QStringLiteral("select count(project_id) from projects"));
+        // A probe of the session alone: it waits for nothing another session
+        // holds, so that a table kept by a maintenance is not taken for a
+        // lost connection (and the session with its drawing's hold thrown away).
+        const sql::Result probe = sql::exec(Connection, QStringLiteral("SELECT 1"));
         if (probe.tuplesOk()) {
             Connected = true;
             confirmDrawingHold();

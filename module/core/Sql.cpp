@@ -103,7 +103,19 @@ ConnectionSecurity& projectSecurity()
     return security;
 }
 
+std::atomic<int> newConnectionsLockWaitMs{kLockWaitMs};
+
 } // namespace
+
+int lockWaitMs()
+{
+    return newConnectionsLockWaitMs.load();
+}
+
+void setLockWaitMs(int ms)
+{
+    newConnectionsLockWaitMs = ms > 0 ? ms : kLockWaitMs;
+}
 
 const QStringList& sslModes()
 {
@@ -188,7 +200,7 @@ PGconn* connect(const ConnectionSecurity& security, const QString& hostaddr, con
                                               "-c tcp_user_timeout=%4 -c lock_timeout=%5")
                                    .arg(QString::fromLatin1(idle), QString::fromLatin1(interval),
                                         QString::fromLatin1(probes), QString::fromLatin1(userTimeout))
-                                   .arg(kLockWaitMs)
+                                   .arg(lockWaitMs())
                                    .toUtf8();
     add("options", options);
     keys.push_back("client_encoding");
@@ -422,6 +434,9 @@ thread_local FailureWatch* innermostWatch = nullptr;
 Result noted(Result result, PGconn* conn = nullptr)
 {
     FailureWatch::note(result, conn);
+    // A command's wait beyond the bound: its words kept for the command's door.
+    if (result.sqlState() == QLatin1String("55P03") && lockwait::waitRefusalWanted())
+        lockwait::noteWaitRefused(refusalWords(result, conn));
     return result;
 }
 } // namespace

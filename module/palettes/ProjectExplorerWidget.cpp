@@ -5,6 +5,7 @@
 #include "core/ProjectContext.h"
 #include "palettes/CountItem.h"
 #include "palettes/ProjectTreeProxyFilterModel.h"
+#include "core/HostOutput.h"
 #include "projects/ProjectTreeLoader.h"
 
 
@@ -85,7 +86,7 @@ void ProjectExplorerWidget::loadTree()
     PGconn* conn = ctx.connection();
     m_model->clear();
     setupHeader();
-    appendNodes(m_model->invisibleRootItem(), loadProjectTree(conn), m_showStat && m_statAvailable);
+    appendNodes(m_model->invisibleRootItem(), shownProjectTree(loadProjectTree(conn)), m_showStat && m_statAvailable);
     ui->ProjectTreeView->expandAll();
     ui->ProjectTreeView->setItemsExpandable(true);
 }
@@ -119,9 +120,11 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
 void ProjectExplorerWidget::setupHeader()
 {
     // The same statement gives every position its count cells.
-    PositionCountsTable table = readPositionCountsTable(projectContext().connection());
-    m_counts = std::move(table.counts);
-    if (table.available)
+    RowsRead<PositionCountsTable> table = readPositionCountsTable(projectContext().connection());
+    if (!table)
+        hostPrint(positionCountsUnreadText(table.why()));
+    m_counts = table ? std::move(table->counts) : QHash<int, QVector<int>>();
+    if (table && table->available)
         m_statAvailable = true;
     QHeaderView* header = ui->ProjectTreeView->header();
     if (!(m_showStat && m_statAvailable)) {

@@ -1,5 +1,6 @@
 #include "projects/ProjectTreeLoader.h"
 
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/ItemData.h"
@@ -9,12 +10,14 @@
 
 namespace {
 
-QVector<ProjectTreeNode> readLevel(PGconn* conn, const QString& statement, int level, int textColumn,
-                                   int appearenceColumn)
+RowsRead<QVector<ProjectTreeNode>> readLevel(PGconn* conn, const QString& statement, int level, int textColumn,
+                                             int appearenceColumn)
 {
-    QVector<ProjectTreeNode> nodes;
     const sql::Result r = sql::exec(conn, statement);
-    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+    if (!r.tuplesOk())
+        return RowsRead<QVector<ProjectTreeNode>>::refusedBy(conn, r);
+    QVector<ProjectTreeNode> nodes;
+    for (int i = 0; i < r.rows(); ++i) {
         ProjectTreeNode n;
         n.id = r.toInt(i, 0);
         n.text = r.text(i, textColumn);
@@ -27,26 +30,45 @@ QVector<ProjectTreeNode> readLevel(PGconn* conn, const QString& statement, int l
 
 } // namespace
 
-QVector<ProjectTreeNode> loadProjectTree(PGconn* conn)
+RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn)
 {
-    QVector<ProjectTreeNode> projects =
+    RowsRead<QVector<ProjectTreeNode>> projects =
         readLevel(conn, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"), 0, 1, -1);
-    for (ProjectTreeNode& project : projects) {
-        project.children = readLevel(conn,
+    if (!projects)
+        return projects;
+    for (ProjectTreeNode& project : *projects) {
+        RowsRead<QVector<ProjectTreeNode>> objects = readLevel(conn,
             QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence")
                 .arg(project.id), 1, 2, 3);
+        if (!objects)
+            return objects;
+        project.children = std::move(*objects);
         for (ProjectTreeNode& object : project.children) {
-            object.children = readLevel(conn,
+            RowsRead<QVector<ProjectTreeNode>> subobjects = readLevel(conn,
                 QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence")
                     .arg(object.id), 2, 2, 3);
+            if (!subobjects)
+                return subobjects;
+            object.children = std::move(*subobjects);
             for (ProjectTreeNode& subobject : object.children) {
-                subobject.children = readLevel(conn,
+                RowsRead<QVector<ProjectTreeNode>> positions = readLevel(conn,
                     QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence")
                         .arg(subobject.id), 3, 2, 3);
+                if (!positions)
+                    return positions;
+                subobject.children = std::move(*positions);
             }
         }
     }
     return projects;
+}
+
+QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& tree)
+{
+    if (tree)
+        return *tree;
+    hostPrint(QStringLiteral("\nДерево проекта не прочитано: %1").arg(tree.why()));
+    return {};
 }
 
 void appendProjectTreeItems(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
@@ -95,19 +117,28 @@ void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>
     }
 }
 
-bool positionCountsAvailable(PGconn* conn)
+RowsRead<bool> positionCountsAvailable(PGconn* conn)
 {
     const sql::Result r = sql::exec(conn, QStringLiteral("select * from positions_counts"));
-    return r.tuplesOk() && r.rows() > 0;
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    return r.rows() > 0;
 }
 
-PositionCountsTable readPositionCountsTable(PGconn* conn)
+QString positionCountsUnreadText(const QString& why)
+{
+    return QStringLiteral("\nКоличества элементов позиций не прочитаны: %1").arg(why);
+}
+
+RowsRead<PositionCountsTable> readPositionCountsTable(PGconn* conn)
 {
     static const char* const columns[] = {"dm_count",  "rp_count",  "ts_count",       "tss_count",       "tsg_count",
                                           "ggs_count", "igs_count", "def_prof_count", "term_prof_count", "contour_count"};
     PositionCountsTable table;
     const sql::Result r = sql::exec(conn, QStringLiteral("select * from positions_counts"));
-    if (!r.tuplesOk() || r.rows() == 0)
+    if (!r.tuplesOk())
+        return RowsRead<PositionCountsTable>::refusedBy(conn, r);
+    if (r.rows() == 0)
         return table;
     table.available = true;
     QVector<int> indexes;

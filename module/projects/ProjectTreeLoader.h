@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QList>
 #include <QHash>
 #include <QString>
@@ -23,8 +25,13 @@ struct ProjectTreeNode
 
 // Reads the project hierarchy with the four statements every project tree
 // uses (projects, then objects, subobjects and positions by appearence). A
-// query that fails adds nothing below its parent.
-QVector<ProjectTreeNode> loadProjectTree(PGconn* conn);
+// query that fails refuses the whole tree (why: who keeps the table it waited
+// for), never a tree without the rows it could not read.
+RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn);
+
+// The tree a chooser shows: the one read, or none when the read was refused,
+// the user told why on the command line ("Дерево проекта не прочитано: …").
+QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& tree);
 
 // Builds items for the nodes with the factory and appends them (with their
 // children) below the parent item.
@@ -45,11 +52,14 @@ void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>
                            const std::function<QList<QStandardItem*>(const ProjectTreeNode&)>& makeRow);
 
 // Whether positions_counts offers counts: "select * from positions_counts"
-// returns at least one row.
-bool positionCountsAvailable(PGconn* conn);
+// returns at least one row; refused when it could not be read.
+RowsRead<bool> positionCountsAvailable(PGconn* conn);
+// What a tree with counts prints when they could not be read ("Количества
+// элементов позиций не прочитаны: …"); the tree is shown without them.
+QString positionCountsUnreadText(const QString& why);
 
-// Every row of "select * from positions_counts" at once: whether it returned
-// rows (the counts are available) and the ten counts of each position by its
+// Every row of "select * from positions_counts" at once (refused when it
+// could not be read): whether it returned rows (the counts are available) and the ten counts of each position by its
 // id, in the order of positionCounts. A tree of many positions reads its
 // counts with this one statement instead of one per position.
 struct PositionCountsTable
@@ -57,7 +67,7 @@ struct PositionCountsTable
     bool available = false;
     QHash<int, QVector<int>> counts;
 };
-PositionCountsTable readPositionCountsTable(PGconn* conn);
+RowsRead<PositionCountsTable> readPositionCountsTable(PGconn* conn);
 
 // The ten counts of a position (DM, RP, TS, TSS, TSG, GGS, IGS, deformation
 // profiles, temperature profiles, contours) from positions_counts; empty

@@ -91,6 +91,18 @@ QByteArray drawingBytes()
     return drawing ? NcDbDxfWriter::write(*drawing) : QByteArray();
 }
 
+std::int64_t elementBlockHandle(const QString& elementId)
+{
+    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
+    NcDbObjectPointer<NcDbBlockTableRecord> space(drawing->modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return 0;
+    for (const NcDbObjectId& id : space->entityIds())
+        if (ElementRecord::fromBlockReference(id).attributes.value(QStringLiteral("element_id")) == elementId)
+            return id.handle();
+    return 0;
+}
+
 void CommandWalk::SetUp()
 {
     VELKA_REQUIRE_DB();

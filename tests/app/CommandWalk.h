@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 // Each table of the project's schema, its rows as text in one order.
@@ -33,6 +34,9 @@ QStringList drawnBlocks();
 
 // The working drawing as DXF bytes; empty when none is open.
 QByteArray drawingBytes();
+
+// The handle of the block of the element of that id in the working drawing; 0 when none.
+std::int64_t elementBlockHandle(const QString& elementId);
 
 class CommandWalk : public ::testing::Test
 {

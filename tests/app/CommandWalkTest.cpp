@@ -206,21 +206,6 @@ const QSet<QString> kCountCheckedElsewhere = {
 };
 
 
-// The block of the element of that id in the drawing; 0 when none.
-std::int64_t elementBlockHandle(const QString& elementId)
-{
-    std::vector<NcDbObjectId> ids;
-    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
-    NcDbObjectPointer<NcDbBlockTableRecord> space(drawing->modelSpaceId(), NcDb::kForRead);
-    if (!space)
-        return 0;
-    for (const NcDbObjectId& id : space->entityIds()) {
-        if (ElementRecord::fromBlockReference(id).attributes.value(QStringLiteral("element_id")) == elementId)
-            return id.handle();
-    }
-    return 0;
-}
-
 } // namespace
 
 // Every command of the table stands in one list: no count claimed, counted

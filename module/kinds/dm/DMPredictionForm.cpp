@@ -134,7 +134,7 @@ void DMPredictionForm::fillScopeTree()
     const ProjectContext& ctx = projectContext();
     m_scopeModel->clear();
     m_scopeModel->appendRow(projectTreeAllItem());
-    appendProjectTreeItems(m_scopeModel->invisibleRootItem(), loadProjectTree(ctx.connection()),
+    appendProjectTreeItems(m_scopeModel->invisibleRootItem(), shownProjectTree(loadProjectTree(ctx.connection())),
                            [&ctx](const ProjectTreeNode& n) {
                                QStandardItem* item = projectTreeItem(n, ctx);
                                item->setEditable(false);

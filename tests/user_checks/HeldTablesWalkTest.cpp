@@ -1,0 +1,394 @@
+// A check kept apart from the project's tests (ctest -R user_checks_held_walk,
+// in parallel parts): every command of the module's command table, run on the
+// loaded project as a user runs it, while a colleague's session keeps one of
+// the tables the command reads or writes beyond the bound, in each mode a long
+// maintenance or a colleague takes: the table locked whole (ACCESS EXCLUSIVE,
+// as VACUUM FULL or ALTER), locked against writers (SHARE, as CREATE INDEX),
+// and its rows kept (FOR UPDATE, as an edit not yet stored). The tables are
+// those the command touches when nobody holds anything (the server's counts of
+// reads and writes per table, taken around one free run). Under each hold the
+// command ends within the bound and 5 s; when anything it asked was refused it
+// names the holder in words, prints nothing of elements "not found" nor a
+// count of a run that looks finished, no server text, and, unless it says
+// what it did, leaves the rows and the stored drawing as they were. The bound
+// is shortened for this walk: each command meets it as it meets thirty seconds.
+
+#include "../app/CommandWalk.h"
+
+#include "app/BoundedCommands.h"
+#include "app/CommandTable.h"
+#include "core/LockWaitBound.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "support/HostTranscript.h"
+#include "support/QtPrinting.h"
+#include "support/ScopedPassFile.h"
+#include "support/ServerText.h"
+
+#include "nrxhostgate/colordialogs.h"
+#include "nrxhostgate/hostdialogdriver.h"
+#include "nrxhostgate/hostfiledialogs.h"
+#include "nrxhostgate/hostinput.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The bound of the walk, and how much longer than it a command may take.
+constexpr int kBoundMs = 500;
+constexpr int kGraceMs = 5000;
+
+// A way the command is run: the answers to its prompts (none: every prompt
+// is answered with Esc) and the file its file dialogs are given (none:
+// cancelled). Every dialog is cancelled.
+struct Variant
+{
+    QString label;
+    std::function<void(HostQueueInput&)> answers;
+    bool projectFile = false;
+};
+
+// How the colleague keeps a table.
+enum class Hold { Whole, AgainstWriters, Rows };
+const Hold kHolds[] = {Hold::Whole, Hold::AgainstWriters, Hold::Rows};
+
+QString holdStatement(Hold hold, const QString& quotedTable)
+{
+    switch (hold) {
+    case Hold::Whole:
+        return QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(quotedTable);
+    case Hold::AgainstWriters:
+        return QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(quotedTable);
+    case Hold::Rows:
+        return QStringLiteral("SELECT 1 FROM %1 FOR UPDATE").arg(quotedTable);
+    }
+    return QString();
+}
+
+const char* holdName(Hold hold)
+{
+    switch (hold) {
+    case Hold::Whole:
+        return "ACCESS EXCLUSIVE";
+    case Hold::AgainstWriters:
+        return "SHARE";
+    case Hold::Rows:
+        return "FOR UPDATE of its rows";
+    }
+    return "";
+}
+
+// What a command may never say of rows that exist when its read failed.
+const QRegularExpression kTakenForNone(QStringLiteral(
+    "не найден[аоы]? в базе данных|Имя не найдено|блоков вставлено 0, обновлено 0, заменено 0, удалено 0|"
+    "Записано в базу данных блоков: 0 из|В позиции нет элементов"));
+
+// Words of work done: a command that says them may have changed rows (their
+// counts are checked by the command walks).
+const QRegularExpression kWorkClaimed(QStringLiteral("успешно|Успешн|Перенумеровано|Новые имена|повернуты по|"
+                                                     "выровнены по|записан[аы]? в|сохранен[аы]? с ID|завершен"));
+
+// Cases whose reads belong to the project's loaders of cycles, states and
+// predictions and to the reader of the drawing's holder, which are being
+// made typed apart from this walk: command, table, the loader. Their
+// expectations are not checked here; the walk says which were met.
+struct LeftToLoader
+{
+    const char* command;
+    const char* table;
+    const char* loader;
+};
+const LeftToLoader kLeftToLoaders[] = {
+    {"VELKA_LOADPROJECT", "cycles", "ProjectContext::loadCycles"},
+    {"VELKA_LOADPROJECT", "states", "ProjectContext::loadStates"},
+    {"VELKA_LOADPROJECT", "dm_predictions", "ProjectContext::loadPredictions"},
+    {"VELKA_SYNC_DB_DWG", "states", "ProjectContext::loadStates"},
+};
+
+const char* leftToLoader(const QString& command, const QString& table)
+{
+    for (const LeftToLoader& left : kLeftToLoaders)
+        if (command == QLatin1String(left.command) && table == QLatin1String(left.table))
+            return left.loader;
+    return nullptr;
+}
+
+bool run(PGconn* conn, const QString& statement)
+{
+    PGresult* r = PQexec(conn, statement.toUtf8().constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    return ok;
+}
+
+// The server's counts of reads and of rows written, per table of the project.
+QMap<QString, qint64> tableCounts(PGconn* observer)
+{
+    QMap<QString, qint64> counts;
+    run(observer, QStringLiteral("SELECT pg_catalog.pg_stat_clear_snapshot()"));
+    PGresult* r = PQexec(observer, "SELECT relname, seq_scan + coalesce(idx_scan, 0) + n_tup_ins + n_tup_upd + n_tup_del "
+                                   "FROM pg_catalog.pg_stat_user_tables WHERE schemaname = 'public'");
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+        counts.insert(QString::fromUtf8(PQgetvalue(r, i, 0)), QByteArray(PQgetvalue(r, i, 1)).toLongLong());
+    PQclear(r);
+    return counts;
+}
+
+// The tables whose rows differ.
+QStringList changedTables(const QMap<QString, QStringList>& before, const QMap<QString, QStringList>& after)
+{
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed << it.key();
+    return changed;
+}
+
+} // namespace
+
+class HeldTablesWalk : public CommandWalk, public ::testing::WithParamInterface<std::size_t>
+{
+protected:
+    void SetUp() override
+    {
+        sql::setLockWaitMs(kBoundMs);
+        CommandWalk::SetUp();
+    }
+
+    void TearDown() override
+    {
+        closeSessions();
+        CommandWalk::TearDown();
+        sql::setLockWaitMs(0);
+    }
+
+    // The project loaded, the colleague's and the observer's sessions open,
+    // every dialog cancelled.
+    void start()
+    {
+        loadProject();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const TestDatabase::Server s = TestDatabase::server();
+        holder = sql::connect(s.host, s.port, db->name(), s.user, s.password, 60);
+        observer = sql::connect(s.host, s.port, db->name(), s.user, s.password, 60);
+        ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
+        ASSERT_EQ(PQstatus(observer), CONNECTION_OK) << PQerrorMessage(observer);
+        // A command that waits without end meets the colleague's session
+        // ended by the server: the walk fails rather than hangs.
+        ASSERT_TRUE(run(holder, QStringLiteral("SET idle_in_transaction_session_timeout = %1")
+                                    .arg(kBoundMs + kGraceMs + 30000)));
+        HostDialogDriver::instance().setHandler([this](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                boxes << box->text() + QLatin1Char('\n') + box->informativeText();
+            HostDialogActions::reject(modal);
+            return true;
+        });
+        HostFileAnswers::instance().setProvider([this](const HostFileAnswers::Request&, QString* path) {
+            *path = fileAnswer;
+            return true;
+        });
+        HostColorAnswers::instance().setProvider([](HostColorAnswers::Answer* answer) {
+            answer->ok = false;
+            return true;
+        });
+    }
+
+    // The fixture made again: a free run changed the project's rows.
+    void restart()
+    {
+        closeSessions();
+        CommandWalk::TearDown();
+        CommandWalk::SetUp();
+        if (!::testing::Test::HasFatalFailure())
+            start();
+    }
+
+    void closeSessions()
+    {
+        for (PGconn** conn : {&holder, &observer}) {
+            if (*conn)
+                PQfinish(*conn);
+            *conn = nullptr;
+        }
+    }
+
+    // Runs the command of the row as the host runs it; what it said (the
+    // command line and the message boxes) and whether a statement failed.
+    struct Ran
+    {
+        QString said;
+        bool refused = false;
+        qint64 ms = 0;
+    };
+    Ran runCommand(const Variant& variant)
+    {
+        boxes.clear();
+        fileAnswer = variant.projectFile ? projectFile : QString();
+        HostQueueInput input;
+        if (variant.answers)
+            variant.answers(input);
+        HostTranscript out;
+        Ran ran;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            const sql::FailureWatch watch;
+            HostInputScope scope(&input);
+            boundedCommandHandler(GetParam())();
+            ran.refused = watch.failed();
+        }
+        ran.ms = clock.elapsed();
+        HostDialogDriver::instance().resetUnanswered();
+        ran.said = out.text() + QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
+        return ran;
+    }
+
+    // The tables a free run of the command reads or writes, by the server's
+    // counts around it (each session's counts reach the server when it next
+    // waits for a statement or ends).
+    QStringList touchedTables(const Variant& variant, Ran* ran)
+    {
+        run(db->conn(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        const QMap<QString, qint64> before = tableCounts(observer);
+        *ran = runCommand(variant);
+        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        // Sessions the command opened and closed: their counts are in once they are gone.
+        const QString others = QStringLiteral(
+            "SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = pg_catalog.current_database() "
+            "AND pid NOT IN (pg_catalog.pg_backend_pid(), %1, %2, %3)")
+                                   .arg(PQbackendPID(holder))
+                                   .arg(PQbackendPID(db->conn()))
+                                   .arg(PQbackendPID(projectContext().connection()));
+        for (int i = 0; i < 600; ++i) {
+            PGresult* r = PQexec(observer, others.toUtf8().constData());
+            const bool none = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) == "0";
+            PQclear(r);
+            if (none)
+                break;
+            QThread::msleep(50);
+        }
+        const QMap<QString, qint64> after = tableCounts(observer);
+        QStringList touched;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (it.value() != before.value(it.key()))
+                touched << it.key();
+        return touched;
+    }
+
+    PGconn* holder = nullptr;
+    PGconn* observer = nullptr;
+    QStringList boxes;
+    QString fileAnswer;
+};
+
+// The commands run on more than Esc: with the answers that take them to the
+// rows (the syncs, the renumbering, the turns, the loading of the project).
+QList<Variant> variantsOf(const QString& command, const std::function<QString()>& thirdMark)
+{
+    QList<Variant> variants = {{QStringLiteral("Esc"), nullptr}};
+    if (command == QLatin1String("VELKA_SYNC_DWG_DB"))
+        for (const char* keyword : {"Position", "Drawing", "Dwg"})
+            variants.append({QLatin1String(keyword),
+                             [keyword](HostQueueInput& in) { in.keyword(QLatin1String(keyword)); }});
+    if (command == QLatin1String("VELKA_RENUM"))
+        variants.append({QStringLiteral("ДМ.003 → 1"), [thirdMark](HostQueueInput& in) {
+                             in.entity(elementBlockHandle(thirdMark())).integer(1);
+                         }});
+    if (command == QLatin1String("VELKA_ALIGN_BY_UCS") || command == QLatin1String("VELKA_ALIGN_LABELS_BY_UCS"))
+        variants.append({QStringLiteral("Enter"), [](HostQueueInput& in) { in.enter(); }});
+    if (command == QLatin1String("VELKA_LOADPROJECT"))
+        variants.append({QStringLiteral("the project's file"), nullptr, true});
+    return variants;
+}
+
+TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAndChangesNothing)
+{
+    const ScopedPassFile passFile(dir.filePath("pgpass"));
+    start();
+    if (HasFatalFailure())
+        return;
+    const QString command = QString::fromLatin1(commandTable()[GetParam()].name);
+    const QString holderWords = QStringLiteral("пользователь %1").arg(TestDatabase::server().user);
+    const auto thirdMark = [this] {
+        return db->scalar("select element_id from dm_elements where element_name = 'ДМ.003'");
+    };
+
+    for (const Variant& variant : variantsOf(command, thirdMark)) {
+        Ran free;
+        const QMap<QString, QStringList> rowsBeforeFree = tableRows(*db);
+        const QStringList tables = touchedTables(variant, &free);
+        std::printf("%s (%s): touches %s\n", qPrintable(command), qPrintable(variant.label),
+                    qPrintable(tables.join(QStringLiteral(", "))));
+        if (tableRows(*db) != rowsBeforeFree) {
+            restart();
+            if (HasFatalFailure())
+                return;
+        }
+        for (const QString& table : tables) {
+            for (const Hold hold : kHolds) {
+                const QString quoted = QStringLiteral("public.\"%1\"").arg(table);
+                if (hold == Hold::Rows && db->scalar(QStringLiteral("select count(*) from %1").arg(quoted)) == "0")
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1 (%2), %3 held %4")
+                                 .arg(command, variant.label, table, QLatin1String(holdName(hold)))
+                                 .toStdString());
+                const QMap<QString, QStringList> rowsBefore = tableRows(*db);
+                if (PQstatus(holder) != CONNECTION_OK)
+                    PQreset(holder);
+                ASSERT_TRUE(run(holder, QStringLiteral("BEGIN; %1").arg(holdStatement(hold, quoted))));
+                const Ran ran = runCommand(variant);
+                run(holder, QStringLiteral("ROLLBACK"));
+                const QMap<QString, QStringList> rowsAfter = tableRows(*db);
+                const bool named = ran.said.contains(holderWords);
+                if (const char* loader = leftToLoader(command, table)) {
+                    std::printf("  %s held %s: left to %s\n", qPrintable(table), holdName(hold), loader);
+                } else {
+                    EXPECT_LT(ran.ms, kBoundMs + kGraceMs) << ran.said.toStdString();
+                    // A command that asked the server and was refused says why, naming who keeps the table.
+                    if (ran.refused) {
+                        EXPECT_TRUE(named) << ran.said.toStdString();
+                    }
+                    // The drawing's hold is asked at each command beside its work: a hold
+                    // not confirmed leaves the rows the command counts read.
+                    if (ran.refused && table != QLatin1String("position_drawing_holds")) {
+                        EXPECT_FALSE(ran.said.contains(kTakenForNone)) << ran.said.toStdString();
+                    }
+                    EXPECT_FALSE(hasRawServerText(ran.said)) << ran.said.toStdString();
+                    for (const char* raw : {"canceling statement", "lock timeout", "CONTEXT"})
+                        EXPECT_FALSE(ran.said.contains(QLatin1String(raw))) << ran.said.toStdString();
+                    // A command that met the hold and claims no work done changed no row
+                    // (the stored drawing among them). A load of the project takes the
+                    // drawing's hold anew.
+                    if ((ran.refused || named) && !ran.said.contains(kWorkClaimed)) {
+                        QStringList changed = changedTables(rowsBefore, rowsAfter);
+                        if (variant.projectFile)
+                            for (const char* hold : {"position_drawing_holds", "audit_log"})
+                                changed.removeAll(QLatin1String(hold));
+                        EXPECT_EQ(changed, QStringList()) << ran.said.toStdString();
+                    }
+                }
+                // A run nothing held back changed the rows: the next starts where this one started.
+                if (rowsAfter != rowsBefore && !ran.refused) {
+                    restart();
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, HeldTablesWalk, ::testing::Range<std::size_t>(0, commandTable().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(commandTable()[info.param].name);
+                         });
