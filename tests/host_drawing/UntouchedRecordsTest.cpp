@@ -329,7 +329,7 @@ TEST(UntouchedRecords, ATextHoldsWhatFollowsANulCharacter)
                    ASSERT_EQ(mtext.openStatus(), Nc::eOk);
                    EXPECT_EQ(whole(mtext->contents()), whole(L"first" + nul + L"last" + nul + L"\nline"));
                });
-    const Case& attributes = cases().back();
+    const Case attributes = cases().back();
     savedTwice(attributes.text, again, [&](NcDbDatabase& db) {
         NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
         ASSERT_EQ(model->entityIds().size(), 1u);
