@@ -1,6 +1,7 @@
 // Details of other programs' drawings drawn as CAD programs draw them: a sheet's viewport whose
 // view is twisted, texts fitted between their two points, mirrored texts, a hatch's island style,
-// a leader's own arrowhead and its size, the view's extents about texts.
+// a leader's own arrowhead and its size, the arrowheads a dimension's block inserts, the view's
+// extents about texts.
 
 #include "NrxDbGate.h"
 #include "cadhost/DrawingRenderer.h"
@@ -122,6 +123,38 @@ std::pair<QByteArray, QByteArray> arrowBlocks()
     tables += "  0\nENDTAB\n  0\nTABLE\n  2\nAPPID\n  5\n2\n 70\n1\n  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n"
               "100\nAcDbRegAppTableRecord\n  2\nACAD\n 70\n0\n  0\nENDTAB\n";
     return {tables, blocks};
+}
+
+// Where each standard arrowhead by its block's name (the blocks empty, as files give them) and a
+// user's own block must leave ink and where none, its tip at (50, 50), 12 long, pointing to -x (the
+// line it ends along y = 50 on the right).
+struct ArrowCase {
+    const char* name;
+    std::vector<QPointF> inked, bare;
+};
+
+std::vector<ArrowCase> arrowCases()
+{
+    return {
+        {"_DOTSMALL", {{50, 51}}, {{50, 52.5}, {58, 51}}},
+        {"_DOTBLANK", {{50, 56}, {44, 50}}, {{50, 53}, {58, 51}}},
+        {"_SMALL", {{50, 53}}, {{50, 56}, {50, 51.5}}},
+        {"_ORIGIN", {{50, 56}, {44, 50}}, {{47, 53}, {58, 51}}},
+        {"_ORIGIN2", {{50, 56}, {50, 53}}, {{50, 54.5}, {58, 51}}},
+        {"_OPEN", {{56, 51}, {56, 49}}, {{62, 51}, {59, 50.6}}},
+        {"_OPEN30", {{56, 51.55}, {56, 48.45}}, {{62, 51}, {59, 50.6}}},
+        {"_OPEN90", {{56, 54.24}, {56, 45.76}}, {{56, 51}, {62, 51}}},
+        {"_CLOSED", {{56, 51}, {62, 51}}, {{59, 50.6}}},
+        {"_CLOSEDBLANK", {{56, 51}, {62, 51}}, {{59, 50.6}}},
+        {"_BOXFILLED", {{47, 53}, {53, 47}}, {{50, 57}, {58, 51.5}}},
+        {"_BOXBLANK", {{44, 53}, {56, 47}}, {{47, 53}, {58, 51.5}}},
+        {"_DATUMFILLED", {{53, 51.5}, {50, 55}}, {{48, 50}, {58, 54}}},
+        {"_DATUMBLANK", {{50, 55}, {50, 45}}, {{53, 51.5}, {48, 50}}},
+        {"_INTEGRAL", {{51.24, 53}, {48.76, 47}}, {{58, 51}, {53, 53}}},
+        {"_ARCHTICK", {{54, 54}, {46, 46}, {54.57, 53.43}}, {{58, 51}}},
+        {"_NONE", {}, {{58, 51}, {50, 52}, {48, 50}}},
+        {"MYARROW", {{56, 44}, {61, 39}}, {{58, 51}, {56, 56}}},
+    };
 }
 
 // A colour as a multileader writes it: kind 0xC2 red, green and blue, 0xC3 an index, 0xC1 by
@@ -295,6 +328,8 @@ TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(anyInk(image, around(50, 52), kRed)) << "a dot about its tip";
     EXPECT_TRUE(anyInk(image, around(48, 50), kRed)) << "a dot about its tip";
+    EXPECT_TRUE(anyInk(image, around(50, 55.5), kRed)) << "a dot as wide as the arrowhead is long";
+    EXPECT_FALSE(anyInk(image, around(50, 56.5))) << "beyond the dot";
     EXPECT_FALSE(anyInk(image, around(58, 51))) << "no closed arrowhead";
 
     image = drawn({}, leader("1070\n341\n1005\n41\n"), tables, blocks);
@@ -305,33 +340,8 @@ TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
     EXPECT_FALSE(anyInk(image, around(54.57, 53.43))) << "a hairline stroke";
 
     // Every other standard one by its block's name (the blocks empty, as files give them), and a
-    // user's own block: where each must leave ink and where none (the leader's line along y = 50
-    // from the tip at (50, 50); 12 long, pointing to -x).
-    struct Case {
-        const char* name;
-        std::vector<QPointF> inked, bare;
-    };
-    const std::vector<Case> named = {
-        {"_DOTSMALL", {{50, 51}}, {{50, 52.5}, {58, 51}}},
-        {"_DOTBLANK", {{50, 56}, {44, 50}}, {{50, 53}, {58, 51}}},
-        {"_SMALL", {{50, 53}}, {{50, 56}, {50, 51.5}}},
-        {"_ORIGIN", {{50, 56}, {44, 50}}, {{47, 53}, {58, 51}}},
-        {"_ORIGIN2", {{50, 56}, {50, 53}}, {{50, 54.5}, {58, 51}}},
-        {"_OPEN", {{56, 51}, {56, 49}}, {{62, 51}, {59, 50.6}}},
-        {"_OPEN30", {{56, 51.55}, {56, 48.45}}, {{62, 51}, {59, 50.6}}},
-        {"_OPEN90", {{56, 54.24}, {56, 45.76}}, {{56, 51}, {62, 51}}},
-        {"_CLOSED", {{56, 51}, {62, 51}}, {{59, 50.6}}},
-        {"_CLOSEDBLANK", {{56, 51}, {62, 51}}, {{59, 50.6}}},
-        {"_BOXFILLED", {{47, 53}, {53, 47}}, {{50, 57}, {58, 51.5}}},
-        {"_BOXBLANK", {{44, 53}, {56, 47}}, {{47, 53}, {58, 51.5}}},
-        {"_DATUMFILLED", {{53, 51.5}, {50, 55}}, {{48, 50}, {58, 54}}},
-        {"_DATUMBLANK", {{50, 55}, {50, 45}}, {{53, 51.5}, {48, 50}}},
-        {"_INTEGRAL", {{51.24, 53}, {48.76, 47}}, {{58, 51}, {53, 53}}},
-        {"_ARCHTICK", {{54, 54}, {46, 46}, {54.57, 53.43}}, {{58, 51}}},
-        {"_NONE", {}, {{58, 51}, {50, 52}, {48, 50}}},
-        {"MYARROW", {{56, 44}, {61, 39}}, {{58, 51}, {56, 56}}},
-    };
-    for (const Case& c : named) {
+    // user's own block.
+    for (const ArrowCase& c : arrowCases()) {
         SCOPED_TRACE(c.name);
         const auto k = std::find(std::begin(kArrowNames), std::end(kArrowNames), std::string(c.name));
         const QByteArray handle = k == std::end(kArrowNames) ? QByteArray("9F") : arrowHandle(int(k - std::begin(kArrowNames)));
@@ -342,6 +352,51 @@ TEST(DetailsDrawn, ALeaderDrawsTheArrowheadItsOwnSettingsGive)
         for (const QPointF& p : c.bare)
             EXPECT_FALSE(anyInk(image, around(p.x(), p.y()))) << "no ink at " << p.x() << ", " << p.y();
     }
+}
+
+// A dimension draws the arrowheads its block inserts: a user's own block as it is, a standard
+// arrowhead's block that the file defines empty (as many do) as its name gives it.
+TEST(DetailsDrawn, ADimensionDrawsTheArrowheadsItsBlockInserts)
+{
+    auto [tables, blocks] = arrowBlocks();
+    // The dimension's block and an empty one of no arrowhead's name among the block records.
+    tables.insert(tables.indexOf("  0\nENDTAB\n"), "  0\nBLOCK_RECORD\n  5\n70\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+                                                   "  2\n*D1\n  0\nBLOCK_RECORD\n  5\n71\n100\nAcDbSymbolTableRecord\n"
+                                                   "100\nAcDbBlockTableRecord\n  2\nEMPTY\n");
+    blocks += "  0\nBLOCK\n  8\n0\n  2\nEMPTY\n 70\n0\n 10\n0.0\n 20\n0.0\n  3\nEMPTY\n  0\nENDBLK\n  8\n0\n";
+    // Its block: the dimension line by block from (50, 50) to (90, 50), the arrowhead given at
+    // (50, 50), 12 long, pointing to -x.
+    const auto dimension = [&](const QByteArray& arrow) {
+        QByteArray withBlock = blocks;
+        withBlock += "  0\nBLOCK\n  8\n0\n  2\n*D1\n 70\n1\n 10\n0.0\n 20\n0.0\n  3\n*D1\n"
+                     "  0\nLINE\n  8\n0\n 62\n0\n 10\n50.0\n 20\n50.0\n 11\n90.0\n 21\n50.0\n"
+                     "  0\nINSERT\n  8\n0\n 62\n0\n  2\n" + arrow + "\n 10\n50.0\n 20\n50.0\n 41\n12.0\n 42\n12.0\n 50\n180.0\n"
+                     "  0\nENDBLK\n  8\n0\n";
+        const QByteArray entity = "  0\nDIMENSION\n  5\n60\n100\nAcDbEntity\n  8\n0\n 62\n1\n100\nAcDbDimension\n  2\n*D1\n"
+                                  " 10\n90.0\n 20\n50.0\n 30\n0.0\n 11\n70.0\n 21\n52.0\n 31\n0.0\n 70\n32\n  3\nStandard\n"
+                                  "100\nAcDbAlignedDimension\n 13\n50.0\n 23\n40.0\n 33\n0.0\n 14\n90.0\n 24\n40.0\n 34\n0.0\n"
+                                  "100\nAcDbRotatedDimension\n";
+        return drawn({}, entity, tables, withBlock);
+    };
+    // A dot as wide as the arrowhead is long, and its tail.
+    QImage image = dimension("_DOT");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(anyInk(image, around(50, 55.5), kRed)) << "a dot of the arrowhead's size about its tip";
+    EXPECT_TRUE(anyInk(image, around(44.5, 50), kRed)) << "a dot of the arrowhead's size about its tip";
+    EXPECT_FALSE(anyInk(image, around(50, 56.5))) << "beyond the dot";
+    for (const ArrowCase& c : arrowCases()) {
+        SCOPED_TRACE(c.name);
+        image = dimension(c.name);
+        ASSERT_FALSE(image.isNull());
+        for (const QPointF& p : c.inked)
+            EXPECT_TRUE(anyInk(image, around(p.x(), p.y()), kRed)) << "ink at " << p.x() << ", " << p.y();
+        for (const QPointF& p : c.bare)
+            EXPECT_FALSE(anyInk(image, around(p.x(), p.y()))) << "no ink at " << p.x() << ", " << p.y();
+    }
+    // An empty block of another name is no arrowhead: nothing where the closed one would be.
+    image = dimension("EMPTY");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_FALSE(anyInk(image, around(58, 51))) << "no arrowhead";
 }
 
 TEST(DetailsDrawn, AnMTextParagraphAlignsItsLinesInTheBoxAndCaretCodesBreakLines)
@@ -458,7 +513,7 @@ TEST(DetailsDrawn, AMultileaderTakesFromItsStyleWhatItDoesNotOverride)
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(anyInk(image, around(30, 50), c.ink)) << "the leader's line";
         EXPECT_EQ(anyInk(image, around(20, 51.5), c.ink), c.dot) << "the style's dot";
-        EXPECT_EQ(anyInk(image, around(22.5, 52.5), c.ink), !c.dot) << "its own oblique stroke";
+        EXPECT_EQ(anyInk(image, around(23.5, 53.5), c.ink), !c.dot) << "its own oblique stroke";
     }
 }
 
@@ -483,7 +538,7 @@ TEST(DetailsDrawn, AMultileaderDrawsTheArrowheadItsOwnSettingsGive)
         EXPECT_TRUE(anyInk(image, around(30, 50), green)) << "the leader's line";
         EXPECT_EQ(anyInk(image, around(26, 50.6), green), c.closed) << "a closed arrowhead 8 long";
         EXPECT_EQ(anyInk(image, around(20, 51.5), green), c.dot) << "a dot about its tip";
-        EXPECT_EQ(anyInk(image, around(22.5, 52.5), green), c.stroke) << "a stroke across its tip";
+        EXPECT_EQ(anyInk(image, around(23.5, 53.5), green), c.stroke) << "a stroke across its tip";
     }
 }
 

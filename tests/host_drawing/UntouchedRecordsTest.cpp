@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +146,12 @@ QByteArray blockWith(const QByteArray& attdef)
 const QByteArray kAttdef = "  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                            " 40\n2.5\n  1\nx\n100\nAcDbAttributeDefinition\n  3\nprompt\n  2\nT\\U+0416\n 70\n0\n";
 
+// The text with "<NUL>" made a nul character, as some writers leave one inside a value.
+QByteArray withNul(QByteArray text)
+{
+    return text.replace("<NUL>", QByteArray(1, '\0'));
+}
+
 std::vector<Case> cases()
 {
     const QByteArray tables = kBlockRecords;
@@ -260,6 +267,32 @@ std::vector<Case> cases()
                  "  0\nDICTIONARY\n  5\n80\n330\n1F\n100\nAcDbDictionary\n280\n1\n281\n1\n  3\nACAD_SORTENTS\n350\n81\n"
                  "  0\nSORTENTSTABLE\n  5\n81\n330\n80\n100\nAcDbSortentsTable\n330\n1F\n331\n30\n  5\n32\n331\n31\n  5\n33\n"),
          "DICTIONARY", "80"},
+        {"extended data writing one value in two forms",
+         drawing("  0\nTABLE\n  2\nAPPID\n  5\n9\n 70\n1\n  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n"
+                 "100\nAcDbRegAppTableRecord\n  2\nMYAPP\n 70\n0\n  0\nENDTAB\n",
+                 {},
+                 kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+                             "1001\nMYAPP\n1040\n0\n1040\n2.5\n1040\n0.0\n1040\n0\n1040\n0.0\n"),
+         "LINE", "30"},
+        {"a text holding a nul character",
+         withNul(drawing({}, {}, "  0\nTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                 " 40\n2.5\n  1\nbefore<NUL>after\n100\nAcDbText\n")),
+         "TEXT", "30"},
+        {"a multi-line text holding nul characters in its chunks",
+         withNul(drawing({}, {}, "  0\nMTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                                 " 40\n2.5\n 41\n0.0\n 71\n1\n 72\n5\n  3\n" + QByteArray(120, 'a') + "<NUL>" + QByteArray(129, 'b')
+                                 + "\n  1\nlast<NUL>\\Pline\n")),
+         "MTEXT", "30"},
+        {"an attribute and its definition's prompt holding a nul character",
+         withNul(drawing(tables, blockWith("  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
+                                           " 30\n0.0\n 40\n2.5\n  1\nx\n100\nAcDbAttributeDefinition\n  3\npro<NUL>mpt\n"
+                                           "  2\nT\\U+0416\n 70\n0\n"),
+                         "  0\nINSERT\n  5\n50\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n 66\n1\n  2\nB\\U+0416\n"
+                         " 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                         "  0\nATTRIB\n  5\n51\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n5.0\n 20\n5.0\n 30\n0.0\n"
+                         " 40\n2.5\n  1\n<NUL>value\n100\nAcDbAttribute\n  2\nT\\U+0416\n 70\n0\n"
+                         "  0\nSEQEND\n  5\n52\n100\nAcDbEntity\n  8\n0\n")),
+         "ATTRIB", "51"},
     };
 }
 
@@ -274,6 +307,47 @@ TEST(UntouchedRecords, KeepTheirTextThroughASave)
         EXPECT_EQ(shown(record(saved, c.type, c.handle)), shown(read));
         EXPECT_EQ(again.toStdString(), saved.toStdString());
     }
+}
+
+// A nul character inside a text (a text's, a multi-line text's, an attribute's value, a prompt) is
+// part of the text read: what follows it is not lost.
+TEST(UntouchedRecords, ATextHoldsWhatFollowsANulCharacter)
+{
+    const std::wstring nul(1, L'\0');
+    const auto whole = [](const std::wstring& text) { return QString::fromStdWString(text).toStdString(); };
+    QByteArray again;
+    savedTwice(withNul(drawing({}, {}, "  0\nTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
+                                        " 30\n0.0\n 40\n2.5\n  1\nbefore<NUL>after\n100\nAcDbText\n"
+                                        "  0\nMTEXT\n  5\n31\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n0.0\n 20\n0.0\n"
+                                        " 30\n0.0\n 40\n2.5\n 41\n0.0\n 71\n1\n 72\n5\n  3\nfirst<NUL>\n  1\nlast<NUL>\\Pline\n")),
+               again, [&](NcDbDatabase& db) {
+                   NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+                   ASSERT_EQ(model->entityIds().size(), 2u);
+                   NcDbObjectPointer<NcDbText> text(model->entityIds()[0], NcDb::kForRead);
+                   ASSERT_EQ(text.openStatus(), Nc::eOk);
+                   EXPECT_EQ(whole(text->textString()), whole(L"before" + nul + L"after"));
+                   NcDbObjectPointer<NcDbMText> mtext(model->entityIds()[1], NcDb::kForRead);
+                   ASSERT_EQ(mtext.openStatus(), Nc::eOk);
+                   EXPECT_EQ(whole(mtext->contents()), whole(L"first" + nul + L"last" + nul + L"\nline"));
+               });
+    const Case attributes = cases().back();
+    savedTwice(attributes.text, again, [&](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+        ASSERT_EQ(model->entityIds().size(), 1u);
+        NcDbObjectPointer<NcDbBlockReference> ref(model->entityIds()[0], NcDb::kForRead);
+        ASSERT_EQ(ref.openStatus(), Nc::eOk);
+        std::unique_ptr<NcDbObjectIterator> it(ref->attributeIterator());
+        it->start();
+        ASSERT_FALSE(it->done());
+        NcDbObjectPointer<NcDbAttribute> attribute(it->objectId(), NcDb::kForRead);
+        ASSERT_EQ(attribute.openStatus(), Nc::eOk);
+        EXPECT_EQ(whole(attribute->textString()), whole(nul + L"value"));
+        NcDbObjectPointer<NcDbBlockTableRecord> block(ref->blockTableRecord(), NcDb::kForRead);
+        ASSERT_EQ(block.openStatus(), Nc::eOk);
+        NcDbObjectPointer<NcDbAttributeDefinition> definition(block->entityIds().at(0), NcDb::kForRead);
+        ASSERT_EQ(definition.openStatus(), Nc::eOk);
+        EXPECT_EQ(whole(definition->prompt()), whole(L"pro" + nul + L"mpt"));
+    });
 }
 
 // A record changed is written with its new values, in the file's style; what it kept of its own
@@ -379,14 +453,13 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     ASSERT_GT(names.size(), 80);
     // Files some of whose records still come back otherwise, by what the host does to them yet:
     // records read without a handle are given one (R12 files are saved with "$HANDLING 1"); records
-    // of later versions in a file without a version are given an owner; a viewport's groups of a
-    // table record are put in the host's order; a file whose lines start with their code flush left
-    // and whose blocks are in the paper space's name; a current layer named twice.
+    // of later versions in a file without a version lose their subclass markers and owners; a file
+    // whose lines start with their code flush left and whose blocks are in the paper space's name,
+    // and one of damaged records; a current layer named twice.
     const QStringList stillRewritten = {QStringLiteral("dxflib_r12_with_objects"), QStringLiteral("entities_without_version"),
                                         QStringLiteral("without_version_nor_handles"), QStringLiteral("header_without_version"),
-                                        QStringLiteral("later_records_without_version"), QStringLiteral("r12_paper_viewport"),
-                                        QStringLiteral("dxf-written-unreadable"), QStringLiteral("dxf-block-roundtrip"),
-                                        QStringLiteral("current_layer_twice"), QStringLiteral("outside"),
+                                        QStringLiteral("later_records_without_version"), QStringLiteral("dxf-written-unreadable"),
+                                        QStringLiteral("dxf-block-roundtrip"), QStringLiteral("current_layer_twice"),
                                         QStringLiteral("r12_without_handles")};
     const auto contents = [](const QString& path) {
         QFile f(path);

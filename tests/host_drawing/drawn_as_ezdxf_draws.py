@@ -150,6 +150,26 @@ for arrow in ["", "DOT", "DOTSMALL", "DOTBLANK", "ORIGIN", "ORIGIN2", "OPEN", "O
         msp.add_leader([(0, -20), (10, -10), (25, -10)], override={"dimldrblk": arrow, "dimasz": 4})
     case("leader_arrow_%s" % (arrow or "CLOSEDFILLED"), (-10, -25, 40, 0))(arrowed)
 
+# A dimension of each standard arrowhead and of a user's own block. Many writers define the
+# standard arrowheads' blocks empty, leaving their look to the name: the host reads the dimension so,
+# ezdxf draws the same dimension with the blocks it defines itself.
+def dimensioned(doc, msp, arrow, emptied):
+    if arrow == "MYARROW":
+        block = doc.blocks.new("MYARROW")
+        block.add_line((0, 0), (-1, 1))
+        block.add_circle((-0.5, 0), 0.25)
+    msp.add_linear_dim(base=(0, 10), p1=(0, 0), p2=(30, 0), override={"dimblk": arrow, "dimasz": 4}).render()
+    if emptied and arrow != "MYARROW":
+        block = doc.blocks.get("_" + arrow)
+        for e in list(block):
+            block.delete_entity(e)
+
+for arrow in ["DOT", "OPEN", "OPEN90", "CLOSED", "OBLIQUE", "ARCHTICK", "BOXFILLED", "BOXBLANK", "DATUMFILLED", "DATUMBLANK",
+              "INTEGRAL", "MYARROW"]:
+    case("dimension_arrow_%s" % arrow, (-10, -5, 40, 20),
+         reference=lambda doc, msp, arrow=arrow: dimensioned(doc, msp, arrow, False))(
+        lambda doc, msp, arrow=arrow: dimensioned(doc, msp, arrow, True))
+
 @case("text_specials", (-2, -2, 58, 8))
 def _(doc, msp):
     msp.add_text("30%%d %%p0.5 %%c20", dxfattribs={"insert": (0, 0), "height": 3})

@@ -65,6 +65,15 @@ struct NcDbForeignOutline {
 // $FILLMODE is on (as it is in a drawing without one).
 NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity);
 
+class NcDbBlockReference;
+
+// The arrowhead a reference to a block of no entities stands for, by the block's name as CAD
+// programs name the standard ones ("_OPEN", "_BOXFILLED", "_CLOSEDFILLED"...; files often define
+// them empty): its tip at the block's origin, pointing along its x axis, as long as the reference's
+// scale, as a dimension's block inserting it shows it. Empty for a block that holds entities (it
+// draws them) or of another name.
+NcDbForeignOutline ncdbArrowOfEmptyBlock(const NcDbBlockReference* reference);
+
 class NcDbDatabase;
 class NcDbObject;
 class NcDbViewport;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class NcDbText : public NcDbEntity {
 public:
@@ -43,7 +45,10 @@ public:
     virtual std::wstring textString() const { return m_text.str(); }
     // NcDbText::textString() into out, whose room is used again (a writer going through many texts).
     void copyTextStringTo(std::wstring& out) const { m_text.copyTo(out); }
-    virtual Nc::ErrorStatus setTextString(const wchar_t* text);
+    // The text up to its first nul character, as a C string ends.
+    Nc::ErrorStatus setTextString(const wchar_t* text) { return setTextString(text ? std::wstring_view(text) : std::wstring_view()); }
+    // The whole text, nul characters inside it included (a file may hold them, and gets them back).
+    virtual Nc::ErrorStatus setTextString(std::wstring_view text);
     NcDb::TextHorzMode horizontalMode() const { return NcDb::TextHorzMode(m_hmode); }
     Nc::ErrorStatus setHorizontalMode(NcDb::TextHorzMode mode) { m_hmode = std::uint8_t(mode); return Nc::eOk; }
     NcDb::TextVertMode verticalMode() const { return NcDb::TextVertMode(m_vmode); }
@@ -115,7 +120,9 @@ public:
     double textHeight() const { return m_height; }
     Nc::ErrorStatus setTextHeight(double h);
     std::wstring contents() const { return m_contents; }
-    int setContents(const wchar_t* text);
+    // Up to the first nul character, or the whole text (nul characters included) where given as a view.
+    int setContents(const wchar_t* text) { return setContents(text ? std::wstring_view(text) : std::wstring_view()); }
+    int setContents(std::wstring_view text);
     AttachmentPoint attachment() const { return m_attachment; }
     Nc::ErrorStatus setAttachment(AttachmentPoint a) { m_attachment = a; return Nc::eOk; }
     bool backgroundFillOn() const { return m_bgFill; }
@@ -154,6 +161,8 @@ public:
     Nc::ErrorStatus setTag(const wchar_t* tag);   // refuses empty tags and tags with blanks
     std::wstring prompt() const { return m_prompt; }
     Nc::ErrorStatus setPrompt(const wchar_t* prompt) { m_prompt = prompt ? prompt : L""; return Nc::eOk; }
+    // The whole prompt, nul characters inside it included.
+    Nc::ErrorStatus setPrompt(std::wstring_view prompt) { m_prompt = prompt; return Nc::eOk; }
     bool isConstant() const { return m_constant; }
     void setConstant(bool on) { m_constant = on; }
     bool isInvisible() const { return m_invisible; }
@@ -192,7 +201,8 @@ public:
     Nc::ErrorStatus setAttributeFromBlock(const NcDbAttributeDefinition* definition, const NcGeMatrix3d& blockTransform);
 
     std::wstring textString() const override;
-    Nc::ErrorStatus setTextString(const wchar_t* text) override;
+    using NcDbText::setTextString;
+    Nc::ErrorStatus setTextString(std::wstring_view text) override;
 
     // Multi-line attributes keep their text in a multi-line text object.
     bool isMTextAttribute() const { return m_mtext != nullptr; }

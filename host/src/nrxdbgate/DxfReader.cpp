@@ -129,11 +129,11 @@ void Reader::decode(const Pair& p, std::wstring& out) const
     out = dxfcodepage::decoded(m_codec, p.value).toStdWString();
 }
 
-const wchar_t* Reader::scratch(const Record& r, int code, const wchar_t* fallback)
+const std::wstring* Reader::scratchText(const Record& r, int code)
 {
     const Pair* p = r.find(code);
     if (!p)
-        return fallback;
+        return nullptr;
     ScratchTexts& texts = m_scratchTexts[std::size_t(code) & 7];
     auto same = [&](const ScratchText& t) {
         return t.code == code && t.codePageGeneration == m_codePageGeneration && t.bytes.size() == p->value.size()
@@ -149,7 +149,7 @@ const wchar_t* Reader::scratch(const Record& r, int code, const wchar_t* fallbac
             t.bytes.assign(p->value.data(), p->value.size());
         }
     }
-    return texts.held[texts.last].text.c_str();
+    return &texts.held[texts.last].text;
 }
 
 bool Reader::readRecord(Record& r)
@@ -230,8 +230,15 @@ void Reader::keepRealsAsWritten(const Record& r, std::size_t first, std::size_t 
     for (std::size_t k = first; k <= last; ++k)
         if (r.pairs[k].code != item.code + 10 * int(k - first))   // a y left out before a z: not kept
             return;
+    // As the host writes it, and no value the record wrote otherwise at the code ("1040 0" and
+    // "1040 0.0" in one record): the writer gives those the record's other form.
+    const auto formOfItsOwn = [&](std::size_t k) {
+        return std::any_of(r.realForms.begin(), r.realForms.end(), [&](const NcDbForeignDrawingData::RealForm& f) {
+            return f.code == r.pairs[k].code && f.bits == dxfnumbers::bitsOf(item.values[k - first]);
+        });
+    };
     for (std::size_t k = first; k <= last && asTheHostWrites; ++k)
-        asTheHostWrites = r.pairs[k].hostDecimal || dxfnumbers::hostText(r.pairs[k].value, item.values[k - first]);
+        asTheHostWrites = (r.pairs[k].hostDecimal || dxfnumbers::hostText(r.pairs[k].value, item.values[k - first])) && !formOfItsOwn(k);
     if (asTheHostWrites)
         return;
     for (std::size_t k = first; k <= last; ++k)

@@ -131,7 +131,8 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
     }
     case EntityType::AttributeDefinition: {
         // The tag as it was saved: the constructor takes tags that setTag would refuse.
-        auto* d = make<NcDbAttributeDefinition>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str(), str(r, 3).c_str());
+        auto* d = make<NcDbAttributeDefinition>(NcGePoint3d::kOrigin, L"", str(r, 2).c_str(), L"");
+        d->setPrompt(std::wstring_view(str(r, 3)));
         textBody(r, d);
         d->setVerticalMode(NcDb::TextVertMode(std::clamp<long long>(integer(r, 74), 0, 3)));
         const long long flags = integer(r, 70);

@@ -162,7 +162,8 @@ void Reader::tableRecord(const Record& r)
         keepOwner(r, vp);
         keepGroups(r, id);
         keepOthers(r, vp, dxfgroups::viewportRecord());
-        keepLeftOut(r, vp, {110, 79, 146});
+        // Programs write a viewport of a few groups; the others stay out while they hold the host's values.
+        keepLeftOut(r, vp, {110, 79, 146, 13, 23, 14, 24, 15, 25, 16, 17, 42, 43, 44, 50, 51, 71, 72, 73, 74, 75, 76, 77, 78});
         keepGroupOrder(r, vp);
     } else if (r.type == "BLOCK_RECORD") {
         auto* btr = make<NcDbBlockTableRecord>();

@@ -12,7 +12,9 @@ void Reader::textBody(const Record& r, NcDbText* t)
     t->placeInternal(position, r.find(11) ? ocsToWorld(n, point(r, 11)) : position);
     const double h = real(r, 40, 2.5);
     t->setHeight(h > 0 ? h : 2.5);
-    t->NcDbText::setTextString(scratch(r, 1));
+    // Whole: a nul character inside a text is kept, and written back as read.
+    const std::wstring* value = scratchText(r, 1);
+    t->NcDbText::setTextString(value ? std::wstring_view(*value) : std::wstring_view());
     t->setRotation(real(r, 50) * kDegToRad);
     const double wf = real(r, 41, 1);
     t->setWidthFactor(wf > 0 ? wf : 1);
@@ -37,7 +39,7 @@ void Reader::mtextBody(const Record& r, NcDbMText* m)
         bytes.append(last->value);
     QString q = QString::fromStdWString(text(Pair{1, bytes, r.line}));
     q.replace(QLatin1String("\\P"), QLatin1String("\n"));
-    m->setContents(q.toStdWString().c_str());
+    m->setContents(q.toStdWString());
     m->setTextStyleName(scratch(r, 7, L"Standard"));
     const NcGeVector3d n = vector(r, 210, NcGeVector3d::kZAxis);
     m->setNormal(n);

@@ -203,7 +203,14 @@ private:
     // for texts the object copies, so that the reading itself allocates nothing. The texts given
     // last for a code are given again without decoding their bytes anew: the attributes of a
     // drawing's references have the same tags and style, most texts a value or two.
-    const wchar_t* scratch(const Record& r, int code, const wchar_t* fallback = L"");
+    const wchar_t* scratch(const Record& r, int code, const wchar_t* fallback = L"")
+    {
+        const std::wstring* held = scratchText(r, code);
+        return held ? held->c_str() : fallback;
+    }
+    // The same, whole (a value's nul characters included, where a C string would end); null where
+    // the record lacks the code.
+    const std::wstring* scratchText(const Record& r, int code);
 
     // ------------------------------------------------------------ records
 
@@ -569,7 +576,7 @@ private:
     void keepLeftOut(const Record& r, const NcDbObject* o, std::initializer_list<int> codes = {},
                      const dxfgroups::Roles* roles = nullptr);
     // Into `left` (room for kMostLeftOut): see keepLeftOut.
-    static constexpr std::size_t kMostLeftOut = 16;
+    static constexpr std::size_t kMostLeftOut = 48;
     // Whether a text is aligned otherwise than at its insertion point (by its group 72, or the
     // vertical one given): only then may it be read without the alignment point it then needs.
     bool alignedAway(const Record& r, int vertical) const

@@ -302,8 +302,10 @@ void Writer::tables()
         e.real(12, vp->centerPoint().x);
         e.real(22, vp->centerPoint().y);
         snapAndGrid();
-        e.vector(16, vp->viewDirection());
-        e.point(17, vp->target());
+        if (!(leftOut(16) && vp->viewDirection() == NcGeVector3d::kZAxis))
+            e.vector(16, vp->viewDirection());
+        if (!(leftOut(17) && vp->target() == NcGePoint3d::kOrigin))
+            e.point(17, vp->target());
         e.real(40, vp->height());
         // The width as the ratio the reader makes it of (the one read while the view keeps its size).
         const double height = vp->height(), width = vp->width();

@@ -165,7 +165,7 @@ private:
     {
         if (const NcDbForeignPair* read = takeOther(code))
             keptPair(*read);
-        else
+        else if (!leftOut(code))   // a group the host does not interpret, left out as read
             e.real(code, value);
     }
     // A value written as read while the drawing has the one read (programs write defaults out),
@@ -182,7 +182,7 @@ private:
     {
         if (const NcDbForeignPair* read = takeOther(code))
             keptPair(*read);
-        else
+        else if (!leftOut(code))   // as realUnlessKept()
             e.integer(code, value);
     }
     // The kept group of a code, which the caller writes (merged with the host's own value).

@@ -10,6 +10,7 @@
 #include "ObjectRegistry.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,18 @@ std::int64_t arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, co
     return handle;
 }
 
+// Whether the name (as arrowNamed() gives it) is one of the standard arrowheads'.
+bool standardArrowName(const QString& name)
+{
+    static const QStringList names = {
+        QStringLiteral("CLOSEDFILLED"), QStringLiteral("DOT"), QStringLiteral("DOTSMALL"), QStringLiteral("DOTBLANK"),
+        QStringLiteral("SMALL"), QStringLiteral("ORIGIN"), QStringLiteral("ORIGIN2"), QStringLiteral("OBLIQUE"),
+        QStringLiteral("ARCHTICK"), QStringLiteral("OPEN"), QStringLiteral("OPEN30"), QStringLiteral("OPEN90"),
+        QStringLiteral("CLOSED"), QStringLiteral("CLOSEDBLANK"), QStringLiteral("BOXFILLED"), QStringLiteral("BOXBLANK"),
+        QStringLiteral("DATUMFILLED"), QStringLiteral("DATUMBLANK"), QStringLiteral("INTEGRAL"), QStringLiteral("NONE")};
+    return names.contains(name);
+}
+
 // An arrowhead of the standard ones CAD programs name (the name without its "_"; empty or one of
 // no standard arrowhead: the closed filled one), `size` long, at `tip` and pointing away from
 // the line that goes on to `next`: its outlines into `lines`, its filled parts into `filled`.
@@ -152,9 +165,13 @@ void standardArrow(const QString& name, const NcGePoint3d& tip, const NcGePoint3
     const std::vector<NcGePoint3d> triangle = {at(0, datum), at(0, -datum), at(-1, 0), at(0, datum)};
     if (name == QLatin1String("NONE")) {
         return;
-    } else if (name == QLatin1String("DOT") || name == QLatin1String("DOTSMALL")) {
-        // Of half the size across (a small one of a quarter).
-        out.filled.push_back(circle(0, name == QLatin1String("DOT") ? 0.25 : 0.125));
+    } else if (name == QLatin1String("DOT")) {
+        // As wide as the size, and its tail.
+        out.filled.push_back(circle(0, 0.5));
+        out.lines.push_back(tail);
+    } else if (name == QLatin1String("DOTSMALL")) {
+        // A quarter of the size across.
+        out.filled.push_back(circle(0, 0.125));
     } else if (name == QLatin1String("DOTBLANK")) {
         out.lines.push_back(circle(0, 0.5));
         out.lines.push_back(tail);
@@ -659,6 +676,22 @@ double ncdbHeaderNumber(const NcDbDatabase* db, const wchar_t* name, double othe
             return ok ? v : otherwise;
         }
     return otherwise;
+}
+
+NcDbForeignOutline ncdbArrowOfEmptyBlock(const NcDbBlockReference* reference)
+{
+    NcDbForeignOutline out;
+    const auto* block = NcDbBlockTableRecord::cast(ncdbregistry::find(reference->blockTableRecord().handle()));
+    const NcGeMatrix3d placed = reference->blockTransform();
+    const NcGePoint3d tip = placed * NcGePoint3d::kOrigin;
+    const NcGeVector3d along = placed * NcGeVector3d::kXAxis;
+    if (!block || block->isErased() || !block->entityIds().empty() || !(along.length() > 0))
+        return out;
+    const QString name = arrowNamed(block);
+    if (!standardArrowName(name))
+        return out;
+    standardArrow(name, tip, tip - along.normal(), along.length(), out);
+    return out;
 }
 
 NcDbForeignOutline foreignOutline(const NcDbForeignEntity& entity)

@@ -1,3 +1,4 @@
+#include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
 #include "NcDbForeign.h"
@@ -46,17 +47,20 @@ Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
     for (const NcGePoint3d& p : foreignCurvePoints(*this))
         extents.addPoint(p);
     // Leaders, faces, meshes: their points; a ray or construction line: its point.
+    const auto addShapes = [&](const NcDbForeignOutline& outline) {
+        for (const auto* shapes : {&outline.lines, &outline.filled, &outline.masked})
+            for (const auto& shape : *shapes)
+                for (const NcGePoint3d& p : shape)
+                    extents.addPoint(p);
+    };
     const NcDbForeignOutline outline = foreignOutline(*this);
-    for (const auto* shapes : {&outline.lines, &outline.filled, &outline.masked})
-        for (const auto& shape : *shapes)
-            for (const NcGePoint3d& p : shape)
-                extents.addPoint(p);
+    addShapes(outline);
     for (const auto& line : outline.unbounded)
         extents.addPoint(line.at);
     // A multileader's text as the text would be.
     for (const auto& text : outline.texts) {
         NcDbMText m;
-        m.setContents(text.contents.c_str());
+        m.setContents(text.contents);
         m.setLocation(text.at);
         m.setTextHeight(text.height);
         m.setWidth(text.width);
@@ -80,6 +84,9 @@ Nc::ErrorStatus NcDbForeignEntity::getGeomExtents(NcDbExtents& extents) const
                 if (part && !part->isErased() && !NcDbForeignEntity::cast(part) && part->getGeomExtents(partExtents) == Nc::eOk
                     && partExtents.isValid())
                     extents.addExt(partExtents);
+                // An arrowhead inserted as an empty block, as the view draws it.
+                if (auto* ref = NcDbBlockReference::cast(part); ref && !ref->isErased())
+                    addShapes(ncdbArrowOfEmptyBlock(ref));
             }
     return extents.isValid() ? Nc::eOk : NcDbEntity::getGeomExtents(extents);
 }

@@ -73,7 +73,7 @@ std::unique_ptr<NcDbMText> ncdbEmbeddedMText(const NcDbText* text, const std::ve
     if (!any)
         return nullptr;
     auto m = std::make_unique<NcDbMText>();
-    m->setContents(QString::fromStdWString(contents).replace(QLatin1String("\\P"), QLatin1String("\n")).toStdWString().c_str());
+    m->setContents(QString::fromStdWString(contents).replace(QLatin1String("\\P"), QLatin1String("\n")).toStdWString());
     m->setLocation(at);
     m->setTextHeight(height > 0 ? height : text->height());
     m->setWidth(width > 0 ? width : 0);

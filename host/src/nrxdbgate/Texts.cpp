@@ -106,9 +106,9 @@ Nc::ErrorStatus NcDbText::setHeight(double h)
     return Nc::eOk;
 }
 
-Nc::ErrorStatus NcDbText::setTextString(const wchar_t* text)
+Nc::ErrorStatus NcDbText::setTextString(std::wstring_view text)
 {
-    m_text.assign(text ? std::wstring_view(text) : std::wstring_view());
+    m_text.assign(text);
     return Nc::eOk;
 }
 
@@ -178,9 +178,9 @@ Nc::ErrorStatus NcDbMText::setTextHeight(double h)
     return Nc::eOk;
 }
 
-int NcDbMText::setContents(const wchar_t* text)
+int NcDbMText::setContents(std::wstring_view text)
 {
-    m_contents = text ? text : L"";
+    m_contents = text;
     return int(m_contents.size());
 }
 
@@ -290,7 +290,7 @@ Nc::ErrorStatus NcDbAttribute::setAttributeFromBlock(const NcDbAttributeDefiniti
     setHorizontalMode(def->horizontalMode());
     setVerticalMode(def->verticalMode());
     takeTextStyle(*def);
-    NcDbText::setTextString(def->textString().c_str());
+    NcDbText::setTextString(def->textString());
     m_tag = def->tag();
     m_invisible = def->isInvisible();
     m_constant = def->isConstant();
@@ -301,7 +301,7 @@ Nc::ErrorStatus NcDbAttribute::setAttributeFromBlock(const NcDbAttributeDefiniti
 
 std::wstring NcDbAttribute::textString() const { return m_mtext ? m_mtext->contents() : NcDbText::textString(); }
 
-Nc::ErrorStatus NcDbAttribute::setTextString(const wchar_t* text)
+Nc::ErrorStatus NcDbAttribute::setTextString(std::wstring_view text)
 {
     if (m_mtext)
         m_mtext->setContents(text);
@@ -312,7 +312,7 @@ Nc::ErrorStatus NcDbAttribute::convertIntoMTextAttribute(bool on)
 {
     if (!on) {
         if (m_mtext)
-            NcDbText::setTextString(m_mtext->contents().c_str());
+            NcDbText::setTextString(m_mtext->contents());
         m_mtext.reset();
         return Nc::eOk;
     }
@@ -324,7 +324,7 @@ Nc::ErrorStatus NcDbAttribute::convertIntoMTextAttribute(bool on)
     m_mtext->setNormal(normal());
     m_mtext->setRotation(rotation());
     m_mtext->setTextHeight(height());
-    m_mtext->setContents(NcDbText::textString().c_str());
+    m_mtext->setContents(NcDbText::textString());
     m_mtext->setAttachment(NcDbMText::attachmentOf(horizontalMode(), verticalMode()));
     m_mtext->setTextStyleName(textStyleName().c_str());
     return Nc::eOk;
@@ -340,7 +340,7 @@ Nc::ErrorStatus NcDbAttribute::setMTextAttribute(const NcDbMText* mtext)
     if (!mtext)
         return Nc::eNullObjectPointer;
     m_mtext.reset(static_cast<NcDbMText*>(mtext->clone()));
-    NcDbText::setTextString(m_mtext->contents().c_str());
+    NcDbText::setTextString(m_mtext->contents());
     return Nc::eOk;
 }
 

@@ -135,6 +135,8 @@ struct Context {
     const LinetypePattern* blockPattern = nullptr;   // what ByBlock resolves to; null: continuous
     int depth = 0;
     bool highlighted = false;   // part of a selected entity
+    // Drawing a dimension's block: an arrowhead's block it inserts empty is drawn as its name says.
+    bool dimensionBlock = false;
 };
 
 class Painter {
@@ -946,6 +948,7 @@ private:
         inner.blockColor = color;
         inner.blockLayer = layer;
         inner.depth = ctx.depth + 1;
+        inner.dimensionBlock = true;
         drawBlock(blockId, inner);
     }
 
@@ -1048,7 +1051,7 @@ private:
         }
         for (const auto& t : outline.texts) {
             NcDbMText m;
-            m.setContents(t.contents.c_str());
+            m.setContents(t.contents);
             m.setLocation(t.at);
             m.setTextHeight(t.height);
             m.setWidth(t.width);
@@ -1075,7 +1078,7 @@ private:
                 NcDbAttribute att;
                 att.setAttributeFromBlock(def, ref.blockTransform());
                 def->close();
-                att.setTextString(value.c_str());
+                att.setTextString(value);
                 if (!att.isInvisible())
                     textEntity(ctx, &att);
             }
@@ -1098,10 +1101,23 @@ private:
 
     // The block's entities placed by the reference, in its colour and layer where they take them,
     // then the reference's attributes.
+    // A dimension's arrowhead inserted as a block the file defines empty (as many do): the standard
+    // arrowhead its name gives, at the reference's point, along its x axis, its scale long.
+    bool arrowOfEmptyBlock(const Context& ctx, const NcDbBlockReference* ref, const QColor& color, const NamedLayer* layer)
+    {
+        const NcDbForeignOutline arrow = ncdbArrowOfEmptyBlock(ref);
+        if (arrow.empty())
+            return false;
+        foreignOutlineDrawn(ctx, arrow, color, layer);
+        return true;
+    }
+
     void blockReference(const Context& ctx, const NcDbBlockReference* ref, const QColor& color,
                         const NamedLayer* layer)
     {
         if (ctx.depth > kNcDbDeepestNesting)
+            return;
+        if (ctx.dimensionBlock && arrowOfEmptyBlock(ctx, ref, color, layer))
             return;
         Context inner;
         inner.blockColor = color;
