@@ -1200,6 +1200,38 @@ TEST_F(DxfAsRead, PointsInTheFilesOwnFormStayAsRead)
     }
 }
 
+// A plan of many points in a form of its own: their texts, noted as they are read, fill more than
+// one block of the reader's store, and every one comes back as read, those of the last block as
+// those of the first.
+TEST_F(DxfAsRead, ManyPointsInTheFilesOwnFormStayAsRead)
+{
+    constexpr int kCircles = 30000;
+    // 0 written as "0.0" first: the texts "0.000" after it are not what the writer would give,
+    // and each circle keeps its point's texts.
+    QByteArray circles = "  0\nLINE\n  5\n8000\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n";
+    auto pointOf = [](int i) {
+        return QByteArray("\n 10\n") + QByteArray::number(i * 7) + ".250\n 20\n" + QByteArray::number(6210000 + i) +
+               ".750\n 30\n0.000\n";
+    };
+    for (int i = 0; i < kCircles; ++i)
+        circles += "  0\nCIRCLE\n  5\n" + QByteArray::number(0x100 + i, 16).toUpper() + "\n  8\n0" + pointOf(i) + " 40\n0.500\n";
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("ENTITIES", circles) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    // Written in the order read: each looked for after the one before.
+    int missing = 0, from = 0;
+    for (int i = 0; i < kCircles; ++i) {
+        const int at = saved->indexOf(pointOf(i), from);
+        missing += at < 0;
+        from = at < 0 ? from : at;
+    }
+    EXPECT_EQ(missing, 0);
+    NcDbDatabase again(false, true);
+    const auto savedAgain = openAndSave(*saved, again, "again");
+    ASSERT_TRUE(savedAgain);
+    EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
+}
+
 TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
 {
     const QByteArray entities = section(

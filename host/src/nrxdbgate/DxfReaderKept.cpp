@@ -218,11 +218,10 @@ bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxf
             w += sizeof p.real;
         }
     }
-    const std::size_t at = m_pointTexts.size();
-    if (at + std::size_t(w - packed) > 0xFFFFFFFFu)
+    std::uint32_t at = 0;
+    if (!m_pointTexts.append(packed, std::size_t(w - packed), at))
         return false;
-    m_pointTexts.append(packed, std::size_t(w - packed));
-    m_pointsInOwnForm.push_back({id, std::uint32_t(at), std::uint16_t(markerPlace), std::uint8_t(count)});
+    m_pointsInOwnForm.push_back({id, at, std::uint16_t(markerPlace), std::uint8_t(count)});
     return true;
 }
 
@@ -249,7 +248,7 @@ void Reader::keepPointsInOwnForm()
     };
     for (const PointsInOwnForm& noted : m_pointsInOwnForm) {
         bool alike = hostStyle;
-        const char* bytes = m_pointTexts.data() + noted.at;
+        const char* bytes = m_pointTexts.at(noted.at);
         for (std::size_t k = 0; k < noted.groups && alike; ++k) {
             const bool host = bytes[1] != 0;
             const std::string_view text(bytes + 3, static_cast<unsigned char>(bytes[2]));
@@ -265,7 +264,7 @@ void Reader::keepPointsInOwnForm()
             continue;
         NcDbKeptPairs run;
         run.pushText(100, markerText(m_pointMarkers[noted.marker]));
-        bytes = m_pointTexts.data() + noted.at;
+        bytes = m_pointTexts.at(noted.at);
         for (std::size_t k = 0; k < noted.groups; ++k) {
             const std::string_view text(bytes + 3, static_cast<unsigned char>(bytes[2]));
             run.pushValue(short(10 + bytes[0]), text);
@@ -281,7 +280,7 @@ void Reader::keepPointsInOwnForm()
         }
     }
     m_pointsInOwnForm = {};
-    m_pointTexts = {};
+    m_pointTexts.clear();
     m_pointMarkers = {};
 }
 

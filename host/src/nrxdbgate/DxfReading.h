@@ -8,6 +8,7 @@
 #include "DxfFileKeys.h"
 #include "DxfHatchPaths.h"
 #include "DxfNumberStyle.h"
+#include "DxfPointTexts.h"
 #include "DxfGroupRoles.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -144,7 +146,6 @@ public:
     Reader(QIODevice& device, NcDbDatabase& db, FileDigest* digest, QByteArray codePageOfWhole = {})
         : m_in(device, digest), m_db(db), m_codePageOfWhole(std::move(codePageOfWhole))
     {
-        reserveForPoints(device.size());
     }
     ~Reader()
     {
@@ -921,25 +922,17 @@ private:
     std::vector<bool> m_pointsLeftOut;
     std::int64_t m_pointsFrom = -1;
     // Points noted by notePointsInOwnForm(): the object, its subclass marker as read (in
-    // m_pointMarkers, m_pointMarker the one noted last), its groups in the order read, packed from
-    // `at` in m_pointTexts.
+    // m_pointMarkers, m_pointMarker the one noted last), its groups in the order read, packed at
+    // `at` in m_pointTexts. Both grow by blocks as the points come, never copied, and hold what the
+    // file gave.
     struct PointsInOwnForm {
         std::int64_t id = 0;
         std::uint32_t at = 0;
         std::uint16_t marker = 0;
         std::uint8_t groups = 0;
     };
-    std::vector<PointsInOwnForm> m_pointsInOwnForm;
-    // Room for the points of a file of this size, taken at once: grown as they come, the texts
-    // of a large plan were copied over and over, each time into memory fresh from the system.
-    // Room never written to takes no memory.
-    void reserveForPoints(qint64 fileSize)
-    {
-        const std::size_t size = std::size_t(std::clamp<qint64>(fileSize, 0, qint64(1) << 32));
-        m_pointTexts.reserve(size / 2);
-        m_pointsInOwnForm.reserve(size / 64);
-    }
-    std::string m_pointTexts;
+    std::deque<PointsInOwnForm> m_pointsInOwnForm;
+    PointTexts m_pointTexts;
     std::vector<std::string> m_pointMarkers;
     std::size_t m_pointMarker = 0;
     // Room of keepOthers() used again record after record: the entity subclass's groups, the others.
