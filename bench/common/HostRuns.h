@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,35 @@ inline Footprint measureOtherProgram(const QString& folder, const QString& progr
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(time, launcher + QStringList{program} + arguments);
     return measureProgram(process, figures);
+}
+
+// One more run of the host with the lines, recorded by perf (Debian: linux-perf) into `data`, for
+// where its time goes (`perf report -i DATA`); false, with a line on standard error, when it failed.
+inline bool recordHost(const QString& folder, const QStringList& lines, const QString& data)
+{
+    std::fprintf(stderr, "a run under perf into %s...\n", qPrintable(data));
+    const std::unique_ptr<QProcess> profiled = startHostScript(
+        folder, lines, {},
+        {QStringLiteral("perf"), QStringLiteral("record"), QStringLiteral("-F"), QStringLiteral("499"),
+         QStringLiteral("--call-graph"), QStringLiteral("dwarf"), QStringLiteral("-o"), data, QStringLiteral("--")});
+    const bool ok = profiled && finishHostRun(*profiled, kHostTimeoutMs).exitCode == 0;
+    if (!ok)
+        std::fprintf(stderr, "the run under perf failed\n");
+    return ok;
+}
+
+// The rounds VELKA_BENCH_ROUNDS asks for, else `otherwise`.
+inline int roundsAsked(int otherwise = 3)
+{
+    return qEnvironmentVariableIsSet("VELKA_BENCH_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("VELKA_BENCH_ROUNDS"))
+                                                           : otherwise;
+}
+
+// The machine's load over the last minute, printed beside a figure taken under it; -1 when unknown.
+inline double loadNow()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 inline double median(std::vector<double> v)
