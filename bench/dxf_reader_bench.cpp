@@ -20,8 +20,8 @@
 // that opens the drawing less that of one that opens nothing, beside the floor above reading the
 // same file in this process, the three in turn and their order turned every round. Printed at each
 // size: the medians and their ratio (goal 3 on the plan), what OPEN adds to the host's peak resident
-// memory in KB a mark, the machine's load; then the growth from each size to the next beside the
-// floor's.
+// memory in KB a mark, the machine's load, and the processor seconds of each beside their ratio;
+// then the growth from each size to the next beside the floor's.
 // Run: scripts/bench dxf_reader_bench                     the reader at 100,000 marks, then OPEN at 10^4 and 10^5
 //      scripts/bench dxf_reader_bench MARKS [ROUNDS]      the reader alone
 //      scripts/bench dxf_reader_bench --host SIZE...      OPEN through the host alone
@@ -29,7 +29,8 @@
 // FILE and kept, or read from it when it is there already (the reader alone). VELKA_BENCH_ONLY=drawing
 // or =plan measures that one alone (to profile the reader on it). VELKA_BENCH_ROUNDS sets OPEN's
 // rounds (5); with VELKA_BENCH_PROFILE set to a folder, one more OPEN of each drawing is recorded
-// there by perf as open-drawing-SIZE.data and open-plan-SIZE.data.
+// there as open-drawing-SIZE.data and open-plan-SIZE.data (by perf, or as VELKA_BENCH_PROFILE_WITH
+// says: see common/HostRuns.h).
 
 #include "common/HostRuns.h"
 #include "common/MarkDrawing.h"
@@ -281,7 +282,7 @@ struct OpenFigures
     int marks = 0;
     double mb = 0;
     bool ok = false;
-    std::vector<double> open, floor, addedKb, load;
+    std::vector<double> open, floor, openCpu, floorCpu, addedKb, load;
 };
 
 // OPEN of `path` through the host beside the floor reading it here, `rounds` rounds.
@@ -295,7 +296,7 @@ OpenFigures measureOpen(const char* what, const QString& folder, const QString& 
     const QStringList open{QStringLiteral("OPEN"), QStringLiteral("@file ") + path};
     for (int round = 0; round < rounds; ++round) {
         hostruns::Footprint alone, opened;
-        double floor = 0;
+        Sample floor;
         for (int k = 0; k < 3; ++k) {
             const int slot = (k + round) % 3;
             std::fprintf(stderr, "%s of %d marks, round %d: %s...\n", what, marks, round + 1,
@@ -305,7 +306,7 @@ OpenFigures measureOpen(const char* what, const QString& folder, const QString& 
             else if (slot == 1)
                 opened = hostruns::measureHost(folder, open);
             else
-                floor = timed([&] { floorParse(path); }).wallMs / 1000;
+                floor = timed([&] { floorParse(path); });
         }
         if (!alone.ok || !opened.ok) {
             std::printf("%s of %d marks: a host run failed:\n%s\n", what, marks,
@@ -313,7 +314,9 @@ OpenFigures measureOpen(const char* what, const QString& folder, const QString& 
             return f;
         }
         f.open.push_back(std::max(0.0, opened.seconds - alone.seconds));
-        f.floor.push_back(floor);
+        f.floor.push_back(floor.wallMs / 1000);
+        f.openCpu.push_back(std::max(0.0, opened.cpuSeconds - alone.cpuSeconds));
+        f.floorCpu.push_back(floor.cpuMs / 1000);
         f.addedKb.push_back(double(opened.peakKb - alone.peakKb));
         f.load.push_back(hostruns::loadNow());
     }
@@ -373,6 +376,9 @@ int runOpens(const std::vector<int>& sizes)
                         *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()),
                         ratio, kGoalToFloor, judged ? (ratio <= kGoalToFloor ? ": met" : ": NOT MET") : ", judged on the plan",
                         median(f.addedKb) / f.marks, median(f.load));
+            // What a loaded machine stretches less: the processor seconds each spent.
+            std::printf("%-16s %8d marks: processor seconds: OPEN %.2f, floor %.2f: OPEN / floor %.2f x\n", f.what.c_str(),
+                        f.marks, median(f.openCpu), median(f.floorCpu), median(f.openCpu) / median(f.floorCpu));
         }
         for (std::size_t i = 1; i < figures->size(); ++i) {
             const OpenFigures &a = (*figures)[i - 1], &b = (*figures)[i];
