@@ -29,8 +29,8 @@
 // FILE and kept, or read from it when it is there already (the reader alone). VELKA_BENCH_ONLY=drawing
 // or =plan measures that one alone (to profile the reader on it). VELKA_BENCH_ROUNDS sets OPEN's
 // rounds (5); with VELKA_BENCH_PROFILE set to a folder, one more OPEN of each drawing is recorded
-// there as open-drawing-SIZE.data and open-plan-SIZE.data (by perf, or as VELKA_BENCH_PROFILE_WITH
-// says: see common/HostRuns.h).
+// there as open-drawing-SIZE.data and open-plan-SIZE.data by perf (see
+// common/HostRuns.h for VELKA_BENCH_PROFILE_EVENT).
 
 #include "common/HostRuns.h"
 #include "common/MarkDrawing.h"

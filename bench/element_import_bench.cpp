@@ -53,8 +53,8 @@
 //   scripts/bench element_import_bench SIZE...            the command through the host alone
 //   scripts/bench element_import_bench --benchmark_filter=AfterAQuestion   the parts alone
 // VELKA_BENCH_ROUNDS sets the command's rounds (3); with VELKA_BENCH_PROFILE set to a folder, one
-// more run of the command is recorded there as elements-SIZE.data (by perf, or as
-// VELKA_BENCH_PROFILE_WITH says: see common/HostRuns.h).
+// more run of the command is recorded there as elements-SIZE.data by perf (see
+// common/HostRuns.h for VELKA_BENCH_PROFILE_EVENT).
 #include "common/BenchRequireDb.h"
 #include "common/HostRuns.h"
 #include "common/ImportTiming.h"

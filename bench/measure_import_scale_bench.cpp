@@ -26,8 +26,8 @@
 //   scripts/bench measure_import_scale_bench --benchmark_filter='DM/10000'   the parts alone
 // VELKA_BENCH_KINDS=DM,TS measures those kinds' commands alone; VELKA_BENCH_ROUNDS sets the
 // commands' rounds (3); with VELKA_BENCH_PROFILE set to a folder, one more run of each command is
-// recorded there as import-KIND-SIZE.data (by perf, or as
-// VELKA_BENCH_PROFILE_WITH says: see common/HostRuns.h).
+// recorded there as import-KIND-SIZE.data by perf (see
+// common/HostRuns.h for VELKA_BENCH_PROFILE_EVENT).
 #include "common/BenchRequireDb.h"
 #include "common/HostRuns.h"
 #include "common/ImportTiming.h"

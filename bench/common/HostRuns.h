@@ -81,29 +81,23 @@ inline Footprint measureOtherProgram(const QString& folder, const QString& progr
     return measureProgram(process, figures);
 }
 
-// One more run of the host with the lines, recorded into `data` for where its time goes: by perf
-// (Debian: linux-perf; `perf report -i DATA`), sampling the processor's time, or with
-// VELKA_BENCH_PROFILE_WITH=page-faults the pages first touched (where the memory grows), or with
-// =massif by valgrind's heap profiler (Debian: valgrind; `ms_print DATA`: the heap at its peak by
-// the allocations' callers, the run many times slower). False, with a line on standard error, when
-// it failed.
+// One more run of the host with the lines, recorded by perf (Debian: linux-perf) into `data` for
+// where its time goes (`perf report -i DATA`); with VELKA_BENCH_PROFILE_EVENT set (page-faults: where
+// the memory grows), that event is sampled instead of the processor's time. False, with the end of
+// the host's output on standard error, when it failed.
 inline bool recordHost(const QString& folder, const QStringList& lines, const QString& data)
 {
-    std::fprintf(stderr, "a run under a profiler into %s...\n", qPrintable(data));
-    const QString with = qEnvironmentVariable("VELKA_BENCH_PROFILE_WITH");
-    QStringList profiler;
-    if (with == QLatin1String("massif"))
-        profiler << QStringLiteral("valgrind") << QStringLiteral("--tool=massif") << QStringLiteral("--depth=40")
-                 << QStringLiteral("--massif-out-file=") + data;
-    else
-        profiler << QStringLiteral("perf") << QStringLiteral("record")
-                 << (with.isEmpty() ? QStringList{QStringLiteral("-F"), QStringLiteral("499")} : QStringList{QStringLiteral("-e"), with})
-                 << QStringLiteral("--call-graph") << QStringLiteral("dwarf") << QStringLiteral("-o") << data
-                 << QStringLiteral("--");
+    std::fprintf(stderr, "a run under perf into %s...\n", qPrintable(data));
+    const QString event = qEnvironmentVariable("VELKA_BENCH_PROFILE_EVENT");
+    const QStringList profiler =
+        QStringList{QStringLiteral("perf"), QStringLiteral("record")} +
+        (event.isEmpty() ? QStringList{QStringLiteral("-F"), QStringLiteral("499")} : QStringList{QStringLiteral("-e"), event}) +
+        QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf"), QStringLiteral("-o"), data, QStringLiteral("--")};
     const std::unique_ptr<QProcess> profiled = startHostScript(folder, lines, {}, profiler);
-    const bool ok = profiled && finishHostRun(*profiled, kHostTimeoutMs).exitCode == 0;
+    const HostRun run = profiled ? finishHostRun(*profiled, kHostTimeoutMs) : HostRun{-1, QString()};
+    const bool ok = run.exitCode == 0 && QFile::exists(data);
     if (!ok)
-        std::fprintf(stderr, "the run under perf failed\n");
+        std::fprintf(stderr, "the run under perf failed:\n%s\n", qPrintable(run.out.right(3000)));
     return ok;
 }
 
