@@ -387,7 +387,7 @@ int runOpens(const std::vector<int>& sizes)
                         double(b.marks) / a.marks);
         }
     }
-    std::printf("OPEN goal: %s\n", met ? "met" : "NOT MET");
+    std::printf("OPEN goal: %s\n", hostruns::verdict(met));
     return met ? 0 : 2;
 }
 

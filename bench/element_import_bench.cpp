@@ -644,7 +644,7 @@ int runHostImports(const std::vector<int>& sizes)
                     f.lines, f.fileMb, command, *std::min_element(f.command.begin(), f.command.end()),
                     *std::max_element(f.command.begin(), f.command.end()), copy,
                     *std::min_element(f.copy.begin(), f.copy.end()), *std::max_element(f.copy.begin(), f.copy.end()), ratio,
-                    kGoalToCopy, ratio <= kGoalToCopy ? "met" : "NOT MET", added, added / f.fileMb, median(f.peakMb),
+                    kGoalToCopy, hostruns::verdict(ratio <= kGoalToCopy), added, added / f.fileMb, median(f.peakMb),
                     median(f.commandCpu), median(f.load));
     }
     for (std::size_t i = 1; i < all.size(); ++i) {
@@ -654,7 +654,7 @@ int runHostImports(const std::vector<int>& sizes)
         std::printf("growth %d -> %d lines: command %.2f x (%.2f a line), COPY %.2f x (%.2f a line)\n", all[i - 1].lines,
                     all[i].lines, growth, growth / items, copyGrowth, copyGrowth / items);
     }
-    std::printf("element import goal: %s\n", met ? "met" : "NOT MET");
+    std::printf("element import goal: %s\n", hostruns::verdict(met));
     return met ? 0 : 2;
 }
 
@@ -665,19 +665,10 @@ int main(int argc, char** argv)
     useLargeMemorySteps(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<int> sizes;
-    bool parts = argc == 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark", 11) == 0)
-            parts = true;
-        else if (std::atoi(argv[i]) > 0)
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (parts) {
+    const hostruns::Asked asked = hostruns::askedOf(argc, argv, {10000, 100000});
+    if (asked.parts) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
     }
-    if (argc == 1)
-        sizes = {10000, 100000};
-    return sizes.empty() ? 0 : runHostImports(sizes);
+    return asked.sizes.empty() ? 0 : runHostImports(asked.sizes);
 }

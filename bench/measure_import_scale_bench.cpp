@@ -334,8 +334,6 @@ HostImportFigures measureHostImport(const MeasureImportKindCase& kind, int marks
     return f;
 }
 
-const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
-
 int runHostImports(const std::vector<int>& sizes)
 {
     if (!TestDatabase::available()) {
@@ -373,8 +371,8 @@ int runHostImports(const std::vector<int>& sizes)
                         *std::min_element(f.command.begin(), f.command.end()),
                         *std::max_element(f.command.begin(), f.command.end()), copy,
                         *std::min_element(f.copy.begin(), f.copy.end()), *std::max_element(f.copy.begin(), f.copy.end()),
-                        ratio, kGoalToCopy, judged ? verdict(ratio <= kGoalToCopy) : "judged from 100,000 marks", added,
-                        toFile, kGoalPeakToFile, judged ? verdict(toFile <= kGoalPeakToFile) : "judged from 100,000 marks",
+                        ratio, kGoalToCopy, judged ? hostruns::verdict(ratio <= kGoalToCopy) : "judged from 100,000 marks", added,
+                        toFile, kGoalPeakToFile, judged ? hostruns::verdict(toFile <= kGoalPeakToFile) : "judged from 100,000 marks",
                         median(f.peakMb), median(f.commandCpu), median(f.load));
         }
         for (std::size_t i = 1; i < sizesOfKind.size(); ++i) {
@@ -385,11 +383,11 @@ int runHostImports(const std::vector<int>& sizes)
             std::printf("%-4s growth %d -> %d marks: command %.2f x (%.2f a line, goal <= %.1f: %s), COPY %.2f x (%.2f a "
                         "line)\n",
                         b.kind.c_str(), a.marks, b.marks, growth, growth / lines, kGoalGrowth,
-                        verdict(growth / lines <= kGoalGrowth), median(b.copy) / median(a.copy),
+                        hostruns::verdict(growth / lines <= kGoalGrowth), median(b.copy) / median(a.copy),
                         median(b.copy) / median(a.copy) / lines);
         }
     }
-    std::printf("measurement import goals: %s\n", verdict(met));
+    std::printf("measurement import goals: %s\n", hostruns::verdict(met));
     return met ? 0 : 2;
 }
 
@@ -400,15 +398,8 @@ int main(int argc, char** argv)
     useLargeMemorySteps(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<int> sizes;
-    bool parts = argc == 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark", 11) == 0)
-            parts = true;
-        else if (std::atoi(argv[i]) > 0)
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (parts) {
+    const hostruns::Asked asked = hostruns::askedOf(argc, argv, {10000, 100000});
+    if (asked.parts) {
         for (const MeasureImportKindCase& kind : measureImportKindCases()) {
             benchmark::RegisterBenchmark(kindName(kind).c_str(), runKind, &kind)
                 ->Arg(10000)
@@ -420,7 +411,5 @@ int main(int argc, char** argv)
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
     }
-    if (argc == 1)
-        sizes = {10000, 100000};
-    return sizes.empty() ? 0 : runHostImports(sizes);
+    return asked.sizes.empty() ? 0 : runHostImports(asked.sizes);
 }

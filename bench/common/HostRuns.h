@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,32 @@ inline double loadNow()
     double load[1] = {-1};
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
+
+// What a benchmark that also runs its command through the host is asked for: its parts (with no
+// argument, or with google benchmark's --benchmark_... options) and the sizes of the command through
+// the host (the numbers given; `otherwise` with no argument at all).
+struct Asked
+{
+    bool parts = false;
+    std::vector<int> sizes;
+};
+
+inline Asked askedOf(int argc, char** argv, const std::vector<int>& otherwise)
+{
+    Asked asked;
+    asked.parts = argc == 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark", 11) == 0)
+            asked.parts = true;
+        else if (std::atoi(argv[i]) > 0)
+            asked.sizes.push_back(std::atoi(argv[i]));
+    }
+    if (argc == 1)
+        asked.sizes = otherwise;
+    return asked;
+}
+
+inline const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
 
 inline double median(std::vector<double> v)
 {
