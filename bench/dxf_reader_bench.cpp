@@ -276,13 +276,14 @@ QString keptOrTemporary(const char* variable, const QTemporaryDir& dir, const ch
 
 constexpr double kGoalToFloor = 3;
 
-struct OpenFigures
+// The command is OPEN; its floor's processor seconds beside.
+struct OpenFigures : hostruns::BesideFloor
 {
     std::string what;
     int marks = 0;
     double mb = 0;
     bool ok = false;
-    std::vector<double> open, floor, openCpu, floorCpu, addedKb, load;
+    std::vector<double> floorCpu;
 };
 
 // OPEN of `path` through the host beside the floor reading it here, `rounds` rounds.
@@ -313,12 +314,8 @@ OpenFigures measureOpen(const char* what, const QString& folder, const QString& 
                         qPrintable((alone.ok ? opened.out : alone.out).right(3000)));
             return f;
         }
-        f.open.push_back(std::max(0.0, opened.seconds - alone.seconds));
-        f.floor.push_back(floor.wallMs / 1000);
-        f.openCpu.push_back(std::max(0.0, opened.cpuSeconds - alone.cpuSeconds));
+        f.add(alone, opened, floor.wallMs / 1000);
         f.floorCpu.push_back(floor.cpuMs / 1000);
-        f.addedKb.push_back(double(opened.peakKb - alone.peakKb));
-        f.load.push_back(hostruns::loadNow());
     }
     if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE"))
         hostruns::recordHost(folder, open,
@@ -367,23 +364,23 @@ int runOpens(const std::vector<int>& sizes)
     for (const std::vector<OpenFigures>* figures : {&drawings, &plans}) {
         const bool judged = figures == &plans;
         for (const OpenFigures& f : *figures) {
-            const double open = median(f.open), floor = median(f.floor), ratio = open / floor;
+            const double open = median(f.command), floor = median(f.floor), ratio = open / floor;
             met = met && (!judged || ratio <= kGoalToFloor);
             std::printf("%-16s %8d marks (%6.1f MB): OPEN %7.2f s (%.2f..%.2f), floor %6.2f s (%.2f..%.2f): OPEN / floor "
                         "%.2f x (goal <= %.0f%s); peak +%.2f KB a mark; load %.1f\n",
-                        f.what.c_str(), f.marks, f.mb, open, *std::min_element(f.open.begin(), f.open.end()),
-                        *std::max_element(f.open.begin(), f.open.end()), floor,
+                        f.what.c_str(), f.marks, f.mb, open, *std::min_element(f.command.begin(), f.command.end()),
+                        *std::max_element(f.command.begin(), f.command.end()), floor,
                         *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()),
                         ratio, kGoalToFloor, judged ? (ratio <= kGoalToFloor ? ": met" : ": NOT MET") : ", judged on the plan",
-                        median(f.addedKb) / f.marks, median(f.load));
+                        median(f.addedMb) * 1024 / f.marks, median(f.load));
             // What a loaded machine stretches less: the processor seconds each spent.
             std::printf("%-16s %8d marks: processor seconds: OPEN %.2f, floor %.2f: OPEN / floor %.2f x\n", f.what.c_str(),
-                        f.marks, median(f.openCpu), median(f.floorCpu), median(f.openCpu) / median(f.floorCpu));
+                        f.marks, median(f.commandCpu), median(f.floorCpu), median(f.commandCpu) / median(f.floorCpu));
         }
         for (std::size_t i = 1; i < figures->size(); ++i) {
             const OpenFigures &a = (*figures)[i - 1], &b = (*figures)[i];
             std::printf("%-16s growth %d -> %d marks: OPEN %.2f x, floor %.2f x (%.1f times the marks)\n", b.what.c_str(),
-                        a.marks, b.marks, median(b.open) / median(a.open), median(b.floor) / median(a.floor),
+                        a.marks, b.marks, median(b.command) / median(a.command), median(b.floor) / median(a.floor),
                         double(b.marks) / a.marks);
         }
     }

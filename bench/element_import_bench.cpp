@@ -535,12 +535,12 @@ BENCHMARK(BM_ImportElements)
 
 constexpr double kGoalToCopy = 1.1;
 
-struct HostImportFigures
+// The floor is COPY.
+struct HostImportFigures : hostruns::BesideFloor
 {
     int lines = 0;
     double fileMb = 0;
     bool ok = false;
-    std::vector<double> command, copy, commandCpu, addedMb, peakMb, load;
 };
 
 HostImportFigures measureHostImport(int lines, int rounds)
@@ -603,12 +603,7 @@ HostImportFigures measureHostImport(int lines, int rounds)
                         copied ? "done" : "failed", qPrintable((alone.ok ? imported.out : alone.out).right(3000)));
             return f;
         }
-        f.command.push_back(std::max(0.0, imported.seconds - alone.seconds));
-        f.commandCpu.push_back(std::max(0.0, imported.cpuSeconds - alone.cpuSeconds));
-        f.copy.push_back(copy);
-        f.addedMb.push_back((imported.peakKb - alone.peakKb) / 1024.0);
-        f.peakMb.push_back(imported.peakKb / 1024.0);
-        f.load.push_back(hostruns::loadNow());
+        f.add(alone, imported, copy);
     }
     if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE") && tables.restore())
         hostruns::recordHost(dir.path(), import,
@@ -636,21 +631,21 @@ int runHostImports(const std::vector<int>& sizes)
                 "median of %d rounds; min..max)\n", rounds);
     bool met = true;
     for (const HostImportFigures& f : all) {
-        const double command = median(f.command), copy = median(f.copy), ratio = command / copy;
+        const double command = median(f.command), copy = median(f.floor), ratio = command / copy;
         const double added = median(f.addedMb);
         met = met && ratio <= kGoalToCopy;
         std::printf("%7d lines (%5.1f MB): command %7.2f s (%.2f..%.2f), COPY %6.2f s (%.2f..%.2f): command / COPY %.2f x "
                     "(goal <= %.1f: %s); peak +%.0f MB = %.1f x the file, host's peak %.0f MB; processor %.2f s; load %.1f\n",
                     f.lines, f.fileMb, command, *std::min_element(f.command.begin(), f.command.end()),
                     *std::max_element(f.command.begin(), f.command.end()), copy,
-                    *std::min_element(f.copy.begin(), f.copy.end()), *std::max_element(f.copy.begin(), f.copy.end()), ratio,
+                    *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()), ratio,
                     kGoalToCopy, hostruns::verdict(ratio <= kGoalToCopy), added, added / f.fileMb, median(f.peakMb),
                     median(f.commandCpu), median(f.load));
     }
     for (std::size_t i = 1; i < all.size(); ++i) {
         const double items = double(all[i].lines) / all[i - 1].lines;
         const double growth = median(all[i].command) / median(all[i - 1].command);
-        const double copyGrowth = median(all[i].copy) / median(all[i - 1].copy);
+        const double copyGrowth = median(all[i].floor) / median(all[i - 1].floor);
         std::printf("growth %d -> %d lines: command %.2f x (%.2f a line), COPY %.2f x (%.2f a line)\n", all[i - 1].lines,
                     all[i].lines, growth, growth / items, copyGrowth, copyGrowth / items);
     }

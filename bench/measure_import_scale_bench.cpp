@@ -215,14 +215,14 @@ std::string kindName(const MeasureImportKindCase& kind)
     return QString::fromLatin1(kind.command).section(QLatin1Char('_'), 2, -2).toStdString();
 }
 
-struct HostImportFigures
+// The floor is COPY.
+struct HostImportFigures : hostruns::BesideFloor
 {
     std::string kind;
     int marks = 0;
     int lines = 0;
     double fileMb = 0;
     bool ok = false;
-    std::vector<double> command, copy, commandCpu, addedMb, peakMb, load;
 };
 
 // The rows as the import's statements write them, read as the command's dialog reads them (here,
@@ -318,12 +318,7 @@ HostImportFigures measureHostImport(const MeasureImportKindCase& kind, int marks
                         qPrintable((alone.ok ? imported.out : alone.out).right(3000)));
             return f;
         }
-        f.command.push_back(std::max(0.0, imported.seconds - alone.seconds));
-        f.commandCpu.push_back(std::max(0.0, imported.cpuSeconds - alone.cpuSeconds));
-        f.copy.push_back(copy);
-        f.addedMb.push_back((imported.peakKb - alone.peakKb) / 1024.0);
-        f.peakMb.push_back(imported.peakKb / 1024.0);
-        f.load.push_back(hostruns::loadNow());
+        f.add(alone, imported, copy);
     }
     if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE") && tables.restore())
         hostruns::recordHost(dir.path(), import,
@@ -359,7 +354,7 @@ int runHostImports(const std::vector<int>& sizes)
     bool met = true;
     for (const std::vector<HostImportFigures>& sizesOfKind : kinds) {
         for (const HostImportFigures& f : sizesOfKind) {
-            const double command = median(f.command), copy = median(f.copy);
+            const double command = median(f.command), copy = median(f.floor);
             const double ratio = command / copy;
             const double added = median(f.addedMb), toFile = added / f.fileMb;
             const bool judged = f.marks >= kGoalMarks;
@@ -370,7 +365,7 @@ int runHostImports(const std::vector<int>& sizes)
                         f.kind.c_str(), f.marks, f.lines, f.fileMb, command,
                         *std::min_element(f.command.begin(), f.command.end()),
                         *std::max_element(f.command.begin(), f.command.end()), copy,
-                        *std::min_element(f.copy.begin(), f.copy.end()), *std::max_element(f.copy.begin(), f.copy.end()),
+                        *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()),
                         ratio, kGoalToCopy, judged ? hostruns::verdict(ratio <= kGoalToCopy) : "judged from 100,000 marks", added,
                         toFile, kGoalPeakToFile, judged ? hostruns::verdict(toFile <= kGoalPeakToFile) : "judged from 100,000 marks",
                         median(f.peakMb), median(f.commandCpu), median(f.load));
@@ -383,8 +378,8 @@ int runHostImports(const std::vector<int>& sizes)
             std::printf("%-4s growth %d -> %d marks: command %.2f x (%.2f a line, goal <= %.1f: %s), COPY %.2f x (%.2f a "
                         "line)\n",
                         b.kind.c_str(), a.marks, b.marks, growth, growth / lines, kGoalGrowth,
-                        hostruns::verdict(growth / lines <= kGoalGrowth), median(b.copy) / median(a.copy),
-                        median(b.copy) / median(a.copy) / lines);
+                        hostruns::verdict(growth / lines <= kGoalGrowth), median(b.floor) / median(a.floor),
+                        median(b.floor) / median(a.floor) / lines);
         }
     }
     std::printf("measurement import goals: %s\n", hostruns::verdict(met));

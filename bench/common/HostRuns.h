@@ -116,6 +116,25 @@ inline double loadNow()
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
+// The rounds of a command run through the host beside its floor, one entry a round each: the
+// command's wall and processor seconds beyond those of its set-up alone, the floor's seconds, what
+// the command adds to the host's peak resident memory and the host's whole peak (MB), and the
+// machine's load.
+struct BesideFloor
+{
+    std::vector<double> command, commandCpu, floor, addedMb, peakMb, load;
+
+    void add(const Footprint& alone, const Footprint& withCommand, double floorSeconds)
+    {
+        command.push_back(std::max(0.0, withCommand.seconds - alone.seconds));
+        commandCpu.push_back(std::max(0.0, withCommand.cpuSeconds - alone.cpuSeconds));
+        floor.push_back(floorSeconds);
+        addedMb.push_back((withCommand.peakKb - alone.peakKb) / 1024.0);
+        peakMb.push_back(withCommand.peakKb / 1024.0);
+        load.push_back(loadNow());
+    }
+};
+
 // What a benchmark that also runs its command through the host is asked for: its parts (with no
 // argument, or with google benchmark's --benchmark_... options) and the sizes of the command through
 // the host (the numbers given; `otherwise` with no argument at all).
