@@ -15,11 +15,24 @@
 // The first read of the run, into memory the process has never used, is shown beside: it is what
 // the user meets on opening the drawing in a freshly started host. The benchmark runs with the
 // host's memory settings (hostui/HostMemorySteps.h). Closing the drawing is timed apart.
-// Run: scripts/bench dxf_reader_bench [MARKS] [ROUNDS]
+// Then OPEN as a user waits for it: the real host in script mode opening each drawing with its OPEN
+// command (the reading, the drawing shown and, at the host's end, closed), its time that of a host
+// that opens the drawing less that of one that opens nothing, beside the floor above reading the
+// same file in this process, the three in turn and their order turned every round. Printed at each
+// size: the medians and their ratio (goal 3 on the plan), what OPEN adds to the host's peak resident
+// memory in KB a mark, the machine's load, and the processor seconds of each beside their ratio;
+// then the growth from each size to the next beside the floor's.
+// Run: scripts/bench dxf_reader_bench                     the reader at 100,000 marks, then OPEN at 10^4 and 10^5
+//      scripts/bench dxf_reader_bench MARKS [ROUNDS]      the reader alone
+//      scripts/bench dxf_reader_bench --host SIZE...      OPEN through the host alone
 // With VELKA_BENCH_DRAWING=FILE (VELKA_BENCH_PLAN=FILE) the position drawing (the plan) is saved to
-// FILE and kept, or read from it when it is there already. VELKA_BENCH_ONLY=drawing or =plan
-// measures that one alone (to profile the reader on it).
+// FILE and kept, or read from it when it is there already (the reader alone). VELKA_BENCH_ONLY=drawing
+// or =plan measures that one alone (to profile the reader on it). VELKA_BENCH_ROUNDS sets OPEN's
+// rounds (5); with VELKA_BENCH_PROFILE set to a folder, one more OPEN of each drawing is recorded
+// there as open-drawing-SIZE.data and open-plan-SIZE.data by perf (see
+// common/HostRuns.h for VELKA_BENCH_PROFILE_EVENT).
 
+#include "common/HostRuns.h"
 #include "common/MarkDrawing.h"
 #include "common/ProcStatus.h"
 #include "common/SurveyPlanDxf.h"
@@ -27,6 +40,7 @@
 #include "NrxDbGate.h"
 #include "hostui/HostMemorySteps.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -258,31 +272,158 @@ QString keptOrTemporary(const char* variable, const QTemporaryDir& dir, const ch
     return kept.isEmpty() ? QDir(dir.path()).filePath(QString::fromLatin1(name)) : kept;
 }
 
+// ------------------------------------------------------------------------------------ OPEN through the host
+
+constexpr double kGoalToFloor = 3;
+
+// The command is OPEN; its floor's processor seconds beside.
+struct OpenFigures : hostruns::BesideFloor
+{
+    std::string what;
+    int marks = 0;
+    double mb = 0;
+    bool ok = false;
+    std::vector<double> floorCpu;
+};
+
+// OPEN of `path` through the host beside the floor reading it here, `rounds` rounds.
+OpenFigures measureOpen(const char* what, const QString& folder, const QString& path, int marks, int rounds)
+{
+    OpenFigures f;
+    f.what = what;
+    f.marks = marks;
+    f.mb = double(QFileInfo(path).size()) / 1e6;
+    const QStringList nothing{QStringLiteral("@rem nothing")};
+    const QStringList open{QStringLiteral("OPEN"), QStringLiteral("@file ") + path};
+    for (int round = 0; round < rounds; ++round) {
+        hostruns::Footprint alone, opened;
+        Sample floor;
+        for (int k = 0; k < 3; ++k) {
+            const int slot = (k + round) % 3;
+            std::fprintf(stderr, "%s of %d marks, round %d: %s...\n", what, marks, round + 1,
+                         slot == 0 ? "the host alone" : slot == 1 ? "OPEN" : "the floor");
+            if (slot == 0)
+                alone = hostruns::measureHost(folder, nothing);
+            else if (slot == 1)
+                opened = hostruns::measureHost(folder, open);
+            else
+                floor = timed([&] { floorParse(path); });
+        }
+        if (!alone.ok || !opened.ok) {
+            std::printf("%s of %d marks: a host run failed:\n%s\n", what, marks,
+                        qPrintable((alone.ok ? opened.out : alone.out).right(3000)));
+            return f;
+        }
+        f.add(alone, opened, floor.wallMs / 1000);
+        f.floorCpu.push_back(floor.cpuMs / 1000);
+    }
+    if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE"))
+        hostruns::recordHost(folder, open,
+                             QDir(qEnvironmentVariable("VELKA_BENCH_PROFILE"))
+                                 .filePath(QStringLiteral("open-%1-%2.data")
+                                               .arg(QString::fromLatin1(std::strncmp(what, "R12", 3) == 0 ? "plan" : "drawing"))
+                                               .arg(marks)));
+    f.ok = true;
+    return f;
+}
+
+int runOpens(const std::vector<int>& sizes)
+{
+    const QString only = qEnvironmentVariable("VELKA_BENCH_ONLY");
+    const int rounds = hostruns::roundsAsked(5);
+    std::vector<OpenFigures> drawings, plans;
+    for (int marks : sizes) {
+        QTemporaryDir dir;
+        if (only.isEmpty() || only == QLatin1String("drawing")) {
+            const QString path = dir.filePath(QStringLiteral("positionID1.dwg"));
+            std::fprintf(stderr, "position drawing of %d marks: saving it...\n", marks);
+            if (buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
+                std::printf("the drawing could not be saved\n");
+                return 1;
+            }
+            drawings.push_back(measureOpen("position drawing", dir.path(), path, marks, rounds));
+            QFile::remove(path);
+            if (!drawings.back().ok)
+                return 1;
+        }
+        if (only.isEmpty() || only == QLatin1String("plan")) {
+            const QString path = dir.filePath(QStringLiteral("plan.dxf"));
+            if (!surveyplan::write(path, marks)) {
+                std::printf("the plan could not be written\n");
+                return 1;
+            }
+            plans.push_back(measureOpen("R12 survey plan", dir.path(), path, marks, rounds));
+            if (!plans.back().ok)
+                return 1;
+        }
+    }
+    using hostruns::median;
+    std::printf("\nOPEN through the host beside the floor reading the same file (wall seconds, median of %d rounds; "
+                "min..max)\n", rounds);
+    bool met = true;
+    for (const std::vector<OpenFigures>* figures : {&drawings, &plans}) {
+        const bool judged = figures == &plans;
+        for (const OpenFigures& f : *figures) {
+            const double open = median(f.command), floor = median(f.floor), ratio = open / floor;
+            met = met && (!judged || ratio <= kGoalToFloor);
+            std::printf("%-16s %8d marks (%6.1f MB): OPEN %7.2f s (%.2f..%.2f), floor %6.2f s (%.2f..%.2f): OPEN / floor "
+                        "%.2f x (goal <= %.0f%s); peak +%.2f KB a mark; load %.1f\n",
+                        f.what.c_str(), f.marks, f.mb, open, *std::min_element(f.command.begin(), f.command.end()),
+                        *std::max_element(f.command.begin(), f.command.end()), floor,
+                        *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()),
+                        ratio, kGoalToFloor, judged ? (ratio <= kGoalToFloor ? ": met" : ": NOT MET") : ", judged on the plan",
+                        median(f.addedMb) * 1024 / f.marks, median(f.load));
+            // What a loaded machine stretches less: the processor seconds each spent.
+            std::printf("%-16s %8d marks: processor seconds: OPEN %.2f, floor %.2f: OPEN / floor %.2f x\n", f.what.c_str(),
+                        f.marks, median(f.commandCpu), median(f.floorCpu), median(f.commandCpu) / median(f.floorCpu));
+        }
+        for (std::size_t i = 1; i < figures->size(); ++i) {
+            const OpenFigures &a = (*figures)[i - 1], &b = (*figures)[i];
+            std::printf("%-16s growth %d -> %d marks: OPEN %.2f x, floor %.2f x (%.1f times the marks)\n", b.what.c_str(),
+                        a.marks, b.marks, median(b.command) / median(a.command), median(b.floor) / median(a.floor),
+                        double(b.marks) / a.marks);
+        }
+    }
+    std::printf("OPEN goal: %s\n", hostruns::verdict(met));
+    return met ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     useLargeMemorySteps(argv);
+    // The host runs are child processes this program waits for.
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--host") == 0) {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i)
+            if (std::atoi(argv[i]) > 0)
+                sizes.push_back(std::atoi(argv[i]));
+        return runOpens(sizes.empty() ? std::vector<int>{10000, 100000} : sizes);
+    }
     const int marks = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
     const QString only = qEnvironmentVariable("VELKA_BENCH_ONLY");
-    QTemporaryDir dir;
-    if (only.isEmpty() || only == QLatin1String("drawing")) {
-        const QString path = keptOrTemporary("VELKA_BENCH_DRAWING", dir, "positionID1.dwg");
-        if (!QFile::exists(path) && buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
-            std::fprintf(stderr, "the drawing could not be saved\n");
-            return 1;
+    {
+        QTemporaryDir dir;
+        if (only.isEmpty() || only == QLatin1String("drawing")) {
+            const QString path = keptOrTemporary("VELKA_BENCH_DRAWING", dir, "positionID1.dwg");
+            if (!QFile::exists(path) && buildDrawing(marks)->saveAs(path.toStdWString().c_str()) != Nc::eOk) {
+                std::fprintf(stderr, "the drawing could not be saved\n");
+                return 1;
+            }
+            measure(qPrintable(QStringLiteral("position drawing of %1 marks").arg(marks)), path, rounds);
         }
-        measure(qPrintable(QStringLiteral("position drawing of %1 marks").arg(marks)), path, rounds);
-    }
-    if (only.isEmpty() || only == QLatin1String("plan")) {
-        const QString path = keptOrTemporary("VELKA_BENCH_PLAN", dir, "plan.dxf");
-        if (!QFile::exists(path) && !surveyplan::write(path, marks)) {
-            std::fprintf(stderr, "the plan could not be written\n");
-            return 1;
+        if (only.isEmpty() || only == QLatin1String("plan")) {
+            const QString path = keptOrTemporary("VELKA_BENCH_PLAN", dir, "plan.dxf");
+            if (!QFile::exists(path) && !surveyplan::write(path, marks)) {
+                std::fprintf(stderr, "the plan could not be written\n");
+                return 1;
+            }
+            measure(qPrintable(QStringLiteral("R12 survey plan of %1 marks (Windows-1251, no code page named)").arg(marks)),
+                    path, rounds);
         }
-        measure(qPrintable(QStringLiteral("R12 survey plan of %1 marks (Windows-1251, no code page named)").arg(marks)), path,
-                rounds);
     }
-    return 0;
+    return argc == 1 ? runOpens({10000, 100000}) : 0;
 }

@@ -38,10 +38,25 @@
 // each call in a new session: the time a line over the last quarter of the
 // statements after it against the first quarter (goal: flat, at most 1.5),
 // and the whole against the same import without the question (its anchor).
+// Then the import as a user runs it, through the real host in script mode: the project loaded,
+// VELKA_IMPORT_ELEMENTS, its dialog with its defaults (the element type "Деформационная марка"
+// chosen, the file opened, its columns taken from its header line, "Импорт"), each line's position
+// looked up by name and every element written with its properties; its time that of a host that
+// loads the project and imports less that of one that only loads it, beside COPY of the same element
+// and props rows with the audit (BM_ImportElements' floor) in the same round, every run from the
+// tables as they were, the three in turn and their order turned every round. Printed at each size:
+// the medians and their ratio (goal 1.1), what the import adds to the host's peak resident memory
+// against the file's size and the host's whole peak, the machine's load; then the growth from each
+// size to the next beside COPY's.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
-//   scripts/bench element_import_bench
-//   scripts/bench element_import_bench --benchmark_filter=AfterAQuestion
+//   scripts/bench element_import_bench                    the parts, then the command at 10^4 and 10^5 lines
+//   scripts/bench element_import_bench SIZE...            the command through the host alone
+//   scripts/bench element_import_bench --benchmark_filter=AfterAQuestion   the parts alone
+// VELKA_BENCH_ROUNDS sets the command's rounds (3); with VELKA_BENCH_PROFILE set to a folder, one
+// more run of the command is recorded there as elements-SIZE.data by perf (see
+// common/HostRuns.h for VELKA_BENCH_PROFILE_EVENT).
 #include "common/BenchRequireDb.h"
+#include "common/HostRuns.h"
 #include "common/ImportTiming.h"
 #include "common/ProcStatus.h"
 #include "core/SqlStatementCount.h"
@@ -50,27 +65,40 @@
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/PositionNames.h"
+#include "hostui/HostMemorySteps.h"
 #include "nrxhostgate/hostoutput.h"
+#include "support/HostProject.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 using namespace importtiming;
 
-QVector<ImportRow> preview(const QString& path, PGconn* conn)
+// The file's rows as the import's preview reads them; with `header`, its first line names the columns.
+QVector<ImportRow> preview(const QString& path, PGconn* conn, bool header = false)
 {
     ImportPreviewSettings s;
     s.columns = {0, 2, 1, 3, -1, -1, 4, 5, -1};
     s.separator = QStringLiteral(";");
     PositionNames positions(conn);
     QVector<ImportRow> rows;
-    for (const ImportLine& line : readImportLines(path, false)) {
+    QVector<ImportLine> lines = readImportLines(path, false);
+    if (header && !lines.isEmpty())
+        lines.removeFirst();
+    for (const ImportLine& line : lines) {
         const ImportPreviewLine parsed = parseImportLine(line, s, positions);
         if (parsed.listed)
             rows.append(parsed.row);
@@ -141,10 +169,14 @@ bool copyElements(PGconn* conn, const CopyRows& rows)
     return run(conn, ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok;
 }
 
-// "ДМ.1;6000000.000;500000.000;100;0,5;Позиция 1" and so on: line i in position i % 10 + 1.
-void writeFile(const QString& path, int lines)
+// The line naming the file's columns, which the dialog takes them from.
+const QByteArray kHeaderLine = QByteArrayLiteral("Имя;Y;X;Отметка;Высота;Позиция\n");
+
+// "ДМ.1;6000000.000;500000.000;100;0,5;Позиция 1" and so on: line i in position i % 10 + 1; the
+// header line first when given.
+void writeFile(const QString& path, int lines, const QByteArray& header = QByteArray())
 {
-    QByteArray text;
+    QByteArray text = header;
     for (int i = 0; i < lines; ++i)
         text += QStringLiteral("ДМ.%1;%2;%3;%4;0,5;Позиция %5\n")
                     .arg(i + 1).arg(6000000 + i * 0.5, 0, 'f', 3).arg(500000 + i * 0.25, 0, 'f', 3)
@@ -499,4 +531,139 @@ BENCHMARK(BM_ImportElements)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the command through the host
+
+constexpr double kGoalToCopy = 1.1;
+
+// The floor is COPY.
+struct HostImportFigures : hostruns::BesideFloor
+{
+    int lines = 0;
+    double fileMb = 0;
+    bool ok = false;
+};
+
+HostImportFigures measureHostImport(int lines, int rounds)
+{
+    HostImportFigures f;
+    f.lines = lines;
+    std::fprintf(stderr, "%d lines: the project...\n", lines);
+    BenchProject bench(kBenchProject, 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("elements.csv"));
+    writeFile(path, lines, kHeaderLine);
+    f.fileMb = QFileInfo(path).size() / 1048576.0;
+    const QString project = bench.ok ? writeHostProject(bench.db, dir.path(), 1) : QString();
+    if (project.isEmpty()) {
+        std::printf("%d lines: cannot connect or write the project\n", lines);
+        return f;
+    }
+    TestDatabase& db = bench.db;
+    PGconn* conn = bench.conn();
+    // COPY's rows: the file's lines as the preview reads them.
+    QVector<ImportRow> rows = preview(path, conn, true);
+    if (rows.size() != lines) {
+        std::printf("%d lines: %d read\n", lines, int(rows.size()));
+        return f;
+    }
+    const CopyRows copyRows = copyRowsOf(rows, db.scalar("select coalesce(max(element_id), 0) + 1 from dm_elements").toInt());
+    rows.clear();
+    TableState tables(db.conn(), {QStringLiteral("dm_elements"), QStringLiteral("dm_dynprops")});
+    const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+    const QStringList import = load + QStringList{QStringLiteral("VELKA_IMPORT_ELEMENTS"),
+                                                  QStringLiteral("@dialog choose ElTypeCombo Деформационная марка"),
+                                                  QStringLiteral("@dialog click OpenFileBtn"), QStringLiteral("@file ") + path,
+                                                  QStringLiteral("@dialog click ImportBtn")};
+    const QString written = QStringLiteral("select count(*) from dm_elements e join dm_dynprops using (element_id)"
+                                           " where e.position_id between 1 and 10");
+    for (int round = 0; round < rounds; ++round) {
+        hostruns::Footprint alone, imported;
+        double copy = 0;
+        bool copied = false;
+        long rowsWritten = -1;
+        for (int k = 0; k < 3; ++k) {
+            const int slot = (k + round) % 3;
+            std::fprintf(stderr, "%d lines, round %d: %s...\n", lines, round + 1,
+                         slot == 0 ? "load" : slot == 1 ? "load and import" : "COPY");
+            if (!tables.restore()) {
+                std::printf("%d lines: the tables cannot be given back\n", lines);
+                return f;
+            }
+            if (slot == 0) {
+                alone = hostruns::measureHost(dir.path(), load);
+            } else if (slot == 1) {
+                imported = hostruns::measureHost(dir.path(), import);
+                rowsWritten = db.scalar(written).toLong();
+            } else {
+                copy = secondsOf([&] { copied = copyElements(conn, copyRows); });
+            }
+        }
+        if (!alone.ok || !imported.ok || !copied || rowsWritten != lines) {
+            std::printf("%d lines: a run failed (%ld elements written, COPY %s):\n%s\n", lines, rowsWritten,
+                        copied ? "done" : "failed", qPrintable((alone.ok ? imported.out : alone.out).right(3000)));
+            return f;
+        }
+        f.add(alone, imported, copy);
+    }
+    if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE") && tables.restore())
+        hostruns::recordHost(dir.path(), import,
+                             QDir(qEnvironmentVariable("VELKA_BENCH_PROFILE")).filePath(QStringLiteral("elements-%1.data").arg(lines)));
+    tables.restore();
+    f.ok = true;
+    return f;
+}
+
+int runHostImports(const std::vector<int>& sizes)
+{
+    if (!TestDatabase::available()) {
+        std::printf("no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
+        return 1;
+    }
+    const int rounds = hostruns::roundsAsked();
+    std::vector<HostImportFigures> all;
+    for (int n : sizes) {
+        all.push_back(measureHostImport(n, rounds));
+        if (!all.back().ok)
+            return 1;
+    }
+    using hostruns::median;
+    std::printf("\nVELKA_IMPORT_ELEMENTS through the host beside an audited COPY of the same rows (wall seconds, "
+                "median of %d rounds; min..max)\n", rounds);
+    bool met = true;
+    for (const HostImportFigures& f : all) {
+        const double command = median(f.command), copy = median(f.floor), ratio = command / copy;
+        const double added = median(f.addedMb);
+        met = met && ratio <= kGoalToCopy;
+        std::printf("%7d lines (%5.1f MB): command %7.2f s (%.2f..%.2f), COPY %6.2f s (%.2f..%.2f): command / COPY %.2f x "
+                    "(goal <= %.1f: %s); peak +%.0f MB = %.1f x the file, host's peak %.0f MB; processor %.2f s; load %.1f\n",
+                    f.lines, f.fileMb, command, *std::min_element(f.command.begin(), f.command.end()),
+                    *std::max_element(f.command.begin(), f.command.end()), copy,
+                    *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()), ratio,
+                    kGoalToCopy, hostruns::verdict(ratio <= kGoalToCopy), added, added / f.fileMb, median(f.peakMb),
+                    median(f.commandCpu), median(f.load));
+    }
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const double items = double(all[i].lines) / all[i - 1].lines;
+        const double growth = median(all[i].command) / median(all[i - 1].command);
+        const double copyGrowth = median(all[i].floor) / median(all[i - 1].floor);
+        std::printf("growth %d -> %d lines: command %.2f x (%.2f a line), COPY %.2f x (%.2f a line)\n", all[i - 1].lines,
+                    all[i].lines, growth, growth / items, copyGrowth, copyGrowth / items);
+    }
+    std::printf("element import goal: %s\n", hostruns::verdict(met));
+    return met ? 0 : 2;
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    useLargeMemorySteps(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const hostruns::Asked asked = hostruns::askedOf(argc, argv, {10000, 100000});
+    if (asked.parts) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    return asked.sizes.empty() ? 0 : runHostImports(asked.sizes);
+}

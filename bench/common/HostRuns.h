@@ -13,6 +13,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,6 +81,85 @@ inline Footprint measureOtherProgram(const QString& folder, const QString& progr
     process->start(time, launcher + QStringList{program} + arguments);
     return measureProgram(process, figures);
 }
+
+// One more run of the host with the lines, recorded by perf (Debian: linux-perf) into `data` for
+// where its time goes (`perf report -i DATA`); with VELKA_BENCH_PROFILE_EVENT set (page-faults: where
+// the memory grows), that event is sampled instead of the processor's time. False, with the end of
+// the host's output on standard error, when it failed.
+inline bool recordHost(const QString& folder, const QStringList& lines, const QString& data)
+{
+    std::fprintf(stderr, "a run under perf into %s...\n", qPrintable(data));
+    const QString event = qEnvironmentVariable("VELKA_BENCH_PROFILE_EVENT");
+    const QStringList profiler =
+        QStringList{QStringLiteral("perf"), QStringLiteral("record")} +
+        (event.isEmpty() ? QStringList{QStringLiteral("-F"), QStringLiteral("499")} : QStringList{QStringLiteral("-e"), event}) +
+        QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf"), QStringLiteral("-o"), data, QStringLiteral("--")};
+    const std::unique_ptr<QProcess> profiled = startHostScript(folder, lines, {}, profiler);
+    const HostRun run = profiled ? finishHostRun(*profiled, kHostTimeoutMs) : HostRun{-1, QString()};
+    const bool ok = run.exitCode == 0 && QFile::exists(data);
+    if (!ok)
+        std::fprintf(stderr, "the run under perf failed:\n%s\n", qPrintable(run.out.right(3000)));
+    return ok;
+}
+
+// The rounds VELKA_BENCH_ROUNDS asks for, else `otherwise`.
+inline int roundsAsked(int otherwise = 3)
+{
+    return qEnvironmentVariableIsSet("VELKA_BENCH_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("VELKA_BENCH_ROUNDS"))
+                                                           : otherwise;
+}
+
+// The machine's load over the last minute, printed beside a figure taken under it; -1 when unknown.
+inline double loadNow()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The rounds of a command run through the host beside its floor, one entry a round each: the
+// command's wall and processor seconds beyond those of its set-up alone, the floor's seconds, what
+// the command adds to the host's peak resident memory and the host's whole peak (MB), and the
+// machine's load.
+struct BesideFloor
+{
+    std::vector<double> command, commandCpu, floor, addedMb, peakMb, load;
+
+    void add(const Footprint& alone, const Footprint& withCommand, double floorSeconds)
+    {
+        command.push_back(std::max(0.0, withCommand.seconds - alone.seconds));
+        commandCpu.push_back(std::max(0.0, withCommand.cpuSeconds - alone.cpuSeconds));
+        floor.push_back(floorSeconds);
+        addedMb.push_back((withCommand.peakKb - alone.peakKb) / 1024.0);
+        peakMb.push_back(withCommand.peakKb / 1024.0);
+        load.push_back(loadNow());
+    }
+};
+
+// What a benchmark that also runs its command through the host is asked for: its parts (with no
+// argument, or with google benchmark's --benchmark_... options) and the sizes of the command through
+// the host (the numbers given; `otherwise` with no argument at all).
+struct Asked
+{
+    bool parts = false;
+    std::vector<int> sizes;
+};
+
+inline Asked askedOf(int argc, char** argv, const std::vector<int>& otherwise)
+{
+    Asked asked;
+    asked.parts = argc == 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark", 11) == 0)
+            asked.parts = true;
+        else if (std::atoi(argv[i]) > 0)
+            asked.sizes.push_back(std::atoi(argv[i]));
+    }
+    if (argc == 1)
+        asked.sizes = otherwise;
+    return asked;
+}
+
+inline const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
 
 inline double median(std::vector<double> v)
 {

@@ -156,7 +156,9 @@ inline QByteArray text(int marks)
         w.real(20, y + 3);
         w.real(30, 0);
         w.real(40, 1.8);
-        w.pair(1, labelPrefix() + std::to_string(i + 1));
+        char label[24];
+        std::snprintf(label, sizeof label, "%s%d", labelPrefix(), i + 1);
+        w.pair(1, label);
         w.pair(0, "LINE");
         w.handle();
         w.pair(8, leadersLayer());
