@@ -935,7 +935,7 @@ void PositionPassport::loadProjectTree()
     setupProjectTreeHeader();
     const ProjectContext& ctx = projectContext();
     const bool withCounts = m_countsWanted && m_countsAvailable;
-    appendProjectTreeRows(m_treeModel->invisibleRootItem(), ::loadProjectTree(conn()), [&](const ProjectTreeNode& n) {
+    appendProjectTreeRows(m_treeModel->invisibleRootItem(), shownProjectTree(::loadProjectTree(conn())), [&](const ProjectTreeNode& n) {
         auto* item = new QStandardItem(n.text);
         item->setData(n.id, kItemIdRole);
         item->setData(QVariant::fromValue(ItemData{n.id, n.level, n.appearence}), kItemDataRole);

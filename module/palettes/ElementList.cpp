@@ -253,7 +253,7 @@ void ElementList::loadScopeTree()
     m_scopeModel->clear();
     m_scopeModel->appendRow(projectTreeAllItem());
     if (PGconn* conn = connection()) {
-        appendProjectTreeItems(m_scopeModel->invisibleRootItem(), loadProjectTree(conn),
+        appendProjectTreeItems(m_scopeModel->invisibleRootItem(), shownProjectTree(loadProjectTree(conn)),
                                [&ctx](const ProjectTreeNode& node) {
                                    QStandardItem* item = projectTreeItem(node, ctx);
                                    item->setEditable(false);

@@ -128,7 +128,7 @@ void ManagerFrameForm::loadPositionTree()
     m_positionModel->clear();
     m_positionModel->appendRow(projectTreeAllItem());
     if (ctx.connection() && PQstatus(ctx.connection()) == CONNECTION_OK) {
-        appendProjectTreeItems(m_positionModel->invisibleRootItem(), loadProjectTree(ctx.connection()),
+        appendProjectTreeItems(m_positionModel->invisibleRootItem(), shownProjectTree(loadProjectTree(ctx.connection())),
                                [&ctx](const ProjectTreeNode& n) { return projectTreeItem(n, ctx); });
     }
     const QSignalBlocker block(w.PositionCombo);

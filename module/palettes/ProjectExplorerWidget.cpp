@@ -85,7 +85,7 @@ void ProjectExplorerWidget::loadTree()
     PGconn* conn = ctx.connection();
     m_model->clear();
     setupHeader();
-    appendNodes(m_model->invisibleRootItem(), loadProjectTree(conn), m_showStat && m_statAvailable);
+    appendNodes(m_model->invisibleRootItem(), shownProjectTree(loadProjectTree(conn)), m_showStat && m_statAvailable);
     ui->ProjectTreeView->expandAll();
     ui->ProjectTreeView->setItemsExpandable(true);
 }

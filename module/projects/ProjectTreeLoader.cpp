@@ -1,5 +1,6 @@
 #include "projects/ProjectTreeLoader.h"
 
+#include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "projects/ItemData.h"
@@ -9,12 +10,14 @@
 
 namespace {
 
-QVector<ProjectTreeNode> readLevel(PGconn* conn, const QString& statement, int level, int textColumn,
-                                   int appearenceColumn)
+RowsRead<QVector<ProjectTreeNode>> readLevel(PGconn* conn, const QString& statement, int level, int textColumn,
+                                             int appearenceColumn)
 {
     QVector<ProjectTreeNode> nodes;
     const sql::Result r = sql::exec(conn, statement);
-    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+    if (!r.tuplesOk())
+        return RowsRead<QVector<ProjectTreeNode>>::refusedBy(conn, r);
+    for (int i = 0; i < r.rows(); ++i) {
         ProjectTreeNode n;
         n.id = r.toInt(i, 0);
         n.text = r.text(i, textColumn);
@@ -27,26 +30,46 @@ QVector<ProjectTreeNode> readLevel(PGconn* conn, const QString& statement, int l
 
 } // namespace
 
-QVector<ProjectTreeNode> loadProjectTree(PGconn* conn)
+RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn)
 {
-    QVector<ProjectTreeNode> projects =
+    RowsRead<QVector<ProjectTreeNode>> projects =
         readLevel(conn, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"), 0, 1, -1);
-    for (ProjectTreeNode& project : projects) {
-        project.children = readLevel(conn,
-            QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence")
-                .arg(project.id), 1, 2, 3);
+    if (!projects)
+        return projects;
+    // The first level refused ends the read: every later one would wait or fail alike.
+    const auto below = [conn](ProjectTreeNode& parent, const QString& statement, int level) {
+        RowsRead<QVector<ProjectTreeNode>> children = readLevel(conn, statement.arg(parent.id), level, 2, 3);
+        if (children)
+            parent.children = *children;
+        return children;
+    };
+    for (ProjectTreeNode& project : *projects) {
+        const auto objects = below(project,
+            QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence"), 1);
+        if (!objects)
+            return objects.refusal();
         for (ProjectTreeNode& object : project.children) {
-            object.children = readLevel(conn,
-                QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence")
-                    .arg(object.id), 2, 2, 3);
+            const auto subobjects = below(object,
+                QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence"), 2);
+            if (!subobjects)
+                return subobjects.refusal();
             for (ProjectTreeNode& subobject : object.children) {
-                subobject.children = readLevel(conn,
-                    QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence")
-                        .arg(subobject.id), 3, 2, 3);
+                const auto positions = below(subobject,
+                    QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence"), 3);
+                if (!positions)
+                    return positions.refusal();
             }
         }
     }
     return projects;
+}
+
+QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& read)
+{
+    if (read)
+        return *read;
+    hostPrint(QStringLiteral("\nДерево проекта не прочитано из базы данных: %1\n").arg(read.why()));
+    return {};
 }
 
 void appendProjectTreeItems(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,

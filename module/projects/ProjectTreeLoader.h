@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QList>
 #include <QHash>
 #include <QString>
@@ -22,9 +24,13 @@ struct ProjectTreeNode
 };
 
 // Reads the project hierarchy with the four statements every project tree
-// uses (projects, then objects, subobjects and positions by appearence). A
-// query that fails adds nothing below its parent.
-QVector<ProjectTreeNode> loadProjectTree(PGconn* conn);
+// uses (projects, then objects, subobjects and positions by appearence); the
+// first refusal when a level could not be read (a tree missing a level is
+// never shown as the project's).
+RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn);
+// The tree to show of a read: the tree read, or none, said on the command
+// line with why ("Дерево проекта не прочитано из базы данных: …").
+QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& read);
 
 // Builds items for the nodes with the factory and appends them (with their
 // children) below the parent item.

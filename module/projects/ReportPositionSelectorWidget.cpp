@@ -76,7 +76,7 @@ void ReportPositionSelectorWidget::loadTree()
     if (!ctx.checkConnection())
         return;
     m_model->clear();
-    appendProjectTreeItems(m_model->invisibleRootItem(), loadProjectTree(ctx.connection()),
+    appendProjectTreeItems(m_model->invisibleRootItem(), shownProjectTree(loadProjectTree(ctx.connection())),
                            [&](const ProjectTreeNode& n) {
                                const int currentId = n.level == ObjectLevel      ? ctx.ObjectID
                                                      : n.level == SubobjectLevel ? ctx.SubobjectID

@@ -28,7 +28,7 @@ void ReportPartTree::load()
     m_model->clear();
     const ProjectContext& ctx = projectContext();
     if (ctx.connection()) {
-        appendProjectTreeItems(m_model->invisibleRootItem(), loadProjectTree(ctx.connection()),
+        appendProjectTreeItems(m_model->invisibleRootItem(), shownProjectTree(loadProjectTree(ctx.connection())),
                                [&](const ProjectTreeNode& n) {
                                    QStandardItem* item = projectTreeItem(n, ctx);
                                    item->setEditable(false);

@@ -134,7 +134,7 @@ void DMPredictionForm::fillScopeTree()
     const ProjectContext& ctx = projectContext();
     m_scopeModel->clear();
     m_scopeModel->appendRow(projectTreeAllItem());
-    appendProjectTreeItems(m_scopeModel->invisibleRootItem(), loadProjectTree(ctx.connection()),
+    appendProjectTreeItems(m_scopeModel->invisibleRootItem(), shownProjectTree(loadProjectTree(ctx.connection())),
                            [&ctx](const ProjectTreeNode& n) {
                                QStandardItem* item = projectTreeItem(n, ctx);
                                item->setEditable(false);
@@ -374,7 +374,7 @@ void DMPredictionForm::savePrediction()
     if (dmprediction::storePrediction(projectContext().connection(), name, predictionDate(), m_range,
                                       marksInModelOrder(), nullptr, &error)) {
         hostPrint(QStringLiteral("Прогноз '%1' сохранен в БД").arg(name));
-        projectContext().loadPredictions();
+        ProjectContext::sayWhenNotReadAgain(projectContext().loadPredictions(), QStringLiteral("прогнозов"));
     } else {
         hostPrint(QStringLiteral("Ошибка записи в БД %1").arg(error));
     }
