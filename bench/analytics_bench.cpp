@@ -65,7 +65,10 @@ bool connect(TestDatabase& db, benchmark::State& state)
         return false;
     }
     ctx.Connected = true;
-    ctx.loadCycles();
+    if (!ctx.loadCycles()) {
+        state.SkipWithError("cannot read the cycles");
+        return false;
+    }
     ctx.BaseCycleID = ctx.cycleOrder().isEmpty() ? -1 : ctx.cycleOrder().first();
     ctx.CurrentCycleID = ctx.cycleOrder().isEmpty() ? -1 : ctx.cycleOrder().last();
     return true;

@@ -74,8 +74,7 @@ struct BenchDatabase
             "  select i, 2, 100 - 0.01 * sin(i) from generate_series(1, %1) i;"
             "analyze;").arg(n).arg(side));
         ProjectContext& ctx = projectContext();
-        ok = connectContext(ctx, db, 1, 1);
-        ctx.loadCycles();
+        ok = connectContext(ctx, db, 1, 1) && ctx.loadCycles();
         ctx.BaseCycleID = 1;
         ctx.CurrentCycleID = 2;
     }

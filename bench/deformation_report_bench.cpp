@@ -192,7 +192,8 @@ int runOne(int marks)
     db.pointAt(ctx);
     ctx.reconnect();
     ctx.Connected = true;
-    ctx.loadCycles();
+    // The cycles the export names: a refusal ends the run.
+    *ctx.loadCycles();
 
     // The export as exportTo runs it, timed in its two halves: the tables
     // (statements, building and laying out) and the saving; five rounds.

@@ -263,7 +263,7 @@ void BM_ImportElements(benchmark::State& state)
             importPreviewCpu += processCpuSeconds() - cpu;
             cpu = processCpuSeconds();
             updatePreviews.push_back(
-                secondsOf([&] { updatePreview = attributePreview(conn, readImportLines(path, false), update, positions); }));
+                secondsOf([&] { updatePreview = *attributePreview(conn, readImportLines(path, false), update, positions); }));
             updatePreviewCpu += processCpuSeconds() - cpu;
         }
         // The cells the dialog makes of the lines as it fills its table, apart.
@@ -275,7 +275,7 @@ void BM_ImportElements(benchmark::State& state)
         // What each preview keeps for the run: the import's rows, the update's lines.
         const size_t importPreviewBytes = bytesHeldBy([&] { return preview(path, conn); });
         const size_t updatePreviewBytes =
-            bytesHeldBy([&] { return attributePreview(conn, readImportLines(path, false), update, positions); });
+            bytesHeldBy([&] { return *attributePreview(conn, readImportLines(path, false), update, positions); });
         const Spread importPreview = spreadOf(importPreviews);
         const Spread updatePreviewSpread = spreadOf(updatePreviews);
         const double updatePreviewSeconds = updatePreviewSpread.median;

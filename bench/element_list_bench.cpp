@@ -84,7 +84,10 @@ void BM_ElementList(benchmark::State& state)
         return;
     }
     ctx.PositionName.clear();
-    ctx.loadCycles();
+    if (!ctx.loadCycles()) {
+        state.SkipWithError("cannot read the cycles");
+        return;
+    }
     for (auto _ : state) {
         const long before = processStatusKb("VmRSS");
         auto page = std::make_unique<ElementList>();  // kind "Все", scope "Все", cycle "Все"; loads once

@@ -47,9 +47,7 @@ struct BenchDatabase
             "  from generate_series(1, %1) i, generate_series(1, 2) c;"
             "analyze;").arg(n).arg(side));
         ProjectContext& ctx = projectContext();
-        ok = connectContext(ctx, db, 1, 1);
-        ctx.loadCycles();
-        ctx.loadStates();
+        ok = connectContext(ctx, db, 1, 1) && ctx.loadCycles() && ctx.loadStates();
         ctx.BaseCycleID = 1;
         ctx.CurrentCycleID = 2;
         ctx.StateFilter.clear();

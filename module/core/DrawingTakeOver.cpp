@@ -16,7 +16,12 @@ void cmdTakeDrawing()
         return;
     }
     DrawingHolder holder;
-    const DrawingHold now = positionDrawingHolder(ctx.Connection, ctx.PositionID, &holder);
+    const RowsRead<DrawingHold> read = positionDrawingHolder(ctx.Connection, ctx.PositionID, &holder);
+    if (!read) {
+        hostPrint(QStringLiteral("\nЧертеж позиции не забран: не удалось узнать, кто его редактирует: %1.\n").arg(read.why()));
+        return;
+    }
+    const DrawingHold now = *read;
     if (now == DrawingHold::Held && !ctx.PositionDrawingReadOnly) {
         hostPrint(QStringLiteral("\nЧертеж позиции уже редактируете вы.\n"));
         return;

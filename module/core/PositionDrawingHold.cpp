@@ -35,30 +35,44 @@ const char* const kReleaseHold =
     "DELETE FROM position_drawing_holds WHERE position_id = $1 AND backend_pid = pg_catalog.pg_backend_pid() "
     "AND backend_start IS NOT DISTINCT FROM public.drawing_hold_session_start() RETURNING position_id";
 
-// Whether the database keeps holds as this version of the module takes them;
-// false with why in error when it does not, or when the question was refused
-// (then `refused` is set).
-bool holdsKept(PGconn* conn, QString* error, bool* refused = nullptr)
+// Whether the database keeps holds as this version of the module takes them,
+// or why the question was refused.
+RowsRead<bool> holdsKeptRead(PGconn* conn)
 {
     const sql::Result r = sql::exec(
         conn, QStringLiteral("SELECT pg_catalog.to_regprocedure('public.drawing_hold_alive(integer, text, timestamp "
                              "with time zone)') IS NOT NULL"));
-    if (r.tuplesOk() && r.rows() == 1 && r.text(0, 0) == QLatin1String("t"))
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    return r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+}
+
+// Whether the database keeps holds; false with why in error when it does
+// not, or when the question was refused (then `refused` is set).
+bool holdsKept(PGconn* conn, QString* error, bool* refused = nullptr)
+{
+    const RowsRead<bool> kept = holdsKeptRead(conn);
+    if (kept && *kept)
         return true;
     if (error)
-        *error = r.tuplesOk() ? QStringLiteral("база данных проекта не обновлена до удержания чертежей позиций")
-                              : serverRefusal(conn, r).words;
+        *error = kept ? QStringLiteral("база данных проекта не обновлена до удержания чертежей позиций") : kept.why();
     if (refused)
-        *refused = !r.tuplesOk();
+        *refused = !kept;
     return false;
 }
 
 // Why the hold could not be read or taken, in words: a wait beyond the
 // bound names who keeps the position's row or its hold's.
-QString holdRefusalText(PGconn* conn, int positionId, const sql::Result& r)
+ServerRefusal holdRefusal(PGconn* conn, int positionId, const sql::Result& r)
 {
     if (r.sqlState() != QLatin1String("55P03"))
-        return serverRefusal(conn, r).words;
+        return serverRefusal(conn, r);
+    // A table locked whole keeps even the question of whose rows it holds
+    // waiting: asked of the catalogue first.
+    const QString whole =
+        wholeTableHoldersText(conn, {QStringLiteral("positions"), QStringLiteral("position_drawing_holds")});
+    if (!whole.isEmpty())
+        return {QStringLiteral("данные заняты дольше допустимого ожидания: %1").arg(whole)};
     QVector<int> held;
     QString who = rowHoldersText(conn, QStringLiteral("positions"), QStringLiteral("position_id"), {positionId}, &held);
     if (held.isEmpty())
@@ -68,29 +82,32 @@ QString holdRefusalText(PGconn* conn, int positionId, const sql::Result& r)
     if (held.isEmpty()) {
         const QString tables = lockWaitHoldersText(conn);
         if (!tables.isEmpty())
-            return QStringLiteral("данные заняты дольше допустимого ожидания: %1").arg(tables);
+            return {QStringLiteral("данные заняты дольше допустимого ожидания: %1").arg(tables)};
     }
-    return QStringLiteral("позицию в БД занимает %1 дольше допустимого ожидания").arg(who);
+    return {QStringLiteral("позицию в БД занимает %1 дольше допустимого ожидания").arg(who)};
 }
 
-// False when the row could not be read (error says why).
-bool readHold(PGconn* conn, int positionId, HoldRow* row, QString* error = nullptr)
+QString holdRefusalText(PGconn* conn, int positionId, const sql::Result& r)
 {
-    *row = HoldRow();
+    return holdRefusal(conn, positionId, r).words;
+}
+
+// The hold row of the position as this session sees it (an empty one when
+// there is none), or why it could not be read.
+RowsRead<HoldRow> readHold(PGconn* conn, int positionId)
+{
     const sql::Result r = sql::execParams(conn, QLatin1String(kReadHold), {positionId});
-    if (!r.tuplesOk()) {
-        if (error)
-            *error = holdRefusalText(conn, positionId, r);
-        return false;
-    }
+    if (!r.tuplesOk())
+        return holdRefusal(conn, positionId, r);
+    HoldRow row;
     if (r.rows() == 0)
-        return true;
-    row->found = true;
-    row->mine = r.text(0, 0) == QLatin1String("t");
-    row->alive = r.text(0, 1) == QLatin1String("t");
-    row->holder = {r.text(0, 2), r.text(0, 3), QDateTime::fromSecsSinceEpoch(r.text(0, 4).toLongLong())};
-    row->session = {r.text(0, 5), r.text(0, 6)};
-    return true;
+        return row;
+    row.found = true;
+    row.mine = r.text(0, 0) == QLatin1String("t");
+    row.alive = r.text(0, 1) == QLatin1String("t");
+    row.holder = {r.text(0, 2), r.text(0, 3), QDateTime::fromSecsSinceEpoch(r.text(0, 4).toLongLong())};
+    row.session = {r.text(0, 5), r.text(0, 6)};
+    return row;
 }
 
 // The insert that takes a free hold (or a live one, taken over): Held, or
@@ -104,10 +121,13 @@ DrawingHold writeHold(PGconn* conn, int positionId, bool takeOver, HoldingSessio
     // loading beside it waits at the position's row as well, before its own
     // hold's row could keep this one waiting.
     const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
-    if (own && !sql::exec(conn, QStringLiteral("BEGIN")).commandOk()) {
-        if (error)
-            *error = serverRefusal(conn, sql::Result()).words;
-        return DrawingHold::Unavailable;
+    if (own) {
+        const sql::Result begun = sql::exec(conn, QStringLiteral("BEGIN"));
+        if (!begun.commandOk()) {
+            if (error)
+                *error = serverRefusal(conn, begun).words;
+            return DrawingHold::Unavailable;
+        }
     }
     const auto refused = [&](const sql::Result& r) {
         if (own)
@@ -163,9 +183,13 @@ DrawingHold takePositionDrawingHold(PGconn* conn, int positionId, DrawingHolder*
     if (!holdsKept(conn, error))
         return DrawingHold::Unavailable;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        HoldRow row;
-        if (!readHold(conn, positionId, &row, error))
+        const RowsRead<HoldRow> read = readHold(conn, positionId);
+        if (!read) {
+            if (error)
+                *error = read.why();
             return DrawingHold::Unavailable;
+        }
+        const HoldRow& row = *read;
         if (row.mine) {
             if (session)
                 *session = row.session;
@@ -186,11 +210,18 @@ DrawingHold takePositionDrawingHold(PGconn* conn, int positionId, DrawingHolder*
     return DrawingHold::HeldElsewhere;
 }
 
-DrawingHold positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* holder)
+RowsRead<DrawingHold> positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* holder)
 {
-    HoldRow row;
-    if (!holdsKept(conn, nullptr) || !readHold(conn, positionId, &row))
+    const RowsRead<bool> kept = holdsKeptRead(conn);
+    if (!kept)
+        return kept.refusal();
+    // Nobody holds what the database cannot keep.
+    if (!*kept)
         return DrawingHold::Free;
+    const RowsRead<HoldRow> read = readHold(conn, positionId);
+    if (!read)
+        return read.refusal();
+    const HoldRow& row = *read;
     if (row.mine)
         return DrawingHold::Held;
     if (!row.alive)
@@ -202,9 +233,12 @@ DrawingHold positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* h
 
 DrawingHold keepPositionDrawingHold(PGconn* conn, int positionId, HoldingSession* session, DrawingHolder* holder)
 {
-    HoldRow row;
-    if (!holdsKept(conn, nullptr) || !readHold(conn, positionId, &row))
+    if (!holdsKept(conn, nullptr))
         return DrawingHold::Unavailable;
+    RowsRead<HoldRow> read = readHold(conn, positionId);
+    if (!read)
+        return DrawingHold::Unavailable;
+    HoldRow row = *read;
     if (row.mine)
         return DrawingHold::Held;
     const bool former = row.found && !session->isEmpty() && row.session.pid == session->pid
@@ -215,13 +249,17 @@ DrawingHold keepPositionDrawingHold(PGconn* conn, int positionId, HoldingSession
         if (row.alive) {
             sql::execParams(conn, QStringLiteral("SELECT pg_catalog.pg_terminate_backend($1::integer, 2000)"),
                             {row.session.pid});
-            if (!readHold(conn, positionId, &row))
+            read = readHold(conn, positionId);
+            if (!read)
                 return DrawingHold::Unavailable;
+            row = *read;
         }
         if (!row.alive && writeHold(conn, positionId, false, session, nullptr) == DrawingHold::Held)
             return DrawingHold::Held;
-        if (!readHold(conn, positionId, &row))
+        read = readHold(conn, positionId);
+        if (!read)
             return DrawingHold::Unavailable;
+        row = *read;
     }
     if (holder && row.found)
         *holder = row.holder;
@@ -259,12 +297,15 @@ bool releasePositionDrawingHold(PGconn* conn, int positionId, QString* error)
         return true;
     // Nothing deleted: this session has no row of the position, or the row
     // is still there for a reason the server did not tell.
-    HoldRow row;
-    if (!readHold(conn, positionId, &row, error))
+    const RowsRead<HoldRow> row = readHold(conn, positionId);
+    if (!row) {
+        if (error)
+            *error = row.why();
         return false;
-    if (row.mine && error)
+    }
+    if (row->mine && error)
         *error = QStringLiteral("строка удержания осталась в БД");
-    return !row.mine;
+    return !row->mine;
 }
 
 QString unreleasedHoldText(int positionId, const QString& why)

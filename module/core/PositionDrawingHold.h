@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDateTime>
 #include <QString>
 #include <libpq-fe.h>
@@ -49,8 +51,10 @@ DrawingHold takePositionDrawingHold(PGconn* conn, int positionId, DrawingHolder*
 // is Unavailable there was refused, not missing.
 bool positionDrawingHoldsKept(PGconn* conn);
 // Who holds it now, without taking it: HeldElsewhere with the holder, Held
-// when this session does, Free when nobody does (or it cannot be told).
-DrawingHold positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* holder = nullptr);
+// when this session does, Free when nobody does (or the database keeps no
+// holds); a refusal, naming who keeps the hold's row or table, when it could
+// not be read: nobody is known to hold it then, nor known not to.
+RowsRead<DrawingHold> positionDrawingHolder(PGconn* conn, int positionId, DrawingHolder* holder = nullptr);
 // Whether this session still holds the drawing that `session` took: Held when
 // it does, or when `session` was this program's session before the
 // connection was opened anew and nobody took the hold since (it is taken

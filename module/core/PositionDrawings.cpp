@@ -572,14 +572,17 @@ bool ProjectContext::drawingMayWriteDatabase()
     if (!PositionDrawingReadOnly)
         return true;
     DrawingHolder holder;
-    const bool held = positionDrawingHolder(Connection, PositionID, &holder) == DrawingHold::HeldElsewhere;
+    const RowsRead<DrawingHold> read = positionDrawingHolder(Connection, PositionID, &holder);
+    const bool held = read && *read == DrawingHold::HeldElsewhere;
+    const QString whoEdits =
+        held ? QStringLiteral("; изменить чертеж позиции попросите того, кто его редактирует")
+        : read ? QStringLiteral("; чертеж позиции сейчас никто не редактирует: сделайте позицию текущей заново, чтобы "
+                                "редактировать его")
+               : QStringLiteral("; кто редактирует чертеж позиции, не удалось узнать: %1").arg(read.why());
     hostPrint(QStringLiteral("\nЧертеж позиции открыт только для чтения%1: из него в БД записываются только новые "
                              "элементы, эта команда в БД ничего не записывает. Изменить или удалить элементы позиции "
                              "можно в списке элементов (VELKA_ELEMENT_LIST)%2.\n")
-                  .arg(held ? QStringLiteral(" (его редактирует %1)").arg(holder.describe()) : QString(),
-                       held ? QStringLiteral("; изменить чертеж позиции попросите того, кто его редактирует")
-                            : QStringLiteral("; чертеж позиции сейчас никто не редактирует: сделайте позицию текущей "
-                                             "заново, чтобы редактировать его")));
+                  .arg(held ? QStringLiteral(" (его редактирует %1)").arg(holder.describe()) : QString(), whoEdits));
     return false;
 }
 
@@ -588,6 +591,15 @@ namespace {
 QString heldElsewhereText(const DrawingHolder& holder)
 {
     return QStringLiteral("\nЧертеж позиции в БД не обновлен: его редактирует %1.\n").arg(holder.describe());
+}
+
+// Who holds the drawing could not be read: nothing is stored over a hold
+// that may be another's.
+QString holderUnreadText(const QString& why)
+{
+    return QStringLiteral("\nЧертеж позиции в БД не обновлен: не удалось узнать, редактирует ли его другой "
+                          "пользователь: %1.\n")
+        .arg(why);
 }
 
 // One who may only read holds nothing and is told so in the system's words
@@ -612,25 +624,30 @@ bool ProjectContext::holdDrawingForStore()
         return false;
     // The hold was lost since the last command, which was just told.
     if (PositionDrawingReadOnly && !wasReadOnly) {
-        hostPrint(QStringLiteral("Чертеж позиции в БД не обновлен.\n"));
+        hostPrint(QStringLiteral("Чертеж позиции в БД не обновлен: эта программа его больше не удерживает.\n"));
         return false;
     }
     DrawingHolder holder;
     // A drawing opened read-only is never stored, whoever holds it now: said
     // at once, without waiting for the hold (who keeps it is only read).
     if (PositionDrawingReadOnly) {
-        if (positionDrawingHolder(Connection, PositionID, &holder) == DrawingHold::HeldElsewhere) {
+        const RowsRead<DrawingHold> read = positionDrawingHolder(Connection, PositionID, &holder);
+        if (read && *read == DrawingHold::HeldElsewhere) {
             hostPrint(heldElsewhereText(holder));
             hostPrint(readOnlyDrawingText(holder.describe()));
         } else {
-            hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: этот чертеж открыт только для чтения. "
+            hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: этот чертеж открыт только для чтения%1. "
                                      "Чтобы редактировать чертеж позиции, сделайте позицию текущей заново; свои "
-                                     "изменения сохраните под другим именем (SAVEAS).\n"));
+                                     "изменения сохраните под другим именем (SAVEAS).\n")
+                          .arg(read ? QString()
+                                    : QStringLiteral(" (кто редактирует чертеж позиции, не удалось узнать: %1)")
+                                          .arg(read.why())));
         }
         return false;
     }
     HoldingSession holding;
-    switch (takePositionDrawingHold(Connection, PositionID, &holder, nullptr, &holding)) {
+    QString refused;
+    switch (takePositionDrawingHold(Connection, PositionID, &holder, &refused, &holding)) {
     case DrawingHold::HeldElsewhere:
         hostPrint(heldElsewhereText(holder));
         return false;
@@ -639,7 +656,18 @@ bool ProjectContext::holdDrawingForStore()
         HeldSession = holding;
         return true;
     case DrawingHold::Free:
+        break;
     case DrawingHold::Unavailable:
+        // A database that keeps holds refused this one: without it the
+        // drawing is not this host's to store (one who may only read is
+        // told so in words of his rights).
+        if (positionDrawingHoldsKept(Connection)) {
+            if (!mayStoreDrawings(Connection))
+                return false;
+            hostPrint(QStringLiteral("\nЧертеж позиции в БД не обновлен: удержать его для записи не удалось, %1.\n")
+                          .arg(refused));
+            return false;
+        }
         break;
     }
     // A database without holds: stores are guarded by the stored drawing's digest alone.
@@ -658,7 +686,12 @@ bool mayReplaceDrawing(ProjectContext& ctx, int positionId)
     if (!ctx.checkConnectionOr(QStringLiteral("\nНе установлено соединение с базой данных\n")))
         return false;
     DrawingHolder holder;
-    if (positionDrawingHolder(ctx.Connection, positionId, &holder) == DrawingHold::HeldElsewhere) {
+    const RowsRead<DrawingHold> read = positionDrawingHolder(ctx.Connection, positionId, &holder);
+    if (!read) {
+        hostPrint(holderUnreadText(read.why()));
+        return false;
+    }
+    if (*read == DrawingHold::HeldElsewhere) {
         hostPrint(heldElsewhereText(holder));
         return false;
     }

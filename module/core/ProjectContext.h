@@ -142,10 +142,20 @@ public:
     bool checkConnectionOr(const QString& missing);
 
     // ---- Caches and context utilities (ProjectContextCaches.cpp) ----
-    // Each loader replaces its cache only when the query succeeds.
-    bool loadCycles();       // checks the connection first
-    bool loadPredictions();  // after loadCycles: the labels name the cycles' numbers
-    bool loadStates();
+    // Each loader replaces its cache only when the query succeeds; otherwise
+    // the cache keeps what it held and the refusal says why (the caller says
+    // what the user sees is not read anew).
+    RowsRead<ReadDone> loadCycles();       // checks the connection first
+    RowsRead<ReadDone> loadPredictions();  // after loadCycles: the labels name the cycles' numbers
+    RowsRead<ReadDone> loadStates();
+    // The three read for a database just opened: the first refusal, every
+    // cache emptied then (what it held is another database's or an older
+    // session's), and the words for the user in `said`.
+    RowsRead<ReadDone> loadCaches(QString* said = nullptr);
+    // Says, when a list read again after a change (`read`) was refused, that
+    // the change stands and the list shown is the one read before; `list`
+    // names it ("циклов").
+    static void sayWhenNotReadAgain(const RowsRead<ReadDone>& read, const QString& list);
     // The cycle ids of CycleOrder from one cycle to the other, both included,
     // whatever the order of the arguments (cycleIdsBetween, core/CycleRange.h).
     QVector<int> cyclesBetween(int first, int last) const;

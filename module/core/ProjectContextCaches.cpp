@@ -7,16 +7,16 @@
 
 #include <QComboBox>
 
-bool ProjectContext::loadCycles()
+RowsRead<ReadDone> ProjectContext::loadCycles()
 {
-    if (!checkConnectionOr(QStringLiteral("Ошибка соединения с базой данных")))
-        return false;
+    if (!checkConnection())
+        return ServerRefusal{QStringLiteral("нет соединения с базой данных"), true};
     const sql::Result r = sql::exec(Connection,
         QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
                        "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
                        "from cycles order by ds"));
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(Connection, r);
     Cycles.clear();
     CycleOrder.clear();
     for (int i = 0; i < r.rows(); ++i) {
@@ -24,19 +24,17 @@ bool ProjectContext::loadCycles()
         Cycles.insert(id, {r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4)});
         CycleOrder.append(id);
     }
-    return true;
+    return ReadDone();
 }
 
-bool ProjectContext::loadPredictions()
+RowsRead<ReadDone> ProjectContext::loadPredictions()
 {
     const sql::Result r = sql::exec(Connection,
         QStringLiteral("select prediction_id,dm_predictions.prediction_date,name,begin_cycle_id,end_cycle_id, "
                        "count(meas_id) as elements from dm_predictions left join dm_predictions_data using "
                        "(prediction_id) group by prediction_id order by dm_predictions.prediction_date "));
-    if (!r.tuplesOk()) {
-        hostPrint(QStringLiteral("Ошибка запроса списка прогнозов '%1'").arg(r.error()));
-        return false;
-    }
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(Connection, r);
     // A cycle missing from the cache shows an empty number; the lookup must
     // not add it to the cache.
     const auto cycleLabel = [this](const QString& id) {
@@ -52,21 +50,57 @@ bool ProjectContext::loadPredictions()
                                 r.text(i, 5)});
         PredictionOrder.append(id);
     }
-    return true;
+    return ReadDone();
 }
 
-bool ProjectContext::loadStates()
+RowsRead<ReadDone> ProjectContext::loadStates()
 {
     const sql::Result r = sql::exec(Connection, QStringLiteral("select state_id,note, colorindex from states"));
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(Connection, r);
     StateNotes.clear();
     StateColors.clear();
     for (int i = 0; i < r.rows(); ++i) {
         StateNotes.insert(r.text(i, 0), r.text(i, 1));
         StateColors.insert(r.text(i, 0), r.toInt(i, 2));
     }
-    return true;
+    return ReadDone();
+}
+
+void ProjectContext::sayWhenNotReadAgain(const RowsRead<ReadDone>& read, const QString& list)
+{
+    if (!read)
+        hostPrint(QStringLiteral("\nСписок %1 не прочитан заново из базы данных: %2. Показан список, прочитанный "
+                                 "прежде.\n")
+                      .arg(list, read.why()));
+}
+
+RowsRead<ReadDone> ProjectContext::loadCaches(QString* said)
+{
+    const struct
+    {
+        RowsRead<ReadDone> (ProjectContext::*load)();
+        const char* list;
+    } loads[] = {{&ProjectContext::loadCycles, "циклов"},
+                 {&ProjectContext::loadPredictions, "прогнозов"},
+                 {&ProjectContext::loadStates, "состояний"}};
+    for (const auto& l : loads) {
+        RowsRead<ReadDone> read = (this->*l.load)();
+        if (read)
+            continue;
+        Cycles.clear();
+        CycleOrder.clear();
+        Predictions.clear();
+        PredictionOrder.clear();
+        StateNotes.clear();
+        StateColors.clear();
+        if (said)
+            *said = QStringLiteral("Списки циклов, прогнозов и состояний не прочитаны из базы данных (список %1: %2); "
+                                   "они пусты, пока их не прочитает следующая загрузка проекта или соединение с БД.")
+                        .arg(QString::fromUtf8(l.list), read.why());
+        return read;
+    }
+    return ReadDone();
 }
 
 // Both -1: nothing; one -1: the other one alone. Otherwise the stretch of

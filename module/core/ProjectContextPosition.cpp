@@ -329,7 +329,8 @@ bool ProjectContext::setCurrentPosition(int id)
     // every other opens it read-only. Nobody waits for the hold, and it is
     // taken once the questions are answered.
     DrawingHolder writer;
-    bool readOnly = positionDrawingHolder(Connection, id, &writer) == DrawingHold::HeldElsewhere;
+    const RowsRead<DrawingHold> holderRead = positionDrawingHolder(Connection, id, &writer);
+    bool readOnly = !holderRead || *holderRead == DrawingHold::HeldElsewhere;
 
     const bool hasStored = !found.isNull(0, 1);
     QByteArray stored;
@@ -354,13 +355,19 @@ bool ProjectContext::setCurrentPosition(int id)
         }
     }
     HoldingSession holding;
-    QString holdRefused;
-    const DrawingHold hold =
-        readOnly ? DrawingHold::HeldElsewhere : takePositionDrawingHold(Connection, id, &writer, &holdRefused, &holding);
+    // Who holds the drawing could not be read (its hold's table or row kept
+    // beyond the bound, the server failing): it may be another's, so it is
+    // not taken and the drawing opens read-only, said why, as when the hold
+    // itself is refused.
+    QString holdRefused = holderRead ? QString() : holderRead.why();
+    const DrawingHold hold = !holderRead ? DrawingHold::Unavailable
+                             : readOnly  ? DrawingHold::HeldElsewhere
+                                         : takePositionDrawingHold(Connection, id, &writer, &holdRefused, &holding);
     // A database that keeps holds refused this one (a wait for the position
     // beyond its bound, the server failing): without a hold the drawing is
     // not this host's to write, and the user is told why and whom it waited for.
-    const bool holdRefusedHere = hold == DrawingHold::Unavailable && positionDrawingHoldsKept(Connection);
+    const bool holdRefusedHere =
+        !holderRead || (hold == DrawingHold::Unavailable && positionDrawingHoldsKept(Connection));
     if (holdRefusedHere) {
         readOnly = true;
         if (storedRead)
@@ -494,6 +501,14 @@ bool ProjectContext::setCurrentPosition(int id)
         SubobjectName = names.text(0, 5);
         PositionID = names.toInt(0, 6);
         PositionName = names.text(0, 7);
+    } else if (!names.tuplesOk()) {
+        // The previous position's names are not this one's.
+        ObjectName.clear();
+        SubobjectName.clear();
+        PositionName.clear();
+        hostPrint(QStringLiteral("\nИмена объекта и позиции ID=%1 не прочитаны из базы данных: %2\n")
+                      .arg(id)
+                      .arg(serverRefusal(Connection, names).words));
     }
 
     // The numbers new elements' names continue from; names that cannot be read leave them as they were, said.

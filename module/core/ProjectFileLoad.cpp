@@ -373,9 +373,10 @@ void ProjectContext::loadProjectFile(const QString& path)
     CurrentExportPath = pending.currentExportPath;
 
     loadLevelMaps();
-    loadCycles();
-    loadPredictions();
-    loadStates();
+    QString listsUnread;
+    const bool listsRead = static_cast<bool>(loadCaches(&listsUnread));
+    if (!listsRead)
+        hostPrint(QLatin1Char('\n') + listsUnread + QLatin1Char('\n'));
 
     if (!pending.stateFilter.isEmpty()) {
         StateFilter.clear();
@@ -394,6 +395,8 @@ void ProjectContext::loadProjectFile(const QString& path)
                       .arg(pending.positionId));
     else if (pending.positionId != -1 && !PositionDrawingOpen)
         hostPrint(QStringLiteral("\nПроект %1 загружен без чертежа текущей позиции.\n").arg(path));
+    else if (!listsRead)
+        hostPrint(QStringLiteral("\nПроект %1 загружен без списков циклов, прогнозов и состояний.\n").arg(path));
     else
         hostPrint(QStringLiteral("\nУспешная загрузка проекта %1 \n").arg(path));
     rememberLastProject(path);

@@ -191,21 +191,24 @@ void SQLForm::connectProject()
             return;
     }
     if (ctx.checkConnection()) {
-        if (sameSession) {
-            ui->ConnOutput->appendPlainText(
-                QStringLiteral("Соединение с базой данных \"%1\" сохранено: текущая позиция, ее чертеж и циклы "
-                               "остались прежними, списки циклов, состояний и прогнозов прочитаны заново.")
-                    .arg(ctx.SQLDatabase));
-        } else {
+        if (!sameSession) {
             ctx.connectDatabase();
             ctx.setCurrentPosition(-1);
             ctx.BaseCycleID = -1;
             ctx.CurrentCycleID = -1;
         }
         loadProjection();
-        ctx.loadCycles();
-        ctx.loadStates();
-        ctx.loadPredictions();
+        QString listsUnread;
+        const bool listsRead = static_cast<bool>(ctx.loadCaches(&listsUnread));
+        if (sameSession)
+            ui->ConnOutput->appendPlainText(
+                QStringLiteral("Соединение с базой данных \"%1\" сохранено: текущая позиция, ее чертеж и циклы "
+                               "остались прежними%2")
+                    .arg(ctx.SQLDatabase, listsRead ? QStringLiteral(", списки циклов, состояний и прогнозов "
+                                                                     "прочитаны заново.")
+                                                    : QStringLiteral(".")));
+        if (!listsRead)
+            ui->ConnOutput->appendPlainText(listsUnread);
         ctx.loadLevelMaps();
     }
     refreshPalettes();

@@ -78,12 +78,28 @@ ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused)
     const QString cls = state.left(2);
     ServerRefusal out;
     out.serverFailed = serverItselfFailed(state);
-    // Never reached the server, or the server ended the session.
-    if (state.isEmpty() || cls == QLatin1String("08") || (conn && PQstatus(conn) != CONNECTION_OK)) {
+    // The server ended the session, or a statement without a connection.
+    if (cls == QLatin1String("08") || (conn && PQstatus(conn) != CONNECTION_OK) || (!conn && state.isEmpty())) {
         out.serverFailed = true;
         out.words = QStringLiteral("соединение с сервером базы данных потеряно: ")
                     + lostConnectionReason(refused.get() ? QString::fromUtf8(PQresultErrorMessage(refused.get()))
                                                          : (conn ? QString::fromUtf8(PQerrorMessage(conn)) : QString()));
+        return out;
+    }
+    // No refusal of the server's on a connection that still works: a COMMIT
+    // the server turned into a rollback (a statement of the transaction was
+    // refused before it), or a statement the client could not send.
+    if (state.isEmpty()) {
+        if (refused.get() && PQresultStatus(refused.get()) == PGRES_COMMAND_OK) {
+            out.serverFailed = false;
+            out.words = QStringLiteral("сервер базы данных отменил транзакцию: один из ее запросов был отклонен");
+        } else {
+            const QString why = QString::fromUtf8(refused.get() ? PQresultErrorMessage(refused.get()) : PQerrorMessage(conn))
+                                    .trimmed()
+                                    .section(QLatin1Char('\n'), 0, 0);
+            out.words = why.isEmpty() ? QStringLiteral("запрос не отправлен на сервер базы данных")
+                                      : QStringLiteral("запрос не отправлен на сервер базы данных: %1").arg(why);
+        }
         return out;
     }
     if (state == QLatin1String("53100"))
@@ -127,8 +143,11 @@ ServerRefusal serverRefusal(PGconn* conn, const sql::Result& refused)
         out.words = conn ? noWriteRightText(conn)
                          : QStringLiteral("нет прав на запись в проект: права на запись дает администратор сервера "
                                           "или владелец проекта");
-    else if (state == QLatin1String("40P01") || state == QLatin1String("40001"))
+    else if (state == QLatin1String("40P01"))
         out.words = QStringLiteral("взаимная блокировка с изменениями другого пользователя: повторите действие");
+    else if (state == QLatin1String("40001"))
+        out.words = QStringLiteral("изменения другого пользователя сделаны одновременно с этими (ошибка сериализации): "
+                                   "повторите действие");
     else if (state == QLatin1String("55P03")) {
         // A wait beyond the bound: what was waited for is named with who keeps it.
         const QString holders = lockWaitHoldersText(conn);

@@ -258,7 +258,7 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
     QString error;
     bool written = tx.isOpen();
     if (!written)
-        error = serverRefusal(conn, sql::Result()).words;
+        error = tx.refusal().words;
     // Names move one place along, one row at a time: one name per position
     // holds for the whole, at commit.
     if (written)
@@ -270,7 +270,7 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
     }
     if (written && !tx.commit()) {
         written = false;
-        error = QString::fromUtf8(PQerrorMessage(conn));
+        error = tx.refusal().words;
     }
     if (!written) {
         hostPrint(QStringLiteral("\nОшибка записи в базу данных:\n%1\nПеренумерация не выполнена: ни база данных, ни "

@@ -109,7 +109,7 @@ int insertRows(ElementRecord& rec, const InsertValues& v, QString* error)
 
     SqlTransaction tx(conn);
     if (!tx.isOpen()) {
-        setError(error, conn ? serverRefusal(conn, sql::Result()).words : QStringLiteral("нет соединения с базой данных"));
+        setError(error, tx.refusal().words);
         return -1;
     }
     const sql::Result row = sql::exec(conn, insert);
@@ -134,7 +134,7 @@ int insertRows(ElementRecord& rec, const InsertValues& v, QString* error)
     const sql::Result propsRow = sql::exec(conn, props);
     if (!propsRow.commandOk() || !tx.commit()) {
         const QString message =
-            propsRow.commandOk() ? serverRefusal(conn, sql::Result()).words : serverRefusal(conn, propsRow).words;
+            propsRow.commandOk() ? tx.refusal().words : serverRefusal(conn, propsRow).words;
         tx.rollback();
         rec.setAttribute(QStringLiteral("element_id"), previousId);
         rec.rowVersion = previousVersion;
@@ -157,7 +157,7 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
     PGconn* conn = projectContext().connection();
     SqlTransaction tx(conn);
     if (!tx.isOpen()) {
-        setError(error, conn ? serverRefusal(conn, sql::Result()).words : QStringLiteral("нет соединения с базой данных"));
+        setError(error, tx.refusal().words);
         return false;
     }
     // Only while the row is as the record read it: a row another user changed
@@ -183,7 +183,7 @@ bool updateRows(ElementRecord& rec, bool withPosition, QString* error)
         return false;
     }
     if (!tx.commit()) {
-        setError(error, QString::fromUtf8(PQerrorMessage(conn)));
+        setError(error, tx.refusal().words);
         return false;
     }
     rec.rowVersion = written;

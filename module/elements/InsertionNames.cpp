@@ -33,21 +33,11 @@ QString freeTypedName(const QString& name, const QSet<QString>& held)
     return candidate;
 }
 
-namespace {
-
-// Why the transaction could not begin or end, in words: a lost connection as serverRefusal says it.
-QString connectionMessage(PGconn* conn)
-{
-    return conn ? serverRefusal(conn, sql::Result()).words : QStringLiteral("нет соединения с базой данных");
-}
-
-} // namespace
-
 InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m_conn(conn), m_transaction(conn)
 {
     const QString table = elementsql::elementTable(kind);
     if (!m_transaction.isOpen()) {
-        m_error = connectionMessage(conn);
+        m_error = m_transaction.refusal().words;
         return;
     }
     if (table.isEmpty()) {
@@ -94,6 +84,6 @@ bool InsertionNameLock::commit()
 {
     if (m_transaction.commit())
         return true;
-    m_error = connectionMessage(m_conn);
+    m_error = m_transaction.refusal().words;
     return false;
 }

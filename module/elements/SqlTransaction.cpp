@@ -1,17 +1,19 @@
 #include "elements/SqlTransaction.h"
 
 #include "core/ConnectionHold.h"
-#include "core/Sql.h"
+#include "core/ServerRefusal.h"
 
 SqlTransaction::SqlTransaction(PGconn* conn) : m_conn(conn)
 {
     if (!m_conn)
         return;
     m_nested = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
-    const sql::Result r = sql::exec(m_conn, m_nested ? QStringLiteral("SAVEPOINT velka_element") : QStringLiteral("BEGIN"));
+    sql::Result r = sql::exec(m_conn, m_nested ? QStringLiteral("SAVEPOINT velka_element") : QStringLiteral("BEGIN"));
     m_open = r.commandOk();
     if (m_open)
         holdConnection(m_conn);
+    else
+        m_failure = std::move(r);
 }
 
 SqlTransaction::~SqlTransaction()
@@ -26,9 +28,19 @@ bool SqlTransaction::commit()
         return false;
     m_open = false;
     releaseConnection(m_conn);
-    const sql::Result r = sql::exec(m_conn, m_nested ? QStringLiteral("RELEASE SAVEPOINT velka_element") : QStringLiteral("COMMIT"));
+    sql::Result r = sql::exec(m_conn, m_nested ? QStringLiteral("RELEASE SAVEPOINT velka_element") : QStringLiteral("COMMIT"));
     // A COMMIT of a failed transaction reports success but rolls back.
-    return r.commandOk() && QByteArray(PQcmdStatus(r.get())) != "ROLLBACK";
+    if (r.commandOk() && QByteArray(PQcmdStatus(r.get())) != "ROLLBACK")
+        return true;
+    m_failure = std::move(r);
+    return false;
+}
+
+ServerRefusal SqlTransaction::refusal() const
+{
+    if (!m_conn)
+        return {QStringLiteral("нет соединения с базой данных"), true};
+    return serverRefusal(m_conn, m_failure);
 }
 
 void SqlTransaction::rollback()

@@ -513,7 +513,10 @@ bool saveDrawingForStoring(const QString& path, const ProjectContext::WhileSavin
         return true;
     const NcApDocument* doc = findOpenDocument(path);
     const QString why = doc ? QString::fromStdWString(doc->database()->lastFileError()) : QString();
-    hostPrint(QStringLiteral("\n%1\n").arg(why.isEmpty() ? QStringLiteral("Чертеж %1 не сохранен").arg(path) : why));
+    hostPrint(QStringLiteral("\n%1\n").arg(
+        !why.isEmpty() ? why
+        : doc          ? QStringLiteral("Чертеж %1 не сохранен: запись файла не удалась").arg(path)
+                       : QStringLiteral("Чертеж %1 не сохранен: он не открыт").arg(path)));
     return false;
 }
 
@@ -524,8 +527,11 @@ void storeDrawingOfPosition()
     ProjectContext& ctx = projectContext();
     const QString path = ctx.positionDrawingPath(ctx.PositionID);
     hostPrint(QStringLiteral("Обновление чертежа в БД.\n"));
-    // A drawing that could not be saved is not stored: the one in the database stays as it was.
-    auto notStored = [] { hostPrint(QStringLiteral("Чертеж в БД не обновлен.\n")); };
+    // A drawing that could not be saved is not stored: the one in the database stays as it was,
+    // said with why (the save's reason is the line before).
+    auto notStored = [] {
+        hostPrint(QStringLiteral("Чертеж в БД не обновлен: чертеж не сохранен в файл, в БД остался прежний чертеж.\n"));
+    };
     // Another host holding the position's drawing refuses the store before
     // anything is saved (or asked); a read-only drawing cannot be saved to its file.
     if (currentDocumentFileName() == path) {
@@ -558,8 +564,9 @@ void storeDrawingOfPosition()
     ctx.storeCurrentPositionDrawing();
     if (!saveDrawingForStoring(activePath))
         return notStored();
+    // A refused replacement has said why itself.
     if (!ctx.replacePositionDrawing(ctx.PositionID, activePath))
-        return notStored();
+        return;
     hostPrint(QStringLiteral("Чертеж %1 записан в БД как чертеж позиции «%2».\n")
                   .arg(QDir::toNativeSeparators(activePath), ctx.PositionName));
     ctx.fetchPositionDrawing(ctx.PositionID);

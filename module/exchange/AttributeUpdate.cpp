@@ -254,7 +254,7 @@ QStringList attributePreviewHeaders(bool tsgMode)
     return headers;
 }
 
-QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<ImportLine>& lines,
+RowsRead<QVector<AttributePreviewLine>> attributePreview(PGconn* conn, const QVector<ImportLine>& lines,
                                                const AttributePreviewSettings& s, PositionNames& positions)
 {
     const ImportColumns& col = s.columns;
@@ -320,6 +320,8 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
     const KindDefaults defaults = kindDefaultsOf(blank);
     // Each name's stored rows: how many, and the first of them.
     const sql::Result stored = sent > 0 ? storedRowsOfNames(conn, names, sent, defaults) : sql::Result();
+    if (sent > 0 && !stored.tuplesOk())
+        return RowsRead<QVector<AttributePreviewLine>>::refusedBy(conn, stored);
     QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
     for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
         const int at = int(storedInteger(stored, row, cAt)) - 1;
@@ -402,7 +404,10 @@ QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<Impor
             row.positionId = record.positionId;
             row.positionName = s.positionNames.value(record.positionId);
         } else {
-            const int id = positions.idOf(row.positionName);
+            const RowsRead<int> found = positions.idOf(row.positionName);
+            if (!found)
+                return found.refusal();
+            const int id = *found;
             if (id == -1) {
                 noPosition = true;
                 row.valid = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "elements/ElementRecord.h"
 #include "exchange/ElementImportPreview.h"
 
@@ -53,8 +54,10 @@ struct AttributePreviewSettings {
 
 QStringList attributePreviewHeaders(bool tsgMode);
 
-// Every line of the file as a preview line, the names looked up together.
-QVector<AttributePreviewLine> attributePreview(PGconn* conn, const QVector<ImportLine>& lines,
+// Every line of the file as a preview line, the names looked up together;
+// why they could not be looked up when the read was refused (no line is then
+// "not found").
+RowsRead<QVector<AttributePreviewLine>> attributePreview(PGconn* conn, const QVector<ImportLine>& lines,
                                                const AttributePreviewSettings& settings, PositionNames& positions);
 
 // The cells the preview shows for its lines, one line after another: a value

@@ -91,7 +91,13 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         row.positionName = s.listPositionName;
     } else {
         row.positionName = cell(RolePosition);
-        row.positionId = positions.idOf(row.positionName);
+        const RowsRead<int> position = positions.idOf(row.positionName);
+        row.positionId = position ? *position : -1;
+        // A position that could not be read is not one to create.
+        if (!position) {
+            row.valid = false;
+            row.fault = QStringLiteral("позиция не прочитана из базы данных: %1").arg(position.why());
+        }
     }
     if (has(RoleRotation)) {
         const double degrees = parseImportNumber(cell(RoleRotation), measurenumber::Unit::Plain);

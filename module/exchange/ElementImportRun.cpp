@@ -105,7 +105,14 @@ bool ElementImportRun::resolvePosition(ImportRow& row)
         return true;
     }
     finishSent();
-    row.positionId = m_positions.idOf(row.positionName);
+    const RowsRead<int> found = m_positions.idOf(row.positionName);
+    // A position that could not be read is not created again under its name.
+    if (!found) {
+        m_failedPositions.insert(row.positionName, found.why());
+        say(QStringLiteral("\n Позиция %1 не прочитана из базы данных: %2\n").arg(row.positionName, found.why()));
+        return false;
+    }
+    row.positionId = *found;
     if (row.positionId != -1) {
         m_positionIds.insert(row.positionName, row.positionId);
         return true;

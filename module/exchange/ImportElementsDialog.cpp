@@ -396,7 +396,17 @@ void ImportElementsDialog::refreshAttributePreview(const QString& path)
     settings.typeText = [this](const QString& typeId) { return typeText(typeId); };
     settings.positionNames = m_positionNames;
     PositionNames positions(projectContext().connection());
-    const QVector<AttributePreviewLine> preview = attributePreview(projectContext().connection(), lines, settings, positions);
+    const RowsRead<QVector<AttributePreviewLine>> read =
+        attributePreview(projectContext().connection(), lines, settings, positions);
+    // Names that could not be looked up are not "not found": nothing is shown or imported.
+    if (!read) {
+        ui->ImportPrewiew->setRowCount(0);
+        hostPrint(QStringLiteral("\n Элементы файла не сравнены с элементами базы данных: %1. Импорт ничего не "
+                                 "запишет; откройте файл снова позже.\n")
+                      .arg(read.why()));
+        return;
+    }
+    const QVector<AttributePreviewLine>& preview = *read;
     AttributePreviewCells cellsOf(settings);
     for (int i = 0; i < preview.size(); ++i) {
         const AttributePreviewLine& line = preview[i];

@@ -25,23 +25,29 @@ void print(const QString& text)
     hostPrint(text);
 }
 
-// The sheet of the record's element in the cycle, -1 when there is none.
-int existingSheet(PGconn* conn, const InspectionRecordPlan& plan, int cycleId)
+// The sheet of the record's element in the cycle, -1 when there is none;
+// the refused statement in `refused` when it could not be read.
+int existingSheet(PGconn* conn, const InspectionRecordPlan& plan, int cycleId, sql::Result* refused)
 {
-    const sql::Result found = sql::exec(conn, findSheetStatement(conn, plan, cycleId));
-    if (!found.tuplesOk() || found.rows() == 0)
+    sql::Result found = sql::exec(conn, findSheetStatement(conn, plan, cycleId));
+    if (!found.tuplesOk()) {
+        *refused = std::move(found);
         return -1;
-    return found.toInt(0, 0, -1);
+    }
+    return found.rows() == 0 ? -1 : found.toInt(0, 0, -1);
 }
 
-// The columns of a group's table and their types; empty when there is no such table.
-InspectionColumnTypes columnTypesOf(PGconn* conn, const QString& group)
+// The columns of a group's table and their types (empty when there is no
+// such table), or why they could not be read.
+RowsRead<InspectionColumnTypes> columnTypesOf(PGconn* conn, const QString& group)
 {
     InspectionColumnTypes types;
     const sql::Result r = sql::execParams(conn,
         QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a"
                        " WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped"),
         {inspectionTableName(conn, group)});
+    if (!r.tuplesOk())
+        return RowsRead<InspectionColumnTypes>::refusedBy(conn, r);
     for (int i = 0; i < r.rows(); ++i)
         types.insert(r.text(i, 0), r.text(i, 1));
     return types;
@@ -128,6 +134,10 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
         return;
     }
     SqlTransaction unit(conn);
+    if (!unit.isOpen()) {
+        result.stopped = unit.refusal().words;
+        return;
+    }
     sql::Result refused;
     const ManagerKind* kind = managerKind(group);
     QString elementName;
@@ -140,7 +150,7 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
         else if (!r.tuplesOk())
             refused = std::move(r);
     }
-    const int sheetId = refused.get() ? -1 : existingSheet(conn, plan, cycleId);
+    const int sheetId = refused.get() ? -1 : existingSheet(conn, plan, cycleId, &refused);
     int writtenId = sheetId;
     const QString statement = sheetId >= 0 ? updateSheetStatement(conn, plan, sheetId) : insertSheetStatement(conn, plan);
     // Nothing but the photograph for a sheet there is: the record is written when the photograph is.
@@ -166,7 +176,8 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
         if (!r.commandOk())
             refused = std::move(r);
     }
-    if (!refused.get() && unit.commit()) {
+    const bool committed = !refused.get() && unit.commit();
+    if (committed) {
         ++result.written;
         written.add(plan.elementId, number, record);
         print(QStringLiteral(" Запись %1 группы %2 записана: %3\n")
@@ -178,9 +189,11 @@ void importRecord(PGconn* conn, const QString& group, int number, const QJsonObj
     }
     unit.rollback();
     // A failure of the server itself ends the import: every later record
-    // would fail alike, and nothing of the transaction stays.
-    const ServerRefusal refusal = serverRefusal(conn, refused);
-    if (refusal.serverFailed) {
+    // would fail alike, and nothing of the transaction stays. So does a wait
+    // for another user's lock beyond the command's bound: every later
+    // record would wait again.
+    const ServerRefusal refusal = refused.get() ? serverRefusal(conn, refused) : unit.refusal();
+    if (refusal.serverFailed || refused.sqlState() == QLatin1String("55P03")) {
         result.stopped = refusal.words;
         return;
     }
@@ -211,14 +224,34 @@ QString inspectionImportOutcome(const InspectionImportResult& result)
 InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject& root, int cycleId)
 {
     InspectionImportResult result;
+    int all = 0;
+    for (const QJsonValue& each : root)
+        all += each.isArray() ? each.toArray().size() : 0;
+    // Nothing of the transaction stays: said once, with how many records were
+    // not written; a server gone in the words every import uses for it.
+    const auto stop = [&](const QString& why) {
+        if (PQstatus(conn) != CONNECTION_OK) {
+            print(importLostConnectionText(sql::connectionError(conn)) + QLatin1Char('\n'));
+            return InspectionImportResult{};
+        }
+        print(stoppedNothingWrittenText(QStringLiteral("Импорт осмотров прерван"), why, all));
+        InspectionImportResult stopped;
+        stopped.stopped = why;
+        return stopped;
+    };
     SqlTransaction transaction(conn);
+    if (!transaction.isOpen())
+        return stop(transaction.refusal().words);
     for (auto group = root.constBegin(); group != root.constEnd(); ++group) {
         if (!group.value().isArray())
             continue;
         const QJsonArray records = group.value().toArray();
         print(QStringLiteral("\nИмпорт группы: %1 (%2 записей)\n").arg(group.key(), QString::number(records.size())));
-        const InspectionColumnTypes types = columnTypesOf(conn, group.key());
-        if (types.isEmpty() && PQstatus(conn) == CONNECTION_OK) {
+        const RowsRead<InspectionColumnTypes> read = columnTypesOf(conn, group.key());
+        if (!read)
+            return stop(read.why());
+        const InspectionColumnTypes& types = *read;
+        if (types.isEmpty()) {
             print(QStringLiteral(" Ошибка в группе %1: такой группы осмотров нет (в базе данных нет таблицы %2), "
                                  "записей не импортировано: %3\n")
                       .arg(group.key(), group.key() + QLatin1String("_inspection"), QString::number(records.size())));
@@ -237,21 +270,12 @@ InspectionImportResult importInspectionDocument(PGconn* conn, const QJsonObject&
             }
             if (record.isObject())
                 importRecord(conn, group.key(), number, record.toObject(), cycleId, types, written, result);
-            if (!result.stopped.isEmpty()) {
-                int all = 0;
-                for (const QJsonValue& each : root)
-                    all += each.isArray() ? each.toArray().size() : 0;
-                print(stoppedNothingWrittenText(QStringLiteral("Импорт осмотров прерван"), result.stopped, all));
-                InspectionImportResult stopped;
-                stopped.stopped = result.stopped;
-                return stopped;
-            }
+            if (!result.stopped.isEmpty())
+                return stop(result.stopped);
         }
     }
-    if (!transaction.commit()) {
-        print(QStringLiteral("\nОшибка: Изменения не сохранены: %1\n").arg(sql::connectionError(conn)));
-        return result;
-    }
+    if (!transaction.commit())
+        return stop(transaction.refusal().words);
     result.committed = true;
     print(inspectionImportOutcome(result));
     return result;

@@ -5,15 +5,16 @@
 #include "elements/ElementRecord.h"
 #include "elements/SqlTransaction.h"
 
-int PositionNames::idOf(const QString& name)
+RowsRead<int> PositionNames::idOf(const QString& name)
 {
     const auto known = m_ids.constFind(name);
     if (known != m_ids.constEnd())
         return *known;
     const sql::Result r = sql::execParams(m_conn, QStringLiteral("select position_id from positions where position=$1"), {name});
-    const int id = r.tuplesOk() && r.rows() > 0 ? r.toInt(0, 0, -1) : -1;
-    if (r.tuplesOk())
-        m_ids.insert(name, id);
+    if (!r.tuplesOk())
+        return RowsRead<int>::refusedBy(m_conn, r);
+    const int id = r.rows() > 0 ? r.toInt(0, 0, -1) : -1;
+    m_ids.insert(name, id);
     return id;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QHash>
 #include <QString>
 #include <libpq-fe.h>
@@ -12,8 +14,9 @@ class PositionNames
 public:
     explicit PositionNames(PGconn* conn) : m_conn(conn) {}
 
-    // The position's id, -1 when there is none (or the query failed).
-    int idOf(const QString& name);
+    // The position's id, -1 when there is none; why when it could not be
+    // read (never taken for a position that is not there).
+    RowsRead<int> idOf(const QString& name);
     // Inserts the position after the last one shown; true with its id, else
     // false with the server's message.
     bool create(const QString& name, int subobjectId, int* id, QString* error);

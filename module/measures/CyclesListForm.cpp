@@ -58,12 +58,13 @@ void CyclesListForm::entriesChanged(bool created)
 {
     // A new cycle reloads the cache after the lists, a changed or deleted one
     // before them.
+    const QString list = QStringLiteral("циклов");
     if (!created)
-        projectContext().loadCycles();
+        ProjectContext::sayWhenNotReadAgain(projectContext().loadCycles(), list);
     reload();
     reloadCataloguePage(CataloguePage::Cycles);
     if (created)
-        projectContext().loadCycles();
+        ProjectContext::sayWhenNotReadAgain(projectContext().loadCycles(), list);
 }
 
 void CyclesListForm::SetSourceId_triggered()

@@ -19,15 +19,16 @@ PGconn* connection()
 
 } // namespace
 
-int DeviceImportItem::findBySerial()
+RowsRead<int> DeviceImportItem::findBySerial()
 {
     // A serial the table holds more than once is the device with the lowest
     // id, as the measurement imports read it.
     const sql::Result r = sql::execParams(connection(),
         QStringLiteral("select device_id from devices where serial=$1 order by device_id"), {serial});
-    if (r.tuplesOk())
-        deviceId = r.rows() > 0 ? r.toInt(0, 0) : -1;
-    return r.tuplesOk() ? deviceId : -1;
+    if (!r.tuplesOk())
+        return RowsRead<int>::refusedBy(connection(), r);
+    deviceId = r.rows() > 0 ? r.toInt(0, 0) : -1;
+    return deviceId;
 }
 
 bool DeviceImportItem::insert(QString* error)
@@ -115,7 +116,16 @@ void importDevices(QVector<DeviceImportItem>& items, const std::function<KnownSe
             continue;
         SqlTransaction row(connection());
         QString error;
-        if (item.findBySerial() == -1) {
+        // A serial that could not be looked up is no new device.
+        const RowsRead<int> found = item.findBySerial();
+        if (!found) {
+            row.rollback();
+            hostPrint(QStringLiteral("Устройство %1-%2-%3 не записано: устройства с этим серийным номером не прочитаны "
+                                     "из базы данных: %4")
+                          .arg(item.name, item.serial, item.description, found.why()));
+            continue;
+        }
+        if (*found == -1) {
             if (item.insert(&error)) {
                 row.commit();
                 hostPrint(QStringLiteral("Добавлено устройство %1-%2-%3 (ID:%4)")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,8 +21,8 @@ struct DeviceImportItem
     int deviceId = -1;
 
     // The device holding this serial (the lowest id when several do), or -1;
-    // a failed query leaves deviceId as it was.
-    int findBySerial();
+    // why when it could not be read (deviceId then left as it was).
+    RowsRead<int> findBySerial();
     // Inserts the device; deviceId becomes the new id. False with the server's message.
     bool insert(QString* error);
     // Writes name, serial and description over the device deviceId.

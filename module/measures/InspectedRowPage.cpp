@@ -120,7 +120,7 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
         return Outcome::Refused;
     }
     if (!transaction.commit()) {
-        reports.refused(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        reports.refused(transaction.refusal().words);
         return Outcome::Refused;
     }
     record = changed;

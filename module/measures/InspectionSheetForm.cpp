@@ -150,7 +150,7 @@ bool InspectionSheetForm::writeSheet(QString* error)
     PGconn* conn = projectContext().connection();
     SqlTransaction transaction(conn);
     if (!transaction.isOpen()) {
-        *error = QString::fromUtf8(PQerrorMessage(conn));
+        *error = transaction.refusal().words;
         return false;
     }
     const bool written = newSheet ? m_record->insert(error) : m_record->updateChanged(changes, error);
@@ -161,7 +161,7 @@ bool InspectionSheetForm::writeSheet(QString* error)
         return false;
     }
     if (!transaction.commit()) {
-        *error = QString::fromUtf8(PQerrorMessage(conn));
+        *error = transaction.refusal().words;
         return false;
     }
     return true;

@@ -67,7 +67,7 @@ bool ElementsInspectionsForm::finishSheets(SqlTransaction& transaction, bool wri
         if (!recomputeKindStates(projectContext().connection(), *managerKind(currentKind()), &failure) ||
             !transaction.commit()) {
             if (failure.isEmpty())
-                failure = connectionError();
+                failure = transaction.refusal().words;
         }
     }
     if (!failure.isEmpty()) {
@@ -85,7 +85,7 @@ bool ElementsInspectionsForm::sheetsOpen(const SqlTransaction& transaction)
 {
     if (transaction.isOpen())
         return true;
-    QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(connectionError()));
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), kSheetFailure.arg(transaction.refusal().words));
     return false;
 }
 

@@ -142,7 +142,7 @@ MeasureCopyOutcome copyMeasurements(PGconn* conn, const ManagerKind& kind, const
     SqlTransaction transaction(conn);
     if (!transaction.isOpen()) {
         outcome.ok = false;
-        outcome.error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        outcome.error = transaction.refusal().words;
         return outcome;
     }
     QVector<int> replaced;
@@ -170,7 +170,7 @@ MeasureCopyOutcome copyMeasurements(PGconn* conn, const ManagerKind& kind, const
         return outcome;
     }
     if (!transaction.commit()) {
-        outcome = MeasureCopyOutcome{false, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), 0, {}};
+        outcome = MeasureCopyOutcome{false, transaction.refusal().words, 0, {}};
         return outcome;
     }
     return outcome;

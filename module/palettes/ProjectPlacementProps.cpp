@@ -2,8 +2,10 @@
 
 #include "contours/ColorMapWidget.h"
 #include "contours/LeveMapSelectorForm.h"
+#include "core/HostOutput.h"
 #include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/StateForm.h"
 #include "ui_ProjectPlacementProps.h"
@@ -90,12 +92,16 @@ void ProjectPlacementProps::loadStatesTable()
 {
     ProjectContext& ctx = projectContext();
     ctx.loadLevelMaps();
-    ctx.loadStates();
+    ProjectContext::sayWhenNotReadAgain(ctx.loadStates(), QStringLiteral("состояний"));
     showSchemeNames();
 
     const sql::Result r = sql::exec(ctx.connection(), QStringLiteral("SELECT state_id, note , colorindex FROM states"));
-    if (!r.tuplesOk())
+    // The table shown stays as it was read before.
+    if (!r.tuplesOk()) {
+        hostPrint(QStringLiteral("\nТаблица состояний не прочитана заново из базы данных: %1\n")
+                      .arg(serverRefusal(ctx.connection(), r).words));
         return;
+    }
     QTableWidget* table = ui->StatesTable;
     table->clear();
     table->setColumnCount(2);
@@ -207,7 +213,7 @@ void ProjectPlacementProps::changeColor(QTableWidgetItem* item)
     }
     item->setBackground(colorOfIndex(index));
     item->setData(SecondRole, index);
-    projectContext().loadStates();
+    ProjectContext::sayWhenNotReadAgain(projectContext().loadStates(), QStringLiteral("состояний"));
 }
 
 void ProjectPlacementProps::reportUnsavedState(const QString& error)

@@ -36,38 +36,39 @@ RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn)
         readLevel(conn, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"), 0, 1, -1);
     if (!projects)
         return projects;
+    // The first level refused ends the read: every later one would wait or fail alike.
+    const auto below = [conn](ProjectTreeNode& parent, const QString& statement, int level) {
+        RowsRead<QVector<ProjectTreeNode>> children = readLevel(conn, statement.arg(parent.id), level, 2, 3);
+        if (children)
+            parent.children = *children;
+        return children;
+    };
     for (ProjectTreeNode& project : *projects) {
-        RowsRead<QVector<ProjectTreeNode>> objects = readLevel(conn,
-            QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence")
-                .arg(project.id), 1, 2, 3);
+        const auto objects = below(project,
+            QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence"), 1);
         if (!objects)
-            return objects;
-        project.children = std::move(*objects);
+            return objects.refusal();
         for (ProjectTreeNode& object : project.children) {
-            RowsRead<QVector<ProjectTreeNode>> subobjects = readLevel(conn,
-                QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence")
-                    .arg(object.id), 2, 2, 3);
+            const auto subobjects = below(object,
+                QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence"), 2);
             if (!subobjects)
-                return subobjects;
-            object.children = std::move(*subobjects);
+                return subobjects.refusal();
             for (ProjectTreeNode& subobject : object.children) {
-                RowsRead<QVector<ProjectTreeNode>> positions = readLevel(conn,
-                    QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence")
-                        .arg(subobject.id), 3, 2, 3);
+                const auto positions = below(subobject,
+                    QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence"), 3);
                 if (!positions)
-                    return positions;
-                subobject.children = std::move(*positions);
+                    return positions.refusal();
             }
         }
     }
     return projects;
 }
 
-QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& tree)
+QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& read)
 {
-    if (tree)
-        return *tree;
-    hostPrint(QStringLiteral("\nДерево проекта не прочитано: %1").arg(tree.why()));
+    if (read)
+        return *read;
+    hostPrint(QStringLiteral("\nДерево проекта не прочитано из базы данных: %1\n").arg(read.why()));
     return {};
 }
 

@@ -24,14 +24,13 @@ struct ProjectTreeNode
 };
 
 // Reads the project hierarchy with the four statements every project tree
-// uses (projects, then objects, subobjects and positions by appearence). A
-// query that fails refuses the whole tree (why: who keeps the table it waited
-// for), never a tree without the rows it could not read.
+// uses (projects, then objects, subobjects and positions by appearence); the
+// first refusal when a level could not be read (a tree missing a level is
+// never shown as the project's).
 RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn);
-
-// The tree a chooser shows: the one read, or none when the read was refused,
-// the user told why on the command line ("Дерево проекта не прочитано: …").
-QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& tree);
+// The tree to show of a read: the tree read, or none, said on the command
+// line with why ("Дерево проекта не прочитано из базы данных: …").
+QVector<ProjectTreeNode> shownProjectTree(const RowsRead<QVector<ProjectTreeNode>>& read);
 
 // Builds items for the nodes with the factory and appends them (with their
 // children) below the parent item.

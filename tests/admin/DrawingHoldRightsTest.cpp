@@ -107,7 +107,7 @@ TEST(DrawingHoldRights, OnlyWritersHoldAndAReaderBlocksNobody)
                                 {position.toInt()})
                     .commandOk());
     DrawingHolder holder;
-    EXPECT_EQ(positionDrawingHolder(readerModule, position.toInt(), &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(*positionDrawingHolder(readerModule, position.toInt(), &holder), DrawingHold::HeldElsewhere);
     EXPECT_EQ(holder.role, db.srv().user);
 
     // A writer is told who holds it; another project's user cannot even look.
@@ -164,7 +164,7 @@ TEST(DrawingHoldRights, WritersForgeNothingAndOnlyTheOwnerTakesOver)
               QString());
     DrawingHolder holder;
     PGconn* owner = moduleAs(db, team.owner.name, team.owner.password);
-    EXPECT_EQ(positionDrawingHolder(owner, free, &holder), DrawingHold::HeldElsewhere);
+    EXPECT_EQ(*positionDrawingHolder(owner, free, &holder), DrawingHold::HeldElsewhere);
     EXPECT_EQ(holder.role, team.second.name);
     EXPECT_EQ(holder.describe().left(holder.describe().indexOf(QStringLiteral(" с "))),
               QStringLiteral("пользователь %1 (по словам его программы: director, компьютер boss-pc)").arg(team.second.name));

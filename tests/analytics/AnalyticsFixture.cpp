@@ -39,8 +39,8 @@ AnalyticsFixture::AnalyticsFixture()
     db.exec(QStringLiteral("insert into ts_meas (element_id, cycle_id, meas) values (11, 3, '%1'), (12, 3, '%2')")
                 .arg(uniformSeries(-0.6), uniformSeries(-0.3)));
     connectContext(ctx, db, 1, 1000);
-    ctx.loadCycles();
-    ctx.loadStates();
+    EXPECT_TRUE(ctx.loadCycles());
+    EXPECT_TRUE(ctx.loadStates());
 }
 
 AnalyticsFixture::~AnalyticsFixture()

@@ -192,7 +192,7 @@ TEST(PositionsAnalyticStatesForm, WithoutCyclesOrConnection)
     {
         AnalyticsFixture f;
         f.db.exec("delete from dm_meas; delete from ts_meas; delete from cycles");
-        f.ctx.loadCycles();
+        EXPECT_TRUE(f.ctx.loadCycles());
         PositionsAnalyticStatesForm form;
         EXPECT_EQ(combo(form, "BaseCyclesCombo")->count(), 0);
         EXPECT_TRUE(form.range().isEmpty());

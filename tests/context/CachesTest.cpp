@@ -110,13 +110,52 @@ TEST(ContextCaches, FailedQueriesKeepThePreviousContents)
     db.exec("ALTER TABLE cycles RENAME TO cycles_old");
     db.exec("ALTER TABLE states RENAME TO states_old");
     HostTranscript out;
-    EXPECT_FALSE(ctx.loadCycles());
-    EXPECT_FALSE(ctx.loadPredictions());
-    EXPECT_FALSE(ctx.loadStates());
+    // Each refusal says why in words, and only the caller speaks.
+    for (const RowsRead<ReadDone>& read : {ctx.loadCycles(), ctx.loadPredictions(), ctx.loadStates()}) {
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.why().startsWith(QStringLiteral("база данных проекта не обновлена до этой версии"))) << read.why().toStdString();
+    }
     EXPECT_EQ(ctx.CycleOrder.size(), 3);
     EXPECT_EQ(ctx.Predictions.size(), 2);
     EXPECT_EQ(ctx.StateNotes.size(), 3);
-    EXPECT_TRUE(out.text().startsWith(QStringLiteral("Ошибка запроса списка прогнозов 'ERROR:"))) << out.text().toStdString();
+    EXPECT_TRUE(out.text().isEmpty()) << out.text().toStdString();
+    ProjectContext::sayWhenNotReadAgain(ctx.loadStates(), QStringLiteral("состояний"));
+    EXPECT_TRUE(out.text().startsWith(QStringLiteral("\nСписок состояний не прочитан заново из базы данных: база "
+                                                     "данных проекта не обновлена")))
+        << out.text().toStdString();
+}
+
+// A list of a database just opened whose table another session keeps locked
+// beyond the bound: the lists are not kept from before (they are another
+// database's, or an older session's), and the words name who holds the table.
+TEST(ContextCaches, AListKeptLockedEmptiesTheListsOfADatabaseJustOpenedAndNamesTheHolder)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    fillCachedTables(db);
+    ProjectContext ctx;
+    pointAt(ctx, db);
+    ASSERT_TRUE(ctx.connectDatabase());
+    ASSERT_TRUE(ctx.loadCaches());
+    ASSERT_EQ(ctx.CycleOrder.size(), 3);
+    sql::exec(ctx.Connection, QStringLiteral("SET lock_timeout = 200"));
+    for (const char* table : {"cycles", "dm_predictions", "states"}) {
+        ASSERT_TRUE(sql::exec(db.conn(), QStringLiteral("BEGIN")).commandOk());
+        ASSERT_TRUE(sql::exec(db.conn(), QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)).commandOk());
+        QString said;
+        const RowsRead<ReadDone> read = ctx.loadCaches(&said);
+        sql::exec(db.conn(), QStringLiteral("ROLLBACK"));
+        ASSERT_FALSE(read) << table;
+        EXPECT_TRUE(read.why().contains(QStringLiteral("таблицу %1 держит пользователь %2").arg(table, db.srv().user)))
+            << read.why().toStdString();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Списки циклов, прогнозов и состояний не прочитаны из базы данных")))
+            << said.toStdString();
+        EXPECT_TRUE(ctx.CycleOrder.isEmpty() && ctx.Cycles.isEmpty() && ctx.PredictionOrder.isEmpty()
+                    && ctx.StateNotes.isEmpty())
+            << table;
+        ASSERT_TRUE(ctx.loadCaches());
+        EXPECT_EQ(ctx.CycleOrder.size(), 3);
+    }
 }
 
 TEST(ContextCaches, CyclesNeedAConnection)
@@ -125,8 +164,10 @@ TEST(ContextCaches, CyclesNeedAConnection)
     ctx.Cycles.insert(4, {"4", "", "", ""});
     ctx.CycleOrder = {4};
     HostTranscript out;
-    EXPECT_FALSE(ctx.loadCycles());
-    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("Ошибка соединения с базой данных"));
+    const RowsRead<ReadDone> read = ctx.loadCycles();
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.why(), QStringLiteral("нет соединения с базой данных"));
+    EXPECT_TRUE(read.serverFailed());
     EXPECT_EQ(ctx.CycleOrder, QVector<int>{4});
 }
 

@@ -72,6 +72,73 @@ TEST_F(LockWaitDoors, ALoadThatCannotTakeTheHoldOpensReadOnlyAndNamesTheHolder)
               QStringLiteral("0"));
 }
 
+// The holds' table kept whole (a maintenance, LOCK TABLE) beyond the bound:
+// who holds the drawing cannot be read, so the load does not take it for
+// free: it opens the drawing read-only, says why and names who keeps the
+// table, and takes no hold. A store then stores nothing and says why; so does
+// a take-over, which takes nothing.
+TEST_F(LockWaitDoors, AHoldThatCannotBeReadIsNeverTakenForFree)
+{
+    VELKA_REQUIRE_DB();
+    hold(QStringLiteral("LOCK TABLE position_drawing_holds IN ACCESS EXCLUSIVE MODE"));
+    const QString holder = QStringLiteral("таблицу position_drawing_holds держит пользователь %1").arg(db.srv().user);
+    {
+        HostTranscript out;
+        ASSERT_TRUE(ctx.setCurrentPosition(second));
+        EXPECT_TRUE(ctx.PositionDrawingOpen);
+        EXPECT_TRUE(ctx.PositionDrawingReadOnly);
+        EXPECT_EQ(ctx.HeldPositionID, -1);
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Чертеж позиции открыт только для чтения: удержать его для записи "
+                                                       "не удалось, данные заняты дольше допустимого ожидания: ")
+                                        + holder))
+            << out.text().toStdString();
+        for (const char* raw : {"ERROR", "canceling statement", "lock timeout"})
+            EXPECT_FALSE(out.text().contains(QLatin1String(raw))) << out.text().toStdString();
+    }
+    {
+        HostTranscript out;
+        EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Чертеж позиции в БД не обновлен: этот чертеж открыт только для "
+                                                       "чтения (кто редактирует чертеж позиции, не удалось узнать: "
+                                                       "данные заняты дольше допустимого ожидания: ")
+                                        + holder))
+            << out.text().toStdString();
+    }
+    sql::exec(db.conn(), QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM position_drawing_holds"), QStringLiteral("0"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM positions_files WHERE position_id = %1").arg(second)),
+              QStringLiteral("0"));
+}
+
+// A writer whose hold cannot be taken again (the holds' table kept whole
+// beyond the bound) stores nothing, says why and names who keeps it: a hold
+// that could not be taken is not taken for a database without holds.
+TEST_F(LockWaitDoors, AStoreWhoseHoldCannotBeTakenStoresNothingAndNamesTheHolder)
+{
+    VELKA_REQUIRE_DB();
+    ASSERT_TRUE(ctx.setCurrentPosition(second));
+    ASSERT_FALSE(ctx.PositionDrawingReadOnly);
+    ASSERT_TRUE(ctx.storeCurrentPositionDrawing());
+    const QString before = db.scalar(QStringLiteral("SELECT md5(content) FROM positions_files WHERE position_id = %1").arg(second));
+    // Given up meanwhile (as by the administrator): the store must take it again.
+    db.exec("DELETE FROM position_drawing_holds");
+    ctx.HeldPositionID = -1;
+    QFile file(ctx.PositionDrawingPath);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n");
+    file.close();
+    hold(QStringLiteral("LOCK TABLE position_drawing_holds IN ACCESS EXCLUSIVE MODE"));
+    HostTranscript out;
+    EXPECT_FALSE(ctx.storeCurrentPositionDrawing());
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Чертеж позиции в БД не обновлен: удержать его для записи не удалось, "
+                                                   "данные заняты дольше допустимого ожидания: таблицу "
+                                                   "position_drawing_holds держит пользователь %1")
+                                        .arg(db.srv().user)))
+        << out.text().toStdString();
+    sql::exec(db.conn(), QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT md5(content) FROM positions_files WHERE position_id = %1").arg(second)), before);
+}
+
 // A store whose row another session keeps beyond the bound: the drawing is
 // not stored, said in words with who keeps it; the stored drawing stays.
 TEST_F(LockWaitDoors, AStoreBlockedOnItsRowNamesTheHolderAndStoresNothing)

@@ -847,7 +847,7 @@ TEST_F(PositionDrawing, AStoreAfterTheHoldWasLostWritesNothing)
         HostTranscript out;
         EXPECT_FALSE(ctx.storeCurrentPositionDrawing()) << c.loss;
         EXPECT_TRUE(out.text().contains(QString::fromUtf8(c.told))) << out.text().toStdString();
-        EXPECT_TRUE(out.text().endsWith(QStringLiteral("Чертеж позиции в БД не обновлен.\n"))) << out.text().toStdString();
+        EXPECT_TRUE(out.text().endsWith(QStringLiteral("Чертеж позиции в БД не обновлен: эта программа его больше не удерживает.\n"))) << out.text().toStdString();
         EXPECT_FALSE(out.text().contains(QStringLiteral("записан в БД"))) << out.text().toStdString();
         EXPECT_EQ(db.scalar("SELECT encode(content, 'hex') FROM positions_files"), QString::fromLatin1(stored.toHex()))
             << c.loss;

@@ -80,7 +80,7 @@ TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
     ASSERT_EQ(PQstatus(a), CONNECTION_OK);
     ASSERT_EQ(PQstatus(b), CONNECTION_OK);
 
-    EXPECT_EQ(positionDrawingHolder(b, position), DrawingHold::Free);
+    EXPECT_EQ(*positionDrawingHolder(b, position), DrawingHold::Free);
     EXPECT_EQ(takePositionDrawingHold(a, position), DrawingHold::Held);
     EXPECT_EQ(takePositionDrawingHold(a, position), DrawingHold::Held);
     DrawingHolder holder;
@@ -91,7 +91,7 @@ TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
     EXPECT_TRUE(holder.describe().startsWith(
         QStringLiteral("пользователь %1 с ").arg(personText(db.srv().user, sql::applicationName()))))
         << holder.describe().toStdString();
-    EXPECT_EQ(positionDrawingHolder(a, position), DrawingHold::Held);
+    EXPECT_EQ(*positionDrawingHolder(a, position), DrawingHold::Held);
     // Another position is free.
     const int other = db.scalar("insert into positions (subobject_id, position) select subobject_id, 'Другая' "
                                 "from subobjects returning position_id").toInt();
@@ -108,7 +108,7 @@ TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
     ASSERT_TRUE(sessionGone(db, pidB));
     EXPECT_EQ(db.scalar(QStringLiteral("select backend_pid from position_drawing_holds where position_id = %1").arg(position)),
               pidB);
-    EXPECT_EQ(positionDrawingHolder(a, position), DrawingHold::Free);
+    EXPECT_EQ(*positionDrawingHolder(a, position), DrawingHold::Free);
     EXPECT_EQ(takePositionDrawingHold(a, position), DrawingHold::Held);
     PQfinish(a);
 }

@@ -104,7 +104,7 @@ TEST_F(ExchangeDbTest, AnAttributeUpdateRefusedMidwaySaysWhyInWordsAndWritesWhat
         settings.columns[RoleY] = 2;
         settings.separator = QStringLiteral(";");
         PositionNames positions(conn());
-        const QVector<AttributePreviewLine> out = attributePreview(
+        const QVector<AttributePreviewLine> out = *attributePreview(
             conn(), {ImportLine{"ДМ.1;1;2", true}, ImportLine{"ДМ.2;3;4", true}, ImportLine{"ДМ.3;5;6", true}},
             settings, positions);
         QVector<ImportRow> rows;

@@ -930,7 +930,7 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsTheStoredRecordsTogether)
         for (const QString& text : texts)
             lines.append(ImportLine{text, true});
         const long long before = sql::statementsSent();
-        const QVector<AttributePreviewLine> out = attributePreview(conn(), lines, settings, positions);
+        const QVector<AttributePreviewLine> out = *attributePreview(conn(), lines, settings, positions);
         *statements = sql::statementsSent() - before;
         return out;
     };
@@ -1009,7 +1009,7 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewReadsEachPropsTextAsStored)
     settings.columns = columnsOf({{RoleName, 0}, {RoleX, 1}, {RoleY, 2}});
     settings.separator = QStringLiteral(";");
     PositionNames positions(conn());
-    const QVector<AttributePreviewLine> out = attributePreview(conn(), lines, settings, positions);
+    const QVector<AttributePreviewLine> out = *attributePreview(conn(), lines, settings, positions);
     ASSERT_EQ(out.size(), int(std::size(cases)));
     QVector<ImportRow> rows;
     QVector<ElementRecord> records;
@@ -1102,7 +1102,7 @@ TEST_F(ExchangeDbTest, AttributeUpdateKeepsAMissingValueTheLineDoesNotGive)
         return settings;
     };
     const auto preview = [&](const ImportColumns& columns, const QString& line) {
-        return attributePreview(conn(), {ImportLine{line, true}}, settingsOf(columns), positions);
+        return *attributePreview(conn(), {ImportLine{line, true}}, settingsOf(columns), positions);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,8 +52,8 @@ protected:
         ctx.PositionID = 1;
         ctx.WorkDir = m_dir.path();
         ctx.CurrentCycleID = 2;
-        ctx.loadCycles();
-        ctx.loadStates();
+        EXPECT_TRUE(ctx.loadCycles());
+        EXPECT_TRUE(ctx.loadStates());
     }
     void TearDown() override
     {

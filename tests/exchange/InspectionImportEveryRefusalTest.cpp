@@ -1,17 +1,20 @@
 #include "ExchangeDbFixture.h"
 
+#include "core/LockWaitBound.h"
+#include "core/Sql.h"
 #include "exchange/InspectionImport.h"
 #include "palettes/ManagerKinds.h"
 #include "support/ServerRefusalClasses.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 // The inspection exchange's import of every kind the managers cover, the
 // server refusing the middle of three records by each class of refusal: the
 // record is named with the reason in words, the others written; a failure of
-// the server itself stops the import, which then writes nothing and says so
-// once. The last line's count is what the database holds.
+// the server itself, or a wait beyond the command's bound, stops the import,
+// which then writes nothing and says so once. The last line's count is what the database holds.
 TEST_F(ExchangeDbTest, AnInspectionRecordOfEveryKindRefusedMidwaySaysWhyAndCountsTrue)
 {
     db().exec("insert into tsg_catalog (catalog_id, name, note) overriding system value values (1, 'Тип 1', '')");
@@ -51,7 +54,7 @@ TEST_F(ExchangeDbTest, AnInspectionRecordOfEveryKindRefusedMidwaySaysWhyAndCount
                 EXPECT_FALSE(text.contains(QLatin1String(raw))) << raw << "\n" << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8(r.words))) << text.toStdString();
             const int held = db().scalar(QStringLiteral("select count(*) from %1").arg(kind.inspectionTable)).toInt();
-            if (r.serverFailed) {
+            if (endsAnImport(r)) {
                 EXPECT_EQ(held, 0);
                 EXPECT_FALSE(result.committed);
                 EXPECT_TRUE(text.contains(QStringLiteral("Не записана ни одна из 3 строк: база данных не изменилась")))
@@ -66,5 +69,67 @@ TEST_F(ExchangeDbTest, AnInspectionRecordOfEveryKindRefusedMidwaySaysWhyAndCount
             }
         }
         db().exec(QStringLiteral("drop trigger refuse_sheet on %1").arg(kind.inspectionTable));
+    }
+}
+
+// Another user keeps what the inspection import reads or writes beyond the
+// command's bound (a sheet's row, the sheets' table against writers or
+// whole, the elements' table whole): the import waits once, stops, writes
+// nothing (its transaction undone), names who keeps it and ends within its
+// bound and a few seconds more, not a share of it for every record.
+TEST_F(ExchangeDbTest, AnInspectionImportMeetingAHeldRowOrTableStopsOnceNamingTheHolder)
+{
+    QString records;
+    for (int i = 1; i <= 20; ++i) {
+        db().exec(QStringLiteral("insert into dm_elements (element_id, type_id, element_name, state_id, position_id) "
+                                 "overriding system value values (%1, 'dm', 'Н-%2', 'exist', 1)")
+                      .arg(600 + i)
+                      .arg(i));
+        records += QStringLiteral("%1{\"element_id\": %2, \"note\": \"новое\"}").arg(i > 1 ? "," : "").arg(600 + i);
+    }
+    db().exec("insert into dm_inspection (element_id, cycle_id, note) select element_id, 2, 'было' from dm_elements "
+              "where element_id > 600");
+    const QJsonObject root = QJsonDocument::fromJson(QStringLiteral("{\"dm\": [%1]}").arg(records).toUtf8()).object();
+    const auto sheets = [&] {
+        return db().scalar("select string_agg(element_id || ':' || note, ',' order by element_id) from dm_inspection");
+    };
+    const QString before = sheets();
+    const int boundMs = 300;
+    const struct
+    {
+        const char* hold;
+        const char* named;
+    } cases[] = {
+        {"SELECT 1 FROM dm_inspection WHERE element_id = 601 FOR UPDATE", "строки таблицы dm_inspection держит"},
+        {"LOCK TABLE dm_inspection IN SHARE MODE", "таблицу dm_inspection держит"},
+        {"LOCK TABLE dm_inspection IN ACCESS EXCLUSIVE MODE", "таблицу dm_inspection держит"},
+        {"LOCK TABLE dm_elements IN ACCESS EXCLUSIVE MODE", "таблицу dm_elements держит"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        ASSERT_TRUE(sql::exec(conn(), QStringLiteral("SET lock_timeout = %1").arg(boundMs)).commandOk());
+        ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN")).commandOk());
+        ASSERT_TRUE(sql::exec(db().conn(), QLatin1String(c.hold)).ok());
+        HostTranscript out;
+        QElapsedTimer clock;
+        clock.start();
+        InspectionImportResult result;
+        {
+            const LockWaitBound bound;
+            result = importInspectionDocument(conn(), root, 2);
+        }
+        const qint64 took = clock.elapsed();
+        sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+        const QString text = out.text();
+        EXPECT_FALSE(result.committed);
+        EXPECT_TRUE(text.contains(QStringLiteral("%1 пользователь %2").arg(QString::fromUtf8(c.named), db().srv().user)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Не записана ни одна из 20 строк: база данных не изменилась")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("записана:"))) << text.toStdString();
+        for (const char* raw : kServerRawTexts)
+            EXPECT_FALSE(text.contains(QLatin1String(raw))) << raw << "\n" << text.toStdString();
+        EXPECT_EQ(sheets(), before);
+        EXPECT_LT(took, boundMs + 5000);
     }
 }

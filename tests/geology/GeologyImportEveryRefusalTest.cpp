@@ -3,11 +3,13 @@
 
 #include "GeologyFixture.h"
 
+#include "core/LockWaitBound.h"
 #include "core/Sql.h"
 #include "kinds/geology/EGECatalogCsv.h"
 #include "kinds/geology/GeologyImport.h"
 #include "support/ServerRefusalClasses.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <memory>
 #include <vector>
@@ -33,7 +35,8 @@ protected:
 // Each table the well's statements write, taken from those statements; a
 // trigger on it refuses the middle well, by each class. A refusal of that
 // well alone names it with the reason in words, leaves it whole as it was and
-// writes the two others; a failure of the server itself writes none. The
+// writes the two others; a failure of the server itself, or a wait beyond
+// the command's bound (every later well would wait again), writes none. The
 // last line's count is what the database holds.
 TEST_F(GeologyImportEveryRefusal, AWellTheServerRefusesIsSaidInWordsAndLeftWhole)
 {
@@ -117,7 +120,7 @@ TEST_F(GeologyImportEveryRefusal, AWellTheServerRefusesIsSaidInWordsAndLeftWhole
             EXPECT_TRUE(failures[0].well.startsWith(QStringLiteral("C-2"))) << out.toStdString();
             // The middle well as it was, whole; the others as the file gives them, or as they were.
             EXPECT_EQ(wellRows(middle), before[1]);
-            if (r.serverFailed) {
+            if (endsAnImport(r)) {
                 EXPECT_EQ(count, 0);
                 EXPECT_EQ(wellRows(ids[0]), before[0]);
                 EXPECT_EQ(wellRows(ids[2]), before[2]);
@@ -129,6 +132,80 @@ TEST_F(GeologyImportEveryRefusal, AWellTheServerRefusesIsSaidInWordsAndLeftWhole
                 EXPECT_TRUE(last.contains(QStringLiteral("Импортировано скважин: 2 из 3"))) << last.toStdString();
             }
         }
+    }
+}
+
+// Another user keeps what the import writes (the rows of every well, or a
+// table, in the modes a colleague or a long maintenance takes) beyond the
+// command's bound: the import waits once, stops at the first well, writes
+// none (its transaction undone) and names who keeps them; the command ends
+// within its bound and a few seconds more, not a share of it for every well.
+TEST_F(GeologyImportEveryRefusal, AWellKeptByAnotherUserStopsTheImportOnceNamingTheHolder)
+{
+    const int ege = addEge(QStringLiteral("ИГЭ-1"), QStringLiteral("Глина"));
+    QVector<int> ids{m_well};
+    for (int i = 2; i <= 20; ++i)
+        ids << db().scalar(QStringLiteral("INSERT INTO igs_elements (element_name, position_id) VALUES ('C-%1', %2) "
+                                          "RETURNING element_id").arg(i).arg(m_position)).toInt();
+    GeologyImportLookups lookups;
+    for (int i = 0; i < ids.size(); ++i)
+        lookups.addWell(QStringLiteral("C-%1").arg(i + 1), ids[i]);
+    lookups.addCode(QStringLiteral("ИГЭ-1"), ege);
+    std::vector<std::unique_ptr<GeologyImportWell>> wells;
+    QVector<const GeologyImportWell*> chosen;
+    for (int i = 0; i < ids.size(); ++i) {
+        wells.push_back(std::make_unique<GeologyImportWell>(lookups));
+        GeologyImportWell& w = *wells.back();
+        ASSERT_TRUE(w.parseRow(QStringLiteral("C-%1;01.05.2024;10%1.5;ИГЭ-1;2;ИГЭ-1;3").arg(i + 1), QStringLiteral(";")));
+        ASSERT_TRUE(w.resolveIds());
+        w.lineNumber = i + 2;
+        chosen << &w;
+    }
+    db().exec(QStringLiteral("insert into igs_geology_layers (element_id, ege_id, depth_from, depth_to)"
+                             " select element_id, %1, 0, 7 from igs_elements;"
+                             "insert into igs_geology_elements (element_id, drilling_date)"
+                             " select element_id, '2020-01-01' from igs_elements")
+                  .arg(ege));
+    const auto layers = [&] { return db().scalar("select string_agg(element_id || ':' || depth_from || '-' || depth_to, "
+                                                 "',' order by element_id, depth_from) from igs_geology_layers"); };
+    const QString before = layers();
+    const int boundMs = 300;
+    const struct
+    {
+        const char* hold;
+        const char* named;
+    } cases[] = {
+        {"SELECT 1 FROM igs_geology_elements FOR UPDATE", "строки таблицы igs_geology_elements держит"},
+        {"LOCK TABLE igs_geology_layers IN SHARE MODE", "таблицу igs_geology_layers держит"},
+        {"LOCK TABLE igs_geology_layers IN ACCESS EXCLUSIVE MODE", "таблицу igs_geology_layers держит"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        ASSERT_TRUE(sql::exec(conn(), QStringLiteral("SET lock_timeout = %1").arg(boundMs)).commandOk());
+        ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN")).commandOk());
+        ASSERT_TRUE(sql::exec(db().conn(), QLatin1String(c.hold)).ok());
+        QVector<GeologyImportFailure> failures;
+        QElapsedTimer clock;
+        clock.start();
+        int count = -1;
+        {
+            const LockWaitBound bound;
+            count = writeGeologyWells(conn(), chosen, &failures);
+        }
+        const qint64 took = clock.elapsed();
+        sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+        const QString last = geologyImportOutcome(chosen.size(), count, failures);
+        EXPECT_EQ(count, 0);
+        ASSERT_EQ(failures.size(), 1) << last.toStdString();
+        EXPECT_TRUE(failures[0].well.startsWith(QStringLiteral("C-1 "))) << failures[0].well.toStdString();
+        EXPECT_TRUE(failures[0].error.contains(QStringLiteral("%1 пользователь %2").arg(QString::fromUtf8(c.named), db().srv().user)))
+            << failures[0].error.toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("ни одна из скважин (20) не записана, база данных не изменилась")))
+            << last.toStdString();
+        for (const char* raw : kServerRawTexts)
+            EXPECT_FALSE(last.contains(QLatin1String(raw)) || failures[0].error.contains(QLatin1String(raw))) << raw;
+        EXPECT_EQ(layers(), before);
+        EXPECT_LT(took, boundMs + 5000);
     }
 }
 

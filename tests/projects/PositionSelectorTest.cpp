@@ -1,5 +1,8 @@
 #include "ProjectFixture.h"
 
+#include "core/Sql.h"
+#include "support/HostTranscript.h"
+
 #include "projects/ItemData.h"
 #include "projects/ReportPositionSelectorWidget.h"
 
@@ -37,6 +40,27 @@ TEST(PositionSelector, WithoutConnectionStaysEmpty)
     ReportPositionSelectorWidget w;
     EXPECT_EQ(w.model()->rowCount(), 0);
     EXPECT_TRUE(w.selectedPositions().isEmpty());
+}
+
+// A level of the tree another user keeps locked whole beyond the bound (a
+// maintenance of positions): no tree missing its positions is shown as the
+// project's; the user reads why, naming who keeps the table.
+TEST(PositionSelector, ATreeThatCannotBeReadIsNotShownAndIsSaid)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFixture f;
+    ASSERT_TRUE(sql::exec(f.ctx.Connection, QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("BEGIN")).commandOk());
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("LOCK TABLE positions IN ACCESS EXCLUSIVE MODE")).commandOk());
+    HostTranscript out;
+    ReportPositionSelectorWidget w;
+    sql::exec(f.db.conn(), QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(w.model()->rowCount(), 0);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Дерево проекта не прочитано из базы данных: данные заняты дольше "
+                                                   "допустимого ожидания: таблицу positions держит пользователь %1")
+                                        .arg(f.db.srv().user)))
+        << out.text().toStdString();
+    EXPECT_EQ(out.text().count(QStringLiteral("Дерево проекта не прочитано")), 1) << out.text().toStdString();
 }
 
 TEST(PositionSelector, TreeCarriesItemDataAndTheCurrentPositionIsChecked)

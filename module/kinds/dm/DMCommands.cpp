@@ -21,6 +21,6 @@ void cmdDeformationPrediction()
     wrapper.showCentered();
     auto* form = new DMPredictionForm(&wrapper);
     if (form->exec() == QDialog::Accepted)
-        ctx.loadPredictions();
+        ProjectContext::sayWhenNotReadAgain(ctx.loadPredictions(), QStringLiteral("прогнозов"));
     delete form;
 }

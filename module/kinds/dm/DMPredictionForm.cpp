@@ -374,7 +374,7 @@ void DMPredictionForm::savePrediction()
     if (dmprediction::storePrediction(projectContext().connection(), name, predictionDate(), m_range,
                                       marksInModelOrder(), nullptr, &error)) {
         hostPrint(QStringLiteral("Прогноз '%1' сохранен в БД").arg(name));
-        projectContext().loadPredictions();
+        ProjectContext::sayWhenNotReadAgain(projectContext().loadPredictions(), QStringLiteral("прогнозов"));
     } else {
         hostPrint(QStringLiteral("Ошибка записи в БД %1").arg(error));
     }

@@ -131,7 +131,7 @@ void DMPredictionListForm::deleteChecked()
         QStringLiteral("delete from dm_predictions where prediction_id = ANY($1::integer[]) returning prediction_id"),
         {sql::integerArray(ids)});
     if (r.tuplesOk()) {
-        projectContext().loadPredictions();
+        ProjectContext::sayWhenNotReadAgain(projectContext().loadPredictions(), QStringLiteral("прогнозов"));
         // Another user may have deleted some of them meanwhile.
         if (r.rows() == ids.size())
             hostPrint(QStringLiteral("Удалено прогнозов: %1").arg(r.rows()));

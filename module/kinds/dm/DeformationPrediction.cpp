@@ -226,7 +226,7 @@ bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionD
 
     SqlTransaction transaction(conn);
     if (!transaction.isOpen()) {
-        setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        setError(error, transaction.refusal().words);
         return false;
     }
     const sql::Result header = sql::execParams(conn,
@@ -250,7 +250,7 @@ bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionD
         return false;
     }
     if (!transaction.commit()) {
-        setError(error, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        setError(error, transaction.refusal().words);
         return false;
     }
     if (predictionId)

@@ -218,38 +218,46 @@ int writeGeologyWells(PGconn* conn, const QVector<const GeologyImportWell*>& wel
     // server refuses is left as it was and the others still land.
     SqlTransaction all(conn);
     if (!all.isOpen()) {
-        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT"), QString()});
+        failures->append({all.refusal().words, QStringLiteral("COMMIT"), QString()});
         return 0;
     }
     int written = 0;
     for (const GeologyImportWell* well : wells) {
         SqlTransaction unit(conn);
         ServerRefusal refusal;
-        for (const GeologyImportWell::Statement& s : well->statements()) {
-            const sql::Result r = sql::execParams(conn, s.text, s.params);
-            if (!r.ok()) {
-                unit.rollback();
-                refusal = serverRefusal(conn, r);
-                break;
+        // A wait for another user's lock beyond the command's bound: every
+        // later well would wait again, so the import stops and writes nothing.
+        bool heldTooLong = false;
+        if (!unit.isOpen()) {
+            refusal = unit.refusal();
+        } else {
+            for (const GeologyImportWell::Statement& s : well->statements()) {
+                const sql::Result r = sql::execParams(conn, s.text, s.params);
+                if (!r.ok()) {
+                    unit.rollback();
+                    refusal = serverRefusal(conn, r);
+                    heldTooLong = r.sqlState() == QLatin1String("55P03");
+                    break;
+                }
             }
-        }
-        if (refusal.words.isEmpty() && unit.commit()) {
-            ++written;
-            continue;
+            if (refusal.words.isEmpty() && unit.commit()) {
+                ++written;
+                continue;
+            }
+            if (refusal.words.isEmpty())
+                refusal = unit.refusal();
         }
         unit.rollback();
-        if (refusal.words.isEmpty())
-            refusal = serverRefusal(conn, sql::Result());
         const QString name = QStringLiteral("%1 (строка %2)").arg(well->name).arg(well->lineNumber);
         // The server itself failed: every later well would fail alike.
-        if (refusal.serverFailed) {
+        if (refusal.serverFailed || heldTooLong) {
             failures->append({refusal.words, QStringLiteral("COMMIT"), name});
             return 0;
         }
         failures->append({refusal.words, QString(), name});
     }
     if (!all.commit()) {
-        failures->append({serverRefusal(conn, sql::Result()).words, QStringLiteral("COMMIT"), QString()});
+        failures->append({all.refusal().words, QStringLiteral("COMMIT"), QString()});
         return 0;
     }
     return written;

@@ -90,7 +90,7 @@ LayerSaveResult saveGeologyLayers(PGconn* conn, const QString& table, int elemen
     if (!transaction.isOpen()) {
         result.status = LayerSaveResult::Refused;
         result.egeId = layers.isEmpty() ? 0 : layers.first().ege_id;
-        result.error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        result.error = transaction.refusal().words;
         return result;
     }
     const sql::Result removed =
@@ -120,7 +120,7 @@ LayerSaveResult saveGeologyLayers(PGconn* conn, const QString& table, int elemen
     if (!transaction.commit()) {
         result.status = LayerSaveResult::Refused;
         result.egeId = layers.isEmpty() ? 0 : layers.last().ege_id;
-        result.error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        result.error = transaction.refusal().words;
     }
     return result;
 }

@@ -279,7 +279,7 @@ bool IGSElementPassport::applyChanges()
     if (!geology.write(conn, m_elementId, m_geology, &error))
         return refuseSave(this, error);
     if (!transaction.commit())
-        return refuseSave(this, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        return refuseSave(this, transaction.refusal().words);
     m_geology = geology;
     m_stored.keepWritten(now, x, y, z, h, write.version);
     // Inspector pages show what was stored, so that their own apply does not write older values back.

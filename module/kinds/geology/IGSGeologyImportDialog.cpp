@@ -67,13 +67,29 @@ IGSGeologyImportDialog::IGSGeologyImportDialog(QWidget* parent)
     for (QRadioButton* r : {ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace})
         connect(r, &QRadioButton::clicked, this, &IGSGeologyImportDialog::SeparatorChange_clicked);
 
-    loadWellNames();
-    loadEgeCodes();
+    const RowsRead<ReadDone> reads[] = {loadWellNames(), loadEgeCodes()};
+    Q_UNUSED(reads);
 }
 
 IGSGeologyImportDialog::~IGSGeologyImportDialog() = default;
 
-void IGSGeologyImportDialog::loadWellNames()
+namespace {
+
+// Why the lists could not be read, said once when read.
+RowsRead<ReadDone> saidUnread(RowsRead<ReadDone> read, QString* unread)
+{
+    if (!read && unread->isEmpty()) {
+        *unread = read.why();
+        hostPrint(QStringLiteral("\n Списки скважин и ИГЭ не прочитаны из базы данных: %1. Импорт геологии ничего "
+                                 "не запишет; закройте окно и повторите импорт позже.")
+                      .arg(read.why()));
+    }
+    return read;
+}
+
+} // namespace
+
+RowsRead<ReadDone> IGSGeologyImportDialog::loadWellNames()
 {
     m_lookups.wells.clear();
     PGconn* conn = projectContext().connection();
@@ -84,20 +100,23 @@ void IGSGeologyImportDialog::loadWellNames()
         params << projectContext().currentPositionId();
     }
     const sql::Result r = sql::execParams(conn, statement, params);
-    if (r.tuplesOk())
-        for (int row = 0; row < r.rows(); ++row)
-            m_lookups.addWell(r.text(row, 0), r.toInt(row, 1));
+    if (!r.tuplesOk())
+        return saidUnread(RowsRead<ReadDone>::refusedBy(conn, r), &m_lookupsUnread);
+    for (int row = 0; row < r.rows(); ++row)
+        m_lookups.addWell(r.text(row, 0), r.toInt(row, 1));
+    return ReadDone();
 }
 
-void IGSGeologyImportDialog::loadEgeCodes()
+RowsRead<ReadDone> IGSGeologyImportDialog::loadEgeCodes()
 {
     m_lookups.codes.clear();
-    const sql::Result r =
-        sql::exec(projectContext().connection(), QStringLiteral("SELECT code, ege_id FROM geology_ege_catalog"));
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, QStringLiteral("SELECT code, ege_id FROM geology_ege_catalog"));
     if (!r.tuplesOk())
-        return;
+        return saidUnread(RowsRead<ReadDone>::refusedBy(conn, r), &m_lookupsUnread);
     for (int row = 0; row < r.rows(); ++row)
         m_lookups.addCode(r.text(row, 0), r.toInt(row, 1));
+    return ReadDone();
 }
 
 void IGSGeologyImportDialog::OpenFileBtn_clicked()
@@ -134,7 +153,9 @@ void IGSGeologyImportDialog::ConditionChanged(int)
 
 void IGSGeologyImportDialog::AllDadabase_clicked()
 {
-    loadWellNames();
+    // Read again, the names of the other scope; a refusal stays said.
+    if (loadWellNames() && loadEgeCodes())
+        m_lookupsUnread.clear();
     ConditionChanged();
 }
 
@@ -254,6 +275,15 @@ void IGSGeologyImportDialog::ImportBtn_clicked()
         else if (!well.isValid())
             hostPrint(QStringLiteral("\n Строка %1 (%2) не импортирована: %3")
                           .arg(QString::number(well.lineNumber), well.name, well.refusal()));
+    }
+    // Wells matched against lists that could not be read would pass for
+    // missing: nothing is written.
+    if (!m_lookupsUnread.isEmpty()) {
+        hostPrint(QStringLiteral("\n Импорт геологии не выполнен: списки скважин и ИГЭ не прочитаны из базы данных: %1; "
+                                 "база данных не изменилась")
+                      .arg(m_lookupsUnread));
+        accept();
+        return;
     }
     QVector<GeologyImportFailure> failures;
     const int written = writeGeologyWells(projectContext().connection(), ticked, &failures);

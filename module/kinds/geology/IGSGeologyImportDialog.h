@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "kinds/geology/GeologyImport.h"
 
 #include <QDialog>
@@ -27,8 +28,10 @@ public:
     void EncodingChange_clicked();
     void SeparatorChange_clicked();
 
-    void loadWellNames();
-    void loadEgeCodes();
+    // The wells' names and the EGE codes, or why they could not be read
+    // (then kept in m_lookupsUnread: the import writes nothing).
+    RowsRead<ReadDone> loadWellNames();
+    RowsRead<ReadDone> loadEgeCodes();
     void readRawRows(const QString& fileName);
     void parseFile(const QString& fileName);
     void resetStatusTable();
@@ -52,6 +55,7 @@ private:
     QTreeView* m_tree = nullptr;
     std::vector<std::unique_ptr<GeologyImportWell>> m_wells;
     GeologyImportLookups m_lookups;
+    QString m_lookupsUnread;
 };
 
 // The VELKA_IMPORT_GEOLOGY command.

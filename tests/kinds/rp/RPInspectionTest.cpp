@@ -144,7 +144,7 @@ TEST_F(RpSheetTest, FormEditKeepsMovesAndClearsItsSheet)
     db().exec("insert into rp_inspection (inspect_id, element_id, cycle_id, note) overriding system value values (6, 21, 2, 'другой')");
     db().exec("insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
               " (3, 3, '2024-07-01', '2024-07-31', 'C3')");
-    projectContext().loadCycles();
+    EXPECT_TRUE(projectContext().loadCycles());
     {
         RPInspectionForm form;
         ASSERT_TRUE(form.loadInspection(5));

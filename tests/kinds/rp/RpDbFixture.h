@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         KindDbTest::SetUp();
-        projectContext().loadCycles();
-        projectContext().loadStates();
+        EXPECT_TRUE(projectContext().loadCycles());
+        EXPECT_TRUE(projectContext().loadStates());
     }
 };

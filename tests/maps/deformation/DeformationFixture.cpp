@@ -23,9 +23,9 @@ DeformationFixture::DeformationFixture()
         "insert into ts_elements (element_id, element_name, type_id, position_id, x, y, z) overriding system value values"
         " (11, 'ТС.1', 'ts', 1000, 0, 5, 1), (12, 'ТС.2', 'ts', 1000, 10, 5, 2);"));
     connectContext(ctx, db, 1, 1000);
-    ctx.loadCycles();
-    ctx.loadPredictions();
-    ctx.loadStates();
+    EXPECT_TRUE(ctx.loadCycles());
+    EXPECT_TRUE(ctx.loadPredictions());
+    EXPECT_TRUE(ctx.loadStates());
 }
 
 DeformationFixture::~DeformationFixture()

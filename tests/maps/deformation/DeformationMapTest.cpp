@@ -355,7 +355,7 @@ TEST_F(MapForm, StateFilterNarrowsTheQuery)
 {
     fixture->db.exec("insert into states (state_id, note) values ('lost', 'Утрачен');"
                      "update dm_elements set state_id = 'lost' where element_id = 3");
-    fixture->ctx.loadStates();
+    EXPECT_TRUE(fixture->ctx.loadStates());
     {
         DeformationMapForm form;
         EXPECT_EQ(form.stateCondition(), "");
@@ -385,7 +385,7 @@ TEST_F(MapForm, MarksTheStateFilterKeepsOffTheMapAreNamed)
     // М.3 is damaged and moved 30 mm; М.4, damaged too, has no current elevation and would not show anyway.
     fixture->db.exec("insert into states (state_id, note) values ('damaged', 'Повреждён');"
                      "update dm_elements set state_id = 'damaged' where element_id in (3, 4)");
-    fixture->ctx.loadStates();
+    EXPECT_TRUE(fixture->ctx.loadStates());
     fixture->ctx.StateFilter = {{"exist", "Существующий"}};
     {
         DeformationMapForm form;

@@ -206,7 +206,7 @@ TEST_F(ProfileList, FormWithoutProfilesOnlyRegenerates)
 {
     fixture->ctx.PositionID = 1001;
     fixture->db.exec("delete from dm_predictions");
-    fixture->ctx.loadPredictions();
+    EXPECT_TRUE(fixture->ctx.loadPredictions());
     DeformationProfileListForm form;
     EXPECT_EQ(form.ProfileTabs->count(), 1);
     EXPECT_FALSE(form.UsePredictionCheck->isEnabled());

@@ -19,8 +19,8 @@ SectionFixture::SectionFixture()
     connectContext(ctx, db, 1, 1000);
     ctx.BaseCycleID = 1;
     ctx.CurrentCycleID = 2;
-    ctx.loadCycles();
-    ctx.loadStates();
+    EXPECT_TRUE(ctx.loadCycles());
+    EXPECT_TRUE(ctx.loadStates());
 }
 
 SectionFixture::~SectionFixture()

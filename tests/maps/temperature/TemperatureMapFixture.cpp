@@ -30,8 +30,8 @@ TemperatureMapFixture::TemperatureMapFixture()
     ctx.BaseCycleID = 1;
     ctx.CurrentCycleID = 2;
     ctx.StateFilter.clear();
-    ctx.loadCycles();
-    ctx.loadStates();
+    EXPECT_TRUE(ctx.loadCycles());
+    EXPECT_TRUE(ctx.loadStates());
 }
 
 TemperatureMapFixture::~TemperatureMapFixture()

@@ -293,7 +293,7 @@ TEST_F(TemperatureMapFormTest, StateFilterDialogNarrowsTheWells)
 {
     fixture->db.exec("insert into states (state_id, note, colorindex) values ('lost', 'Утрачен', 1);"
                      "update ts_elements set state_id = 'lost' where element_id = 23");
-    fixture->ctx.loadStates();
+    EXPECT_TRUE(fixture->ctx.loadStates());
     TemperatureMapForm form;
     TemperatureFormWidgets ui(form);
     EXPECT_EQ(ui.SelectedStatesLb->text(), "Все");
