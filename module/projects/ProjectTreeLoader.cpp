@@ -124,6 +124,13 @@ PositionCountsTable readPositionCountsTable(PGconn* conn)
     return table;
 }
 
+QStringList positionCountsTitles()
+{
+    return {QStringLiteral("Наименование"), QStringLiteral("ДМ"), QStringLiteral("РП"), QStringLiteral("ТС"),
+            QStringLiteral("ТСС"), QStringLiteral("ТСГ"), QStringLiteral("ГГС"), QStringLiteral("ИГС"),
+            QStringLiteral("ДП"), QStringLiteral("ТП"), QStringLiteral("К")};
+}
+
 QVector<int> positionCounts(PGconn* conn, int positionId)
 {
     QVector<int> counts;
