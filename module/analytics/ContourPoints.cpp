@@ -4,7 +4,6 @@
 #include "nrxdbgate/NcDbCurves.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -19,15 +18,7 @@ namespace {
 // takes them (core/PolylineOutline.h), each with its param and distance.
 void appendArcPoints(const NcDbPolyline& polyline, unsigned i, QVector<ContourPoint>& points, long long& added)
 {
-    const unsigned n = polyline.numVerts();
-    double bulge = 0;
-    polyline.getBulgeAt(i, bulge);
-    if (bulge == 0 || (i + 1 == n && !polyline.isClosed()))
-        return;
-    NcGePoint2d a, b;
-    polyline.getPointAt(i, a);
-    polyline.getPointAt((i + 1) % n, b);
-    const int pieces = arcChordCount(4 * std::atan(bulge), a.distanceTo(b));
+    const int pieces = arcChordCountAt(polyline, i);
     added += pieces - 1;
     if (added > kMaxOutlineArcPoints)
         return;

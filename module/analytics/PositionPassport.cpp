@@ -916,10 +916,7 @@ void PositionPassport::setupProjectTreeHeader()
     tree->header()->setMinimumSectionSize(30);
     if (m_countsWanted && m_countsAvailable) {
         tree->setHeaderHidden(false);
-        const QStringList labels{QStringLiteral("Наименование"), QStringLiteral("ДМ"), QStringLiteral("РП"),
-                                 QStringLiteral("ТС"), QStringLiteral("ТСС"), QStringLiteral("ТСГ"),
-                                 QStringLiteral("ГГС"), QStringLiteral("ИГС"), QStringLiteral("ДП"),
-                                 QStringLiteral("ТП"), QStringLiteral("К")};
+        const QStringList labels = positionCountsTitles();
         m_treeModel->setColumnCount(labels.size());
         for (int c = 0; c < labels.size(); ++c) {
             auto* header = new QStandardItem(labels.at(c));

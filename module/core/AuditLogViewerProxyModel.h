@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include "core/NaturalSortProxyModel.h"
 
 // Sorts the audit log rows in natural order. The rows come filtered by the
 // server (core/AuditLogPages.h): the proxy filters nothing itself.
-class AuditLogViewerProxyModel : public QSortFilterProxyModel
+class AuditLogViewerProxyModel : public NaturalSortProxyModel
 {
 public:
-    explicit AuditLogViewerProxyModel(QObject* parent = nullptr);
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    using NaturalSortProxyModel::NaturalSortProxyModel;
 };

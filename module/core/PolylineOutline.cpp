@@ -21,6 +21,20 @@ int arcChordCount(double angle, double chord)
     return count < double(kMaxOutlineArcPoints) + 1 ? std::max(1, int(count)) : kMaxOutlineArcPoints + 1;
 }
 
+int arcChordCountAt(const NcDbPolyline& polyline, unsigned i)
+{
+    const unsigned n = polyline.numVerts();
+    double bulge = 0;
+    polyline.getBulgeAt(i, bulge);
+    // The last vertex of an open polyline starts no segment.
+    if (bulge == 0 || (i + 1 == n && !polyline.isClosed()))
+        return 1;
+    NcGePoint2d a, b;
+    polyline.getPointAt(i, a);
+    polyline.getPointAt((i + 1) % n, b);
+    return arcChordCount(4 * std::atan(bulge), a.distanceTo(b));
+}
+
 PolylineOutline polylineOutline(const NcDbPolyline& polyline)
 {
     PolylineOutline outline;
@@ -30,15 +44,7 @@ PolylineOutline polylineOutline(const NcDbPolyline& polyline)
         NcGePoint3d p;
         polyline.getPointAt(i, p);
         outline.points.append(p);
-        double bulge = 0;
-        polyline.getBulgeAt(i, bulge);
-        // The last vertex of an open polyline starts no segment.
-        if (bulge == 0 || (i + 1 == n && !polyline.isClosed()))
-            continue;
-        NcGePoint2d a, b;
-        polyline.getPointAt(i, a);
-        polyline.getPointAt((i + 1) % n, b);
-        const int pieces = arcChordCount(4 * std::atan(bulge), a.distanceTo(b));
+        const int pieces = arcChordCountAt(polyline, i);
         added += pieces - 1;
         if (added > kMaxOutlineArcPoints) {
             outline.points.setLogicalLength(0);

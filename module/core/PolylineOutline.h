@@ -25,3 +25,6 @@ PolylineOutline polylineOutline(const NcDbPolyline& polyline);
 
 // How many chords replace an arc of the angle (radians, either sign) over the chord's length.
 int arcChordCount(double angle, double chord);
+// How many chords replace the segment from vertex i: an arc's count, 1 for a straight segment and
+// for the last vertex of an open polyline.
+int arcChordCountAt(const NcDbPolyline& polyline, unsigned i);

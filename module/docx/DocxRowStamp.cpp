@@ -40,25 +40,27 @@ bool sameCells(const QVector<QString>& values, const QVector<int>& cells)
     return next == cells.size();
 }
 
+// The element's one child named `name`, its properties `properties` aside;
+// null when it has none, more than one or a child of another name.
+QDomElement soleChild(const QDomElement& element, QLatin1String properties, QLatin1String name)
+{
+    QDomElement found;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.nodeName() == properties)
+            continue;
+        if (e.nodeName() != name || !found.isNull())
+            return {};
+        found = e;
+    }
+    return found;
+}
+
 // The cell's one run of text, when the cell holds one paragraph of one run
 // whose only content is one "w:t"; null otherwise.
 QDomElement onlyRun(const QDomElement& cell, QDomElement& paragraph)
 {
-    QDomElement run;
-    for (QDomElement e = cell.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.nodeName() == QLatin1String("w:tcPr"))
-            continue;
-        if (e.nodeName() != QLatin1String("w:p") || !paragraph.isNull())
-            return {};
-        paragraph = e;
-    }
-    for (QDomElement e = paragraph.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.nodeName() == QLatin1String("w:pPr"))
-            continue;
-        if (e.nodeName() != QLatin1String("w:r") || !run.isNull())
-            return {};
-        run = e;
-    }
+    paragraph = soleChild(cell, QLatin1String("w:tcPr"), QLatin1String("w:p"));
+    const QDomElement run = soleChild(paragraph, QLatin1String("w:pPr"), QLatin1String("w:r"));
     int texts = 0;
     for (QDomElement e = run.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         if (e.nodeName() == QLatin1String("w:t"))

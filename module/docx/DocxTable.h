@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -26,8 +27,7 @@ class DocxTable
 public:
     explicit DocxTable(const QDomElement& table);
     ~DocxTable();
-    DocxTable(const DocxTable&) = delete;
-    DocxTable& operator=(const DocxTable&) = delete;
+    Q_DISABLE_COPY(DocxTable)
 
     // Whether a content control of the table has the key (DocxXml::controlKey);
     // the walk ends at the first control with neither tag nor title.

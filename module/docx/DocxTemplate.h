@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -29,8 +30,7 @@ class DocxTemplate
 public:
     DocxTemplate();
     ~DocxTemplate();
-    DocxTemplate(const DocxTemplate&) = delete;
-    DocxTemplate& operator=(const DocxTemplate&) = delete;
+    Q_DISABLE_COPY(DocxTemplate)
 
     bool open(const QString& path);
     QStringList tags() const;

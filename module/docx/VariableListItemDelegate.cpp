@@ -1,5 +1,6 @@
 #include "docx/VariableListItemDelegate.h"
 
+#include "core/ComboChoice.h"
 #include "docx/ExportTemplateClass.h"
 
 #include <QComboBox>
@@ -23,24 +24,13 @@ QWidget* VariableListItemDelegate::createEditor(QWidget* parent, const QStyleOpt
 
 void VariableListItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    auto* combo = qobject_cast<QComboBox*>(editor);
-    if (!combo)
-        return;
-    const int found = combo->findData(index.data(KeyRole).toString(), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found >= 0)
-        combo->setCurrentIndex(found);
+    selectComboData(editor, index.data(KeyRole).toString());
 }
 
 void VariableListItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    auto* combo = qobject_cast<QComboBox*>(editor);
-    if (!combo)
-        return;
-    // Both values are in place before views hear of the change.
-    const bool blocked = model->blockSignals(true);
-    model->setData(index, combo->currentText(), Qt::DisplayRole);
-    model->blockSignals(blocked);
-    model->setData(index, combo->currentData(), KeyRole);
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        writeComboChoice(combo, model, index, KeyRole);
 }
 
 void VariableListItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <memory>
 #include <string>
@@ -30,8 +31,7 @@ class DynamicPropertyWriter
 public:
     DynamicPropertyWriter();
     ~DynamicPropertyWriter();
-    DynamicPropertyWriter(const DynamicPropertyWriter&) = delete;
-    DynamicPropertyWriter& operator=(const DynamicPropertyWriter&) = delete;
+    Q_DISABLE_COPY(DynamicPropertyWriter)
     void write(const NcDbObjectId& referenceId, const ElementRecord& record);
 
 private:
@@ -48,8 +48,7 @@ class ElementBlockInserter
 public:
     ElementBlockInserter();
     ~ElementBlockInserter();
-    ElementBlockInserter(const ElementBlockInserter&) = delete;
-    ElementBlockInserter& operator=(const ElementBlockInserter&) = delete;
+    Q_DISABLE_COPY(ElementBlockInserter)
     // insertElementBlock; made, when given, receives the new reference's id.
     bool insert(ElementRecord& record, NcDbObjectId* made = nullptr);
     // replaceElementBlock.

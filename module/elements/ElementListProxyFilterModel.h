@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include "core/NaturalSortProxyModel.h"
 
 // The sort proxy of every table that shows names: it filters nothing and orders
 // rows by the display texts of the sort column in natural order ("9" before "10").
-class ElementListProxyFilterModel : public QSortFilterProxyModel
+class ElementListProxyFilterModel : public NaturalSortProxyModel
 {
 public:
-    explicit ElementListProxyFilterModel(QObject* parent = nullptr);
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    using NaturalSortProxyModel::NaturalSortProxyModel;
 };

@@ -3,6 +3,8 @@
 #include "nrxdbgate/NcDbObjectId.h"
 #include "nrxdbgate/ncdb.h"
 
+#include <QtGlobal>
+
 class NcDbEntity;
 class NcGePoint3d;
 
@@ -25,8 +27,7 @@ class ErrorCircleRun
 public:
     ErrorCircleRun();
     ~ErrorCircleRun();
-    ErrorCircleRun(const ErrorCircleRun&) = delete;
-    ErrorCircleRun& operator=(const ErrorCircleRun&) = delete;
+    Q_DISABLE_COPY(ErrorCircleRun)
 };
 // Two lines at elevation 0 through (x, y), half-width sqrt(size): the rising
 // one first, then the falling one.

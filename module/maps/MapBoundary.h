@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVector>
+#include <QtGlobal>
 #include <limits>
 #include <memory>
 
@@ -39,8 +40,7 @@ class OutlineMarkSelection
 public:
     explicit OutlineMarkSelection(const MapBoundary& boundary);
     ~OutlineMarkSelection();
-    OutlineMarkSelection(const OutlineMarkSelection&) = delete;
-    OutlineMarkSelection& operator=(const OutlineMarkSelection&) = delete;
+    Q_DISABLE_COPY(OutlineMarkSelection)
 
     // True when the mark belongs to the map; otherwise it is noted as left outside.
     bool take(const QString& name, double x, double y);

@@ -1,5 +1,7 @@
 #include "measures/ComboBoxDelegate.h"
 
+#include "core/ComboChoice.h"
+
 #include <QComboBox>
 
 ComboBoxDelegate::ComboBoxDelegate(const LookupList& items, QObject* parent)
@@ -32,12 +34,8 @@ void ComboBoxDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 void ComboBoxDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* combo = qobject_cast<QComboBox*>(editor);
-    if (!combo || !model)
-        return;
-    const bool wasBlocked = model->blockSignals(true);
-    model->setData(index, combo->currentText(), Qt::DisplayRole);
-    model->blockSignals(wasBlocked);
-    model->setData(index, combo->currentData(Qt::UserRole), Qt::UserRole);
+    if (combo && model)
+        writeComboChoice(combo, model, index, Qt::UserRole);
 }
 
 void ComboBoxDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

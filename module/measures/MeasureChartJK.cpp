@@ -1,6 +1,9 @@
 #include "measures/MeasureChartJK.h"
 
+#include "measures/KindMeasure.h"
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 void widenChartRange(const QMap<QDateTime, double>& series, double& xMin, double& xMax, double& yMin, double& yMax,
@@ -69,6 +72,15 @@ void setUpDateAxis(JKQTPlotter& plotter)
     x->setTickLabelType(JKQTPCALabelType(7));
     x->setTickDateTimeFormat(QStringLiteral("MM.yy"));
     x->setAxisLabel(QStringLiteral("Дата"));
+}
+
+QMap<QDateTime, double> valueSeries(const QList<KindMeasure*>& measures, int value, double scale)
+{
+    QMap<QDateTime, double> series;
+    for (const KindMeasure* m : measures)
+        if (std::isfinite(m->value(value)))
+            series.insert(m->date, m->value(value) * scale);
+    return series;
 }
 
 } // namespace timechart

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QVector>
 
+class KindMeasure;
+
 // Widens [xMin, xMax] (ms since the epoch) and [yMin, yMax] with a series,
 // giving its first and last date and its smallest and largest value; an
 // empty one (every value missing) widens nothing and gives no dates.
@@ -32,6 +34,10 @@ QPixmap grabChart(JKQTPlotter& plotter, const QSize& size, double xMin, double x
 
 // The date axis of the charts over time: date-time ticks "MM.yy", caption "Дата".
 void setUpDateAxis(JKQTPlotter& plotter);
+
+// One value of the measurements by date, times `scale`: a value a row has not
+// got is no point of its line.
+QMap<QDateTime, double> valueSeries(const QList<KindMeasure*>& measures, int value, double scale = 1.0);
 
 } // namespace timechart
 

@@ -1,9 +1,9 @@
 #include "palettes/ElementListDelegates.h"
 
+#include "core/ComboChoice.h"
 #include "palettes/ElementMaps.h"
 
 #include <QComboBox>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -21,27 +21,6 @@ QComboBox* comboOfChoices(QWidget* parent, const QModelIndex& index)
     return combo;
 }
 
-void selectId(QWidget* editor, const QVariant& id)
-{
-    auto* combo = qobject_cast<QComboBox*>(editor);
-    if (!combo)
-        return;
-    const int at = combo->findData(id);
-    if (at >= 0)
-        combo->setCurrentIndex(at);
-}
-
-// An editor left without a chosen item (an id missing from the choices, an empty
-// catalogue) writes nothing: the cell keeps its stored id.
-void writeChoice(QComboBox* combo, QAbstractItemModel* model, const QModelIndex& index)
-{
-    {
-        const QSignalBlocker blocker(model);
-        model->setData(index, combo->currentText(), Qt::DisplayRole);
-    }
-    model->setData(index, combo->currentData(), IdRole);
-}
-
 } // namespace
 
 QWidget* ElementListItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -54,14 +33,16 @@ QWidget* ElementListItemDelegate::createEditor(QWidget* parent, const QStyleOpti
 
 void ElementListItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    selectId(editor, cellId(index));
+    selectComboData(editor, cellId(index));
 }
 
 void ElementListItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    // An editor left without a chosen item (an id missing from the choices, an empty
+    // catalogue) writes nothing: the cell keeps its stored id.
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (combo && combo->currentIndex() >= 0)
-        writeChoice(combo, model, index);
+        writeComboChoice(combo, model, index, IdRole);
 }
 
 void ElementListItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -87,7 +68,7 @@ void ElementPositionItemDelegate::setModelData(QWidget* editor, QAbstractItemMod
     if (!combo || combo->currentIndex() < 0)
         return;
     model->setData(index, index.data(IdRole).toInt(), PreviousRole);
-    writeChoice(combo, model, index);
+    writeComboChoice(combo, model, index, IdRole);
 }
 
 QComboBox* ElementPositionItemDelegate::choiceCombo(QWidget* parent, const QModelIndex& index) const

@@ -86,15 +86,6 @@ const KindManager* findKind(const QString& prefix);
 
 namespace detail {
 
-template <class T, class = void> struct InsertTakesError : std::false_type {};
-template <class T>
-struct InsertTakesError<T, std::void_t<decltype(std::declval<T&>().insert(std::declval<QString*>()))>> : std::true_type {};
-template <class T, class = void> struct UpdateTakesError : std::false_type {};
-template <class T>
-struct UpdateTakesError<T, std::void_t<decltype(std::declval<T&>().update(std::declval<QString*>()))>> : std::true_type {};
-template <class T, class = void> struct RemoveTakesError : std::false_type {};
-template <class T>
-struct RemoveTakesError<T, std::void_t<decltype(std::declval<T&>().remove(std::declval<QString*>()))>> : std::true_type {};
 template <class T, class = void> struct HasLastError : std::false_type {};
 template <class T> struct HasLastError<T, std::void_t<decltype(std::declval<T&>().lastError)>> : std::true_type {};
 template <class T, class = void> struct HasStateUnderscore : std::false_type {};
@@ -145,24 +136,18 @@ public:
     bool findForCycle(int cycleId) override { return m_record->findForCycle(cycleId); }
     bool insert(QString* error) override
     {
-        if constexpr (InsertTakesError<R>::value)
-            return m_record->insert(error);
-        else
-            return reported(m_record->insert(), error);
+        return written(
+            [this](auto... e) -> decltype(std::declval<R&>().insert(e...)) { return m_record->insert(e...); }, error);
     }
     bool update(QString* error) override
     {
-        if constexpr (UpdateTakesError<R>::value)
-            return m_record->update(error);
-        else
-            return reported(m_record->update(), error);
+        return written(
+            [this](auto... e) -> decltype(std::declval<R&>().update(e...)) { return m_record->update(e...); }, error);
     }
     bool remove(QString* error) override
     {
-        if constexpr (RemoveTakesError<R>::value)
-            return m_record->remove(error);
-        else
-            return reported(m_record->remove(), error);
+        return written(
+            [this](auto... e) -> decltype(std::declval<R&>().remove(e...)) { return m_record->remove(e...); }, error);
     }
     bool savePhoto(QString* error) override
     {
@@ -173,6 +158,16 @@ public:
     }
 
 private:
+    // A record's write that takes the error text is given it; the failure of one that does not is
+    // told in failureText's words.
+    template <class Write>
+    bool written(Write write, QString* error)
+    {
+        if constexpr (std::is_invocable_v<Write, QString*>)
+            return write(error);
+        else
+            return reported(write(), error);
+    }
     bool reported(bool ok, QString* error)
     {
         if (!ok && error)

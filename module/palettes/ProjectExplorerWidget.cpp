@@ -131,10 +131,7 @@ void ProjectExplorerWidget::setupHeader()
         header->hide();
         return;
     }
-    const QStringList labels{QStringLiteral("Наименование"), QStringLiteral("ДМ"), QStringLiteral("РП"),
-                             QStringLiteral("ТС"), QStringLiteral("ТСС"), QStringLiteral("ТСГ"),
-                             QStringLiteral("ГГС"), QStringLiteral("ИГС"), QStringLiteral("ДП"),
-                             QStringLiteral("ТП"), QStringLiteral("К")};
+    const QStringList labels = positionCountsTitles();
     m_model->setColumnCount(labels.size());
     for (int c = 0; c < labels.size(); ++c) {
         auto* label = new QStandardItem(labels[c]);

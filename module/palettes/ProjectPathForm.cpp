@@ -10,9 +10,8 @@ ProjectPathForm::ProjectPathForm(QWidget* parent) : QWidget(parent), ui(new Ui::
 {
     ui->setupUi(this);
     connect(ui->pushButton, &QPushButton::clicked, this, &ProjectPathForm::btnApplyClick);
-    connect(ui->btn_SelectTempPath, &QToolButton::clicked, this, &ProjectPathForm::btn_selectTempPathClick);
-    connect(ui->btn_selectWorkPath, &QToolButton::clicked, this, &ProjectPathForm::btn_selectWorkPathClick);
-    connect(ui->btn_SelectTemplatePath, &QToolButton::clicked, this, &ProjectPathForm::btn_SelectTemplatePathClick);
+    connectProjectFolderChoices(this, {ui->btn_selectWorkPath, ui->WorkingDir, ui->btn_SelectTempPath, ui->TempDir,
+                                       ui->btn_SelectTemplatePath, ui->TemplateDir});
     connect(ui->btn_OpenProject, &QToolButton::clicked, this, &ProjectPathForm::btn_OpenProjectClick);
     refresh();
 }
@@ -38,25 +37,6 @@ void ProjectPathForm::btnApplyClick()
     if (!ui->TemplateDir->text().isEmpty())
         ctx.TemplateDir = ui->TemplateDir->text();
     ctx.saveProjectFile();
-}
-
-void ProjectPathForm::btn_selectTempPathClick()
-{
-    chooseFolderInto(this, ui->TempDir, QStringLiteral("Временные файлы проекта"),
-                     ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text());
-}
-
-void ProjectPathForm::btn_selectWorkPathClick()
-{
-    chooseFolderInto(this, ui->WorkingDir, QStringLiteral("Рабочая папка проекта"),
-                     ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
-}
-
-void ProjectPathForm::btn_SelectTemplatePathClick()
-{
-    // A filled template folder starts the dialog in the working folder.
-    chooseFolderInto(this, ui->TemplateDir, QStringLiteral("Папка шаблонов проекта"),
-                     ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void ProjectPathForm::btn_OpenProjectClick()

@@ -17,9 +17,6 @@ public:
     void refresh();
     // Non-empty folder fields replace the context's folders; then the project file is saved.
     void btnApplyClick();
-    void btn_selectTempPathClick();
-    void btn_selectWorkPathClick();
-    void btn_SelectTemplatePathClick();
     void btn_OpenProjectClick();
 
 private:

@@ -102,9 +102,8 @@ CreateProjectForm::CreateProjectForm(QWidget* parent)
     ui->Proj4Text->setPlainText(QLatin1String(kDefaultProj4));
 
     connect(ui->btn_OpenProject, &QToolButton::clicked, this, &CreateProjectForm::chooseProjectFile);
-    connect(ui->btn_selectWorkPath, &QToolButton::clicked, this, &CreateProjectForm::chooseWorkFolder);
-    connect(ui->btn_SelectTempPath, &QToolButton::clicked, this, &CreateProjectForm::chooseTempFolder);
-    connect(ui->btn_SelectTemplatePath, &QToolButton::clicked, this, &CreateProjectForm::chooseTemplateFolder);
+    connectProjectFolderChoices(this, {ui->btn_selectWorkPath, ui->WorkingDir, ui->btn_SelectTempPath, ui->TempDir,
+                                       ui->btn_SelectTemplatePath, ui->TemplateDir});
     connect(ui->btn_testconnect, &QPushButton::clicked, this, &CreateProjectForm::testConnection);
     connect(ui->CreateBtn, &QPushButton::clicked, this, &CreateProjectForm::createProject);
     connect(ui->SelectShemaBtn, &QToolButton::clicked, this, &CreateProjectForm::chooseSchemaFile);
@@ -207,24 +206,6 @@ void CreateProjectForm::chooseProjectFile()
     ui->WorkingDir->setText(folder);
     ui->TemplateDir->setText(folder + QStringLiteral("/templates"));
     ui->TempDir->setText(folder + QStringLiteral("/temp"));
-}
-
-void CreateProjectForm::chooseWorkFolder()
-{
-    chooseFolderInto(this, ui->WorkingDir, QStringLiteral("Рабочая папка проекта"),
-                     ui->WorkingDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
-}
-
-void CreateProjectForm::chooseTempFolder()
-{
-    chooseFolderInto(this, ui->TempDir, QStringLiteral("Временные файлы проекта"),
-                     ui->TempDir->text().isEmpty() ? QStringLiteral("/temp") : ui->TempDir->text());
-}
-
-void CreateProjectForm::chooseTemplateFolder()
-{
-    chooseFolderInto(this, ui->TemplateDir, QStringLiteral("Папка шаблонов проекта"),
-                     ui->TemplateDir->text().isEmpty() ? QStringLiteral("/work") : ui->WorkingDir->text());
 }
 
 void CreateProjectForm::chooseSchemaFile()

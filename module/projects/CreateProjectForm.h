@@ -24,9 +24,6 @@ public:
     bool connectionTested() const { return m_connectionTested; }
 
     void chooseProjectFile();
-    void chooseWorkFolder();
-    void chooseTempFolder();
-    void chooseTemplateFolder();
     void chooseSchemaFile();
     void testConnection();
     void createProject();

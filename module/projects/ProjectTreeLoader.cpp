@@ -156,6 +156,13 @@ RowsRead<PositionCountsTable> readPositionCountsTable(PGconn* conn)
     return table;
 }
 
+QStringList positionCountsTitles()
+{
+    return {QStringLiteral("Наименование"), QStringLiteral("ДМ"), QStringLiteral("РП"), QStringLiteral("ТС"),
+            QStringLiteral("ТСС"), QStringLiteral("ТСГ"), QStringLiteral("ГГС"), QStringLiteral("ИГС"),
+            QStringLiteral("ДП"), QStringLiteral("ТП"), QStringLiteral("К")};
+}
+
 QVector<int> positionCounts(PGconn* conn, int positionId)
 {
     QVector<int> counts;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <libpq-fe.h>
@@ -67,6 +68,10 @@ struct PositionCountsTable
     QHash<int, QVector<int>> counts;
 };
 RowsRead<PositionCountsTable> readPositionCountsTable(PGconn* conn);
+
+// The column titles of a project tree with counts: the name, then the ten
+// counts in the order of positionCounts.
+QStringList positionCountsTitles();
 
 // The ten counts of a position (DM, RP, TS, TSS, TSG, GGS, IGS, deformation
 // profiles, temperature profiles, contours) from positions_counts; empty

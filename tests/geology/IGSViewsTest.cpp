@@ -216,31 +216,65 @@ TEST_F(IGSViews, InspectorRefusals)
     EXPECT_EQ(geologyRows(), QString());
 }
 
-TEST_F(IGSViews, InspectorTypeChangeReplacesTheBlock)
+TEST_F(IGSViews, InspectorWritesOnlyThroughAGeologyBlock)
 {
-    // A well drawn with the block of another kind: choosing the geology type replaces the block.
+    // A well whose row holds another kind's type is drawn with that kind's block, carrying the
+    // well's id: that block draws the other kind's element of the id, not this well. The page
+    // writes nothing through it, neither the row, nor the geology, nor the block.
     const int other = db().scalar(QStringLiteral("insert into igs_elements (type_id, element_name, state_id, position_id, "
                                                  "x, y, z, h) values ('tt', 'C-5', 'exist', %1, 5, 6, 7, 0) "
                                                  "returning element_id").arg(m_position)).toInt();
+    const auto typeOf = [this, other] {
+        return db().scalar(QStringLiteral("select type_id from igs_elements where element_id = %1").arg(other));
+    };
     ElementRecord r(kindIndexOfCode(QStringLiteral("tt")));
     r.setAttribute(QStringLiteral("name"), QStringLiteral("C-5"));
     r.setAttribute(QStringLiteral("element_id"), QString::number(other));
     ASSERT_TRUE(insertElementBlock(r));
-    const NcDbObjectId before = findElementBlock(r.blockName, QStringLiteral("element_id"), QString::number(other));
-    IGSElementInspector p;
-    ASSERT_TRUE(p.loadElement(other));
-    p.record = ElementRecord::fromBlockReference(before);
-    p.blockId = before;
-    auto* types = w<QComboBox>(&p, "TypeCombo");
-    types->setCurrentIndex(types->findData("skv"));
-    ASSERT_TRUE(p.applyChanges());
-    EXPECT_NE(p.blockId, before);
-    EXPECT_EQ(p.record.blockName, QStringLiteral("skv_def"));
-    EXPECT_EQ(p.blockId, findElementBlock(QStringLiteral("skv_def"), QStringLiteral("element_id"), QString::number(other)));
-    EXPECT_EQ(attributeText(p.blockId, QStringLiteral("name")), QStringLiteral("C-5"));
-    EXPECT_EQ(db().scalar(QStringLiteral("select type_id from igs_elements where element_id = %1").arg(other)), "skv");
+    const NcDbObjectId foreign = findElementBlock(r.blockName, QStringLiteral("element_id"), QString::number(other));
+    ASSERT_EQ(ElementRecord::fromBlockReference(foreign).key(), (ElementKey{QStringLiteral("ts_elements"), other}));
+    // The well's page shown with a block, the geology type chosen.
+    const auto pageWith = [this, other](const NcDbObjectId& block) {
+        auto p = std::make_unique<IGSElementInspector>();
+        EXPECT_TRUE(p->loadElement(other));
+        p->record = ElementRecord::fromBlockReference(block);
+        p->blockId = block;
+        auto* types = w<QComboBox>(p.get(), "TypeCombo");
+        types->setCurrentIndex(types->findData("skv"));
+        return p;
+    };
+    {
+        const auto p = pageWith(foreign);
+        w<QPlainTextEdit>(p.get(), "Description")->setPlainText(QStringLiteral("чужой блок"));
+        QStringList seen;
+        answerBox(&seen, "Ok");
+        EXPECT_FALSE(p->applyChanges());
+        EXPECT_EQ(seen, QStringList{QStringLiteral(
+                            "Внимание: Элемент не найден в открытом чертеже: выберите его в чертеже заново")});
+        EXPECT_EQ(typeOf(), "tt");
+        EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from igs_geology_elements where element_id = %1").arg(other)),
+                  "0");
+        EXPECT_EQ(p->blockId, foreign);
+        EXPECT_EQ(findElementBlock(QStringLiteral("tt_def"), QStringLiteral("element_id"), QString::number(other)), foreign);
+        EXPECT_TRUE(findElementBlock(QStringLiteral("skv_def"), QStringLiteral("element_id"), QString::number(other)).isNull());
+    }
 
-    // The drawing with the replaced block opens in another CAD program.
+    // Picked in a block of its own kind, the well takes the geology type through that block.
+    ElementRecord own(kindIndexOfCode(QStringLiteral("skv")));
+    own.setAttribute(QStringLiteral("name"), QStringLiteral("C-5"));
+    own.setAttribute(QStringLiteral("element_id"), QString::number(other));
+    ASSERT_TRUE(insertElementBlock(own));
+    const NcDbObjectId before = findElementBlock(own.blockName, QStringLiteral("element_id"), QString::number(other));
+    const auto p = pageWith(before);
+    ASSERT_TRUE(p->applyChanges());
+    EXPECT_EQ(p->blockId, before);
+    EXPECT_EQ(p->record.blockName, QStringLiteral("skv_def"));
+    EXPECT_EQ(attributeText(p->blockId, QStringLiteral("name")), QStringLiteral("C-5"));
+    EXPECT_EQ(typeOf(), "skv");
+    // The other kind's block is left as it was.
+    EXPECT_EQ(findElementBlock(QStringLiteral("tt_def"), QStringLiteral("element_id"), QString::number(other)), foreign);
+
+    // The drawing with the written block opens in another CAD program.
     const QString librecad = QStandardPaths::findExecutable(QStringLiteral("librecad"));
     ASSERT_FALSE(librecad.isEmpty()) << "LibreCAD is installed by the test script";
     QTemporaryDir dir;

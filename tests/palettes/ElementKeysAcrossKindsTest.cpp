@@ -157,6 +157,17 @@ protected:
         return keys;
     }
 
+    // Answers the next message box with the button; its text goes into `said`.
+    static void answerNextBox(QMessageBox::StandardButton button, QString* said)
+    {
+        HostDialogDriver::instance().answerNext([button, said](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            *said = box->text();
+            box->button(button)->click();
+        });
+    }
+
     // Whether a line edit of the widget shows the text.
     static bool showsName(const QWidget* widget, const QString& name)
     {
@@ -255,6 +266,36 @@ TEST_F(ElementKeysAcrossKinds, InspectorAndPassportShowTheirOwnKindsElement)
     }
 }
 
+// An inspector page handed another kind's block that carries its element's id writes nothing
+// through it: that block draws the other kind's element. The user is told to pick the element
+// again; every table's row and every block keep their names.
+TEST_F(ElementKeysAcrossKinds, AnInspectorWritesNothingThroughAnotherKindsBlock)
+{
+    const QStringList rowsBefore = sharedRows(QStringLiteral("element_name"));
+    for (const KindElement& e : elements) {
+        if (!kindpages::hasInspector(e.key.table))
+            continue;
+        for (const KindElement& other : elements) {
+            if (other.key == e.key)
+                continue;
+            SCOPED_TRACE(e.name.toStdString() + " shown with the block of " + other.name.toStdString());
+            const NcDbObjectId block = blockOf(other);
+            std::unique_ptr<QWidget> inspector(
+                kindpages::makeInspector(e.key, ElementRecord::fromBlockReference(block), block));
+            ASSERT_TRUE(inspector);
+            inspector->findChild<QLineEdit*>(QStringLiteral("Name"))->setText(e.name + QStringLiteral("б"));
+            QString said;
+            answerNextBox(QMessageBox::Ok, &said);
+            inspector->findChild<QPushButton*>(QStringLiteral("ApplyBtn"))->click();
+            HostDialogDriver::instance().clearAnswers();
+            EXPECT_EQ(said, QStringLiteral("Элемент не найден в открытом чертеже: выберите его в чертеже заново"));
+            EXPECT_EQ(sharedRows(QStringLiteral("element_name")), rowsBefore);
+            for (const KindElement& drawn : elements)
+                EXPECT_EQ(attributeText(blockOf(drawn), QStringLiteral("name")), drawn.name) << drawn.name.toStdString();
+        }
+    }
+}
+
 // A state change and a delete from the list, on the row a block picked in the drawing selected,
 // write only that element's row.
 TEST_F(ElementKeysAcrossKinds, StateChangeAndDeletionFromTheListTouchOnlyTheirOwnKind)
@@ -279,12 +320,7 @@ TEST_F(ElementKeysAcrossKinds, StateChangeAndDeletionFromTheListTouchOnlyTheirOw
         SCOPED_TRACE(e.name.toStdString());
         setPickfirstIds({blockOf(e)});
         QString asked;
-        HostDialogDriver::instance().answerNext([&asked](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr);
-            asked = box->text();
-            box->button(QMessageBox::Yes)->click();
-        });
+        answerNextBox(QMessageBox::Yes, &asked);
         HostTranscript said;
         page().deleteSelected();
         EXPECT_EQ(asked, QStringLiteral("Будет выполнено удаление следующих элементов: \n %1 \n Продолжить?").arg(e.name));

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -160,9 +161,9 @@ TEST_F(ProjectSettingsTest, FolderPickersUseTheirCaptionsAndStartFolders)
     field<QLineEdit>(2, "TempDir")->clear();
     HostFileAnswers::instance().clearRequests();
     HostFileAnswers::instance().pushCancel();
-    paths->btn_selectTempPathClick();
+    paths->findChild<QToolButton*>(QStringLiteral("btn_SelectTempPath"))->click();
     HostFileAnswers::instance().push(QStringLiteral("/chosen/templates"));
-    paths->btn_SelectTemplatePathClick();
+    paths->findChild<QToolButton*>(QStringLiteral("btn_SelectTemplatePath"))->click();
     EXPECT_EQ(field<QLineEdit>(2, "TempDir")->text(), QString());
     EXPECT_EQ(field<QLineEdit>(2, "TemplateDir")->text(), QStringLiteral("/chosen/templates"));
     const auto& asked = HostFileAnswers::instance().requests();

@@ -53,12 +53,9 @@ bool IGSElementInspector::applyChanges()
     if (m_elementId < 1)
         return false;  // no well loaded
     const int elementId = m_elementId;
-    // A well drawn with another kind's block (a type of another kind in its row) is written
-    // through that block, whose kind the type change then replaces: the block is taken as
-    // drawing this well when it carries its id.
-    const ElementKey drawnAs = record.key();
-    const ElementKey well{QStringLiteral("igs_elements"), elementId};
-    if (!inspectedElementWritable(this, blockId, drawnAs.id == elementId && drawnAs.isValid() ? drawnAs : well))
+    // Only a block of the geology kind draws this well: another kind's block carrying the same
+    // id draws that kind's element, and nothing is written through it.
+    if (!inspectedElementWritable(this, blockId, {QStringLiteral("igs_elements"), elementId}))
         return false;
     FieldNumber x, y, z;
     if (!readShownNumber(ui->CoordX, m_read.x, &x) || !readShownNumber(ui->CoordY, m_read.y, &y) ||

@@ -1,5 +1,7 @@
 #include "kinds/geology/IGSLayerEGEDelegate.h"
 
+#include "core/ComboChoice.h"
+
 #include <QComboBox>
 
 IGSLayerEGEDelegate::~IGSLayerEGEDelegate() = default;
@@ -19,24 +21,13 @@ QWidget* IGSLayerEGEDelegate::createEditor(QWidget* parent, const QStyleOptionVi
 
 void IGSLayerEGEDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    auto* combo = qobject_cast<QComboBox*>(editor);
-    if (!combo)
-        return;
-    const int current = combo->findData(index.data(Qt::UserRole));
-    if (current >= 0)
-        combo->setCurrentIndex(current);
+    selectComboData(editor, index.data(Qt::UserRole));
 }
 
 void IGSLayerEGEDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    auto* combo = qobject_cast<QComboBox*>(editor);
-    if (!combo)
-        return;
-    {
-        const QSignalBlocker blocker(model);
-        model->setData(index, combo->currentText(), Qt::DisplayRole);
-    }
-    model->setData(index, combo->currentData(), Qt::UserRole);
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        writeComboChoice(combo, model, index, Qt::UserRole);
 }
 
 void IGSLayerEGEDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -345,17 +345,10 @@ void TSElementPassport::drawChart()
                 smallest = std::min(smallest, t);
                 largest = std::max(largest, t);
             }
+    // The range of every measurement, charted or not; the chart centres a range spanning zero on it.
     double lower = kInf, upper = kInf;
-    if (smallest <= largest) {
-        const double margin = largest == smallest ? 1.0 : 0.1 * (largest - smallest);
-        lower = smallest - margin;
-        upper = largest + margin;
-        if (lower <= 0 && upper >= 0) {
-            const double m = std::max(std::fabs(lower), std::fabs(upper));
-            lower = -m;
-            upper = m;
-        }
-    }
+    if (smallest <= largest)
+        paddedTemperatureRange(smallest, largest, &lower, &upper);
     QList<DepthProfile> series;
     QStringList captions;
     for (int i = 0; i < m_measures.size() && i < m_chartFlags.size(); ++i) {

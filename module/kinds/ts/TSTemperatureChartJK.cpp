@@ -17,6 +17,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 } // namespace
 
+void paddedTemperatureRange(double minT, double maxT, double* lo, double* hi)
+{
+    const double d = maxT - minT == 0 ? 1.0 : (maxT - minT) * 0.1;
+    *lo = minT - d;
+    *hi = maxT + d;
+}
+
 TSTemperatureChartJK::TSTemperatureChartJK(QObject* parent) : QObject(parent), plotter(nullptr), imageSize(-1, -1) {}
 
 void TSTemperatureChartJK::setGeologyLayers(const QList<GeologyLayerBand>& bands, double wellZ, double wellH,
@@ -127,9 +134,7 @@ void TSTemperatureChartJK::plotMeasures(const QList<DepthProfile>& series, const
         lo = xFrom;
         hi = xTo;
     } else {
-        const double d = maxT - minT == 0 ? 1.0 : (maxT - minT) * 0.1;
-        lo = minT - d;
-        hi = maxT + d;
+        paddedTemperatureRange(minT, maxT, &lo, &hi);
     }
     if (lo <= 0 && hi >= 0) {
         const double m = std::max(std::fabs(lo), std::fabs(hi));
@@ -185,23 +190,22 @@ void TSTemperatureChartJK::plotMeasures(const QList<DepthProfile>& series, const
 
     if (!hasData)
         return;
-    // 10. the reference lines
-    if (std::isfinite(T_h))
-        addReferenceLine({T_h, T_h}, {yMin, yMax}, QStringLiteral("Th_x"), QStringLiteral("Th_y"),
-                         QStringLiteral("Температура тв.состояния Th"));
-    if (std::isfinite(T_b_f))
-        addReferenceLine({T_b_f, T_b_f}, {yMin, yMax}, QStringLiteral("Tbf_x"), QStringLiteral("Tbf_y"),
-                         QStringLiteral("Температура начала замерзания Tbf"));
-    addReferenceLine({0, 0}, {yMin, yMax}, QStringLiteral("Z_x"), QStringLiteral("Z_y"), QStringLiteral("0°C"));
-    if (std::isfinite(H_z))
-        addReferenceLine({lo, hi}, {H_z, H_z}, QStringLiteral("Hz_x"), QStringLiteral("Hz_y"),
-                         QStringLiteral("Глубина заложения фундамента"));
-    if (std::isfinite(H_1))
-        addReferenceLine({lo, hi}, {H_1, H_1}, QStringLiteral("H1_x"), QStringLiteral("H1_y"),
-                         QStringLiteral("Глубина замера температуры (min)"));
-    if (std::isfinite(H_2))
-        addReferenceLine({lo, hi}, {H_2, H_2}, QStringLiteral("H2_x"), QStringLiteral("H2_y"),
-                         QStringLiteral("Глубина замера температуры (max)"));
+    // 10. the reference lines: at a temperature over the elevations charted, at an elevation over the
+    // temperature range; a value not set draws none.
+    const auto atTemperature = [&](double t, const QString& name, const QString& title) {
+        if (std::isfinite(t))
+            addReferenceLine({t, t}, {yMin, yMax}, name + QStringLiteral("_x"), name + QStringLiteral("_y"), title);
+    };
+    const auto atElevation = [&](double e, const QString& name, const QString& title) {
+        if (std::isfinite(e))
+            addReferenceLine({lo, hi}, {e, e}, name + QStringLiteral("_x"), name + QStringLiteral("_y"), title);
+    };
+    atTemperature(T_h, QStringLiteral("Th"), QStringLiteral("Температура тв.состояния Th"));
+    atTemperature(T_b_f, QStringLiteral("Tbf"), QStringLiteral("Температура начала замерзания Tbf"));
+    atTemperature(0, QStringLiteral("Z"), QStringLiteral("0°C"));
+    atElevation(H_z, QStringLiteral("Hz"), QStringLiteral("Глубина заложения фундамента"));
+    atElevation(H_1, QStringLiteral("H1"), QStringLiteral("Глубина замера температуры (min)"));
+    atElevation(H_2, QStringLiteral("H2"), QStringLiteral("Глубина замера температуры (max)"));
 }
 
 void TSTemperatureChartJK::addDepthAxis(const QList<double>& depths)

@@ -19,6 +19,10 @@ struct GeologyLayerBand
     QString code;       // the EGE code
 };
 
+// The temperature axis over values from minT to maxT (minT <= maxT): a tenth of
+// the span on each side, a degree for a single value.
+void paddedTemperatureRange(double minT, double maxT, double* lo, double* hi);
+
 // The ground temperature of one thermometric well against absolute elevation
 // for one or more measurements, over the position's design zones and lines,
 // with the well's geology column and a secondary depth axis. Never shown: the

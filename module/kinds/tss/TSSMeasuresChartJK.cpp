@@ -44,15 +44,7 @@ void TSSMeasuresChartJK::setHeightSeries(const QMap<QDateTime, double>& series)
 
 void TSSMeasuresChartJK::showMeasures(const QList<KindMeasure*>& measures)
 {
-    QMap<QDateTime, double> density, height;
-    for (const KindMeasure* m : measures) {
-        // A value the row has not got is no point of its line.
-        if (std::isfinite(m->value(0)))
-            density.insert(m->date, m->value(0));
-        // The table shows metres, the chart millimetres.
-        if (std::isfinite(m->value(1)))
-            height.insert(m->date, m->value(1) * 1000);
-    }
-    setDensitySeries(density);
-    setHeightSeries(height);
+    setDensitySeries(timechart::valueSeries(measures, 0));
+    // The table shows metres, the chart millimetres.
+    setHeightSeries(timechart::valueSeries(measures, 1, 1000));
 }
