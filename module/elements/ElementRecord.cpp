@@ -15,14 +15,19 @@ ElementRecord::ElementRecord() : ElementRecord(NoStateColors{})
     loadStateColors();
 }
 
-ElementRecord::ElementRecord(int newKind) : ElementRecord(NoStateColors{})
+ElementRecord::ElementRecord(int newKind) : ElementRecord(newKind, QMap<QString, int>())
+{
+    loadStateColors();
+}
+
+ElementRecord::ElementRecord(int newKind, const QMap<QString, int>& colours) : ElementRecord(NoStateColors{})
 {
     kind = newKind;
     blockName = kindBlockDefName(newKind);
     colorIndex = 5;
     stateId = QStringLiteral("exist");
     initKindDefaults();
-    loadStateColors();
+    stateColors = colours;
 }
 
 void ElementRecord::initKindDefaults()
@@ -49,15 +54,23 @@ void ElementRecord::initKindDefaults()
 
 void ElementRecord::loadStateColors()
 {
-    ProjectContext& ctx = projectContext();
-    if (!ctx.checkConnection())
+    if (!projectContext().checkConnection())
         return;
-    const sql::Result r = sql::exec(ctx.connection(), QStringLiteral("select state_id, colorindex from states"));
+    const RowsRead<QMap<QString, int>> colours = readStateColors();
+    if (colours)
+        stateColors = *colours;
+}
+
+RowsRead<QMap<QString, int>> ElementRecord::readStateColors()
+{
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, QStringLiteral("select state_id, colorindex from states"));
     if (!r.tuplesOk())
-        return;
-    stateColors.clear();
+        return RowsRead<QMap<QString, int>>::refusedBy(conn, r);
+    QMap<QString, int> colours;
     for (int i = 0; i < r.rows(); ++i)
-        stateColors.insert(r.text(i, 0), r.toInt(i, 1, 0));
+        colours.insert(r.text(i, 0), r.toInt(i, 1, 0));
+    return colours;
 }
 
 void ElementRecord::setKind(int newKind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "elements/ElementKey.h"
 #include "elements/ElementKinds.h"
 
@@ -47,6 +48,8 @@ public:
     // A record of a kind with the kind's defaults, colour 5, state "exist" and
     // the state colours.
     explicit ElementRecord(int kind);
+    // The same with state colours already read (a run over many rows reads them once).
+    ElementRecord(int kind, const QMap<QString, int>& stateColors);
 
     // The element drawn by a block reference of the working drawing; a record
     // of kind 9999 when the reference is no element block.
@@ -67,6 +70,8 @@ public:
     void initKindDefaults();
     // Reloads stateColors from the table "states"; unchanged when that fails.
     void loadStateColors();
+    // The colours of the states (state id -> host colour index), or why they could not be read.
+    static RowsRead<QMap<QString, int>> readStateColors();
 
     // Change an existing key only; false when the key is not there.
     bool setAttribute(const QString& tag, const QString& text);

@@ -57,15 +57,17 @@ bool validScopeLevel(int scopeLevel) { return scopeLevel >= 0 && scopeLevel <= 3
 class RecordFactory
 {
 public:
+    explicit RecordFactory(QMap<QString, int> stateColors) : m_stateColors(std::move(stateColors)) {}
     ElementRecord make(int kind)
     {
         auto it = m_made.find(kind);
         if (it == m_made.end())
-            it = m_made.insert(kind, ElementRecord(kind));
+            it = m_made.insert(kind, ElementRecord(kind, m_stateColors));
         return *it;
     }
 
 private:
+    QMap<QString, int> m_stateColors;
     QHash<int, ElementRecord> m_made;
 };
 
@@ -138,8 +140,8 @@ namespace {
 // What one run keeps from family to family: the element blocks the drawing had when it began
 // (with those the run adds), the definitions and layers it inserts with, the records it copies.
 struct DrawingRun {
-    explicit DrawingRun(const QStringList& blockDefs)
-        : blocks(blockDefs, QStringLiteral("element_id")), held(HeldElements::of())
+    DrawingRun(const QStringList& blockDefs, QMap<QString, int> stateColors)
+        : blocks(blockDefs, QStringLiteral("element_id")), held(HeldElements::of()), records(std::move(stateColors))
     {
     }
     ElementBlockIndex blocks;
@@ -401,7 +403,15 @@ void syncDbToDrawing(int scopeId, int scopeLevel, ElementSyncFlags flags)
     for (const ElementSyncKind& kind : elementSyncKinds())
         if (flags & familyFlag(kind.family))
             blockDefs += kind.blockDefs;
-    DrawingRun run(blockDefs);
+    // The blocks take their colour from their state: without the states' colours no block is drawn anew.
+    const RowsRead<QMap<QString, int>> stateColors = ElementRecord::readStateColors();
+    if (!stateColors) {
+        hostPrint(QStringLiteral("\nСостояния элементов не прочитаны из базы данных: %1.\n"
+                                 "Чертеж не обновлен из БД: блоки элементов не изменены.\n")
+                      .arg(stateColors.why()));
+        return;
+    }
+    DrawingRun run(blockDefs, *stateColors);
     for (const ElementSyncKind& kind : elementSyncKinds()) {
         if (!(flags & familyFlag(kind.family)))
             continue;

@@ -96,31 +96,6 @@ const QRegularExpression kTakenForNone(QStringLiteral(
 const QRegularExpression kWorkClaimed(QStringLiteral("успешно|Успешн|Перенумеровано|Новые имена|повернуты по|"
                                                      "выровнены по|записан[аы]? в|сохранен[аы]? с ID|завершен"));
 
-// Cases whose reads belong to the project's loaders of cycles, states and
-// predictions and to the reader of the drawing's holder, which are being
-// made typed apart from this walk: command, table, the loader. Their
-// expectations are not checked here; the walk says which were met.
-struct LeftToLoader
-{
-    const char* command;
-    const char* table;
-    const char* loader;
-};
-const LeftToLoader kLeftToLoaders[] = {
-    {"VELKA_LOADPROJECT", "cycles", "ProjectContext::loadCycles"},
-    {"VELKA_LOADPROJECT", "states", "ProjectContext::loadStates"},
-    {"VELKA_LOADPROJECT", "dm_predictions", "ProjectContext::loadPredictions"},
-    {"VELKA_SYNC_DB_DWG", "states", "ProjectContext::loadStates"},
-};
-
-const char* leftToLoader(const QString& command, const QString& table)
-{
-    for (const LeftToLoader& left : kLeftToLoaders)
-        if (command == QLatin1String(left.command) && table == QLatin1String(left.table))
-            return left.loader;
-    return nullptr;
-}
-
 bool run(PGconn* conn, const QString& statement)
 {
     PGresult* r = PQexec(conn, statement.toUtf8().constData());
@@ -350,32 +325,28 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
                 run(holder, QStringLiteral("ROLLBACK"));
                 const QMap<QString, QStringList> rowsAfter = tableRows(*db);
                 const bool named = ran.said.contains(holderWords);
-                if (const char* loader = leftToLoader(command, table)) {
-                    std::printf("  %s held %s: left to %s\n", qPrintable(table), holdName(hold), loader);
-                } else {
-                    EXPECT_LT(ran.ms, kBoundMs + kGraceMs) << ran.said.toStdString();
-                    // A command that asked the server and was refused says why, naming who keeps the table.
-                    if (ran.refused) {
-                        EXPECT_TRUE(named) << ran.said.toStdString();
-                    }
-                    // The drawing's hold is asked at each command beside its work: a hold
-                    // not confirmed leaves the rows the command counts read.
-                    if (ran.refused && table != QLatin1String("position_drawing_holds")) {
-                        EXPECT_FALSE(ran.said.contains(kTakenForNone)) << ran.said.toStdString();
-                    }
-                    EXPECT_FALSE(hasRawServerText(ran.said)) << ran.said.toStdString();
-                    for (const char* raw : {"canceling statement", "lock timeout", "CONTEXT"})
-                        EXPECT_FALSE(ran.said.contains(QLatin1String(raw))) << ran.said.toStdString();
-                    // A command that met the hold and claims no work done changed no row
-                    // (the stored drawing among them). A load of the project takes the
-                    // drawing's hold anew.
-                    if ((ran.refused || named) && !ran.said.contains(kWorkClaimed)) {
-                        QStringList changed = changedTables(rowsBefore, rowsAfter);
-                        if (variant.projectFile)
-                            for (const char* hold : {"position_drawing_holds", "audit_log"})
-                                changed.removeAll(QLatin1String(hold));
-                        EXPECT_EQ(changed, QStringList()) << ran.said.toStdString();
-                    }
+                EXPECT_LT(ran.ms, kBoundMs + kGraceMs) << ran.said.toStdString();
+                // A command that asked the server and was refused says why, naming who keeps the table.
+                if (ran.refused) {
+                    EXPECT_TRUE(named) << ran.said.toStdString();
+                }
+                // The drawing's hold is asked at each command beside its work: a hold
+                // not confirmed leaves the rows the command counts read.
+                if (ran.refused && table != QLatin1String("position_drawing_holds")) {
+                    EXPECT_FALSE(ran.said.contains(kTakenForNone)) << ran.said.toStdString();
+                }
+                EXPECT_FALSE(hasRawServerText(ran.said)) << ran.said.toStdString();
+                for (const char* raw : {"canceling statement", "lock timeout", "CONTEXT"})
+                    EXPECT_FALSE(ran.said.contains(QLatin1String(raw))) << ran.said.toStdString();
+                // A command that met the hold and claims no work done changed no row
+                // (the stored drawing among them). A load of the project takes the
+                // drawing's hold anew.
+                if ((ran.refused || named) && !ran.said.contains(kWorkClaimed)) {
+                    QStringList changed = changedTables(rowsBefore, rowsAfter);
+                    if (variant.projectFile)
+                        for (const char* hold : {"position_drawing_holds", "audit_log"})
+                            changed.removeAll(QLatin1String(hold));
+                    EXPECT_EQ(changed, QStringList()) << ran.said.toStdString();
                 }
                 // A run nothing held back changed the rows: the next starts where this one started.
                 if (rowsAfter != rowsBefore && !ran.refused) {
