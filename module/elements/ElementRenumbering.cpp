@@ -242,11 +242,19 @@ bool ElementRenumbering::applyNames(const QVector<RenumberBlockItem>& blocks, QV
     // rows and blocks as they are.
     std::vector<ElementRecord> records;
     std::vector<NcDbObjectId> renamed;
-    const QMap<QString, int> stateColors = blocks.isEmpty() ? QMap<QString, int>() : ElementRecord().stateColors;
+    // A block's state is told by its colour: without the states' colours every renamed row would be
+    // written back as "exist".
+    const RowsRead<QMap<QString, int>> stateColors =
+        blocks.isEmpty() ? RowsRead<QMap<QString, int>>(QMap<QString, int>()) : ElementRecord::readStateColors();
+    if (!stateColors) {
+        hostPrint(QStringLiteral("\nСостояния элементов не прочитаны из базы данных: %1.\nПеренумерация не выполнена: ни "
+                                 "база данных, ни чертеж не изменены.").arg(stateColors.why()));
+        return false;
+    }
     for (int i = 0; i < blocks.size() && i < items.size(); ++i) {
         if (items[i].newName.isEmpty() || items[i].newName == items[i].name)
             continue;
-        ElementRecord record = ElementRecord::fromBlockReference(blocks[i].block, stateColors);
+        ElementRecord record = ElementRecord::fromBlockReference(blocks[i].block, *stateColors);
         record.setAttribute(QStringLiteral("name"), items[i].newName);
         records.push_back(record);
         renamed.push_back(blocks[i].block);
