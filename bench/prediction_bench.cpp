@@ -32,13 +32,13 @@ void BM_PredictionCalculate(benchmark::State& state)
         const QVector<int> range{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
         const auto start = std::chrono::steady_clock::now();
-        QVector<PredictionElement> records;
-        if (!dmprediction::loadElements(db.conn(), PredictionScope{3, 1}, records)) {
+        const RowsRead<QVector<PredictionElement>> records = dmprediction::loadElements(db.conn(), PredictionScope{3, 1});
+        if (!records) {
             state.SkipWithError("the marks could not be read");
             return;
         }
         int withPrognosis = 0;
-        for (const PredictionElement& m : records)
+        for (const PredictionElement& m : *records)
             withPrognosis += dmprediction::calculate(m, range, QDate(2024, 1, 1)).hasPrognosis ? 1 : 0;
         const auto end = std::chrono::steady_clock::now();
         if (withPrognosis != marks)

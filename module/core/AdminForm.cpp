@@ -1,6 +1,7 @@
 #include "core/AdminForm.h"
 
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "ui_AdminForm.h"
 
 #include <QHeaderView>
@@ -147,14 +148,31 @@ void AdminForm::loadLists()
     const QString user = selectedUser();
     const QString database = selectedDbCell(0);
     clearLists();
-    for (const QString& role : admin.roles())
+    const RowsRead<QStringList> roles = admin.roles();
+    const RowsRead<QVector<ServerAdmin::Database>> databases =
+        roles ? admin.databases() : RowsRead<QVector<ServerAdmin::Database>>(roles.refusal());
+    // Lists the server refused would pass for a server without users or
+    // databases: nothing is listed and nothing can be chosen, the status says why.
+    if (!databases) {
+        ui->tabWidget->setEnabled(false);
+        const QString text = QStringLiteral("Списки пользователей и баз данных не прочитаны с сервера: %1").arg(databases.why());
+        ui->statusLabel->setText(text);
+        ui->statusLabel->setStyleSheet(QString::fromLatin1(kRedStatus));
+        showRefusedRead(this, text);
+        return;
+    }
+    for (const QString& role : *roles)
         usersModel->appendRow(readOnlyItem(role));
     databasesModel->setHorizontalHeaderLabels({QStringLiteral("БД"), QStringLiteral("Владелец"),
                                                QStringLiteral("Таблиц"), QStringLiteral("Строк"),
                                                QStringLiteral("Аудит"), QStringLiteral("Подключаются")});
-    for (const ServerAdmin::Database& db : admin.databases())
-        databasesModel->appendRow({readOnlyItem(db.name), readOnlyItem(db.owner), readOnlyItem(db.tables),
-                                   readOnlyItem(db.rows), readOnlyItem(db.audit), readOnlyItem(db.reach)});
+    for (const ServerAdmin::Database& db : *databases) {
+        // Why the rows were not counted, shown over the cell and said before a deletion.
+        QStandardItem* rows = readOnlyItem(db.rows);
+        rows->setToolTip(db.unread);
+        databasesModel->appendRow({readOnlyItem(db.name), readOnlyItem(db.owner), readOnlyItem(db.tables), rows,
+                                   readOnlyItem(db.audit), readOnlyItem(db.reach)});
+    }
     ui->dbTable->horizontalHeader()->setStretchLastSection(true);
     ui->dbTable->resizeColumnsToContents();
     const QList<QStandardItem*> users = user.isEmpty() ? QList<QStandardItem*>() : usersModel->findItems(user);
@@ -250,8 +268,12 @@ void AdminForm::onDeleteDbClicked()
         return;
     const QString tables = selectedDbCell(2);
     const QString rows = selectedDbCell(3);
+    const QString unreadRows =
+        databasesModel->index(ui->dbTable->currentIndex().row(), 3).data(Qt::ToolTipRole).toString();
     QString question = tables == QLatin1String("-")
                            ? QStringLiteral("БД '%1' не удалось открыть: сколько в ней таблиц и записей, неизвестно.").arg(name)
+                       : rows == ServerAdmin::kUnreadCount
+                           ? QStringLiteral("Записи БД '%1' не сосчитаны: %2.").arg(name, unreadRows)
                        : rows == QLatin1String("-")
                            ? QStringLiteral("БД '%1' не является БД проекта; таблиц в ней: %2.").arg(name, tables)
                            : QStringLiteral("В БД '%1' содержится %2 записей.").arg(name, rows);

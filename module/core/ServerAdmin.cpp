@@ -1,6 +1,7 @@
 #include "core/ServerAdmin.h"
 
 #include "core/ConnectionFailure.h"
+#include "core/RowsRead.h"
 #include "core/RowsWord.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SchemaUpgradeOwner.h"
@@ -138,13 +139,14 @@ PGconn* ServerAdmin::openDatabaseOrSay(const QString& database, QString* error) 
     return nullptr;
 }
 
-QStringList ServerAdmin::roles() const
+RowsRead<QStringList> ServerAdmin::roles() const
 {
     QStringList names;
     const sql::Result r = sql::exec(m_conn, QStringLiteral("SELECT usename FROM pg_catalog.pg_user ORDER BY usename;"));
-    if (r.tuplesOk())
-        for (int i = 0; i < r.rows(); ++i)
-            names << r.text(i, 0);
+    if (!r.tuplesOk())
+        return RowsRead<QStringList>::refusedBy(m_conn, r);
+    for (int i = 0; i < r.rows(); ++i)
+        names << r.text(i, 0);
     return names;
 }
 
@@ -153,7 +155,7 @@ QString ServerAdmin::auditQuery()
     return QStringLiteral("SELECT CASE WHEN enabled THEN 'on' ELSE 'off' END FROM public.audit_settings;");
 }
 
-QVector<ServerAdmin::Database> ServerAdmin::databases() const
+RowsRead<QVector<ServerAdmin::Database>> ServerAdmin::databases() const
 {
     QVector<Database> list;
     const sql::Result r = sql::exec(m_conn, QStringLiteral(
@@ -169,7 +171,7 @@ QVector<ServerAdmin::Database> ServerAdmin::databases() const
         "FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON d.datdba = r.oid WHERE "
         "d.datistemplate = false ORDER BY d.datname;"));
     if (!r.tuplesOk())
-        return list;
+        return RowsRead<QVector<Database>>::refusedBy(m_conn, r);
     for (int i = 0; i < r.rows(); ++i) {
         Database db;
         db.name = r.text(i, 0);
@@ -193,7 +195,9 @@ void ServerAdmin::readCounts(PGconn* conn, Database* db)
     // of a schema a user made.
     if (!isProjectDatabase(conn))
         return;
-    db->rows = firstValue(conn, QStringLiteral(
+    // A table another session holds leaves the count unread, which is no
+    // database of another kind ("-").
+    const sql::Result rows = sql::exec(conn, QStringLiteral(
         "SELECT coalesce(pg_catalog.sum(cnt), 0)::pg_catalog.int8 FROM (SELECT (pg_catalog.xpath("
         "'/row/cnt/text()', pg_catalog.query_to_xml(pg_catalog.format("
         "'SELECT pg_catalog.count(*) AS cnt FROM public.%I', c.relname), false, true, '')))[1]"
@@ -201,6 +205,12 @@ void ServerAdmin::readCounts(PGconn* conn, Database* db)
         "WHERE c.relnamespace = 'public'::pg_catalog.regnamespace AND c.relkind = 'r' AND c.relname "
         "NOT IN ('spatial_ref_sys', 'geometry_columns', 'geography_columns', 'raster_columns', "
         "'raster_overviews')) t;"));
+    if (!rows.tuplesOk()) {
+        db->rows = kUnreadCount;
+        db->unread = serverRefusal(conn, rows).words;
+    } else if (rows.rows() > 0) {
+        db->rows = rows.text(0, 0);
+    }
     db->audit = firstValue(conn, auditQuery());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "core/Sql.h"
 
 #include <QString>
@@ -31,13 +32,17 @@ public:
     // owner when the project has none.
     // reach names who may connect to it: "все пользователи сервера (PUBLIC)",
     // or the login roles that may besides the administrators.
+    // A project database whose rows could not be counted (a table another
+    // session holds) shows kUnreadCount as its rows, and unread says why.
     struct Database
     {
         QString name, owner, reach;
         QString tables = QStringLiteral("-");
         QString rows = QStringLiteral("-");
         QString audit = QStringLiteral("-");
+        QString unread;
     };
+    static inline const QString kUnreadCount = QStringLiteral("не прочитано");
 
     ServerAdmin() = default;
     ~ServerAdmin();
@@ -51,10 +56,11 @@ public:
     PGconn* connection() const { return m_conn; }
     const Credentials& credentials() const { return m_credentials; }
 
-    // The login role names, in name order (empty when the query fails).
-    QStringList roles() const;
-    // The databases that are not templates, in name order.
-    QVector<Database> databases() const;
+    // The login role names, in name order; the refusal when the server gave none.
+    RowsRead<QStringList> roles() const;
+    // The databases that are not templates, in name order; the refusal when
+    // the server gave no list.
+    RowsRead<QVector<Database>> databases() const;
 
     // Runs one statement; false with the server's message.
     bool exec(const QString& statement, QString* error) const;

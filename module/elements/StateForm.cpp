@@ -46,14 +46,16 @@ void StateForm::newState()
     showColor(m_colorIndex);
 }
 
-void StateForm::loadState(const QString& stateId)
+RowsRead<ReadDone> StateForm::loadState(const QString& stateId)
 {
     QString id = QStringLiteral("stateid"), note = QStringLiteral("Описание");
     int color = 7;
-    const sql::Result r = sql::execParams(projectContext().connection(),
-                                          QStringLiteral("SELECT state_id, note, colorindex FROM states WHERE state_id=$1"),
-                                          {stateId});
-    if (r.tuplesOk() && r.rows() == 1) {
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(
+        conn, QStringLiteral("SELECT state_id, note, colorindex FROM states WHERE state_id=$1"), {stateId});
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, r);
+    if (r.rows() == 1) {
         id = r.text(0, 0);
         note = r.text(0, 1);
         color = r.toInt(0, 2, 0);
@@ -65,6 +67,7 @@ void StateForm::loadState(const QString& stateId)
     ui->ColorIndex->setText(QString::number(color));
     showColor(color);
     ui->StateID->setEnabled(false);
+    return ReadDone();
 }
 
 void StateForm::ColorIndex_clicked()

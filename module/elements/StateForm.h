@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -16,7 +18,9 @@ public:
     ~StateForm() override;
 
     void newState();
-    void loadState(const QString& stateId);
+    // Shows the stored state (the defaults when there is none); the refusal
+    // when the server could not give its row.
+    RowsRead<ReadDone> loadState(const QString& stateId);
 
     void OkBtn_clicked();
     void ColorIndex_clicked();

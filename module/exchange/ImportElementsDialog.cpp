@@ -5,6 +5,8 @@
 #include "core/HostOutput.h"
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
+#include "core/RowsRead.h"
 #include "core/Sql.h"
 #include "exchange/AttributeUpdate.h"
 #include "exchange/ElementImportHeader.h"
@@ -80,12 +82,22 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
     m_separator = showDefaultSeparator({ui->SeparatorSemi, ui->SeparatorComma, ui->SeparatorTab, ui->SeparatorSpace,
                                         ui->SeparatorCustom, ui->CustomSepValue});
 
-    fillTypes();
-    fillPositions();
-    loadCatalog();
-    const sql::Result projects = sql::exec(ctx.connection(), QStringLiteral("select project_id, name from projects"));
-    if (projects.tuplesOk() && projects.rows() == 1)
-        ui->Project->setText(projects.text(0, 1));
+    // Lists the server refused would pass for a project without types,
+    // positions or catalogue: the dialog says so and closes, nothing imported.
+    ui->ElTypeCombo->addItem(QStringLiteral("Тип элемента"), QStringLiteral("none"));
+    using Fill = RowsRead<ReadDone> (ImportElementsDialog::*)();
+    const std::initializer_list<Fill> fills = {&ImportElementsDialog::fillTypes, &ImportElementsDialog::fillPositions,
+                                               &ImportElementsDialog::loadCatalog, &ImportElementsDialog::showProjectName};
+    for (const Fill fill : noConnection() ? std::initializer_list<Fill>() : fills) {
+        const RowsRead<ReadDone> read = (this->*fill)();
+        if (!read) {
+            closeRefusedDialog(this, QStringLiteral("Списки типов элементов, позиций и каталога не прочитаны из базы "
+                                                    "данных: %1. Импорт элементов не выполнен: окно закрыто, база "
+                                                    "данных не изменилась.")
+                                         .arg(read.why()));
+            break;
+        }
+    }
 
     m_rawModel = new QStandardItemModel(this);
     ui->RawInput->setModel(m_rawModel);
@@ -159,34 +171,34 @@ QString ImportElementsDialog::typeText(const QString& typeId) const
     return index >= 0 ? ui->ElTypeCombo->itemText(index) : QString();
 }
 
-void ImportElementsDialog::fillTypes()
+RowsRead<ReadDone> ImportElementsDialog::fillTypes()
 {
-    ui->ElTypeCombo->clear();
-    ui->ElTypeCombo->addItem(QStringLiteral("Тип элемента"), QStringLiteral("none"));
-    if (noConnection())
-        return;
     PGconn* conn = projectContext().connection();
     for (const char* table : kTypeTables) {
         QStringList ids;
         const sql::Result r = sql::exec(conn, QStringLiteral("SELECT type_id,name FROM %1").arg(QLatin1String(table)));
-        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+        if (!r.tuplesOk())
+            return RowsRead<ReadDone>::refusedBy(conn, r);
+        for (int i = 0; i < r.rows(); ++i) {
             ui->ElTypeCombo->addItem(r.text(i, 1), r.text(i, 0));
             ids << r.text(i, 0);
         }
         m_typeTables.append({QString::fromLatin1(table), ids});
     }
     ui->ElTypeCombo->setCurrentIndex(0);
+    return ReadDone();
 }
 
-void ImportElementsDialog::fillPositions()
+RowsRead<ReadDone> ImportElementsDialog::fillPositions()
 {
-    if (noConnection())
-        return;
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select position_id, position, subobject_id from positions join subobjects "
-                                                   "using(subobject_id) order by subobjects.appearence,positions.appearence"));
-    if (!r.tuplesOk() || r.rows() == 0)
-        return;
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, QStringLiteral("select position_id, position, subobject_id from positions join "
+                                                         "subobjects using(subobject_id) order by "
+                                                         "subobjects.appearence,positions.appearence"));
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, r);
+    if (r.rows() == 0)
+        return ReadDone();
     QSignalBlocker block(ui->PositionsCombo);
     ui->PositionsCombo->clear();
     m_positionNames.clear();
@@ -205,13 +217,29 @@ void ImportElementsDialog::fillPositions()
         if (index >= 0)
             ui->PositionsCombo->setCurrentIndex(index);
     }
+    return ReadDone();
 }
 
-void ImportElementsDialog::loadCatalog()
+RowsRead<ReadDone> ImportElementsDialog::loadCatalog()
 {
-    const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("select catalog_id,name,note from tsg_catalog"));
-    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, QStringLiteral("select catalog_id,name,note from tsg_catalog"));
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, r);
+    for (int i = 0; i < r.rows(); ++i)
         m_catalogEntries.insert(r.toInt(i, 0), QStringLiteral("%1 - %2").arg(r.text(i, 1), r.text(i, 2)));
+    return ReadDone();
+}
+
+RowsRead<ReadDone> ImportElementsDialog::showProjectName()
+{
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, QStringLiteral("select project_id, name from projects"));
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, r);
+    if (r.rows() == 1)
+        ui->Project->setText(r.text(0, 1));
+    return ReadDone();
 }
 
 void ImportElementsDialog::fillCatalog(int catalogId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "elements/ElementRecord.h"
 #include "exchange/ElementImportLines.h"
 
@@ -61,9 +62,12 @@ private slots:
     void CustomSepValue_text_changed(const QString& text);
 
 private:
-    void fillTypes();
-    void fillPositions();
-    void loadCatalog();
+    // The lists the dialog offers, read from the project's database; the
+    // refusal when the server gave none.
+    RowsRead<ReadDone> fillTypes();
+    RowsRead<ReadDone> fillPositions();
+    RowsRead<ReadDone> loadCatalog();
+    RowsRead<ReadDone> showProjectName();
     void fillCatalog(int catalogId);
     QVector<ImportLine> readLines(const QString& path) const;
     // The lines that are elements: without the header line.

@@ -1,6 +1,7 @@
 #include "measures/DeviceSelectorWidget.h"
 
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/DevicesListForm.h"
@@ -10,7 +11,6 @@ DeviceSelectorWidget::DeviceSelectorWidget(QWidget* parent)
     : QWidget(parent), ui(new Ui::DeviceSelectorWidgetClass)
 {
     ui->setupUi(this);
-    reload();
     connect(ui->DeviceFormBTN, &QToolButton::clicked, this, &DeviceSelectorWidget::showDevicesList);
 }
 
@@ -19,23 +19,24 @@ DeviceSelectorWidget::~DeviceSelectorWidget()
     delete ui;
 }
 
-void DeviceSelectorWidget::reload()
+RowsRead<ReadDone> DeviceSelectorWidget::reload()
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("select device_id, name, serial, description from devices"));
-    if (r.tuplesOk()) {
-        ui->DeviceList->clear();
-        m_devices.clear();
-        for (int i = 0; i < r.rows(); ++i) {
-            QStringList values;
-            for (int c = 1; c < r.columns(); ++c)
-                values << r.text(i, c);
-            const int id = r.toInt(i, 0);
-            m_devices.insert(id, values);
-            ui->DeviceList->addItem(values.join(QLatin1Char(' ')), id);
-        }
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, QStringLiteral("select device_id, name, serial, description from devices"));
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, r);
+    ui->DeviceList->clear();
+    m_devices.clear();
+    for (int i = 0; i < r.rows(); ++i) {
+        QStringList values;
+        for (int c = 1; c < r.columns(); ++c)
+            values << r.text(i, c);
+        const int id = r.toInt(i, 0);
+        m_devices.insert(id, values);
+        ui->DeviceList->addItem(values.join(QLatin1Char(' ')), id);
     }
     ui->DeviceList->setCurrentIndex(ui->DeviceList->count() > 0 ? 0 : -1);
+    return ReadDone();
 }
 
 QString DeviceSelectorWidget::selectedSerial() const
@@ -47,6 +48,11 @@ QString DeviceSelectorWidget::selectedSerial() const
 
 void DeviceSelectorWidget::showDevicesList()
 {
-    if (runCatalogListDialog(this, QStringLiteral("Оборудование"), new DevicesListForm))
-        reload();
+    if (!runCatalogListDialog(this, QStringLiteral("Оборудование"), new DevicesListForm))
+        return;
+    const RowsRead<ReadDone> read = reload();
+    if (!read)
+        showRefusedRead(this, QStringLiteral("Список оборудования не прочитан заново из базы данных: %1. Показан "
+                                             "список, прочитанный прежде.")
+                                  .arg(read.why()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +11,7 @@ class DeviceSelectorWidgetClass;
 }
 
 // A device pick list ("name serial description") with a button that opens
-// the device list dialog "Оборудование".
+// the device list dialog "Оборудование". It is empty until reload reads it.
 class DeviceSelectorWidget : public QWidget
 {
     Q_OBJECT
@@ -17,8 +19,9 @@ public:
     explicit DeviceSelectorWidget(QWidget* parent = nullptr);
     ~DeviceSelectorWidget() override;
 
-    // Refills the combo and the map; a failed statement leaves both as they were.
-    void reload();
+    // Refills the combo and the map from the database; a refused read leaves
+    // both as they were and says why.
+    RowsRead<ReadDone> reload();
     // The serial of the selected device; empty when nothing is selected.
     QString selectedSerial() const;
     // The device list dialog; the combo is refilled only when it is accepted.

@@ -5,6 +5,7 @@
 #include "core/HostOutput.h"
 #include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/StateForm.h"
@@ -242,7 +243,13 @@ void ProjectPlacementProps::editStateOfRow(int row)
     QWinWidget wrapper(ndsw_ncadMainWnd());
     wrapper.showCentered();
     StateForm form(&wrapper);
-    form.loadState(state->data(SecondRole).toString());
+    const RowsRead<ReadDone> read = form.loadState(state->data(SecondRole).toString());
+    if (!read) {
+        // Its defaults would be written over the stored note and colour.
+        showRefusedRead(this, QStringLiteral("Состояние %1 не прочитано из базы данных: %2. Оно не изменено.")
+                                  .arg(state->data(SecondRole).toString(), read.why()));
+        return;
+    }
     if (form.exec() == QDialog::Accepted)
         loadStatesTable();
 }

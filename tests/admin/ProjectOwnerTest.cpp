@@ -36,7 +36,9 @@ TEST(ProjectOwner, TheOwnerManagesGrantsAndNothingOfTheDatabase)
     EXPECT_EQ(notes, QStringList());
     const TestDatabase::Server s = TestDatabase::server();
     EXPECT_EQ(databaseOwner(db), s.user);
-    for (const ServerAdmin::Database& listed : owner.admin.databases())
+    const RowsRead<QVector<ServerAdmin::Database>> databases1 = owner.admin.databases();
+    ASSERT_TRUE(databases1) << databases1.why().toStdString();
+    for (const ServerAdmin::Database& listed : *databases1)
         if (listed.name == db.name())
             EXPECT_EQ(listed.owner, owner.name);
 
@@ -145,7 +147,9 @@ TEST(ProjectOwner, ADatabaseAnEarlierVersionHandedToItsOwnerIsTakenBackWithItsSe
               "0");
     EXPECT_EQ(asAdministrator(db.name(), QStringLiteral("select count(*) from audit_log")), QString());
     EXPECT_EQ(superuserOf(db, owner.name), "f");
-    for (const ServerAdmin::Database& listed : owner.admin.databases())
+    const RowsRead<QVector<ServerAdmin::Database>> databases2 = owner.admin.databases();
+    ASSERT_TRUE(databases2) << databases2.why().toStdString();
+    for (const ServerAdmin::Database& listed : *databases2)
         if (listed.name == db.name())
             EXPECT_EQ(listed.owner, owner.name);
     EXPECT_EQ(psql(db.name(), owner.name, owner.password, QStringLiteral("INSERT INTO public.devices (name) VALUES ('x')")),
@@ -278,7 +282,9 @@ TEST(ProjectOwner, GrantsToPublicAreTakenBackAtTheLoad)
                        .arg(dbName)),
               QString());
     EXPECT_EQ(psql(db.name(), stranger.name, "secret", QStringLiteral("SELECT content FROM positions_files")), QString());
-    for (const ServerAdmin::Database& listed : owner.admin.databases())
+    const RowsRead<QVector<ServerAdmin::Database>> databases3 = owner.admin.databases();
+    ASSERT_TRUE(databases3) << databases3.why().toStdString();
+    for (const ServerAdmin::Database& listed : *databases3)
         if (listed.name == db.name())
             EXPECT_EQ(listed.reach, QStringLiteral("все пользователи сервера (PUBLIC)"));
 
@@ -293,7 +299,9 @@ TEST(ProjectOwner, GrantsToPublicAreTakenBackAtTheLoad)
               "f");
     EXPECT_EQ(psql(db.name(), colleague.name, colleague.password, QStringLiteral("SELECT content FROM positions_files")),
               QString());
-    for (const ServerAdmin::Database& listed : owner.admin.databases())
+    const RowsRead<QVector<ServerAdmin::Database>> databases4 = owner.admin.databases();
+    ASSERT_TRUE(databases4) << databases4.why().toStdString();
+    for (const ServerAdmin::Database& listed : *databases4)
         if (listed.name == db.name())
             EXPECT_EQ(listed.reach.split(QStringLiteral(", ")).toSet(),
                       (QSet<QString>{owner.name, colleague.name}));

@@ -63,7 +63,9 @@ bool lacksRightsStep(PGconn* conn)
 
 ServerAdmin::Database listed(const ServerAdmin& admin, const QString& name)
 {
-    for (const ServerAdmin::Database& db : admin.databases())
+    const RowsRead<QVector<ServerAdmin::Database>> databases = admin.databases();
+    EXPECT_TRUE(databases) << databases.why().toStdString();
+    for (const ServerAdmin::Database& db : databases ? *databases : QVector<ServerAdmin::Database>())
         if (db.name == name)
             return db;
     return {};

@@ -79,7 +79,7 @@ TEST_F(StateFormTest, NewLoadColourAndCancel)
     const QString note = QStringLiteral("O'Brien \\ %1 ); drop table states; --");
     {
         StateForm form;
-        form.loadState("stateid");
+        ASSERT_TRUE(form.loadState("stateid"));
         auto* color = form.findChild<QPushButton*>("ColorIndex");
         EXPECT_FALSE(form.findChild<QLineEdit*>("StateID")->isEnabled());
         EXPECT_EQ(form.findChild<QLineEdit*>("Note")->text(), QStringLiteral("Описание"));
@@ -98,7 +98,7 @@ TEST_F(StateFormTest, NewLoadColourAndCancel)
     // Cancel writes nothing.
     {
         StateForm form;
-        form.loadState("stateid");
+        ASSERT_TRUE(form.loadState("stateid"));
         form.findChild<QLineEdit*>("Note")->setText("changed");
         form.findChild<QPushButton*>("CancelBtn")->click();
         EXPECT_EQ(form.result(), QDialog::Rejected);
@@ -108,7 +108,7 @@ TEST_F(StateFormTest, NewLoadColourAndCancel)
     // A missing state shows the defaults; an id that exists is refused by the server, reported, and accepted.
     {
         StateForm form;
-        form.loadState("nosuch");
+        ASSERT_TRUE(form.loadState("nosuch"));
         EXPECT_EQ(form.findChild<QLineEdit*>("StateID")->text(), "stateid");
         EXPECT_EQ(form.findChild<QLineEdit*>("Note")->text(), QStringLiteral("Описание"));
         EXPECT_EQ(form.findChild<QPushButton*>("ColorIndex")->text(), "7");

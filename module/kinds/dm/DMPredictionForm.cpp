@@ -5,6 +5,7 @@
 #include "core/DateTypedWhole.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/SaveFileName.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "kinds/dm/DMPredictionChartJK.h"
@@ -69,6 +70,12 @@ QList<int> sorted(const QSet<int>& ids)
     return list;
 }
 
+// Why the form lists no marks: "Марки и их измерения не прочитаны из базы данных: <why>. Прогноз не построен."
+QString marksUnreadText(const QString& why)
+{
+    return QStringLiteral("Марки и их измерения не прочитаны из базы данных: %1. Прогноз не построен.").arg(why);
+}
+
 } // namespace
 
 DMPredictionForm::DMPredictionForm(QWidget* parent) : QDialog(parent), ui(new Ui::DMPredictionFormClass)
@@ -105,7 +112,9 @@ DMPredictionForm::DMPredictionForm(QWidget* parent) : QDialog(parent), ui(new Ui
     setUpDateEditor(ui->PredictionDate);
     ui->PredictionName->setText(
         QStringLiteral("Прогноз на дату %1").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))));
-    calculate();
+    const RowsRead<ReadDone> read = calculate();
+    if (!read)
+        closeRefusedDialog(this, marksUnreadText(read.why()) + QStringLiteral(" Окно прогноза закрыто."));
 
     connect(ui->PositionCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { scopeChanged(); });
     connect(ui->BaseCyclesCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { updateCycleRange(); });
@@ -190,7 +199,7 @@ void DMPredictionForm::updatePredictionName()
     ui->PredictionName->setText(QStringLiteral("Прогноз на дату %1 (%2)")
                                     .arg(predictionDate().toString(QStringLiteral("dd-MM-yyyy")),
                                          ui->PositionCombo->currentText()));
-    calculate();
+    calculateOrSay();
 }
 
 void DMPredictionForm::updateCycleRange()
@@ -202,24 +211,25 @@ void DMPredictionForm::updateCycleRange()
     if (ia < 0 || ib < 0)
         return;
     m_range = m_cycleOrder.mid(std::min(ia, ib), std::abs(ia - ib) + 1);
-    calculate();
+    calculateOrSay();
 }
 
-bool DMPredictionForm::loadElements()
+RowsRead<ReadDone> DMPredictionForm::loadElements()
 {
-    QVector<PredictionElement> marks;
-    if (!dmprediction::loadElements(projectContext().connection(), m_scope, marks))
-        return false;
-    m_records = marks;
+    RowsRead<QVector<PredictionElement>> marks = dmprediction::loadElements(projectContext().connection(), m_scope);
+    if (!marks)
+        return marks.refusal();
+    m_records = std::move(*marks);
     m_recordOf.clear();
     for (int i = 0; i < m_records.size(); ++i)
         m_recordOf.insert(m_records[i].elementId, i);
-    return true;
+    return ReadDone();
 }
 
-void DMPredictionForm::calculate()
+RowsRead<ReadDone> DMPredictionForm::calculate()
 {
-    if (loadElements()) {
+    const RowsRead<ReadDone> read = loadElements();
+    if (read) {
         saveChartChecks();
         m_model->clear();
         m_model->setHorizontalHeaderLabels(m_captions);
@@ -244,8 +254,22 @@ void DMPredictionForm::calculate()
         const QVector<PredictedMark> marks = marksInModelOrder();
         ui->NoPrognosisLabel->setText(dmprediction::noPrognosisText(
             marks.size(), marks.size() - dmprediction::marksWithPrognosis(marks), m_range.size()));
+    } else {
+        // The marks of the scope shown before would stand under this one's name.
+        m_records.clear();
+        m_recordOf.clear();
+        m_model->removeRows(0, m_model->rowCount());
+        ui->NoPrognosisLabel->setText(marksUnreadText(read.why()));
     }
     updateTrendChart();
+    return read;
+}
+
+void DMPredictionForm::calculateOrSay()
+{
+    const RowsRead<ReadDone> read = calculate();
+    if (!read)
+        showRefusedRead(this, marksUnreadText(read.why()));
 }
 
 void DMPredictionForm::saveChartChecks()
@@ -347,14 +371,20 @@ void DMPredictionForm::exportCsv()
                                  why.isEmpty() ? nothing : nothing + QStringLiteral("\n") + why);
         return;
     }
-    const QString serial = askPredictionExportSerial(this);
+    const RowsRead<QString> serial = askPredictionExportSerial(this);
+    if (!serial) {
+        showRefusedRead(this, QStringLiteral("Список оборудования не прочитан из базы данных: %1. Прогноз не "
+                                             "экспортирован, файл не записан.")
+                                  .arg(serial.why()));
+        return;
+    }
     QString filter = QStringLiteral("csv (*.csv)");
     const QString path =
         askSaveFileName(this, QStringLiteral("Сохранить файл измерений"), QString(), filter, &filter);
     if (path.isEmpty())
         return;
     QString error;
-    const QString text = dmprediction::exportText(marks, predictionDate(), serial);
+    const QString text = dmprediction::exportText(marks, predictionDate(), *serial);
     if (!dmprediction::writeTextFile(path, text, &error)) {
         const QString message = QStringLiteral("Не удалось записать файл измерений %1").arg(path);
         hostPrint(message);

@@ -34,8 +34,14 @@ public:
     void scopeChanged();
     void updateCycleRange();
     void updatePredictionName();
-    bool loadElements();
-    void calculate();
+    // The marks of the scope with their measurements; the refusal, the marks
+    // listed before kept, when the server gave none.
+    RowsRead<ReadDone> loadElements();
+    // The marks read anew and their prognoses shown; when they cannot be read
+    // the table is emptied and the line under it says why.
+    RowsRead<ReadDone> calculate();
+    // The same, said in a message box when refused.
+    void calculateOrSay();
     void saveChartChecks();
     void itemChanged(QStandardItem* item);
     void updateTrendChart();

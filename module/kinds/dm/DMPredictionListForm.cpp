@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "measures/ListFormIcons.h"
@@ -46,7 +47,11 @@ DMPredictionListForm::DMPredictionListForm(QWidget* parent)
     m_model = new QStandardItemModel(this);
     m_proxy = new ElementListProxyFilterModel(m_model);
     m_proxy->setSourceModel(m_model);
-    reload();
+    const RowsRead<ReadDone> read = reload();
+    if (!read)
+        closeRefusedDialog(this, QStringLiteral("Список прогнозов не прочитан из базы данных: %1. Окно списка "
+                                                "закрыто, ничего не удалено.")
+                                     .arg(read.why()));
     QTableView* view = ui->PredictionsView;
     view->setModel(m_proxy);
     view->setSortingEnabled(true);
@@ -88,16 +93,15 @@ void DMPredictionListForm::createActions()
     connect(m_invertAction, &QAction::triggered, this, &DMPredictionListForm::invertChecks);
 }
 
-void DMPredictionListForm::reload()
+RowsRead<ReadDone> DMPredictionListForm::reload()
 {
-    const sql::Result r = sql::exec(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn,
         QStringLiteral("select prediction_id,dm_predictions.prediction_date,name,begin_cycle_id,end_cycle_id, "
                        "count(meas_id) as elements from dm_predictions left join dm_predictions_data using (prediction_id) "
                        "group by prediction_id order by dm_predictions.prediction_date "));
-    if (!r.tuplesOk()) {
-        hostPrint(QStringLiteral("Ошибка запроса списка прогнозов '%1'").arg(r.error()));
-        return;
-    }
+    if (!r.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, r);
     m_model->clear();
     m_model->setHorizontalHeaderLabels({QString(), QStringLiteral("Дата"), QStringLiteral("Наименование"),
                                         QStringLiteral("Начало \n тренда"), QStringLiteral("Конец \n тренда"),
@@ -110,6 +114,7 @@ void DMPredictionListForm::reload()
         m_model->appendRow({tick, cell(r.text(i, 1), id), cell(r.text(i, 2), id), cell(cycleCell(r.toInt(i, 3)), id),
                             cell(cycleCell(r.toInt(i, 4)), id), cell(r.text(i, 5), id)});
     }
+    return ReadDone();
 }
 
 void DMPredictionListForm::deleteChecked()
@@ -142,7 +147,14 @@ void DMPredictionListForm::deleteChecked()
     } else {
         hostPrint(QStringLiteral("Ошибка удаления '%1'").arg(r.error()));
     }
-    reload();
+    // The rows deleted would stay listed: the list closes, saying why.
+    const RowsRead<ReadDone> read = reload();
+    if (!read) {
+        showRefusedRead(this, QStringLiteral("Список прогнозов не прочитан заново из базы данных: %1. Окно списка "
+                                             "закрыто.")
+                                  .arg(read.why()));
+        reject();
+    }
 }
 
 void DMPredictionListForm::setChecks(int mode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QList>
@@ -18,7 +20,9 @@ public:
     explicit DMPredictionListForm(QWidget* parent = nullptr);
     ~DMPredictionListForm() override;
 
-    void reload();
+    // Lists the predictions anew; the refusal, the list left as it was, when
+    // the server gave none.
+    RowsRead<ReadDone> reload();
     void deleteChecked();
     void checkAll();
     void uncheckAll();

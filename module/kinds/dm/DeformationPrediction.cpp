@@ -67,7 +67,7 @@ QString scopeWhere(const PredictionScope& scope)
     }
 }
 
-bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<PredictionElement>& marks, QString* error)
+RowsRead<QVector<PredictionElement>> loadElements(PGconn* conn, const PredictionScope& scope)
 {
     const QString from = QStringLiteral(
         " from %1 left join positions using (position_id) left join subobjects using (subobject_id)"
@@ -75,10 +75,8 @@ bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<Prediction
                              .arg(QStringLiteral("dm_elements"), scopeWhere(scope));
     const sql::Result list =
         sql::exec(conn, QStringLiteral("select element_id, element_name ") + from + QStringLiteral("order by element_name;"));
-    if (!list.tuplesOk()) {
-        setError(error, list.error());
-        return false;
-    }
+    if (!list.tuplesOk())
+        return RowsRead<QVector<PredictionElement>>::refusedBy(conn, list);
     QVector<PredictionElement> loaded(list.rows());
     QHash<int, int> rowOf;
     for (int r = 0; r < list.rows(); ++r) {
@@ -97,27 +95,27 @@ bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<Prediction
                        "(cycles.date_end - cycles.date_start + 1) / 2), 'yyyy-mm-dd') as date, meas from dm_meas"
                        " left join cycles using (cycle_id) where element_id in (select element_id ") + from +
             QStringLiteral(") order by element_id, date, cycle_id"));
-    if (meas.tuplesOk()) {
-        for (int r = 0; r < meas.rows(); ++r) {
-            const auto it = rowOf.constFind(meas.toInt(r, 0));
-            // A row without an elevation (a null, or the server's Infinity or
-            // NaN) is no measurement.
-            const std::optional<double> elevation = meas.finiteDouble(r, 3);
-            if (it == rowOf.cend() || !elevation)
-                continue;
-            const double value = *elevation;
-            PredictionElement& mark = loaded[it.value()];
-            const int cycle = meas.toInt(r, 1);
-            const QDate date = datetext::fromServer(meas.text(r, 2));
-            mark.byCycle.insert(cycle, value);
-            if (!date.isValid())
-                continue;
-            mark.byDate.insert(date, value);
-            mark.dateByCycle.insert(cycle, date);
-        }
+    // Marks without their measurements would pass for marks without a prognosis.
+    if (!meas.tuplesOk())
+        return RowsRead<QVector<PredictionElement>>::refusedBy(conn, meas);
+    for (int r = 0; r < meas.rows(); ++r) {
+        const auto it = rowOf.constFind(meas.toInt(r, 0));
+        // A row without an elevation (a null, or the server's Infinity or
+        // NaN) is no measurement.
+        const std::optional<double> elevation = meas.finiteDouble(r, 3);
+        if (it == rowOf.cend() || !elevation)
+            continue;
+        const double value = *elevation;
+        PredictionElement& mark = loaded[it.value()];
+        const int cycle = meas.toInt(r, 1);
+        const QDate date = datetext::fromServer(meas.text(r, 2));
+        mark.byCycle.insert(cycle, value);
+        if (!date.isValid())
+            continue;
+        mark.byDate.insert(date, value);
+        mark.dateByCycle.insert(cycle, date);
     }
-    marks = loaded;
-    return true;
+    return loaded;
 }
 
 QMap<QDateTime, double> rangeSeries(const PredictionElement& mark, const QVector<int>& range)

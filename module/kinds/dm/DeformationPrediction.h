@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QMap>
@@ -54,10 +56,9 @@ namespace dmprediction {
 // " where position_id=%1 " and its siblings by level; empty for id -1.
 QString scopeWhere(const PredictionScope& scope);
 
-// Reads the marks of the scope in name order with their measurements. False
-// (and `marks` untouched) when the mark query fails.
-bool loadElements(PGconn* conn, const PredictionScope& scope, QVector<PredictionElement>& marks,
-                  QString* error = nullptr);
+// Reads the marks of the scope in name order with their measurements; the
+// refusal when the marks or their measurements could not be read.
+RowsRead<QVector<PredictionElement>> loadElements(PGconn* conn, const PredictionScope& scope);
 
 // The mark's range series: for each cycle of the range (in range order) with a
 // measurement, the local midnight of its date -> the elevation; a later cycle

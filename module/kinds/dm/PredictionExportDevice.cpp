@@ -6,7 +6,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-QString askPredictionExportSerial(QWidget* parent)
+RowsRead<QString> askPredictionExportSerial(QWidget* parent)
 {
     QString serial = QStringLiteral("00000");
     auto* dialog = new QDialog(parent);
@@ -14,6 +14,11 @@ QString askPredictionExportSerial(QWidget* parent)
     auto* layout = new QGridLayout(dialog);
     auto* selector = new DeviceSelectorWidget(dialog);
     layout->addWidget(selector, 0, 0, 1, 4);
+    const RowsRead<ReadDone> devices = selector->reload();
+    if (!devices) {
+        delete dialog;
+        return devices.refusal();
+    }
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
     layout->addWidget(ok, 1, 2);

@@ -2,6 +2,7 @@
 
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
@@ -56,8 +57,28 @@ EGECatalogForm::EGECatalogForm(QWidget* parent) : QDialog(parent), ui(new Ui::EG
     connect(table, &QTableView::doubleClicked, this, &EGECatalogForm::onDoubleClicked);
     connect(table, &QWidget::customContextMenuRequested, this, &EGECatalogForm::showContextMenu);
 
-    if (loadCatalog())
+    const RowsRead<ReadDone> read = loadCatalog();
+    if (read)
         refreshTable();
+    else
+        closeRefusedDialog(this, QStringLiteral("Каталог ИГЭ не прочитан из базы данных: %1. Окно каталога закрыто, "
+                                                "ничего не изменено.")
+                                     .arg(read.why()));
+}
+
+void EGECatalogForm::reloadCatalog()
+{
+    const RowsRead<ReadDone> read = loadCatalog();
+    if (read) {
+        refreshTable();
+        return;
+    }
+    // What the table showed may be gone or changed: the window closes rather than show it.
+    clearEntries();
+    m_model->removeRows(0, m_model->rowCount());
+    showRefusedRead(this, QStringLiteral("Каталог ИГЭ не прочитан заново из базы данных: %1. Окно каталога закрыто.")
+                              .arg(read.why()));
+    reject();
 }
 
 EGECatalogForm::~EGECatalogForm()
@@ -81,16 +102,16 @@ EGERecord* EGECatalogForm::entryOf(int egeId) const
     return nullptr;
 }
 
-bool EGECatalogForm::loadCatalog()
+RowsRead<ReadDone> EGECatalogForm::loadCatalog()
 {
     ProjectContext& ctx = projectContext();
     if (!ctx.checkConnection() || !ctx.connection())
-        return false;
+        return ServerRefusal{QStringLiteral("нет соединения с базой данных"), true};
     PGconn* conn = ctx.connection();
     const sql::Result r =
         sql::exec(conn, QStringLiteral("SELECT ege_id FROM geology_ege_catalog ORDER BY COALESCE(code, '')"));
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(conn, r);
     QVector<int> ids;
     for (int row = 0; row < r.rows(); ++row) {
         if (r.isNull(row, 0))
@@ -100,14 +121,20 @@ bool EGECatalogForm::loadCatalog()
             ids << id;
     }
     clearEntries();
+    // An entry whose read was refused is no entry deleted meanwhile.
+    const sql::FailureWatch watch;
     for (int id : ids) {
         auto* record = new EGERecord(id, conn);
         if (record->loaded)
             m_entries.append({id, record});
         else
             delete record;
+        if (watch.failed()) {
+            clearEntries();
+            return ServerRefusal{watch.message()};
+        }
     }
-    return true;
+    return ReadDone();
 }
 
 void EGECatalogForm::refreshTable()
@@ -139,11 +166,8 @@ void EGECatalogForm::refreshTable()
 
 void EGECatalogForm::runEditForm(EGEEditDialog* dialog)
 {
-    if (dialog->exec() == QDialog::Accepted) {
-        clearEntries();
-        if (loadCatalog())
-            refreshTable();
-    }
+    if (dialog->exec() == QDialog::Accepted)
+        reloadCatalog();
     delete dialog;
 }
 
@@ -286,9 +310,7 @@ void EGECatalogForm::importCsv()
                           : result.inserted + result.updated == 0 ? QStringLiteral("Импорт не выполнен")
                                                                    : QStringLiteral("Импорт завершен с ошибками");
     QMessageBox::information(this, title, message);
-    clearEntries();
-    if (loadCatalog())
-        refreshTable();
+    reloadCatalog();
 }
 
 void EGECatalogForm::exportCsv()

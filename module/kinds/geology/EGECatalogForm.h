@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDialog>
 #include <QItemSelection>
 #include <QList>
@@ -21,7 +23,9 @@ public:
     explicit EGECatalogForm(QWidget* parent = nullptr);
     ~EGECatalogForm() override;
 
-    bool loadCatalog();
+    // Reads the entries anew; the refusal, with no entry kept, when the
+    // server gave none or not all.
+    RowsRead<ReadDone> loadCatalog();
     void refreshTable();
 
     void createEntry();
@@ -40,6 +44,9 @@ public:
     QStandardItemModel* model() const { return m_model; }
 
 private:
+    // The entries read anew and shown, after a change; when they cannot be
+    // read the window says why and closes.
+    void reloadCatalog();
     void clearEntries();
     EGERecord* entryOf(int egeId) const;
     // Runs an edit form; on acceptance the catalogue is read again.

@@ -3,6 +3,7 @@
 #include "core/ModuleIcons.h"
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/SaveFileName.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
@@ -117,10 +118,15 @@ TSGCatalogForm::TSGCatalogForm(QWidget* parent)
     loadIcons();
     createHeatExchangeActions();
     setWindowTitle(QStringLiteral("Типовые элементы ТСГ"));
-    if (loadCatalog())
+    const RowsRead<ReadDone> read = loadCatalog();
+    if (read) {
         fillList();
-    else
+    } else {
         m_listModel->setHorizontalHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Примечание")});
+        closeRefusedDialog(this, QStringLiteral("Каталог типовых элементов ТСГ не прочитан из базы данных: %1. Окно "
+                                                "каталога закрыто, ничего не изменено.")
+                                     .arg(read.why()));
+    }
 
     connect(ui->CreateBTN, &QToolButton::clicked, this, &TSGCatalogForm::onCreateClicked);
     connect(ui->CopyBTN, &QToolButton::clicked, this, &TSGCatalogForm::onCopyClicked);
@@ -171,18 +177,25 @@ void TSGCatalogForm::createHeatExchangeActions()
     }
 }
 
-bool TSGCatalogForm::loadCatalog()
+RowsRead<ReadDone> TSGCatalogForm::loadCatalog()
 {
-    const sql::Result r = sql::exec(projectContext().connection(), QStringLiteral("select catalog_id from tsg_catalog"));
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, QStringLiteral("select catalog_id from tsg_catalog"));
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(conn, r);
+    // An entry whose read was refused would be listed without its name and values.
+    const sql::FailureWatch watch;
     for (int i = 0; i < r.rows(); ++i) {
         const int id = r.toInt(i, 0);
         auto record = std::make_unique<TSGCatalogRecord>();
         record->load(id);
+        if (watch.failed()) {
+            m_entries.clear();
+            return ServerRefusal{watch.message()};
+        }
         m_entries.emplace_back(id, std::move(record));
     }
-    return true;
+    return ReadDone();
 }
 
 void TSGCatalogForm::fillList()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "kinds/tsg/TSGCatalogRecord.h"
 
 #include <QDialog>
@@ -26,7 +27,9 @@ public:
     explicit TSGCatalogForm(QWidget* parent = nullptr);
     ~TSGCatalogForm() override;
 
-    bool loadCatalog();
+    // Reads the entries; the refusal, with none kept, when the server gave
+    // none or not all.
+    RowsRead<ReadDone> loadCatalog();
     void fillList();
     // The entry shown in the fields; null before a row was selected.
     const TSGCatalogRecord* currentRecord() const { return m_current; }

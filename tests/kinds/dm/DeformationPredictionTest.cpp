@@ -150,15 +150,16 @@ TEST_F(PredictionDb, ScopesListTheirMarksInNameOrderWithAllMeasurements)
         {{3, 99}, {}},
     };
     for (const Case& c : cases) {
-        QVector<PredictionElement> marks;
-        ASSERT_TRUE(dmprediction::loadElements(db->conn(), c.scope, marks));
+        const RowsRead<QVector<PredictionElement>> marks = dmprediction::loadElements(db->conn(), c.scope);
+        ASSERT_TRUE(marks) << marks.why().toStdString();
         QStringList names;
-        for (const PredictionElement& m : marks)
+        for (const PredictionElement& m : *marks)
             names << m.name;
         EXPECT_EQ(names, c.names) << c.scope.level << " " << c.scope.id;
     }
-    QVector<PredictionElement> marks;
-    ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+    RowsRead<QVector<PredictionElement>> read = dmprediction::loadElements(db->conn(), {3, 1});
+    ASSERT_TRUE(read);
+    QVector<PredictionElement> marks = *read;
     ASSERT_EQ(marks.size(), 2);
     EXPECT_EQ(marks[0].byCycle, (QMap<int, double>{{1, 100.0}, {2, 99.997}, {3, 99.994}}));
     EXPECT_EQ(marks[0].dateByCycle.value(2), QDate(2024, 1, 31));
@@ -167,7 +168,9 @@ TEST_F(PredictionDb, ScopesListTheirMarksInNameOrderWithAllMeasurements)
     // A value that is no elevation is no measurement, not one at 0 m.
     for (const char* reading : {"null", "'Infinity'", "'NaN'"}) {
         db->exec(QStringLiteral("update dm_meas set meas = %1 where element_id = 1 and cycle_id = 2").arg(reading));
-        ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+        read = dmprediction::loadElements(db->conn(), {3, 1});
+        ASSERT_TRUE(read);
+        marks = *read;
         EXPECT_EQ(marks[0].byCycle, (QMap<int, double>{{1, 100.0}, {3, 99.994}})) << reading;
         EXPECT_EQ(marks[0].byDate.size(), 2) << reading;
     }
@@ -180,8 +183,9 @@ TEST_F(PredictionDb, AMeasurementWithoutItsOwnDateStandsAtTheMiddleOfItsCycle)
 {
     velkatest::ScopedTimeZone zone("UTC");
     db->exec("update dm_meas set date = null where element_id = 1 and cycle_id = 2");
-    QVector<PredictionElement> marks;
-    ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+    RowsRead<QVector<PredictionElement>> read = dmprediction::loadElements(db->conn(), {3, 1});
+    ASSERT_TRUE(read);
+    QVector<PredictionElement> marks = *read;
     ASSERT_EQ(marks.size(), 2);
     EXPECT_EQ(marks[0].dateByCycle.value(2), QDate(2024, 2, 14));
     EXPECT_EQ(marks[0].byDate.value(QDate(2024, 2, 14)), 99.997);
@@ -190,7 +194,9 @@ TEST_F(PredictionDb, AMeasurementWithoutItsOwnDateStandsAtTheMiddleOfItsCycle)
     EXPECT_NEAR(dated.predicted, 99.991, 0.001);  // within a millimetre of the dated line
 
     db->exec("update cycles set date_start = null, date_end = null where cycle_id = 2");
-    ASSERT_TRUE(dmprediction::loadElements(db->conn(), {3, 1}, marks));
+    read = dmprediction::loadElements(db->conn(), {3, 1});
+    ASSERT_TRUE(read);
+    marks = *read;
     EXPECT_EQ(marks[0].byCycle.value(2), 99.997);
     EXPECT_FALSE(marks[0].dateByCycle.contains(2));
     EXPECT_EQ(marks[0].byDate.size(), 2);
@@ -198,16 +204,18 @@ TEST_F(PredictionDb, AMeasurementWithoutItsOwnDateStandsAtTheMiddleOfItsCycle)
     EXPECT_FALSE(dmprediction::calculate(marks[0], {1, 2, 3}, QDate(2024, 3, 31)).hasPrognosis);
 }
 
-TEST_F(PredictionDb, AFailingMarkQueryKeepsTheRecords)
+TEST_F(PredictionDb, AFailingMarkOrMeasurementQueryIsARefusalNotMarksWithoutPrognosis)
 {
-    QVector<PredictionElement> marks(1);
-    marks[0].name = QStringLiteral("kept");
-    db->exec("alter table dm_elements rename column element_name to name_gone");
-    QString error;
-    EXPECT_FALSE(dmprediction::loadElements(db->conn(), {3, 1}, marks, &error));
-    EXPECT_FALSE(error.isEmpty());
-    ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(marks[0].name, QStringLiteral("kept"));
+    for (const char* broken : {"alter table dm_elements rename column element_name to name_gone",
+                               "alter table dm_meas rename column meas to meas_gone"}) {
+        SCOPED_TRACE(broken);
+        db->exec("begin");
+        db->exec(broken);
+        const RowsRead<QVector<PredictionElement>> marks = dmprediction::loadElements(db->conn(), {3, 1});
+        db->exec("rollback");
+        EXPECT_FALSE(marks);
+        EXPECT_FALSE(marks.why().isEmpty());
+    }
 }
 
 TEST_F(PredictionDb, AStoredPredictionIsWhole)
