@@ -11,6 +11,7 @@ DeviceSelectorWidget::DeviceSelectorWidget(QWidget* parent)
     : QWidget(parent), ui(new Ui::DeviceSelectorWidgetClass)
 {
     ui->setupUi(this);
+    m_read = reload();
     connect(ui->DeviceFormBTN, &QToolButton::clicked, this, &DeviceSelectorWidget::showDevicesList);
 }
 

@@ -72,7 +72,6 @@ PositionStateExportTemplate::PositionStateExportTemplate()
               {m_key_thermal_table, QStringLiteral("Табл. сост. грунтов"), TableVariable},
               {m_key_deformation_table, QStringLiteral("Табл. сост. деформаций"), TableVariable}});
     mergeFiles = true;
-    loadNorms();
 }
 
 PositionStateExportTemplate::~PositionStateExportTemplate() = default;
@@ -92,6 +91,9 @@ void PositionStateExportTemplate::exportBatch()
     ReportBatchFiles files(exportFolder);
     for (int id : positionIds) {
         const sql::FailureWatch queries;
+        // Read under the document's watch: norms the server refused make no
+        // document that names none ("--").
+        loadNorms();
         currentPosition = std::make_unique<Position>(id);
         if (currentPosition->loaded) {
             const QString path = files.pathFor(currentPosition->name, id);

@@ -2,6 +2,7 @@
 
 #include "core/AdminCommands.h"
 #include "core/AdminForm.h"
+#include "core/LockWaitBound.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
 
@@ -490,6 +491,42 @@ TEST(AdminForm, OnlyTheAdministratorDeletesAndTheQuestionSaysWhatADatabaseIs)
     EXPECT_EQ(boxes[0].text, QString("БД '%1' не является БД проекта; таблиц в ней: 1.\nБудут удалены таблицы:\n"
                                      "  public.notes — 2 строки\nУдалить?")
                                  .arg(plain.name));
+}
+
+// A project database one of whose tables a colleague keeps locked whole: its
+// rows are listed as not read, never as "-" (which names a database of another
+// kind), and the deletion's question says why, naming who holds the table.
+TEST(AdminForm, RowsOfAProjectWhoseTableIsHeldAreNotReadAndTheQuestionSaysWhoHoldsIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    struct Bound
+    {
+        Bound() { sql::setLockWaitMs(300); }
+        ~Bound() { sql::setLockWaitMs(0); }
+    } bound;
+    const TestDatabase::Server s = TestDatabase::server();
+    PGconn* holder = connectTo(s.user, s.password, db.name());
+    ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+    PQclear(PQexec(holder, "BEGIN; LOCK TABLE public.devices IN ACCESS EXCLUSIVE MODE"));
+
+    AdminDialog d;
+    d.connectAsTestUser();
+    const QStringList row = d.dbRow(db.name());
+    ASSERT_EQ(row.size(), 6);
+    EXPECT_EQ(row.value(3), ServerAdmin::kUnreadCount);
+    const QString holderWords = QStringLiteral("пользователь %1").arg(s.user);
+    ASSERT_TRUE(d.selectDb(db.name()));
+    QVector<SeenBox> boxes;
+    answerBox(&boxes, "No");
+    d.press("deleteDbBtn");
+    PQclear(PQexec(holder, "ROLLBACK"));
+    PQfinish(holder);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Записи БД '%1' не сосчитаны: ").arg(db.name())))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(holderWords)) << boxes[0].text.toStdString();
+    EXPECT_EQ(maintenanceScalar("select count(*) from pg_database where datname = " + literal(db.name())), "1");
 }
 
 TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)

@@ -106,7 +106,7 @@ TEST_F(SelectorsTest, DeviceSelector)
     EXPECT_EQ(widget.selectedSerial(), "1234");
 
     db().exec("delete from devices");
-    widget.reload();
+    ASSERT_TRUE(widget.reload());
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(widget.selectedSerial(), "");
 }

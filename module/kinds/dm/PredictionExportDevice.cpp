@@ -14,10 +14,11 @@ RowsRead<QString> askPredictionExportSerial(QWidget* parent)
     auto* layout = new QGridLayout(dialog);
     auto* selector = new DeviceSelectorWidget(dialog);
     layout->addWidget(selector, 0, 0, 1, 4);
-    const RowsRead<ReadDone> devices = selector->reload();
+    const RowsRead<ReadDone>& devices = selector->listRead();
     if (!devices) {
+        const ServerRefusal refusal = devices.refusal();
         delete dialog;
-        return devices.refusal();
+        return refusal;
     }
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
