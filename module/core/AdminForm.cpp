@@ -149,13 +149,14 @@ void AdminForm::loadLists()
     const QString database = selectedDbCell(0);
     clearLists();
     const RowsRead<QStringList> roles = admin.roles();
-    const RowsRead<QVector<ServerAdmin::Database>> databases =
+    const RowsRead<QVector<ServerAdmin::Database>> listed =
         roles ? admin.databases() : RowsRead<QVector<ServerAdmin::Database>>(roles.refusal());
     // Lists the server refused would pass for a server without users or
     // databases: nothing is listed and nothing can be chosen, the status says why.
-    if (!databases) {
+    if (!listed) {
         ui->tabWidget->setEnabled(false);
-        const QString text = QStringLiteral("Списки пользователей и баз данных не прочитаны с сервера: %1").arg(databases.why());
+        const QString text =
+            QStringLiteral("Списки пользователей и баз данных не прочитаны с сервера: %1").arg(listed.why());
         ui->statusLabel->setText(text);
         ui->statusLabel->setStyleSheet(QString::fromLatin1(kRedStatus));
         showRefusedRead(this, text);
@@ -166,7 +167,7 @@ void AdminForm::loadLists()
     databasesModel->setHorizontalHeaderLabels({QStringLiteral("БД"), QStringLiteral("Владелец"),
                                                QStringLiteral("Таблиц"), QStringLiteral("Строк"),
                                                QStringLiteral("Аудит"), QStringLiteral("Подключаются")});
-    for (const ServerAdmin::Database& db : *databases) {
+    for (const ServerAdmin::Database& db : *listed) {
         // Why the rows were not counted, shown over the cell and said before a deletion.
         QStandardItem* rows = readOnlyItem(db.rows);
         rows->setToolTip(db.unread);

@@ -212,7 +212,9 @@ TEST(TlsServer, TheAdministrationDialogsSessionsCheckTheServerAsTheProjectsDo)
             ASSERT_TRUE(connected) << error.toStdString();
             EXPECT_EQ(PQsslInUse(admin.connection()), 1);
             bool listed = false;
-            for (const ServerAdmin::Database& db : admin.databases()) {
+            const RowsRead<QVector<ServerAdmin::Database>> databases = admin.databases();
+            ASSERT_TRUE(databases) << databases.why().toStdString();
+            for (const ServerAdmin::Database& db : *databases) {
                 if (db.name == QLatin1String("postgres")) {
                     listed = true;
                     EXPECT_NE(db.tables, "-");
