@@ -1263,7 +1263,8 @@ TEST_F(ExchangeDbTest, WithoutAConnectionTheDialogOpensEmpty)
     projectContext().Connected = false;
     HostTranscript out;
     ImportElementsDialog d;
-    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\n Не установлено соединение с базой данных\n Не установлено соединение с базой данных"));
+    // Said once for all the lists, not once a list.
+    EXPECT_EQ(withoutNoConnectionAdvice(out.text()), QStringLiteral("\n Не установлено соединение с базой данных"));
     EXPECT_EQ(d.findChild<QComboBox*>("ElTypeCombo")->count(), 1);
     EXPECT_EQ(d.findChild<QComboBox*>("PositionsCombo")->count(), 0);
 }
