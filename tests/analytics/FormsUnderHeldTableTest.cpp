@@ -2,7 +2,6 @@
 // the bound: each says at once, over the form, what it did not read and who
 // keeps the table, and lists nothing as if there were no rows.
 
-#include "AnalyticsFixture.h"
 #include "PassportFixture.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
@@ -50,19 +49,16 @@ void expectRefusalsSaid(TestDatabase& db, const std::vector<HeldCase>& cases)
     }
 }
 
+// The project of the passports, "Поз.1" current.
 class PassportUnderHeldTable : public PassportDbTest
 {
 };
 
 } // namespace
 
-TEST(AnalyticStatesUnderHeldTable, TheFormSaysWhoKeepsThePositionsAndListsNone)
+TEST_F(PassportUnderHeldTable, TheAnalyticStatesSayWhoKeepsThePositionsAndListNone)
 {
-    VELKA_REQUIRE_DB();
-    AnalyticsFixture f;
-    f.ctx.BaseCycleID = 1;
-    f.ctx.CurrentCycleID = 3;
-    expectRefusalsSaid(f.db, {{"positions", "Позиции проекта", [] {
+    expectRefusalsSaid(db(), {{"positions", "Позиции проекта", [] {
                                    PositionsAnalyticStatesForm form;
                                    return form.findChild<QTableView*>(QStringLiteral("PositionList"))->model()->rowCount();
                                }}});
