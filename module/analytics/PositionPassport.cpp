@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
+#include "core/FormReadRefusal.h"
 #include "core/MeasuredValues.h"
 #include "analytics/NormSP.h"
 #include "analytics/PassportFields.h"
@@ -352,10 +353,10 @@ void PositionPassport::loadNorms()
 {
     const sql::Result r =
         sql::exec(conn(), QStringLiteral("SELECT norm_id, code, description, relativediff, averagediff, roll FROM norm_sp22_13330"));
-    if (!r.tuplesOk())
-        return;
     const QSignalBlocker block(ui->NormCombo);
     ui->NormCombo->clear();
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn(), r); !read)
+        return sayFormReadRefused(this, QStringLiteral("Нормативные значения"), read.why());
     int matching = -1;
     for (int i = 0; i < r.rows(); ++i) {
         NormSP norm;
@@ -522,8 +523,13 @@ void PositionPassport::loadMeasureCounts()
     };
     for (const auto& kind : kinds) {
         const sql::Result r = sql::exec(conn(), QString::fromLatin1(kind.statement).arg(position->position_id));
-        if (r.tuplesOk())
-            fillCountTable(kind.model, r);
+        if (const RowsRead<ReadDone> read = rowsReadOf(conn(), r); !read) {
+            // No table of counts that were not read: the form says why, once.
+            m_dmCountModel->clear();
+            m_tsCountModel->clear();
+            return sayFormReadRefused(this, QStringLiteral("Числа измерений позиции"), read.why());
+        }
+        fillCountTable(kind.model, r);
     }
 }
 
@@ -574,7 +580,12 @@ void PositionPassport::fillDMModel()
         QStringLiteral("select element_id,meas_dm_id,cycle_id,meas from dm_meas where element_id in (%1) "
                        "order by element_id, %2")
             .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
-    if (r.tuplesOk()) {
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn(), r); !read) {
+        // No marks shown without their elevations: the form says why.
+        m_dmModel->setRowCount(0);
+        return sayFormReadRefused(this, QStringLiteral("Отметки марок позиции"), read.why());
+    }
+    {
         for (int i = 0; i < r.rows(); ++i) {
             QHash<int, double>& cycles = values[r.toInt(i, 0)];
             const int cycle = r.toInt(i, 2);
@@ -666,7 +677,9 @@ void PositionPassport::fillTSModel()
             QStringLiteral("select element_id,meas_ts_id,cycle_id,TO_CHAR(date::date, 'dd.mm.yyyy') as date ,meas "
                            "from ts_meas where element_id in (%1) and cycle_id = %2 order by element_id, %3")
                 .arg(joinedElementIds(wells), QString::number(cycleId), readingOrder(QStringLiteral("meas_ts_id"))));
-        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+        if (const RowsRead<ReadDone> read = rowsReadOf(conn(), r); !read)
+            return sayFormReadRefused(this, QStringLiteral("Замеры скважин позиции"), read.why());
+        for (int i = 0; i < r.rows(); ++i) {
             const int id = r.toInt(i, 0);
             // The later reading of the cycle counts, also when it holds no series.
             DepthProfile profile;

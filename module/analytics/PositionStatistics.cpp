@@ -237,7 +237,7 @@ QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, co
     return text;
 }
 
-bool findStatisticsId(int positionId, int baseCycleId, int currentCycleId, int& statId)
+RowsRead<int> findStatisticsId(int positionId, int baseCycleId, int currentCycleId)
 {
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select stat_id from positions_stat where position_id=%1 and base_cycle_id=%2 and current_cycle_id=%3 ")
@@ -245,20 +245,22 @@ bool findStatisticsId(int positionId, int baseCycleId, int currentCycleId, int& 
             .arg(baseCycleId)
             .arg(currentCycleId));
     if (!r.tuplesOk())
-        return false;
-    if (r.rows() == 0) {
-        statId = -1;
-        return false;
-    }
-    statId = r.toInt(0, 0);
-    return true;
+        return RowsRead<int>::refusedBy(conn(), r);
+    return r.rows() == 0 ? -1 : r.toInt(0, 0);
 }
 
 bool storePositionStatistics(int positionId, int baseCycleId, int currentCycleId, const QString& content, QString* error)
 {
-    int statId = -1;
+    // A row not looked for is not taken for none: a second row of the triple would be inserted.
+    const RowsRead<int> found = findStatisticsId(positionId, baseCycleId, currentCycleId);
+    if (!found) {
+        if (error)
+            *error = found.why();
+        return false;
+    }
+    const int statId = *found;
     const QVector<QVariant> params{positionId, baseCycleId, currentCycleId, content};
-    const sql::Result r = findStatisticsId(positionId, baseCycleId, currentCycleId, statId)
+    const sql::Result r = statId != -1
         ? sql::execParams(conn(),
                           QStringLiteral("update positions_stat set (position_id,base_cycle_id,current_cycle_id, "
                                          "created_at,content) = ($1,$2,$3,NOW(),$4) where stat_id=$5"),

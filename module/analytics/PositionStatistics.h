@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "analytics/DMAnalytics.h"
 
 #include <QList>
@@ -21,12 +22,13 @@ bool statisticsTableExists();
 // no declaration, no indentation, short empty elements.
 QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap);
 
-// The stat_id of the first row of the triple: true with the id, false with
-// -1 when there is none; false with statId untouched when the query fails.
-bool findStatisticsId(int positionId, int baseCycleId, int currentCycleId, int& statId);
+// The stat_id of the first row of the triple, -1 when there is none; or why it
+// was not read.
+RowsRead<int> findStatisticsId(int positionId, int baseCycleId, int currentCycleId);
 
 // Writes the document for the triple: the row found is updated (created_at
-// renewed), otherwise a row is inserted. False with the server's message.
+// renewed), otherwise a row is inserted. False with the server's message, or
+// with why the row could not be looked for (then nothing is written).
 bool storePositionStatistics(int positionId, int baseCycleId, int currentCycleId, const QString& content,
                              QString* error = nullptr);
 

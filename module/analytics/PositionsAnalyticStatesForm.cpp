@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsState.h"
 #include "analytics/PositionStatistics.h"
 #include "analytics/PositionSummary.h"
+#include "core/FormReadRefusal.h"
 #include "core/CycleComboStart.h"
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
@@ -137,7 +138,13 @@ void PositionsAnalyticStatesForm::loadPositions()
         QStringLiteral("select object_id, object, subobject_id, subobject, position_id,position from positions "
                        "left join subobjects using (subobject_id) left join objects using (object_id) "
                        "order by objects.appearence, subobjects.appearence, positions.appearence"));
-    if (r.tuplesOk()) {
+    // Refused, no position is listed (none is taken for the project's last list): the form says why.
+    if (const RowsRead<ReadDone> read = rowsReadOf(projectContext().connection(), r); !read) {
+        m_model->clear();
+        setHeaderLabels();
+        return sayFormReadRefused(this, QStringLiteral("Позиции проекта"), read.why());
+    }
+    {
         m_model->clear();
         setHeaderLabels();
         for (int i = 0; i < r.rows(); ++i) {

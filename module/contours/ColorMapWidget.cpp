@@ -1,5 +1,6 @@
 #include "contours/ColorMapWidget.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -97,6 +98,10 @@ void ColorMapWidget::reloadLevelMaps()
         if (ctx.checkConnection()) {
             combo->insertSeparator(combo->count());
             const sql::Result r = sql::exec(ctx.connection(), QStringLiteral("Select levelmap_id from levelmaps"));
+            // Refused, the scales of the project are not listed, and the form says why: the list
+            // offers the built-in ones only, not as if the project had none of its own.
+            if (const RowsRead<ReadDone> read = rowsReadOf(ctx.connection(), r); !read)
+                sayFormReadRefused(this, QStringLiteral("Шкалы цветов проекта"), read.why());
             for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
                 bool ok = false;
                 const int id = r.text(i, 0).toInt(&ok, 10);

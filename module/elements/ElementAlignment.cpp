@@ -129,7 +129,8 @@ int alignElements(const std::vector<NcDbObjectId>& ids, Scope scope, double a, A
     for (const NcDbObjectId& id : ids) {
         if (id.isErased())
             continue;
-        ElementRecord record = ElementRecord::fromBlockReference(id);
+        // Only the block's place, angle and properties change: its colour stays, no state is told.
+        ElementRecord record = ElementRecord::fromBlockReference(id, {});
         if (record.kind == NoElementKind)
             continue;
         if (boundary && !isPointInBoundary(record.insertionPoint(), *boundary))

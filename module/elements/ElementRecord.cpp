@@ -10,15 +10,9 @@
 
 ElementRecord::ElementRecord(NoStateColors) {}
 
-ElementRecord::ElementRecord() : ElementRecord(NoStateColors{})
-{
-    loadStateColors();
-}
+ElementRecord::ElementRecord() : ElementRecord(NoStateColors{}) {}
 
-ElementRecord::ElementRecord(int newKind) : ElementRecord(newKind, QMap<QString, int>())
-{
-    loadStateColors();
-}
+ElementRecord::ElementRecord(int newKind) : ElementRecord(newKind, QMap<QString, int>()) {}
 
 ElementRecord::ElementRecord(int newKind, const QMap<QString, int>& colours) : ElementRecord(NoStateColors{})
 {
@@ -52,15 +46,6 @@ void ElementRecord::initKindDefaults()
         layer = kindLayer(kind);
 }
 
-void ElementRecord::loadStateColors()
-{
-    if (!projectContext().checkConnection())
-        return;
-    const RowsRead<QMap<QString, int>> colours = readStateColors();
-    if (colours)
-        stateColors = *colours;
-}
-
 RowsRead<QMap<QString, int>> ElementRecord::readStateColors()
 {
     PGconn* conn = projectContext().connection();
@@ -82,7 +67,6 @@ void ElementRecord::setKind(int newKind)
     blockRotation = 0;
     scale = 1.0;
     initKindDefaults();
-    loadStateColors();
 }
 
 bool ElementRecord::changeKind(int newKind)

@@ -42,34 +42,39 @@ public:
     // row, or from the block that keeps it); -1 unknown.
     qint64 rowVersion = -1;
 
-    // A record without kind (9999): empty maps, colour 0, no state; the state
-    // colours are loaded.
+    // No constructor reads the database: the states' colours a record tells
+    // states by are read apart (readStateColors, a read that may be refused)
+    // and given to it.
+
+    // A record without kind (9999): empty maps, colour 0, no state, no state colours.
     ElementRecord();
-    // A record of a kind with the kind's defaults, colour 5, state "exist" and
-    // the state colours.
+    // A record of a kind with the kind's defaults, colour 5, state "exist";
+    // no state colours (setState then gives colour 5).
     explicit ElementRecord(int kind);
-    // The same with state colours already read (a run over many rows reads them once).
+    // The same with the state colours read.
     ElementRecord(int kind, const QMap<QString, int>& stateColors);
 
-    // The element drawn by a block reference of the working drawing; a record
-    // of kind 9999 when the reference is no element block.
-    static ElementRecord fromBlockReference(const NcDbObjectId& referenceId);
-    // The same with state colours already read (a run over many blocks reads them once).
+    // The element drawn by a block reference of the working drawing, its state
+    // told by the block's colour among the state colours; a record of kind 9999
+    // when the reference is no element block.
     static ElementRecord fromBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>& stateColors);
+    // The same reading the state colours first; read refused, none are held
+    // and every block tells state "exist". For checks of one block only: a
+    // command reads the colours with readStateColors and stops when refused.
+    static ElementRecord fromBlockReference(const NcDbObjectId& referenceId);
     // Only what tells the element apart: kind, block name, layer, insertion point and
     // attributes (the kind's defaults where the block lacks one). No dynamic properties,
     // colour, state or row version: a check of every block against the rows reads no more.
     static ElementRecord identityFromBlockReference(const NcDbObjectId& referenceId);
 
-    // Gives the record a kind with its defaults; entries already held keep their values.
+    // Gives the record a kind with its defaults; entries already held keep
+    // their values, the state colours held too.
     void setKind(int newKind);
     // Switches to another kind keeping what both kinds have. False, with the
     // record unchanged, when the record holds an attribute the new kind lacks.
     bool changeKind(int newKind);
     // Adds the defaults of the record's kind where a key is still missing.
     void initKindDefaults();
-    // Reloads stateColors from the table "states"; unchanged when that fails.
-    void loadStateColors();
     // The colours of the states (state id -> host colour index), or why they could not be read.
     static RowsRead<QMap<QString, int>> readStateColors();
 

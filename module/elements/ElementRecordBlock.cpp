@@ -2,6 +2,7 @@
 
 #include "elements/ElementRecord.h"
 
+#include "core/ProjectContext.h"
 #include "core/RowVersion.h"
 #include "elements/ElementKindDefaults.h"
 #include "elements/ResbufText.h"
@@ -11,7 +12,9 @@ NcGePoint3d ElementRecord::insertionPoint() const { return NcGePoint3d(x, y, z);
 
 ElementRecord ElementRecord::fromBlockReference(const NcDbObjectId& referenceId)
 {
-    return readBlockReference(referenceId, nullptr);
+    const RowsRead<QMap<QString, int>> colours =
+        projectContext().checkConnection() ? readStateColors() : RowsRead<QMap<QString, int>>(QMap<QString, int>());
+    return readBlockReference(referenceId, colours ? &*colours : nullptr);
 }
 
 ElementRecord ElementRecord::fromBlockReference(const NcDbObjectId& referenceId, const QMap<QString, int>& stateColors)
@@ -67,8 +70,6 @@ ElementRecord ElementRecord::readBlockReference(const NcDbObjectId& referenceId,
     record.initKindDefaults();
     if (stateColors)
         record.stateColors = *stateColors;
-    else
-        record.loadStateColors();
     record.scale = ref->scaleFactors().sx;
     record.blockRotation = ref->rotation();
     record.colorIndex = ref->colorIndex();

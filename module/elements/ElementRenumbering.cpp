@@ -173,7 +173,8 @@ bool ElementRenumbering::readDrawingList(const QString& blockName, QVector<Renum
     // numbered on with the deformation marks): the list holds them all, as the
     // rows read from that table do.
     const QString table = kindElementTable(kindIndexOfBlockDefName(blockName));
-    const bool read = forEachModelSpaceBlock([&](const NcDbObjectId& id, ElementRecord& record) {
+    // Only kinds, ids and names are asked: no block's state, so no state colours are read.
+    const bool read = forEachModelSpaceBlockIdentity([&](const NcDbObjectId& id, ElementRecord& record) {
         if (record.kind == NoElementKind || kindElementTable(record.kind) != table)
             return;
         items.append({attributeIdOrZero(record), record.attributes.value(QStringLiteral("name")), id});

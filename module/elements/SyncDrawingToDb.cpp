@@ -389,16 +389,35 @@ QString syncReadRefusedText(const QString& why)
                           "ни чертеж не изменены.\n").arg(why);
 }
 
+namespace {
+
+QString syncStatesUnreadText(const QString& why)
+{
+    return QStringLiteral("\nСостояния элементов не прочитаны из базы данных: %1. Чертеж в БД не обновлен.\n").arg(why);
+}
+
+} // namespace
+
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets)
 {
+    // A block's state is told by its colour: without the states' colours every block would be
+    // written back as "exist". Storing the drawing asks no state. Refused, nothing is done,
+    // not even the error marks cleared.
+    const RowsRead<QMap<QString, int>> stateColors =
+        mode == DrawingSyncMode::Dwg ? RowsRead<QMap<QString, int>>(QMap<QString, int>())
+                                     : ElementRecord::readStateColors();
+    if (!stateColors) {
+        hostPrint(syncStatesUnreadText(stateColors.why()));
+        return false;
+    }
+    clearErrorSyncLayer();
     hostPrint(QStringLiteral("\nАнализ чертежа:\n"));
     // The rows the drawing shows are rows it holds (a drawing made before the
     // record was kept learns its blocks here).
     HeldElements held = HeldElements::of();
     // The marks are appended to model space during the walk: it cannot stay open.
     // Storing the drawing checks only which rows its blocks show: it reads no more of them.
-    const auto walk = mode == DrawingSyncMode::Dwg ? forEachModelSpaceBlockIdentity : forEachModelSpaceBlock;
-    const bool walked = walk([&](const NcDbObjectId& id, ElementRecord& record) {
+    const auto visit = [&](const NcDbObjectId& id, ElementRecord& record) {
         const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
         if (!family)
             return;
@@ -450,7 +469,9 @@ bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncS
         s.seenNames.insert(name);
         s.blocks.append(id);
         s.drawn.append({elementId, record});
-    });
+    };
+    const bool walked = mode == DrawingSyncMode::Dwg ? forEachModelSpaceBlockIdentity(visit)
+                                                     : forEachModelSpaceBlock(*stateColors, visit);
     if (!walked)
         return false;
     held.save();
@@ -594,7 +615,6 @@ void syncDrawingToDatabase()
         return;
     }
     QMap<ElementFamily, DrawingSyncSets>& sets = *read;
-    clearErrorSyncLayer();
     if (!analyseDrawingBlocks(mode, sets))
         return;
     if (mode == DrawingSyncMode::Position)

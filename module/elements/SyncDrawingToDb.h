@@ -66,10 +66,12 @@ RowsRead<QMap<ElementFamily, DrawingSyncSets>> loadDrawingSyncSets(int positionI
 // nothing into the database or the drawing.
 QString syncReadRefusedText(const QString& why);
 
-// Walks model space: reports and marks the blocks the mode refuses, then writes
-// the accepted ones into their rows in one transaction (all or none) and
-// prints one summary. False when model space cannot be read or the write failed
-// (nothing is then asked or deleted after it).
+// Reads the states' colours (a block's state is its colour; storing the drawing
+// asks none), clears the error marks and walks model space: reports and marks
+// the blocks the mode refuses, then writes the accepted ones into their rows in
+// one transaction (all or none) and prints one summary. False when the colours
+// or model space cannot be read (then said, and nothing done) or the write
+// failed (nothing is then asked or deleted after it).
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets);
 
 // Asks, family by family, whether the position's rows whose blocks the

@@ -813,7 +813,8 @@ void ElementList::updateBlockInOpenDrawing(const ElementKey& element, const QVec
     const NcDbObjectId block = findElementBlock(element);
     if (block.isNull())
         return;
-    ElementRecord record = ElementRecord::fromBlockReference(block);
+    // The block's colour stays as it is: no state is told, so no state colours are read.
+    ElementRecord record = ElementRecord::fromBlockReference(block, {});
     if (record.kind == NoElementKind)
         return;
     // The block takes the cell the user edited, nothing else of the row: a

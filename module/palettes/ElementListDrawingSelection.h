@@ -97,7 +97,7 @@ inline void ElementListDrawingSelection::pickfirstModified()
         ads_name entity;
         NcDbObjectId id;
         if (ncedSSName(picked, i, entity) == RTNORM && ncdbGetObjectId(id, entity) == Nc::eOk) {
-            const ElementKey element = ElementRecord::fromBlockReference(id).key();
+            const ElementKey element = ElementRecord::identityFromBlockReference(id).key();
             if (element.isValid())
                 elements.insert(element);
         }

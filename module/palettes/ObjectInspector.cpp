@@ -130,20 +130,29 @@ void AcPFMReactor::pickfirstModified()
     NcDbObjectId id;
     if (ncedSSName(picked, 0, entity) == RTNORM)
         ncdbGetObjectId(id, entity);
-    const ElementRecord record = ElementRecord::fromBlockReference(id);
-    const QString family = kindpages::inspectorFamilyOfKind(record.kind);
+    const QString family = kindpages::inspectorFamilyOfKind(ElementRecord::identityFromBlockReference(id).kind);
     if (family == QLatin1String("NONE")) {
         showInObjectInspector(newLabel(QStringLiteral("NONE")));
     } else if (!family.isEmpty()) {
-        // The element of the block's kind: an id alone would be any kind's.
-        bool ok = false;
-        ElementKey element{kindElementTable(record.kind), record.attributes.value(QStringLiteral("element_id")).toInt(&ok)};
-        if (!ok)
-            element.id = 0;
-        if (QWidget* page = kindpages::makeInspector(element, record, id)) {
-            markPageProject(page);
-            showInObjectInspector(page);
-            shownElement() = ShownElement{true, id};
+        // The page writes the state the user picks as the block's colour, and tells the block's
+        // state by it: it is shown only with the states' colours read.
+        const RowsRead<QMap<QString, int>> stateColors = ElementRecord::readStateColors();
+        if (!stateColors) {
+            showInObjectInspector(
+                newLabel(QStringLiteral("Состояния элементов не прочитаны из базы данных: %1").arg(stateColors.why())));
+        } else {
+            const ElementRecord record = ElementRecord::fromBlockReference(id, *stateColors);
+            // The element of the block's kind: an id alone would be any kind's.
+            bool ok = false;
+            ElementKey element{kindElementTable(record.kind),
+                               record.attributes.value(QStringLiteral("element_id")).toInt(&ok)};
+            if (!ok)
+                element.id = 0;
+            if (QWidget* page = kindpages::makeInspector(element, record, id)) {
+                markPageProject(page);
+                showInObjectInspector(page);
+                shownElement() = ShownElement{true, id};
+            }
         }
     }
     NcEditorReactor2::pickfirstModified();

@@ -43,8 +43,12 @@ TempDiffExportTemplateClass::TempDiffExportTemplateClass()
 QList<double> TempDiffExportTemplateClass::loadWells()
 {
     wellRows.clear();
-    for (const TemperatureWellRow& well :
-         TemperatureWells::loadWells(TemperatureWells::elementsQuery(partTable, partId, false), false)) {
+    const RowsRead<QList<TemperatureWellRow>> wells =
+        TemperatureWells::loadWells(TemperatureWells::elementsQuery(partTable, partId, false), false);
+    // Refused, no measurement is asked: the report's watch of its statements fails it, saying why.
+    if (!wells)
+        return {};
+    for (const TemperatureWellRow& well : *wells) {
         TemperatureDiffWellRow row;
         row.elementId = well.elementId;
         row.name = well.name;

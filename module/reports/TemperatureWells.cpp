@@ -24,10 +24,13 @@ QString elementsQuery(const QString& partTable, int partId, bool withTemperature
         + attributes + part + QStringLiteral("; ");
 }
 
-QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatureH)
+RowsRead<QList<TemperatureWellRow>> loadWells(const QString& statement, bool withTemperatureH)
 {
     QList<TemperatureWellRow> wells;
-    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, statement);
+    if (!r.tuplesOk())
+        return RowsRead<QList<TemperatureWellRow>>::refusedBy(conn, r);
     const auto number = [&r](int row, int column, double& value) {
         bool ok = false;
         const double v = r.isNull(row, column) ? 0.0 : r.text(row, column).toDouble(&ok);
@@ -35,7 +38,7 @@ QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatu
             value = v;
         return ok && std::isfinite(v);
     };
-    for (int i = 0; r.tuplesOk() && i < r.rows(); ++i) {
+    for (int i = 0; i < r.rows(); ++i) {
         TemperatureWellRow row;
         row.elementId = r.text(i, 0).toInt();
         row.name = r.text(i, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "kinds/ts/DepthProfile.h"
 #include "measures/MeasureLookups.h"
 
@@ -41,8 +42,9 @@ namespace TemperatureWells {
 // (temperature_deep_min, temperature_deep_max) and, with `withTemperatureH`,
 // its temperature_h. Empty for a part level that is no table.
 QString elementsQuery(const QString& partTable, int partId, bool withTemperatureH);
-// Runs the query; the rows in natural name order within each position run.
-QList<TemperatureWellRow> loadWells(const QString& statement, bool withTemperatureH);
+// Runs the query; the rows in natural name order within each position run, or
+// why they were not read.
+RowsRead<QList<TemperatureWellRow>> loadWells(const QString& statement, bool withTemperatureH);
 
 // A well's measurement of one cycle.
 struct WellMeasurement

@@ -28,7 +28,12 @@ QList<double> TemperaturesExportTemplateClass::loadWells()
 {
     hostPrint(QStringLiteral("\nОбработка элементов  завершена"));
     hostPrint(QStringLiteral("\nНачата обработка измерений"));
-    wellRows = TemperatureWells::loadWells(TemperatureWells::elementsQuery(partTable, partId, true), true);
+    RowsRead<QList<TemperatureWellRow>> wells =
+        TemperatureWells::loadWells(TemperatureWells::elementsQuery(partTable, partId, true), true);
+    // Refused, no measurement is asked: the report's watch of its statements fails it, saying why.
+    if (!wells)
+        return {};
+    wellRows = std::move(*wells);
     QSet<double> depths;
     const MeasureLookupSet lookups = TemperatureWells::measurementLookups();
     for (int i = 0; i < wellRows.size(); ++i) {

@@ -292,12 +292,12 @@ TEST(PositionStatistics, SaveUpdatesTheRowOfTheSameCycles)
               QStringLiteral("<Position ID=\"1001\"><Attribute Exist=\"0\"/></Position>"));
     const QString ids = f.db.rows("select stat_id from positions_stat order by position_id").join(',');
     f.db.exec("update positions_stat set created_at = created_at - interval '1 day', content = 'old'");
-    int statId = -7;
-    EXPECT_TRUE(findStatisticsId(1000, 1, 3, statId));
-    EXPECT_GT(statId, 0);
-    statId = -7;
-    EXPECT_FALSE(findStatisticsId(1000, 1, 2, statId));
-    EXPECT_EQ(statId, -1);
+    const RowsRead<int> found = findStatisticsId(1000, 1, 3);
+    ASSERT_TRUE(found);
+    EXPECT_GT(*found, 0);
+    const RowsRead<int> none = findStatisticsId(1000, 1, 2);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, -1);
 
     form.saveStatistics();
     EXPECT_EQ(f.db.rows("select stat_id from positions_stat order by position_id").join(','), ids);

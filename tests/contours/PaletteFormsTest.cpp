@@ -4,6 +4,8 @@
 #include "contours/LeveMapSelectorForm.h"
 #include "contours/MapLegendForm.h"
 #include "context/ContextFixture.h"
+#include "core/Sql.h"
+#include "maps/deformation/DialogAnswers.h"
 #include "support/HostTranscript.h"
 
 #include "nrxdbgate/NrxDbGate.h"
@@ -296,6 +298,40 @@ TEST(ColorMapWidget, StoredPalettesAreWrittenAndDeletedWithTheProjectIds)
     EXPECT_EQ(-3, ctx.TemperatureColormapID);
     EXPECT_EQ(-2, w.currentId);
     EXPECT_FALSE(ctx.LevelMapNames.contains(stored));
+}
+
+// The project's palettes kept by another session beyond the bound: the widget
+// says at once that they were not read and who keeps them, and offers the
+// built-in palettes only, not as if the project had none of its own.
+TEST(ColorMapWidget, ProjectPalettesKeptByAnotherSessionAreSaidNotTakenForNone)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    ModuleContextGuard guard;
+    ProjectContext& ctx = guard.ctx;
+    db.pointAt(ctx);
+    ctx.Connection = nullptr;
+    ASSERT_TRUE(ctx.checkConnection());
+    ASSERT_TRUE(sql::exec(ctx.connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(db.conn(), QStringLiteral("BEGIN")).commandOk());
+    ASSERT_TRUE(sql::exec(db.conn(), QStringLiteral("LOCK TABLE levelmaps IN ACCESS EXCLUSIVE MODE")).commandOk());
+    QStringList boxes;
+    QStringList offered;
+    {
+        MessageBoxAnswer answer(QMessageBox::Ok);
+        ColorMapWidget w;
+        boxes = answer.texts;
+        offered = comboTexts(w);
+    }
+    sql::exec(db.conn(), QStringLiteral("ROLLBACK"));
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Внимание|Шкалы цветов проекта не прочитаны из базы данных: ")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("таблицу levelmaps держит пользователь %1").arg(TestDatabase::server().user)))
+        << boxes[0].toStdString();
+    EXPECT_EQ((QStringList{QStringLiteral("Карта деформаций"), QStringLiteral("Карта температур"),
+                           QStringLiteral("Пользовательская"), QString()}),
+              offered);
 }
 
 TEST(LeveMapSelectorForm, ChooseReturnsTheSelectedPaletteAndClosingCancels)

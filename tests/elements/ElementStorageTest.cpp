@@ -6,6 +6,7 @@
 #include "elements/ElementRecord.h"
 #include "elements/ElementStatements.h"
 #include "support/HostTranscript.h"
+#include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
 #include <cmath>
@@ -189,7 +190,6 @@ TEST_F(ElementStorage, LoadRoundTrip)
     EXPECT_EQ(back.positionId, otherPosition());
     EXPECT_EQ(back.dynProperties, r.dynProperties);
     EXPECT_EQ(back.layer, "KVZ_RP");
-    EXPECT_TRUE(back.stateColors.contains("lost"));
 }
 
 TEST_F(ElementStorage, LoadFailures)
@@ -284,10 +284,24 @@ TEST_F(ElementStorage, UpdatesReportTheRealOutcome)
     EXPECT_EQ(db().scalar("select x from dm_elements where element_name = 'a'"), "1");
 }
 
-TEST_F(ElementStorage, StateColoursComeFromTheTable)
+// The colours come from the table "states", read apart from any record: making
+// a record, or giving it a kind, sends no statement (a read that may be refused
+// is never hidden in a constructor).
+TEST_F(ElementStorage, StateColoursComeFromTheTableReadApart)
 {
     db().exec("INSERT INTO states (state_id, note, colorindex) VALUES ('broken', 'Повреждён', 1), ('odd', 'x', NULL)");
-    ElementRecord r(0);
+    {
+        StatementCounter sent(projectContext().connection());
+        ElementRecord blank;
+        ElementRecord mark(0);
+        mark.setKind(10);
+        EXPECT_TRUE(blank.stateColors.isEmpty());
+        EXPECT_TRUE(mark.stateColors.isEmpty());
+        EXPECT_TRUE(sent.statements().empty());
+    }
+    const RowsRead<QMap<QString, int>> colours = ElementRecord::readStateColors();
+    ASSERT_TRUE(colours);
+    ElementRecord r(0, *colours);
     EXPECT_EQ(r.stateColors.value("exist"), 5);
     EXPECT_EQ(r.stateColors.value("broken"), 1);
     EXPECT_EQ(r.stateColors.value("odd", -1), 0);
@@ -297,8 +311,7 @@ TEST_F(ElementStorage, StateColoursComeFromTheTable)
     EXPECT_EQ(r.colorIndex, 5);
     db().exec("UPDATE states SET colorindex = 3 WHERE state_id = 'broken'");
     EXPECT_EQ(r.stateColors.value("broken"), 1);
-    r.loadStateColors();
-    EXPECT_EQ(r.stateColors.value("broken"), 3);
+    EXPECT_EQ(ElementRecord::readStateColors()->value("broken"), 3);
 }
 
 TEST(ElementStatements, Texts)

@@ -139,3 +139,51 @@ TEST_F(SyncUnderHeldTable, TheDrawingToDatabaseSyncTakesNoRefusedReadForMissingR
         EXPECT_FALSE(out.text().contains(QLatin1String(raw))) << out.text().toStdString();
     EXPECT_EQ(db().rows("SELECT element_id, x, y, row_version FROM dm_elements ORDER BY 1").join(' '), rows);
 }
+
+// The states kept whole while the drawing is written into the rows: a block's
+// state is its colour, so without the colours every block would be written
+// back as "exist". The sync (by position, by drawing) reads them before
+// anything, and refused writes no row, leaves the error marks, names who keeps
+// the table and never says it wrote. Storing the drawing asks no state and
+// goes on. Read, the colours give the block's state back to its row.
+TEST_F(SyncUnderHeldTable, TheDrawingToDatabaseSyncWritesNothingWithoutTheStatesColours)
+{
+    db().exec(QStringLiteral("INSERT INTO states (state_id, note, colorindex) VALUES ('broken', 'Поврежден', 1)"));
+    db().exec(QStringLiteral("UPDATE dm_elements SET state_id = 'broken' WHERE element_id = %1").arg(mark));
+    NcDbObjectPointer<NcDbBlockReference>(findElementBlock("dm_def", "element_id", QString::number(mark)),
+                                          NcDb::kForWrite)
+        ->setColorIndex(1, true);
+    const auto stored = [this] {
+        return db().rows("SELECT element_id, x, y, state_id, row_version FROM dm_elements ORDER BY 1").join(' ');
+    };
+    const QString rows = stored();
+    markDuplicateName(NcGePoint3d(50, 50, 0));
+    const std::size_t marks = circles(drawing->db()).size();
+    hold(QStringLiteral("LOCK TABLE states IN ACCESS EXCLUSIVE MODE"));
+    for (const DrawingSyncMode mode : {DrawingSyncMode::Position, DrawingSyncMode::Drawing}) {
+        auto sets = *loadDrawingSyncSets(position(), mode);
+        HostTranscript out;
+        {
+            const LockWaitBound command;
+            EXPECT_FALSE(analyseDrawingBlocks(mode, sets));
+        }
+        EXPECT_TRUE(out.text().contains(QStringLiteral("Состояния элементов не прочитаны из базы данных: ")))
+            << out.text().toStdString();
+        EXPECT_TRUE(out.text().contains(QStringLiteral("таблицу states держит ") + holder())) << out.text().toStdString();
+        EXPECT_TRUE(out.text().contains(QStringLiteral(". Чертеж в БД не обновлен."))) << out.text().toStdString();
+        for (const char* claim : {"Анализ чертежа", "Записано в базу данных", "ERROR", "lock timeout"})
+            EXPECT_FALSE(out.text().contains(QString::fromUtf8(claim))) << out.text().toStdString();
+        EXPECT_EQ(circles(drawing->db()).size(), marks);
+    }
+    {
+        auto sets = *loadDrawingSyncSets(position(), DrawingSyncMode::Dwg);
+        const LockWaitBound command;
+        EXPECT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Dwg, sets));
+    }
+    sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(stored(), rows);
+
+    auto sets = *loadDrawingSyncSets(position(), DrawingSyncMode::Position);
+    EXPECT_TRUE(analyseDrawingBlocks(DrawingSyncMode::Position, sets));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT state_id FROM dm_elements WHERE element_id = %1").arg(mark)), "broken");
+}

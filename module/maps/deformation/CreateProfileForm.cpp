@@ -1,5 +1,6 @@
 #include "maps/deformation/CreateProfileForm.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -34,17 +35,21 @@ void selectByData(QComboBox* combo, double value)
     combo->setCurrentIndex(index);
 }
 
-// The profile takes the position and the candidates of the statement that lie in the corridor.
+// The profile takes the position and the candidates of the statement that lie in the corridor;
+// a read refused leaves it none.
 template <class Profile, class Fill, class Sort>
-void collectCandidates(Profile& profile, const QString& statement, int positionId, const ProfileLine& line,
-                       double corridor, Fill fill, Sort sorted)
+RowsRead<ReadDone> collectCandidates(Profile& profile, const QString& statement, int positionId,
+                                     const ProfileLine& line, double corridor, Fill fill, Sort sorted)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), statement);
-    if (!r.tuplesOk())
-        return;
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, statement);
     profile.points.clear();
+    RowsRead<ReadDone> read = rowsReadOf(conn, r);
+    if (!read)
+        return read;
     profile.position_id = positionId;
     collectProfileCandidates(r, line, corridor, profile.points, fill, sorted);
+    return read;
 }
 
 } // namespace
@@ -130,21 +135,26 @@ void CreateProfileForm::collectMarks()
 {
     if (!m_deformation)
         return;
-    collectCandidates(*m_deformation, candidateStatement("dm_elements"), m_positionId, m_line, m_corridor, [](DeformationProfilePoint& p, int) { p.hasValue = true; },
-                      sortMarksByParam);
+    const RowsRead<ReadDone> read =
+        collectCandidates(*m_deformation, candidateStatement("dm_elements"), m_positionId, m_line, m_corridor,
+                          [](DeformationProfilePoint& p, int) { p.hasValue = true; }, sortMarksByParam);
     fillTable();
+    m_candidatesRead.keep(this, read);
 }
 
 void CreateProfileForm::collectWells()
 {
     if (!m_termal)
         return;
-    collectCandidates(*m_termal, candidateStatement("ts_elements"), m_positionId, m_line, m_corridor, [](TermalProfilePoint& p, int) { p.valid = true; },
-                      [](QVector<TermalProfilePoint>& points) {
-                          std::sort(points.begin(), points.end(),
-                                    [](const TermalProfilePoint& a, const TermalProfilePoint& b) { return a.dist < b.dist; });
-                      });
+    const RowsRead<ReadDone> read = collectCandidates(
+        *m_termal, candidateStatement("ts_elements"), m_positionId, m_line, m_corridor,
+        [](TermalProfilePoint& p, int) { p.valid = true; },
+        [](QVector<TermalProfilePoint>& points) {
+            std::sort(points.begin(), points.end(),
+                      [](const TermalProfilePoint& a, const TermalProfilePoint& b) { return a.dist < b.dist; });
+        });
     fillTable();
+    m_candidatesRead.keep(this, read);
 }
 
 void CreateProfileForm::fillTable()
@@ -206,6 +216,9 @@ bool CreateProfileForm::save()
 {
     StoredProfileRecord* profile = chosenProfile();
     if (!profile)
+        return false;
+    // A profile of the elements a refused read left out is no profile of the line.
+    if (m_candidatesRead.refusedSaying(this))
         return false;
     profile->name = m_ui->ProfileName->text();
     if (m_kind == 1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "projects/ProfileLine.h"
 #include "mcgel/NcGePoint.h"
 
@@ -62,4 +63,6 @@ private:
     double m_corridor = 0.000001;
     bool m_wholeDatabase = true;
     NcGePoint3d m_insertionPoint{0, 0, 0};
+    // Whether the elements along the line were read: refused, no profile is saved.
+    FormRowsRead m_candidatesRead{QStringLiteral("Элементы вдоль линии")};
 };

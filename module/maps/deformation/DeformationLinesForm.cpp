@@ -1,5 +1,6 @@
 #include "maps/deformation/DeformationLinesForm.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/MeasuredValues.h"
 #include "core/PositionDocuments.h"
@@ -146,21 +147,22 @@ void DeformationLinesForm::setOrigin(const NcGePoint3d& point)
     m_ui->YOrigin->setText(QString::number(point.y, 'f', 2));
 }
 
-DeformationProfileClass* DeformationLinesForm::collectAlongLine(int baseCycle, int cycle)
+RowsRead<std::unique_ptr<DeformationProfileClass>> DeformationLinesForm::collectAlongLine(int baseCycle, int cycle)
 {
     const QString statement = candidatesInBox(marksWithSettlementsStatement(baseCycle, cycle, false),
                                               m_line.searchBox(m_tolerance), m_byDatabase, m_positionId);
-    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, statement);
     if (!r.tuplesOk())
-        return nullptr;
-    auto* profile = new DeformationProfileClass;
+        return RowsRead<std::unique_ptr<DeformationProfileClass>>::refusedBy(conn, r);
+    auto profile = std::make_unique<DeformationProfileClass>();
     profile->setCycles(baseCycle, cycle);
     QVector<DeformationProfilePoint>& points = profile->points;
     collectSettlementMarks(r, m_line, m_tolerance, points);
     if (!points.isEmpty() && m_line.runsBackToStart())
         placeClosingMark(points);
     profile->computeStatistics();
-    return profile;
+    return RowsRead<std::unique_ptr<DeformationProfileClass>>(std::move(profile));
 }
 
 QString DeformationLinesForm::marksShortage() const
@@ -192,11 +194,16 @@ void DeformationLinesForm::collectProfiles()
     const int base = m_listedCycles.first();
     QList<int> collected;
     if (m_linePicked) {
-        for (int cycle : m_listedCycles)
-            if (DeformationProfileClass* profile = collectAlongLine(base, cycle)) {
-                m_profiles.insert(cycle, profile);
-                collected << cycle;
+        for (int cycle : m_listedCycles) {
+            RowsRead<std::unique_ptr<DeformationProfileClass>> profile = collectAlongLine(base, cycle);
+            // Said once, over the form; the cycles read before stay, the rest are not asked.
+            if (!profile) {
+                sayFormReadRefused(this, QStringLiteral("Марки и их осадки"), profile.why());
+                break;
             }
+            m_profiles.insert(cycle, profile->release());
+            collected << cycle;
+        }
     } else {
         const int stored = m_ui->PositionProfileCombo->currentData().toInt();
         for (int cycle : m_listedCycles) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "projects/ProfileLine.h"
 #include "mcgel/NcGePoint.h"
 #include "NcDbObjectId.h"
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QStringList>
 #include <limits>
+#include <memory>
 
 class DeformationProfileClass;
 class NcDbPolyline;
@@ -60,7 +62,8 @@ public:
 private:
     void onCyclesChanged();
     void clearProfiles();
-    DeformationProfileClass* collectAlongLine(int baseCycle, int cycle);
+    // The marks along the picked line with their settlements in the cycle, or why they were not read.
+    RowsRead<std::unique_ptr<DeformationProfileClass>> collectAlongLine(int baseCycle, int cycle);
     void recomputeRange();
 
     Ui::DeformationLinesFormClass* m_ui;

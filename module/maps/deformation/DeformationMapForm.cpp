@@ -158,45 +158,26 @@ void DeformationMapForm::updateSelectedStates()
     m_ui->SelectedStatesLb->setText(QStringList(chosen.values()).join(QStringLiteral(", ")));
 }
 
-QMap<int, double> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
-                                                 const QVector<int>& ids) const
+RowsRead<QMap<int, double>> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
+                                                           const QVector<int>& ids) const
 {
     // One statement for all marks; a mark keeps the first row the server returns for it, NULL as missing.
-    QMap<int, double> values;
+    PGconn* conn = projectContext().connection();
     const sql::Result r = sql::execParams(
-        projectContext().connection(),
+        conn,
         QStringLiteral("select element_id, meas from %1 where %2 = %3 and element_id = any($1::integer[])")
             .arg(table, key)
             .arg(keyId),
         {sql::integerArray(ids)});
     if (!r.tuplesOk())
-        return values;
+        return RowsRead<QMap<int, double>>::refusedBy(conn, r);
+    QMap<int, double> values;
     for (int i = 0; i < r.rows(); ++i) {
         const int id = r.toInt(i, 0, -1);
         if (!values.contains(id))
             values.insert(id, r.isNull(i, 1) ? inf : r.toDouble(i, 1));
     }
     return values;
-}
-
-bool DeformationMapForm::computeValue(DMSample& sample) const
-{
-    PGconn* conn = projectContext().connection();
-    auto first = [](const sql::Result& r) {
-        return r.tuplesOk() && r.rows() > 0 && !r.isNull(0, 0) ? r.toDouble(0, 0) : inf;
-    };
-    sample.meas_base = first(sql::exec(
-        conn, QStringLiteral("select meas from dm_meas where element_id = %1 and cycle_id = %2").arg(sample.element_id).arg(m_baseCycleId)));
-    sample.meas_current = first(sql::exec(
-        conn, m_usePrediction ? QStringLiteral("select meas from dm_predictions_data where element_id = %1 and prediction_id = %2")
-                                    .arg(sample.element_id)
-                                    .arg(m_predictionId)
-                              : QStringLiteral("select meas from dm_meas where element_id = %1 and cycle_id = %2")
-                                    .arg(sample.element_id)
-                                    .arg(m_currentCycleId)));
-    sample.valid = !std::isinf(sample.meas_base) && !std::isinf(sample.meas_current);
-    sample.value = sample.valid ? (sample.meas_current - sample.meas_base) * 1000 : inf;
-    return sample.valid;
 }
 
 void DeformationMapForm::loadSamples()
@@ -218,26 +199,53 @@ void DeformationMapForm::loadSamples()
                   .arg(ctx.currentPositionId())
             : QStringLiteral("select element_id,element_name,x,y,z,h from dm_elements where ") + m_boundary.boxCondition();
     m_leftOutNames.clear();
+    m_outside.clear();
+    m_samples.clear();
+    // The first read refused is kept: what was read before it is dropped, nothing is read after it.
+    RowsRead<ReadDone> marksRead = ReadDone{};
+    const auto refused = [&marksRead](const auto& read) {
+        if (!read && marksRead)
+            marksRead = read.refusal();
+        return !marksRead;
+    };
     const QString condition = stateCondition();
-    const sql::Result r = sql::exec(ctx.connection(), statement + condition);
-    if (r.tuplesOk()) {
-        m_outside.clear();
+    PGconn* conn = ctx.connection();
+    const sql::Result r = sql::exec(conn, statement + condition);
+    if (!refused(rowsReadOf(conn, r)))
         m_samples = marksInside(r, &m_outside);
-    }
 
     // The elevations of the base cycle and of the current cycle or the prediction.
-    auto baseAndCurrent = [this](const QList<DMSample>& marks) {
+    auto baseAndCurrent = [this, &refused, &marksRead](const QList<DMSample>& marks) {
         QVector<int> ids;
         for (const DMSample& s : marks)
             ids << s.element_id;
-        QMap<int, double> base = elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
-        QMap<int, double> current =
-            m_usePrediction ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
-                            : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, ids);
-        return std::make_pair(std::move(base), std::move(current));
+        QMap<int, double> base, current;
+        if (!marksRead)
+            return std::make_pair(base, current);
+        RowsRead<QMap<int, double>> baseRead =
+            elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
+        if (refused(baseRead))
+            return std::make_pair(base, current);
+        RowsRead<QMap<int, double>> currentRead =
+            m_usePrediction
+                ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
+                : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, ids);
+        if (refused(currentRead))
+            return std::make_pair(base, current);
+        return std::make_pair(std::move(*baseRead), std::move(*currentRead));
     };
-    const QList<DMSample> leftOut = condition.isEmpty() ? QList<DMSample>() : marksOutsideFilter(statement, condition);
+    QList<DMSample> leftOut;
+    if (!condition.isEmpty() && marksRead) {
+        RowsRead<QList<DMSample>> outside = marksOutsideFilter(statement, condition);
+        if (!refused(outside))
+            leftOut = std::move(*outside);
+    }
     const auto [base, current] = baseAndCurrent(m_samples);
+    if (!marksRead) {
+        m_samples.clear();
+        m_outside.clear();
+        leftOut.clear();
+    }
     m_usedIds.clear();
     for (DMSample& s : m_samples) {
         s.meas_base = base.value(s.element_id, inf);
@@ -264,15 +272,18 @@ void DeformationMapForm::loadSamples()
     m_measProxy->setSourceModel(m_measModel);
     m_degenerateIds = findDegeneratePoints(m_samples);
     fillPointData();
+    m_marksRead.keep(this, marksRead);
 }
 
-QList<DMSample> DeformationMapForm::marksOutsideFilter(const QString& statement, const QString& condition) const
+RowsRead<QList<DMSample>> DeformationMapForm::marksOutsideFilter(const QString& statement, const QString& condition) const
 {
     // The condition is " and (…) "; a mark whose state is NULL fails it as it fails the marks query.
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    statement + QStringLiteral(" and not coalesce(true") + condition +
-                                        QStringLiteral(", false) order by element_name, element_id"));
-    return r.tuplesOk() ? marksInside(r) : QList<DMSample>();
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, statement + QStringLiteral(" and not coalesce(true") + condition +
+                                              QStringLiteral(", false) order by element_name, element_id"));
+    if (!r.tuplesOk())
+        return RowsRead<QList<DMSample>>::refusedBy(conn, r);
+    return marksInside(r);
 }
 
 QList<DMSample> DeformationMapForm::marksInside(const sql::Result& r, QVector<OutlineMarkSelection::Outside>* outside) const
@@ -477,6 +488,9 @@ void DeformationMapForm::onPredictionToggled()
 
 void DeformationMapForm::onOk()
 {
+    // No map of marks that were not read: the form stays, saying why, until closed or read anew.
+    if (m_marksRead.refusedSaying(this))
+        return;
     if (!m_degenerateIds.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Внимание"),
                         QStringLiteral("Набор данных содержит вырожденные точки, их использование может привести к "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "maps/MapBoundary.h"
 #include "maps/MapStateFilter.h"
 #include "maps/deformation/DMSample.h"
@@ -36,9 +37,11 @@ public:
     ~DeformationMapForm() override;
 
     void setBoundary(const NcDbPolyline* polyline);
+    // Reads the marks and their elevations into the tables; a read refused leaves them empty and
+    // is said over the form at once (and again when OK is pressed).
     void loadSamples();
-    // Fills the sample's elevations and displacement; true when it has one.
-    bool computeValue(DMSample& sample) const;
+    // Why the marks were not read ("" when they were): no map is made of a refused read.
+    const QString& unreadMarks() const { return m_marksRead.why(); }
     QList<int> findDegeneratePoints(const QList<DMSample>& samples) const;
     NcGePoint3dArray mapPoints() const;
     NcGePoint3dArray labelPoints(QStringList& elevations, QStringList& displacements) const;
@@ -80,11 +83,12 @@ private:
     void updateSelectedStates();
     void fillPointData();
     // The marks of the area (the statement) that the state condition turns away.
-    QList<DMSample> marksOutsideFilter(const QString& statement, const QString& condition) const;
+    RowsRead<QList<DMSample>> marksOutsideFilter(const QString& statement, const QString& condition) const;
     // The marks of the rows (element_id, element_name, x, y) inside the boundary, when one is loaded;
     // those outside it are added to outside when given.
     QList<DMSample> marksInside(const sql::Result& rows, QVector<OutlineMarkSelection::Outside>* outside = nullptr) const;
-    QMap<int, double> elevations(const QString& table, const QString& key, int keyId, const QVector<int>& ids) const;
+    RowsRead<QMap<int, double>> elevations(const QString& table, const QString& key, int keyId,
+                                           const QVector<int>& ids) const;
     void refreshUsedMarks();
 
     Ui::DeformationMapFormClass* m_ui;
@@ -109,6 +113,7 @@ private:
     ElementListProxyFilterModel* m_measProxy = nullptr;
     ElementListProxyFilterModel* m_pointProxy = nullptr;
     bool m_refillQueued = false;
+    FormRowsRead m_marksRead{QStringLiteral("Марки и их отметки")};
 };
 
 // VELKA_DEFORMATION_MAP

@@ -68,6 +68,9 @@ SettlementsMapForm::SettlementsMapForm(QWidget* parent)
     connect(ClipExpBtn, &QPushButton::clicked, this, &SettlementsMapForm::copyToClipboard);
     connect(WriteDBbtn, &QPushButton::clicked, this, &SettlementsMapForm::saveProfile);
     connect(OkBtn, &QPushButton::clicked, this, [this] {
+        // Marks not read draw no profile: the form stays, saying why.
+        if (m_marksRead.refusedSaying(this))
+            return;
         // A line that took fewer than two marks with settlements gives a profile of no length: the
         // user is told why nothing is drawn.
         const QString shortage = profileMarksShortage(m_profile->points, m_corridor);
@@ -196,16 +199,20 @@ void SettlementsMapForm::loadMarks()
         candidatesInBox(marksWithSettlementsStatement(c.baseCycleId, c.prediction ? c.predictionId : c.currentCycleId,
                                                       c.prediction),
                         m_line.searchBox(m_corridor), m_wholeDatabase, m_positionId);
-    const sql::Result r = sql::exec(projectContext().connection(), statement);
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, statement);
     if (r.tuplesOk()) {
         m_profile->setCycles(c.baseCycleId, c.currentCycleId);
         m_profile->usePrediction = c.prediction;
         m_profile->predictionId = c.predictionId;
         m_profile->points.clear();
         collectSettlementMarks(r, m_line, m_corridor, m_profile->points);
+    } else {
+        m_profile->points.clear();
     }
     m_profile->fillTable(m_model, SettlesTable, m_position);
     ColoursNote->setText(m_profile->colourNote(m_position));
+    m_marksRead.keep(this, rowsReadOf(conn, r));
 }
 
 void SettlementsMapForm::onPredictionToggled()
@@ -251,6 +258,8 @@ void SettlementsMapForm::copyToClipboard()
 
 void SettlementsMapForm::saveProfile()
 {
+    if (m_marksRead.refusedSaying(this))
+        return;
     QStringList names;
     for (const DeformationProfilePoint& p : m_profile->points)
         names << p.name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "maps/deformation/SettlementChoice.h"
 #include "projects/ProfileLine.h"
 
@@ -81,6 +82,8 @@ private:
     int m_positionId = -1;
     Position* m_position = nullptr;
     DeformationProfileClass* m_profile = nullptr;
+    // Whether the marks were read: refused, nothing is drawn or saved.
+    FormRowsRead m_marksRead{QStringLiteral("Марки и их осадки")};
 };
 
 // VELKA_SETTLEMENTS

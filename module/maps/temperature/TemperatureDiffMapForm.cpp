@@ -114,11 +114,11 @@ void TemperatureDiffMapForm::selectWells()
             : QStringLiteral("select element_id,element_name,x,y,z,h from ts_elements where  ") + boxCondition();
     statement += stateClause();
     const sql::Result r = sql::exec(ctx.connection(), statement);
-    // A failed query keeps the wells of the previous selection.
-    if (r.tuplesOk()) {
-        m_wells.clear();
-        m_depths.clear();
-        m_elevations.clear();
+    // A refused read shows no wells: the form says why.
+    m_wells.clear();
+    m_depths.clear();
+    m_elevations.clear();
+    if (keepWellsRead(rowsReadOf(ctx.connection(), r))) {
         m_wells.reserve(r.rows());
         WellSelection inside(*this);
         for (int i = 0; i < r.rows(); ++i) {
@@ -128,12 +128,16 @@ void TemperatureDiffMapForm::selectWells()
                 continue;
             m_wells.append(well);
         }
-        loadSeries();
+        if (!keepWellsRead(loadSeries())) {
+            m_wells.clear();
+            m_depths.clear();
+            m_elevations.clear();
+        }
     }
     buildSeriesTable();
 }
 
-void TemperatureDiffMapForm::loadSeries()
+RowsRead<ReadDone> TemperatureDiffMapForm::loadSeries()
 {
     // One statement per cycle for all wells; a well measured twice in a cycle
     // takes its first stored measurement.
@@ -142,22 +146,31 @@ void TemperatureDiffMapForm::loadSeries()
     for (const TemperatureDiffWell& well : m_wells)
         ids << well.element_id;
     const QString idArray = sql::integerArray(ids);
-    auto cycleTexts = [&](QComboBox* combo) {
+    PGconn* conn = projectContext().connection();
+    auto cycleTexts = [&](QComboBox* combo) -> RowsRead<QHash<int, QString>> {
         QHash<int, QString> texts;
         const int cycleId = combo->count() > 0 ? combo->currentData().toInt() : 0;
         const sql::Result r = sql::execParams(
-            projectContext().connection(),
+            conn,
             // The later reading of the cycle in time counts, as in the reports.
             QStringLiteral("select distinct on (element_id) element_id, meas from ts_meas where cycle_id = $1 and "
                            "element_id = any($2::integer[]) order by element_id, %1")
                 .arg(latestReadingFirst(QStringLiteral("meas_ts_id"))),
             {cycleId, idArray});
+        if (!r.tuplesOk())
+            return RowsRead<QHash<int, QString>>::refusedBy(conn, r);
         for (int i = 0; i < r.rows(); ++i)
             texts.insert(r.toInt(i, 0, -1), r.text(i, 1));
         return texts;
     };
-    const QHash<int, QString> baseTexts = cycleTexts(m_ui->BaseCycleCombo);
-    const QHash<int, QString> currentTexts = cycleTexts(m_ui->CurrentCycleCombo);
+    const RowsRead<QHash<int, QString>> baseRead = cycleTexts(m_ui->BaseCycleCombo);
+    if (!baseRead)
+        return baseRead.refusal();
+    const RowsRead<QHash<int, QString>> currentRead = cycleTexts(m_ui->CurrentCycleCombo);
+    if (!currentRead)
+        return currentRead.refusal();
+    const QHash<int, QString>& baseTexts = *baseRead;
+    const QHash<int, QString>& currentTexts = *currentRead;
 
     const bool byElevation = mode() == TemperatureMode::Elevation;
     for (TemperatureDiffWell& well : m_wells) {
@@ -177,6 +190,7 @@ void TemperatureDiffMapForm::loadSeries()
     }
     sortUnique(m_depths);
     sortUnique(m_elevations);
+    return ReadDone{};
 }
 
 void TemperatureDiffMapForm::buildSeriesTable()

@@ -59,7 +59,8 @@ protected:
     void recompute() override { buildSeriesTable(); }
 
 private:
-    void loadSeries();
+    // The series of the wells in the two cycles, or why they were not read.
+    RowsRead<ReadDone> loadSeries();
     void buildSeriesTable();
     void computeDifferences();
 

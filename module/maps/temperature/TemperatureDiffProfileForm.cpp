@@ -58,9 +58,6 @@ void TemperatureDiffProfileForm::reloadWells()
                       : QStringLiteral("select element_id,element_name,x,y,z,h from ts_elements where position_id = %1")
                             .arg(ctx.currentPositionId());
     const sql::Result r = sql::exec(ctx.connection(), statement);
-    if (!r.tuplesOk())
-        return;
-
     m_measModel->clear();
     wells.clear();
     baseSeries.clear();
@@ -68,6 +65,11 @@ void TemperatureDiffProfileForm::reloadWells()
     keys.clear();
     resetKeyRange();
     QStringList names;
+    // Refused, no well is shown: the form says why.
+    if (!m_wellsRead.keep(this, rowsReadOf(ctx.connection(), r))) {
+        showSeriesTable(names, keys, {});
+        return;
+    }
 
     for (int row = 0; row < r.rows(); ++row) {
         SectionWell well;
@@ -85,7 +87,15 @@ void TemperatureDiffProfileForm::reloadWells()
                 .arg(well.element_id)
                 .arg(baseCycle)
                 .arg(currentCycle));
-        const bool read = ids.tuplesOk() && ids.rows() > 0;
+        if (!m_wellsRead.keep(this, rowsReadOf(ctx.connection(), ids))) {
+            wells.clear();
+            baseSeries.clear();
+            currentSeries.clear();
+            keys.clear();
+            showSeriesTable({}, keys, {});
+            return;
+        }
+        const bool read = ids.rows() > 0;
         const int currentId = read && !ids.isNull(0, 0) ? ids.toInt(0, 0, -1) : -1;
         const int baseId = read && !ids.isNull(0, 1) ? ids.toInt(0, 1, -1) : -1;
         TemperatureSeries base;

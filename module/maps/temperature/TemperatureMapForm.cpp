@@ -102,7 +102,7 @@ void TemperatureMapForm::selectWells()
     m_bottoms.clear();
     QVector<double> depths, elevations;
     const sql::Result r = sql::exec(ctx.connection(), statement);
-    if (r.tuplesOk()) {
+    if (keepWellsRead(rowsReadOf(ctx.connection(), r))) {
         const bool byElevationMode = mode() == TemperatureMode::Elevation;
         double highestElevation = -std::numeric_limits<double>::infinity();
         m_wells.reserve(r.rows());

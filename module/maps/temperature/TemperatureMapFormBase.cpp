@@ -291,6 +291,9 @@ void TemperatureMapFormBase::onContourChanged()
 
 void TemperatureMapFormBase::onOk()
 {
+    // No map of wells that were not read: the form stays, saying why, until closed or read anew.
+    if (m_wellsRead.refusedSaying(this))
+        return;
     if (widget<QComboBox>("BoundLayer")->currentIndex() == 0)
         m_boundary.loaded = false;
     accept();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "maps/MapBoundary.h"
 #include "maps/MapStateFilter.h"
 #include "mcgel/NcGePoint.h"
@@ -103,6 +104,10 @@ protected:
         OutlineMarkSelection m_selection;
     };
     bool byPosition() const { return m_byPosition; }
+    // Keeps whether the wells and their series were read: refused, the wells
+    // are dropped by the caller, the refusal is said over the form at once and
+    // OK makes no map (said again). True when read.
+    bool keepWellsRead(const RowsRead<ReadDone>& read) { return m_wellsRead.keep(this, read); }
     // The points (x and y of columns 1 and 2, the value of valueColumn) of the
     // result rows checked in useColumn with a finite value, in the model's
     // order; `taken` sees the row, the value and its places of each.
@@ -135,6 +140,7 @@ private:
     void onOk();
 
     MapBoundary m_boundary;
+    FormRowsRead m_wellsRead{QStringLiteral("Скважины и их замеры")};
     QVector<OutlineMarkSelection::Outside> m_outsideWells;
     bool m_byPosition = true;
     double m_rememberedDepth = 0;

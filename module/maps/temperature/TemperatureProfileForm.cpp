@@ -51,7 +51,7 @@ void TemperatureProfileForm::reloadWells()
     depthMaps.clear();
     elevationMaps.clear();
     wells.clear();
-    if (!r.tuplesOk()) {
+    if (!m_wellsRead.keep(this, rowsReadOf(ctx.connection(), r))) {
         fillValuesTable();
         return;
     }

@@ -141,7 +141,11 @@ void TemperatureProfileFormBase::finishConstruction(const QVector<QPair<QComboBo
     reloadWells();
 
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkBtn, &QPushButton::clicked, this, [this] {
+        // No section of wells that were not read.
+        if (!m_wellsRead.refusedSaying(this))
+            accept();
+    });
     connect(DeepSampling, &QRadioButton::clicked, this, &TemperatureProfileFormBase::onSamplingModeClicked);
     connect(HSampling, &QRadioButton::clicked, this, &TemperatureProfileFormBase::onSamplingModeClicked);
     connect(SelectByDataBase, &QRadioButton::clicked, this, &TemperatureProfileFormBase::onSelectByDatabase);
@@ -326,6 +330,8 @@ void TemperatureProfileFormBase::onPositionProfileChanged(int)
 
 void TemperatureProfileFormBase::saveProfile()
 {
+    if (m_wellsRead.refusedSaying(this))
+        return;
     QVector<TermalProfilePoint> points;
     QStringList names;
     for (const SectionWell& well : wells) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NcDbObject.h"
+#include "core/FormReadRefusal.h"
 #include "maps/temperature/SectionGeometry.h"
 #include "maps/temperature/TemperatureSeries.h"
 #include "projects/ElementPlace.h"
@@ -163,6 +164,10 @@ protected:
 
     SeriesTableModel* m_measModel = nullptr;
     QStandardItemModel* m_pointModel = nullptr;
+    // Whether the wells and their series were read: refused, the reload shows
+    // none and says why over the form at once; OK and the save then do nothing
+    // but say it again.
+    FormRowsRead m_wellsRead{QStringLiteral("Скважины и их замеры")};
 
 private:
     // The stored profiles of the current position into PositionProfilesList.

@@ -1,0 +1,38 @@
+#include "core/FormReadRefusal.h"
+
+#include "core/Sql.h"
+
+#include <QMessageBox>
+
+QString formReadRefusedText(const QString& what, const QString& why)
+{
+    return QStringLiteral("%1 не прочитаны из базы данных: %2").arg(what, why);
+}
+
+void sayFormReadRefused(QWidget* form, const QString& what, const QString& why)
+{
+    QMessageBox::warning(form, QStringLiteral("Внимание"), formReadRefusedText(what, why));
+}
+
+RowsRead<ReadDone> rowsReadOf(PGconn* conn, const sql::Result& rows)
+{
+    if (!rows.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, rows);
+    return ReadDone{};
+}
+
+bool FormRowsRead::keep(QWidget* form, const RowsRead<ReadDone>& read)
+{
+    m_why = read ? QString() : read.why();
+    if (!read)
+        sayFormReadRefused(form, m_what, m_why);
+    return read.ok();
+}
+
+bool FormRowsRead::refusedSaying(QWidget* form) const
+{
+    if (m_why.isEmpty())
+        return false;
+    sayFormReadRefused(form, m_what, m_why);
+    return true;
+}
