@@ -48,12 +48,24 @@ constexpr int kGraceMs = 5000;
 
 // A way the command is run: the answers to its prompts (none: every prompt
 // is answered with Esc) and the file its file dialogs are given (none:
-// cancelled). Every dialog is cancelled.
+// cancelled); every dialog is cancelled. Or, going on, as a user who takes
+// the command to its rows: each prompt answered by its kind (a point inside
+// the polyline round the marks, the first mark's block, the default), each
+// dialog's OK pressed, each question answered yes.
 struct Variant
 {
     QString label;
     std::function<void(HostQueueInput&)> answers;
     bool projectFile = false;
+    bool goingOn = false;
+};
+
+// The commands that touch no table in any way they are run, and why.
+const QMap<QString, QString> kTouchingNoTable = {
+    {"HELLOQTMODALDLG", "a window of the host's samples"},
+    {"HELLOQTPALETTE", "a palette of the host's samples"},
+    {"VELKA_ABOUT", "the module's version, from its own files"},
+    {"VELKA_HELP", "the help file, opened outside"},
 };
 
 // How the colleague keeps a table.
@@ -162,9 +174,18 @@ protected:
         ASSERT_TRUE(run(holder, QStringLiteral("SET idle_in_transaction_session_timeout = %1")
                                     .arg(kBoundMs + kGraceMs + 30000)));
         HostDialogDriver::instance().setHandler([this](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal))
+            ++dialogsShown;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box)
                 boxes << box->text() + QLatin1Char('\n') + box->informativeText();
-            HostDialogActions::reject(modal);
+            if (!goingOn)
+                HostDialogActions::reject(modal);
+            else if (box && HostDialogActions::canClick(modal, QStringLiteral("Yes")))
+                HostDialogActions::click(modal, QStringLiteral("Yes"));
+            else if (box)
+                HostDialogActions::accept(modal);
+            else
+                pressGoOn(modal);
             return true;
         });
         HostFileAnswers::instance().setProvider([this](const HostFileAnswers::Request&, QString* path) {
@@ -203,25 +224,34 @@ protected:
         QString said;
         bool refused = false;
         qint64 ms = 0;
+        // Prompts and dialogs the command asked.
+        int asked = 0;
     };
     Ran runCommand(const Variant& variant)
     {
         boxes.clear();
+        dialogsShown = 0;
+        goingOn = variant.goingOn;
         fileAnswer = variant.projectFile ? projectFile : QString();
-        HostQueueInput input;
+        HostQueueInput queued;
         if (variant.answers)
-            variant.answers(input);
+            variant.answers(queued);
+        // The polyline round the marks spans x -5..30, y -5..5; the drawing's
+        // UCS is turned a quarter, so its point (u, v) is (-v, u) there.
+        GoingOnInput going(1, -3, 0, -5, 6);
+        HostInputSource* input = variant.goingOn ? static_cast<HostInputSource*>(&going) : &queued;
         HostTranscript out;
         Ran ran;
         QElapsedTimer clock;
         clock.start();
         {
             const sql::FailureWatch watch;
-            HostInputScope scope(&input);
+            HostInputScope scope(input);
             boundedCommandHandler(GetParam())();
             ran.refused = watch.failed();
         }
         ran.ms = clock.elapsed();
+        ran.asked = dialogsShown + (variant.goingOn ? going.prompts.size() : queued.prompts().size());
         HostDialogDriver::instance().resetUnanswered();
         ran.said = out.text() + QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
         return ran;
@@ -263,6 +293,8 @@ protected:
     PGconn* holder = nullptr;
     PGconn* observer = nullptr;
     QStringList boxes;
+    int dialogsShown = 0;
+    bool goingOn = false;
     QString fileAnswer;
 };
 
@@ -283,6 +315,7 @@ QList<Variant> variantsOf(const QString& command, const std::function<QString()>
         variants.append({QStringLiteral("Enter"), [](HostQueueInput& in) { in.enter(); }});
     if (command == QLatin1String("VELKA_LOADPROJECT"))
         variants.append({QStringLiteral("the project's file"), nullptr, true});
+    variants.append({QStringLiteral("going on"), nullptr, false, true});
     return variants;
 }
 
@@ -298,12 +331,18 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
         return db->scalar("select element_id from dm_elements where element_name = 'ДМ.003'");
     };
 
+    bool touchesAny = false;
     for (const Variant& variant : variantsOf(command, thirdMark)) {
         Ran free;
         const QMap<QString, QStringList> rowsBeforeFree = tableRows(*db);
-        const QStringList tables = touchedTables(variant, &free);
-        std::printf("%s (%s): touches %s\n", qPrintable(command), qPrintable(variant.label),
-                    qPrintable(tables.join(QStringLiteral(", "))));
+        QStringList tables = touchedTables(variant, &free);
+        touchesAny = touchesAny || !tables.isEmpty();
+        // Going on where nothing is asked is the run with Esc again.
+        const bool asEsc = variant.goingOn && free.asked == 0;
+        std::printf("%s (%s): touches %s%s\n", qPrintable(command), qPrintable(variant.label),
+                    qPrintable(tables.join(QStringLiteral(", "))), asEsc ? " (asked nothing: walked as Esc)" : "");
+        if (asEsc)
+            tables.clear();
         if (tableRows(*db) != rowsBeforeFree) {
             restart();
             if (HasFatalFailure())
@@ -356,6 +395,13 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
                 }
             }
         }
+    }
+    // A command that reads or writes rows is walked under them: one that touches none in any
+    // way it is run is named with why.
+    if (!touchesAny) {
+        std::printf("%s touches no table in any variant%s\n", qPrintable(command),
+                    kTouchingNoTable.contains(command) ? qPrintable(": " + kTouchingNoTable.value(command)) : "");
+        EXPECT_TRUE(kTouchingNoTable.contains(command)) << qPrintable(command) << " touches no table when run";
     }
 }
 
