@@ -173,7 +173,8 @@ bool ElementRenumbering::readDrawingList(const QString& blockName, QVector<Renum
     // numbered on with the deformation marks): the list holds them all, as the
     // rows read from that table do.
     const QString table = kindElementTable(kindIndexOfBlockDefName(blockName));
-    const bool read = forEachModelSpaceBlock([&](const NcDbObjectId& id, ElementRecord& record) {
+    // Only the blocks' kinds, names and ids are listed: their states are not read.
+    const bool read = forEachModelSpaceBlockIdentity([&](const NcDbObjectId& id, ElementRecord& record) {
         if (record.kind == NoElementKind || kindElementTable(record.kind) != table)
             return;
         items.append({attributeIdOrZero(record), record.attributes.value(QStringLiteral("name")), id});

@@ -39,9 +39,9 @@ bool forEachModelSpaceBlockRead(const std::function<ElementRecord(const NcDbObje
 
 } // namespace
 
-bool forEachModelSpaceBlock(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit)
+bool forEachModelSpaceBlock(const QMap<QString, int>& stateColors,
+                            const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit)
 {
-    const QMap<QString, int> stateColors = ElementRecord().stateColors;
     return forEachModelSpaceBlockRead(
         [&](const NcDbObjectId& id) { return ElementRecord::fromBlockReference(id, stateColors); }, visit);
 }

@@ -2,6 +2,9 @@
 
 #include "nrxdbgate/NrxDbGate.h"
 
+#include <QMap>
+#include <QString>
+
 #include <functional>
 #include <vector>
 
@@ -12,9 +15,11 @@ class ElementRecord;
 // model space cannot be opened.
 bool modelSpaceEntities(std::vector<NcDbObjectId>& ids);
 
-// Calls visit with the element record of every block reference of model space
-// (state colours of a fresh record); false, with "\nerror opening
+// Calls visit with the element record of every block reference of model space,
+// its state told by its colour among the states' colours given (read by the
+// caller, who stops when they are refused); false, with "\nerror opening
 // model_space" on the command line, when model space cannot be read.
-bool forEachModelSpaceBlock(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit);
+bool forEachModelSpaceBlock(const QMap<QString, int>& stateColors,
+                            const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit);
 // The same with records read as ElementRecord::identityFromBlockReference reads them.
 bool forEachModelSpaceBlockIdentity(const std::function<void(const NcDbObjectId& id, ElementRecord& record)>& visit);

@@ -391,13 +391,25 @@ QString syncReadRefusedText(const QString& why)
 
 bool analyseDrawingBlocks(DrawingSyncMode mode, QMap<ElementFamily, DrawingSyncSets>& sets)
 {
+    // A block's state is told by its colour: without the states' colours every
+    // block would be written as existing.
+    RowsRead<QMap<QString, int>> stateColors = QMap<QString, int>();
+    if (mode != DrawingSyncMode::Dwg)
+        stateColors = ElementRecord::readStateColors();
+    if (!stateColors) {
+        hostPrint(syncReadRefusedText(stateColors.why()));
+        return false;
+    }
     hostPrint(QStringLiteral("\nАнализ чертежа:\n"));
     // The rows the drawing shows are rows it holds (a drawing made before the
     // record was kept learns its blocks here).
     HeldElements held = HeldElements::of();
     // The marks are appended to model space during the walk: it cannot stay open.
     // Storing the drawing checks only which rows its blocks show: it reads no more of them.
-    const auto walk = mode == DrawingSyncMode::Dwg ? forEachModelSpaceBlockIdentity : forEachModelSpaceBlock;
+    const auto walk = [&](const std::function<void(const NcDbObjectId&, ElementRecord&)>& visit) {
+        return mode == DrawingSyncMode::Dwg ? forEachModelSpaceBlockIdentity(visit)
+                                            : forEachModelSpaceBlock(*stateColors, visit);
+    };
     const bool walked = walk([&](const NcDbObjectId& id, ElementRecord& record) {
         const DrawingSyncFamily* family = familyOf(kindFamily(record.kind));
         if (!family)

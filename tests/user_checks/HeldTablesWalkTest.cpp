@@ -379,8 +379,10 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
                     EXPECT_FALSE(ran.said.contains(QLatin1String(raw))) << ran.said.toStdString();
                 // A command that met the hold and claims no work done changed no row
                 // (the stored drawing among them). A load of the project takes the
-                // drawing's hold anew.
-                if ((ran.refused || named) && !ran.said.contains(kWorkClaimed)) {
+                // drawing's hold anew. A drawing's hold that could not be confirmed is
+                // kept and the command does its work (its door names the holder).
+                if ((ran.refused || named) && !ran.said.contains(kWorkClaimed)
+                    && table != QLatin1String("position_drawing_holds")) {
                     QStringList changed = changedTables(rowsBefore, rowsAfter);
                     if (variant.projectFile)
                         for (const char* hold : {"position_drawing_holds", "audit_log"})
