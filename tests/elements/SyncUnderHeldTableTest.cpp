@@ -139,3 +139,30 @@ TEST_F(SyncUnderHeldTable, TheDrawingToDatabaseSyncTakesNoRefusedReadForMissingR
         EXPECT_FALSE(out.text().contains(QLatin1String(raw))) << out.text().toStdString();
     EXPECT_EQ(db().rows("SELECT element_id, x, y, row_version FROM dm_elements ORDER BY 1").join(' '), rows);
 }
+
+// The states kept whole: a block's state is told by its colour, which cannot
+// be read, so the drawing-to-database sync (by the position and by the whole
+// drawing) writes no row, rather than every block as existing, and names who
+// keeps the states. Storing the drawing reads no state and goes on.
+TEST_F(SyncUnderHeldTable, TheDrawingToDatabaseSyncWritesNoStateItCouldNotTell)
+{
+    const QString rows = db().rows("SELECT t::text FROM dm_elements t ORDER BY 1").join('\n');
+    for (const DrawingSyncMode mode : {DrawingSyncMode::Position, DrawingSyncMode::Drawing}) {
+        SCOPED_TRACE(int(mode));
+        auto sets = *loadDrawingSyncSets(position(), mode);
+        NcDbObjectPointer<NcDbBlockReference>(findElementBlock("dm_def", "element_id", QString::number(mark)),
+                                              NcDb::kForWrite)
+            ->setPosition(NcGePoint3d(3, 4, 0));
+        hold(QStringLiteral("LOCK TABLE states IN ACCESS EXCLUSIVE MODE"));
+        HostTranscript out;
+        {
+            const LockWaitBound command;
+            EXPECT_FALSE(analyseDrawingBlocks(mode, sets));
+        }
+        sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+        EXPECT_TRUE(out.text().contains(QStringLiteral("таблицу states держит ") + holder())) << out.text().toStdString();
+        EXPECT_TRUE(out.text().contains(QStringLiteral("ни база данных, ни чертеж не изменены")))
+            << out.text().toStdString();
+        EXPECT_EQ(db().rows("SELECT t::text FROM dm_elements t ORDER BY 1").join('\n'), rows);
+    }
+}

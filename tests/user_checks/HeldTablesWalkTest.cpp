@@ -66,6 +66,18 @@ const QMap<QString, QString> kTouchingNoTable = {
     {"HELLOQTPALETTE", "a palette of the host's samples"},
     {"VELKA_ABOUT", "the module's version, from its own files"},
     {"VELKA_HELP", "the help file, opened outside"},
+    {"VELKA_NEW_PROJECT", "writes a new project's file; its database is read when it is loaded"},
+    {"VELKA_SAVEPROJECT_AS", "writes the project's file"},
+    {"VELKA_DWG_BACKGROUND", "restyles the working drawing as a background"},
+    {"VELKA_MASK_ATTRIBUTES", "masks the labels of the drawing's blocks"},
+    {"VELKA_ADMIN", "the server's administrator's own session, opened with his password, which the walk has not"},
+    {"VELKA_INSERT_DM_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_TS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_TSS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_GGS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_RP_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_IGS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_TSG_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
 };
 
 // How the colleague keeps a table.
@@ -400,11 +412,12 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
     }
     // A command that reads or writes rows is walked under them: one that touches none in any
     // way it is run is named with why.
-    if (!touchesAny) {
+    if (!touchesAny)
         std::printf("%s touches no table in any variant%s\n", qPrintable(command),
                     kTouchingNoTable.contains(command) ? qPrintable(": " + kTouchingNoTable.value(command)) : "");
-        EXPECT_TRUE(kTouchingNoTable.contains(command)) << qPrintable(command) << " touches no table when run";
-    }
+    EXPECT_EQ(touchesAny, !kTouchingNoTable.contains(command))
+        << qPrintable(command) << (touchesAny ? " is listed as touching no table, but touches some"
+                                              : " touches no table when run, and is not listed with why");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, HeldTablesWalk, ::testing::Range<std::size_t>(0, commandTable().size()),
