@@ -12,6 +12,9 @@
 // count of a run that looks finished, no server text, and, unless it says
 // what it did, leaves the rows and the stored drawing as they were. The bound
 // is shortened for this walk: each command meets it as it meets thirty seconds.
+// Each command is run with Esc, as a user who goes on (every prompt answered,
+// every dialog's OK pressed) and in a few ways of its own; one that touches no
+// table in any of them is named, with why, in a short list.
 
 #include "../app/CommandWalk.h"
 
