@@ -403,7 +403,11 @@ void PositionPassport::onAnalyticClicked()
 
 bool PositionPassport::savePosition(const PositionAttributes* attributes, QString* error)
 {
-    const auto serverError = [] { return QString::fromUtf8(PQerrorMessage(conn())).trimmed(); };
+    // Why a statement was refused, in the system's words (who keeps the rows), never the server's text.
+    const sql::FailureWatch watch;
+    const auto serverError = [&watch] {
+        return watch.failed() ? watch.message() : QString::fromUtf8(PQerrorMessage(conn())).trimmed();
+    };
     SqlTransaction transaction(conn());
     if (!transaction.isOpen()) {
         *error = serverError();
@@ -450,6 +454,7 @@ void PositionPassport::applyChanges()
                              QStringLiteral("Не удалось сохранить параметры позиции:\n%1").arg(error));
         return;
     }
+    hostPrint(QStringLiteral("\nПараметры позиции %1 записаны в базу данных\n").arg(position->name));
     fillCommonTab();
     loadDMTable();
     loadTSTable();

@@ -91,7 +91,9 @@ void deleteElementRow(int kind, int id)
 
 ElementRecord newInsertedRecord(int kind, const NcGePoint3d& point, const QString& name, bool withBlockScale)
 {
-    ElementRecord record(kind);
+    // A new element is drawn in its block's colour with the state "exist":
+    // the states' colours are not needed, nor read.
+    ElementRecord record(kind, QMap<QString, int>());
     record.x = point.x;
     record.y = point.y;
     record.z = point.z;

@@ -3,6 +3,7 @@
 #include "nrxdbgate/NrxDbGate.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
 #include "exchange/LayerChoice.h"
@@ -29,9 +30,10 @@ bool writeGeometries(PGconn* conn, const QVector<PointList>& lists, bool truncat
     if (truncateFirst) {
         // A DELETE, not a TRUNCATE: users have no right to truncate, and the
         // audit keeps each removed row.
+        // A refusal is told in the system's words (who keeps the table), never the server's text.
         const sql::Result emptied = sql::exec(conn, QStringLiteral("DELETE FROM geometries;"));
         if (!emptied.commandOk()) {
-            hostPrint(QStringLiteral("\nОшибка при очистке таблицы: %1").arg(emptied.error()));
+            hostPrint(QStringLiteral("\nОшибка при очистке таблицы: %1").arg(writeRefusalText(conn, emptied)));
             return false;
         }
     }
@@ -40,7 +42,7 @@ bool writeGeometries(PGconn* conn, const QVector<PointList>& lists, bool truncat
         SqlTransaction unit(conn);
         const sql::Result r = sql::exec(conn, geometryInsertStatement(points));
         if (!r.commandOk() || !unit.commit())
-            hostPrint(QStringLiteral("\nОшибка при вставке данных: %1").arg(r.error()));
+            hostPrint(QStringLiteral("\nОшибка при вставке данных: %1").arg(writeRefusalText(conn, r)));
         else
             ++written;
     }
@@ -73,7 +75,7 @@ void cmdDrawingToPostgis()
         const sql::Result created = sql::exec(
             conn, QStringLiteral("CREATE TABLE IF NOT EXISTS geometries (id SERIAL PRIMARY KEY, name VARCHAR(255), geom GEOMETRY)"));
         if (!created.commandOk())
-            hostPrint(QStringLiteral("\nОшибка при создании таблицы: %1").arg(created.error()));
+            hostPrint(QStringLiteral("\nОшибка при создании таблицы: %1").arg(writeRefusalText(conn, created)));
     }
     QMessageBox question(QMessageBox::Question, QStringLiteral("ВНИМАНИЕ!!!"),
                          QStringLiteral("Выполнить очистку таблицы geometries PostGIS перед вставкой?"),

@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ImportCommand.h"
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/ExchangeValues.h"
@@ -239,7 +240,8 @@ QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVecto
     QJsonArray out;
     const sql::Result r = params.isEmpty() ? sql::exec(conn, statement) : sql::execParams(conn, statement, params);
     if (!r.tuplesOk()) {
-        hostPrint(QStringLiteral("Ошибка выполнения SQL: %1\n").arg(r.error()));
+        // Why in the system's words (who keeps the table), never the server's text.
+        hostPrint(QStringLiteral("Ошибка выполнения SQL: %1\n").arg(serverRefusal(conn, r).words));
         return out;
     }
     const int columns = r.columns();

@@ -89,88 +89,6 @@ const QRegularExpression kNothingChanged(QStringLiteral("без изменени
                                                         "удален|вставлен|перенумерован)|ничего не"),
                                          QRegularExpression::CaseInsensitiveOption);
 
-// The handle of the first block of the drawing that is an element's, or of
-// the first polyline; 0 when none.
-std::int64_t firstHandle(bool polyline)
-{
-    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
-    if (!drawing)
-        return 0;
-    NcDbObjectPointer<NcDbBlockTableRecord> space(drawing->modelSpaceId(), NcDb::kForRead);
-    if (!space)
-        return 0;
-    for (const NcDbObjectId& id : space->entityIds()) {
-        if (polyline) {
-            NcDbObjectPointer<NcDbPolyline> line(id, NcDb::kForRead);
-            if (line)
-                return id.handle();
-        } else if (ElementRecord::fromBlockReference(id).kind != NoElementKind) {
-            return id.handle();
-        }
-    }
-    return 0;
-}
-
-// Answers every prompt as a user who goes on would: a point off the marks
-// (a new one each time), the first mark (or the polyline, where a contour is
-// asked), 1 for a number, the default where there is one, else the first
-// keyword. After a few answers it gives Esc, which ends the repeating prompts
-// (the next point of an insertion).
-class GoingOnInput : public HostInputSource
-{
-public:
-    HostAnswer read(const HostPrompt& prompt) override
-    {
-        prompts << prompt.text;
-        if (answered++ >= kAnswers)
-            return HostAnswer::of(HostAnswer::Escape);
-        const bool mayBeEmpty = !(prompt.flags & RSG_NONULL);
-        HostAnswer a;
-        switch (prompt.kind) {
-        case HostPrompt::Point:
-            a.kind = HostAnswer::Point;
-            a.point[0] = 40 + 7 * answered;
-            a.point[1] = 25;
-            return a;
-        case HostPrompt::Entity: {
-            static const QRegularExpression contour(QStringLiteral("контур|полилини|линию|профил"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-            a.kind = HostAnswer::Entity;
-            a.handle = firstHandle(prompt.text.contains(contour));
-            return a;
-        }
-        case HostPrompt::Integer:
-            a.kind = HostAnswer::Integer;
-            a.integer = 1;
-            return a;
-        case HostPrompt::Real:
-            a.kind = HostAnswer::Real;
-            a.real = 1;
-            return a;
-        case HostPrompt::Keyword:
-            if (mayBeEmpty || prompt.localKeywords.isEmpty())
-                return HostAnswer::of(HostAnswer::Enter);
-            a.kind = HostAnswer::Keyword;
-            a.text = prompt.localKeywords.first();
-            return a;
-        case HostPrompt::String:
-            if (mayBeEmpty)
-                return HostAnswer::of(HostAnswer::Enter);
-            a.kind = HostAnswer::String;
-            a.text = QStringLiteral("1");
-            return a;
-        }
-        return HostAnswer::of(HostAnswer::Escape);
-    }
-    bool asksAgain() const override { return false; }
-
-    QStringList prompts;
-
-private:
-    static constexpr int kAnswers = 6;
-    int answered = 0;
-};
-
 // What the user was told, in order: the command line's lines and the
 // messages of the boxes shown.
 class Said
@@ -359,34 +277,6 @@ void typeInEveryListCell(TestDatabase& db, int position)
         undoKeepsDrawingAndRows(db, position, drawnEntities());
     }
     EXPECT_EQ(typedNotWalked, QList<int>()) << "editable columns the walk does not type in";
-}
-
-// Ends a dialog as a user who goes on does: presses its OK (or the button
-// that does its work), which may refuse and keep the dialog open, and then
-// cancels it; a dialog without such a button is accepted; one whose button
-// is disabled can only be cancelled.
-void pressGoOn(QWidget* dialog)
-{
-    static const QRegularExpression goOn(QStringLiteral("^(OK|ОК|Ок|Да|Построить|Создать|Сохранить|Применить|Вставить|"
-                                                        "Выполнить|Импорт|Экспорт|Записать|Выбрать)$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression okName(QStringLiteral("^ok"), QRegularExpression::CaseInsensitiveOption);
-    QPushButton* button = nullptr;
-    for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
-        if (candidate->isVisible()
-            && (candidate->objectName().contains(okName)
-                || QString(candidate->text()).remove('&').trimmed().contains(goOn))) {
-            button = candidate;
-            break;
-        }
-    if (!button) {
-        HostDialogActions::accept(dialog);
-        return;
-    }
-    if (button->isEnabled())
-        button->click();
-    if (dialog->isVisible())
-        HostDialogActions::reject(dialog);
 }
 
 } // namespace

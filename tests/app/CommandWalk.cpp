@@ -3,6 +3,7 @@
 #include "app/ModuleEntry.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
+#include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "support/ContextConnection.h"
 #include "support/ElementDrawing.h"
@@ -15,9 +16,11 @@
 #include "nrxdbgate/NcApDocManager.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/colordialogs.h"
+#include "nrxhostgate/edprompts.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -101,6 +104,101 @@ std::int64_t elementBlockHandle(const QString& elementId)
         if (ElementRecord::fromBlockReference(id).attributes.value(QStringLiteral("element_id")) == elementId)
             return id.handle();
     return 0;
+}
+
+namespace {
+
+// The handle of the first block of the drawing that is an element's, or of
+// the first polyline; 0 when none.
+std::int64_t firstHandle(bool polyline)
+{
+    NcDbDatabase* drawing = ncdbHostApplicationServices()->workingDatabase();
+    if (!drawing)
+        return 0;
+    NcDbObjectPointer<NcDbBlockTableRecord> space(drawing->modelSpaceId(), NcDb::kForRead);
+    if (!space)
+        return 0;
+    for (const NcDbObjectId& id : space->entityIds()) {
+        if (polyline) {
+            NcDbObjectPointer<NcDbPolyline> line(id, NcDb::kForRead);
+            if (line)
+                return id.handle();
+        } else if (ElementRecord::fromBlockReference(id).kind != NoElementKind) {
+            return id.handle();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+HostAnswer GoingOnInput::read(const HostPrompt& prompt)
+{
+    prompts << prompt.text;
+    if (m_answered >= m_answers)
+        return HostAnswer::of(HostAnswer::Escape);
+    const int step = m_answered++;
+    const bool mayBeEmpty = !(prompt.flags & RSG_NONULL);
+    HostAnswer a;
+    switch (prompt.kind) {
+    case HostPrompt::Point:
+        a.kind = HostAnswer::Point;
+        a.point[0] = m_x + m_stepX * step;
+        a.point[1] = m_y + m_stepY * step;
+        return a;
+    case HostPrompt::Entity: {
+        static const QRegularExpression contour(QStringLiteral("контур|полилини|линию|профил"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        a.kind = HostAnswer::Entity;
+        a.handle = firstHandle(prompt.text.contains(contour));
+        return a;
+    }
+    case HostPrompt::Integer:
+        a.kind = HostAnswer::Integer;
+        a.integer = 1;
+        return a;
+    case HostPrompt::Real:
+        a.kind = HostAnswer::Real;
+        a.real = 1;
+        return a;
+    case HostPrompt::Keyword:
+        if (mayBeEmpty || prompt.localKeywords.isEmpty())
+            return HostAnswer::of(HostAnswer::Enter);
+        a.kind = HostAnswer::Keyword;
+        a.text = prompt.localKeywords.first();
+        return a;
+    case HostPrompt::String:
+        if (mayBeEmpty)
+            return HostAnswer::of(HostAnswer::Enter);
+        a.kind = HostAnswer::String;
+        a.text = QStringLiteral("1");
+        return a;
+    }
+    return HostAnswer::of(HostAnswer::Escape);
+}
+
+void pressGoOn(QWidget* dialog)
+{
+    static const QRegularExpression goOn(QStringLiteral("^(OK|ОК|Ок|Да|Построить|Создать|Сохранить|Применить|Вставить|"
+                                                        "Выполнить|Импорт|Экспорт|Записать|Выбрать)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression okName(QStringLiteral("^ok"), QRegularExpression::CaseInsensitiveOption);
+    QPushButton* button = nullptr;
+    for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
+        if (candidate->isVisible()
+            && (candidate->objectName().contains(okName)
+                || QString(candidate->text()).remove('&').trimmed().contains(goOn))) {
+            button = candidate;
+            break;
+        }
+    if (!button) {
+        HostDialogActions::accept(dialog);
+        return;
+    }
+    if (button->isEnabled())
+        button->click();
+    if (dialog->isVisible())
+        HostDialogActions::reject(dialog);
 }
 
 void CommandWalk::SetUp()

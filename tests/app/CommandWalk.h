@@ -7,6 +7,8 @@
 
 #include "support/TestDatabase.h"
 
+#include "nrxhostgate/hostinput.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -37,6 +39,36 @@ QByteArray drawingBytes();
 
 // The handle of the block of the element of that id in the working drawing; 0 when none.
 std::int64_t elementBlockHandle(const QString& elementId);
+
+// Answers every prompt as a user who goes on would: a point (the first one
+// given, then each a step further), the first element's block (or the
+// polyline, where a contour or a line is asked), 1 for a number, the default
+// where there is one, else the first keyword. After `answers` answers it gives
+// Esc, which ends the repeating prompts (the next point of an insertion).
+class GoingOnInput : public HostInputSource
+{
+public:
+    GoingOnInput() = default;
+    GoingOnInput(double x, double y, double stepX, double stepY, int answers)
+        : m_x(x), m_y(y), m_stepX(stepX), m_stepY(stepY), m_answers(answers)
+    {
+    }
+    HostAnswer read(const HostPrompt& prompt) override;
+    bool asksAgain() const override { return false; }
+
+    QStringList prompts;
+
+private:
+    double m_x = 47, m_y = 25, m_stepX = 7, m_stepY = 0;
+    int m_answers = 6;
+    int m_answered = 0;
+};
+
+// Ends a dialog as a user who goes on does: presses its OK (or the button
+// that does its work), which may refuse and keep the dialog open, and then
+// cancels it; a dialog without such a button is accepted; one whose button
+// is disabled can only be cancelled.
+void pressGoOn(QWidget* dialog);
 
 class CommandWalk : public ::testing::Test
 {

@@ -370,7 +370,11 @@ TEST_F(ExchangeDbTest, AnExportMissingTheRowsOfARefusedStatementSaysSo)
                                                    "базы данных (")))
         << out.text().toStdString();
     EXPECT_TRUE(out.text().endsWith(QStringLiteral("), их нет в файле %1.gz\n").arg(path))) << out.text().toStdString();
-    EXPECT_TRUE(out.text().contains(QStringLiteral("geometries"))) << out.text().toStdString();
+    // Why, in the system's words: never the server's text.
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Ошибка выполнения SQL: база данных проекта не обновлена до этой "
+                                                   "версии программы")))
+        << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains(QStringLiteral("does not exist"))) << out.text().toStdString();
 
     // The next export starts counting afresh.
     db().exec("create table geometries (id serial primary key, geom geometry)");

@@ -12,6 +12,9 @@
 // count of a run that looks finished, no server text, and, unless it says
 // what it did, leaves the rows and the stored drawing as they were. The bound
 // is shortened for this walk: each command meets it as it meets thirty seconds.
+// Each command is run with Esc, as a user who goes on (every prompt answered,
+// every dialog's OK pressed) and in a few ways of its own; one that touches no
+// table in any of them is named, with why, in a short list.
 
 #include "../app/CommandWalk.h"
 
@@ -48,12 +51,38 @@ constexpr int kGraceMs = 5000;
 
 // A way the command is run: the answers to its prompts (none: every prompt
 // is answered with Esc) and the file its file dialogs are given (none:
-// cancelled). Every dialog is cancelled.
+// cancelled); every dialog is cancelled. Or, going on, as a user who takes
+// the command to its rows: each prompt answered by its kind (a point inside
+// the polyline round the marks, the first mark's block, the default), each
+// dialog's OK pressed, each question answered yes.
 struct Variant
 {
     QString label;
     std::function<void(HostQueueInput&)> answers;
     bool projectFile = false;
+    bool goingOn = false;
+};
+
+// The commands that touch no table in any way they are run, and why.
+const QMap<QString, QString> kTouchingNoTable = {
+    {"HELLOQTMODALDLG", "a window of the host's samples"},
+    {"HELLOQTPALETTE", "a palette of the host's samples"},
+    {"VELKA_ABOUT", "the module's version, from its own files"},
+    {"VELKA_HELP", "the help file, opened outside"},
+    {"VELKA_NEW_PROJECT", "writes a new project's file; its database is read when it is loaded"},
+    {"VELKA_SAVEPROJECT", "writes the project's file"},
+    {"VELKA_SAVEPROJECT_AS", "writes the project's file"},
+    {"VELKA_OBJECT_INSPECTOR", "a palette of the element picked in the drawing, and none is picked before it"},
+    {"VELKA_DWG_BACKGROUND", "restyles the working drawing as a background"},
+    {"VELKA_MASK_ATTRIBUTES", "masks the labels of the drawing's blocks"},
+    {"VELKA_ADMIN", "the server's administrator's own session, opened with his password, which the walk has not"},
+    {"VELKA_INSERT_DM_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_TS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_TSS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_GGS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_RP_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_IGS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
+    {"VELKA_INSERT_TSG_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
 };
 
 // How the colleague keeps a table.
@@ -162,9 +191,18 @@ protected:
         ASSERT_TRUE(run(holder, QStringLiteral("SET idle_in_transaction_session_timeout = %1")
                                     .arg(kBoundMs + kGraceMs + 30000)));
         HostDialogDriver::instance().setHandler([this](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal))
+            ++dialogsShown;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box)
                 boxes << box->text() + QLatin1Char('\n') + box->informativeText();
-            HostDialogActions::reject(modal);
+            if (!goingOn)
+                HostDialogActions::reject(modal);
+            else if (box && HostDialogActions::canClick(modal, QStringLiteral("Yes")))
+                HostDialogActions::click(modal, QStringLiteral("Yes"));
+            else if (box)
+                HostDialogActions::accept(modal);
+            else
+                pressGoOn(modal);
             return true;
         });
         HostFileAnswers::instance().setProvider([this](const HostFileAnswers::Request&, QString* path) {
@@ -203,25 +241,34 @@ protected:
         QString said;
         bool refused = false;
         qint64 ms = 0;
+        // Prompts and dialogs the command asked.
+        int asked = 0;
     };
     Ran runCommand(const Variant& variant)
     {
         boxes.clear();
+        dialogsShown = 0;
+        goingOn = variant.goingOn;
         fileAnswer = variant.projectFile ? projectFile : QString();
-        HostQueueInput input;
+        HostQueueInput queued;
         if (variant.answers)
-            variant.answers(input);
+            variant.answers(queued);
+        // The polyline round the marks spans x -5..30, y -5..5; the drawing's
+        // UCS is turned a quarter, so its point (u, v) is (-v, u) there.
+        GoingOnInput going(1, -3, 0, -5, 6);
+        HostInputSource* input = variant.goingOn ? static_cast<HostInputSource*>(&going) : &queued;
         HostTranscript out;
         Ran ran;
         QElapsedTimer clock;
         clock.start();
         {
             const sql::FailureWatch watch;
-            HostInputScope scope(&input);
+            HostInputScope scope(input);
             boundedCommandHandler(GetParam())();
             ran.refused = watch.failed();
         }
         ran.ms = clock.elapsed();
+        ran.asked = dialogsShown + (variant.goingOn ? going.prompts.size() : queued.prompts().size());
         HostDialogDriver::instance().resetUnanswered();
         ran.said = out.text() + QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
         return ran;
@@ -263,6 +310,8 @@ protected:
     PGconn* holder = nullptr;
     PGconn* observer = nullptr;
     QStringList boxes;
+    int dialogsShown = 0;
+    bool goingOn = false;
     QString fileAnswer;
 };
 
@@ -283,6 +332,7 @@ QList<Variant> variantsOf(const QString& command, const std::function<QString()>
         variants.append({QStringLiteral("Enter"), [](HostQueueInput& in) { in.enter(); }});
     if (command == QLatin1String("VELKA_LOADPROJECT"))
         variants.append({QStringLiteral("the project's file"), nullptr, true});
+    variants.append({QStringLiteral("going on"), nullptr, false, true});
     return variants;
 }
 
@@ -298,12 +348,18 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
         return db->scalar("select element_id from dm_elements where element_name = 'ДМ.003'");
     };
 
+    bool touchesAny = false;
     for (const Variant& variant : variantsOf(command, thirdMark)) {
         Ran free;
         const QMap<QString, QStringList> rowsBeforeFree = tableRows(*db);
-        const QStringList tables = touchedTables(variant, &free);
-        std::printf("%s (%s): touches %s\n", qPrintable(command), qPrintable(variant.label),
-                    qPrintable(tables.join(QStringLiteral(", "))));
+        QStringList tables = touchedTables(variant, &free);
+        touchesAny = touchesAny || !tables.isEmpty();
+        // Going on where nothing is asked is the run with Esc again.
+        const bool asEsc = variant.goingOn && free.asked == 0;
+        std::printf("%s (%s): touches %s%s\n", qPrintable(command), qPrintable(variant.label),
+                    qPrintable(tables.join(QStringLiteral(", "))), asEsc ? " (asked nothing: walked as Esc)" : "");
+        if (asEsc)
+            tables.clear();
         if (tableRows(*db) != rowsBeforeFree) {
             restart();
             if (HasFatalFailure())
@@ -340,8 +396,10 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
                     EXPECT_FALSE(ran.said.contains(QLatin1String(raw))) << ran.said.toStdString();
                 // A command that met the hold and claims no work done changed no row
                 // (the stored drawing among them). A load of the project takes the
-                // drawing's hold anew.
-                if ((ran.refused || named) && !ran.said.contains(kWorkClaimed)) {
+                // drawing's hold anew. A drawing's hold that could not be confirmed is
+                // kept and the command does its work (its door names the holder).
+                if ((ran.refused || named) && !ran.said.contains(kWorkClaimed)
+                    && table != QLatin1String("position_drawing_holds")) {
                     QStringList changed = changedTables(rowsBefore, rowsAfter);
                     if (variant.projectFile)
                         for (const char* hold : {"position_drawing_holds", "audit_log"})
@@ -357,6 +415,14 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
             }
         }
     }
+    // A command that reads or writes rows is walked under them: one that touches none in any
+    // way it is run is named with why.
+    if (!touchesAny)
+        std::printf("%s touches no table in any variant%s\n", qPrintable(command),
+                    kTouchingNoTable.contains(command) ? qPrintable(": " + kTouchingNoTable.value(command)) : "");
+    EXPECT_EQ(touchesAny, !kTouchingNoTable.contains(command))
+        << qPrintable(command) << (touchesAny ? " is listed as touching no table, but touches some"
+                                              : " touches no table when run, and is not listed with why");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, HeldTablesWalk, ::testing::Range<std::size_t>(0, commandTable().size()),
