@@ -109,11 +109,12 @@ protected:
 TEST_F(PositionStateReportTest, OneDocumentPerPositionWithNormsAndStatesMergedForTwo)
 {
     PositionStateExportTemplate report;
-    EXPECT_EQ(report.normDescriptions.value(1), "Здания на сваях");
-    EXPECT_EQ(report.normDescriptions.value(-1), "--");
     setUpBatch(report, {1, 2, 99}, true);
     HostTranscript transcript;
     report.exportBatch();
+    // The norms are read with each document, under its watch.
+    EXPECT_EQ(report.normDescriptions.value(1), "Здания на сваях");
+    EXPECT_EQ(report.normDescriptions.value(-1), "--");
     const QString first = out("Позиция 1.docx");
     const QString second = out("abc.docx");
     ASSERT_TRUE(QFile::exists(first));
