@@ -186,7 +186,9 @@ void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMe
 
 QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
 {
+    m_keepLines = true;
     write(records);
+    m_keepLines = false;
     return m_lines.list();
 }
 
@@ -808,7 +810,9 @@ void MeasureImportRun::addLines(const Lines& lines)
         m_held.append(lines);
         return;
     }
-    m_lines.append(lines);
+    // Printed, the lines are the printer's: the run keeps them only to return them.
+    if (m_keepLines || !m_print)
+        m_lines.append(lines);
     if (m_print)
         m_print(lines.text());
 }

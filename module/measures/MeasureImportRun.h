@@ -223,7 +223,8 @@ private:
     QByteArray m_updateName;
     int m_columns = -1;   // -1: not known yet
     QByteArray m_copy;    // empty: new rows each alone
-    Lines m_lines;
+    Lines m_lines;  // kept for run() alone when a printer takes them
+    bool m_keepLines = false;
     Lines m_lostLines;  // row lines held back once the connection was lost
     // The lines of the rows written in the run's transaction, held until it
     // is committed: a row is said to be imported only once it is stored.

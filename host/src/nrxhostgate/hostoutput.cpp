@@ -12,9 +12,19 @@ namespace {
 
 // Appends a copy of the characters: an empty QString would otherwise share
 // the text, which may be a literal of a module that is unloaded later.
+// The oldest lines are dropped only once the record has grown to twice
+// what it keeps, so that dropping costs a character written once at most.
 void appendCopy(QString& to, const QString& text)
 {
     to.append(text.constData(), text.size());
+    constexpr int kept = HostOutput::kKeptCharacters;
+    if (to.size() <= 2 * kept)
+        return;
+    // Cut after a line break, so that the first line kept is whole; a text
+    // without one that late is cut where the kept part starts.
+    const int from = to.size() - kept;
+    const int lineEnd = to.indexOf(QLatin1Char('\n'), from);
+    to.remove(0, lineEnd >= 0 && lineEnd < to.size() - 1 ? lineEnd + 1 : from);
 }
 
 } // namespace
