@@ -20,11 +20,12 @@ void appendCopy(QString& to, const QString& text)
     constexpr int kept = HostOutput::kKeptCharacters;
     if (to.size() <= 2 * kept)
         return;
-    // Cut after a line break, so that the first line kept is whole; a text
-    // without one that late is cut where the kept part starts.
+    // Cut before a line break, where a message of the host starts, so that
+    // the first line kept is whole; a text without one that late is cut
+    // where the kept part starts.
     const int from = to.size() - kept;
-    const int lineEnd = to.indexOf(QLatin1Char('\n'), from);
-    to.remove(0, lineEnd >= 0 && lineEnd < to.size() - 1 ? lineEnd + 1 : from);
+    const int lineStart = to.indexOf(QLatin1Char('\n'), from);
+    to.remove(0, lineStart >= 0 ? lineStart : from);
 }
 
 } // namespace
