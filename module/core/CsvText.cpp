@@ -85,6 +85,10 @@ QString spreadsheetText(const QString& text)
 
 QString fromSpreadsheetText(const QString& cell)
 {
+    // Only a piece that starts with an apostrophe is read back to another
+    // text: a cell without one (nearly every cell of a file) is its own text.
+    if (!cell.contains(QLatin1Char('\'')))
+        return cell;
     return isNumber(cell) ? cell : eachPiece(cell, unmarkedPiece);
 }
 
@@ -141,7 +145,12 @@ public:
     }
 
 private:
-    bool atSeparator() const { return !m_separator.isEmpty() && m_text.midRef(m_at).startsWith(m_separator); }
+    bool atSeparator() const
+    {
+        if (m_separator.size() == 1)
+            return m_at < m_text.size() && m_text.at(m_at) == m_separator.at(0);
+        return !m_separator.isEmpty() && m_text.midRef(m_at).startsWith(m_separator);
+    }
     bool atLineEnd() const
     {
         return atEnd() || m_text.at(m_at) == QLatin1Char('\n')

@@ -186,7 +186,9 @@ void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMe
 
 QStringList MeasureImportRun::run(const QList<BaseMeasure*>& records)
 {
+    m_keepLines = true;
     write(records);
+    m_keepLines = false;
     return m_lines.list();
 }
 
@@ -425,8 +427,7 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
                                  "изменилась")});
         return;
     }
-    addLines(m_held);
-    m_held.clear();
+    printHeld();
     addLines({summary(chosen.size())});
 }
 
@@ -725,18 +726,18 @@ void MeasureImportRun::finishGroups()
         // Once the connection is gone every further row fails for that one
         // reason: the run says so once at its end instead of row by row.
         const bool lost = connectionLost();
+        // Rows of a transaction not committed yet are said to be imported once it is.
+        const bool held = m_holding && !lost;
         Lines& to = lost ? m_lostLines : lines;
         for (const Job& job : group.jobs) {
-            if (job.written) {
-                m_rowDone.appendTo(to.open(), job.record->elementName);
-                to.close();
-            } else if (!job.stopped) {
-                QString& line = to.open();
-                m_rowFailed.appendTo(line, job.record->elementName);
-                line += QStringLiteral(": ");
-                line += job.reason.isEmpty() ? QStringLiteral("в строке нет значений, которые можно записать")
-                                             : job.reason;
-                to.close();
+            if (job.written || !job.stopped) {
+                const QString reason = job.written || !job.reason.isEmpty()
+                    ? job.reason
+                    : QStringLiteral("в строке нет значений, которые можно записать");
+                if (held)
+                    m_held.push_back({job.record, job.written, reason});
+                else
+                    appendRowLine(to, *job.record, job.written, reason);
             }
             if (job.written)
                 ++m_written;
@@ -746,6 +747,38 @@ void MeasureImportRun::finishGroups()
         m_groups.pop_front();
         addLines(lines);
     }
+}
+
+void MeasureImportRun::appendRowLine(Lines& to, const BaseMeasure& record, bool written, const QString& reason) const
+{
+    QString& line = to.open();
+    if (written) {
+        m_rowDone.appendTo(line, record.elementName);
+    } else {
+        m_rowFailed.appendTo(line, record.elementName);
+        line += QStringLiteral(": ");
+        line += reason;
+    }
+    to.close();
+}
+
+void MeasureImportRun::printHeld()
+{
+    // About the characters of a piece: a file of 300,000 rows never has all its lines as one text.
+    constexpr int kPiece = 1 << 16;
+    Lines piece;
+    for (const HeldLine& held : m_held) {
+        if (held.record)
+            appendRowLine(piece, *held.record, held.written, held.text);
+        else
+            piece.append(held.text);
+        if (piece.text().size() >= kPiece) {
+            addLines(piece);
+            piece.clear();
+        }
+    }
+    addLines(piece);
+    std::vector<HeldLine>().swap(m_held);
 }
 
 void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& given)
@@ -805,10 +838,13 @@ void MeasureImportRun::addLines(const Lines& lines)
     if (lines.isEmpty())
         return;
     if (m_holding) {
-        m_held.append(lines);
+        for (const QString& line : lines.list())
+            m_held.push_back({nullptr, false, line});
         return;
     }
-    m_lines.append(lines);
+    // Printed, the lines are the printer's: the run keeps them only to return them.
+    if (m_keepLines || !m_print)
+        m_lines.append(lines);
     if (m_print)
         m_print(lines.text());
 }

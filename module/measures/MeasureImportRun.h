@@ -223,12 +223,25 @@ private:
     QByteArray m_updateName;
     int m_columns = -1;   // -1: not known yet
     QByteArray m_copy;    // empty: new rows each alone
-    Lines m_lines;
+    Lines m_lines;  // kept for run() alone when a printer takes them
+    bool m_keepLines = false;
     Lines m_lostLines;  // row lines held back once the connection was lost
     // The lines of the rows written in the run's transaction, held until it
     // is committed: a row is said to be imported only once it is stored.
+    // A row's line is held as its record and, for a row the server refused,
+    // why: a pointer a row rather than its text, made when it is printed.
+    struct HeldLine
+    {
+        const BaseMeasure* record = nullptr;  // none: `text` is the whole line
+        bool written = false;
+        QString text;  // the reason a row was refused, or the line
+    };
     bool m_holding = false;
-    Lines m_held;
+    std::vector<HeldLine> m_held;
+    // Prints the held lines, a piece of them at a time.
+    void printHeld();
+    // Appends the line of a row written or refused (with its reason).
+    void appendRowLine(Lines& to, const BaseMeasure& record, bool written, const QString& reason) const;
     int m_written = 0;
     int m_statements = 0;
     // Why the server itself failed (the run then stops); empty while it works.

@@ -85,4 +85,31 @@ TEST(NcutPrintf, AppendsToTheTranscriptAndTheLog)
     EXPECT_TRUE(ncutTranscript().isEmpty());
 }
 
+// A long session keeps the last part of what it printed, whole lines of it, and its listeners hear every line.
+TEST(NcutPrintf, KeepsTheLastLinesOfALongSession)
+{
+    HostOutput& out = HostOutput::instance();
+    ncutClearTranscript();
+    out.clearLog();
+    long heard = 0;
+    const int id = out.addListener([&](const QString& t) { heard += t.count(QLatin1Char('\n')); });
+    const QString line = QStringLiteral("\nИмпорт измерений для деформационной марки %1 завершен");
+    const int lineSize = line.arg(100000).size();
+    const int lines = 3 * HostOutput::kKeptCharacters / lineSize;
+    for (int i = 100000; i < 100000 + lines; ++i)
+        out.print(line.arg(i));
+    out.removeListener(id);
+    EXPECT_EQ(heard, lines);
+    for (const QString& kept : {ncutTranscript(), out.log()}) {
+        EXPECT_GE(kept.size(), HostOutput::kKeptCharacters);
+        EXPECT_LE(kept.size(), 2 * HostOutput::kKeptCharacters);
+        // Whole lines, the last one printed last.
+        EXPECT_EQ(kept.size() % lineSize, 0);
+        EXPECT_TRUE(kept.startsWith(QStringLiteral("\nИмпорт измерений для деформационной марки ")));
+        EXPECT_TRUE(kept.endsWith(line.arg(100000 + lines - 1)));
+    }
+    ncutClearTranscript();
+    out.clearLog();
+}
+
 } // namespace

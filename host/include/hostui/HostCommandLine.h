@@ -59,6 +59,8 @@ protected:
 private:
     void appendLog(const QString& text);
     void flushLog() const;
+    // Drops from the text not yet laid out all but the lines the log keeps.
+    void keepLastPendingLines() const;
     void completeInput();
     void closeCompletion();
 

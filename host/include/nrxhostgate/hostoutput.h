@@ -6,6 +6,11 @@
 //   prompts and answers, as the user sees it; there every printed message
 //   starts on a new line. The window's command line and
 //   the script mode's standard output listen to the log.
+// Both keep their last part only, as a CAD command line's history does: once
+// a record passes twice kKeptCharacters, its oldest lines are dropped down to
+// about kKeptCharacters (a command printing a line for each of 300,000 rows
+// would otherwise hold every line twice for the whole session). Listeners
+// still receive every piece of text as it is written.
 
 #include <QString>
 
@@ -15,6 +20,10 @@
 class HostOutput {
 public:
     static HostOutput& instance();
+
+    // About the characters each record keeps (see above): far more than a
+    // command line window shows or a user scrolls back through.
+    static constexpr int kKeptCharacters = 1 << 20;
 
     // Text from ncutPrintf: goes to the transcript and the log.
     void print(const QString& text);

@@ -93,6 +93,9 @@ void HostCommandLine::appendLog(const QString& text)
     constexpr int kQuietMs = 250;
     const bool first = m_pending.isEmpty();
     m_pending += text;
+    // A long burst (a line for each of many thousand rows) holds no more than the log would show.
+    if (m_pending.size() > HostOutput::kKeptCharacters)
+        keepLastPendingLines();
     if (!first || text.isEmpty())
         return;
     if (!m_laidOut.isValid() || m_laidOut.elapsed() >= kQuietMs) {
@@ -107,22 +110,27 @@ void HostCommandLine::flushLog() const
 {
     if (m_pending.isEmpty())
         return;
-    // Lines beyond the log's limit would be dropped as soon as they were laid out.
-    const int limit = m_log->maximumBlockCount();
-    if (limit > 0) {
-        int from = m_pending.size();
-        for (int lines = 0; from > 0 && lines < limit;)
-            if (m_pending.at(--from) == QLatin1Char('\n'))
-                ++lines;
-        if (from > 0)
-            m_pending.remove(0, from + 1);
-    }
+    keepLastPendingLines();
     QTextCursor cursor(m_log->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(m_pending);
     m_pending.clear();
     m_laidOut.start();
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+}
+
+void HostCommandLine::keepLastPendingLines() const
+{
+    // Lines beyond the log's limit would be dropped as soon as they were laid out.
+    const int limit = m_log->maximumBlockCount();
+    if (limit <= 0)
+        return;
+    int from = m_pending.size();
+    for (int lines = 0; from > 0 && lines < limit;)
+        if (m_pending.at(--from) == QLatin1Char('\n'))
+            ++lines;
+    if (from > 0)
+        m_pending.remove(0, from + 1);
 }
 
 QString promptWithWholeOptionGroups(const QString& prompt)

@@ -12,9 +12,20 @@ namespace {
 
 // Appends a copy of the characters: an empty QString would otherwise share
 // the text, which may be a literal of a module that is unloaded later.
+// The oldest lines are dropped only once the record has grown to twice
+// what it keeps, so that dropping costs a character written once at most.
 void appendCopy(QString& to, const QString& text)
 {
     to.append(text.constData(), text.size());
+    constexpr int kept = HostOutput::kKeptCharacters;
+    if (to.size() <= 2 * kept)
+        return;
+    // Cut before a line break, where a message of the host starts, so that
+    // the first line kept is whole; a text without one that late is cut
+    // where the kept part starts.
+    const int from = to.size() - kept;
+    const int lineStart = to.indexOf(QLatin1Char('\n'), from);
+    to.remove(0, lineStart >= 0 ? lineStart : from);
 }
 
 } // namespace
