@@ -10,6 +10,7 @@
 #include "exchange/ElementImportHeader.h"
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
+#include "exchange/ImportLinesModel.h"
 #include "exchange/PositionNames.h"
 #include "measures/ImportEncodingChoice.h"
 #include "measures/ImportFormPieces.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -87,7 +87,7 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
     if (projects.tuplesOk() && projects.rows() == 1)
         ui->Project->setText(projects.text(0, 1));
 
-    m_rawModel = new QStandardItemModel(this);
+    m_rawModel = new ImportLinesModel(this);
     ui->RawInput->setModel(m_rawModel);
     ui->RawInput->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     // Which column is which, said before anything is written.
@@ -289,25 +289,19 @@ QVector<ImportLine> ImportElementsDialog::dataLines(const QString& path) const
 
 void ImportElementsDialog::loadRawTable(const QString& path)
 {
-    m_rawModel->clear();
-    const QVector<ImportLine> lines = readLines(path);
-    QVector<QStringList> cells;
-    int columns = 0;
-    for (const ImportLine& line : lines) {
-        cells.append(splitImportLine(line.text, m_separator));
-        columns = std::max(columns, int(cells.last().size()));
-    }
+    m_rawModel->setLines(readLines(path), m_separator);
+    const int columns = m_rawModel->columnCount();
     // A header line naming the columns assigns them, once for each header read:
     // a role the user gives a column afterwards stays while the file is reloaded.
+    const QStringList first = m_rawModel->cellsOf(0);
     ImportColumns named{};
-    m_headerLine = !cells.isEmpty() && readImportHeader(cells.first(), &named);
-    if (m_headerLine && cells.first() != m_appliedHeader) {
+    m_headerLine = m_rawModel->rowCount() > 0 && readImportHeader(first, &named);
+    if (m_headerLine && first != m_appliedHeader) {
         m_columns = named;
-        m_appliedHeader = cells.first();
+        m_appliedHeader = first;
         for (QAction* action : m_roleActions)
             action->setEnabled(true);
     }
-    m_rawModel->setColumnCount(columns);
     for (int c = 0; c < columns; ++c) {
         m_rawModel->setHeaderData(c, Qt::Horizontal, QString::number(c + 1));
         for (const ImportRole role : kHeaderOrder) {
@@ -319,7 +313,6 @@ void ImportElementsDialog::loadRawTable(const QString& path)
             }
         }
     }
-    appendTextRows(m_rawModel, cells);
     m_columnCount = columns;
     refreshPreview(path);
 }

@@ -12,7 +12,7 @@
 class ImportEncodingChoice;
 class QAction;
 class QLabel;
-class QStandardItemModel;
+class ImportLinesModel;
 namespace Ui {
 class ImportElementsDialogClass;
 }
@@ -33,7 +33,7 @@ public:
     const ImportColumns& columns() const { return m_columns; }
     bool tsgMode() const { return m_tsgMode; }
     QString separator() const { return m_separator; }
-    QStandardItemModel* rawModel() const { return m_rawModel; }
+    ImportLinesModel* rawModel() const { return m_rawModel; }
     QString typesTableOf(const QString& typeId) const;
 
 public slots:
@@ -87,7 +87,7 @@ private:
     int m_templateIndex = 0;
     QString m_fileName;
     QString m_separator;
-    QStandardItemModel* m_rawModel = nullptr;
+    ImportLinesModel* m_rawModel = nullptr;
     ImportEncodingChoice* m_encoding = nullptr;
     QAction* m_roleActions[RoleCount] = {};
     QAction* m_removeAction = nullptr;

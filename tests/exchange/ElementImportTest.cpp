@@ -8,6 +8,7 @@
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/ImportElementsDialog.h"
+#include "exchange/ImportLinesModel.h"
 #include "exchange/PositionNames.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextCodec>
@@ -92,6 +92,7 @@ TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)
         {"a b", customSeparator(""), {"a b"}},
         {";a;", ";", {"", "a", ""}},
         {"", ";", {""}},
+        {":::", "::", {"", ":"}},
     };
     std::vector<QStringRef> parts;
     for (const Case& c : cases) {
@@ -102,8 +103,38 @@ TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)
         for (const QStringRef& part : parts)
             inPlace << part.toString();
         EXPECT_EQ(inPlace, c.cells) << c.line.toStdString();
+        // The dialog's raw table shows the same cells.
+        ImportLinesModel raw;
+        raw.setLines({ImportLine{c.line}}, c.separator);
+        QStringList shown;
+        for (int column = 0; column < raw.columnCount(); ++column)
+            shown << raw.index(0, column).data().toString();
+        EXPECT_EQ(shown, c.cells) << c.line.toStdString();
     }
     EXPECT_EQ(customSeparator(QStringLiteral(" ")), QStringLiteral(" "));
+}
+
+// The raw table has the columns of its longest line, shows nothing past a shorter line's cells,
+// and keeps a column's caption and role until the next file forgets them.
+TEST(ElementImportLines, TheRawTableHasTheColumnsOfItsLongestLine)
+{
+    ImportLinesModel raw;
+    raw.setLines({ImportLine{"ДМ.1;1"}, ImportLine{"ДМ.2;2;3;"}, ImportLine{""}}, ";");
+    EXPECT_EQ(raw.rowCount(), 3);
+    EXPECT_EQ(raw.columnCount(), 4);
+    EXPECT_EQ(raw.index(1, 3).data(), QVariant(QString()));
+    EXPECT_FALSE(raw.index(0, 2).data().isValid());
+    EXPECT_EQ(raw.cellsOf(1), (QStringList{"ДМ.2", "2", "3", ""}));
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal).toString(), QStringLiteral("3"));
+    EXPECT_TRUE(raw.setHeaderData(2, Qt::Horizontal, QStringLiteral("X")));
+    EXPECT_TRUE(raw.setHeaderData(2, Qt::Horizontal, int(RoleX), Qt::UserRole));
+    EXPECT_FALSE(raw.setHeaderData(4, Qt::Horizontal, QStringLiteral("Y")));
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal).toString(), QStringLiteral("X"));
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal, Qt::UserRole), QVariant(int(RoleX)));
+    EXPECT_FALSE(raw.headerData(1, Qt::Horizontal, Qt::UserRole).isValid());
+    raw.setLines({ImportLine{"a;b;c"}}, ";");
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal).toString(), QStringLiteral("3"));
+    EXPECT_FALSE(raw.headerData(2, Qt::Horizontal, Qt::UserRole).isValid());
 }
 
 TEST(ElementImportLines, EncodingsByteOrderMarkAndLineEnds)
