@@ -13,6 +13,7 @@ class ImportEncodingChoice;
 class QAction;
 class QLabel;
 class ImportLinesModel;
+class ImportPreviewModel;
 namespace Ui {
 class ImportElementsDialogClass;
 }
@@ -88,6 +89,7 @@ private:
     QString m_fileName;
     QString m_separator;
     ImportLinesModel* m_rawModel = nullptr;
+    ImportPreviewModel* m_previewModel = nullptr;
     ImportEncodingChoice* m_encoding = nullptr;
     QAction* m_roleActions[RoleCount] = {};
     QAction* m_removeAction = nullptr;
