@@ -26,7 +26,6 @@ public:
 
     // Replaces the lines and forgets every caption (one reset of the views).
     void setLines(QVector<ImportLine> lines, const QString& separator);
-    const QVector<ImportLine>& lines() const { return m_lines; }
     // The cells of line `row`.
     QStringList cellsOf(int row) const;
 
