@@ -2,6 +2,7 @@
 
 #include <QBrush>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
