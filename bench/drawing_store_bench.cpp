@@ -31,13 +31,17 @@
 // marks drawn; the command checks every block against the rows, saves the drawing and stores it),
 // its time that of a host that loads and stores less that of one that only loads, beside the bare
 // UPDATE of the position's stored bytes (sent from this process, as above) in the same round, the
-// three in turn and their order turned every round. Printed: the ratio of the medians at each size
-// (goal 1.3) and the growth from each size to the next beside the bare UPDATE's.
+// three in turn and their order turned every round. Printed at each size: the medians and their
+// ratio (goal 1.3), what the command adds to the host's peak resident memory against the drawing's
+// size and the host's whole peak, its processor seconds and the machine's load; then the growth from
+// each size to the next beside the bare UPDATE's.
 // Run on a throw-away cluster, which scripts/bench starts:
-//   scripts/bench drawing_store_bench                 the parts, then the command at 10^4 and 10^5
+//   scripts/bench drawing_store_bench                 the parts, then the command at 10^4, 10^5 and 10^6
 //   scripts/bench drawing_store_bench SIZE...         the command through the host alone
 //   scripts/bench drawing_store_bench --benchmark_... the parts alone
-// VELKA_BENCH_ROUNDS sets the command's rounds (3).
+// VELKA_BENCH_ROUNDS sets the command's rounds (3); with VELKA_BENCH_PROFILE set to a folder, one
+// more run of the command is recorded there as store-SIZE.data by perf (see common/HostRuns.h for
+// VELKA_BENCH_PROFILE_EVENT).
 #include "common/BenchRequireDb.h"
 #include "common/BowlPosition.h"
 #include "common/HostRuns.h"
@@ -56,14 +60,13 @@
 #include "nrxhostgate/hostoutput.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -308,14 +311,15 @@ BENCHMARK(BM_StoreDrawing)->Args({10000, 15})->Args({100000, 5})->Args({1000000,
 
 constexpr double kGoalToBare = 1.3;
 
-struct HostStoreFigures
+// The floor is the bare UPDATE.
+struct HostStoreFigures : hostruns::BesideFloor
 {
     int marks = 0;
+    double drawingMb = 0;
     bool ok = false;
-    std::vector<double> command, bare;
 };
 
-HostStoreFigures measureHostStore(int n)
+HostStoreFigures measureHostStore(int n, int rounds)
 {
     HostStoreFigures figures;
     figures.marks = n;
@@ -327,6 +331,7 @@ HostStoreFigures measureHostStore(int n)
         std::printf("%d marks: %s\n", n, position.ok ? "the stored drawing cannot be read" : qPrintable(position.failure));
         return figures;
     }
+    figures.drawingMb = bytes.size() / 1048576.0;
     PGconn* conn = position.db.conn();
     if (!run(conn, QStringLiteral("create table bench_bare (id integer primary key, content bytea);"
                                   "insert into bench_bare values (1, '')"))) {
@@ -334,7 +339,6 @@ HostStoreFigures measureHostStore(int n)
         return figures;
     }
     const QStringList store = position.load + QStringList{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Чертеж")};
-    const int rounds = qEnvironmentVariableIsSet("VELKA_BENCH_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("VELKA_BENCH_ROUNDS")) : 3;
     for (int round = 0; round < rounds; ++round) {
         hostruns::Footprint alone, stored;
         double bare = 0;
@@ -359,9 +363,11 @@ HostStoreFigures measureHostStore(int n)
             std::printf("%d marks: a run failed:\n%s\n", n, qPrintable((alone.ok ? stored.out : alone.out).right(3000)));
             return figures;
         }
-        figures.command.push_back(std::max(0.0, stored.seconds - alone.seconds));
-        figures.bare.push_back(bare);
+        figures.add(alone, stored, bare);
     }
+    if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE"))
+        hostruns::recordHost(position.dir.path(), store,
+                             QDir(qEnvironmentVariable("VELKA_BENCH_PROFILE")).filePath(QStringLiteral("store-%1.data").arg(n)));
     figures.ok = true;
     return figures;
 }
@@ -372,27 +378,36 @@ int runHostStores(const std::vector<int>& sizes)
         std::printf("no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
         return 1;
     }
+    const int rounds = hostruns::roundsAsked();
     std::vector<HostStoreFigures> all;
     for (int n : sizes) {
-        all.push_back(measureHostStore(n));
+        all.push_back(measureHostStore(n, rounds));
         if (!all.back().ok)
             return 1;
     }
+    using hostruns::median;
     std::printf("\nVELKA_SYNC_DWG_DB \"Чертеж\" through the host beside a bare UPDATE of the same bytes "
-                "(wall seconds, median of %zu rounds)\n", all.front().command.size());
+                "(wall seconds, median of %d rounds; min..max)\n", rounds);
     bool met = true;
     for (const HostStoreFigures& f : all) {
-        const double command = hostruns::median(f.command), bare = hostruns::median(f.bare);
+        const double command = median(f.command), bare = median(f.floor);
         const double ratio = command / bare;
+        const double added = median(f.addedMb);
         met = met && ratio <= kGoalToBare;
-        std::printf("%8d marks: command %7.2f s, bare UPDATE %7.2f s: command / bare %.2f x (goal <= %.1f: %s)\n",
-                    f.marks, command, bare, ratio, kGoalToBare, ratio <= kGoalToBare ? "met" : "NOT MET");
+        std::printf("%8d marks (%6.1f MB): command %7.2f s (%.2f..%.2f), bare UPDATE %7.2f s (%.2f..%.2f): command / bare "
+                    "%.2f x (goal <= %.1f: %s); peak +%.0f MB = %.1f x the drawing, host's peak %.0f MB; processor %.2f s; "
+                    "load %.1f\n",
+                    f.marks, f.drawingMb, command, *std::min_element(f.command.begin(), f.command.end()),
+                    *std::max_element(f.command.begin(), f.command.end()), bare,
+                    *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()),
+                    ratio, kGoalToBare, hostruns::verdict(ratio <= kGoalToBare), added, added / f.drawingMb,
+                    median(f.peakMb), median(f.commandCpu), median(f.load));
     }
     for (std::size_t i = 1; i < all.size(); ++i)
         std::printf("growth %d -> %d marks: command %.2f x, bare UPDATE %.2f x (%.1f times the marks)\n",
-                    all[i - 1].marks, all[i].marks, hostruns::median(all[i].command) / hostruns::median(all[i - 1].command),
-                    hostruns::median(all[i].bare) / hostruns::median(all[i - 1].bare),
-                    double(all[i].marks) / all[i - 1].marks);
+                    all[i - 1].marks, all[i].marks, median(all[i].command) / median(all[i - 1].command),
+                    median(all[i].floor) / median(all[i - 1].floor), double(all[i].marks) / all[i - 1].marks);
+    std::printf("drawing store goal: %s\n", hostruns::verdict(met));
     return met ? 0 : 2;
 }
 
@@ -403,19 +418,10 @@ int main(int argc, char** argv)
     useLargeMemorySteps(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<int> sizes;
-    bool parts = argc == 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark", 11) == 0)
-            parts = true;
-        else if (std::atoi(argv[i]) > 0)
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (parts) {
+    const hostruns::Asked asked = hostruns::askedOf(argc, argv, {10000, 100000, 1000000});
+    if (asked.parts) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
     }
-    if (argc == 1)
-        sizes = {10000, 100000};
-    return sizes.empty() ? 0 : runHostStores(sizes);
+    return asked.sizes.empty() ? 0 : runHostStores(asked.sizes);
 }

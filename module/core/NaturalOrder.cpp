@@ -20,6 +20,9 @@ QCollator makeCollator()
 
 int naturalCompare(const QString& left, const QString& right)
 {
+    // A column's texts repeat (a table's name on many rows): the same text needs no collation.
+    if (left == right)
+        return 0;
     // One collator per default locale; rebuilt when the default locale changes.
     static thread_local QLocale cachedFor;
     static thread_local QCollator collator = makeCollator();

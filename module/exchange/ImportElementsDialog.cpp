@@ -12,6 +12,7 @@
 #include "exchange/ElementImportHeader.h"
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
+#include "exchange/ImportTableModels.h"
 #include "exchange/PositionNames.h"
 #include "measures/ImportEncodingChoice.h"
 #include "measures/ImportFormPieces.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -99,9 +99,11 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
         }
     }
 
-    m_rawModel = new QStandardItemModel(this);
+    m_rawModel = new ImportLinesModel(this);
     ui->RawInput->setModel(m_rawModel);
     ui->RawInput->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_previewModel = new ImportPreviewModel(this);
+    ui->ImportPrewiew->setModel(m_previewModel);
     // Which column is which, said before anything is written.
     m_columnsHint = new QLabel(this);
     m_columnsHint->setObjectName(QStringLiteral("ColumnsHint"));
@@ -317,25 +319,19 @@ QVector<ImportLine> ImportElementsDialog::dataLines(const QString& path) const
 
 void ImportElementsDialog::loadRawTable(const QString& path)
 {
-    m_rawModel->clear();
-    const QVector<ImportLine> lines = readLines(path);
-    QVector<QStringList> cells;
-    int columns = 0;
-    for (const ImportLine& line : lines) {
-        cells.append(splitImportLine(line.text, m_separator));
-        columns = std::max(columns, int(cells.last().size()));
-    }
+    m_rawModel->setLines(readLines(path), m_separator);
+    const int columns = m_rawModel->columnCount();
     // A header line naming the columns assigns them, once for each header read:
     // a role the user gives a column afterwards stays while the file is reloaded.
+    const QStringList first = m_rawModel->cellsOf(0);
     ImportColumns named{};
-    m_headerLine = !cells.isEmpty() && readImportHeader(cells.first(), &named);
-    if (m_headerLine && cells.first() != m_appliedHeader) {
+    m_headerLine = m_rawModel->rowCount() > 0 && readImportHeader(first, &named);
+    if (m_headerLine && first != m_appliedHeader) {
         m_columns = named;
-        m_appliedHeader = cells.first();
+        m_appliedHeader = first;
         for (QAction* action : m_roleActions)
             action->setEnabled(true);
     }
-    m_rawModel->setColumnCount(columns);
     for (int c = 0; c < columns; ++c) {
         m_rawModel->setHeaderData(c, Qt::Horizontal, QString::number(c + 1));
         for (const ImportRole role : kHeaderOrder) {
@@ -347,7 +343,6 @@ void ImportElementsDialog::loadRawTable(const QString& path)
             }
         }
     }
-    appendTextRows(m_rawModel, cells);
     m_columnCount = columns;
     refreshPreview(path);
 }
@@ -374,15 +369,12 @@ void ImportElementsDialog::refreshPreview(const QString& path)
     }
     showColumnsHint();
     const QStringList headers = importPreviewHeaders(m_tsgMode);
-    ui->ImportPrewiew->setColumnCount(headers.size());
-    ui->ImportPrewiew->setHorizontalHeaderLabels(headers);
+    m_previewModel->setHeaders(headers);
     if (m_columns[RoleName] < 0 || m_columns[RoleX] < 0 || m_columns[RoleY] < 0)
         return;
     m_rows.clear();
     m_records.clear();
     const QVector<ImportLine> lines = dataLines(path);
-    ui->ImportPrewiew->clearContents();
-    ui->ImportPrewiew->setRowCount(lines.size());
     ImportPreviewSettings settings;
     settings.columns = m_columns;
     settings.separator = m_separator;
@@ -394,28 +386,28 @@ void ImportElementsDialog::refreshPreview(const QString& path)
     settings.listPositionId = ui->PositionsCombo->currentData().toInt();
     settings.listPositionName = ui->PositionsCombo->currentText();
     PositionNames positions(projectContext().connection());
-    for (int i = 0; i < lines.size(); ++i) {
-        const ImportPreviewLine line = parseImportLine(lines[i], settings, positions);
-        for (int c = 0; c < line.texts.size(); ++c)
-            ui->ImportPrewiew->setItem(i, c, new QTableWidgetItem(line.texts[c]));
+    ImportPreviewRows shown;
+    shown.reserve(lines.size(), headers.size());
+    for (const ImportLine& text : lines) {
+        const ImportPreviewLine line = parseImportLine(text, settings, positions);
+        shown.addRow(line.texts);
         if (line.listed)
             m_rows.append(line.row);
     }
+    m_previewModel->setRows(std::move(shown));
 }
 
 void ImportElementsDialog::refreshAttributePreview(const QString& path)
 {
     showColumnsHint();
     const QStringList headers = attributePreviewHeaders(m_tsgMode);
-    ui->ImportPrewiew->setRowCount(0);
-    ui->ImportPrewiew->setColumnCount(headers.size());
-    ui->ImportPrewiew->setHorizontalHeaderLabels(headers);
+    m_previewModel->setRows({});
+    m_previewModel->setHeaders(headers);
     if (m_columns[RoleName] < 0)
         return;
     m_rows.clear();
     m_records.clear();
     const QVector<ImportLine> lines = dataLines(path);
-    ui->ImportPrewiew->setRowCount(lines.size());
     AttributePreviewSettings settings;
     settings.columns = m_columns;
     settings.separator = m_separator;
@@ -428,7 +420,6 @@ void ImportElementsDialog::refreshAttributePreview(const QString& path)
         attributePreview(projectContext().connection(), lines, settings, positions);
     // Names that could not be looked up are not "not found": nothing is shown or imported.
     if (!read) {
-        ui->ImportPrewiew->setRowCount(0);
         hostPrint(QStringLiteral("\n Элементы файла не сравнены с элементами базы данных: %1. Импорт ничего не "
                                  "запишет; откройте файл снова позже.\n")
                       .arg(read.why()));
@@ -436,22 +427,24 @@ void ImportElementsDialog::refreshAttributePreview(const QString& path)
     }
     const QVector<AttributePreviewLine>& preview = *read;
     AttributePreviewCells cellsOf(settings);
-    for (int i = 0; i < preview.size(); ++i) {
-        const AttributePreviewLine& line = preview[i];
+    ImportPreviewRows shown;
+    shown.reserve(preview.size(), headers.size());
+    for (const AttributePreviewLine& line : preview) {
+        QStringList texts;
+        QHash<int, QColor> colors;
         const QVector<AttributeCell> cells = cellsOf.of(line);
         for (int c = 0; c < cells.size(); ++c) {
-            if (cells[c].text.isEmpty() && !cells[c].color.isValid())
-                continue;
-            auto* item = new QTableWidgetItem(cells[c].text);
+            texts << cells[c].text;
             if (cells[c].color.isValid())
-                item->setForeground(cells[c].color);
-            ui->ImportPrewiew->setItem(i, c, item);
+                colors.insert(c, cells[c].color);
         }
+        shown.addRow(texts, colors);
         if (line.listed) {
             m_rows.append(line.row);
             m_records.append(line.record);
         }
     }
+    m_previewModel->setRows(std::move(shown));
 }
 
 void ImportElementsDialog::showColumnMenu(const QPoint& at)

@@ -13,7 +13,8 @@
 class ImportEncodingChoice;
 class QAction;
 class QLabel;
-class QStandardItemModel;
+class ImportLinesModel;
+class ImportPreviewModel;
 namespace Ui {
 class ImportElementsDialogClass;
 }
@@ -34,7 +35,7 @@ public:
     const ImportColumns& columns() const { return m_columns; }
     bool tsgMode() const { return m_tsgMode; }
     QString separator() const { return m_separator; }
-    QStandardItemModel* rawModel() const { return m_rawModel; }
+    ImportLinesModel* rawModel() const { return m_rawModel; }
     QString typesTableOf(const QString& typeId) const;
 
 public slots:
@@ -91,7 +92,8 @@ private:
     int m_templateIndex = 0;
     QString m_fileName;
     QString m_separator;
-    QStandardItemModel* m_rawModel = nullptr;
+    ImportLinesModel* m_rawModel = nullptr;
+    ImportPreviewModel* m_previewModel = nullptr;
     ImportEncodingChoice* m_encoding = nullptr;
     QAction* m_roleActions[RoleCount] = {};
     QAction* m_removeAction = nullptr;

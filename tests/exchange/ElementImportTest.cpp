@@ -8,6 +8,7 @@
 #include "exchange/ElementImportPreview.h"
 #include "exchange/ElementImportRun.h"
 #include "exchange/ImportElementsDialog.h"
+#include "exchange/ImportTableModels.h"
 #include "exchange/PositionNames.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
@@ -22,11 +23,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QAction>
+#include <QBrush>
 #include <QMenu>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTextCodec>
 #include <cmath>
 #include <iterator>
@@ -41,6 +41,17 @@ ImportColumns columnsOf(std::initializer_list<std::pair<ImportRole, int>> roles)
     for (const auto& r : roles)
         c[r.first] = r.second;
     return c;
+}
+
+// The text and the colour of a cell of the dialog's preview.
+QString previewText(const QTableView* preview, int row, int column)
+{
+    return preview->model()->index(row, column).data().toString();
+}
+
+QColor previewColor(const QTableView* preview, int row, int column)
+{
+    return preview->model()->index(row, column).data(Qt::ForegroundRole).value<QBrush>().color();
 }
 
 } // namespace
@@ -92,6 +103,7 @@ TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)
         {"a b", customSeparator(""), {"a b"}},
         {";a;", ";", {"", "a", ""}},
         {"", ";", {""}},
+        {":::", "::", {"", ":"}},
     };
     std::vector<QStringRef> parts;
     for (const Case& c : cases) {
@@ -102,8 +114,38 @@ TEST(ElementImportLines, SeparatorsSplitEveryOccurrence)
         for (const QStringRef& part : parts)
             inPlace << part.toString();
         EXPECT_EQ(inPlace, c.cells) << c.line.toStdString();
+        // The dialog's raw table shows the same cells.
+        ImportLinesModel raw;
+        raw.setLines({ImportLine{c.line}}, c.separator);
+        QStringList shown;
+        for (int column = 0; column < raw.columnCount(); ++column)
+            shown << raw.index(0, column).data().toString();
+        EXPECT_EQ(shown, c.cells) << c.line.toStdString();
     }
     EXPECT_EQ(customSeparator(QStringLiteral(" ")), QStringLiteral(" "));
+}
+
+// The raw table has the columns of its longest line, shows nothing past a shorter line's cells,
+// and keeps a column's caption and role until the next file forgets them.
+TEST(ElementImportLines, TheRawTableHasTheColumnsOfItsLongestLine)
+{
+    ImportLinesModel raw;
+    raw.setLines({ImportLine{"ДМ.1;1"}, ImportLine{"ДМ.2;2;3;"}, ImportLine{""}}, ";");
+    EXPECT_EQ(raw.rowCount(), 3);
+    EXPECT_EQ(raw.columnCount(), 4);
+    EXPECT_EQ(raw.index(1, 3).data(), QVariant(QString()));
+    EXPECT_FALSE(raw.index(0, 2).data().isValid());
+    EXPECT_EQ(raw.cellsOf(1), (QStringList{"ДМ.2", "2", "3", ""}));
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal).toString(), QStringLiteral("3"));
+    EXPECT_TRUE(raw.setHeaderData(2, Qt::Horizontal, QStringLiteral("X")));
+    EXPECT_TRUE(raw.setHeaderData(2, Qt::Horizontal, int(RoleX), Qt::UserRole));
+    EXPECT_FALSE(raw.setHeaderData(4, Qt::Horizontal, QStringLiteral("Y")));
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal).toString(), QStringLiteral("X"));
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal, Qt::UserRole), QVariant(int(RoleX)));
+    EXPECT_FALSE(raw.headerData(1, Qt::Horizontal, Qt::UserRole).isValid());
+    raw.setLines({ImportLine{"a;b;c"}}, ";");
+    EXPECT_EQ(raw.headerData(2, Qt::Horizontal).toString(), QStringLiteral("3"));
+    EXPECT_FALSE(raw.headerData(2, Qt::Horizontal, Qt::UserRole).isValid());
 }
 
 TEST(ElementImportLines, EncodingsByteOrderMarkAndLineEnds)
@@ -311,13 +353,13 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
         });
         d.showColumnMenu(QPoint(1, 1));
     }
-    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
-    ASSERT_EQ(preview->rowCount(), 3);
-    EXPECT_EQ(preview->item(1, 7)->text(), QStringLiteral("90.000000"));
-    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("Ошибка"));  // no rotation cell in the first line
-    EXPECT_EQ(preview->item(2, 8)->text(), QStringLiteral("Ошибка"));
-    EXPECT_EQ(preview->item(1, 8)->text(), QStringLiteral("OK"));
-    EXPECT_EQ(preview->item(1, 6)->text(), QStringLiteral("P1 (ID:1)"));
+    auto* preview = d.findChild<QTableView*>("ImportPrewiew");
+    ASSERT_EQ(preview->model()->rowCount(), 3);
+    EXPECT_EQ(previewText(preview, 1, 7), QStringLiteral("90.000000"));
+    EXPECT_EQ(previewText(preview, 0, 8), QStringLiteral("Ошибка"));  // no rotation cell in the first line
+    EXPECT_EQ(previewText(preview, 2, 8), QStringLiteral("Ошибка"));
+    EXPECT_EQ(previewText(preview, 1, 8), QStringLiteral("OK"));
+    EXPECT_EQ(previewText(preview, 1, 6), QStringLiteral("P1 (ID:1)"));
 
     // "Убрать" frees the rotation column again.
     raw->setCurrentIndex(d.rawModel()->index(0, 4));
@@ -325,7 +367,7 @@ TEST_F(ExchangeDbTest, DialogImportsNewElementsWithTheDefaultTemplate)
     d.showColumnMenu(QPoint(1, 1));
     EXPECT_EQ(d.columns()[RoleRotation], -1);
     EXPECT_EQ(d.rawModel()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("5"));
-    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("OK"));
+    EXPECT_EQ(previewText(preview, 0, 8), QStringLiteral("OK"));
 
     QStringList warnings;
     HostDialogDriver::instance().answerNext([&](QWidget* w) {
@@ -370,17 +412,17 @@ TEST_F(ExchangeDbTest, AWindows1251FileIsImportedWholeInEitherOrder)
         HostFileAnswers::instance().push(file);
         d.openFile();
         EXPECT_TRUE(windows->isChecked());
-        auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
-        ASSERT_EQ(preview->rowCount(), 3);
+        auto* preview = d.findChild<QTableView*>("ImportPrewiew");
+        ASSERT_EQ(preview->model()->rowCount(), 3);
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(preview->item(row, 8)->text(), QStringLiteral("OK")) << row;
+            EXPECT_EQ(previewText(preview, row, 8), QStringLiteral("OK")) << row;
 
         // The user's choice holds for the next file, which is then read in it too.
         if (!encodingFirst) {
             utf8->click();
-            ASSERT_EQ(preview->rowCount(), 3);
+            ASSERT_EQ(preview->model()->rowCount(), 3);
             for (int row = 0; row < 3; ++row)
-                EXPECT_EQ(preview->item(row, 8)->text(), QStringLiteral("Ошибка: строка не читается в выбранной кодировке"));
+                EXPECT_EQ(previewText(preview, row, 8), QStringLiteral("Ошибка: строка не читается в выбранной кодировке"));
             EXPECT_TRUE(d.rows().isEmpty());
             HostFileAnswers::instance().push(utf8File);
             d.openFile();
@@ -487,11 +529,11 @@ TEST_F(ExchangeDbTest, AHeaderLineAssignsTheColumnsAndAFileWithoutOneIsToldItsCo
     EXPECT_EQ(hint->text(), QStringLiteral("Столбцы назначены по строке заголовка (она не импортируется): 1 — Имя, "
                                            "2 — X, 3 — Y, 4 — Абс. отм."));
     saveScreenshot(&d, QStringLiteral("ImportElementsDialog-header"), QSize(1280, 800));
-    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
-    ASSERT_EQ(preview->rowCount(), 2);
-    EXPECT_EQ(preview->item(0, 0)->text(), QStringLiteral("ДМ.20"));
-    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("OK"));
-    EXPECT_EQ(preview->item(0, 3)->text(), QStringLiteral("101.500"));
+    auto* preview = d.findChild<QTableView*>("ImportPrewiew");
+    ASSERT_EQ(preview->model()->rowCount(), 2);
+    EXPECT_EQ(previewText(preview, 0, 0), QStringLiteral("ДМ.20"));
+    EXPECT_EQ(previewText(preview, 0, 8), QStringLiteral("OK"));
+    EXPECT_EQ(previewText(preview, 0, 3), QStringLiteral("101.500"));
     auto* type = d.findChild<QComboBox*>("ElTypeCombo");
     type->setCurrentIndex(type->findData(QStringLiteral("dm")));
     // A role given by hand holds while the file is read again.
@@ -521,7 +563,7 @@ TEST_F(ExchangeDbTest, AHeaderLineAssignsTheColumnsAndAFileWithoutOneIsToldItsCo
     EXPECT_EQ(again.findChild<QLabel*>("ColumnsHint")->text(),
               QStringLiteral("Строки заголовка в файле нет; столбцы: 1 — Имя, 2 — Y, 3 — X (назначить столбец — "
                              "правой кнопкой мыши по его заголовку в таблице выше)"));
-    EXPECT_EQ(again.findChild<QTableWidget*>("ImportPrewiew")->rowCount(), 1);
+    EXPECT_EQ(again.findChild<QTableView*>("ImportPrewiew")->model()->rowCount(), 1);
     saveScreenshot(&again, QStringLiteral("ImportElementsDialog-no-header"), QSize(1280, 800));
 }
 
@@ -751,23 +793,23 @@ TEST_F(ExchangeDbTest, AttributeUpdatePreviewStatusesAndColours)
                                     "update.csv");
     ImportElementsDialog d;
     openAttributeUpdate(d, file);
-    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
-    ASSERT_EQ(preview->columnCount(), 11);
-    ASSERT_EQ(preview->rowCount(), 6);
-    auto status = [&](int row) { return preview->item(row, 10)->text(); };
+    auto* preview = d.findChild<QTableView*>("ImportPrewiew");
+    ASSERT_EQ(preview->model()->columnCount(), 11);
+    ASSERT_EQ(preview->model()->rowCount(), 6);
+    auto status = [&](int row) { return previewText(preview, row, 10); };
     EXPECT_EQ(status(0), QStringLiteral("OK"));
     EXPECT_EQ(status(1), QStringLiteral("Имя не найдено"));
     EXPECT_EQ(status(2), QStringLiteral("Дубликат имени"));
     EXPECT_EQ(status(3), QStringLiteral("Ошибка"));
     EXPECT_EQ(status(4), QStringLiteral("Нет позиции"));
     EXPECT_EQ(status(5), QStringLiteral("Ошибка"));
-    EXPECT_EQ(preview->item(1, 1)->foreground().color(), QColor(255, 0, 0));
-    EXPECT_EQ(preview->item(3, 3)->foreground().color(), QColor(255, 0, 0));
-    EXPECT_EQ(preview->item(0, 3)->text(), QStringLiteral("500000.00<-500001.00"));
-    EXPECT_EQ(preview->item(0, 3)->foreground().color(), QColor(0, 255, 0));
-    EXPECT_EQ(preview->item(0, 8)->text(), QStringLiteral("P1 (1) <- P2 (2)"));
-    EXPECT_EQ(preview->item(0, 9)->text(), QStringLiteral("%1 <- 45.0000").arg(QString::number(0.1 * 180 / M_PI, 'f', 4)));
-    EXPECT_EQ(preview->item(0, 2)->text(), QStringLiteral("Деформационная марка"));
+    EXPECT_EQ(previewColor(preview, 1, 1), QColor(255, 0, 0));
+    EXPECT_EQ(previewColor(preview, 3, 3), QColor(255, 0, 0));
+    EXPECT_EQ(previewText(preview, 0, 3), QStringLiteral("500000.00<-500001.00"));
+    EXPECT_EQ(previewColor(preview, 0, 3), QColor(0, 255, 0));
+    EXPECT_EQ(previewText(preview, 0, 8), QStringLiteral("P1 (1) <- P2 (2)"));
+    EXPECT_EQ(previewText(preview, 0, 9), QStringLiteral("%1 <- 45.0000").arg(QString::number(0.1 * 180 / M_PI, 'f', 4)));
+    EXPECT_EQ(previewText(preview, 0, 2), QStringLiteral("Деформационная марка"));
     ASSERT_EQ(d.rows().size(), 1);
     ASSERT_EQ(d.records().size(), 1);
 
@@ -786,13 +828,13 @@ TEST_F(ExchangeDbTest, AttributeUpdateReadsLengthsInMetresAndAnAngleBare)
         writeBytes("ДМ.1;6000001 м;500001000 мм;P1;45\nДМ.2;1 °C;2;P1;0\nДМ.3;1;2;P1;45 мм\n", "units.csv");
     ImportElementsDialog d;
     openAttributeUpdate(d, file);
-    auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
-    ASSERT_EQ(preview->rowCount(), 3);
-    EXPECT_EQ(preview->item(0, 10)->text(), QStringLiteral("OK"));
-    EXPECT_EQ(preview->item(0, 3)->text(), QStringLiteral("500000.00<-500001.00"));
-    EXPECT_EQ(preview->item(1, 10)->text(), QStringLiteral("Ошибка"));
-    EXPECT_EQ(preview->item(1, 4)->foreground().color(), QColor(255, 0, 0));
-    EXPECT_EQ(preview->item(2, 10)->text(), QStringLiteral("Ошибка"));
+    auto* preview = d.findChild<QTableView*>("ImportPrewiew");
+    ASSERT_EQ(preview->model()->rowCount(), 3);
+    EXPECT_EQ(previewText(preview, 0, 10), QStringLiteral("OK"));
+    EXPECT_EQ(previewText(preview, 0, 3), QStringLiteral("500000.00<-500001.00"));
+    EXPECT_EQ(previewText(preview, 1, 10), QStringLiteral("Ошибка"));
+    EXPECT_EQ(previewColor(preview, 1, 4), QColor(255, 0, 0));
+    EXPECT_EQ(previewText(preview, 2, 10), QStringLiteral("Ошибка"));
     ASSERT_EQ(d.rows().size(), 1);
 }
 
@@ -1152,18 +1194,20 @@ TEST_F(ExchangeDbTest, AttributeUpdateDialogShowsEachLinesCells)
         d.findChild<QCheckBox*>("AttribUpdate")->setChecked(true);
         HostFileAnswers::instance().push(writeBytes(text, "cells.csv"));
         d.openFile();
-        const auto* preview = d.findChild<QTableWidget*>("ImportPrewiew");
+        const auto* preview = d.findChild<QTableView*>("ImportPrewiew");
         QStringList rows;
-        for (int row = 0; row < preview->rowCount(); ++row) {
+        for (int row = 0; row < preview->model()->rowCount(); ++row) {
             QStringList cells;
-            for (int column = 0; column < preview->columnCount(); ++column) {
-                const QTableWidgetItem* item = preview->item(row, column);
-                const QBrush brush = item ? item->foreground() : QBrush();
-                cells << (!item                                ? QStringLiteral("-")
-                          : brush.style() == Qt::NoBrush       ? item->text()
-                          : brush.color() == QColor(0, 255, 0) ? item->text() + QLatin1Char('+')
-                          : brush.color() == QColor(255, 0, 0) ? item->text() + QLatin1Char('!')
-                                                               : item->text() + QLatin1Char('?'));
+            for (int column = 0; column < preview->model()->columnCount(); ++column) {
+                const QModelIndex cell = preview->model()->index(row, column);
+                const QVariant foreground = cell.data(Qt::ForegroundRole);
+                const QBrush brush = foreground.value<QBrush>();
+                const QString text = cell.data().toString();
+                cells << (!cell.data().isValid() && !foreground.isValid() ? QStringLiteral("-")
+                          : brush.style() == Qt::NoBrush                  ? text
+                          : brush.color() == QColor(0, 255, 0)            ? text + QLatin1Char('+')
+                          : brush.color() == QColor(255, 0, 0)            ? text + QLatin1Char('!')
+                                                                          : text + QLatin1Char('?'));
             }
             rows << cells.join(QLatin1Char('|'));
         }
@@ -1235,7 +1279,7 @@ TEST_F(ExchangeDbTest, TsgTypesShowTheCatalogueAndTheBurialDepthRole)
     EXPECT_TRUE(d.tsgMode());
     EXPECT_FALSE(catalog->isHidden());
     EXPECT_EQ(catalog->currentText(), QStringLiteral("ТС-2 - b"));
-    EXPECT_EQ(d.findChild<QTableWidget*>("ImportPrewiew")->columnCount(), 10);
+    EXPECT_EQ(d.findChild<QTableView*>("ImportPrewiew")->model()->columnCount(), 10);
     EXPECT_EQ(d.rows().value(0).catalogId, 2);
 
     QStringList items;

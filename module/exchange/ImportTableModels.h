@@ -1,0 +1,86 @@
+#pragma once
+
+#include "exchange/ElementImportLines.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+// The models of the element import dialog's two tables: the file's lines as they are, and the
+// preview of what each line gives.
+
+// The raw view of an element list file: one row a line, its cells split at the
+// separator only when one is shown, as many columns as the line with the most
+// cells has. Holds the lines' texts, not an item for each cell, so that a file
+// of 100,000 lines costs little more than its text. Its horizontal header keeps
+// a caption and a role (Qt::UserRole) for each column; a column without a
+// caption shows its number.
+class ImportLinesModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Replaces the lines and forgets every caption (one reset of the views).
+    void setLines(QVector<ImportLine> lines, const QString& separator);
+    // The cells of line `row`.
+    QStringList cellsOf(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    struct Header
+    {
+        QVariant caption, role;
+    };
+    QVector<ImportLine> m_lines;
+    QString m_separator;
+    QVector<Header> m_headers;  // one a column
+};
+
+// The rows of a preview, built a line at a time: every cell's text kept in one string, so that a
+// preview of 100,000 lines holds a few blocks, not an item (and a string) for each cell.
+class ImportPreviewRows
+{
+public:
+    void reserve(int rows, int cellsPerRow);
+    // A row of these texts, the cells given a colour (by column) drawn in it.
+    void addRow(const QStringList& texts, const QHash<int, QColor>& colors = {});
+    int rowCount() const { return m_rowStart.size() - 1; }
+
+private:
+    friend class ImportPreviewModel;
+    QString m_text;
+    QVector<int> m_cellStart{0};  // each cell's first character in m_text, and the end of the last
+    QVector<int> m_rowStart{0};   // each row's first cell, and the end of the last
+    QHash<int, QColor> m_colors;  // by cell
+};
+
+// The preview table: the rows given, under the headers given; a row shows as many of its texts as
+// there are columns, a coloured cell in its colour. Read-only.
+class ImportPreviewModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The columns; the rows are kept.
+    void setHeaders(const QStringList& headers);
+    // Replaces every row (one reset of the views).
+    void setRows(ImportPreviewRows rows);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList m_headers;
+    ImportPreviewRows m_rows;
+};
