@@ -273,25 +273,43 @@ void Reader::keepPointsInOwnForm()
                     at += size;
                 }
             }
-            // The values are the object's (see pointsAsTheHostWrites): an object gone keeps nothing.
-            const NcDbObject* o = ncdbregistry::find(id);
+            // The values are the object's (see pointsAsTheHostWrites), taken only where a text not
+            // met last is to be told (a plan writes the same z at every mark): an object gone keeps
+            // nothing.
             NcGePoint3d points[2];
-            unsigned asked = 0;   // bit 0 for point 10, bit 1 for point 11
-            for (std::size_t k = 0; k < count; ++k)
-                asked |= 1u << (groups[k].code % 10);
-            std::string_view unused;
-            if (!o || ((asked & 1u) && !planePointOf(o, 10, points[0], unused))
-                || ((asked & 2u) && !planePointOf(o, 11, points[1], unused)))
-                continue;
+            bool pointsTaken = false, gone = false;
             auto valueOf = [&](int code) {
+                if (!pointsTaken) {
+                    pointsTaken = true;
+                    unsigned asked = 0;   // bit 0 for point 10, bit 1 for point 11
+                    for (std::size_t k = 0; k < count; ++k)
+                        asked |= 1u << (groups[k].code % 10);
+                    const NcDbObject* o = ncdbregistry::find(id);
+                    std::string_view unused;
+                    gone = !o || ((asked & 1u) && !planePointOf(o, 10, points[0], unused))
+                        || ((asked & 2u) && !planePointOf(o, 11, points[1], unused));
+                }
                 const NcGePoint3d& point = points[code % 10];
                 const int axis = (code - 10) / 10;
                 return axis == 0 ? point.x : axis == 1 ? point.y : point.z;
             };
             bool alike = hostStyle;
-            for (std::size_t k = 0; k < count && alike; ++k)
-                alike = groups[k].host || writtenAlike(groups[k].text, valueOf(groups[k].code));
-            if (alike)
+            for (std::size_t k = 0; k < count && alike && !gone; ++k) {
+                const NotedGroup& g = groups[k];
+                if (g.host)
+                    continue;
+                if (g.text == lastText) {
+                    alike = lastAlike;
+                    continue;
+                }
+                const double v = valueOf(g.code);
+                if (!gone)
+                    alike = writtenAlike(g.text, v);
+            }
+            if (alike && !gone)
+                continue;
+            valueOf(10);
+            if (gone)
                 continue;
             NcDbKeptPairs run;
             run.pushText(100, markerText(m_pointMarkers[marker]));
