@@ -1232,6 +1232,34 @@ TEST_F(DxfAsRead, ManyPointsInTheFilesOwnFormStayAsRead)
     EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
 }
 
+// Points of which only some groups are written in a form of the file's own ("0.000" where the
+// file wrote 0 as "0.0" before), the others as the host writes them ("412000.5", "20.0", "-0.25"):
+// each point comes back whole as read, the host's texts too, though only the others were noted.
+TEST_F(DxfAsRead, PointsPartlyInTheFilesOwnFormStayAsRead)
+{
+    const QByteArray zeroFirst = "  0\nLINE\n  5\n22\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n";
+    const char* const points[] = {
+        "\n 10\n412000.5\n 20\n6210000.25\n 30\n0.000\n",
+        "\n 10\n20.0\n 20\n-0.25\n 30\n0.000\n",
+        "\n 10\n0.000\n 20\n1.5\n 30\n0.000\n",
+    };
+    QByteArray entities = zeroFirst;
+    int handle = 0x30;
+    for (const char* point : points) {
+        entities += "  0\nCIRCLE\n  5\n" + QByteArray::number(handle++, 16).toUpper() + "\n  8\n0" + point + " 40\n0.5\n";
+        entities += "  0\nTEXT\n  5\n" + QByteArray::number(handle++, 16).toUpper() + "\n  8\n0" + point + " 40\n1.8\n  1\nT\n";
+    }
+    NcDbDatabase db(false, true);
+    const auto saved = openAndSave(section("ENTITIES", entities) + "  0\nEOF\n", db);
+    ASSERT_TRUE(saved);
+    for (const char* point : points)
+        EXPECT_EQ(saved->count(point), 2) << point << saved->toStdString();
+    NcDbDatabase again(false, true);
+    const auto savedAgain = openAndSave(*saved, again, "again");
+    ASSERT_TRUE(savedAgain);
+    EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
+}
+
 TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
 {
     const QByteArray entities = section(
