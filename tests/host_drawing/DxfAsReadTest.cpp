@@ -1232,6 +1232,48 @@ TEST_F(DxfAsRead, ManyPointsInTheFilesOwnFormStayAsRead)
     EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
 }
 
+// Points of which only some groups are written in a form of the file's own, the others as the
+// host writes them ("412000.5", "20.0", "-0.25"): each point comes back whole as read, the host's
+// texts too, though only the others were noted. The file's form: "0.000" where it wrote 0 as "0.0"
+// before, or whole reals without a point ("0", as its radii "2" and heights "1"), its style.
+TEST_F(DxfAsRead, PointsPartlyInTheFilesOwnFormStayAsRead)
+{
+    struct Case {
+        const char* what;
+        QByteArray before;
+        const char* zero;
+        const char* whole;
+    };
+    const Case cases[] = {
+        {"0.000 after 0.0", "  0\nLINE\n  5\n22\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n",
+         "0.000", "2.0"},
+        {"whole reals without a point", "", "0", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray points[] = {
+            QByteArray("\n 10\n412000.5\n 20\n6210000.25\n 30\n") + c.zero + "\n",
+            QByteArray("\n 10\n20.0\n 20\n-0.25\n 30\n") + c.zero + "\n",
+            QByteArray("\n 10\n") + c.zero + "\n 20\n1.5\n 30\n" + c.zero + "\n",
+        };
+        QByteArray entities = c.before;
+        int handle = 0x30;
+        for (const QByteArray& point : points) {
+            entities += "  0\nCIRCLE\n  5\n" + QByteArray::number(handle++, 16).toUpper() + "\n  8\n0" + point + " 40\n" + c.whole + "\n";
+            entities += "  0\nTEXT\n  5\n" + QByteArray::number(handle++, 16).toUpper() + "\n  8\n0" + point + " 40\n" + c.whole + "\n  1\nT\n";
+        }
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(section("ENTITIES", entities) + "  0\nEOF\n", db);
+        ASSERT_TRUE(saved);
+        for (const QByteArray& point : points)
+            EXPECT_EQ(saved->count(point), 2) << point.toStdString() << saved->toStdString();
+        NcDbDatabase again(false, true);
+        const auto savedAgain = openAndSave(*saved, again, "again");
+        ASSERT_TRUE(savedAgain);
+        EXPECT_EQ(savedAgain->toStdString(), saved->toStdString());
+    }
+}
+
 TEST_F(DxfAsRead, MovedEntitiesAreWrittenFromTheDrawing)
 {
     const QByteArray entities = section(

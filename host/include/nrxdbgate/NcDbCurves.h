@@ -4,6 +4,7 @@
 // Curve parameters: a line runs from 0 to its length's end 1; circles and arcs use the angle in
 // radians; a light polyline uses the vertex index plus the fraction along the segment.
 
+#include "NcDbHeldApart.h"
 #include "NcDbObject.h"
 #include "NcGeCurve3d.h"
 #include "NcGeLinear2d.h"
@@ -40,10 +41,10 @@ public:
     NcGePoint3d endPoint() const { return m_end; }
     Nc::ErrorStatus setStartPoint(const NcGePoint3d& p) { m_start = p; return Nc::eOk; }
     Nc::ErrorStatus setEndPoint(const NcGePoint3d& p) { m_end = p; return Nc::eOk; }
-    NcGeVector3d normal() const { return m_normal; }
-    void setNormal(const NcGeVector3d& n) { m_normal = n; }
-    double thickness() const { return m_thickness; }
-    void setThickness(double t) { m_thickness = t; }
+    NcGeVector3d normal() const { return m_rare ? m_rare->normal : NcGeVector3d::kZAxis; }
+    void setNormal(const NcGeVector3d& n) { setHeldApart(m_rare, &Rare::normal, n); }
+    double thickness() const { return m_rare ? m_rare->thickness : 0; }
+    void setThickness(double t) { setHeldApart(m_rare, &Rare::thickness, t); }
 
     Nc::ErrorStatus getStartParam(double& param) const override;
     Nc::ErrorStatus getEndParam(double& param) const override;
@@ -54,10 +55,19 @@ public:
     Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
 
 private:
-    NcDbLine(const NcDbLine&) = default;
+    NcDbLine(const NcDbLine& other)
+        : NcDbCurve(other), m_start(other.m_start), m_end(other.m_end),
+          m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr)
+    {
+    }
+    // What most lines leave at its default (a plan draws a leader line at each of a million
+    // marks): held apart, once set.
+    struct Rare {
+        NcGeVector3d normal = NcGeVector3d::kZAxis;
+        double thickness = 0;
+    };
     NcGePoint3d m_start, m_end;
-    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
-    double m_thickness = 0;
+    std::unique_ptr<Rare> m_rare;
 };
 
 class NcDbCircle : public NcDbCurve {
@@ -65,15 +75,21 @@ public:
     NCRX_DECLARE_MEMBERS(NcDbCircle)
     NCDB_DECLARE_CLONE(NcDbCircle)
     NcDbCircle() = default;
-    NcDbCircle(const NcGePoint3d& center, const NcGeVector3d& normal, double radius)
-        : m_center(center), m_normal(normal), m_radius(radius) {}
+    NcDbCircle(const NcGePoint3d& center, const NcGeVector3d& normal, double radius) : m_center(center), m_radius(radius)
+    {
+        setNormal(normal);
+    }
 
     NcGePoint3d center() const { return m_center; }
     Nc::ErrorStatus setCenter(const NcGePoint3d& p) { m_center = p; return Nc::eOk; }
     double radius() const { return m_radius; }
     Nc::ErrorStatus setRadius(double r);
-    NcGeVector3d normal() const { return m_normal; }
-    Nc::ErrorStatus setNormal(const NcGeVector3d& n) { m_normal = n; return Nc::eOk; }
+    NcGeVector3d normal() const { return m_normal ? m_normal->normal : NcGeVector3d::kZAxis; }
+    Nc::ErrorStatus setNormal(const NcGeVector3d& n)
+    {
+        setHeldApart(m_normal, &Normal::normal, n);
+        return Nc::eOk;
+    }
 
     bool isClosed() const override { return true; }
     Nc::ErrorStatus getStartParam(double& param) const override;
@@ -85,9 +101,18 @@ public:
     Nc::ErrorStatus getGeomExtents(NcDbExtents& extents) const override;
 
 private:
-    NcDbCircle(const NcDbCircle&) = default;
+    NcDbCircle(const NcDbCircle& other)
+        : NcDbCurve(other), m_center(other.m_center),
+          m_normal(other.m_normal ? std::make_unique<Normal>(*other.m_normal) : nullptr), m_radius(other.m_radius)
+    {
+    }
+    // The plane most circles leave at the world's (a plan draws one at each of a million marks):
+    // held apart, once set otherwise.
+    struct Normal {
+        NcGeVector3d normal = NcGeVector3d::kZAxis;
+    };
     NcGePoint3d m_center;
-    NcGeVector3d m_normal = NcGeVector3d::kZAxis;
+    std::unique_ptr<Normal> m_normal;
     double m_radius = 0;
 };
 

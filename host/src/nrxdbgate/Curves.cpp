@@ -107,7 +107,7 @@ Nc::ErrorStatus NcDbLine::transformBy(const NcGeMatrix3d& m)
 {
     m_start.transformBy(m);
     m_end.transformBy(m);
-    m_normal = (m * m_normal).normal();
+    setNormal((m * normal()).normal());
     return Nc::eOk;
 }
 
@@ -134,7 +134,7 @@ Nc::ErrorStatus NcDbCircle::getEndParam(double& p) const { p = 2 * M_PI; return 
 
 Nc::ErrorStatus NcDbCircle::getPointAtParam(double param, NcGePoint3d& point) const
 {
-    point = NcGeCircArc3d(m_center, m_normal, m_radius).evalPoint(param);
+    point = NcGeCircArc3d(m_center, normal(), m_radius).evalPoint(param);
     return Nc::eOk;
 }
 
@@ -146,16 +146,16 @@ Nc::ErrorStatus NcDbCircle::getDistAtParam(double param, double& dist) const
 
 Nc::ErrorStatus NcDbCircle::getClosestPointTo(const NcGePoint3d& given, NcGePoint3d& closest, bool) const
 {
-    NcGeCircArc3d arc(m_center, m_normal, m_radius);
+    NcGeCircArc3d arc(m_center, normal(), m_radius);
     closest = arc.evalPoint(arc.paramOf(given));
     return Nc::eOk;
 }
 
 Nc::ErrorStatus NcDbCircle::transformBy(const NcGeMatrix3d& m)
 {
-    const NcGeVector3d radiusVector = m * (m_normal.perpVector() * m_radius);
+    const NcGeVector3d radiusVector = m * (normal().perpVector() * m_radius);
     m_center.transformBy(m);
-    m_normal = (m * m_normal).normal();
+    setNormal((m * normal()).normal());
     m_radius = radiusVector.length();
     return Nc::eOk;
 }

@@ -24,8 +24,16 @@ namespace {
 const char* beyondAscii(const char* p, const char* end)
 {
 #ifdef __SSE2__
+    // Sixty-four bytes a step while they are all ASCII (the high bits of four loads at once), as
+    // most of a drawing is; the step that holds one looked through sixteen at a time.
+    const auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    for (; end - p >= 64; p += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(p), load(p + 16)), _mm_or_si128(load(p + 32), load(p + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
     for (; end - p >= 16; p += 16) {
-        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const int high = _mm_movemask_epi8(load(p));
         if (high != 0)
             return p + __builtin_ctz(unsigned(high));
     }

@@ -1,6 +1,7 @@
 // Records kept as read, their groups and their handles.
 
 #include "DxfReading.h"
+#include "PackedBytes.h"
 
 #include <cstring>
 #include <cwchar>
@@ -193,37 +194,43 @@ bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxf
     std::size_t markerPlace = m_pointMarker;
     if (markerPlace >= m_pointMarkers.size() || m_pointMarkers[markerPlace] != marker) {
         markerPlace = std::size_t(std::find(m_pointMarkers.begin(), m_pointMarkers.end(), marker) - m_pointMarkers.begin());
-        if (markerPlace == m_pointMarkers.size()) {
-            if (markerPlace > 0xFFFF)
-                return false;
+        if (markerPlace == m_pointMarkers.size())
             m_pointMarkers.emplace_back(marker);
-        }
         m_pointMarker = markerPlace;
     }
-    // Each group: its code less 10, whether its text is the host's own, the text's length and
-    // bytes, and for a text of another form its value; put together on the stack, appended at once.
-    char packed[6 * (3 + 255 + sizeof(double))];
-    char* w = packed;
+    // The run (see m_pointTexts) put together on the stack, appended at once.
+    char packed[2 * 10 + 1 + 6 * (2 + 255)];
+    const std::uint64_t step = std::uint64_t(id) - std::uint64_t(m_lastPointsId);
+    char* w = packedbytes::putCount(packed, step << 1 ^ std::uint64_t(std::int64_t(step) >> 63));
+    w = packedbytes::putCount(w, markerPlace);
+    *w++ = char(count);
     for (std::size_t k = 0; k < count; ++k) {
         const Pair& p = *groups[k];
         if (p.value.size() > 255)
             return false;
-        *w++ = char(p.code - 10);
-        *w++ = char(p.hostDecimal);
+        *w++ = char((p.code - 10) | (p.hostDecimal ? 0x80 : 0));
+        if (p.hostDecimal)
+            continue;
         *w++ = char(static_cast<unsigned char>(p.value.size()));
         std::memcpy(w, p.value.data(), p.value.size());
         w += p.value.size();
-        if (!p.hostDecimal) {
-            std::memcpy(w, &p.real, sizeof p.real);
-            w += sizeof p.real;
-        }
     }
-    std::uint32_t at = 0;
-    if (!m_pointTexts.append(packed, std::size_t(w - packed), at))
+    if (!m_pointTexts.append(packed, std::size_t(w - packed)))
         return false;
-    m_pointsInOwnForm.push_back({id, at, std::uint16_t(markerPlace), std::uint8_t(count)});
+    m_lastPointsId = id;
     return true;
 }
+
+namespace {
+
+// A group of a point noted in its own form (see Reader::m_pointTexts), as taken back.
+struct NotedGroup {
+    int code = 0;
+    bool host = false;          // the text is the host's own of the value: not kept
+    std::string_view text;      // else the text as read
+};
+
+} // namespace
 
 void Reader::keepPointsInOwnForm()
 {
@@ -246,41 +253,84 @@ void Reader::keepPointsInOwnForm()
         }
         return lastAlike;
     };
-    for (const PointsInOwnForm& noted : m_pointsInOwnForm) {
-        bool alike = hostStyle;
-        const char* bytes = m_pointTexts.at(noted.at);
-        for (std::size_t k = 0; k < noted.groups && alike; ++k) {
-            const bool host = bytes[1] != 0;
-            const std::string_view text(bytes + 3, static_cast<unsigned char>(bytes[2]));
-            bytes += 3 + text.size();
-            if (host)
+    std::int64_t id = 0;
+    NotedGroup groups[6];
+    for (std::size_t b = 0; b < m_pointTexts.blockCount(); ++b) {
+        const std::string_view block = m_pointTexts.block(b);
+        for (const char* at = block.data(); at != block.data() + block.size();) {
+            const std::uint64_t step = packedbytes::takeCount(at);
+            id = std::int64_t(std::uint64_t(id) + ((step >> 1) ^ (0 - (step & 1))));
+            const std::size_t marker = std::size_t(packedbytes::takeCount(at));
+            const std::size_t count = static_cast<unsigned char>(*at++);
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto head = static_cast<unsigned char>(*at++);
+                groups[k].code = 10 + (head & 0x7F);
+                groups[k].host = head & 0x80;
+                groups[k].text = {};
+                if (!groups[k].host) {
+                    const std::size_t size = static_cast<unsigned char>(*at++);
+                    groups[k].text = std::string_view(at, size);
+                    at += size;
+                }
+            }
+            // The values are the object's (see pointsAsTheHostWrites), taken only where a text not
+            // met last is to be told (a plan writes the same z at every mark): an object gone keeps
+            // nothing.
+            NcGePoint3d points[2];
+            bool pointsTaken = false, gone = false;
+            auto valueOf = [&](int code) {
+                if (!pointsTaken) {
+                    pointsTaken = true;
+                    unsigned asked = 0;   // bit 0 for point 10, bit 1 for point 11
+                    for (std::size_t k = 0; k < count; ++k)
+                        asked |= 1u << (groups[k].code % 10);
+                    const NcDbObject* o = ncdbregistry::find(id);
+                    std::string_view unused;
+                    gone = !o || ((asked & 1u) && !planePointOf(o, 10, points[0], unused))
+                        || ((asked & 2u) && !planePointOf(o, 11, points[1], unused));
+                }
+                const NcGePoint3d& point = points[code % 10];
+                const int axis = (code - 10) / 10;
+                return axis == 0 ? point.x : axis == 1 ? point.y : point.z;
+            };
+            bool alike = hostStyle;
+            for (std::size_t k = 0; k < count && alike && !gone; ++k) {
+                const NotedGroup& g = groups[k];
+                if (g.host)
+                    continue;
+                if (g.text == lastText) {
+                    alike = lastAlike;
+                    continue;
+                }
+                const double v = valueOf(g.code);
+                if (!gone)
+                    alike = writtenAlike(g.text, v);
+            }
+            if (alike && !gone)
                 continue;
-            double v;
-            std::memcpy(&v, bytes, sizeof v);
-            bytes += sizeof v;
-            alike = writtenAlike(text, v);
-        }
-        if (alike)
-            continue;
-        NcDbKeptPairs run;
-        run.pushText(100, markerText(m_pointMarkers[noted.marker]));
-        bytes = m_pointTexts.at(noted.at);
-        for (std::size_t k = 0; k < noted.groups; ++k) {
-            const std::string_view text(bytes + 3, static_cast<unsigned char>(bytes[2]));
-            run.pushValue(short(10 + bytes[0]), text);
-            bytes += 3 + text.size() + (bytes[1] ? 0 : sizeof(double));
-        }
-        // Before what was kept with the object after its own groups (the end of its attributes).
-        const auto after = data.otherPairs.find(noted.id);
-        if (after == data.otherPairs.end()) {
-            data.otherPairs.append(noted.id, run);
-        } else {
-            run.append(after->second);
-            data.otherPairs[noted.id] = run;
+            valueOf(10);
+            if (gone)
+                continue;
+            NcDbKeptPairs run;
+            run.pushText(100, markerText(m_pointMarkers[marker]));
+            char buf[dxfnumbers::kRealChars];
+            for (std::size_t k = 0; k < count; ++k) {
+                const NotedGroup& g = groups[k];
+                run.pushValue(short(g.code), g.host ? std::string_view(buf, std::size_t(dxfnumbers::text(buf, valueOf(g.code), {}) - buf))
+                                                    : g.text);
+            }
+            // Before what was kept with the object after its own groups (the end of its attributes).
+            const auto after = data.otherPairs.find(id);
+            if (after == data.otherPairs.end()) {
+                data.otherPairs.append(id, run);
+            } else {
+                run.append(after->second);
+                data.otherPairs[id] = run;
+            }
         }
     }
-    m_pointsInOwnForm = {};
     m_pointTexts.clear();
+    m_lastPointsId = 0;
     m_pointMarkers = {};
 }
 

@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -921,18 +920,15 @@ private:
     // from m_pointsFrom on, for its point 10 and its point 11.
     std::vector<bool> m_pointsLeftOut;
     std::int64_t m_pointsFrom = -1;
-    // Points noted by notePointsInOwnForm(): the object, its subclass marker as read (in
-    // m_pointMarkers, m_pointMarker the one noted last), its groups in the order read, packed at
-    // `at` in m_pointTexts. Both grow by blocks as the points come, never copied, and hold what the
-    // file gave.
-    struct PointsInOwnForm {
-        std::int64_t id = 0;
-        std::uint32_t at = 0;
-        std::uint16_t marker = 0;
-        std::uint8_t groups = 0;
-    };
-    std::deque<PointsInOwnForm> m_pointsInOwnForm;
+    // Points noted by notePointsInOwnForm(), a run each in m_pointTexts in the order noted: the
+    // object's id (as its step from the one noted before), its subclass marker as read (its place
+    // in m_pointMarkers, m_pointMarker the one noted last), the count of its groups, then each
+    // group in the order read: its code less 10, with the highest bit set where its text is the
+    // host's own of its value (not kept: the object holds the value), else followed by the text's
+    // length and bytes. The store grows by blocks as the points come, never copied, and holds
+    // what the file gave in fewer bytes than the file (a plan notes three points a mark).
     PointTexts m_pointTexts;
+    std::int64_t m_lastPointsId = 0;
     std::vector<std::string> m_pointMarkers;
     std::size_t m_pointMarker = 0;
     // Room of keepOthers() used again record after record: the entity subclass's groups, the others.

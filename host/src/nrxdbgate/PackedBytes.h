@@ -3,6 +3,7 @@
 // Values put into and taken out of a run of packed bytes as they lie in memory (see NcDbKeptPairs,
 // an object's extended data).
 
+#include <cstdint>
 #include <cstring>
 
 namespace packedbytes {
@@ -21,6 +22,27 @@ T takeRaw(const char*& at)
     std::memcpy(&v, at, sizeof v);
     at += sizeof v;
     return v;
+}
+
+// An unsigned number in as few bytes as it needs, seven bits a byte, the lowest first; the highest
+// bit of a byte tells that another follows (at most ten bytes).
+inline char* putCount(char* w, std::uint64_t v)
+{
+    for (; v >= 0x80; v >>= 7)
+        *w++ = char(0x80 | (v & 0x7F));
+    *w++ = char(v);
+    return w;
+}
+
+inline std::uint64_t takeCount(const char*& at)
+{
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*at++);
+        v |= std::uint64_t(b & 0x7F) << shift;
+        if (b < 0x80)
+            return v;
+    }
 }
 
 } // namespace packedbytes
