@@ -456,11 +456,8 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     // of later versions in a file without a version lose their subclass markers and owners; a file
     // whose lines start with their code flush left and whose blocks are in the paper space's name,
     // and one of damaged records; a current layer named twice.
-    const QStringList stillRewritten = {QStringLiteral("dxflib_r12_with_objects"), QStringLiteral("entities_without_version"),
-                                        QStringLiteral("without_version_nor_handles"), QStringLiteral("header_without_version"),
-                                        QStringLiteral("later_records_without_version"), QStringLiteral("dxf-written-unreadable"),
-                                        QStringLiteral("dxf-block-roundtrip"), QStringLiteral("current_layer_twice"),
-                                        QStringLiteral("r12_without_handles")};
+    const QStringList stillRewritten = {QStringLiteral("later_records_without_version"), QStringLiteral("dxf-written-unreadable"),
+                                        QStringLiteral("dxf-block-roundtrip")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
