@@ -66,8 +66,12 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
         }
     }
     // A drawing read without handles is written without them while nothing needs to point at a
-    // record of its tables, blocks and entities.
-    m_handlesLeftOut = db.foreignData().recordHandles.count(dxfkeys::handlesLeftOut()) && !m_newDrawing && !pointedAt;
+    // record of its tables, blocks and entities, and in the version read: one of R12 saved in a
+    // later version (which its objects read may point into) is given them.
+    const std::string& read = db.foreignData().version;
+    const bool laterRead = read.size() == 6 && read.compare(0, 2, "AC") == 0 && read >= "AC1012";
+    m_handlesLeftOut = db.foreignData().recordHandles.count(dxfkeys::handlesLeftOut()) && !m_newDrawing && !pointedAt
+                    && (m_r12 || laterRead);
     e.handlesLeftOut = m_handlesLeftOut;
     // Records kept as read may name the root dictionary before it is written: it keeps the
     // handle it was read with.
