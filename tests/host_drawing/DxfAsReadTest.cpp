@@ -826,8 +826,9 @@ TEST_F(DxfAsRead, AnR12SpaceBlockOfItsLaterNameInAnotherCaseIsTheSpace)
 
 // A drawing read from an R12 file is saved as R12: without what the version lacks (subclass
 // markers, owners, block records, classes, objects), the polyline the user drew written as R12's
-// polyline with its vertices, and the same bytes at the next save. One that now holds what R12
-// has no form for (a multi-line text) is saved as the later version, losing nothing.
+// polyline with its vertices, without handles as the file was read, and the same bytes at the
+// next save. One that now holds what R12 has no form for (a multi-line text) is saved as the
+// later version, with handles, losing nothing.
 TEST_F(DxfAsRead, AnR12DrawingIsSavedAsR12)
 {
     const QByteArray r12 = section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n")
@@ -856,8 +857,8 @@ TEST_F(DxfAsRead, AnR12DrawingIsSavedAsR12)
     append(db, pl);
     const QByteArray first = saved(db, "first.dxf");
     EXPECT_EQ(variable(first, "$ACADVER"), "AC1009");
-    EXPECT_EQ(variable(first, "$HANDLING"), "1");
-    for (const char* lacking : {"\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\nLWPOLYLINE\n", "*Model_Space"})
+    for (const char* lacking : {"\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\nLWPOLYLINE\n", "*Model_Space", "$HANDLING",
+                                "$HANDSEED", "\n  5\n"})
         EXPECT_FALSE(first.contains(lacking)) << lacking;
     const QList<QByteArray> lines = first.split('\n');
     for (int i = 0; i + 1 < lines.size(); i += 2)   // no subclass marker, no owner
@@ -877,6 +878,7 @@ TEST_F(DxfAsRead, AnR12DrawingIsSavedAsR12)
     const QByteArray later = saved(again, "later.dxf");
     EXPECT_EQ(variable(later, "$ACADVER"), "AC1021");
     EXPECT_TRUE(later.contains("\nMTEXT\n"));
+    EXPECT_TRUE(later.contains("\n  5\n") && later.contains("$HANDSEED")) << later.toStdString();
 }
 
 // A light polyline of one width keeps it as the polyline's (group 43), not as its vertices' widths.
@@ -1482,7 +1484,8 @@ TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
 }
 
 // A file without a version is of R12, as the format has it, and is saved so: without a version
-// again, of a new drawing's header only the handles' variables added. R12's records are written
+// again, of a new drawing's header only the handles' variables added where its records had
+// handles (one of records without is saved without, as read). R12's records are written
 // in R12's form, without subclass markers or owners even where the file gave them; records of later
 // versions (a light polyline, a spline, an ellipse) and later groups of R12's records (a line
 // weight) as read, but for their owners (R12's records have no handles to point at). One declaring
@@ -1541,7 +1544,7 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedWithoutOneItsRecordsAsRead)
             continue;
         for (const QByteArray& kept : c.kept)
             EXPECT_TRUE(saved->contains(kept)) << kept.toStdString() << "\n" << saved->toStdString();
-        EXPECT_EQ(variable(*saved, "$HANDLING"), "1");
+        EXPECT_EQ(variable(*saved, "$HANDLING"), c.text.contains("\n  5\n") ? "1" : "") << saved->toStdString();
         for (const char* lacking : {"\n$ACADVER\n", "\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\n330\n", "\n$DWGCODEPAGE\n",
                                     "\n$INSBASE\n", "\n$TILEMODE\n", "\n$CVPORT\n", "\n$UCSORG\n"})
             EXPECT_FALSE(saved->contains(lacking)) << lacking;

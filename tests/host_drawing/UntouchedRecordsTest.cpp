@@ -397,6 +397,50 @@ TEST(UntouchedRecords, AByteOrderMarkStays)
     EXPECT_TRUE(own.startsWith("  0\nSECTION\n")) << own.left(40).toStdString();
 }
 
+// A drawing read without handles (R12 allows a file without) is saved without them, a line drawn
+// since too, and without a seed of handles or an OBJECTS section of its own; once a group names
+// its entities, it is saved with handles for the group to point at.
+TEST(UntouchedRecords, ADrawingReadWithoutHandlesIsSavedWithoutThemWhileNothingPointsAtOne)
+{
+    const auto without = [](const char* version) {
+        return QByteArray("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\n") + version
+             + "\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+               "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n  0\nENDSEC\n  0\nEOF\n";
+    };
+    const auto drawLine = [](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForWrite);
+        ASSERT_EQ(model.openStatus(), Nc::eOk);
+        auto* line = new NcDbLine(NcGePoint3d(0, 5, 0), NcGePoint3d(5, 5, 0));
+        ASSERT_EQ(model->appendNcDbEntity(line), Nc::eOk);
+        line->close();
+    };
+    for (const char* version : {"AC1009", "AC1015"}) {
+        SCOPED_TRACE(version);
+        QByteArray again;
+        const QByteArray drawn = savedTwice(without(version), again, drawLine);
+        EXPECT_EQ(drawn.count("\n  0\nLINE\n"), 2) << drawn.toStdString();
+        for (const char* pointing : {"\n  5\n", "\n330\n", "$HANDSEED", "$HANDLING", "OBJECTS"})
+            EXPECT_FALSE(drawn.contains(pointing)) << pointing << "\n" << drawn.toStdString();
+        EXPECT_EQ(again.toStdString(), drawn.toStdString());
+    }
+    QByteArray again;
+    const QByteArray grouped = savedTwice(without("AC1015"), again, [](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+        ASSERT_EQ(model->entityIds().size(), 1u);
+        NcDbDictionary* groups = nullptr;
+        ASSERT_EQ(db.getGroupDictionary(groups, NcDb::kForWrite), Nc::eOk);
+        auto* group = new NcDbGroup;
+        NcDbObjectId groupId;
+        ASSERT_EQ(groups->setAt(L"LINES", group, groupId), Nc::eOk);
+        group->append(model->entityIds().front());
+        group->close();
+        groups->close();
+    });
+    EXPECT_TRUE(grouped.contains("\n  0\nGROUP\n")) << grouped.toStdString();
+    EXPECT_TRUE(grouped.contains("\n  5\n") && grouped.contains("\n340\n")) << grouped.toStdString();
+    EXPECT_EQ(again.toStdString(), grouped.toStdString());
+}
+
 // The records of a file's sections but its header (by section, each record's lines as written,
 // from its group 0 on), keyed by their handle (group 5; a dimension style's 105), else by their
 // section and place.
@@ -452,15 +496,15 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     const QStringList names = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(names.size(), 80);
     // Files some of whose records still come back otherwise, by what the host does to them yet:
-    // records read without a handle are given one (R12 files are saved with "$HANDLING 1"); records
-    // of later versions in a file without a version lose their subclass markers and owners; a file
-    // whose lines start with their code flush left and whose blocks are in the paper space's name,
-    // and one of damaged records; a current layer named twice.
-    const QStringList stillRewritten = {QStringLiteral("dxflib_r12_with_objects"), QStringLiteral("entities_without_version"),
-                                        QStringLiteral("without_version_nor_handles"), QStringLiteral("header_without_version"),
-                                        QStringLiteral("later_records_without_version"), QStringLiteral("dxf-written-unreadable"),
-                                        QStringLiteral("dxf-block-roundtrip"), QStringLiteral("current_layer_twice"),
-                                        QStringLiteral("r12_without_handles")};
+    // records of later versions in a file without a version lose their subclass markers and owners;
+    // a file whose lines start with their code flush left and whose blocks are in the paper space's
+    // name, and one of damaged records; in files read without handles (which are saved without
+    // them), a vertex read without its flags is given them, an R12 block without its layer and in
+    // the model space's name is given both, and records of a later version without subclass
+    // markers are given them.
+    const QStringList stillRewritten = {QStringLiteral("later_records_without_version"), QStringLiteral("dxf-written-unreadable"),
+                                        QStringLiteral("dxf-block-roundtrip"), QStringLiteral("entities_without_version"),
+                                        QStringLiteral("dxflib_r12_with_objects"), QStringLiteral("current_layer_twice")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

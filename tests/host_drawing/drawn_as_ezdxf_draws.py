@@ -128,11 +128,10 @@ for name, flags, align, turn in [("text_mirror_x", 2, "LEFT", 0), ("text_mirror_
             (30, 5), align=TextEntityAlignment[align])
     case(name, (0, -10, 60, 20))(mirrored)
 
-# Multi-line texts of two lines attached at their top and middle points, turned 30 degrees. (Short
-# lines: a right-aligned line moves by what the two fonts' widths of it differ. Attached at the
-# bottom, the host puts the last line's baseline on the point, ezdxf its descent: compared by
-# where their letters must be in EveryKindDrawn instead.)
-for attachment in range(1, 7):
+# Multi-line texts of two lines attached at each of their nine points, turned 30 degrees: at the
+# bottom, the last line's descenders stand on the point. (Short lines: a right-aligned line moves
+# by what the two fonts' widths of it differ.)
+for attachment in range(1, 10):
     def attached(doc, msp, attachment=attachment):
         msp.add_line((0, 0), (0.01, 0))
         msp.add_mtext(r"HHH\PH", dxfattribs={"insert": (30, 5), "char_height": 3, "attachment_point": attachment,

@@ -181,6 +181,9 @@ public:
     // Set while an R12 file without a version gets a record as read in a later version's form:
     // its groups stay, but for pointers, R12's records having no handles to point at.
     bool laterForm = false;
+    // Set while records of a drawing read without handles are written: the handles the writer
+    // gives them and its pointers to them are left out (see dxfkeys::handlesLeftOut()).
+    bool handlesLeftOut = false;
     // The way the file read writes its numbers, which the whole drawing is written in, and the
     // reals it wrote otherwise, written so while they have the value read (null for none).
     dxfnumbers::Style numbers;
@@ -200,6 +203,8 @@ public:
     }
     static bool pointer(int c) { return c == 102 || (c >= 330 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481; }
     bool dropped(int c) const { return r12 && laterThanR12(c) && !(laterForm && !pointer(c)); }
+    // A record's own handle or a pointer, left out of a file without handles.
+    bool handleLeftOut(int c) const { return handlesLeftOut && (c == 5 || c == 105 || pointer(c)); }
 
     // Appends to `out` in place while its block has the room (it is reserved for a chunk or for the
     // whole drawing): most groups are a few bytes, and Qt's append() is a call and its checks each.
@@ -484,12 +489,18 @@ public:
     {
         if (dropped(c))
             return;
+        if (handleLeftOut(c)) {
+            // Left out of the file, an object still has one in memory.
+            if (files && h > 0)
+                files->of(h);
+            return;
+        }
         fileHandle(c, files ? files->of(h) : h);
     }
     // A handle of the file as it is (see FileHandles::of()).
     void fileHandle(int c, std::int64_t h)
     {
-        if (dropped(c))
+        if (dropped(c) || handleLeftOut(c))
             return;
         // In hexadecimal, all 64 bits: in upper case, or in lower case where the file wrote so.
         char buf[CodeTexts::kSlot + 32];

@@ -51,4 +51,14 @@ inline const std::string& textCodecPrefix()
     return prefix;
 }
 
+// recordHandles: the file's tables, blocks and entities had no handles (R12 allows a file without:
+// "$HANDLING 0", no group 5); the key, handle 0, is there only then. Their objects are given
+// handles in memory, and a save writes those records without them while nothing written needs to
+// point at one.
+inline const std::string& handlesLeftOut()
+{
+    static const std::string key = "HANDLES LEFT OUT";
+    return key;
+}
+
 } // namespace dxfkeys

@@ -47,6 +47,8 @@ void Reader::sections()
 {
     createTables();
     std::string section;   // the one read last
+    // Whether a record of the tables, blocks or entities had a handle (they all note theirs).
+    bool handles = false;
     auto keepComments = [this](const std::string& where, int line) {
         for (std::string& text : m_in.commentsBefore(line))
             m_db.foreignData().comments[where].push_back(std::move(text));
@@ -71,6 +73,7 @@ void Reader::sections()
             settleCodec({});
         if (name.value != "HEADER" && name.value != "TABLES" && name.value != "BLOCKS" && name.value != "ENTITIES")
             m_onlyR12 = false;   // R12 has no other sections
+        const std::int64_t highestBefore = m_highestHandle;
         if (name.value == "HEADER")
             header();
         else if (name.value == "TABLES")
@@ -85,7 +88,11 @@ void Reader::sections()
             classes();
         else
             otherSection(name.value);
+        if (section == "TABLES" || section == "BLOCKS" || section == "ENTITIES")
+            handles = handles || m_highestHandle != highestBefore;
     }
+    if (!handles)
+        m_db.foreignData().recordHandles[dxfkeys::handlesLeftOut()] = 0;
 }
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)

@@ -44,7 +44,7 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
     };
     // One pass over the objects (a large drawing's are spread over memory): the applications their
     // extended data names, whether any is kept as read, the tables and draw orders to declare.
-    bool foreign = false;
+    bool foreign = false, pointedAt = false;
     for (std::size_t i = 0; i < db.objectCount(); ++i) {
         const NcDbObject* o = db.objectAt(i);
         for (const auto& item : o->xDataItems())
@@ -53,6 +53,8 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
         if (!o->isErased()) {
             m_tableCount += NcDbTable::cast(o) ? 1 : 0;
             m_orderCount += NcDbSortentsTable::cast(o) ? 1 : 0;
+            // Groups and draw orders name their entities by handle.
+            pointedAt = pointedAt || NcDbGroup::cast(o) || NcDbSortentsTable::cast(o) || NcDbTable::cast(o);
         }
         if (auto* f = NcDbForeignEntity::cast(o); f && !f->isErased()) {
             for (const NcDbForeignRecord& record : f->records())
@@ -63,6 +65,14 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
             foreign = true;
         }
     }
+    // A drawing read without handles is written without them while nothing needs to point at a
+    // record of its tables, blocks and entities, and in the version read: one of R12 saved in a
+    // later version (which its objects read may point into) is given them.
+    const std::string& read = db.foreignData().version;
+    const bool laterRead = read.size() == 6 && read.compare(0, 2, "AC") == 0 && read >= "AC1012";
+    m_handlesLeftOut = db.foreignData().recordHandles.count(dxfkeys::handlesLeftOut()) && !m_newDrawing && !pointedAt
+                    && (m_r12 || laterRead);
+    e.handlesLeftOut = m_handlesLeftOut;
     // Records kept as read may name the root dictionary before it is written: it keeps the
     // handle it was read with.
     if (db.foreignData().rootHandle)
@@ -94,14 +104,17 @@ QByteArray Writer::run()
     tables();
     blocks();
     entities();
-    if (!m_r12) {
+    // The objects read keep their handles; a drawing without handles has no objects of its own.
+    e.handlesLeftOut = false;
+    if (!m_r12 && (!m_handlesLeftOut || objectsOfR12() || m_db.foreignData().rootHandle)) {
         objects();
-    } else if (objectsOfR12()) {
+    } else if (m_r12 && objectsOfR12()) {
         e.r12 = false;
         objects();
         e.r12 = true;
     }
-    handSeed();
+    if (!m_handlesLeftOut || headerRead(L"$HANDSEED"))
+        handSeed();
     otherSections();
     comments("EOF");
     e.str(0, "EOF");

@@ -47,7 +47,7 @@ void Writer::header()
         if (needed[i])
             own(names[i], written);
     // Entities written with handles, as R12 writes them when this is on.
-    if (m_r12 && std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$HANDLING"; }))
+    if (m_r12 && !m_handlesLeftOut && !headerRead(L"$HANDLING"))
         own(L"$HANDLING", written);
     for (const wchar_t* name : {L"$CADHOST_TITLE", L"$CADHOST_SUBJECT", L"$CADHOST_AUTHOR", L"$CADHOST_KEYWORDS", L"$CADHOST_COMMENTS"})
         own(name, written);
@@ -77,6 +77,12 @@ void Writer::codePageWhereGuessedOtherwise()
     page.str(9, "$DWGCODEPAGE");
     page.str(3, ("ANSI_" + name.mid(name.lastIndexOf('-') + 1)).constData());
     m_head.insert(m_handseedPos, page.out);
+}
+
+bool Writer::headerRead(const wchar_t* name) const
+{
+    const auto& variables = m_db.foreignData().headerVariables;
+    return std::any_of(variables.begin(), variables.end(), [name](const NcDbForeignRecord& v) { return v.type == name; });
 }
 
 // Whether the header written names the code page: the last $DWGCODEPAGE read is the one taken.
@@ -157,7 +163,7 @@ void Writer::own(const std::wstring& name, std::set<std::wstring>& written)
         e.str(9, "$UCSYDIR");
         e.vector(10, y);
     } else if (name == L"$CADHOST_CURRENTVIEWPORT") {
-        if (!m_db.currentViewportId().isNull() && m_db.currentViewportId().isValid()) {
+        if (!m_handlesLeftOut && !m_db.currentViewportId().isNull() && m_db.currentViewportId().isValid()) {
             e.str(9, "$CADHOST_CURRENTVIEWPORT");
             e.handle(5, m_db.currentViewportId().handle());
         }

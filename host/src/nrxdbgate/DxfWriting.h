@@ -345,6 +345,8 @@ private:
 
     void objects();
     void handSeed();
+    // Whether the file's header had the variable.
+    bool headerRead(const wchar_t* name) const;
     void codePageWhereGuessedOtherwise();
     bool codePageNamed() const;
 
@@ -779,6 +781,7 @@ private:
     bool m_r12 = false;   // written as DXF R12 (see staysR12())
     bool m_versionless = false;   // written without a version, as read (R12 then)
     bool m_laterForm = false;   // ... with records of later versions in their form (see LaterForm)
+    bool m_handlesLeftOut = false;   // written without handles, as read (see the constructor)
 };
 
 } // namespace dxfwrite

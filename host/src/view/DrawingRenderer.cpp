@@ -1429,7 +1429,8 @@ private:
         double total = 0;
         for (const MTextPlace& place : places)
             total = std::max(total, place.depth);
-        const double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
+        // A text attached at its bottom stands on its last line's descenders.
+        const double top = row == 0 ? 0 : row == 1 ? total / 2 : mtextBottom(lines, places, drawingTextDescender());
         const double r = m->rotation();
         const NcGeVector3d across(std::cos(r), std::sin(r), 0), up(-std::sin(r), std::cos(r), 0);
         const QColor base = m_pen.color();

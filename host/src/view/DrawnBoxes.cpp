@@ -111,6 +111,15 @@ QFont drawingTextFont()
     return font;
 }
 
+double drawingTextDescender()
+{
+    static const double share = [] {
+        const QFontMetricsF metrics(drawingTextFont());
+        return metrics.capHeight() > 0 ? metrics.tightBoundingRect(QStringLiteral("p")).bottom() / metrics.capHeight() : 0.0;
+    }();
+    return share;
+}
+
 void DrawnBoxes::Reach::add(const Reach& other)
 {
     if (other.box.isValid())
@@ -223,16 +232,18 @@ DrawnBoxes::Reach DrawnBoxes::mtextReach(const NcDbMText* m, NcDbExtents* placed
     r.pad = widest + slant + slack + total + highest + (m_ascent + m_descent) * k + slack;
     if (placed) {
         // The box of its lines (its width, or its widest line's) where the attachment puts it:
-        // left, centre or right by its column, top, middle or bottom by its row (those beyond 9
-        // as DrawingRenderer places them), from above the first line to the last one's descent.
+        // left, centre or right by its column, top, middle or bottom (its last line's descenders)
+        // by its row (those beyond 9 as DrawingRenderer places them), from above the first line to
+        // the last one's descent.
         const int a = m->attachment();
         const int column = a >= 1 && a <= 9 ? (a - 1) % 3 : 0;
         const int row = a >= 1 && a <= 9 ? (a - 1) / 3 : (a == 16 || a == 20 || a == 24 ? 0 : a == 15 || a == 19 || a == 23 ? 1 : 2);
         const double box = std::max(flow.width, widest);
         const double left = column == 0 ? 0 : column == 1 ? -box / 2 : -box;
-        const double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
+        const double bottom = mtextBottom(lines, places, drawingTextDescender());
+        const double top = row == 0 ? 0 : row == 1 ? total / 2 : bottom;
         const double x0 = left - slant - slack, x1 = left + box + slant + slack;
-        const double y0 = top - total - m_descent * k - slack, y1 = top + slack;
+        const double y0 = top - std::max(total + m_descent * k, bottom) - slack, y1 = top + slack;
         const double c = std::cos(m->rotation()), s = std::sin(m->rotation());
         for (const double x : {x0, x1})
             for (const double y : {y0, y1})

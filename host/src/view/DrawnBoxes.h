@@ -24,6 +24,8 @@ class NcDbText;
 
 // The font every text is laid out in: its capitals are scaled to the text's height.
 QFont drawingTextFont();
+// How far below the baseline that font's descenders reach (its letter p's), of its capitals' height.
+double drawingTextDescender();
 
 class DrawnBoxes {
 public:

@@ -51,3 +51,11 @@ std::vector<MTextPlace> mtextPlaces(const std::vector<MTextLine>& lines, const M
     }
     return places;
 }
+
+double mtextBottom(const std::vector<MTextLine>& lines, const std::vector<MTextPlace>& places, double descender)
+{
+    double bottom = 0;
+    for (std::size_t i = 0; i < lines.size() && i < places.size(); ++i)
+        bottom = std::max(bottom, places[i].depth + lines[i].height * descender);
+    return bottom;
+}

@@ -33,3 +33,8 @@ struct MTextPlace {
 };
 
 std::vector<MTextPlace> mtextPlaces(const std::vector<MTextLine>& lines, const MTextFlow& flow);
+
+// The depth of the bottom of a multi-line text's box below its top: its lowest line's descenders
+// (`descender` of each line's height below its baseline), where a text attached at its bottom
+// stands on its point.
+double mtextBottom(const std::vector<MTextLine>& lines, const std::vector<MTextPlace>& places, double descender);
