@@ -82,8 +82,11 @@ void TemperatureDiffProfileForm::reloadWells()
     for (SectionWell& well : wells) {
         const sql::Result ids = sql::exec(
             ctx.connection(),
-            QStringLiteral("select(select meas_ts_id  from ts_meas where element_id = %1 and cycle_id = %3) as curr_id, "
-                           "(select meas_ts_id  from ts_meas where element_id = %1 and cycle_id = %2) as base_id ")
+            // A well measured twice in a cycle has no measurement of it (NULL): only a refused read fails.
+            QStringLiteral("select (select case when count(*) = 1 then min(meas_ts_id) end from ts_meas "
+                           "where element_id = %1 and cycle_id = %3) as curr_id, "
+                           "(select case when count(*) = 1 then min(meas_ts_id) end from ts_meas "
+                           "where element_id = %1 and cycle_id = %2) as base_id ")
                 .arg(well.element_id)
                 .arg(baseCycle)
                 .arg(currentCycle));
