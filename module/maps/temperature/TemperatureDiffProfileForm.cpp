@@ -82,11 +82,14 @@ void TemperatureDiffProfileForm::reloadWells()
     for (SectionWell& well : wells) {
         const sql::Result ids = sql::exec(
             ctx.connection(),
-            // A well measured twice in a cycle has no measurement of it (NULL): only a refused read fails.
-            QStringLiteral("select (select case when count(*) = 1 then min(meas_ts_id) end from ts_meas "
-                           "where element_id = %1 and cycle_id = %3) as curr_id, "
-                           "(select case when count(*) = 1 then min(meas_ts_id) end from ts_meas "
-                           "where element_id = %1 and cycle_id = %2) as base_id ")
+            // A well measured twice in either cycle has no measurement in both (NULL): only a refused
+            // read fails.
+            QStringLiteral("select case when c.n <= 1 and b.n <= 1 then c.id end as curr_id, "
+                           "case when c.n <= 1 and b.n <= 1 then b.id end as base_id "
+                           "from (select count(*) as n, min(meas_ts_id) as id from ts_meas "
+                           "where element_id = %1 and cycle_id = %3) as c, "
+                           "(select count(*) as n, min(meas_ts_id) as id from ts_meas "
+                           "where element_id = %1 and cycle_id = %2) as b")
                 .arg(well.element_id)
                 .arg(baseCycle)
                 .arg(currentCycle));
