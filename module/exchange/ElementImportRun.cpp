@@ -1,5 +1,6 @@
 #include "exchange/ElementImportRun.h"
 
+#include "core/ProjectContext.h"
 #include "core/HostOutput.h"
 #include "core/ImportLostConnection.h"
 #include "core/ServerRefusal.h"
@@ -67,6 +68,9 @@ ElementImportRun::ElementImportRun(PGconn* conn, Settings settings, Ask ask, int
     : m_conn(conn), m_settings(std::move(settings)), m_prototype(kindIndexOfCode(m_settings.typeId)), m_ask(std::move(ask)),
       m_positions(conn), m_batch(conn, m_prototype.kind), m_batchSize(qMax(1, batchSize))
 {
+    // A session the server dropped since the project was loaded is opened again before any row
+    // is read: the run writes on the connection it was given.
+    projectContext().checkConnection();
 }
 
 RowsRead<ReadDone> ElementImportRun::readElementsOf(int positionId)

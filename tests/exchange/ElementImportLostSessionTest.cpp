@@ -47,11 +47,11 @@ TEST_F(ExchangeDbTest, ASessionLostInTheMiddleOfARunLeavesNothingOfIt)
 {
     PGconn* held = conn();
     // The question is open when the server drops the session; meanwhile other
-    // code of the host (a palette) builds a record, which checks the connection.
+    // code of the host (a palette) checks the connection.
     ConnStatusType duringRun = CONNECTION_OK;
     ElementImportRun run(held, {"dm", "dm_elements", false, 0, 1}, [&](MatchState, const QString&) {
         dropSession(db(), held);
-        ElementRecord other;
+        projectContext().checkConnection();
         duringRun = PQstatus(conn());
         EXPECT_EQ(conn(), held);
         return ElementImportRun::Yes;

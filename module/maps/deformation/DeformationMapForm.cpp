@@ -241,11 +241,8 @@ void DeformationMapForm::loadSamples()
             leftOut = std::move(*outside);
     }
     const auto [base, current] = baseAndCurrent(m_samples);
-    if (!marksRead) {
-        m_samples.clear();
-        m_outside.clear();
+    if (!marksRead)
         leftOut.clear();
-    }
     m_usedIds.clear();
     for (DMSample& s : m_samples) {
         s.meas_base = base.value(s.element_id, inf);
@@ -262,6 +259,12 @@ void DeformationMapForm::loadSamples()
         for (const DMSample& s : leftOut)
             if (!std::isinf(outBase.value(s.element_id, inf)) && !std::isinf(outCurrent.value(s.element_id, inf)))
                 m_leftOutNames << s.name;
+    }
+    if (!marksRead) {
+        m_samples.clear();
+        m_usedIds.clear();
+        m_outside.clear();
+        m_leftOutNames.clear();
     }
 
     // Refilled while detached from its sorting proxy, which then sorts once instead of per row.

@@ -82,8 +82,14 @@ void TemperatureDiffProfileForm::reloadWells()
     for (SectionWell& well : wells) {
         const sql::Result ids = sql::exec(
             ctx.connection(),
-            QStringLiteral("select(select meas_ts_id  from ts_meas where element_id = %1 and cycle_id = %3) as curr_id, "
-                           "(select meas_ts_id  from ts_meas where element_id = %1 and cycle_id = %2) as base_id ")
+            // A well measured twice in either cycle has no measurement in both (NULL): only a refused
+            // read fails.
+            QStringLiteral("select case when c.n <= 1 and b.n <= 1 then c.id end as curr_id, "
+                           "case when c.n <= 1 and b.n <= 1 then b.id end as base_id "
+                           "from (select count(*) as n, min(meas_ts_id) as id from ts_meas "
+                           "where element_id = %1 and cycle_id = %3) as c, "
+                           "(select count(*) as n, min(meas_ts_id) as id from ts_meas "
+                           "where element_id = %1 and cycle_id = %2) as b")
                 .arg(well.element_id)
                 .arg(baseCycle)
                 .arg(currentCycle));
