@@ -73,7 +73,7 @@ void Reader::sections()
             settleCodec({});
         if (name.value != "HEADER" && name.value != "TABLES" && name.value != "BLOCKS" && name.value != "ENTITIES")
             m_onlyR12 = false;   // R12 has no other sections
-        const std::int64_t highestBefore = m_highestHandle;
+        const std::size_t handlesBefore = m_handles.size();
         if (name.value == "HEADER")
             header();
         else if (name.value == "TABLES")
@@ -89,7 +89,7 @@ void Reader::sections()
         else
             otherSection(name.value);
         if (section == "TABLES" || section == "BLOCKS" || section == "ENTITIES")
-            handles = handles || m_highestHandle != highestBefore;
+            handles = handles || m_handles.size() != handlesBefore;
     }
     if (!handles)
         m_db.foreignData().recordHandles[dxfkeys::handlesLeftOut()] = 0;
