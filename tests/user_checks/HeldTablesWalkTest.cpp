@@ -75,6 +75,7 @@ const QMap<QString, QString> kTouchingNoTable = {
     {"VELKA_OBJECT_INSPECTOR", "a palette of the element picked in the drawing, and none is picked before it"},
     {"VELKA_DWG_BACKGROUND", "restyles the working drawing as a background"},
     {"VELKA_MASK_ATTRIBUTES", "masks the labels of the drawing's blocks"},
+    {"VELKA_REPORTS", "its documents are read and made only into a file chosen in a file dialog, which the walk cancels"},
     {"VELKA_ADMIN", "the server's administrator's own session, opened with his password, which the walk has not"},
     {"VELKA_INSERT_DM_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
     {"VELKA_INSERT_TS_ENUMERATOR", "the numbering of new elements, kept in the project's settings"},
