@@ -1,8 +1,7 @@
 #include "core/FormReadRefusal.h"
 
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
-
-#include <QMessageBox>
 
 QString formReadRefusedText(const QString& what, const QString& why)
 {
@@ -11,7 +10,7 @@ QString formReadRefusedText(const QString& what, const QString& why)
 
 void sayFormReadRefused(QWidget* form, const QString& what, const QString& why)
 {
-    QMessageBox::warning(form, QStringLiteral("Внимание"), formReadRefusedText(what, why));
+    warnRefusedRead(form, formReadRefusedText(what, why));
 }
 
 RowsRead<ReadDone> rowsReadOf(PGconn* conn, const sql::Result& rows)

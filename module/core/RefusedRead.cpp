@@ -31,6 +31,11 @@ private:
 void showRefusedRead(QWidget* parent, const QString& text)
 {
     hostPrint(QLatin1Char('\n') + text + QLatin1Char('\n'));
+    warnRefusedRead(parent, text);
+}
+
+void warnRefusedRead(QWidget* parent, const QString& text)
+{
     QMessageBox::warning(parent, QStringLiteral("Внимание"), text);
 }
 

@@ -13,6 +13,8 @@ class QWidget;
 // for) and what happens now: "Список прогнозов не прочитан из базы данных:
 // <why>. Окно закрыто, ничего не изменено."
 void showRefusedRead(QWidget* parent, const QString& text);
+// The message box alone, for a form whose command says the holder when it ends.
+void warnRefusedRead(QWidget* parent, const QString& text);
 
 // The same for a dialog that cannot be used without the list: said over the
 // dialog's parent, and the dialog closes as soon as it is shown (exec gives
