@@ -146,6 +146,20 @@ QByteArray blockWith(const QByteArray& attdef)
 const QByteArray kAttdef = "  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                            " 40\n2.5\n  1\nx\n100\nAcDbAttributeDefinition\n  3\nprompt\n  2\nT\\U+0416\n 70\n0\n";
 
+// Lines whose colours (integers) are padded to their places, but for one (or the other way round),
+// as a file other writers added records to has them.
+QByteArray coloured(std::initializer_list<const char*> colours)
+{
+    QByteArray text;
+    int handle = 0x30;
+    for (const char* colour : colours)
+        text += "  0\nLINE\n  5\n" + QByteArray::number(handle++, 16).toUpper() + "\n100\nAcDbEntity\n  8\n0\n 62\n" + colour
+              + "\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n";
+    return text;
+}
+const QByteArray kMostlyPadded = coloured({"     1", "2", "     3", "     4"});
+const QByteArray kMostlyPlain = coloured({"1", "     2", "3", "4"});
+
 // The text with "<NUL>" made a nul character, as some writers leave one inside a value.
 QByteArray withNul(QByteArray text)
 {
@@ -227,6 +241,14 @@ std::vector<Case> cases()
          drawing({}, {}, kPlainFirst), "LINE", "30"},
         {"a value written as the host writes it, then in two other forms: the second record",
          drawing({}, {}, kPlainFirst), "LINE", "31"},
+        {"integers padded in a file of plain ones", drawing({}, {}, kMostlyPlain), "LINE", "31"},
+        {"integers plain in a file of padded ones", drawing({}, {}, kMostlyPadded), "LINE", "31"},
+        {"integers padded as the file's others", drawing({}, {}, kMostlyPadded), "LINE", "30"},
+        {"a handle in lower case in a file of upper case",
+         drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+                         "  0\nLINE\n  5\n3c\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                         " 11\n1.0\n 21\n0.0\n 31\n0.0\n"),
+         "LINE", "3c"},
         {"a light polyline with widths at some vertices only", drawing({}, {}, kPartlyWide), "LWPOLYLINE", "30"},
         {"a light polyline of a width of its own and widths at one vertex",
          drawing({}, {}, "  0\nLWPOLYLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n3\n 70\n0\n 43\n0.5\n"

@@ -191,6 +191,9 @@ public:
     // The reals of the record being written that it was read with in a form of its own (see
     // NcDbForeignDrawingData::realFormsByRecord), null for none; a record's start (group 0) ends it.
     const std::vector<NcDbForeignDrawingData::RealForm>* recordForms = nullptr;
+    // How the record being written was read otherwise than the file's style (see
+    // NcDbForeignDrawingData::recordStyles), 0 for as the style; a record's start (group 0) ends it.
+    std::uint8_t recordStyle = 0;
 
     static constexpr int kChunk = 1 << 20;
 
@@ -279,8 +282,10 @@ public:
     }
     void str(int c, const std::wstring& s)
     {
-        if (c == 0)
+        if (c == 0) {
             recordForms = nullptr;
+            recordStyle = 0;
+        }
         if (dropped(c))
             return;
         // Line breaks cannot live inside a value: they are written as the escape "\U+000A", which the
@@ -386,8 +391,10 @@ public:
     __attribute__((always_inline)) void str(int c, const char* s) { str(c, s, std::strlen(s)); }
     void str(int c, const char* s, std::size_t length)
     {
-        if (c == 0)
+        if (c == 0) {
             recordForms = nullptr;
+            recordStyle = 0;
+        }
         if (dropped(c))
             return;
         char buf[64];
@@ -475,7 +482,7 @@ public:
         char* const start = lineStart(line, sizeof line, c, w);
         char buf[32];
         char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
-        if (numbers.integersPadded)
+        if (numbers.integersPadded != bool(recordStyle & NcDbForeignDrawingData::kIntegersOtherwise))
             if (const int width = dxfnumbers::paddedWidth(c); end - buf < width) {
                 std::memset(w, ' ', std::size_t(width - (end - buf)));
                 w += width - (end - buf);
@@ -509,7 +516,8 @@ public:
         char digits[16];
         char* first = digits + sizeof digits;
         auto rest = std::uint64_t(h);
-        const char* const hex = numbers.handlesInLowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
+        const bool ownOtherwise = c == 5 && (recordStyle & NcDbForeignDrawingData::kOwnHandleOtherwise);
+        const char* const hex = numbers.handlesInLowerCase != ownOtherwise ? "0123456789abcdef" : "0123456789ABCDEF";
         do {
             *--first = hex[rest & 15];
             rest >>= 4;

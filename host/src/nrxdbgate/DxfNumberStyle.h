@@ -414,7 +414,11 @@ public:
     {
         flushSeen();
         m_recordForms.clear();
+        m_recordPadded = m_recordPlain = false;
     }
+    // How the record being read wrote its integers: all padded (1), all plain (-1), else 0 (none,
+    // or both).
+    int recordIntegers() const { return m_recordPadded == m_recordPlain ? 0 : m_recordPadded ? 1 : -1; }
     // The record's reals are all noted: those in the writer's own form too (see deferSeen).
     void endRecord() { flushSeen(); }
 
@@ -451,10 +455,13 @@ public:
             return read;
         }
         const int width = kind;
-        if (!value.empty() && value.front() != ' ')
+        if (!value.empty() && value.front() != ' ') {
             ++m_plain;
-        else if (int(value.size()) == width && value.back() != ' ')
+            m_recordPlain = true;
+        } else if (int(value.size()) == width && value.back() != ' ') {
             ++m_padded;
+            m_recordPadded = true;
+        }
         return false;
     }
 
@@ -471,9 +478,9 @@ public:
         return s;
     }
 
-    // A record's own handle as written: of lower-case letters, of upper-case ones, or of digits
-    // alone (which tells neither).
-    void noteHandle(std::string_view handle)
+    // A record's own handle as written: of lower-case letters (1), of upper-case ones (-1), or of
+    // digits alone (which tells neither: 0).
+    int noteHandle(std::string_view handle)
     {
         bool lower = false, upper = false;
         for (const char c : handle) {
@@ -482,6 +489,7 @@ public:
         }
         m_lowerHandles += lower && !upper;
         m_upperHandles += upper;
+        return upper ? -1 : lower ? 1 : 0;
     }
 
     // The texts kept aside that the style does not give, taken.
@@ -907,6 +915,7 @@ private:
     bool m_tooMany = false;
     long long m_twoPlaces = 0, m_threePlaces = 0, m_fixed = 0, m_notFixed = 0;
     long long m_lowerHandles = 0, m_upperHandles = 0;
+    bool m_recordPadded = false, m_recordPlain = false;   // of the record being read (see recordIntegers())
     KeptRealTexts m_kept;   // the texts of values read in another form than the writer's own
     // The values read in the writer's own form, as a filter of 2^kSeenBits bits: a value taken for
     // seen that was not only loses its text.

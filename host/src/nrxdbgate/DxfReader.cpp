@@ -169,19 +169,27 @@ bool Reader::readRecord(Record& r)
     r.line = head.line;
     r.pairs.clear();
     m_numbers.startRecord();
+    std::int8_t handleCase = 0;
+    bool ownSeen = false;
     m_in.takeRecordBody(r.pairs, [&](Pair& p) {
         p.plainReal = m_numbers.note(p.code, p.value, p.real, p.hostDecimal);
         if (__builtin_expect(p.code != 5, 1))
             return true;
         // The case of its letters tells the file's style of handles. (An R12 dimension style's
         // group 5 is the name of its arrow block.)
-        if (r.type != "DIMSTYLE" && !trimmed(p.value).empty())
-            m_numbers.noteHandle(p.value);
+        if (r.type != "DIMSTYLE" && !trimmed(p.value).empty()) {
+            const int letters = m_numbers.noteHandle(p.value);
+            if (!ownSeen)   // the first is the record's own
+                handleCase = std::int8_t(letters);
+            ownSeen = true;
+        }
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
         return !(trimmed(p.value).empty() && r.type != "DIMSTYLE");
     });
     m_numbers.endRecord();
+    r.integers = std::int8_t(m_numbers.recordIntegers());
+    r.handleCase = handleCase;
     r.index();
     r.realForms.clear();
     if (!m_numbers.recordForms().empty())
@@ -318,6 +326,22 @@ void Reader::blockRecordsByTheirLayouts()
     }
 }
 
+void Reader::keepRecordStyles()
+{
+    const auto& style = m_db.foreignData().numbers;
+    auto& kept = m_db.foreignData().recordStyles;
+    for (const RecordStyle& r : m_recordStyles) {
+        std::uint8_t otherwise = 0;
+        if (r.integers != 0 && (r.integers > 0) != style.integersPadded)
+            otherwise |= NcDbForeignDrawingData::kIntegersOtherwise;
+        if (r.handleCase != 0 && (r.handleCase > 0) != style.handlesInLowerCase)
+            otherwise |= NcDbForeignDrawingData::kOwnHandleOtherwise;
+        if (otherwise != 0)
+            kept[r.object] |= otherwise;
+    }
+    std::vector<RecordStyle>().swap(m_recordStyles);
+}
+
 void Reader::finish()
 {
     for (const auto& [btr, line] : m_awaitedBlocks)
@@ -330,6 +354,7 @@ void Reader::finish()
     m_db.foreignData().numbers = m_numbers.style(m_in.codesFlushLeft(), m_in.linesEndInCrLf());
     m_db.foreignData().byteOrderMark = m_in.byteOrderMark();
     m_db.foreignData().realTexts = m_numbers.takeTexts(m_db.foreignData().numbers);
+    keepRecordStyles();
     keepPointsInOwnForm();
     keepPointsOfAnotherStyle();
     // A view's ratio is written as read while the view keeps its size: the ratio of its size may

@@ -57,6 +57,9 @@ struct Record {
     std::uint32_t repeatedPointCodes = 0;
     // Its reals written in another form than the one kept for their value (see StyleCount::recordForms).
     std::vector<NcDbForeignDrawingData::RealForm> realForms;
+    // Its integers all padded (1), all plain (-1), else 0; its own handle of lower-case letters (1),
+    // of upper-case ones (-1), else 0 (see StyleCount).
+    std::int8_t integers = 0, handleCase = 0;
 
     // The first pair of a code before the extended data and before an embedded object (its "101"
     // and the object's own groups after it, a multi-line attribute's text, a text's columns),
@@ -448,7 +451,17 @@ private:
         noteHandle(r.ownHandle(), o);
         if (!r.realForms.empty() && o->objectId().handle() != 0)   // as few records have
             keepRealForms(r, o);
+        if ((r.integers != 0 || r.handleCase != 0) && o->objectId().handle() != 0)
+            m_recordStyles.push_back({o->objectId().handle(), r.integers, r.handleCase});
     }
+    // The records read of one form or the other (see Record::integers), until the file's style is
+    // known: those written otherwise are then kept (see NcDbForeignDrawingData::recordStyles).
+    struct RecordStyle {
+        std::int64_t object;
+        std::int8_t integers, handleCase;
+    };
+    std::vector<RecordStyle> m_recordStyles;
+    void keepRecordStyles();
     // The record's reals in forms of their own, written so while the object keeps their values.
     void keepRealForms(const Record& r, const NcDbObject* o);
     // The handle of a record the host writes anew, under its key (see recordHandles).

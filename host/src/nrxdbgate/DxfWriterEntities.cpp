@@ -39,6 +39,8 @@ bool Writer::written(NcDbObjectId id) const
 void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle)
 {
     e.str(0, type);
+    if (!handle)
+        styleOfRecord(ent->objectId().handle());
     holdInOrderRead(handle ? 0 : ent->objectId().handle());
     if (handle)
         e.handle(5, handle);

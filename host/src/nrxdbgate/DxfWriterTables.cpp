@@ -129,6 +129,7 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
                  int flags, int hostBits, std::int64_t extensionDictionary)
 {
     e.str(0, type);
+    styleOfRecord(handle);
     holdInOrderRead(handle);
     e.handle(5, handle);
     if (extensionDictionary) {

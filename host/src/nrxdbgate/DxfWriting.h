@@ -462,6 +462,15 @@ private:
 
     void common(const NcDbEntity* ent, const char* type, NcDbObjectId owner, bool paper, std::int64_t handle = 0);
 
+    // The record of the object being written (by its id's handle): its integers and its own handle
+    // in the form it was read in where that is not the file's style (see recordStyles). Set after
+    // its group 0.
+    void styleOfRecord(std::int64_t object)
+    {
+        const auto& all = m_db.foreignData().recordStyles;
+        const auto it = all.empty() || object <= 0 ? all.end() : all.find(object);
+        e.recordStyle = it == all.end() ? 0 : it->second;
+    }
     // The record being written: the groups it was read without (see groupsLeftOut).
     void leftOutOf(NcDbObjectId id)
     {
