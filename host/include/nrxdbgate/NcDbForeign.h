@@ -410,8 +410,10 @@ struct NcDbForeignDrawingData {
     // The records written otherwise than the file's style gives (see numbers), by the handle of the
     // record's object: all their integers padded in a file of plain ones or the other way round,
     // their own handle (group 5) in the other case. Other writers mix them; each such record is
-    // written in its own form.
-    enum RecordStyle : std::uint8_t { kIntegersOtherwise = 1, kOwnHandleOtherwise = 2 };
+    // written in its own form. In a file without a version saved as R12 again, a record read with
+    // subclass markers (a block's start, kLaterForm, and its end, kBlockEndLaterForm, by its
+    // record's) keeps them, and its owners and pointers as written.
+    enum RecordStyle : std::uint8_t { kIntegersOtherwise = 1, kOwnHandleOtherwise = 2, kLaterForm = 4, kBlockEndLaterForm = 8 };
     std::unordered_map<std::int64_t, std::uint8_t> recordStyles;
     // Light polylines read with widths (40, 41) at some vertices only, by handle: for each vertex,
     // bit 0 when it was read with its start width, bit 1 with its end width. A zero width the

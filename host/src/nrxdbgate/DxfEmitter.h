@@ -205,7 +205,9 @@ public:
             || (c >= 280 && c <= 481);
     }
     static bool pointer(int c) { return c == 102 || (c >= 330 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481; }
-    bool dropped(int c) const { return r12 && laterThanR12(c) && !(laterForm && !pointer(c)); }
+    bool dropped(int c) const { return r12 && laterThanR12(c) && !(laterRecord() && !pointer(c)); }
+    // A record of a later version's form being written into an R12 file (see laterForm, recordStyle).
+    bool laterRecord() const { return laterForm || (recordStyle & NcDbForeignDrawingData::kLaterForm); }
     // A record's own handle or a pointer, left out of a file without handles.
     bool handleLeftOut(int c) const { return handlesLeftOut && (c == 5 || c == 105 || pointer(c)); }
 
@@ -370,8 +372,12 @@ public:
     // A value kept as read.
     void raw(int c, const std::string& value)
     {
-        if (dropped(c))
-            return;
+        if (!dropped(c))
+            rawLine(c, value);
+    }
+    // The same whatever the version (a pointer kept as written in a record of a later form).
+    void rawLine(int c, const std::string& value)
+    {
         char buf[64];
         if (value.size() + 1 + CodeTexts::kSlot > sizeof buf) {
             code(c);

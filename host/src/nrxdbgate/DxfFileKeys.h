@@ -29,6 +29,10 @@ constexpr const wchar_t* kBlockStartData = L"BLOCK extended data";
 // (62) of the end of its vertices or attributes (SEQEND) are kept where they were not the entity's.
 constexpr const wchar_t* kSequenceEndLook = L"SEQEND";
 
+// otherPairs of an entity read with an owner (330) in a file without a version: the marker under
+// which it is kept as written, for an R12 writer that names no owners of its own (see RecordStyle).
+constexpr const wchar_t* kOwnerWithoutVersion = L"owner without version";
+
 // AutoCAD 2's versions ("AC2.10", "AC2.21", "AC2.22"), before R10's "AC1006": read as R12's form
 // and written so again, named as read.
 inline bool ofAutoCad2(const std::string& version)

@@ -331,7 +331,7 @@ void Reader::keepRecordStyles()
     const auto& style = m_db.foreignData().numbers;
     auto& kept = m_db.foreignData().recordStyles;
     for (const RecordStyle& r : m_recordStyles) {
-        std::uint8_t otherwise = 0;
+        std::uint8_t otherwise = r.otherwise;
         if (r.integers != 0 && (r.integers > 0) != style.integersPadded)
             otherwise |= NcDbForeignDrawingData::kIntegersOtherwise;
         if (r.handleCase != 0 && (r.handleCase > 0) != style.handlesInLowerCase)
@@ -435,10 +435,12 @@ void Reader::finish()
             // dictionary entry of an object it left out, a layout's block record an R12 file gave
             // no handle) stays as written, and no new object takes it; an owner of none is the
             // root dictionary's (see the writer).
+            // A file without a version keeps the text too: saved as R12 again, which has no pointers,
+            // its records of later versions keep theirs as written (see Writer::pointerAsWritten).
             if (!p.root && p.handle == 0 && !(p.code == 330 && (isOwner || !ownFirst))) {
                 p.kind = NcDbForeignPair::Value;
                 noteHighest(read);
-            } else {
+            } else if (!m_version.empty()) {
                 p.value.clear();
             }
         }

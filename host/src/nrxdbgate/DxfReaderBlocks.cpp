@@ -92,6 +92,7 @@ void Reader::blocks()
         const std::string key = std::to_string(btr->objectId().handle());
         keepRecordHandle(r, "BLOCK " + key);
         keepOwnerLeftOut(r);
+        laterFormWithoutVersion(r, btr, NcDbForeignDrawingData::kLaterForm);
         btr->setOrigin(point(r, 10));
         btr->setComments(str(r, 4).c_str());
         // An external reference's flags and path, as read; its names as written with escapes.
@@ -125,6 +126,7 @@ void Reader::blocks()
         }
         keepRecordHandle(r, "ENDBLK " + key);
         keepOwnerLeftOut(r);
+        laterFormWithoutVersion(r, btr, NcDbForeignDrawingData::kBlockEndLaterForm);
         keepBlockEnd(r, btr, L"ENDBLK");
         readRecord(r);
     }

@@ -295,6 +295,9 @@ void Reader::append(const Record& r, NcDbEntity* ent, NcDbBlockTableRecord* owne
     commonProperties(r, ent, foreign);
     if (foreign)
         return;
+    if (m_version.empty())
+        if (const Pair* owner = ownerPair(r))
+            keepAside(ent, dxfkeys::kOwnerWithoutVersion, {owner});
     keepSpaceFlag(r, ent, owner);
     if (how != Appended::OwnXDataTaken)
         takeOwnXData(r, ent);

@@ -451,17 +451,27 @@ private:
         noteHandle(r.ownHandle(), o);
         if (!r.realForms.empty() && o->objectId().handle() != 0)   // as few records have
             keepRealForms(r, o);
-        if ((r.integers != 0 || r.handleCase != 0) && o->objectId().handle() != 0)
-            m_recordStyles.push_back({o->objectId().handle(), r.integers, r.handleCase});
+        const bool laterForm = m_version.empty() && r.find(100);
+        if ((r.integers != 0 || r.handleCase != 0 || laterForm) && o->objectId().handle() != 0)
+            m_recordStyles.push_back({o->objectId().handle(), r.integers, r.handleCase,
+                                      std::uint8_t(laterForm ? NcDbForeignDrawingData::kLaterForm : 0)});
     }
     // The records read of one form or the other (see Record::integers), until the file's style is
     // known: those written otherwise are then kept (see NcDbForeignDrawingData::recordStyles).
+    // Records of later versions in a file without one are noted as such (`otherwise`).
     struct RecordStyle {
         std::int64_t object;
         std::int8_t integers, handleCase;
+        std::uint8_t otherwise;
     };
     std::vector<RecordStyle> m_recordStyles;
     void keepRecordStyles();
+    // A block's start or end (`which`) read with subclass markers in a file without a version.
+    void laterFormWithoutVersion(const Record& r, const NcDbObject* btr, NcDbForeignDrawingData::RecordStyle which)
+    {
+        if (m_version.empty() && r.find(100))
+            m_recordStyles.push_back({btr->objectId().handle(), 0, 0, std::uint8_t(which)});
+    }
     // The record's reals in forms of their own, written so while the object keeps their values.
     void keepRealForms(const Record& r, const NcDbObject* o);
     // The handle of a record the host writes anew, under its key (see recordHandles).

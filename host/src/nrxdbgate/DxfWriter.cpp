@@ -144,6 +144,14 @@ bool Writer::escapedAsRead(const NcDbForeignPair& p)
     return true;
 }
 
+bool Writer::pointerAsWritten(const NcDbForeignPair& p)
+{
+    if (!(e.r12 && e.laterRecord() && Emitter::pointer(p.code) && !p.value.empty() && !e.handleLeftOut(p.code)))
+        return false;
+    e.rawLine(p.code, p.value);
+    return true;
+}
+
 void Writer::keptPair(const NcDbForeignPair& p)
 {
     const LaterForm asRead(e, m_laterForm);
@@ -153,7 +161,10 @@ void Writer::keptPair(const NcDbForeignPair& p)
             e.str(p.code, p.text);
         break;
     case NcDbForeignPair::Value: e.raw(p.code, p.value); break;
-    case NcDbForeignPair::Handle: e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0); break;
+    case NcDbForeignPair::Handle:
+        if (!pointerAsWritten(p))
+            e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0);
+        break;
     }
 }
 

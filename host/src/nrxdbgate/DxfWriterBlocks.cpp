@@ -84,6 +84,7 @@ void Writer::blocks()
     for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
         const bool paper = btr->objectId() == m_db.paperSpaceId();
         e.str(0, "BLOCK");
+        e.recordStyle = recordStyleOf(btr->objectId().handle()) & NcDbForeignDrawingData::kLaterForm;
         const std::int64_t start = madeAsRead("BLOCK", btr->objectId());
         e.handle(5, start);
         startOthers(btr->objectId());
@@ -126,6 +127,8 @@ void Writer::blocks()
             for (const NcDbObjectId& id : btr->entityIds())
                 entity(object<NcDbEntity>(id), btr->objectId(), false);
         e.str(0, "ENDBLK");
+        if (recordStyleOf(btr->objectId().handle()) & NcDbForeignDrawingData::kBlockEndLaterForm)
+            e.recordStyle = NcDbForeignDrawingData::kLaterForm;
         const std::int64_t end = madeAsRead("ENDBLK", btr->objectId());
         e.handle(5, end);
         startOthers(btr->objectId());

@@ -204,7 +204,9 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
                 e.raw(p.code, p.value);
             break;
         case NcDbForeignPair::Handle:
-            if (p.code == ownCode && !ownWritten) {
+            if (p.code != ownCode && pointerAsWritten(p)) {
+                ownerWritten = ownerWritten || (p.code == 330 && !inGroup && it < firstMarker);
+            } else if (p.code == ownCode && !ownWritten) {
                 e.handle(ownCode, own);
                 ownWritten = true;
                 if (owner && !hasOwner && !ownerWritten) {

@@ -114,6 +114,9 @@ private:
     // Pairs kept as read, their handles pointing where they pointed (0 for what is gone).
     void keptPairs(const std::vector<NcDbForeignPair>& pairs);
     void keptPair(const NcDbForeignPair& pair);
+    // A pointer of a record of a later version's form kept in a file saved as R12, which has none
+    // (see Emitter::laterRecord()): written as read, whatever it names; true when so written.
+    bool pointerAsWritten(const NcDbForeignPair& p);
     // A text kept with the bytes it was read in, written with escapes (see Reader::keptPair), as
     // read while they are the text: true when so written.
     bool escapedAsRead(const NcDbForeignPair& p);
@@ -465,11 +468,12 @@ private:
     // The record of the object being written (by its id's handle): its integers and its own handle
     // in the form it was read in where that is not the file's style (see recordStyles). Set after
     // its group 0.
-    void styleOfRecord(std::int64_t object)
+    void styleOfRecord(std::int64_t object) { e.recordStyle = recordStyleOf(object); }
+    std::uint8_t recordStyleOf(std::int64_t object) const
     {
         const auto& all = m_db.foreignData().recordStyles;
         const auto it = all.empty() || object <= 0 ? all.end() : all.find(object);
-        e.recordStyle = it == all.end() ? 0 : it->second;
+        return it == all.end() ? 0 : it->second;
     }
     // The record being written: the groups it was read without (see groupsLeftOut).
     void leftOutOf(NcDbObjectId id)
@@ -605,6 +609,9 @@ private:
     // the block it was read in. A record made since, or one that lost its handle, gets its owner.
     void ownerUnlessLeftOut(std::int64_t record, std::int64_t owner)
     {
+        // An entity's owner read in a file without a version, written as read while the file stays R12.
+        if (const NcDbForeignPair* read = takeOther(330, {dxfkeys::kOwnerWithoutVersion}); read && m_r12)
+            keptPair(*read);
         if (m_r12)   // no owners, and records such as tables have no handle to look at
             return;
         const auto& all = m_db.foreignData().ownersLeftOut;
