@@ -1485,11 +1485,10 @@ TEST_F(DxfAsRead, OnlyAnR12VersionIsSavedAsR12)
 
 // A file without a version is of R12, as the format has it, and is saved so: without a version
 // again, of a new drawing's header only the handles' variables added where its records had
-// handles (one of records without is saved without, as read). R12's records are written
-// in R12's form, without subclass markers or owners even where the file gave them; records of later
-// versions (a light polyline, a spline, an ellipse) and later groups of R12's records (a line
-// weight) as read, but for their owners (R12's records have no handles to point at). One declaring
-// classes is a later version's.
+// handles (one of records without is saved without, as read). R12's records read in R12's form
+// are written so; records of later versions (a light polyline, a spline, an ellipse) and R12's
+// records in a later form (a line with subclass markers, an arc with an owner and a line weight)
+// as read, their owners as written whatever they name. One declaring classes is a later version's.
 TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedWithoutOneItsRecordsAsRead)
 {
     const QByteArray r12 = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n"
@@ -1525,15 +1524,15 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedWithoutOneItsRecordsAsRead)
     struct Case {
         const char* what;
         QByteArray text;
-        std::vector<QByteArray> kept;   // records as read, but for their owners
+        std::vector<QByteArray> kept;   // records as read
     };
     const Case cases[] = {
         {"entities of R12 alone", section("ENTITIES", r12), {}},
         {"a header without the version, tables and blocks", withTables, {"\n  9\n$INSUNITS\n 70\n4\n"}},
         {"a light polyline", section("ENTITIES", r12 + light), {light}},
-        {"a line weight", section("ENTITIES", r12 + weighted), {weight}},
-        {"a spline and an ellipse", section("ENTITIES", r12 + spline + ellipse), {spline, QByteArray(ellipse).replace("330\n1F\n", "")}},
-        {"subclass markers of R12's records", section("ENTITIES", marked + light), {light}},
+        {"a line weight", section("ENTITIES", r12 + weighted), {weighted}},
+        {"a spline and an ellipse", section("ENTITIES", r12 + spline + ellipse), {spline, ellipse}},
+        {"subclass markers of R12's records", section("ENTITIES", marked + light), {marked, light}},
         {"a paper space viewport", section("ENTITIES", r12 + "  0\nVIEWPORT\n" + viewport), {viewport}},
     };
     for (const Case& c : cases) {
@@ -1545,11 +1544,14 @@ TEST_F(DxfAsRead, AFileWithoutAVersionIsSavedWithoutOneItsRecordsAsRead)
         for (const QByteArray& kept : c.kept)
             EXPECT_TRUE(saved->contains(kept)) << kept.toStdString() << "\n" << saved->toStdString();
         EXPECT_EQ(variable(*saved, "$HANDLING"), c.text.contains("\n  5\n") ? "1" : "") << saved->toStdString();
-        for (const char* lacking : {"\n$ACADVER\n", "\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\n330\n", "\n$DWGCODEPAGE\n",
+        for (const char* lacking : {"\n$ACADVER\n", "\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\n$DWGCODEPAGE\n",
                                     "\n$INSBASE\n", "\n$TILEMODE\n", "\n$CVPORT\n", "\n$UCSORG\n"})
             EXPECT_FALSE(saved->contains(lacking)) << lacking;
-        for (const char* type : {"\nLINE\n", "\nPOLYLINE\n", "\nTEXT\n", "\nARC\n"})   // R12's own, in R12's form
-            EXPECT_FALSE(recordAt(*saved, type).contains("\n100\n")) << type << "\n" << saved->toStdString();
+        // Owners and subclass markers only where the file gave them.
+        EXPECT_EQ(saved->count("\n330\n"), c.text.count("\n330\n")) << saved->toStdString();
+        for (const char* type : {"\nLINE\n", "\nPOLYLINE\n", "\nTEXT\n", "\nARC\n"})
+            EXPECT_EQ(recordAt(*saved, type).contains("\n100\n"), recordAt(c.text, type).contains("\n100\n"))
+                << type << "\n" << saved->toStdString();
         expectSecondSaveSame(*saved, [&](const QByteArray& t, NcDbDatabase& d) { return openAndSave(t, d, "again"); });
     }
 

@@ -146,6 +146,17 @@ QByteArray blockWith(const QByteArray& attdef)
 const QByteArray kAttdef = "  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                            " 40\n2.5\n  1\nx\n100\nAcDbAttributeDefinition\n  3\nprompt\n  2\nT\\U+0416\n 70\n0\n";
 
+// A layer, a text style and an application whose owner is written as none, as some programs write them.
+const QByteArray kOwnedByNone =
+    "  0\nTABLE\n  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+    "  0\nLAYER\n  5\n10\n330\n0\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
+    "  0\nENDTAB\n"
+    "  0\nTABLE\n  2\nSTYLE\n  5\n3\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+    "  0\nSTYLE\n  5\n60\n330\n0\n100\nAcDbSymbolTableRecord\n100\nAcDbTextStyleTableRecord\n  2\nStandard\n 70\n0\n"
+    " 40\n0.0\n 41\n1.0\n 50\n0.0\n 71\n0\n 42\n2.5\n  3\ntxt\n  4\n\n  0\nENDTAB\n"
+    "  0\nTABLE\n  2\nAPPID\n  5\n9\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n"
+    "  0\nAPPID\n  5\n12\n330\n0\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n  2\nMYAPP\n 70\n0\n  0\nENDTAB\n";
+
 // Lines whose colours (integers) are padded to their places, but for one (or the other way round),
 // as a file other writers added records to has them.
 QByteArray coloured(std::initializer_list<const char*> colours)
@@ -222,6 +233,9 @@ std::vector<Case> cases()
                  "  0\nTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.5\n"
                  "  1\nhello\n  7\nST\\U+0416\n100\nAcDbText\n"),
          "STYLE", "60"},
+        {"a layer owned by none", drawing(kOwnedByNone, {}, {}), "LAYER", "10"},
+        {"a text style owned by none", drawing(kOwnedByNone, {}, {}), "STYLE", "60"},
+        {"an application owned by none", drawing(kOwnedByNone, {}, {}), "APPID", "12"},
         {"a hatch's seed count before its gradient's groups",
          drawing({}, {}, "  0\nHATCH\n  5\n30\n100\nAcDbEntity\n  8\n0\n 62\n5\n100\nAcDbHatch\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                          "210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n 70\n1\n 71\n0\n 91\n1\n 92\n2\n 72\n0\n 73\n1\n 93\n3\n"

@@ -200,14 +200,17 @@ TEST_F(OtherProgramsDrawings, WhatTheHostAddsAndEscapesAreWrittenAsTheFormatSays
     const QString viewport = readAll(saved("r12_paper_viewport.dxf"));
     EXPECT_FALSE(viewport.contains("$ACADVER")) << viewport.left(200).toStdString();
     EXPECT_TRUE(viewport.contains("\nVIEWPORT\n") && viewport.contains("\n1000\nMVIEW\n")) << viewport.toStdString();
-    // And one without a version holding later versions' records, which keep their form.
+    // And one without a version holding later versions' records, which keep their form, and R12's
+    // records in a later form, which keep theirs: subclass markers, and owners as written.
     const QString later = readAll(saved("later_records_without_version.dxf"));
     EXPECT_FALSE(later.contains("$ACADVER")) << later.left(200).toStdString();
     for (const char* type : {"LWPOLYLINE", "SPLINE", "ELLIPSE"})
         EXPECT_EQ(valuesIn(later, type, 100).size(), 2) << type;
     EXPECT_EQ(valuesIn(later, "ARC", 370), QStringList{"-2"});
-    for (const char* type : {"ARC", "LINE", "INSERT", "BLOCK"})   // R12's own, in R12's form
-        EXPECT_EQ(valuesIn(later, type, 100), QStringList()) << type;
+    EXPECT_EQ(valuesIn(later, "ARC", 100), (QStringList{"AcDbEntity", "AcDbCircle", "AcDbArc"}));
+    EXPECT_EQ(valuesIn(later, "ARC", 330), QStringList{"3706"});
+    for (const char* type : {"LINE", "INSERT", "BLOCK"})
+        EXPECT_EQ(valuesIn(later, type, 100).size(), 2) << type;
     expectSecondSaveSame({"r12_paper_viewport.dxf", "later_records_without_version.dxf"});
 }
 

@@ -144,6 +144,16 @@ bool Writer::escapedAsRead(const NcDbForeignPair& p)
     return true;
 }
 
+bool Writer::noOwnerAsRead(const NcDbForeignPair& p)
+{
+    const std::size_t digit = p.value.find_first_not_of(' ');
+    if (p.kind != NcDbForeignPair::Handle || p.handle != 0 || p.root || digit == std::string::npos
+        || p.value.find_first_not_of('0', digit) != std::string::npos)
+        return false;
+    e.raw(330, p.value);
+    return true;
+}
+
 bool Writer::pointerAsWritten(const NcDbForeignPair& p)
 {
     if (!(e.r12 && e.laterRecord() && Emitter::pointer(p.code) && !p.value.empty() && !e.handleLeftOut(p.code)))

@@ -215,9 +215,10 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
                 }
             } else if (p.code == 330 && !inGroup && !ownerWritten && it < firstMarker) {
                 // An object whose owner is gone is the root dictionary's; a table record keeps
-                // the owner it was read with while that is in the drawing.
+                // the owner it was read with while that is in the drawing, or none as read.
                 const bool asRead = space < 0 && !p.root && kept(p.handle);
-                e.handle(330, asRead ? p.handle : owner ? owner : p.root || !kept(p.handle) ? m_root : p.handle);
+                if (!(space < 0 && owner && noOwnerAsRead(p)))
+                    e.handle(330, asRead ? p.handle : owner ? owner : p.root || !kept(p.handle) ? m_root : p.handle);
                 ownerWritten = true;
             } else {
                 e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0);

@@ -147,7 +147,7 @@ void Writer::recordStart(const char* type, std::int64_t handle, std::int64_t own
     const NcDbForeignPair* readOwner = handle > 0 ? takeOther(330, {L"AcDbSymbolTableRecord"}) : nullptr;
     if (readOwner && readOwner->kind == NcDbForeignPair::Handle && kept(readOwner->handle))
         e.handle(330, readOwner->handle);
-    else
+    else if (!(readOwner && noOwnerAsRead(*readOwner)))
         ownerUnlessLeftOut(handle, owner);
     e.str(100, "AcDbSymbolTableRecord");
     e.str(100, subclass);

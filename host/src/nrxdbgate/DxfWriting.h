@@ -117,6 +117,9 @@ private:
     // A pointer of a record of a later version's form kept in a file saved as R12, which has none
     // (see Emitter::laterRecord()): written as read, whatever it names; true when so written.
     bool pointerAsWritten(const NcDbForeignPair& p);
+    // A table record's owner read as none ("330 0", as some programs write it) where it is the
+    // owner `p` kept: written so; true when so written.
+    bool noOwnerAsRead(const NcDbForeignPair& p);
     // A text kept with the bytes it was read in, written with escapes (see Reader::keptPair), as
     // read while they are the text: true when so written.
     bool escapedAsRead(const NcDbForeignPair& p);
