@@ -94,22 +94,21 @@ std::shared_ptr<const DrawnSpace> drawnSpace(NcDbDatabase* db)
     drawn->edits = db->editCount();
     drawn->order = drawnOrder(drawn->space);
     DrawnBoxes drawnBoxes;
-    std::vector<SpaceIndex::Box> boxes;
-    boxes.reserve(drawn->order.size());
+    drawn->index.reserve(drawn->order.size());
     std::unordered_map<BlockPictureKey, int, BlockPictureKeyHash> kinds;
     for (const NcDbObjectId& id : drawn->order) {
         NcDbEntity* e = nullptr;
         if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk) {
-            boxes.emplace_back();
+            drawn->index.add(SpaceIndex::Box());
             continue;
         }
-        boxes.push_back(drawnBoxes.boxOf(e));
+        drawn->index.add(drawnBoxes.boxOf(e));
         if (auto* ref = NcDbBlockReference::cast(e))
             if (++kinds[kindOf(ref->blockTableRecord().handle(), ref->blockTransform())] == kSharedKind)
                 drawn->sharedKinds.insert(kindOf(ref->blockTableRecord().handle(), ref->blockTransform()));
         e->close();
     }
-    drawn->index = SpaceIndex(std::move(boxes));
+    drawn->index.build();
     return drawn;
 }
 

@@ -22,15 +22,68 @@ bool notANumber(const SpaceIndex::Box& b)
     return std::isnan(b.x0) || std::isnan(b.y0) || std::isnan(b.x1) || std::isnan(b.y1);
 }
 
+// The float nearest below (above) the value, or the value itself where a float holds it.
+float floatBelow(double v)
+{
+    if (v > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::max();
+    if (v < -double(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float floatAbove(double v)
+{
+    if (v > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    if (v < -double(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::max();
+    const float f = float(v);
+    return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
 } // namespace
 
-SpaceIndex::SpaceIndex(std::vector<Box> boxes) : m_boxes(std::move(boxes))
+void SpaceIndex::add(Box b)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (notANumber(b))
+        b = Box{-kInf, -kInf, kInf, kInf};
+    if (empty(b)) {
+        m_boxes.emplace_back();   // kept empty, however near its ends lie
+        return;
+    }
+    // The origin of each axis is the first finite end met on it: no coordinate held before is
+    // finite on that axis, so none is held from another origin.
+    const auto settle = [](bool& have, double& origin, double low, double high) {
+        if (have)
+            return;
+        have = std::isfinite(low) || std::isfinite(high);
+        origin = std::isfinite(low) ? low : std::isfinite(high) ? high : 0;
+    };
+    settle(m_haveOriginX, m_originX, b.x0, b.x1);
+    settle(m_haveOriginY, m_originY, b.y0, b.y1);
+    const Box r = relative(b);
+    m_boxes.push_back(Held{floatBelow(r.x0), floatBelow(r.y0), floatAbove(r.x1), floatAbove(r.y1)});
+}
+
+SpaceIndex::Box SpaceIndex::relative(const Box& world) const
+{
+    return Box{world.x0 - m_originX, world.y0 - m_originY, world.x1 - m_originX, world.y1 - m_originY};
+}
+
+bool SpaceIndex::meets(const Held& h, const Box& v) const
+{
+    return h.x0 <= v.x1 && v.x0 <= h.x1 && h.y0 <= v.y1 && v.y0 <= h.y1;
+}
+
+void SpaceIndex::build()
+{
+    const auto boxOf = [](const Held& h) { return Box{h.x0, h.y0, h.x1, h.y1}; };
     std::size_t gridded = 0;
-    for (Box& b : m_boxes) {
-        if (notANumber(b))
-            b = Box{-kInf, -kInf, kInf, kInf};
+    for (const Held& h : m_boxes) {
+        const Box b = boxOf(h);
         if (finite(b) && !empty(b)) {
             if (gridded++ == 0)
                 m_bounds = b;
@@ -72,7 +125,7 @@ SpaceIndex::SpaceIndex(std::vector<Box> boxes) : m_boxes(std::move(boxes))
             next.assign(m_cellStart.begin(), m_cellStart.end() - 1);
         }
         for (std::uint32_t i = 0; i < m_boxes.size(); ++i) {
-            const Box& b = m_boxes[i];
+            const Box b = boxOf(m_boxes[i]);
             int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
             if (!gridCells(b, &c0, &c1, &r0, &r1)) {
                 if (pass == 0 && !empty(b))
@@ -101,26 +154,38 @@ int SpaceIndex::row(double y) const
     return int(std::clamp(std::floor((y - m_bounds.y0) / m_cellHeight), 0.0, double(m_rows - 1)));
 }
 
-std::vector<std::uint32_t> SpaceIndex::meeting(const Box& view) const
+std::vector<std::uint32_t> SpaceIndex::meeting(const Box& world) const
 {
     std::vector<std::uint32_t> found;
-    if (notANumber(view) || empty(view))
+    if (notANumber(world) || empty(world))
         return found;
+    const Box view = relative(world);
+    // Marked a bit each, so that a box over several cells counts once, and the places come out
+    // ascending in a list of their own size (a view of the whole space meets every entity).
+    std::vector<std::uint64_t> marked((m_boxes.size() + 63) / 64);
+    std::size_t count = 0;
+    const auto mark = [&](std::uint32_t i) {
+        std::uint64_t& word = marked[i / 64];
+        const std::uint64_t bit = std::uint64_t(1) << (i % 64);
+        count += (word & bit) == 0;
+        word |= bit;
+    };
     if (m_columns > 0 && view.meets(m_bounds)) {
         const int c0 = column(view.x0), c1 = column(view.x1), r0 = row(view.y0), r1 = row(view.y1);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
                 const std::size_t cell = std::size_t(r) * std::size_t(m_columns) + std::size_t(c);
                 for (std::uint32_t k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k)
-                    if (m_boxes[m_cellItems[k]].meets(view))
-                        found.push_back(m_cellItems[k]);
+                    if (meets(m_boxes[m_cellItems[k]], view))
+                        mark(m_cellItems[k]);
             }
     }
     for (std::uint32_t i : m_wide)
-        if (m_boxes[i].meets(view))
-            found.push_back(i);
-    // A box over several cells is found in each.
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+        if (meets(m_boxes[i], view))
+            mark(i);
+    found.reserve(count);
+    for (std::size_t w = 0; w < marked.size(); ++w)
+        for (std::uint64_t bits = marked[w]; bits != 0; bits &= bits - 1)
+            found.push_back(std::uint32_t(w * 64 + std::size_t(__builtin_ctzll(bits))));
     return found;
 }
