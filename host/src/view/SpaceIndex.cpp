@@ -9,6 +9,10 @@ namespace {
 // A box over more cells than this is tested on its own at every query rather than listed in each.
 constexpr long long kWideCells = 16;
 constexpr int kMostCellsAcross = 4096;
+// A few boxes a cell: a box of a space's entities by the million (a mark's circle, label and leader
+// line) lies in one cell mostly, where with one a cell it lay in two, and the cells' starts take a
+// quarter of the room; a view tests a few more boxes at its edges.
+constexpr double kBoxesACell = 4;
 
 bool finite(const SpaceIndex::Box& b)
 {
@@ -92,11 +96,12 @@ void SpaceIndex::build()
         }
     }
     const double width = m_bounds.x1 - m_bounds.x0, height = m_bounds.y1 - m_bounds.y0;
-    // About one box a cell; a grid over spans no number holds (coordinates of 1e308) is none.
+    // About kBoxesACell boxes a cell; a grid over spans no number holds (coordinates of 1e308) is none.
     if (gridded > 0 && std::isfinite(width) && std::isfinite(height)) {
         const double area = width * height;
-        double side = area > 0 && std::isfinite(area) ? std::sqrt(area / double(gridded))
-                                                       : std::max(width, height) / double(gridded);
+        const double cellsWanted = std::max(1.0, double(gridded) / kBoxesACell);
+        double side = area > 0 && std::isfinite(area) ? std::sqrt(area / cellsWanted)
+                                                       : std::max(width, height) / cellsWanted;
         if (!(side > 0))
             side = 1;
         m_columns = int(std::clamp(std::ceil(width / side), 1.0, double(kMostCellsAcross)));
@@ -115,14 +120,15 @@ void SpaceIndex::build()
         *r1 = row(b.y1);
         return (long long)(*c1 - *c0 + 1) * (*r1 - *r0 + 1) <= kWideCells;
     };
-    // Counted, then listed.
+    // Counted, each cell's count then its end, and listed from the end back: each cell's end moves
+    // to its start as its entities are listed.
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::uint32_t> next;
         if (pass == 1) {
             for (std::size_t i = 0; i < cells; ++i)
                 m_cellStart[i + 1] += m_cellStart[i];
             m_cellItems.resize(m_cellStart[cells]);
-            next.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+            for (std::size_t i = 0; i < cells; ++i)
+                m_cellStart[i] = m_cellStart[i + 1];
         }
         for (std::uint32_t i = 0; i < m_boxes.size(); ++i) {
             const Box b = boxOf(m_boxes[i]);
@@ -138,7 +144,7 @@ void SpaceIndex::build()
                     if (pass == 0)
                         ++m_cellStart[cell + 1];
                     else
-                        m_cellItems[next[cell]++] = i;
+                        m_cellItems[--m_cellStart[cell]] = i;
                 }
         }
     }
