@@ -26,25 +26,19 @@ bool notANumber(const SpaceIndex::Box& b)
     return std::isnan(b.x0) || std::isnan(b.y0) || std::isnan(b.x1) || std::isnan(b.y1);
 }
 
-// The float nearest below (above) the value, or the value itself where a float holds it.
-float floatBelow(double v)
+// The float nearest the value on the side of `toward` (an infinity), or the value itself where a
+// float holds it.
+float floatToward(double v, float toward)
 {
-    if (v > double(std::numeric_limits<float>::max()))
-        return std::numeric_limits<float>::max();
-    if (v < -double(std::numeric_limits<float>::max()))
-        return -std::numeric_limits<float>::infinity();
+    constexpr double kMost = double(std::numeric_limits<float>::max());
+    const bool up = toward > 0;
+    if (v > kMost || v < -kMost) {
+        const float beyond = v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        // Beyond every float: its infinity, or the largest float short of it.
+        return (v > 0) == up ? beyond : std::nextafter(beyond, -beyond);
+    }
     const float f = float(v);
-    return double(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
-}
-
-float floatAbove(double v)
-{
-    if (v > double(std::numeric_limits<float>::max()))
-        return std::numeric_limits<float>::infinity();
-    if (v < -double(std::numeric_limits<float>::max()))
-        return -std::numeric_limits<float>::max();
-    const float f = float(v);
-    return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    return (up ? double(f) < v : double(f) > v) ? std::nextafter(f, toward) : f;
 }
 
 } // namespace
@@ -69,7 +63,9 @@ void SpaceIndex::add(Box b)
     settle(m_haveOriginX, m_originX, b.x0, b.x1);
     settle(m_haveOriginY, m_originY, b.y0, b.y1);
     const Box r = relative(b);
-    m_boxes.push_back(Held{floatBelow(r.x0), floatBelow(r.y0), floatAbove(r.x1), floatAbove(r.y1)});
+    constexpr float kUp = std::numeric_limits<float>::infinity();
+    m_boxes.push_back(
+        Held{floatToward(r.x0, -kUp), floatToward(r.y0, -kUp), floatToward(r.x1, kUp), floatToward(r.y1, kUp)});
 }
 
 SpaceIndex::Box SpaceIndex::relative(const Box& world) const
