@@ -1,7 +1,7 @@
 // A plain decimal of the drawing reader is taken apart as its grammar tells (an optional minus,
-// digits, a point and more digits, fifteen at most), and its digits over their power of ten are
-// the double from_chars() reads, bit for bit: at the edges of the grammar and of the doubles, and
-// for some millions of texts made at random.
+// digits, a point and more digits, fifteen at most; the zeros its fraction ends in), and its digits
+// over their power of ten are the double from_chars() reads, bit for bit: at the edges of the
+// grammar and of the doubles, and for some millions of texts made at random.
 
 #include "../../host/src/nrxdbgate/DxfPlainDecimal.h"
 
@@ -29,6 +29,8 @@ bool plainByBytes(const std::string& s, dxfnumbers::PlainDecimal& d)
     if (d.point)
         for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++d.fraction)
             d.digits = d.digits * 10 + unsigned(s[i] - '0');
+    for (std::size_t end = s.size(); d.zerosAtEnd < d.fraction && s[end - 1] == '0'; --end)
+        ++d.zerosAtEnd;
     return i == s.size() && d.whole > 0 && d.whole + d.fraction <= 15;
 }
 
@@ -53,6 +55,7 @@ bool checkText(const std::string& s)
     EXPECT_EQ(got.whole, expected.whole) << s;
     EXPECT_EQ(got.point, expected.point) << s;
     EXPECT_EQ(got.fraction, expected.fraction) << s;
+    EXPECT_EQ(got.zerosAtEnd, expected.zerosAtEnd) << s;
     const double quotient = double(got.digits) / dxfnumbers::kTens[got.fraction];
     double read = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), read);
@@ -72,7 +75,8 @@ TEST(PlainDecimal, EdgesOfTheGrammarAndOfTheDoubles)
         {"1.39489", true}, {"0.895453", true}, {"12.0461", true},
         // zeros and signs
         {"0", true}, {"-0", true}, {"-0.0", true}, {"0.", true}, {"5.", true}, {"-5.", true}, {"007", true},
-        {"000000000000000", true}, {"0000000000000000", false}, {"-000.000", true},
+        {"000000000000000", true}, {"0000000000000000", false}, {"-000.000", true}, {"100.", true}, {"100.00", true},
+        {"1.0000000000000", true}, {"10.01000", true}, {"1000000.0000000", true},
         {".5", false}, {"-.5", false}, {"+5", false}, {"--5", false}, {"5-", false}, {"-", false}, {"", false},
         {".", false}, {"-.", false},
         // fifteen digits, sixteen, seventeen, each length of text up to the longest taken and past it

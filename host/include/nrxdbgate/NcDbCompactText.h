@@ -1,9 +1,11 @@
 #pragma once
 
 // A free text held in eight bytes: a short one of Latin-1 characters, or of ASCII and Cyrillic ones,
-// within them, any other in a block of its own, a byte a character where all fit one, else two or
-// four. A drawing of a million marks holds two attribute texts at each ("ДМ.100", "4711"), which a
-// std::wstring holds in 32 bytes and a block of four bytes a character besides.
+// within them, and so a few such characters and a number of up to nine digits after them
+// ("Рп.123456"); any other in a block of its own, a byte a character where all fit one, else two or
+// four. A drawing of a million marks holds two attribute texts at each ("ДМ.100", "4711"), a plan a
+// label ("Рп.123456"), which a std::wstring holds in 32 bytes and a block of four bytes a character
+// besides.
 
 #include <cstdint>
 #include <string>
@@ -30,7 +32,8 @@ private:
     // The word is the block's address (blocks are aligned, so its lowest bit is clear) or, with that
     // bit set, the length in the next three bits, the Cyrillic bit, and the characters in the seven
     // bytes above: Latin-1 ones, or with the Cyrillic bit ASCII ones and, from byte 0x80 on, those
-    // from U+0400 on (Russian and the other Cyrillic letters up to U+047F).
+    // from U+0400 on (Russian and the other Cyrillic letters up to U+047F). With the bit above the
+    // Cyrillic one set too, a few characters and a number (see CompactText.cpp).
     static constexpr std::uintptr_t kEmpty = 1;
     static constexpr std::uintptr_t kCyrillic = 16;
     static constexpr std::size_t kMostInside = 7;

@@ -171,6 +171,9 @@ public:
     NcDbObjectId addObject(NcDbObject* object, NcDbObjectId owner);
     // Internal: drops everything (before a file is read into the database).
     void clear();
+    // Internal: room for as many more objects in the object table, taken at once rather than grown
+    // by copying (a reader that knows how many the file holds).
+    void reserveObjectsInternal(std::size_t more) { m_objects.reserve(m_objects.size() + more); }
     // Internal: room for an object a file reader makes for this drawing, given back at once with
     // the others when the drawing drops its objects (see ObjectArena.h); the object made in it is
     // marked so (NcDbObject::Internal::markInArena) before the drawing takes it.
@@ -190,6 +193,7 @@ private:
     template <class T>
     Nc::ErrorStatus openTable(T*& table, NcDbObjectId id, NcDb::OpenMode mode);
 
+    std::uint16_t m_number = 0;   // what its objects hold for it (see ncdbregistry::numberDatabase)
     std::vector<NcDbObject*> m_objects;   // the drawing's own: destroyed by clear()
     std::unique_ptr<NcDbObjectArena> m_arena;   // null until a reader asks for room
     NcDbObjectId m_blockTable, m_layerTable, m_linetypeTable, m_ucsTable, m_viewportTable;

@@ -37,16 +37,20 @@ private:
 class NcDbObject : public NcRxObject {
 public:
     NCRX_DECLARE_MEMBERS(NcDbObject)
-    NcDbObject() : m_writer(false), m_erased(false), m_inArena(false) {}
+    NcDbObject()
+        : m_handle(0), m_readers(0), m_writer(0), m_erased(0), m_inArena(0), m_fileHandleAside(0), m_owner(0),
+          m_ownerAside(0), m_database(0), m_entityColorSet(0), m_entityVisible(1)
+    {
+    }
     ~NcDbObject() override;
 
-    NcDbObjectId objectId() const { return NcDbObjectId(m_handle); }
-    NcDbObjectId ownerId() const { return NcDbObjectId(m_owner); }
-    NcDbDatabase* database() const { return m_db; }
+    NcDbObjectId objectId() const { return NcDbObjectId(std::int64_t(m_handle)); }
+    NcDbObjectId ownerId() const { return NcDbObjectId(m_ownerAside ? ownerAside() : std::int64_t(m_owner)); }
+    NcDbDatabase* database() const { return s_databases[m_database]; }
     bool isErased() const { return m_erased; }
-    bool isReadEnabled() const { return !m_db || m_readers > 0 || m_writer; }
-    bool isWriteEnabled() const { return !m_db || m_writer; }
-    bool isNewObject() const { return !m_db; }
+    bool isReadEnabled() const { return !m_database || m_readers > 0 || m_writer; }
+    bool isWriteEnabled() const { return !m_database || m_writer; }
+    bool isNewObject() const { return !m_database; }
 
     // Ends one open; an object that belongs to no database is the caller's and is left alone.
     Nc::ErrorStatus close();
@@ -116,6 +120,13 @@ public:
     void setXDataItems(const std::vector<XDataItem>& items) { setXDataItems(items.data(), items.size()); }
     void setXDataItems(const XDataList& items) { setXDataItems(items.items()); }
 
+    // Handles (process-wide, see ncdbregistry::newHandle) are held in this many bits.
+    static constexpr int kHandleBits = 40;
+    // The drawings living at once are numbered in this many bits.
+    static constexpr int kDatabaseBits = 16;
+    // Read opens held at once at most: one more is refused.
+    static constexpr std::uint32_t kMostReaders = (std::uint32_t(1) << 20) - 1;
+
 protected:
     NcDbObject(const NcDbObject& other);
     NcDbObject& operator=(const NcDbObject&) = delete;
@@ -124,19 +135,39 @@ protected:
 private:
     friend struct Internal;
     static const std::vector<XDataItem>& noXData();
-    NcDbDatabase* m_db = nullptr;
-    std::int64_t m_handle = 0;
-    std::int64_t m_owner = 0;
+    // An owner, or a handle in the drawing's file, too wide for the room it has here: held aside,
+    // by the object, as few are.
+    std::int64_t ownerAside() const;
+    std::int64_t fileHandleAside() const;
+    void setAside(bool owner, std::int64_t value);
+    void dropAside();
+
+    // The drawings living, by the number their objects hold (see ncdbregistry::numberDatabase);
+    // number 0 is none.
+    static NcDbDatabase* s_databases[std::size_t(1) << kDatabaseBits];
+
+    // A drawing holds its objects by the million: the bookkeeping is packed into two words.
     std::unique_ptr<char[]> m_xdata;   // the items packed (see XDataPacked.cpp); most objects have none
+    std::uint64_t m_handle : kHandleBits;
+    std::uint64_t m_readers : 20;
+    std::uint64_t m_writer : 1;
+    std::uint64_t m_erased : 1;
+    std::uint64_t m_inArena : 1;            // made in its drawing's room for objects (see ObjectArena.h)
+    std::uint64_t m_fileHandleAside : 1;    // the file handle is held aside (see m_fileHandle)
+    std::uint64_t m_owner : kHandleBits;    // its handle, or 0 when m_ownerAside
+    std::uint64_t m_ownerAside : 1;
+    std::uint64_t m_database : kDatabaseBits;   // its drawing's number, 0 for none (the caller's)
+
+protected:
+    // The entity's flags (see NcDbEntity), in the room of the word above.
+    std::uint64_t m_entityColorSet : 1;   // a colour or layer was given
+    std::uint64_t m_entityVisible : 1;
+
+private:
     // The handle the object has in its drawing's file: as read, or given by the first save; 0 for
-    // none yet. A copy has none.
-    std::int64_t m_fileHandle = 0;
-    // Last, so that a derived class's small fields fill the room after them (a drawing holds its
-    // entities by the million).
-    int m_readers = 0;
-    bool m_writer : 1;
-    bool m_erased : 1;
-    bool m_inArena : 1;   // made in its drawing's room for objects (see ObjectArena.h)
+    // none yet (or held aside, when wider). A copy has none. Last, so that a derived class's small
+    // fields fill the room after it.
+    std::uint32_t m_fileHandle = 0;
 };
 
 class NcDbEntity : public NcDbObject {
@@ -164,8 +195,8 @@ public:
     Nc::ErrorStatus setLinetype(const wchar_t* name, bool doSubents = true);
     Nc::ErrorStatus setLinetype(NcDbObjectId linetypeId, bool doSubents = true);
 
-    bool visibility() const { return m_visible; }
-    void setVisibility(bool visible) { m_visible = visible; }
+    bool visibility() const { return m_entityVisible; }
+    void setVisibility(bool visible) { m_entityVisible = visible; }
 
     // Current layer, colour by layer, line type by layer of the database (the working one when null).
     void setDatabaseDefaults(NcDbDatabase* db = nullptr);
@@ -177,7 +208,7 @@ public:
 
     // True until a colour or layer was given: appending then applies the database defaults.
     bool hasLayer() const { return !m_layer.empty(); }
-    bool hasColor() const { return m_colorSet; }
+    bool hasColor() const { return m_entityColorSet; }
 
 protected:
     NcDbEntity(const NcDbEntity& other) = default;
@@ -186,12 +217,11 @@ protected:
     virtual void applyToSubents(int /*properties*/) {}
 
 private:
-    // The flags first: they take the room after NcDbObject's last fields.
-    bool m_colorSet = false;
-    bool m_visible = true;
+    // Its flags are NcDbObject's (m_entityColorSet, m_entityVisible). The colour first: it takes the
+    // room after NcDbObject's last field.
+    std::uint32_t m_color = NcCmColor().packed();   // see NcCmColor::packed()
     NcDbSharedName m_layer;
     NcDbSharedName m_linetype;
-    std::uint32_t m_color = NcCmColor().packed();   // see NcCmColor::packed()
 };
 
 // Walks the objects an object owns (the attributes of a block reference).

@@ -1,35 +1,44 @@
 #pragma once
 
 // A name that many objects carry (layer, line type, text style, attribute tag, dynamic property):
-// each distinct text is kept once for the whole process and an object holds only a pointer to it.
-// Not for free texts: names are few, and a kept name is never released.
+// each distinct text is kept once for the whole process and an object holds only its number among
+// them, in four bytes (a drawing holds its entities by the million, each naming a layer and a line
+// type). Not for free texts: names are few, and a kept name is never released.
 
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <string_view>
 
 class NcDbSharedName {
 public:
-    NcDbSharedName() : m_text(&emptyText()) {}
-    NcDbSharedName(const std::wstring& text) : m_text(text.empty() ? &emptyText() : &intern(text)) {}
-    NcDbSharedName(const wchar_t* text) : m_text(!text || !*text ? &emptyText() : &intern(text)) {}
+    NcDbSharedName() = default;
+    NcDbSharedName(const std::wstring& text) : m_index(text.empty() ? 0 : intern(text)) {}
+    NcDbSharedName(const wchar_t* text) : m_index(!text || !*text ? 0 : intern(text)) {}
 
-    const std::wstring& str() const { return *m_text; }
-    operator const std::wstring&() const { return *m_text; }
-    const wchar_t* c_str() const { return m_text->c_str(); }
-    bool empty() const { return m_text->empty(); }
-    std::size_t size() const { return m_text->size(); }
+    const std::wstring& str() const { return m_index == 0 ? emptyText() : *s_chunks[m_index >> kChunkBits][m_index & kChunkMask]; }
+    operator const std::wstring&() const { return str(); }
+    const wchar_t* c_str() const { return str().c_str(); }
+    bool empty() const { return m_index == 0; }
+    std::size_t size() const { return str().size(); }
 
-    // Equal texts share one copy, so comparing the pointers suffices.
-    friend bool operator==(const NcDbSharedName& a, const NcDbSharedName& b) { return a.m_text == b.m_text; }
-    friend bool operator!=(const NcDbSharedName& a, const NcDbSharedName& b) { return a.m_text != b.m_text; }
-    friend bool operator==(const NcDbSharedName& a, const std::wstring& b) { return *a.m_text == b; }
-    friend bool operator==(const std::wstring& a, const NcDbSharedName& b) { return a == *b.m_text; }
-    friend bool operator!=(const NcDbSharedName& a, const std::wstring& b) { return *a.m_text != b; }
-    friend bool operator!=(const std::wstring& a, const NcDbSharedName& b) { return a != *b.m_text; }
+    // Equal texts share one number, so comparing the numbers suffices.
+    friend bool operator==(const NcDbSharedName& a, const NcDbSharedName& b) { return a.m_index == b.m_index; }
+    friend bool operator!=(const NcDbSharedName& a, const NcDbSharedName& b) { return a.m_index != b.m_index; }
+    friend bool operator==(const NcDbSharedName& a, const std::wstring& b) { return a.str() == b; }
+    friend bool operator==(const std::wstring& a, const NcDbSharedName& b) { return a == b.str(); }
+    friend bool operator!=(const NcDbSharedName& a, const std::wstring& b) { return a.str() != b; }
+    friend bool operator!=(const std::wstring& a, const NcDbSharedName& b) { return a != b.str(); }
 
 private:
+    // The kept texts by number, in chunks of 2^kChunkBits made as they fill and never freed: a
+    // number's text stays where it is. Number 0 is the empty text, which is never kept.
+    static constexpr int kChunkBits = 12;
+    static constexpr std::uint32_t kChunkMask = (std::uint32_t(1) << kChunkBits) - 1;
+    static constexpr std::size_t kChunks = std::size_t(1) << (32 - kChunkBits);
+    static const std::wstring* const* s_chunks[kChunks];
+
     static const std::wstring& emptyText();
-    static const std::wstring& intern(std::wstring_view text);
-    const std::wstring* m_text;
+    static std::uint32_t intern(std::wstring_view text);
+    std::uint32_t m_index = 0;
 };

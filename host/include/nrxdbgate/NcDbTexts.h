@@ -81,14 +81,15 @@ private:
         bool alignmentApart = false;
     };
     void holdAlignmentApart(const NcGePoint3d& alignment);
-    // The modes (a few values each) first: they take the room after NcDbEntity's last field.
+    // The modes (a few values each) and the style's name first: they fill one word after
+    // NcDbEntity's last field.
     std::uint8_t m_hmode = NcDb::kTextLeft;
     std::uint8_t m_vmode = NcDb::kTextBase;
+    NcDbSharedName m_style;
     NcGePoint3d m_position;
     double m_height = 2.5, m_rotation = 0;
     std::unique_ptr<Rare> m_rare;
     NcDbCompactText m_text;
-    NcDbSharedName m_style;
 };
 
 class NcDbMText : public NcDbEntity {

@@ -27,6 +27,16 @@ void take(const unsigned char* from, std::size_t size, std::wstring& out)
     }
 }
 
+// A text of a few characters and a number after them ("Рп.123456", a mark's name), held in the
+// word too (see NcDbCompactText): with its lowest bit set and kHeadAndDigits, the head's length in
+// the three bits above the lowest, kCyrillic for its characters as in a short text, the number's
+// digits in the four bits after kHeadAndDigits, then the head's bytes and the number.
+constexpr std::uintptr_t kHeadAndDigits = 32;
+constexpr std::size_t kMostHead = 3, kMostDigits = 9;
+constexpr int kDigitsAt = 6, kHeadAt = 10, kNumberAt = 34;
+
+bool headAndDigits(std::uintptr_t word) { return (word & 1) && (word & kHeadAndDigits); }
+
 } // namespace
 
 NcDbCompactText::NcDbCompactText(const NcDbCompactText& other)
@@ -69,15 +79,32 @@ void NcDbCompactText::assign(std::wstring_view text)
     }
     const std::size_t width = highest < 0x100 ? 1 : highest < 0x10000 ? 2 : 4;
     release();
+    const bool page = width != 1;
+    // A character's byte in the word (see kMostInside), of a text whose characters all have one.
+    const auto byteOf = [page](wchar_t c) {
+        const auto v = std::uint32_t(c);
+        return std::uintptr_t((page && v >= 0x80 ? v - kCyrillicFrom + 0x80 : v) & 0xFF);
+    };
     if (text.size() <= kMostInside && (width == 1 || cyrillic)) {
-        const bool page = width != 1;
         std::uintptr_t word = 1 | std::uintptr_t(text.size()) << 1 | (page ? kCyrillic : 0);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto v = std::uint32_t(text[i]);
-            const std::uint32_t byte = page && v >= 0x80 ? v - kCyrillicFrom + 0x80 : v;
-            word |= std::uintptr_t(byte & 0xFF) << (8 * (i + 1));
-        }
+        for (std::size_t i = 0; i < text.size(); ++i)
+            word |= byteOf(text[i]) << (8 * (i + 1));
         m_word = word;
+        return;
+    }
+    std::size_t head = text.size();
+    while (head > 0 && text[head - 1] >= L'0' && text[head - 1] <= L'9')
+        --head;
+    if (sizeof(std::uintptr_t) == 8 && (width == 1 || cyrillic) && head <= kMostHead && text.size() - head >= 1
+        && text.size() - head <= kMostDigits) {
+        std::uint64_t number = 0;
+        for (std::size_t i = head; i < text.size(); ++i)
+            number = number * 10 + std::uint64_t(text[i] - L'0');
+        std::uint64_t word = 1 | kHeadAndDigits | std::uint64_t(head) << 1 | (page ? kCyrillic : 0)
+            | std::uint64_t(text.size() - head) << kDigitsAt | number << kNumberAt;
+        for (std::size_t i = 0; i < head; ++i)
+            word |= std::uint64_t(byteOf(text[i])) << (kHeadAt + 8 * i);
+        m_word = std::uintptr_t(word);
         return;
     }
     void* memory = std::malloc(sizeof(Block) + width * text.size());
@@ -98,6 +125,8 @@ void NcDbCompactText::assign(std::wstring_view text)
 
 std::size_t NcDbCompactText::size() const
 {
+    if (headAndDigits(m_word))
+        return ((m_word >> 1) & 7) + ((m_word >> kDigitsAt) & 15);
     return inside() ? (m_word >> 1) & 7 : block()->size;
 }
 
@@ -111,12 +140,20 @@ std::wstring NcDbCompactText::str() const
 void NcDbCompactText::copyTo(std::wstring& out) const
 {
     out.resize(size());
+    const std::uint32_t above = m_word & kCyrillic ? kCyrillicFrom - 0x80 : 0;
+    const auto character = [above](std::uintptr_t byte) { return wchar_t(byte >= 0x80 ? byte + above : byte); };
+    if (headAndDigits(m_word)) {
+        const std::size_t head = (m_word >> 1) & 7;
+        for (std::size_t i = 0; i < head; ++i)
+            out[i] = character((m_word >> (kHeadAt + 8 * i)) & 0xFF);
+        auto number = std::uint64_t(m_word) >> kNumberAt;
+        for (std::size_t i = out.size(); i > head; number /= 10)
+            out[--i] = wchar_t(L'0' + number % 10);
+        return;
+    }
     if (inside()) {
-        const std::uint32_t above = m_word & kCyrillic ? kCyrillicFrom - 0x80 : 0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const auto byte = std::uint32_t((m_word >> (8 * (i + 1))) & 0xFF);
-            out[i] = wchar_t(byte >= 0x80 ? byte + above : byte);
-        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = character((m_word >> (8 * (i + 1))) & 0xFF);
         return;
     }
     const auto* chars = reinterpret_cast<const unsigned char*>(block() + 1);

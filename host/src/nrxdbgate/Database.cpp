@@ -20,7 +20,8 @@
 #include <limits>
 
 NcDbDatabase::NcDbDatabase(bool buildDefaultDrawing, bool)
-    : m_summary(std::make_unique<NcDbDatabaseSummaryInfo>()), m_foreign(std::make_unique<NcDbForeignDrawingData>())
+    : m_number(ncdbregistry::numberDatabase(this)), m_summary(std::make_unique<NcDbDatabaseSummaryInfo>()),
+      m_foreign(std::make_unique<NcDbForeignDrawingData>())
 {
     m_summary->setDatabase(this);
     if (buildDefaultDrawing)
@@ -33,6 +34,7 @@ NcDbDatabase::~NcDbDatabase()
     NcDbDrawingForgetter::drawingGoes(this);
     releaseFileInternal();
     clear();
+    ncdbregistry::forgetDatabase(m_number);
 }
 
 void NcDbDatabase::clear()
@@ -61,7 +63,7 @@ void NcDbDatabase::clear()
 NcDbObjectId NcDbDatabase::addObject(NcDbObject* object, NcDbObjectId owner)
 {
     const std::int64_t handle = ncdbregistry::newHandle();
-    NcDbObject::Internal::attach(object, this, handle, owner.handle());
+    NcDbObject::Internal::attach(object, m_number, handle, owner.handle());
     m_objects.push_back(object);
     ncdbregistry::add(handle, object);
     noteEdit();

@@ -237,17 +237,8 @@ inline bool sameShortText(const char* a, const char* b, std::size_t n)
     return true;
 }
 
-// The zeros a plain decimal's fraction ends in.
-inline int zerosAtEnd(std::string_view s, const PlainDecimal& d)
-{
-    int zeros = 0;
-    while (zeros < d.fraction && s[s.size() - 1 - std::size_t(zeros)] == '0')
-        ++zeros;
-    return zeros;
-}
-
 // A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, ending in as many zeros
-// (see zerosAtEnd), that is the writer's own text of its value, told without writing it: at most
+// (d.zerosAtEnd), that is the writer's own text of its value, told without writing it: at most
 // 15 digits (so that no fewer give the value), no zero at either end beyond "0" and ".0", and what
 // the writer writes in fixed notation (not a whole number of over five places, nor a fraction of
 // over two zeros after the point, which take fewer places with an exponent). Its digits and places
@@ -282,7 +273,7 @@ inline bool hostDecimal(std::string_view s, double v)
     PlainDecimal d;
     std::uint64_t digits = 0;
     int fraction = 0;
-    if (!plainDecimal(s, d) || !d.point || !ownDecimal(s, d, zerosAtEnd(s, d), digits, fraction))
+    if (!plainDecimal(s, d) || !d.point || !ownDecimal(s, d, d.zerosAtEnd, digits, fraction))
         return false;
     const double read = double(digits) / kTens[fraction];
     return bitsOf(d.negative ? -read : read) == bitsOf(v);
@@ -549,7 +540,7 @@ private:
         plain = d.negative ? -read : read;
         // Told from the text's parts, in the one pass that took it apart and the zeros it ends in:
         // first what notePoint() tells of it.
-        const int zeros = value.back() == '0' ? zerosAtEnd(value, d) : 0;
+        const int zeros = d.zerosAtEnd;
         n = Noted();
         n.withoutPoint = !d.point;
         n.withPoint = d.point && zeros == d.fraction;

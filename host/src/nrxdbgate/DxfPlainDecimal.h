@@ -48,6 +48,7 @@ struct PlainDecimal {
     int whole = 0;              // places before the point
     bool point = false;         // a point was written
     int fraction = 0;           // places after it
+    int zerosAtEnd = 0;         // of the fraction's places, the zeros it ends in
 };
 
 namespace detail {
@@ -124,6 +125,12 @@ inline unsigned notDigits(const Places& x)
     return ~unsigned(_mm_movemask_epi8(digits)) & 0xFFFF;
 }
 
+// A bit for each place that is a zero.
+inline unsigned zeroPlaces(const Places& x)
+{
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x.values, _mm_setzero_si128())));
+}
+
 // The bytes of the places up to the k-th.
 struct MovedBytes {
     alignas(16) std::uint8_t bytes[16][16];
@@ -161,6 +168,15 @@ struct Places {
 inline Places places(std::uint64_t low, std::uint64_t high) { return {low, high}; }
 
 inline unsigned notDigits(const Places& x) { return notDigitsOfWord(x.low) | notDigitsOfWord(x.high) << 8; }
+
+inline unsigned zeroPlacesOfWord(std::uint64_t x)
+{
+    const std::uint64_t t = x ^ kZeros;   // a zero's byte becomes 0
+    const std::uint64_t nonZero = ((t & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | t;
+    return ~unsigned((((nonZero & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull) >> 56) & 0xFF;
+}
+
+inline unsigned zeroPlaces(const Places& x) { return zeroPlacesOfWord(x.low) | zeroPlacesOfWord(x.high) << 8; }
 
 // The bytes of the first eight places and of the last up to the k-th place of sixteen.
 constexpr std::uint64_t kLowMoved[] = {kBytesBelow[1], kBytesBelow[2], kBytesBelow[3], kBytesBelow[4], kBytesBelow[5],
@@ -215,6 +231,7 @@ inline std::uint64_t digitsOf(const Places& x) { return eightDigits(x.low) * 100
     if (!d.point) {
         d.whole = size;
         d.fraction = 0;
+        d.zerosAtEnd = 0;
         d.digits = digitsOf(text);
         return size <= 15;
     }
@@ -223,6 +240,9 @@ inline std::uint64_t digitsOf(const Places& x) { return eightDigits(x.low) * 100
     d.fraction = 15 - at;
     if (d.whole == 0 || p[d.whole] != '.')
         return false;
+    // The zeros the text ends in, read off the same places: they stop at the point.
+    const unsigned notZero = ~zeroPlaces(text) & 0xFFFF;   // the point's place at least
+    d.zerosAtEnd = 15 - (31 - __builtin_clz(notZero));
     d.digits = digitsOf(withoutPlace(text, at));
     return true;
 }

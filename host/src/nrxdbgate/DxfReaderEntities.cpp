@@ -16,6 +16,8 @@ void Reader::entities()
         model = ensureBlock(NCDB_MODEL_SPACE);
     if (!paper)
         paper = ensureBlock(NCDB_PAPER_SPACE);
+    // Most of a file's objects are the model space's entities.
+    model->mutableEntityIds().reserve(model->entityIds().size() + objectsExpected());
     while (r.type != "ENDSEC")
         entity(r, integer(r, 67) == 1 ? paper : model);
 }

@@ -112,10 +112,11 @@ void Reader::header()
             m_ucsY = pointOf().asVector();
         } else if (name == "$HANDSEED" && first(5)) {
             m_handleSeed = toHandle(*first(5));
-            // Every object read is noted by its handle, and the seed is above them all: room for
-            // as many at once rather than grown by copying (a drawing of a million marks reads
-            // three million). A seed beyond reason is not taken at its word.
-            m_handles.reserve(std::size_t(std::clamp<std::int64_t>(m_handleSeed, 0, std::int64_t(1) << 22)));
+            // Every object read is noted by its handle and held by the drawing, and the seed is
+            // above them all: room for as many at once rather than grown by copying (a drawing of
+            // a million marks reads three million; room not used is never touched).
+            m_handles.reserve(objectsExpected());
+            m_db.reserveObjectsInternal(objectsExpected());
         } else if (name == "$CADHOST_CURRENTVIEWPORT" && first(5)) {
             m_currentViewport = toHandle(*first(5));
         } else if (name == "$CUSTOMPROPERTYTAG" && first(1)) {

@@ -920,6 +920,12 @@ private:
     std::vector<std::pair<std::int64_t, NcDbObject*>> m_handles;   // in reading order until mapped() sorts
     mutable std::int64_t m_highestHandle = 0;   // of every record read (see higherHandle)
     std::int64_t m_handleSeed = 0;
+    // The objects the file holds at most, as its handle seed tells (0 for none): a seed beyond
+    // reason is not taken at its word.
+    std::size_t objectsExpected() const
+    {
+        return std::size_t(std::clamp<std::int64_t>(m_handleSeed, 0, std::int64_t(1) << 22));
+    }
     bool m_handlesSorted = true;
     std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
     std::vector<std::pair<NcDbBlockTableRecord*, std::wstring>> m_instances;

@@ -69,7 +69,7 @@ Nc::ErrorStatus NcDbEntity::setColorIndex(int color, bool doSubents)
     if (color < 0 || color > 256)
         return Nc::eInvalidColorIndex;
     m_color = NcCmColor::fromIndex(color).packed();
-    m_colorSet = true;
+    m_entityColorSet = true;
     if (doSubents)
         applyToSubents(kSubentColor);
     return Nc::eOk;
@@ -78,7 +78,7 @@ Nc::ErrorStatus NcDbEntity::setColorIndex(int color, bool doSubents)
 Nc::ErrorStatus NcDbEntity::setColor(const NcCmColor& color, bool doSubents)
 {
     m_color = color.packed();
-    m_colorSet = true;
+    m_entityColorSet = true;
     if (doSubents)
         applyToSubents(kSubentColor);
     return Nc::eOk;
@@ -127,7 +127,7 @@ void NcDbEntity::setDatabaseDefaults(NcDbDatabase* db)
         db = namingDatabase(this);
     m_layer = db ? db->clayerNameHeld() : NcDbSharedName(L"0");
     m_color = NcCmColor().packed();
-    m_colorSet = true;
+    m_entityColorSet = true;
     static const NcDbSharedName byLayer(L"ByLayer");
     m_linetype = byLayer;
 }
@@ -139,8 +139,8 @@ Nc::ErrorStatus NcDbEntity::setPropertiesFrom(const NcDbEntity* other, bool doSu
     m_layer = other->m_layer;
     m_linetype = other->m_linetype;
     m_color = other->m_color;
-    m_colorSet = other->m_colorSet;
-    m_visible = other->m_visible;
+    m_entityColorSet = other->m_entityColorSet;
+    m_entityVisible = other->m_entityVisible;
     if (doSubents)
         applyToSubents(kSubentLayer | kSubentColor | kSubentLinetype);
     return Nc::eOk;

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // ---------------------------------------------------------------- registry
@@ -41,7 +44,60 @@ std::int64_t g_nextHandle = 0x100;
 
 } // namespace
 
-std::int64_t newHandle() { return g_nextHandle++; }
+std::int64_t newHandle()
+{
+    // An object holds its handle in NcDbObject::kHandleBits: a process would make objects for weeks
+    // on end, a million a second, to use them all.
+    if (g_nextHandle >= (std::int64_t(1) << NcDbObject::kHandleBits)) {
+        std::fputs("the drawing objects' handles are used up\n", stderr);
+        std::abort();
+    }
+    return g_nextHandle++;
+}
+
+namespace {
+
+// The numbers of drawings gone, to give again; the next never given.
+struct DatabaseNumbers {
+    std::mutex lock;
+    std::vector<std::uint16_t> free;
+    std::uint32_t next = 1;
+};
+
+DatabaseNumbers& databaseNumbers()
+{
+    static auto* numbers = new DatabaseNumbers;
+    return *numbers;
+}
+
+} // namespace
+
+std::uint16_t numberDatabase(NcDbDatabase* db)
+{
+    DatabaseNumbers& n = databaseNumbers();
+    std::lock_guard<std::mutex> guard(n.lock);
+    std::uint16_t number = 0;
+    if (!n.free.empty()) {
+        number = n.free.back();
+        n.free.pop_back();
+    } else if (n.next < (std::uint32_t(1) << NcDbObject::kDatabaseBits)) {
+        number = std::uint16_t(n.next++);
+    } else {
+        // An object holds its drawing's number in NcDbObject::kDatabaseBits.
+        std::fputs("too many drawings are open at once\n", stderr);
+        std::abort();
+    }
+    NcDbObject::Internal::setDatabase(number, db);
+    return number;
+}
+
+void forgetDatabase(std::uint16_t number)
+{
+    DatabaseNumbers& n = databaseNumbers();
+    std::lock_guard<std::mutex> guard(n.lock);
+    NcDbObject::Internal::setDatabase(number, nullptr);
+    n.free.push_back(number);
+}
 
 void add(std::int64_t handle, NcDbObject* object)
 {
@@ -239,7 +295,10 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
 
 // ---------------------------------------------------------------- objects
 
-NcDbObject::NcDbObject(const NcDbObject& other) : NcRxObject(other), m_writer(false), m_erased(false), m_inArena(false)
+NcDbObject::NcDbObject(const NcDbObject& other)
+    : NcRxObject(other), m_handle(0), m_readers(0), m_writer(0), m_erased(0), m_inArena(0), m_fileHandleAside(0),
+      m_owner(0), m_ownerAside(0), m_database(0), m_entityColorSet(other.m_entityColorSet),
+      m_entityVisible(other.m_entityVisible)
 {
     setXDataItems(other.xDataItems());
 }
@@ -250,11 +309,74 @@ const std::vector<NcDbObject::XDataItem>& NcDbObject::noXData()
     return *none;
 }
 
-NcDbObject::~NcDbObject() = default;
+NcDbObject::~NcDbObject()
+{
+    if (m_ownerAside || m_fileHandleAside)
+        dropAside();
+}
+
+namespace {
+
+// Owners and file handles too wide for an object's own room, by object (see NcDbObject::setAside).
+// Never destroyed: objects that live until the process ends may still go after it.
+struct Aside {
+    std::mutex lock;
+    std::unordered_map<const NcDbObject*, std::int64_t> owners, fileHandles;
+};
+
+Aside& aside()
+{
+    static auto* held = new Aside;
+    return *held;
+}
+
+} // namespace
+
+std::int64_t NcDbObject::ownerAside() const
+{
+    Aside& a = aside();
+    std::lock_guard<std::mutex> guard(a.lock);
+    const auto it = a.owners.find(this);
+    return it == a.owners.end() ? 0 : it->second;
+}
+
+std::int64_t NcDbObject::fileHandleAside() const
+{
+    Aside& a = aside();
+    std::lock_guard<std::mutex> guard(a.lock);
+    const auto it = a.fileHandles.find(this);
+    return it == a.fileHandles.end() ? 0 : it->second;
+}
+
+// Holds the owner (or the file handle) aside; 0 drops it.
+void NcDbObject::setAside(bool owner, std::int64_t value)
+{
+    Aside& a = aside();
+    std::lock_guard<std::mutex> guard(a.lock);
+    auto& held = owner ? a.owners : a.fileHandles;
+    if (value == 0)
+        held.erase(this);
+    else
+        held[this] = value;
+    if (owner)
+        m_ownerAside = value != 0;
+    else
+        m_fileHandleAside = value != 0;
+}
+
+void NcDbObject::dropAside()
+{
+    Aside& a = aside();
+    std::lock_guard<std::mutex> guard(a.lock);
+    a.owners.erase(this);
+    a.fileHandles.erase(this);
+}
+
+NcDbDatabase* NcDbObject::s_databases[std::size_t(1) << NcDbObject::kDatabaseBits] = {};
 
 Nc::ErrorStatus NcDbObject::close()
 {
-    if (!m_db)
+    if (!m_database)
         return Nc::eOk;
     if (m_writer) {
         m_writer = false;
@@ -271,7 +393,7 @@ void NcDbObject::onErase(bool) {}
 
 Nc::ErrorStatus NcDbObject::erase(bool erasing)
 {
-    if (!m_db)
+    if (!m_database)
         return Nc::eNotInDatabase;
     if (!m_writer)
         return Nc::eNotOpenForWrite;
@@ -279,14 +401,14 @@ Nc::ErrorStatus NcDbObject::erase(bool erasing)
         return erasing ? Nc::eWasErased : Nc::eOk;
     m_erased = erasing;
     onErase(erasing);
-    if (auto* table = NcDbSymbolTable::cast(ncdbregistry::find(m_owner)))
+    if (auto* table = NcDbSymbolTable::cast(ncdbregistry::find(ownerId().handle())))
         table->reindex();
     return Nc::eOk;
 }
 
 Nc::ErrorStatus NcDbObject::upgradeOpen()
 {
-    if (!m_db)
+    if (!m_database)
         return Nc::eOk;
     if (m_writer)
         return Nc::eWasOpenForWrite;
@@ -299,7 +421,7 @@ Nc::ErrorStatus NcDbObject::upgradeOpen()
 
 Nc::ErrorStatus NcDbObject::downgradeOpen()
 {
-    if (!m_db)
+    if (!m_database)
         return Nc::eOk;
     if (!m_writer)
         return Nc::eNotOpenForWrite;
@@ -456,7 +578,8 @@ Nc::ErrorStatus ncdbOpenObjectOfClass(NcDbObject*& object, NcDbObjectId id, NcDb
     } else {
         if (NcDbObject::Internal::isOpenForWrite(found))
             return Nc::eWasOpenForWrite;
-        NcDbObject::Internal::addReader(found);
+        if (!NcDbObject::Internal::addReader(found))
+            return Nc::eOutOfRange;
     }
     object = found;
     return Nc::eOk;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+class NcDbDatabase;
 class NcDbObject;
 
 // Seen only inside the host library: hidden, so that its calls within the library bind directly
@@ -19,26 +20,58 @@ void add(std::int64_t handle, NcDbObject* object);
 void remove(std::int64_t handle);
 NcDbObject* find(std::int64_t handle);
 
+// The number a living drawing's objects hold for it (never 0), and its end.
+std::uint16_t numberDatabase(NcDbDatabase* db);
+void forgetDatabase(std::uint16_t number);
+
 } // namespace ncdbregistry
 
 // Access to the private bookkeeping of NcDbObject for the database code.
 struct NcDbObject::Internal {
-    static void attach(NcDbObject* o, NcDbDatabase* db, std::int64_t handle, std::int64_t owner)
+    // `handle` is one newHandle() gave.
+    static void attach(NcDbObject* o, std::uint16_t database, std::int64_t handle, std::int64_t owner)
     {
-        o->m_db = db;
-        o->m_handle = handle;
-        o->m_owner = owner;
-        o->m_fileHandle = 0;
+        o->m_database = database;
+        o->m_handle = std::uint64_t(handle);
+        setOwner(o, owner);
+        setFileHandle(o, 0);
     }
-    static std::int64_t fileHandle(const NcDbObject* o) { return o->m_fileHandle; }
-    static void setFileHandle(const NcDbObject* o, std::int64_t handle) { const_cast<NcDbObject*>(o)->m_fileHandle = handle; }
-    static void setOwner(NcDbObject* o, std::int64_t owner) { o->m_owner = owner; }
+    static std::int64_t fileHandle(const NcDbObject* o)
+    {
+        return o->m_fileHandleAside ? o->fileHandleAside() : std::int64_t(o->m_fileHandle);
+    }
+    static void setFileHandle(const NcDbObject* o, std::int64_t handle)
+    {
+        auto* held = const_cast<NcDbObject*>(o);
+        const bool fits = handle >= 0 && handle <= std::int64_t(std::uint32_t(-1));
+        if (fits && held->m_fileHandleAside)
+            held->setAside(false, 0);
+        held->m_fileHandle = fits ? std::uint32_t(handle) : 0;
+        if (!fits)
+            held->setAside(false, handle);
+    }
+    static void setOwner(NcDbObject* o, std::int64_t owner)
+    {
+        const bool fits = owner >= 0 && owner < (std::int64_t(1) << NcDbObject::kHandleBits);
+        if (fits && o->m_ownerAside)
+            o->setAside(true, 0);
+        o->m_owner = fits ? std::uint64_t(owner) : 0;
+        if (!fits)
+            o->setAside(true, owner);
+    }
     static void setErased(NcDbObject* o, bool erased) { o->m_erased = erased; }
     static void setWriteOpen(NcDbObject* o, bool open) { o->m_writer = open; }
-    static void addReader(NcDbObject* o) { ++o->m_readers; }
+    // False, the object left as it was, when it holds as many read opens as it can.
+    [[nodiscard]] static bool addReader(NcDbObject* o)
+    {
+        if (o->m_readers >= NcDbObject::kMostReaders)
+            return false;
+        ++o->m_readers;
+        return true;
+    }
     static bool isOpen(const NcDbObject* o) { return o->m_writer || o->m_readers > 0; }
     static bool isOpenForWrite(const NcDbObject* o) { return o->m_writer; }
-    static int readers(const NcDbObject* o) { return o->m_readers; }
+    static int readers(const NcDbObject* o) { return int(o->m_readers); }
     // Extended data packed already (see xdatapacked::Packer): the bytes are copied, the count of
     // items first; none for no items.
     static void setXDataPacked(NcDbObject* o, const char* bytes, std::size_t size)
@@ -50,6 +83,7 @@ struct NcDbObject::Internal {
         o->m_xdata.reset(new char[size]);
         std::memcpy(o->m_xdata.get(), bytes, size);
     }
+    static void setDatabase(std::uint16_t number, NcDbDatabase* db) { NcDbObject::s_databases[number] = db; }
     static void resetOpens(NcDbObject* o)
     {
         o->m_writer = false;

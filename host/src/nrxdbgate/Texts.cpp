@@ -52,9 +52,9 @@ NcDbText::NcDbText(const NcGePoint3d& position, const wchar_t* text, double heig
 }
 
 NcDbText::NcDbText(const NcDbText& other)
-    : NcDbEntity(other), m_hmode(other.m_hmode), m_vmode(other.m_vmode), m_position(other.m_position),
-      m_height(other.m_height), m_rotation(other.m_rotation),
-      m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr), m_text(other.m_text), m_style(other.m_style)
+    : NcDbEntity(other), m_hmode(other.m_hmode), m_vmode(other.m_vmode), m_style(other.m_style),
+      m_position(other.m_position), m_height(other.m_height), m_rotation(other.m_rotation),
+      m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr), m_text(other.m_text)
 {
 }
 

@@ -48,9 +48,14 @@
 struct DrawnSpace {
     NcDbObjectId space;
     std::uint64_t edits = 0;
-    std::vector<NcDbObjectId> order;
+    // The entities in the order they are drawn: the space's own list where that is the order, as
+    // in most spaces (which hold their entities by the million), else a list of their own.
+    const std::vector<NcDbObjectId>* spaceOrder = nullptr;
+    std::vector<NcDbObjectId> ownOrder;
     SpaceIndex index;
     std::unordered_set<BlockPictureKey, BlockPictureKeyHash> sharedKinds;
+
+    const std::vector<NcDbObjectId>& order() const { return spaceOrder ? *spaceOrder : ownOrder; }
 };
 
 namespace {
@@ -92,24 +97,29 @@ std::shared_ptr<const DrawnSpace> drawnSpace(NcDbDatabase* db)
     auto drawn = std::make_shared<DrawnSpace>();
     drawn->space = db->currentSpaceId();
     drawn->edits = db->editCount();
-    drawn->order = drawnOrder(drawn->space);
+    drawn->ownOrder = drawnOrder(drawn->space);
+    // The space's list stays as it is until an edit, after which this is found again.
+    if (NcDbObjectPointer<NcDbBlockTableRecord> space(drawn->space, NcDb::kForRead);
+        space && space->entityIds() == drawn->ownOrder) {
+        drawn->spaceOrder = &space->entityIds();
+        std::vector<NcDbObjectId>().swap(drawn->ownOrder);
+    }
     DrawnBoxes drawnBoxes;
-    std::vector<SpaceIndex::Box> boxes;
-    boxes.reserve(drawn->order.size());
+    drawn->index.reserve(drawn->order().size());
     std::unordered_map<BlockPictureKey, int, BlockPictureKeyHash> kinds;
-    for (const NcDbObjectId& id : drawn->order) {
+    for (const NcDbObjectId& id : drawn->order()) {
         NcDbEntity* e = nullptr;
         if (ncdbOpenNcDbObject(e, id, NcDb::kForRead) != Nc::eOk) {
-            boxes.emplace_back();
+            drawn->index.add(SpaceIndex::Box());
             continue;
         }
-        boxes.push_back(drawnBoxes.boxOf(e));
+        drawn->index.add(drawnBoxes.boxOf(e));
         if (auto* ref = NcDbBlockReference::cast(e))
             if (++kinds[kindOf(ref->blockTableRecord().handle(), ref->blockTransform())] == kSharedKind)
                 drawn->sharedKinds.insert(kindOf(ref->blockTableRecord().handle(), ref->blockTransform()));
         e->close();
     }
-    drawn->index = SpaceIndex(std::move(boxes));
+    drawn->index.build();
     return drawn;
 }
 
@@ -240,7 +250,7 @@ private:
     const std::vector<NcDbObjectId>& drawOrder(NcDbObjectId blockId)
     {
         if (m_drawn && blockId == m_drawn->space)
-            return m_drawn->order;
+            return m_drawn->order();
         const auto found = m_orders.find(blockId);
         if (found != m_orders.end())
             return found->second;
