@@ -39,6 +39,7 @@
 #include "nrxhostgate/hostinput.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,16 +120,27 @@ QMap<QString, CommandFile> commandFiles()
     return files;
 }
 
-// Presses the buttons of a dialog that choose its file and then give the
-// chosen lists to every row, as a user who goes on with a file does.
+// Presses the buttons of a dialog that choose its file, takes the first
+// entry of each list still on its placeholder ("Не выбран исполнитель", "Тип
+// элемента") and gives the chosen lists to every row, as a user who goes on
+// with a file does.
 void chooseFileIn(QWidget* dialog)
 {
     static const QRegularExpression opens(QStringLiteral("^(OpenFileBtn|BrowseBtn)$"));
     static const QRegularExpression toAll(QStringLiteral("ToAll$"));
-    for (const QRegularExpression* which : {&opens, &toAll})
+    const auto press = [dialog](const QRegularExpression& which) {
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (button->isVisible() && button->isEnabled() && which->match(button->objectName()).hasMatch())
+            if (button->isVisible() && button->isEnabled() && which.match(button->objectName()).hasMatch())
                 button->click();
+    };
+    press(opens);
+    for (QComboBox* list : dialog->findChildren<QComboBox*>()) {
+        const QVariant chosen = list->currentData();
+        if (list->isVisible() && list->isEnabled() && list->count() > 1
+            && (chosen == QVariant(-1) || chosen == QVariant(QStringLiteral("none"))))
+            list->setCurrentIndex(1);
+    }
+    press(toAll);
 }
 
 // The commands that touch no table in any way they are run, and why.
