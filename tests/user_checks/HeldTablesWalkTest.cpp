@@ -72,8 +72,9 @@ struct Variant
     bool projectFile = false;
     bool goingOn = false;
     // Going on with the command's file (`commandFiles`): each dialog's button
-    // that opens a file is pressed first, then those that give the chosen
-    // performer, device and cycle to every row.
+    // that opens a file is pressed first, its lists left on a placeholder
+    // take their first entry, and the chosen performer, device and cycle are
+    // given to every row (chooseFileIn).
     bool withFile = false;
 };
 
@@ -292,6 +293,7 @@ protected:
             return true;
         });
         HostFileAnswers::instance().setProvider([this](const HostFileAnswers::Request& request, QString* path) {
+            ++filesAsked;
             *path = fileAnswer;
             if (withFile && request.kind == HostFileAnswers::Kind::Save)
                 *path = QDir(outFolder()).filePath(commandFile.name);
@@ -335,6 +337,8 @@ protected:
         int asked = 0;
         // What it wrote into the folder its file dialogs were given.
         QStringList written;
+        // The file dialogs it asked.
+        int filesAsked = 0;
     };
 
     // The folder whose file names a command's save and folder dialogs are given.
@@ -343,6 +347,7 @@ protected:
     {
         boxes.clear();
         dialogsShown = 0;
+        filesAsked = 0;
         goingOn = variant.goingOn || variant.withFile;
         withFile = variant.withFile;
         fileAnswer = variant.projectFile ? projectFile : QString();
@@ -372,6 +377,7 @@ protected:
         HostDialogDriver::instance().resetUnanswered();
         ran.said = out.text() + QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
         ran.written = QDir(outFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        ran.filesAsked = filesAsked;
         return ran;
     }
 
@@ -412,6 +418,7 @@ protected:
     PGconn* observer = nullptr;
     QStringList boxes;
     int dialogsShown = 0;
+    int filesAsked = 0;
     bool goingOn = false;
     bool withFile = false;
     QString fileAnswer;
@@ -468,6 +475,10 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
         const bool asEsc = (variant.goingOn || variant.withFile) && free.asked == 0;
         std::printf("%s (%s): touches %s%s\n", qPrintable(command), qPrintable(variant.label),
                     qPrintable(tables.join(QStringLiteral(", "))), asEsc ? " (asked nothing: walked as Esc)" : "");
+        // A command given a file asks for it: else its run with the file is the run going on again.
+        if (variant.withFile) {
+            EXPECT_GT(free.filesAsked, 0) << qPrintable(command) << " asked for no file going on";
+        }
         if (asEsc)
             tables.clear();
         if (tableRows(*db) != rowsBeforeFree) {
