@@ -134,13 +134,13 @@ void fillImportDevicesCombo(QComboBox* combo)
     fillCombo(combo, QStringLiteral("Не выбрано устройство"), kDevicesStatement, {1, 2}, false);
 }
 
-void fillImportPositionsCombo(QComboBox* combo, QMap<int, QString>* names)
+RowsRead<ReadDone> fillImportPositionsCombo(QComboBox* combo, QMap<int, QString>* names)
 {
     if (!combo)
-        return;
+        return ReadDone();
     const sql::Result r = run(QStringLiteral("select position_id, position from positions   order by subobject_id,appearence"));
     if (!r.tuplesOk())
-        return;
+        return RowsRead<ReadDone>::refusedBy(projectContext().connection(), r);
     const bool wasBlocked = combo->blockSignals(true);
     combo->clear();
     if (names)
@@ -154,6 +154,7 @@ void fillImportPositionsCombo(QComboBox* combo, QMap<int, QString>* names)
     const int current = combo->findData(projectContext().currentPositionId());
     combo->setCurrentIndex(current >= 0 ? current : 0);
     combo->blockSignals(wasBlocked);
+    return ReadDone();
 }
 
 RowsRead<ReadDone> loadImportElements(QComboBox* positions, QCheckBox* wholeTable, const QString& elementTable,

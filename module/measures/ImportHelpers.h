@@ -40,8 +40,9 @@ void fillImportPerformersCombo(QComboBox* combo);
 void fillImportDevicesCombo(QComboBox* combo);
 // The positions, with their names kept in the map; the current position is
 // selected. The combo's signals are blocked while it fills; a failed query
-// changes nothing.
-void fillImportPositionsCombo(QComboBox* combo, QMap<int, QString>* names);
+// changes nothing and answers the refusal (an empty combo is then no
+// position chosen: what the caller must not read elements for).
+RowsRead<ReadDone> fillImportPositionsCombo(QComboBox* combo, QMap<int, QString>* names);
 
 // Reloads an import dialog's element list for the chosen position (or every
 // position, sorted by name, when the box is checked), with the element ids

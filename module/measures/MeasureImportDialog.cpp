@@ -95,7 +95,8 @@ void MeasureImportDialog::setupImport(const MeasureImportWidgets& widgets)
     fillImportCyclesCombo(w.CyclesCombo);
     fillImportPerformersCombo(w.OperatorCombo);
     fillImportDevicesCombo(w.DeviceCombo);
-    fillImportPositionsCombo(w.PositionCombo, &m_positionNames);
+    const RowsRead<ReadDone> positions = fillImportPositionsCombo(w.PositionCombo, &m_positionNames);
+    m_positionsUnread = positions ? QString() : positions.why();
 
     m_raw = new RawLinesModel;
     m_preview = new MeasurePreviewModel(this);
@@ -195,7 +196,8 @@ void MeasureImportDialog::reloadLookups()
     keepFirst(loadDeviceLookups(&m_lookups.devices));
     keepFirst(loadPerformerLookups(&m_lookups.performers));
     keepFirst(loadCycleLookups(&m_lookups.cycles));
-    m_lookups.unread = first ? QString() : first.why();
+    // Without the positions no position is chosen: its elements were never read.
+    m_lookups.unread = !m_positionsUnread.isEmpty() ? m_positionsUnread : first ? QString() : first.why();
     m_lookups.cycleRanges = cycleRangesOf(m_lookups.cycles);
     m_captions.clear();
     installDelegates();

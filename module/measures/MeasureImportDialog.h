@@ -304,6 +304,7 @@ private:
     QString m_fileName;
     QString m_fileFault;       // why the file could not be read, "" when it was
     QString m_unreadable;      // why the file gave no row at all, "" when it may
+    QString m_positionsUnread; // why the positions were not read, "" when they were
     QStringList m_readFaults;  // why each line after the header gave no row
     QString m_separator;
     RawLinesModel* m_raw = nullptr;

@@ -171,7 +171,7 @@ TEST_F(MeasuresDbTest, ImportCombos)
     ctx().PositionID = 2;
     QMap<int, QString> names{{99, "old"}};
     QSignalSpy changed(&positions, qOverload<int>(&QComboBox::currentIndexChanged));
-    fillImportPositionsCombo(&positions, &names);
+    EXPECT_TRUE(fillImportPositionsCombo(&positions, &names));
     EXPECT_EQ(itemsOf(positions), (QStringList{"Позиция 1=1", "Позиция 2=2"}));
     EXPECT_EQ(positions.currentIndex(), 1);
     EXPECT_EQ(changed.count(), 0);  // signals blocked during the fill
@@ -183,11 +183,11 @@ TEST_F(MeasuresDbTest, ImportCombos)
     EXPECT_EQ(cycles.currentIndex(), 0);
 
     // Without a connection the fillers keep their placeholder, the positions
-    // combo what it had.
+    // combo what it had, and the positions' refusal is answered.
     dropConnection();
     fillImportDevicesCombo(&devices);
     EXPECT_EQ(itemsOf(devices), QStringList{"Не выбрано устройство=-1"});
-    fillImportPositionsCombo(&positions, &names);
+    EXPECT_FALSE(fillImportPositionsCombo(&positions, &names));
     EXPECT_EQ(positions.count(), 2);
     EXPECT_EQ(names.size(), 2);
 }
@@ -215,7 +215,7 @@ TEST_F(MeasuresDbTest, ImportLookupLoaders)
 TEST_F(MeasuresDbTest, LoadImportElements)
 {
     QComboBox positions;
-    fillImportPositionsCombo(&positions, nullptr);
+    ASSERT_TRUE(fillImportPositionsCombo(&positions, nullptr));
     QCheckBox whole;
     LookupList elements = {{"old", 1}};
     QMap<int, QList<int>> byPosition{{9, {1}}};

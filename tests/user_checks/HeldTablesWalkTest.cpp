@@ -14,7 +14,11 @@
 // is shortened for this walk: each command meets it as it meets thirty seconds.
 // Each command is run with Esc, as a user who goes on (every prompt answered,
 // every dialog's OK pressed) and in a few ways of its own; one that touches no
-// table in any of them is named, with why, in a short list.
+// table in any of them is named, with why, in a short list. A command that
+// reads a file chosen in a file dialog is also run going on with a small file
+// of its kind, as the import tests give it (and the rows the file names); one
+// that writes a file is given a name in an empty folder, which a refused run
+// leaves empty.
 
 #include "../app/CommandWalk.h"
 
@@ -24,6 +28,7 @@
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "support/HostTranscript.h"
+#include "support/MeasureImportKinds.h"
 #include "support/QtPrinting.h"
 #include "support/ScopedPassFile.h"
 #include "support/ServerText.h"
@@ -33,7 +38,12 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "nrxhostgate/hostinput.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -61,7 +71,78 @@ struct Variant
     std::function<void(HostQueueInput&)> answers;
     bool projectFile = false;
     bool goingOn = false;
+    // Going on with the command's file (`commandFiles`): each dialog's button
+    // that opens a file is pressed first, its lists left on a placeholder
+    // take their first entry, and the chosen performer, device and cycle are
+    // given to every row (chooseFileIn).
+    bool withFile = false;
 };
+
+// The file a command reads, as its import tests give it, and the statements
+// making the rows of the walk's project (its position and cycle are the
+// first) that the file names. A command that writes a file has none to read.
+struct CommandFile
+{
+    QString name;
+    QByteArray bytes;
+    QString rows;
+};
+
+// The commands that read or write a file chosen in a file dialog.
+QMap<QString, CommandFile> commandFiles()
+{
+    QMap<QString, CommandFile> files;
+    // The measurements of a mark of each kind in the walk's cycle, by the
+    // kind's own device and performer; the walk's marks are DM.
+    const QString lists = QStringLiteral(
+        "insert into devices (device_id, name, serial) overriding system value values (1, 'Прибор', 'SN1');"
+        "insert into performers (performer_id, fullname, name) overriding system value values (1, 'Иванов Иван', 'Иванов И.');"
+        "insert into positions_attributes (position_id, averagediff, temperature_deep_min, temperature_deep_max)"
+        " values (1, 2, 0.5, 2.5);");
+    for (const MeasureImportKindCase& kind : measureImportKindCases()) {
+        const bool walkMarks = QLatin1String(kind.measTable) == QLatin1String("dm_meas");
+        const QString mark = kind.markName(1, 1);
+        files.insert(QLatin1String(kind.command),
+                     {QStringLiteral("measures.csv"),
+                      (kind.header + kind.line(mark, QDate(2024, 1, 15), 1) + QLatin1Char('\n')).toUtf8(),
+                      lists + (walkMarks ? QString() : QString(kind.elementsSql).replace("{digits}", "3").replace("{marks}", "1"))});
+    }
+    files.insert(QStringLiteral("VELKA_IMPORT_ELEMENTS"),
+                 {QStringLiteral("elements.csv"), QStringLiteral("ДМ.9;10,5;20\n").toUtf8(), QString()});
+    files.insert(QStringLiteral("VELKA_IMPORT_INSPECTIONS"),
+                 {QStringLiteral("inspections.json"),
+                  QStringLiteral(R"({"dm": [{"element_id": 1, "note": "осмотрена"}]})").toUtf8(), QString()});
+    files.insert(QStringLiteral("VELKA_EXPORT_INSPECTIONS"), {QStringLiteral("inspections.json"), {}, QString()});
+    files.insert(QStringLiteral("VELKA_IMPORT_GEOLOGY"),
+                 {QStringLiteral("wells.csv"),
+                  QStringLiteral("Имя скважины;Дата бурения;Отметка;ИГЭ;Мощность\nC-1;12.07.2022;101,25;ИГЭ-1;2,5\n").toUtf8(),
+                  QStringLiteral("insert into igs_elements (element_name, position_id, z) values ('C-1', 1, 90);"
+                                 "insert into geology_ege_catalog (project_id, code, name) values (1, 'ИГЭ-1', 'Суглинок');")});
+    return files;
+}
+
+// Presses the buttons of a dialog that choose its file, takes the first
+// entry of each list still on its placeholder ("Не выбран исполнитель", "Тип
+// элемента") and gives the chosen lists to every row, as a user who goes on
+// with a file does.
+void chooseFileIn(QWidget* dialog)
+{
+    static const QRegularExpression opens(QStringLiteral("^(OpenFileBtn|BrowseBtn)$"));
+    static const QRegularExpression toAll(QStringLiteral("ToAll$"));
+    const auto press = [dialog](const QRegularExpression& which) {
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->isEnabled() && which.match(button->objectName()).hasMatch())
+                button->click();
+    };
+    press(opens);
+    for (QComboBox* list : dialog->findChildren<QComboBox*>()) {
+        const QVariant chosen = list->currentData();
+        if (list->isVisible() && list->isEnabled() && list->count() > 1
+            && (chosen == QVariant(-1) || chosen == QVariant(QStringLiteral("none"))))
+            list->setCurrentIndex(1);
+    }
+    press(toAll);
+}
 
 // The commands that touch no table in any way they are run, and why.
 const QMap<QString, QString> kTouchingNoTable = {
@@ -179,6 +260,8 @@ protected:
     // every dialog cancelled.
     void start()
     {
+        if (!commandFile.rows.isEmpty())
+            db->exec(commandFile.rows);
         loadProject();
         if (::testing::Test::HasFatalFailure())
             return;
@@ -202,12 +285,20 @@ protected:
                 HostDialogActions::click(modal, QStringLiteral("Yes"));
             else if (box)
                 HostDialogActions::accept(modal);
-            else
+            else {
+                if (withFile)
+                    chooseFileIn(modal);
                 pressGoOn(modal);
+            }
             return true;
         });
-        HostFileAnswers::instance().setProvider([this](const HostFileAnswers::Request&, QString* path) {
+        HostFileAnswers::instance().setProvider([this](const HostFileAnswers::Request& request, QString* path) {
+            ++filesAsked;
             *path = fileAnswer;
+            if (withFile && request.kind == HostFileAnswers::Kind::Save)
+                *path = QDir(outFolder()).filePath(commandFile.name);
+            else if (withFile && request.kind == HostFileAnswers::Kind::Directory)
+                *path = outFolder();
             return true;
         });
         HostColorAnswers::instance().setProvider([](HostColorAnswers::Answer* answer) {
@@ -244,20 +335,33 @@ protected:
         qint64 ms = 0;
         // Prompts and dialogs the command asked.
         int asked = 0;
+        // What it wrote into the folder its file dialogs were given.
+        QStringList written;
+        // The file dialogs it asked.
+        int filesAsked = 0;
     };
+
+    // The folder whose file names a command's save and folder dialogs are given.
+    QString outFolder() const { return dir.filePath(QStringLiteral("out")); }
     Ran runCommand(const Variant& variant)
     {
         boxes.clear();
         dialogsShown = 0;
-        goingOn = variant.goingOn;
+        filesAsked = 0;
+        goingOn = variant.goingOn || variant.withFile;
+        withFile = variant.withFile;
         fileAnswer = variant.projectFile ? projectFile : QString();
+        if (withFile && !commandFile.bytes.isEmpty())
+            fileAnswer = dir.filePath(commandFile.name);
+        QDir(outFolder()).removeRecursively();
+        QDir().mkpath(outFolder());
         HostQueueInput queued;
         if (variant.answers)
             variant.answers(queued);
         // The polyline round the marks spans x -5..30, y -5..5; the drawing's
         // UCS is turned a quarter, so its point (u, v) is (-v, u) there.
         GoingOnInput going(1, -3, 0, -5, 6);
-        HostInputSource* input = variant.goingOn ? static_cast<HostInputSource*>(&going) : &queued;
+        HostInputSource* input = goingOn ? static_cast<HostInputSource*>(&going) : &queued;
         HostTranscript out;
         Ran ran;
         QElapsedTimer clock;
@@ -269,9 +373,11 @@ protected:
             ran.refused = watch.failed();
         }
         ran.ms = clock.elapsed();
-        ran.asked = dialogsShown + (variant.goingOn ? going.prompts.size() : queued.prompts().size());
+        ran.asked = dialogsShown + (goingOn ? going.prompts.size() : queued.prompts().size());
         HostDialogDriver::instance().resetUnanswered();
         ran.said = out.text() + QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
+        ran.written = QDir(outFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        ran.filesAsked = filesAsked;
         return ran;
     }
 
@@ -312,8 +418,11 @@ protected:
     PGconn* observer = nullptr;
     QStringList boxes;
     int dialogsShown = 0;
+    int filesAsked = 0;
     bool goingOn = false;
+    bool withFile = false;
     QString fileAnswer;
+    CommandFile commandFile;
 };
 
 // The commands run on more than Esc: with the answers that take them to the
@@ -334,16 +443,23 @@ QList<Variant> variantsOf(const QString& command, const std::function<QString()>
     if (command == QLatin1String("VELKA_LOADPROJECT"))
         variants.append({QStringLiteral("the project's file"), nullptr, true});
     variants.append({QStringLiteral("going on"), nullptr, false, true});
+    if (commandFiles().contains(command))
+        variants.append({QStringLiteral("going on with a file"), nullptr, false, false, true});
     return variants;
 }
 
 TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAndChangesNothing)
 {
     const ScopedPassFile passFile(dir.filePath("pgpass"));
+    const QString command = QString::fromLatin1(commandTable()[GetParam()].name);
+    commandFile = commandFiles().value(command);
+    if (!commandFile.bytes.isEmpty()) {
+        QFile file(dir.filePath(commandFile.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(commandFile.bytes) == commandFile.bytes.size());
+    }
     start();
     if (HasFatalFailure())
         return;
-    const QString command = QString::fromLatin1(commandTable()[GetParam()].name);
     const QString holderWords = QStringLiteral("пользователь %1").arg(TestDatabase::server().user);
     const auto thirdMark = [this] {
         return db->scalar("select element_id from dm_elements where element_name = 'ДМ.003'");
@@ -356,9 +472,13 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
         QStringList tables = touchedTables(variant, &free);
         touchesAny = touchesAny || !tables.isEmpty();
         // Going on where nothing is asked is the run with Esc again.
-        const bool asEsc = variant.goingOn && free.asked == 0;
+        const bool asEsc = (variant.goingOn || variant.withFile) && free.asked == 0;
         std::printf("%s (%s): touches %s%s\n", qPrintable(command), qPrintable(variant.label),
                     qPrintable(tables.join(QStringLiteral(", "))), asEsc ? " (asked nothing: walked as Esc)" : "");
+        // A command given a file asks for it: else its run with the file is the run going on again.
+        if (variant.withFile) {
+            EXPECT_GT(free.filesAsked, 0) << qPrintable(command) << " asked for no file going on";
+        }
         if (asEsc)
             tables.clear();
         if (tableRows(*db) != rowsBeforeFree) {
@@ -406,6 +526,8 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
                         for (const char* hold : {"position_drawing_holds", "audit_log"})
                             changed.removeAll(QLatin1String(hold));
                     EXPECT_EQ(changed, QStringList()) << ran.said.toStdString();
+                    // Nor did it leave a file begun.
+                    EXPECT_EQ(ran.written, QStringList()) << ran.said.toStdString();
                 }
                 // A run nothing held back changed the rows: the next starts where this one started.
                 if (rowsAfter != rowsBefore && !ran.refused) {

@@ -264,6 +264,15 @@ void IGSGeologyImportDialog::appendStatusRow(const GeologyImportWell& well)
 
 void IGSGeologyImportDialog::ImportBtn_clicked()
 {
+    // Wells matched against lists that could not be read would pass for
+    // missing: none is said to be, and nothing is written.
+    if (!m_lookupsUnread.isEmpty()) {
+        hostPrint(QStringLiteral("\n Импорт геологии не выполнен: списки скважин и ИГЭ не прочитаны из базы данных: %1; "
+                                 "база данных не изменилась")
+                      .arg(m_lookupsUnread));
+        accept();
+        return;
+    }
     QVector<const GeologyImportWell*> ticked;
     for (int row = 0; row < m_status->rowCount() && row < int(m_wells.size()); ++row) {
         const GeologyImportWell& well = *m_wells[size_t(row)];
@@ -275,15 +284,6 @@ void IGSGeologyImportDialog::ImportBtn_clicked()
         else if (!well.isValid())
             hostPrint(QStringLiteral("\n Строка %1 (%2) не импортирована: %3")
                           .arg(QString::number(well.lineNumber), well.name, well.refusal()));
-    }
-    // Wells matched against lists that could not be read would pass for
-    // missing: nothing is written.
-    if (!m_lookupsUnread.isEmpty()) {
-        hostPrint(QStringLiteral("\n Импорт геологии не выполнен: списки скважин и ИГЭ не прочитаны из базы данных: %1; "
-                                 "база данных не изменилась")
-                      .arg(m_lookupsUnread));
-        accept();
-        return;
     }
     QVector<GeologyImportFailure> failures;
     const int written = writeGeologyWells(projectContext().connection(), ticked, &failures);
