@@ -498,13 +498,9 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     // Files some of whose records still come back otherwise, by what the host does to them yet:
     // records of later versions in a file without a version lose their subclass markers and owners;
     // a file whose lines start with their code flush left and whose blocks are in the paper space's
-    // name, and one of damaged records; in files read without handles (which are saved without
-    // them), a vertex read without its flags is given them, an R12 block without its layer and in
-    // the model space's name is given both, and records of a later version without subclass
-    // markers are given them.
+    // name, and one of damaged records.
     const QStringList stillRewritten = {QStringLiteral("later_records_without_version"), QStringLiteral("dxf-written-unreadable"),
-                                        QStringLiteral("dxf-block-roundtrip"), QStringLiteral("entities_without_version"),
-                                        QStringLiteral("dxflib_r12_with_objects"), QStringLiteral("current_layer_twice")};
+                                        QStringLiteral("dxf-block-roundtrip")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -77,6 +77,7 @@ void Reader::blocks()
                         r12Name = r.find(2);
                     name = space;
                 } else if (QString::fromStdWString(name).compare(QString::fromWCharArray(space), Qt::CaseInsensitive) == 0) {
+                    r12Name = r.find(2);   // a later version's name, as some libraries write R12
                     name = space;
                 }
             }
@@ -103,7 +104,7 @@ void Reader::blocks()
         if (const Pair* flags = r.find(70); flags && btr->isLayout() && trimmed(flags->value) != "0"
                                             && dxfgroups::block().isHostValue(70, flags->value))
             keepAside(btr, r.find(100) ? L"AcDbBlockBegin" : L"", {flags});
-        keepLeftOut(r, btr);
+        keepLeftOut(r, btr, {8});   // a start read without a layer, as some libraries write it
         keepBlockEnd(r, btr, L"BLOCK");
         if (r12Name)
             keepAside(btr, L"BLOCK", {r12Name});
@@ -125,6 +126,8 @@ void Reader::blocks()
         }
         keepRecordHandle(r, "ENDBLK " + key);
         keepOwnerLeftOut(r);
+        if (!r.find(8))
+            m_db.foreignData().groupsLeftOut.add(dxfkeys::blockEnd(btr->objectId().handle()), 8);
         keepBlockEnd(r, btr, L"ENDBLK");
         readRecord(r);
     }
