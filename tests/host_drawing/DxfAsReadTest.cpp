@@ -900,7 +900,8 @@ TEST_F(DxfAsRead, ALightPolylineOfOneWidthKeepsItAsThePolylines)
 // Values a file writes out though they are the defaults stay: a multi-line text's extrusion, a block
 // reference's rotation and scales (a turn of 360° or -135° as written, not as 0° or 225°), a text's
 // rotation, width factor, oblique angle and extrusion, a line's thickness, an attribute definition's
-// alignment "left" (72 0); and a block's layer and a blank path as written, in R12 as in later versions.
+// alignment "left" (72 0); and a block's layer and a blank path as written, in R12 as in later versions
+// (a later version's file written without subclass markers comes back without them).
 TEST_F(DxfAsRead, DefaultsWrittenOutStay)
 {
     const QByteArray block = section("BLOCKS", "  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
@@ -946,8 +947,8 @@ TEST_F(DxfAsRead, DefaultsWrittenOutStay)
         {block + section("ENTITIES", reference(" 50\n-135.0\n")), "\n 50\n-135.0\n"},
         {section("ENTITIES", "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n5.0\n 21\n0.0\n 39\n0\n 62\n0\n"),
          "\n 39\n0\n"},
-        {section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + blockOnLayer,
-         "\n  8\nMARKS\n100\nAcDbBlockBegin\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},
+        {section("HEADER", "  9\n$ACADVER\n  1\nAC1015\n") + blockOnLayer,   // without markers, as read
+         "\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},
         {blockOnLayer, "\n  8\nMARKS\n  2\nB\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nB\n  1\n \n"},   // R12's, without a version
         {section("ENTITIES", "  0\nATTDEF\n  5\n5A\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
                              " 40\n1.0\n  1\nv\n 72\n0\n100\nAcDbAttributeDefinition\n  3\nP\n  2\nTAG\n 70\n0\n"),

@@ -533,13 +533,8 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     ASSERT_GT(names.size(), 80);
     // Files some of whose records still come back otherwise, by what the host does to them yet:
     // a file whose lines start with their code flush left and whose blocks are in the paper space's
-    // name, and one of damaged records; in files read without handles (which are saved without
-    // them), a vertex read without its flags is given them, an R12 block without its layer and in
-    // the model space's name is given both, and records of a later version without subclass
-    // markers are given them.
-    const QStringList stillRewritten = {QStringLiteral("dxf-written-unreadable"), QStringLiteral("dxf-block-roundtrip"),
-                                        QStringLiteral("entities_without_version"),
-                                        QStringLiteral("dxflib_r12_with_objects"), QStringLiteral("current_layer_twice")};
+    // name, and one of damaged records.
+    const QStringList stillRewritten = {QStringLiteral("dxf-written-unreadable"), QStringLiteral("dxf-block-roundtrip")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -574,6 +569,63 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
                 continue;
             }
             EXPECT_EQ(found->second.toStdString(), record.toStdString()) << "the record " << key;
+        }
+    }
+}
+
+// A file of another writer's style, one of its entities moved: that record is written with its new
+// values in the file's style (no group the file left out added), every other record as read, and a
+// save of the save gives the same file.
+TEST(UntouchedRecords, AMovedEntityOfAnotherWritersFileKeepsTheFilesStyle)
+{
+    const auto moveEntity = [](std::size_t place, const NcGeVector3d& by) {
+        return [place, by](NcDbDatabase& db) {
+            NcDbObjectPointer<NcDbBlockTableRecord> model(db.modelSpaceId(), NcDb::kForRead);
+            ASSERT_GT(model->entityIds().size(), place);
+            NcDbObjectPointer<NcDbEntity> entity(model->entityIds()[place], NcDb::kForWrite);
+            ASSERT_EQ(entity.openStatus(), Nc::eOk);
+            ASSERT_EQ(entity->transformBy(NcGeMatrix3d::translation(by)), Nc::eOk);
+        };
+    };
+    const QByteArray line = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n1.0\n 30\n0.0\n 11\n5.0\n 21\n1.0\n 31\n0.0\n";
+    QFile library(QStringLiteral(VELKA_SOURCE_DIR "/tests/host_files/fixtures/dxflib_r12_with_objects.dxf"));
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    struct Edit {
+        const char* name;
+        QByteArray text;
+        std::function<void(NcDbDatabase&)> change;
+        std::map<std::string, QByteArray> changed;   // the records moved, as they are to be written
+    };
+    const Edit edits[] = {
+        {"a later version's lines without subclass markers or handles",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+         "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n5.0\n 21\n0.0\n 31\n0.0\n" + line + "  0\nENDSEC\n  0\nEOF\n",
+         moveEntity(0, NcGeVector3d(1, 2, 0)),
+         {{"ENTITIES #1", "  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 11\n6.0\n 21\n2.0\n 31\n0.0\n"}}},
+        {"an R12 polyline without handles, its vertices without flags",
+         "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\n0\n 66\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n1\n"
+         "  0\nVERTEX\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  0\nVERTEX\n  8\n0\n 10\n4.0\n 20\n0.0\n 30\n0.0\n 42\n0.5\n"
+         "  0\nVERTEX\n  8\n0\n 10\n4.0\n 20\n3.0\n 30\n0.0\n  0\nSEQEND\n  8\n0\n" + line + "  0\nENDSEC\n  0\nEOF\n",
+         moveEntity(0, NcGeVector3d(1, 0, 0)),
+         {{"ENTITIES #2", "  0\nVERTEX\n  8\n0\n 10\n1.0\n 20\n0.0\n 30\n0.0\n"},
+          {"ENTITIES #3", "  0\nVERTEX\n  8\n0\n 10\n5.0\n 20\n0.0\n 30\n0.0\n 42\n0.5\n"},
+          {"ENTITIES #4", "  0\nVERTEX\n  8\n0\n 10\n5.0\n 20\n3.0\n 30\n0.0\n"}}},
+        {"a library's R12 file of block records, blocks without layers and a text of its base alignment written out",
+         library.readAll(), moveEntity(2, NcGeVector3d(1, 1, 0)),
+         {{"ENTITIES #3", "  0\nTEXT\n  8\n0\n  6\nBYLAYER\n 10\n6.0\n 20\n6.0\n 30\n0.0\n 40\n2.5\n  1\ndxflib\n 50\n0.0\n 41\n1.0\n"
+                          "  7\nstandard\n 71\n0\n 72\n0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n 73\n0\n"}}},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        QByteArray again;
+        const QByteArray saved = savedTwice(edit.text, again, edit.change);
+        EXPECT_EQ(again.toStdString(), saved.toStdString());
+        const std::map<std::string, QByteArray> before = recordsByKey(edit.text), after = recordsByKey(saved);
+        for (const auto& [key, record] : before) {
+            const auto found = after.find(key);
+            ASSERT_NE(found, after.end()) << key;
+            const auto moved = edit.changed.find(key);
+            EXPECT_EQ(found->second.toStdString(), (moved != edit.changed.end() ? moved->second : record).toStdString()) << key;
         }
     }
 }

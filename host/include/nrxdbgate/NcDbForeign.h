@@ -357,7 +357,11 @@ struct NcDbForeignDrawingData {
         // vertices lie at that elevation), and written back while the polyline has that elevation.
         bool heights = false;
         double elevation = 0;
-        std::vector<KeptVertex> vertices;
+        std::vector<KeptVertex> vertices;   // empty where none had a height or a width of its own
+        // The groups each vertex was read without (kWithoutZ, kWithoutFlags), by place; empty where
+        // all had both. Held here, not by the vertex's handle: a file without handles gives none.
+        static constexpr std::uint8_t kWithoutZ = 1, kWithoutFlags = 2;
+        std::vector<std::uint8_t> without;
     };
     std::unordered_map<std::int64_t, KeptVertices> keptVertices;
     // The file's comments (group 999), as written, by where they stood: "SECTION ENTITIES" before

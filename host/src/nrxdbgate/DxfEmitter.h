@@ -184,6 +184,9 @@ public:
     // Set while records of a drawing read without handles are written: the handles the writer
     // gives them and its pointers to them are left out (see dxfkeys::handlesLeftOut()).
     bool handlesLeftOut = false;
+    // Set while records of a drawing read without subclass markers are written: they are left out
+    // (see dxfkeys::markersLeftOut()).
+    bool markersLeftOut = false;
     // The way the file read writes its numbers, which the whole drawing is written in, and the
     // reals it wrote otherwise, written so while they have the value read (null for none).
     dxfnumbers::Style numbers;
@@ -205,7 +208,10 @@ public:
             || (c >= 280 && c <= 481);
     }
     static bool pointer(int c) { return c == 102 || (c >= 330 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481; }
-    bool dropped(int c) const { return r12 && laterThanR12(c) && !(laterRecord() && !pointer(c)); }
+    bool dropped(int c) const
+    {
+        return (r12 && laterThanR12(c) && !(laterRecord() && !pointer(c))) || (markersLeftOut && c == 100);
+    }
     // A record of a later version's form being written into an R12 file (see laterForm, recordStyle).
     bool laterRecord() const { return laterForm || (recordStyle & NcDbForeignDrawingData::kLaterForm); }
     // A record's own handle or a pointer, left out of a file without handles.

@@ -65,4 +65,18 @@ inline const std::string& handlesLeftOut()
     return key;
 }
 
+// groupsLeftOut: the groups the end of a block (ENDBLK) was read without, by the block's id (its
+// start's are the block's own).
+inline std::int64_t blockEnd(std::int64_t block) { return -1 - block; }
+
+// recordHandles: a file whose tables, blocks and entities had no subclass markers (group 100), as
+// small libraries write one of a later version than R12, or an R12 file; the key, handle 0, is there
+// only then. A save in a later version read writes those sections without them (the objects keep
+// theirs), as does an R12 save the block records some libraries give an R12 file.
+inline const std::string& markersLeftOut()
+{
+    static const std::string key = "SUBCLASS MARKERS LEFT OUT";
+    return key;
+}
+
 } // namespace dxfkeys

@@ -47,8 +47,10 @@ void Reader::sections()
 {
     createTables();
     std::string section;   // the one read last
-    // Whether a record of the tables, blocks or entities had a handle (they all note theirs).
+    // Whether a record of the tables, blocks or entities had a handle (they all note theirs), and
+    // how many of their records had a subclass marker and were read but their sections' ends.
     bool handles = false;
+    std::size_t marked = 0, records = 0;
     auto keepComments = [this](const std::string& where, int line) {
         for (std::string& text : m_in.commentsBefore(line))
             m_db.foreignData().comments[where].push_back(std::move(text));
@@ -73,7 +75,7 @@ void Reader::sections()
             settleCodec({});
         if (name.value != "HEADER" && name.value != "TABLES" && name.value != "BLOCKS" && name.value != "ENTITIES")
             m_onlyR12 = false;   // R12 has no other sections
-        const std::size_t handlesBefore = m_handles.size();
+        const std::size_t handlesBefore = m_handles.size(), recordsBefore = m_recordsRead, markedBefore = m_recordsMarked;
         if (name.value == "HEADER")
             header();
         else if (name.value == "TABLES")
@@ -88,11 +90,16 @@ void Reader::sections()
             classes();
         else
             otherSection(name.value);
-        if (section == "TABLES" || section == "BLOCKS" || section == "ENTITIES")
+        if (section == "TABLES" || section == "BLOCKS" || section == "ENTITIES") {
             handles = handles || m_handles.size() != handlesBefore;
+            marked += m_recordsMarked - markedBefore;
+            records += std::max<std::size_t>(m_recordsRead - recordsBefore, 1) - 1;
+        }
     }
     if (!handles)
         m_db.foreignData().recordHandles[dxfkeys::handlesLeftOut()] = 0;
+    if (marked == 0 && records > 0)
+        m_db.foreignData().recordHandles[dxfkeys::markersLeftOut()] = 0;
 }
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)
@@ -191,6 +198,8 @@ bool Reader::readRecord(Record& r)
     r.integers = std::int8_t(m_numbers.recordIntegers());
     r.handleCase = handleCase;
     r.index();
+    ++m_recordsRead;
+    m_recordsMarked += r.find(100) ? 1 : 0;
     r.realForms.clear();
     if (!m_numbers.recordForms().empty())
         r.realForms = m_numbers.recordForms();

@@ -63,8 +63,9 @@ void Reader::blocks()
         std::wstring name = str(r, 2);
         // R12 names the spaces' blocks "$MODEL_SPACE" and "$PAPER_SPACE"; in a later version these
         // are blocks of their own, beside the spaces' "*Model_Space" and "*Paper_Space". A name
-        // written in another case ("$Model_Space") is kept as written; the later name of a space in
-        // another case ("*paper_space") is the space's, which an R12 save names "$PAPER_SPACE".
+        // written in another case ("$Model_Space") is kept as written, and so is the later name of a
+        // space as a later version writes it (some libraries write R12 so); in another case
+        // ("*paper_space") it is the space's, which an R12 save names "$PAPER_SPACE".
         // The versions before R13's ("AC1010", "AC1011") are R12's as the writer takes them, which
         // saves such a drawing as R12 again.
         const Pair* r12Name = nullptr;
@@ -77,6 +78,8 @@ void Reader::blocks()
                         r12Name = r.find(2);
                     name = space;
                 } else if (QString::fromStdWString(name).compare(QString::fromWCharArray(space), Qt::CaseInsensitive) == 0) {
+                    if (name == space)   // kept as written, as some libraries write R12
+                        r12Name = r.find(2);
                     name = space;
                 }
             }
@@ -104,7 +107,7 @@ void Reader::blocks()
         if (const Pair* flags = r.find(70); flags && btr->isLayout() && trimmed(flags->value) != "0"
                                             && dxfgroups::block().isHostValue(70, flags->value))
             keepAside(btr, r.find(100) ? L"AcDbBlockBegin" : L"", {flags});
-        keepLeftOut(r, btr);
+        keepLeftOut(r, btr, {8});   // a start read without a layer, as some libraries write it
         keepBlockEnd(r, btr, L"BLOCK");
         if (r12Name)
             keepAside(btr, L"BLOCK", {r12Name});
@@ -127,6 +130,8 @@ void Reader::blocks()
         keepRecordHandle(r, "ENDBLK " + key);
         keepOwnerLeftOut(r);
         laterFormWithoutVersion(r, btr, NcDbForeignDrawingData::kBlockEndLaterForm);
+        if (!r.find(8))
+            m_db.foreignData().groupsLeftOut.add(dxfkeys::blockEnd(btr->objectId().handle()), 8);
         keepBlockEnd(r, btr, L"ENDBLK");
         readRecord(r);
     }

@@ -187,6 +187,9 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         if (type == EntityType::Text || type == EntityType::AttributeDefinition) {
             keepTextAsWritten(r, ent, L"AcDbText");
             keepLeftAlignment(r, ent);
+            // Its vertical alignment "base line" written out (73 0), as some libraries write it.
+            if (const Pair* base = r.find(73); base && type == EntityType::Text && toInt(*base) == 0)
+                keepAside(ent, L"AcDbText", {base});
             if (type == EntityType::AttributeDefinition) {   // its prompt, its tag
                 keepTextAsWritten(r, ent, L"AcDbAttributeDefinition", false, 3);
                 if (const Pair* tag = r.find(2); tag && escaped(*tag))
@@ -402,7 +405,8 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
     }
     readRecord(r);
     std::vector<std::int64_t> handles;
-    NcDbForeignDrawingData::KeptVertices readVertices;
+    using Kept = NcDbForeignDrawingData::KeptVertices;
+    Kept readVertices;
     bool anyWidth = false;
     // The vertices' owner, kept when they all name the same.
     std::optional<Pair> vertexOwner;
@@ -426,13 +430,10 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
             handles.push_back(ownHandle(r));
             // A vertex read without its z (it lies at the polyline's elevation) or its flags is
             // written without them.
-            if (handles.back() && (!r.find(30) || !r.find(70))) {
-                short codes[2];
-                std::size_t count = 0;
-                for (const short code : {short(30), short(70)})
-                    if (!r.find(code))
-                        codes[count++] = code;
-                m_db.foreignData().groupsLeftOut.add(handles.back(), codes, count);
+            const std::uint8_t without = (r.find(30) ? 0 : Kept::kWithoutZ) | (r.find(70) ? 0 : Kept::kWithoutFlags);
+            if (without || !readVertices.without.empty()) {
+                readVertices.without.resize(handles.size() - 1);   // those before had both
+                readVertices.without.push_back(without);
             }
             auto& vertex = readVertices.vertices.emplace_back();
             const Pair* z = r.find(30);
@@ -461,7 +462,9 @@ void Reader::polyline2d(Record& r, NcDbBlockTableRecord* owner)
         keepSequenceEndLook(r, pl);
         common.keep(pl, *this);
     }
-    if (readVertices.heights || anyWidth) {
+    if (readVertices.heights || anyWidth || !readVertices.without.empty()) {
+        if (!readVertices.heights && !anyWidth)
+            readVertices.vertices = {};
         readVertices.elevation = pl->elevation();
         m_db.foreignData().keptVertices[pl->objectId().handle()] = std::move(readVertices);
     }

@@ -908,6 +908,8 @@ private:
     // In a file without $ACADVER: whether every record read is one of R12's, with groups R12 has
     // (see finish()).
     bool m_onlyR12 = true;
+    // The records read, and those of them with a subclass marker (see dxfkeys::markersLeftOut()).
+    std::size_t m_recordsRead = 0, m_recordsMarked = 0;
     bool m_codecSettled = false;
     QByteArray m_codePageOfWhole;   // given, or told by the whole file once read (see checkGuess)
     QByteArray m_guessedFromStart;   // the code page the start of the file told, until the whole tells

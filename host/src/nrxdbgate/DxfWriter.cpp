@@ -73,6 +73,8 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
     m_handlesLeftOut = db.foreignData().recordHandles.count(dxfkeys::handlesLeftOut()) && !m_newDrawing && !pointedAt
                     && (m_r12 || laterRead);
     e.handlesLeftOut = m_handlesLeftOut;
+    // So too one read without subclass markers, in the version read.
+    e.markersLeftOut = markersLeftOut() && laterRead && !m_r12;
     // Records kept as read may name the root dictionary before it is written: it keeps the
     // handle it was read with.
     if (db.foreignData().rootHandle)
@@ -106,6 +108,7 @@ QByteArray Writer::run()
     entities();
     // The objects read keep their handles; a drawing without handles has no objects of its own.
     e.handlesLeftOut = false;
+    e.markersLeftOut = false;
     if (!m_r12 && (!m_handlesLeftOut || objectsOfR12() || m_db.foreignData().rootHandle)) {
         objects();
     } else if (m_r12 && objectsOfR12()) {
@@ -171,10 +174,19 @@ void Writer::keptPair(const NcDbForeignPair& p)
             e.str(p.code, p.text);
         break;
     case NcDbForeignPair::Value: e.raw(p.code, p.value); break;
-    case NcDbForeignPair::Handle:
-        if (!pointerAsWritten(p))
-            e.handle(p.code, p.root ? m_root : kept(p.handle) ? p.handle : 0);
+    case NcDbForeignPair::Handle: {
+        if (pointerAsWritten(p))
+            break;
+        const std::int64_t to = p.root ? m_root : kept(p.handle) ? p.handle : 0;
+        // Where handles are left out, a pointer read as none, or at an object kept as read (the
+        // OBJECTS section keeps their handles), stays as read: a block record's at its layout.
+        const bool stays = e.handlesLeftOut && Emitter::pointer(p.code) && !p.root
+                        && (p.handle == 0 || (to > 0 && NcDbForeignObject::cast(ncdbregistry::find(to))));
+        const bool leftOut = std::exchange(e.handlesLeftOut, e.handlesLeftOut && !stays);
+        e.handle(p.code, to);
+        e.handlesLeftOut = leftOut;
         break;
+    }
     }
 }
 

@@ -74,7 +74,7 @@ void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bo
     const NcDbForeignPair* layer = std::wcscmp(marker, L"BLOCK") == 0 ? takeOther(8, {L"AcDbEntity", L""}) : takeOther(8, {marker});
     if (layer)
         keptPair(*layer);
-    else
+    else if (!leftOut(8))   // read without one, as some libraries write a block
         e.str(8, "0");
 }
 
@@ -88,11 +88,14 @@ void Writer::blocks()
         const std::int64_t start = madeAsRead("BLOCK", btr->objectId());
         e.handle(5, start);
         startOthers(btr->objectId());
+        leftOutOf(btr->objectId());
         blockEnd(btr, L"BLOCK", paper, start);
         e.str(100, "AcDbBlockBegin");
-        // R12's name of a space's block in the case it was read in ("$Model_Space").
+        // R12's name of a space's block in the case it was read in ("$Model_Space"), or its later
+        // name ("*Model_Space") where the file gave that.
         const NcDbForeignPair* r12Name = m_r12 ? takeOther(2, {L"BLOCK"}) : nullptr;
-        const std::wstring name = r12Name && sameName(r12Name->text, blockName(btr)) ? r12Name->text : blockName(btr);
+        const bool spaceNamed = r12Name && (sameName(r12Name->text, blockName(btr)) || sameName(r12Name->text, btr->getName()));
+        const std::wstring name = spaceNamed ? r12Name->text : blockName(btr);
         nameAsRead(2, name, L"AcDbBlockBegin");
         // An external reference's flags and path as read; a space's flags all as read (some
         // programs call "*Model_Space" unnamed, others do not).
@@ -107,7 +110,6 @@ void Writer::blocks()
                 flags |= 2;
         }
         e.integer(70, flags);
-        leftOutOf(btr->objectId());
         pointAsRead(10, btr->origin());
         nameAsRead(3, name, L"AcDbBlockBegin");
         if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
@@ -132,6 +134,7 @@ void Writer::blocks()
         const std::int64_t end = madeAsRead("ENDBLK", btr->objectId());
         e.handle(5, end);
         startOthers(btr->objectId());
+        leftOutOf(NcDbObjectId(dxfkeys::blockEnd(btr->objectId().handle())));
         blockEnd(btr, L"ENDBLK", paper, end);
         endOthers();
         e.str(100, "AcDbBlockEnd");

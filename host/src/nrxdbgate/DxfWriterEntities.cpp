@@ -251,10 +251,13 @@ void Writer::entity(const NcDbEntity* ent, NcDbObjectId owner, bool paper)
             keptPair(*lock);
     } else if (auto* text = as<NcDbText>(ent, known); text && !as<NcDbAttribute>(ent, known)) {
         common(ent, "TEXT", owner, paper);
+        const NcDbForeignPair* base = takeOther(73, {L"AcDbText"});   // written out as read
         textBody(text);
         e.str(100, "AcDbText");
         if (text->verticalMode() != NcDb::kTextBase)
             e.integer(73, text->verticalMode());
+        else if (base)
+            keptPair(*base);
     } else if (auto* mtext = as<NcDbMText>(ent, known)) {
         common(ent, "MTEXT", owner, paper);
         mtextBody(mtext);
@@ -426,13 +429,14 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
     const auto found = allKept.find(pl->objectId().handle());
     const auto* read = found != allKept.end() ? &found->second.vertices : nullptr;
     const bool heightsAsRead = read && found->second.heights && found->second.elevation == pl->elevation();
+    const std::vector<std::uint8_t>* without = found != allKept.end() ? &found->second.without : nullptr;
+    using Kept = NcDbForeignDrawingData::KeptVertices;
     for (std::size_t k = 0; k < vertices.size(); ++k) {
         const auto& v = vertices[k];
         // The vertex read at this place; none for one appended since.
         const NcDbForeignDrawingData::KeptVertex* kept = read && k < read->size() ? &(*read)[k] : nullptr;
-        const std::string key = dxfkeys::vertex(pl->objectId().handle(), k);
-        common(pl, "VERTEX", NcDbObjectId(vertexOwner), paper, sequenceHandle(key));
-        leftOutOf(NcDbObjectId(m_db.foreignData().recordHandles.at(key)));   // a vertex read without flags
+        const std::uint8_t leftOutHere = without && k < without->size() ? (*without)[k] : 0;
+        common(pl, "VERTEX", NcDbObjectId(vertexOwner), paper, sequenceHandle(dxfkeys::vertex(pl->objectId().handle(), k)));
         e.str(100, "AcDbVertex");
         e.str(100, "AcDb2dVertex");
         if (kept && heightsAsRead) {
@@ -444,14 +448,14 @@ void Writer::polyline2d(const NcDb2dPolyline* pl, NcDbObjectId owner, bool paper
             e.real(10, v.point.x);
             e.real(20, v.point.y);
             // Read without it at an elevation of 0, as programs take it: without it while there.
-            if (!(leftOut(30) && pl->elevation() == 0))
+            if (!((leftOutHere & Kept::kWithoutZ) && pl->elevation() == 0))
                 e.real(30, pl->elevation());
         }
         if (kept)
             keptPairs(kept->widths);
         if (v.bulge != 0)
             e.real(42, v.bulge);
-        if (!leftOut(70))
+        if (!(leftOutHere & Kept::kWithoutFlags))
             e.integer(70, 0);
     }
     m_vertexCommon = {};

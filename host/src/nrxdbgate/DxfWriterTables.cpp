@@ -500,10 +500,13 @@ void Writer::tables()
         e.integer(70, 0);
     }
     tableEnd();
-    if (m_r12) {   // R12 has no block records
+    // R12 has no block records, but for those some libraries give an R12 file: written as read.
+    if (m_r12 && !m_db.foreignData().tableHeads.count("BLOCK_RECORD")) {
         sectionDone();
         return;
     }
+    const bool r12 = std::exchange(e.r12, false);
+    const bool markers = std::exchange(e.markersLeftOut, e.markersLeftOut || (r12 && markersLeftOut()));
 
     // Block records, with the dynamic-block declarations.
     const auto blocks = records<NcDbBlockTableRecord>(m_db.blockTableId());
@@ -524,12 +527,19 @@ void Writer::tables()
         // Its layout, units, preview and the rest as read; a block of none (one the host made)
         // is explodable and scaled alike, as the format's defaults say.
         others({L"AcDbBlockTableRecord"});
+        if (r12)   // read without markers, its layout stands among its start's groups
+            for (const NcDbForeignPair* layout : takeOthers(340, {L""}))
+                keptPair(*layout);
         endOthers();   // the rest are its start's (see blocks())
         inOrderRead();
-        xdata(btr);
-        dynamicDefinitionXData(btr);
+        if (!r12) {   // R12's are its block's start's
+            xdata(btr);
+            dynamicDefinitionXData(btr);
+        }
     }
     tableEnd();
+    e.r12 = r12;
+    e.markersLeftOut = markers;
     sectionDone();
 }
 

@@ -665,6 +665,11 @@ private:
     bool objectsOfR12() const;
     // An R12 file without a version holding records of later versions: they keep their form (see
     // Emitter::laterForm) while written as read, a light polyline too.
+    // Whether the file's tables, blocks and entities were read without subclass markers.
+    bool markersLeftOut() const
+    {
+        return !m_newDrawing && m_db.foreignData().recordHandles.count(dxfkeys::markersLeftOut());
+    }
     class LaterForm {
     public:
         LaterForm(Emitter& e, bool on) : m_e(e), m_was(e.laterForm) { e.laterForm = m_was || on; }
