@@ -55,12 +55,31 @@ private:
     {
         QDate cycleEnd;
         QString meas;
+        // Read from `meas` once, on first use, with its means over [from, to]: every line of the
+        // file naming the well is compared with the same measurement.
+        bool parsed = false;
+        bool readable = false;
+        DepthProfile series;
+        double from = 0;
+        double to = 0;
+        bool meanTaken = false;
+        double mean = 0;
+        bool exactTaken = false;
+        bool exactRead = false;
+        ExactRatio exactMean;
     };
 
     Criterion criterionOf(int positionId);
     bool loadCycleEnds();
     // The well's measurements with a series, latest cycle end first; false when the query failed.
-    bool earlierOf(int elementId, const QVector<Earlier>** out);
+    bool earlierOf(int elementId, QVector<Earlier>** out);
+    // The earlier measurement's series read, and its means over [minimum, maximum] taken, once.
+    static bool readEarlier(Earlier& e);
+    static double earlierMean(Earlier& e, double minimum, double maximum);
+    static bool earlierExactMean(Earlier& e, double minimum, double maximum, ExactRatio& mean);
+    // isOutlier on readings already made exact.
+    static bool isOutlierExact(const ExactRatio* depth, const ExactRatio* value, const double* depths,
+                               const double* values, double minimum, double maximum);
 
     const QMap<int, QList<int>>* m_positionElements;
     QHash<int, int> m_positionOf;
