@@ -41,6 +41,14 @@ bool steeperThan(const ExactRatio* depth, const ExactRatio* value, const double*
 
 } // namespace
 
+TSImportValidator::Earlier TSImportValidator::earlierRow(const QDate& cycleEnd, const QString& meas)
+{
+    Earlier e;
+    e.cycleEnd = cycleEnd;
+    e.meas = meas;
+    return e;
+}
+
 TSImportValidator::TSImportValidator(const QMap<int, QList<int>>* positionElements)
     : m_positionElements(positionElements)
 {
@@ -124,7 +132,7 @@ void TSImportValidator::prefetch(const QVector<int>& elementIds)
     for (int id : qAsConst(wanted))
         read.insert(id, {});
     for (int row = 0; row < r.rows(); ++row)
-        read[r.toInt(row, 0)].append({datetext::fromServer(r.text(row, 2)), r.text(row, 1)});
+        read[r.toInt(row, 0)].append(earlierRow(datetext::fromServer(r.text(row, 2)), r.text(row, 1)));
     for (auto it = read.begin(); it != read.end(); ++it)
         m_earlier.insert(it.key(), it.value());
 }
@@ -143,7 +151,7 @@ bool TSImportValidator::earlierOf(int elementId, QVector<Earlier>** out)
         QVector<Earlier> list;
         list.reserve(r.rows());
         for (int row = 0; row < r.rows(); ++row)
-            list.append({datetext::fromServer(r.text(row, 1)), r.text(row, 0)});
+            list.append(earlierRow(datetext::fromServer(r.text(row, 1)), r.text(row, 0)));
         it = m_earlier.insert(elementId, list);
     }
     *out = &it.value();
@@ -178,41 +186,20 @@ bool TSImportValidator::isOutlierExact(const ExactRatio* depth, const ExactRatio
     return std::fabs(values[1] - expected) > outlierLimit;
 }
 
-bool TSImportValidator::readEarlier(Earlier& e)
+const TSImportValidator::Earlier& TSImportValidator::judgeEarlier(Earlier& e, double minimum, double maximum)
 {
-    if (!e.parsed) {
-        e.readable = !e.meas.isEmpty() && parseDepthProfile(e.series, e.meas);
-        e.parsed = true;
-    }
-    return e.readable;
-}
-
-double TSImportValidator::earlierMean(Earlier& e, double minimum, double maximum)
-{
-    if (e.from != minimum || e.to != maximum) {
-        e.meanTaken = e.exactTaken = false;
-        e.from = minimum;
-        e.to = maximum;
-    }
-    if (!e.meanTaken) {
-        e.mean = kInf;
-        if (coversDepthInterval(e.series, minimum, maximum))
-            weightedMeanDepthProfile(e.mean, e.series, minimum, maximum);
-        e.meanTaken = true;
-    }
-    return e.mean;
-}
-
-bool TSImportValidator::earlierExactMean(Earlier& e, double minimum, double maximum, ExactRatio& mean)
-{
-    earlierMean(e, minimum, maximum);
-    if (!e.exactTaken) {
-        e.exactRead = weightedMeanDepthProfileExact(e.exactMean, e.series, minimum, maximum);
-        e.exactTaken = true;
-    }
-    if (e.exactRead)
-        mean = e.exactMean;
-    return e.exactRead;
+    if (e.judged && e.from == minimum && e.to == maximum)
+        return e;
+    e.judged = true;
+    e.from = minimum;
+    e.to = maximum;
+    DepthProfile series;
+    e.readable = !e.meas.isEmpty() && parseDepthProfile(series, e.meas);
+    e.mean = kInf;
+    if (e.readable && coversDepthInterval(series, minimum, maximum))
+        weightedMeanDepthProfile(e.mean, series, minimum, maximum);
+    e.exactRead = e.readable && weightedMeanDepthProfileExact(e.exactMean, series, minimum, maximum);
+    return e;
 }
 
 int TSImportValidator::validate(TSMeasure* measure)
@@ -269,22 +256,21 @@ int TSImportValidator::validate(TSMeasure* measure)
         };
         if (!previous) {
             m.validity |= NoComparisonData;
-        } else if (!readEarlier(*previous)) {
+        } else if (!judgeEarlier(*previous, minimum, maximum).readable) {
             m.validity |= NoComparisonData;
             meanOver(m.currentMean, series);
         } else {
             meanOver(m.currentMean, series);
-            m.previousMean = earlierMean(*previous, minimum, maximum);
+            m.previousMean = previous->mean;
             // The change is judged exactly on the readings' decimals.
             ExactRatio current;
-            ExactRatio previousMean;
             if (std::isinf(m.currentMean) || std::isinf(m.previousMean)) {
                 if (covered)
                     m.validity |= NoComparisonData;
             } else if (weightedMeanDepthProfileExact(current, series, minimum, maximum)
-                             && earlierExactMean(*previous, minimum, maximum, previousMean)
+                             && previous->exactRead
                              && std::isfinite(meanChangeLimit)
-                         ? current.minus(previousMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
+                         ? current.minus(previous->exactMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
                          : std::fabs(m.currentMean - m.previousMean) > meanChangeLimit)
                 m.validity |= MeanChangeExceeded;
         }

@@ -55,28 +55,25 @@ private:
     {
         QDate cycleEnd;
         QString meas;
-        // Read from `meas` once, on first use, with its means over [from, to]: every line of the
-        // file naming the well is compared with the same measurement.
-        bool parsed = false;
-        bool readable = false;
-        DepthProfile series;
+        // What the comparison takes from `meas`, worked out on first use for the range [from, to]:
+        // every line of the file naming the well is compared with the same measurement. The
+        // series itself is not kept: a file of 100,000 wells would hold each of them.
+        bool judged = false;
         double from = 0;
         double to = 0;
-        bool meanTaken = false;
+        bool readable = false;
         double mean = 0;
-        bool exactTaken = false;
         bool exactRead = false;
         ExactRatio exactMean;
     };
 
+    static Earlier earlierRow(const QDate& cycleEnd, const QString& meas);
     Criterion criterionOf(int positionId);
     bool loadCycleEnds();
     // The well's measurements with a series, latest cycle end first; false when the query failed.
     bool earlierOf(int elementId, QVector<Earlier>** out);
-    // The earlier measurement's series read, and its means over [minimum, maximum] taken, once.
-    static bool readEarlier(Earlier& e);
-    static double earlierMean(Earlier& e, double minimum, double maximum);
-    static bool earlierExactMean(Earlier& e, double minimum, double maximum, ExactRatio& mean);
+    // The earlier measurement's series read and its means over [minimum, maximum] taken, once for the range.
+    static const Earlier& judgeEarlier(Earlier& e, double minimum, double maximum);
     // isOutlier on readings already made exact.
     static bool isOutlierExact(const ExactRatio* depth, const ExactRatio* value, const double* depths,
                                const double* values, double minimum, double maximum);
