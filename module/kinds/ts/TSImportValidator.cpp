@@ -15,19 +15,39 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Whether the temperature changes by more than `limit` per metre from one
-// reading to the next, decided exactly on their decimals.
-bool steeperThan(double limit, double depthBefore, double before, double depth, double value)
+// The limits as exact ratios, made once.
+const ExactRatio& exactOutlierLimit()
 {
-    const auto x = [](double v) { return ExactRatio::of(v); };
+    static const ExactRatio limit = ExactRatio::of(TSImportValidator::outlierLimit);
+    return limit;
+}
+
+const ExactRatio& exactGradientLimit()
+{
+    static const ExactRatio limit = ExactRatio::of(TSImportValidator::gradientLimit);
+    return limit;
+}
+
+// Whether the temperature changes by more than gradientLimit per metre from
+// reading 0 to reading 1, decided exactly on their decimals (given exact).
+bool steeperThan(const ExactRatio* depth, const ExactRatio* value, const double* depths, const double* values)
+{
     const ExactRatio beyond =
-        x(value).minus(x(before)).abs().minus(x(limit).times(x(depth).minus(x(depthBefore))));
+        value[1].minus(value[0]).abs().minus(exactGradientLimit().times(depth[1].minus(depth[0])));
     if (beyond.valid())
         return beyond.sign() > 0;
-    return std::fabs((value - before) / (depth - depthBefore)) > limit;
+    return std::fabs((values[1] - values[0]) / (depths[1] - depths[0])) > TSImportValidator::gradientLimit;
 }
 
 } // namespace
+
+TSImportValidator::Earlier TSImportValidator::earlierRow(const QDate& cycleEnd, const QString& meas)
+{
+    Earlier e;
+    e.cycleEnd = cycleEnd;
+    e.meas = meas;
+    return e;
+}
 
 TSImportValidator::TSImportValidator(const QMap<int, QList<int>>* positionElements)
     : m_positionElements(positionElements)
@@ -112,15 +132,15 @@ void TSImportValidator::prefetch(const QVector<int>& elementIds)
     for (int id : qAsConst(wanted))
         read.insert(id, {});
     for (int row = 0; row < r.rows(); ++row)
-        read[r.toInt(row, 0)].append({datetext::fromServer(r.text(row, 2)), r.text(row, 1)});
+        read[r.toInt(row, 0)].append(earlierRow(datetext::fromServer(r.text(row, 2)), r.text(row, 1)));
     for (auto it = read.begin(); it != read.end(); ++it)
         m_earlier.insert(it.key(), it.value());
 }
 
-bool TSImportValidator::earlierOf(int elementId, const QVector<Earlier>** out)
+bool TSImportValidator::earlierOf(int elementId, QVector<Earlier>** out)
 {
-    auto it = m_earlier.constFind(elementId);
-    if (it == m_earlier.constEnd()) {
+    auto it = m_earlier.find(elementId);
+    if (it == m_earlier.end()) {
         const sql::Result r = sql::execParams(projectContext().connection(),
             QStringLiteral("SELECT ts.meas, c.date_end FROM ts_meas ts JOIN cycles c ON ts.cycle_id = c.cycle_id "
                            "WHERE ts.element_id = $1 AND c.date_end IS NOT NULL AND ts.meas IS NOT NULL "
@@ -131,7 +151,7 @@ bool TSImportValidator::earlierOf(int elementId, const QVector<Earlier>** out)
         QVector<Earlier> list;
         list.reserve(r.rows());
         for (int row = 0; row < r.rows(); ++row)
-            list.append({datetext::fromServer(r.text(row, 1)), r.text(row, 0)});
+            list.append(earlierRow(datetext::fromServer(r.text(row, 1)), r.text(row, 0)));
         it = m_earlier.insert(elementId, list);
     }
     *out = &it.value();
@@ -141,19 +161,45 @@ bool TSImportValidator::earlierOf(int elementId, const QVector<Earlier>** out)
 bool TSImportValidator::isOutlier(double depthBefore, double before, double depth, double value, double depthAfter,
                                   double after, double minimum, double maximum)
 {
-    if (!(depthBefore >= minimum && depthAfter <= maximum))
+    const double depths[] = {depthBefore, depth, depthAfter};
+    const double values[] = {before, value, after};
+    ExactRatio exactDepths[3], exactValues[3];
+    for (int i = 0; i < 3; ++i) {
+        exactDepths[i] = ExactRatio::of(depths[i]);
+        exactValues[i] = ExactRatio::of(values[i]);
+    }
+    return isOutlierExact(exactDepths, exactValues, depths, values, minimum, maximum);
+}
+
+bool TSImportValidator::isOutlierExact(const ExactRatio* depth, const ExactRatio* value, const double* depths,
+                                       const double* values, double minimum, double maximum)
+{
+    if (!(depths[0] >= minimum && depths[2] <= maximum))
         return false;
     // Judged exactly on the decimals of the readings and depths.
-    const auto x = [](double v) { return ExactRatio::of(v); };
-    const ExactRatio departure =
-        x(value).minus(x(after).minus(x(before)).times(x(depth).minus(x(depthBefore)))
-                           .dividedBy(x(depthAfter).minus(x(depthBefore)))
-                           .plus(x(before)));
-    const ExactRatio beyond = departure.abs().minus(x(outlierLimit));
+    const ExactRatio departure = value[1].minus(
+        value[2].minus(value[0]).times(depth[1].minus(depth[0])).dividedBy(depth[2].minus(depth[0])).plus(value[0]));
+    const ExactRatio beyond = departure.abs().minus(exactOutlierLimit());
     if (beyond.valid())
         return beyond.sign() > 0;
-    const double expected = (after - before) * (depth - depthBefore) / (depthAfter - depthBefore) + before;
-    return std::fabs(value - expected) > outlierLimit;
+    const double expected = (values[2] - values[0]) * (depths[1] - depths[0]) / (depths[2] - depths[0]) + values[0];
+    return std::fabs(values[1] - expected) > outlierLimit;
+}
+
+const TSImportValidator::Earlier& TSImportValidator::judgeEarlier(Earlier& e, double minimum, double maximum)
+{
+    if (e.judged && e.from == minimum && e.to == maximum)
+        return e;
+    e.judged = true;
+    e.from = minimum;
+    e.to = maximum;
+    DepthProfile series;
+    e.readable = !e.meas.isEmpty() && parseDepthProfile(series, e.meas);
+    e.mean = kInf;
+    if (e.readable && coversDepthInterval(series, minimum, maximum))
+        weightedMeanDepthProfile(e.mean, series, minimum, maximum);
+    e.exactRead = e.readable && weightedMeanDepthProfileExact(e.exactMean, series, minimum, maximum);
+    return e;
 }
 
 int TSImportValidator::validate(TSMeasure* measure)
@@ -186,16 +232,16 @@ int TSImportValidator::validate(TSMeasure* measure)
     DepthProfile outliers, gradients;
     if (!(m.validity & NoCriterion)) {
         // The latest measurement of a cycle that ends before this record's cycle.
-        const QVector<Earlier>* earlier = nullptr;
+        QVector<Earlier>* earlier = nullptr;
         // A read that failed is no verdict: the row is said to be unchecked.
         if (!loadCycleEnds() || !earlierOf(m.elementId, &earlier)) {
             m.validity |= ComparisonUnread;
             return m.validity;
         }
         const QDate end = m.cycleId >= 0 ? m_cycleEnds.value(m.cycleId) : QDate();
-        const Earlier* previous = nullptr;
+        Earlier* previous = nullptr;
         if (end.isValid())
-            for (const Earlier& e : *earlier)
+            for (Earlier& e : *earlier)
                 if (e.cycleEnd < end) {
                     previous = &e;
                     break;
@@ -208,42 +254,52 @@ int TSImportValidator::validate(TSMeasure* measure)
             if (coversDepthInterval(s, minimum, maximum))
                 weightedMeanDepthProfile(mean, s, minimum, maximum);
         };
-        DepthProfile previousSeries;
         if (!previous) {
             m.validity |= NoComparisonData;
-        } else if (previous->meas.isEmpty() || !parseDepthProfile(previousSeries, previous->meas)) {
+        } else if (!judgeEarlier(*previous, minimum, maximum).readable) {
             m.validity |= NoComparisonData;
             meanOver(m.currentMean, series);
         } else {
             meanOver(m.currentMean, series);
-            meanOver(m.previousMean, previousSeries);
+            m.previousMean = previous->mean;
             // The change is judged exactly on the readings' decimals.
             ExactRatio current;
-            ExactRatio previousMean;
             if (std::isinf(m.currentMean) || std::isinf(m.previousMean)) {
                 if (covered)
                     m.validity |= NoComparisonData;
             } else if (weightedMeanDepthProfileExact(current, series, minimum, maximum)
-                             && weightedMeanDepthProfileExact(previousMean, previousSeries, minimum, maximum)
+                             && previous->exactRead
                              && std::isfinite(meanChangeLimit)
-                         ? current.minus(previousMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
+                         ? current.minus(previous->exactMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
                          : std::fabs(m.currentMean - m.previousMean) > meanChangeLimit)
                 m.validity |= MeanChangeExceeded;
         }
 
-        const QList<double> depths = series.keys();
-        const QList<double> values = series.values();
-        for (int j = 1; j + 1 < depths.size(); ++j) {
-            if (isOutlier(depths[j - 1], values[j - 1], depths[j], values[j], depths[j + 1], values[j + 1], minimum,
-                          maximum)) {
+        // Each reading made exact once, for every step and triple it is judged in.
+        const int n = series.size();
+        QVector<double> depths, values;
+        QVector<ExactRatio> exactDepths, exactValues;
+        depths.reserve(n);
+        values.reserve(n);
+        exactDepths.reserve(n);
+        exactValues.reserve(n);
+        for (auto it = series.constBegin(); it != series.constEnd(); ++it) {
+            depths << it.key();
+            values << it.value();
+            exactDepths << ExactRatio::of(it.key());
+            exactValues << ExactRatio::of(it.value());
+        }
+        for (int j = 1; j + 1 < n; ++j) {
+            if (isOutlierExact(&exactDepths[j - 1], &exactValues[j - 1], &depths[j - 1], &values[j - 1], minimum,
+                               maximum)) {
                 m.validity |= Outliers;
                 outliers.insert(depths[j], values[j]);
             }
         }
-        for (int j = 1; j < depths.size(); ++j) {
+        for (int j = 1; j < n; ++j) {
             if (!(depths[j - 1] >= minimum && depths[j] <= maximum))
                 continue;
-            if (steeperThan(gradientLimit, depths[j - 1], values[j - 1], depths[j], values[j])) {
+            if (steeperThan(&exactDepths[j - 1], &exactValues[j - 1], &depths[j - 1], &values[j - 1])) {
                 m.validity |= HighChangeRate;
                 gradients.insert(depths[j], values[j]);
             }

@@ -55,12 +55,28 @@ private:
     {
         QDate cycleEnd;
         QString meas;
+        // What the comparison takes from `meas`, worked out on first use for the range [from, to]:
+        // every line of the file naming the well is compared with the same measurement. The
+        // series itself is not kept: a file of 100,000 wells would hold each of them.
+        bool judged = false;
+        double from = 0;
+        double to = 0;
+        bool readable = false;
+        double mean = 0;
+        bool exactRead = false;
+        ExactRatio exactMean;
     };
 
+    static Earlier earlierRow(const QDate& cycleEnd, const QString& meas);
     Criterion criterionOf(int positionId);
     bool loadCycleEnds();
     // The well's measurements with a series, latest cycle end first; false when the query failed.
-    bool earlierOf(int elementId, const QVector<Earlier>** out);
+    bool earlierOf(int elementId, QVector<Earlier>** out);
+    // The earlier measurement's series read and its means over [minimum, maximum] taken, once for the range.
+    static const Earlier& judgeEarlier(Earlier& e, double minimum, double maximum);
+    // isOutlier on readings already made exact.
+    static bool isOutlierExact(const ExactRatio* depth, const ExactRatio* value, const double* depths,
+                               const double* values, double minimum, double maximum);
 
     const QMap<int, QList<int>>* m_positionElements;
     QHash<int, int> m_positionOf;

@@ -130,6 +130,12 @@ TEST_F(TsDbTest, ValidationFlags)
         EXPECT_TRUE(m.validated) << c.what;
         EXPECT_EQ(m.outliers, c.outliers) << c.what;
         EXPECT_EQ(m.steepGradients, c.gradients) << c.what;
+        // A second line of the well in the same read, compared with what the first one read.
+        TSMeasure again = recordOf(21, 2, QString::fromUtf8(c.current));
+        EXPECT_EQ(v.validate(&again), c.flags) << c.what;
+        EXPECT_EQ(again.previousMean, m.previousMean) << c.what;
+        EXPECT_EQ(again.outliers, c.outliers) << c.what;
+        EXPECT_EQ(again.steepGradients, c.gradients) << c.what;
     }
 }
 
