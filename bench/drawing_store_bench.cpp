@@ -1,8 +1,8 @@
 // Cost of storing a position's drawing of 10,000 and 100,000 marks (about 9 and 90 MB
 // of DXF) as VELKA_SYNC_DWG_DB stores it (the hold, the update while the stored
 // drawing is the one fetched, its audit), beside a bare UPDATE of the same
-// bytes into a table of one bytea column with no trigger and no digest (what
-// sending and writing the bytes once costs), and beside the same store with
+// bytes into a table of one bytea column with no trigger and no digest, compressed
+// as the drawing is (what sending and writing the bytes once costs), and beside the same store with
 // the audit off (the audit's own cost; audit_under_noise=1 where the store with
 // the audit came out no slower than without it), and beside the store's UPDATE sent
 // alone (the server's share). Each call stores the other of two drawings
@@ -31,7 +31,10 @@
 // marks drawn; the command checks every block against the rows, saves the drawing and stores it),
 // its time that of a host that loads and stores less that of one that only loads, beside the bare
 // UPDATE of the position's stored bytes (sent from this process, as above) in the same round, the
-// three in turn and their order turned every round. Printed at each size: the medians and their
+// runs in turn and their order turned every round. The command is timed twice: on the drawing as
+// loaded, which is the one stored (the server then writes nothing), and on the drawing changed by
+// a line drawn after the load (a host that loads and draws it being the one less), which the server
+// writes as a user's edited drawing. Printed at each size and for each: the medians and their
 // ratio (goal 1.3), what the command adds to the host's peak resident memory against the drawing's
 // size and the host's whole peak, its processor seconds and the machine's load; then the growth from
 // each size to the next beside the bare UPDATE's.
@@ -40,8 +43,8 @@
 //   scripts/bench drawing_store_bench SIZE...         the command through the host alone
 //   scripts/bench drawing_store_bench --benchmark_... the parts alone
 // VELKA_BENCH_ROUNDS sets the command's rounds (3); with VELKA_BENCH_PROFILE set to a folder, one
-// more run of the command is recorded there as store-SIZE.data by perf (see common/HostRuns.h for
-// VELKA_BENCH_PROFILE_EVENT).
+// more run of the command on the changed drawing is recorded there as store-SIZE.data by perf (see
+// common/HostRuns.h for VELKA_BENCH_PROFILE_EVENT).
 #include "common/BenchRequireDb.h"
 #include "common/BowlPosition.h"
 #include "common/HostRuns.h"
@@ -68,6 +71,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -84,6 +88,15 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// The bare table: one bytea column with no trigger and no digest, compressed as the position's
+// drawing is, so that the two write the same bytes alike.
+const char* const kBareTable =
+    "create table bench_bare (id integer primary key, content bytea);"
+    "insert into bench_bare values (1, '');"
+    "do $$ begin if (select attcompression from pg_attribute where attrelid = 'positions_files'::regclass "
+    "and attname = 'content') = 'l' then alter table bench_bare alter column content set compression lz4; end if; "
+    "end $$;";
 
 void BM_StoreDrawing(benchmark::State& state)
 {
@@ -127,8 +140,7 @@ void BM_StoreDrawing(benchmark::State& state)
                 "insert into positions (position_id, subobject_id, position, appearence) overriding system value values (1, 1, 'p', 1);"
                 "insert into dm_elements (element_id, element_name, type_id, state_id, position_id) overriding system "
                 "value select i, 'ДМ.' || (100 + i), 'dm', 'exist', 1 from generate_series(0, %1 - 1) i;"
-                "create table bench_bare (id integer primary key, content bytea);"
-                "insert into bench_bare values (1, '');").arg(marks),
+                "%2").arg(marks).arg(QLatin1String(kBareTable)),
             1);
         if (!bench.ok) {
             state.SkipWithError("cannot connect");
@@ -311,12 +323,13 @@ BENCHMARK(BM_StoreDrawing)->Args({10000, 15})->Args({100000, 5})->Args({1000000,
 
 constexpr double kGoalToBare = 1.3;
 
-// The floor is the bare UPDATE.
-struct HostStoreFigures : hostruns::BesideFloor
+// The floor is the bare UPDATE; the command on the drawing as loaded, and on the drawing changed.
+struct HostStoreFigures
 {
     int marks = 0;
     double drawingMb = 0;
     bool ok = false;
+    hostruns::BesideFloor unchanged, changed;
 };
 
 HostStoreFigures measureHostStore(int n, int rounds)
@@ -333,25 +346,26 @@ HostStoreFigures measureHostStore(int n, int rounds)
     }
     figures.drawingMb = bytes.size() / 1048576.0;
     PGconn* conn = position.db.conn();
-    if (!run(conn, QStringLiteral("create table bench_bare (id integer primary key, content bytea);"
-                                  "insert into bench_bare values (1, '')"))) {
+    if (!run(conn, QLatin1String(kBareTable))) {
         std::printf("%d marks: cannot make the bare table\n", n);
         return figures;
     }
-    const QStringList store = position.load + QStringList{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Чертеж")};
+    const QStringList sync{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Чертеж")};
+    // A line drawn from the origin, its end the empty answer.
+    const QStringList edited = position.load + QStringList{QStringLiteral("LINE"), QStringLiteral("0,0"),
+                                                           QStringLiteral("1,1"), QString()};
+    const QStringList scripts[4] = {position.load, position.load + sync, edited, edited + sync};
+    const char* const names[5] = {"load", "load and store", "load and draw", "load, draw and store", "bare UPDATE"};
     for (int round = 0; round < rounds; ++round) {
-        hostruns::Footprint alone, stored;
+        hostruns::Footprint runs[4];
         double bare = 0;
         bool bareOk = true;
-        for (int k = 0; k < 3; ++k) {
-            const int slot = (k + round) % 3;
-            std::fprintf(stderr, "%d marks, round %d: %s...\n", n, round + 1,
-                         slot == 0 ? "load" : slot == 1 ? "load and store" : "bare UPDATE");
+        for (int k = 0; k < 5; ++k) {
+            const int slot = (k + round) % 5;
+            std::fprintf(stderr, "%d marks, round %d: %s...\n", n, round + 1, names[slot]);
             run(conn, QStringLiteral("CHECKPOINT"));
-            if (slot == 0) {
-                alone = hostruns::measureHost(position.dir.path(), position.load);
-            } else if (slot == 1) {
-                stored = hostruns::measureHost(position.dir.path(), store);
+            if (slot < 4) {
+                runs[slot] = hostruns::measureHost(position.dir.path(), scripts[slot]);
             } else {
                 bare = secondsOf([&] {
                     bareOk = sql::execParams(conn, QStringLiteral("update bench_bare set content = $1::bytea where id = 1"),
@@ -359,14 +373,19 @@ HostStoreFigures measureHostStore(int n, int rounds)
                 });
             }
         }
-        if (!alone.ok || !stored.ok || !bareOk || !stored.out.contains(QStringLiteral("записан в БД"))) {
-            std::printf("%d marks: a run failed:\n%s\n", n, qPrintable((alone.ok ? stored.out : alone.out).right(3000)));
-            return figures;
+        for (int slot = 0; slot < 4; ++slot) {
+            const bool stores = slot % 2 == 1;
+            if (!runs[slot].ok || !bareOk || (stores && !runs[slot].out.contains(QStringLiteral("записан в БД")))) {
+                std::printf("%d marks: a run (%s) failed:\n%s\n", n, names[slot],
+                            qPrintable(runs[slot].out.right(3000)));
+                return figures;
+            }
         }
-        figures.add(alone, stored, bare);
+        figures.unchanged.add(runs[0], runs[1], bare);
+        figures.changed.add(runs[2], runs[3], bare);
     }
     if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE"))
-        hostruns::recordHost(position.dir.path(), store,
+        hostruns::recordHost(position.dir.path(), scripts[3],
                              QDir(qEnvironmentVariable("VELKA_BENCH_PROFILE")).filePath(QStringLiteral("store-%1.data").arg(n)));
     figures.ok = true;
     return figures;
@@ -390,23 +409,31 @@ int runHostStores(const std::vector<int>& sizes)
                 "(wall seconds, median of %d rounds; min..max)\n", rounds);
     bool met = true;
     for (const HostStoreFigures& f : all) {
-        const double command = median(f.command), bare = median(f.floor);
-        const double ratio = command / bare;
-        const double added = median(f.addedMb);
-        met = met && ratio <= kGoalToBare;
-        std::printf("%8d marks (%6.1f MB): command %7.2f s (%.2f..%.2f), bare UPDATE %7.2f s (%.2f..%.2f): command / bare "
-                    "%.2f x (goal <= %.1f: %s); peak +%.0f MB = %.1f x the drawing, host's peak %.0f MB; processor %.2f s; "
-                    "load %.1f\n",
-                    f.marks, f.drawingMb, command, *std::min_element(f.command.begin(), f.command.end()),
-                    *std::max_element(f.command.begin(), f.command.end()), bare,
-                    *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()),
-                    ratio, kGoalToBare, hostruns::verdict(ratio <= kGoalToBare), added, added / f.drawingMb,
-                    median(f.peakMb), median(f.commandCpu), median(f.load));
+        using Timed = std::pair<const char*, const hostruns::BesideFloor*>;
+        for (const auto& [drawing, timed] : {Timed{"as loaded", &f.unchanged}, Timed{"changed", &f.changed}}) {
+            const double command = median(timed->command), bare = median(timed->floor);
+            const double ratio = command / bare;
+            const double added = median(timed->addedMb);
+            met = met && ratio <= kGoalToBare;
+            std::printf("%8d marks (%6.1f MB), drawing %-9s: command %7.2f s (%.2f..%.2f), bare UPDATE %7.2f s "
+                        "(%.2f..%.2f): command / bare %.2f x (goal <= %.1f: %s); peak +%.0f MB = %.1f x the drawing, "
+                        "host's peak %.0f MB; processor %.2f s; load %.1f\n",
+                        f.marks, f.drawingMb, drawing, command,
+                        *std::min_element(timed->command.begin(), timed->command.end()),
+                        *std::max_element(timed->command.begin(), timed->command.end()), bare,
+                        *std::min_element(timed->floor.begin(), timed->floor.end()),
+                        *std::max_element(timed->floor.begin(), timed->floor.end()), ratio, kGoalToBare,
+                        hostruns::verdict(ratio <= kGoalToBare), added, added / f.drawingMb, median(timed->peakMb),
+                        median(timed->commandCpu), median(timed->load));
+        }
     }
     for (std::size_t i = 1; i < all.size(); ++i)
-        std::printf("growth %d -> %d marks: command %.2f x, bare UPDATE %.2f x (%.1f times the marks)\n",
-                    all[i - 1].marks, all[i].marks, median(all[i].command) / median(all[i - 1].command),
-                    median(all[i].floor) / median(all[i - 1].floor), double(all[i].marks) / all[i - 1].marks);
+        std::printf("growth %d -> %d marks: command %.2f x (drawing changed %.2f x), bare UPDATE %.2f x (%.1f times "
+                    "the marks)\n",
+                    all[i - 1].marks, all[i].marks, median(all[i].unchanged.command) / median(all[i - 1].unchanged.command),
+                    median(all[i].changed.command) / median(all[i - 1].changed.command),
+                    median(all[i].unchanged.floor) / median(all[i - 1].unchanged.floor),
+                    double(all[i].marks) / all[i - 1].marks);
     std::printf("drawing store goal: %s\n", hostruns::verdict(met));
     return met ? 0 : 2;
 }

@@ -250,6 +250,16 @@ CREATE TABLE positions_files (
         CHECK (content_digest IS NOT DISTINCT FROM pg_catalog.encode(pg_catalog.sha256(content), 'hex'))
 );
 CREATE INDEX positions_files_position_id_idx ON positions_files (position_id);
+-- A drawing is compressed with lz4 where the server has it: storing a drawing
+-- of 100,000 marks (about 90 MB) and reading it back then costs the server a
+-- fraction of what its default method costs, for a value a third larger.
+DO $$
+BEGIN
+    ALTER TABLE public.positions_files ALTER COLUMN content SET COMPRESSION lz4;
+EXCEPTION WHEN feature_not_supported THEN
+    NULL;
+END;
+$$;
 
 -- One writer of a position's drawing at a time. The host that opens the
 -- drawing for writing writes its row here, which only those who may store
@@ -515,6 +525,15 @@ CREATE VIEW positions_files_store AS
 CREATE OR REPLACE FUNCTION public.positions_files_store_write() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp SET plan_cache_mode = force_generic_plan AS $$
 BEGIN
+    -- The drawing stored is the one sent, its digest checked as the table
+    -- checks it: nothing is written, where an UPDATE would change nothing a
+    -- reader sees and yet compress and write the whole drawing anew.
+    IF EXISTS (SELECT 1 FROM public.positions_files p
+                WHERE p.position_id = NEW.position_id AND p.content_digest = NEW.content_digest) THEN
+        IF NEW.content_digest = pg_catalog.encode(pg_catalog.sha256(NEW.content), 'hex') THEN
+            RETURN NEW;
+        END IF;
+    END IF;
     IF NEW.stored_digest IS NOT NULL THEN
         UPDATE public.positions_files p SET content = NEW.content, content_digest = NEW.content_digest
          WHERE p.position_id = NEW.position_id AND (NEW.stored_digest = '' OR p.content_digest = NEW.stored_digest);

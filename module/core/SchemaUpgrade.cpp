@@ -28,6 +28,7 @@
 #include "core/SchemaUpgradeRights.h"
 #include "core/SchemaUpgradeRowVersions.h"
 #include "core/SchemaUpgradeSequences.h"
+#include "core/SchemaUpgradeUnchangedDrawings.h"
 #include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/SchemaUpgradeRightsTakenBack.h"
@@ -73,6 +74,7 @@ const QVector<Step>& steps()
         drawingPiecesStep(),
         functionPathsStep(),
         rightsTakenBackStep(),
+        unchangedDrawingsStep(),
     };
     return all;
 }

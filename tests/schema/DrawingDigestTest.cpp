@@ -66,3 +66,59 @@ TEST(DrawingDigest, MatchesTheDrawingWhoeverWritesIt)
             << c.what;
     }
 }
+
+// The drawing already stored, sent again through positions_files_store, is not written at all,
+// and written again by an UPDATE it is neither logged nor kept as replaced; a drawing of the same
+// size but other bytes is written, logged and, written by a session that does not hold it, keeps
+// the one it replaces. A drawing sent under the stored drawing's digest is no stored drawing: it
+// is written with its own.
+TEST(DrawingDigest, TellsAnUnchangedDrawing)
+{
+    VELKA_REQUIRE_DB();
+    const QString stored = sha256("\x01\x02"), other = sha256(QByteArray("\x01\x03", 2));
+    const struct {
+        const char* what;
+        QString statement;
+        bool rewritten;   // the row written anew
+        bool changed;     // logged, and the replaced drawing kept
+        QString after;    // content's hex | digest
+    } cases[] = {
+        {"the stored drawing through the store",
+         "INSERT INTO positions_files_store VALUES (1, '\\x0102', '" + stored + "', '" + stored + "')", false,
+         false, "0102|" + stored},
+        {"the stored drawing over any through the store",
+         "INSERT INTO positions_files_store VALUES (1, '\\x0102', '" + stored + "', '')", false, false,
+         "0102|" + stored},
+        {"the stored drawing in an update", "UPDATE positions_files SET content = '\\x0102' WHERE position_id = 1",
+         true, false, "0102|" + stored},
+        {"another of its size through the store",
+         "INSERT INTO positions_files_store VALUES (1, '\\x0103', '" + other + "', '" + stored + "')", true,
+         true, "0103|" + other},
+        {"another of its size in an update", "UPDATE positions_files SET content = '\\x0103' WHERE position_id = 1",
+         true, true, "0103|" + other},
+        {"another under the stored one's digest through the store",
+         "INSERT INTO positions_files_store VALUES (1, '\\x0103', '" + stored + "', '')", true, true,
+         "0103|" + other},
+    };
+    for (const auto& c : cases) {
+        TestDatabase db;
+        db.exec("INSERT INTO positions (position) VALUES ('П1');"
+                "INSERT INTO positions_files (position_id, content) VALUES (1, '\\x0102')");
+        const auto state = [&] {
+            return db.scalar(QStringLiteral("SELECT (SELECT xmin::text FROM positions_files) || '|' || "
+                                            "(SELECT count(*) FROM audit_log WHERE table_name = 'positions_files') "
+                                            "|| '|' || (SELECT count(*) FROM positions_files_replaced)"));
+        };
+        const QString before = state();
+        const sql::Result r = sql::exec(db.conn(), c.statement);
+        ASSERT_TRUE(r.commandOk()) << c.what << ": " << r.error().toStdString();
+        EXPECT_STREQ(PQcmdTuples(r.get()), "1") << c.what << ": counted as stored";
+        const QStringList was = before.split('|'), is = state().split('|');
+        EXPECT_EQ(is[0] != was[0], c.rewritten) << c.what << ": the row";
+        EXPECT_EQ(is[1].toInt() - was[1].toInt(), c.changed ? 1 : 0) << c.what << ": the log";
+        EXPECT_EQ(is[2].toInt() - was[2].toInt(), c.changed ? 1 : 0) << c.what << ": the kept copies";
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT encode(content, 'hex') || '|' || content_digest FROM positions_files")),
+                  c.after)
+            << c.what;
+    }
+}
