@@ -1,9 +1,11 @@
 #include "kinds/ts/TSElementPassport.h"
 
 #include "core/DecimalValue.h"
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementFieldsWrite.h"
@@ -467,10 +469,14 @@ void TSElementPassport::showInspectionMenu(const QPoint& point)
 
 void TSElementPassport::loadInspections()
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("select inspect_id, cycle_id from ts_inspection where element_id = $1"), {m_elementId});
-    if (!r.tuplesOk())
+    // Refused, the sheets are not listed anew, and the passport says why.
+    if (const RowsRead<ReadDone> listed = rowsReadOf(conn, r); !listed) {
+        sayFormReadRefused(this, QStringLiteral("Ведомости обследования элемента"), listed.why());
         return;
+    }
     m_inspectionsModel->clear();
     if (r.rows() > 0)
         m_inspectionsModel->setVerticalHeaderLabels(
@@ -482,7 +488,13 @@ void TSElementPassport::loadInspections()
     QMap<int, TSInspectionRecord> sheets;
     for (int i = 0; i < r.rows(); ++i) {
         TSInspectionRecord sheet;
-        if (sheet.load(r.toInt(i, 0)))
+        const RowsRead<bool> found = sheet.read(r.toInt(i, 0));
+        // A sheet refused is no sheet missing: said once, and the sheets read before are shown.
+        if (!found) {
+            sayFormReadRefused(this, QStringLiteral("Ведомости обследования элемента"), found.why());
+            break;
+        }
+        if (*found)
             sheets.insert(sheet.cycleId, sheet);
     }
     const QMap<QString, QString>& notes = projectContext().stateNotes();
@@ -520,7 +532,10 @@ void TSElementPassport::createInspection()
 {
     auto form = std::make_unique<TSInspectionForm>(this);
     form->record.elementId = m_elementId;
-    form->record.loadElementName(m_elementId);
+    if (const RowsRead<ReadDone> named = form->record.loadElementName(m_elementId); !named) {
+        showRefusedRead(this, elementNameUnreadText(named.why()));
+        return;
+    }
     form->showRecord();
     form->isNewSheet = true;
     form->setStateId(m_stored.stateId);
@@ -563,7 +578,12 @@ void TSElementPassport::deleteInspection()
     if (inspectId < 0)
         return;
     TSInspectionRecord sheet;
-    if (!sheet.load(inspectId))
+    const RowsRead<bool> found = sheet.read(inspectId);
+    if (!found) {
+        showRefusedRead(this, sheetUnreadText(found.why()) + QStringLiteral(" Ведомость не удалена."));
+        return;
+    }
+    if (!*found)
         return;
     QString error;
     if (!sheet.remove(&error)) {
