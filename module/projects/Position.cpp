@@ -29,31 +29,51 @@ bool readIds(const QString& statement, QVector<int>& ids)
     return true;
 }
 
-// Whether a record built for a list is kept in it: a deformation profile only with points.
+// Reads a record built for a list: whether it is kept in it (a deformation
+// profile only with points), or false when its read failed.
 template <typename Record>
-bool isListed(const Record* record) { return record->loaded; }
-bool isListed(const DeformationProfileClass* profile) { return profile->hasPoints; }
+bool readListed(Record* record, bool* refused)
+{
+    record->load();
+    *refused = false;
+    return record->loaded;
+}
+bool readListed(DeformationProfileClass* profile, bool* refused)
+{
+    const RowsRead<bool> listed = profile->read();
+    *refused = !listed;
+    return listed && *listed;
+}
 
 // Fills a list with the records of the statement's ids, keeping those that
-// loaded: each new record gets its id, is prepared, then loaded.
+// loaded: each new record gets its id, is prepared, then loaded. A record
+// whose read was refused leaves the list as it was and gives false: never a
+// list short of it.
 template <typename Record, typename IdOwner, typename Prepare>
 bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField, Prepare prepare)
 {
     QVector<int> ids;
     if (!readIds(statement, ids))
         return false;
-    qDeleteAll(list);
-    list.clear();
+    QList<Record*> read;
     for (int id : ids) {
         auto* record = new Record;
         record->*idField = id;
         prepare(*record);
-        record->load();
-        if (isListed(record))
-            list.append(record);
+        bool refused = false;
+        const bool listed = readListed(record, &refused);
+        if (refused) {
+            delete record;
+            qDeleteAll(read);
+            return false;
+        }
+        if (listed)
+            read.append(record);
         else
             delete record;
     }
+    qDeleteAll(list);
+    list = read;
     return true;
 }
 

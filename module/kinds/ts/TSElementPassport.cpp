@@ -244,29 +244,43 @@ void TSElementPassport::showMeasureMenu(const QPoint& point)
 
 void TSElementPassport::loadMeasures()
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("select meas_ts_id, cycle_id, device_id, date, t_vozd, meas from ts_meas where element_id=$1 "
                        "order by ") + readingOrder(QStringLiteral("meas_ts_id")),
         {m_elementId});
-    if (!r.tuplesOk())
+    // Lists or measurements that cannot be read leave the measurements shown as they were, and the passport says why.
+    const QString what = QStringLiteral("Замеры термоскважины");
+    if (const RowsRead<ReadDone> listed = rowsReadOf(conn, r); !listed) {
+        sayFormReadRefused(this, what, listed.why());
         return;
-    // Lists that cannot be read leave the measurements shown as they were.
+    }
     MeasureLookupSet lookups;
     if (!lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true))
         return;
+    QVector<TSMeasure*> measures;
+    for (int i = 0; i < r.rows(); ++i) {
+        auto* m = new TSMeasure(lookups);
+        const RowsRead<bool> found = m->read(r.toInt(i, 0));
+        if (!found) {
+            delete m;
+            qDeleteAll(measures);
+            sayFormReadRefused(this, what, found.why());
+            return;
+        }
+        if (!*found) {
+            delete m;
+            continue;
+        }
+        measures.append(m);
+    }
     qDeleteAll(m_measures);
-    m_measures.clear();
+    m_measures = measures;
     m_depthMaps.clear();
     m_elevationMaps.clear();
     m_depthRows.clear();
     const double ground = groundElevation();
-    for (int i = 0; i < r.rows(); ++i) {
-        auto* m = new TSMeasure(lookups);
-        if (m->load(r.toInt(i, 0)) != 0) {
-            delete m;
-            continue;
-        }
-        m_measures.append(m);
+    for (const TSMeasure* m : qAsConst(m_measures)) {
         DepthProfile depths, elevations;
         for (const TSPoint& p : m->series()) {
             if (!std::isinf(p.second) && !m_depthRows.contains(p.first))
