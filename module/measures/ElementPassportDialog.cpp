@@ -373,7 +373,7 @@ void ElementPassportDialog::runSheet(bool fromStored, bool asNew, const QString&
     } else {
         record->elementId = m_elementId;
         if (const RowsRead<ReadDone> named = record->loadElementName(m_elementId); !named) {
-            showRefusedRead(this, elementNameUnreadText(named.why()));
+            showRefusedRead(this, sheetNotOpenedText(elementNameUnreadText(named.why())));
             return;
         }
         sheet->showRecord();

@@ -86,8 +86,7 @@ bool InspectionSheetForm::loadInspection(int inspectId)
 {
     const RowsRead<bool> found = m_record->read(inspectId);
     if (!found) {
-        showRefusedRead(parentWidget(), sheetUnreadText(found.why()) + QStringLiteral(" Окно ведомости не открыто, "
-                                                                                    "ничего не изменено."));
+        showRefusedRead(parentWidget(), sheetNotOpenedText(sheetUnreadText(found.why())));
         return false;
     }
     if (!*found)

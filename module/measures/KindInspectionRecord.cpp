@@ -38,8 +38,12 @@ QString sheetUnreadText(const QString& why)
 
 QString elementNameUnreadText(const QString& why)
 {
-    return QStringLiteral("Имя элемента не прочитано из базы данных: %1. Окно ведомости не открыто, ничего не изменено.")
-        .arg(why);
+    return QStringLiteral("Имя элемента не прочитано из базы данных: %1.").arg(why);
+}
+
+QString sheetNotOpenedText(const QString& unread)
+{
+    return unread + QStringLiteral(" Окно ведомости не открыто, ничего не изменено.");
 }
 
 KindInspectionRecord::KindInspectionRecord(const InspectionTableSpec& spec, const InspectionStatementStyle& style)
@@ -81,15 +85,25 @@ QString KindInspectionRecord::idMark(int n) const
     return (m_style.idsAsParameters ? QLatin1Char('$') : QLatin1Char('%')) + QString::number(n);
 }
 
+namespace {
+
+// A statement with its ids in the text (%1, %2).
+QString withIdsInText(const QString& statement, const QVector<QVariant>& ids)
+{
+    QString text = statement;
+    for (const QVariant& id : ids)
+        text = text.arg(id.toInt());
+    return text;
+}
+
+} // namespace
+
 sql::Result KindInspectionRecord::runWithIds(const QString& statement, const QVector<QVariant>& ids) const
 {
     PGconn* conn = projectContext().connection();
     if (m_style.idsAsParameters)
         return sql::execParams(conn, statement, ids);
-    QString text = statement;
-    for (const QVariant& id : ids)
-        text = text.arg(id.toInt());
-    return sql::exec(conn, text);
+    return sql::exec(conn, withIdsInText(statement, ids));
 }
 
 sql::Result KindInspectionRecord::readWithIds(const QString& statement, const QVector<QVariant>& ids) const
@@ -97,10 +111,7 @@ sql::Result KindInspectionRecord::readWithIds(const QString& statement, const QV
     PGconn* conn = projectContext().connection();
     if (m_style.idsAsParameters)
         return sql::execKeepingTransaction(conn, statement, ids);
-    QString text = statement;
-    for (const QVariant& id : ids)
-        text = text.arg(id.toInt());
-    return sql::execKeepingTransaction(conn, text);
+    return sql::execKeepingTransaction(conn, withIdsInText(statement, ids));
 }
 
 sql::Result KindInspectionRecord::runStatement(const QString& statement) const

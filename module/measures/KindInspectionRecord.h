@@ -52,9 +52,11 @@ struct InspectionStatementStyle
 // "Ведомость обследования не прочитана из базы данных: <why>.", why naming
 // who holds the table; the caller adds what happens now.
 QString sheetUnreadText(const QString& why);
-// "Имя элемента не прочитано из базы данных: <why>. Окно ведомости не
-// открыто, ничего не изменено."
+// "Имя элемента не прочитано из базы данных: <why>."
 QString elementNameUnreadText(const QString& why);
+// A refusal's text with what follows for a sheet editor that is not opened:
+// "<unread> Окно ведомости не открыто, ничего не изменено."
+QString sheetNotOpenedText(const QString& unread);
 
 // An inspection sheet record whose statements come from its table spec: the
 // record of every kind. The kind keeps its own fields, reads them from the

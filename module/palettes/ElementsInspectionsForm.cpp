@@ -7,8 +7,8 @@
 #include "core/YesNoForAll.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "elements/SqlTransaction.h"
-#include "palettes/ElementStates.h"
 #include "measures/KindInspectionRecord.h"
+#include "palettes/ElementStates.h"
 #include "palettes/KindManagers.h"
 
 #include <QStandardItemModel>
@@ -146,7 +146,7 @@ void ElementsInspectionsForm::createSheetsForCycle()
             continue;  // no sheet ever belongs to the placeholder element
         sheet.base().elementId = elementId;
         if (const RowsRead<ReadDone> named = sheet.loadElementName(elementId); !named) {
-            error = QStringLiteral("Имя элемента не прочитано из базы данных: %1.").arg(named.why());
+            error = elementNameUnreadText(named.why());
             break;
         }
         // The photo picked for the cycle goes with every sheet written.

@@ -547,7 +547,7 @@ void TSElementPassport::createInspection()
     auto form = std::make_unique<TSInspectionForm>(this);
     form->record.elementId = m_elementId;
     if (const RowsRead<ReadDone> named = form->record.loadElementName(m_elementId); !named) {
-        showRefusedRead(this, elementNameUnreadText(named.why()));
+        showRefusedRead(this, sheetNotOpenedText(elementNameUnreadText(named.why())));
         return;
     }
     form->showRecord();

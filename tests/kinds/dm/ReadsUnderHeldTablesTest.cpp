@@ -128,7 +128,7 @@ protected:
                   " overriding system value values (9, 21, 1, 1, '2024-01-15', -12.5, '0.50:-1.20|1.00:-1.35', 1);");
         ASSERT_TRUE(projectContext().loadCycles());
         ASSERT_TRUE(projectContext().loadStates());
-        kindmanagers::registerKindManagers();
+        registerKindManagers();
         ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
         HostDialogDriver::instance().watch();
         // Every message box is read and closed; any other dialog left open is closed too.

@@ -43,7 +43,7 @@ TEST_F(GgsDbTest, InspectionRowsRoundTripWithHostileTexts)
     ASSERT_GT(r.inspectId, 0);
 
     GGSInspectionRecord back;
-    ASSERT_TRUE(back.load(r.inspectId));
+    ASSERT_TRUE(foundBy(back.read(r.inspectId)));
     EXPECT_TRUE(back.loaded);
     EXPECT_EQ(back.note, r.note);
     EXPECT_EQ(back.elementName, QStringLiteral("ГГС.2"));
@@ -84,7 +84,7 @@ TEST_F(GgsDbTest, InspectionLoadOfAMissingRowAndNulls)
     EXPECT_EQ(r.note, QString());
     EXPECT_EQ(r.elementName, QStringLiteral("G1"));
 
-    EXPECT_TRUE(EXPECT_TRUE(r.loadElementName(999)).ok());
+    EXPECT_TRUE(r.loadElementName(999).ok());
     EXPECT_EQ(r.elementName, QString());
 }
 

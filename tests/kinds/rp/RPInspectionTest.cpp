@@ -96,7 +96,7 @@ TEST_F(RpSheetTest, RecordStoresTextsAsTyped)
     r.stateId = QStringLiteral("x'y");
     ASSERT_TRUE(r.update());
     RPInspectionRecord back;
-    ASSERT_TRUE(back.load(r.inspectId));
+    ASSERT_TRUE(foundBy(back.read(r.inspectId)));
     EXPECT_EQ(back.note, r.note);
     EXPECT_EQ(back.stateId, QStringLiteral("x'y"));
     EXPECT_EQ(back.elementName, QStringLiteral("RP2"));
@@ -135,7 +135,7 @@ TEST_F(RpSheetTest, FormRefusesAnOccupiedCycleAndSavesAFreeOne)
     EXPECT_EQ(db().rows(QStringLiteral("select %1 from rp_inspection where cycle_id = 2").arg(kSheetColumns)),
               QStringList{"21|2|1|1|1|1|1|1||exist|1"});
     RPInspectionRecord back;
-    ASSERT_TRUE(back.load(form.record()->inspectId));
+    ASSERT_TRUE(foundBy(back.read(form.record()->inspectId)));
     ASSERT_TRUE(back.loadPhoto(QStringLiteral("rp_inspection")));
     EXPECT_EQ(back.photo.toImage().pixelColor(3, 3), QColor(Qt::red));
 }
