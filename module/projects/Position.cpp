@@ -30,19 +30,16 @@ bool readIds(const QString& statement, QVector<int>& ids)
 }
 
 // Reads a record built for a list: whether it is kept in it (a deformation
-// profile only with points), or false when its read failed.
+// profile only with points), or why its read was refused.
 template <typename Record>
-bool readListed(Record* record, bool* refused)
+RowsRead<bool> readListed(Record* record)
 {
     record->load();
-    *refused = false;
-    return record->loaded;
+    return bool(record->loaded);
 }
-bool readListed(DeformationProfileClass* profile, bool* refused)
+RowsRead<bool> readListed(DeformationProfileClass* profile)
 {
-    const RowsRead<bool> listed = profile->read();
-    *refused = !listed;
-    return listed && *listed;
+    return profile->read();
 }
 
 // Fills a list with the records of the statement's ids, keeping those that
@@ -60,14 +57,13 @@ bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*id
         auto* record = new Record;
         record->*idField = id;
         prepare(*record);
-        bool refused = false;
-        const bool listed = readListed(record, &refused);
-        if (refused) {
+        const RowsRead<bool> listed = readListed(record);
+        if (!listed) {
             delete record;
             qDeleteAll(read);
             return false;
         }
-        if (listed)
+        if (*listed)
             read.append(record);
         else
             delete record;
