@@ -138,8 +138,18 @@ void DMProfileAnalytics::evaluate(int baseCycleId, int currentCycleId, const Cyc
     }
     for (DeformationProfileClass* profile : position->deformationProfiles) {
         profile->cycles = cycleMap;
-        profile->setCycles(baseCycleId, currentCycleId);
-        profile->computeStatistics();
+        // A profile whose marks cannot be read is not judged as one without
+        // measurements: the profiles cannot be read, as without them at all.
+        if (!profile->setCycles(baseCycleId, currentCycleId).ok() || !profile->computeStatistics().ok()) {
+            for (auto& count : stateCounts)
+                count = 0;
+            for (QList<int>& ids : profileIdsByState)
+                ids.clear();
+            minRelative = inf;
+            maxRelative = -inf;
+            state = NoNorms;
+            return;
+        }
         const double v = profile->maxRelativeDiff;
         const int s = classifyRatio(v);
         stateCounts[s] += 1;

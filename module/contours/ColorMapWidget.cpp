@@ -107,7 +107,15 @@ void ColorMapWidget::reloadLevelMaps()
                 const int id = r.text(i, 0).toInt(&ok, 10);
                 if (!ok || levelMaps.contains(id))
                     continue;
-                add(new LevelMap(id));
+                RowsRead<std::optional<LevelMap>> stored = LevelMap::read(ctx.connection(), id);
+                // A palette refused is not listed as one without levels (a map would be drawn
+                // with it): said once, the palettes read before stay listed.
+                if (!stored) {
+                    sayFormReadRefused(this, QStringLiteral("Шкалы цветов проекта"), stored.why());
+                    break;
+                }
+                if (*stored)
+                    add(new LevelMap(std::move(**stored)));
             }
         }
     }
@@ -296,8 +304,17 @@ void ColorMapWidget::onWriteDbClicked()
     dialog.setFixedSize(400, 80);
     if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty())
         return;
+    // Whether the palette is stored decides between an update and a new row:
+    // refused, neither is written (a second copy would be stored).
+    const RowsRead<bool> stored = currentMap->existsInDb();
+    if (!stored) {
+        QMessageBox::warning(this, kWarning,
+                             QStringLiteral("Палитра не сохранена: шкалы цветов проекта не прочитаны из базы данных: %1.")
+                                 .arg(stored.why()));
+        return;
+    }
     currentMap->setName(dialog.textValue());
-    const bool written = currentMap->existsInDb() ? currentMap->update() : currentMap->insert();
+    const bool written = *stored ? currentMap->update() : currentMap->insert();
     if (!written) {
         QMessageBox::warning(this, kWarning, QStringLiteral("Ошибка записи в базу данных:\n%1").arg(currentMap->lastError()));
         return;

@@ -46,17 +46,13 @@ NcCmColor LevelMap::rgb(int r, int g, int b)
     return c;
 }
 
-LevelMap::LevelMap(int id)
+LevelMap::LevelMap(BuiltIn id)
 {
     switch (id) {
     case Temperature: loadPreset(LevelMapPreset::Temperature); return;
     case Deformation: loadPreset(LevelMapPreset::Deformation); return;
     case User: loadPreset(LevelMapPreset::Custom); return;
-    default: break;
     }
-    m_id = id;
-    if (load())
-        updateRange();
 }
 
 void LevelMap::loadPreset(LevelMapPreset preset)
@@ -163,28 +159,35 @@ void LevelMap::updateRange()
 
 // ---------------------------------------------------------------- database
 
-bool LevelMap::load() { return load(contextConnection()); }
-bool LevelMap::existsInDb() const { return existsInDb(contextConnection()); }
+RowsRead<std::optional<LevelMap>> LevelMap::read(int id) { return read(contextConnection(), id); }
+RowsRead<bool> LevelMap::existsInDb() const { return existsInDb(contextConnection()); }
 bool LevelMap::update() const { return update(contextConnection()); }
 bool LevelMap::insert() { return insert(contextConnection()); }
 bool LevelMap::remove() const { return remove(contextConnection()); }
 
-bool LevelMap::load(PGconn* conn)
+RowsRead<std::optional<LevelMap>> LevelMap::read(PGconn* conn, int id)
 {
     const sql::Result r = sql::execParams(conn, QStringLiteral("select levelmap_name, data from levelmaps where levelmap_id=$1"),
-                                          {m_id});
-    if (!r.tuplesOk() || r.rows() != 1) {
-        m_lastError = r.error();
-        return false;
-    }
-    m_name = r.text(0, 0);
-    return fromDataText(r.text(0, 1), QStringLiteral("|"), QStringLiteral("&"));
+                                          {id});
+    if (!r.tuplesOk())
+        return RowsRead<std::optional<LevelMap>>::refusedBy(conn, r);
+    if (r.rows() != 1)
+        return std::optional<LevelMap>();
+    LevelMap map;
+    map.m_id = id;
+    map.m_name = r.text(0, 0);
+    // A text that is no palette keeps the levels read before its fault, its range unset.
+    if (map.fromDataText(r.text(0, 1), QStringLiteral("|"), QStringLiteral("&")))
+        map.updateRange();
+    return std::optional<LevelMap>(std::move(map));
 }
 
-bool LevelMap::existsInDb(PGconn* conn) const
+RowsRead<bool> LevelMap::existsInDb(PGconn* conn) const
 {
     const sql::Result r = sql::execParams(conn, QStringLiteral("select levelmap_id from levelmaps where levelmap_id=$1"), {m_id});
-    return r.tuplesOk() && r.rows() == 1;
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    return r.rows() == 1;
 }
 
 bool LevelMap::update(PGconn* conn) const

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/BuiltInLevelMaps.h"
+#include "core/RowsRead.h"
 
 #include "NcCmColor.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 #include <libpq-fe.h>
 
@@ -21,13 +24,20 @@ enum class LevelMapPreset { Temperature = 0, Deformation = 1, Custom = 2 };
 // A palette of value intervals with colours. The three built-in palettes need no database:
 // -3 temperatures, -2 deformations, -1 the user's custom palette; any other id is a stored palette
 // (table levelmaps). Stored palettes are read and written on the project context's connection.
+// A stored palette is had only through read, whose refusal cannot pass for a palette without levels.
 class LevelMap
 {
 public:
     enum BuiltIn { Temperature = TemperatureLevelMap, Deformation = DeformationLevelMap, User = UserLevelMap };
 
     LevelMap() = default;
-    explicit LevelMap(int id);
+    // A built-in palette; no database.
+    explicit LevelMap(BuiltIn id);
+
+    // The stored palette of that id: none when no row has it; refused, why
+    // (naming who holds the table), never a palette without levels.
+    static RowsRead<std::optional<LevelMap>> read(int id);
+    static RowsRead<std::optional<LevelMap>> read(PGconn* conn, int id);
 
     int id() const { return m_id; }
     void setId(int id) { m_id = id; }
@@ -51,14 +61,13 @@ public:
     void updateRange();
     void clearEntries() { entries.clear(); }
 
-    bool load();
-    bool existsInDb() const;
+    // Whether the palette's row is stored; refused, why.
+    RowsRead<bool> existsInDb() const;
     bool update() const;
     bool insert();
     bool remove() const;
     // The statements on another connection than the project context's (tests).
-    bool load(PGconn* conn);
-    bool existsInDb(PGconn* conn) const;
+    RowsRead<bool> existsInDb(PGconn* conn) const;
     bool update(PGconn* conn) const;
     bool insert(PGconn* conn);
     bool remove(PGconn* conn) const;

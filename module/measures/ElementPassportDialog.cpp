@@ -1,8 +1,10 @@
 #include "measures/ElementPassportDialog.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "measures/ElementInspectorPage.h"
 #include "elements/ElementFieldsWrite.h"
@@ -223,9 +225,13 @@ bool ElementPassportDialog::loadMeasures()
 
 void ElementPassportDialog::loadInspections()
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.inspectionsQuery.arg(m_elementId));
-    if (!r.tuplesOk())
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_kind.inspectionsQuery.arg(m_elementId));
+    // Refused, the sheets are not listed anew, and the passport says why.
+    if (const RowsRead<ReadDone> listed = rowsReadOf(conn, r); !listed) {
+        sayFormReadRefused(this, QStringLiteral("Ведомости обследования элемента"), listed.why());
         return;
+    }
     m_inspections->clear();
     m_inspections->setColumnCount(0);
     if (r.rows() > 0) {
@@ -235,7 +241,13 @@ void ElementPassportDialog::loadInspections()
     QMap<int, std::shared_ptr<KindInspectionRecord>> byCycle;
     for (int row = 0; row < r.rows(); ++row) {
         std::shared_ptr<KindInspectionRecord> record(makeInspectionRecord());
-        if (record->load(r.toInt(row, 0)))
+        const RowsRead<bool> found = record->read(r.toInt(row, 0));
+        // A sheet refused is no sheet missing: said once, and the sheets read before are shown.
+        if (!found) {
+            sayFormReadRefused(this, QStringLiteral("Ведомости обследования элемента"), found.why());
+            break;
+        }
+        if (*found)
             byCycle[r.toInt(row, 1)] = record;
     }
     for (int cycleId : projectContext().CycleOrder) {
@@ -353,16 +365,19 @@ void ElementPassportDialog::runSheet(bool fromStored, bool asNew, const QString&
         const int id = currentSheetId();
         if (id == -1)
             return;
-        // A sheet that cannot be read opens nothing; the table shows what is there now.
-        if (!record->load(id)) {
+        // A sheet that cannot be read opens nothing (a refusal is said); the table shows what is there now.
+        if (!sheet->loadInspection(id)) {
             loadInspections();
             return;
         }
     } else {
         record->elementId = m_elementId;
-        record->loadElementName(m_elementId);
+        if (const RowsRead<ReadDone> named = record->loadElementName(m_elementId); !named) {
+            showRefusedRead(this, sheetNotOpenedText(elementNameUnreadText(named.why())));
+            return;
+        }
+        sheet->showRecord();
     }
-    sheet->showRecord();
     sheet->newSheet = asNew;
     if (m_kind.sheetsTakeElementState)
         sheet->setStateId(m_stored.stateId);
@@ -395,7 +410,12 @@ void ElementPassportDialog::deleteSheet()
     if (id == -1)
         return;
     std::unique_ptr<KindInspectionRecord> record(makeInspectionRecord());
-    if (!record->load(id))
+    const RowsRead<bool> found = record->read(id);
+    if (!found) {
+        showRefusedRead(this, sheetUnreadText(found.why()) + QStringLiteral(" Ведомость не удалена."));
+        return;
+    }
+    if (!*found)
         return;
     QString error;
     if (!record->remove(&error)) {

@@ -3,6 +3,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/QLabelClickable.h"
+#include "core/RefusedRead.h"
 #include "elements/SqlTransaction.h"
 #include "measures/FieldNumber.h"
 #include "measures/ImageUploader.h"
@@ -83,7 +84,12 @@ bool InspectionSheetForm::setStateId(const QString& stateId)
 
 bool InspectionSheetForm::loadInspection(int inspectId)
 {
-    if (!m_record->load(inspectId))
+    const RowsRead<bool> found = m_record->read(inspectId);
+    if (!found) {
+        showRefusedRead(parentWidget(), sheetNotOpenedText(sheetUnreadText(found.why())));
+        return false;
+    }
+    if (!*found)
         return false;
     showRecord();
     newSheet = false;

@@ -55,8 +55,10 @@ public:
     ~InspectionSheetForm() override;
 
     // Loads a stored sheet and shows it (newSheet becomes false); false and
-    // nothing changed without its row.
-    bool loadInspection(int inspectId);
+    // nothing changed without its row, or when the read was refused: then
+    // said over the form's parent, naming who holds the table, and the form
+    // is not to be opened (its OK would write blanks over the stored sheet).
+    [[nodiscard]] bool loadInspection(int inspectId);
     void showRecord();
     // Takes the widgets into the record; false (with a warning, record
     // unchanged) when a number field holds no number.

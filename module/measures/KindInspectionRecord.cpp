@@ -31,6 +31,21 @@ InspectionTableSpec inspectionTableSpec(const QString& code, const QString& colu
     return inspectionTableSpec(code, columns, columns, columns, values.join(QLatin1Char(',')), false);
 }
 
+QString sheetUnreadText(const QString& why)
+{
+    return QStringLiteral("Ведомость обследования не прочитана из базы данных: %1.").arg(why);
+}
+
+QString elementNameUnreadText(const QString& why)
+{
+    return QStringLiteral("Имя элемента не прочитано из базы данных: %1.").arg(why);
+}
+
+QString sheetNotOpenedText(const QString& unread)
+{
+    return unread + QStringLiteral(" Окно ведомости не открыто, ничего не изменено.");
+}
+
 KindInspectionRecord::KindInspectionRecord(const InspectionTableSpec& spec, const InspectionStatementStyle& style)
     : state_id(projectContext().defaultStateId()), m_spec(spec), m_style(style)
 {
@@ -70,15 +85,33 @@ QString KindInspectionRecord::idMark(int n) const
     return (m_style.idsAsParameters ? QLatin1Char('$') : QLatin1Char('%')) + QString::number(n);
 }
 
+namespace {
+
+// A statement with its ids in the text (%1, %2).
+QString withIdsInText(const QString& statement, const QVector<QVariant>& ids)
+{
+    QString text = statement;
+    for (const QVariant& id : ids)
+        text = text.arg(id.toInt());
+    return text;
+}
+
+} // namespace
+
 sql::Result KindInspectionRecord::runWithIds(const QString& statement, const QVector<QVariant>& ids) const
 {
     PGconn* conn = projectContext().connection();
     if (m_style.idsAsParameters)
         return sql::execParams(conn, statement, ids);
-    QString text = statement;
-    for (const QVariant& id : ids)
-        text = text.arg(id.toInt());
-    return sql::exec(conn, text);
+    return sql::exec(conn, withIdsInText(statement, ids));
+}
+
+sql::Result KindInspectionRecord::readWithIds(const QString& statement, const QVector<QVariant>& ids) const
+{
+    PGconn* conn = projectContext().connection();
+    if (m_style.idsAsParameters)
+        return sql::execKeepingTransaction(conn, statement, ids);
+    return sql::execKeepingTransaction(conn, withIdsInText(statement, ids));
 }
 
 sql::Result KindInspectionRecord::runStatement(const QString& statement) const
@@ -89,32 +122,34 @@ sql::Result KindInspectionRecord::runStatement(const QString& statement) const
     return sql::execParams(projectContext().connection(), statement, params);
 }
 
-bool KindInspectionRecord::load(int inspectId, QString* error)
+RowsRead<bool> KindInspectionRecord::read(int inspectId)
 {
-    const sql::Result r = runWithIds(m_spec.loadQuery, {inspectId});
-    if (!r.tuplesOk() || r.rows() != 1) {
-        if (error)
-            *error = r.error();
+    const sql::Result r = readWithIds(m_spec.loadQuery, {inspectId});
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(projectContext().connection(), r);
+    if (r.rows() != 1)
         return false;
-    }
+    const int element = r.toInt(0, 1);
+    // The name is read before anything is taken: refused, the record stays as it was.
+    if (const RowsRead<ReadDone> named = loadElementName(element); !named)
+        return named.refusal();
     this->inspectId = r.toInt(0, 0);
-    elementId = r.toInt(0, 1);
-    loadElementName(elementId);
+    elementId = element;
     cycleId = r.toInt(0, 2);
     readColumns(r, 3);
     loaded = true;
     return true;
 }
 
-bool KindInspectionRecord::loadElementName(int id)
+RowsRead<ReadDone> KindInspectionRecord::loadElementName(int id)
 {
-    const sql::Result r = runWithIds(
+    const sql::Result r = readWithIds(
         QStringLiteral("select element_name from ") + m_spec.elementTable + QStringLiteral(" where element_id=") + idMark(1),
         {id});
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(projectContext().connection(), r);
     elementName = r.rows() > 0 ? r.text(0, 0) : QString();
-    return true;
+    return ReadDone{};
 }
 
 bool KindInspectionRecord::findForCycle(int cycle)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "measures/InspectionRecord.h"
 
 #include <QString>
@@ -48,6 +49,15 @@ struct InspectionStatementStyle
     bool refuseWithoutId = false;
 };
 
+// "Ведомость обследования не прочитана из базы данных: <why>.", why naming
+// who holds the table; the caller adds what happens now.
+QString sheetUnreadText(const QString& why);
+// "Имя элемента не прочитано из базы данных: <why>."
+QString elementNameUnreadText(const QString& why);
+// A refusal's text with what follows for a sheet editor that is not opened:
+// "<unread> Окно ведомости не открыто, ничего не изменено."
+QString sheetNotOpenedText(const QString& unread);
+
 // An inspection sheet record whose statements come from its table spec: the
 // record of every kind. The kind keeps its own fields, reads them from the
 // load's columns after inspect_id, element_id and cycle_id, and gives them for
@@ -59,11 +69,13 @@ public:
                                   const InspectionStatementStyle& style = InspectionStatementStyle());
     virtual ~KindInspectionRecord();
 
-    // True when exactly one row has that id; otherwise the record is unchanged
-    // (and `error` holds the server's message when the query failed).
-    bool load(int inspectId, QString* error = nullptr);
-    // The element's name (empty without a row); false (unchanged) when the query fails.
-    bool loadElementName(int elementId);
+    // The sheet of that id: true when exactly one row has it (the record then
+    // holds it and its element's name), false when none has (the record
+    // unchanged); refused, the record is unchanged and the refusal says why,
+    // naming who holds the table.
+    RowsRead<bool> read(int inspectId);
+    // The element's name (empty without a row); refused, the name is unchanged.
+    RowsRead<ReadDone> loadElementName(int elementId);
     // True when the element has a sheet in that cycle; the lowest such sheet
     // id becomes the record's id.
     bool findForCycle(int cycleId);
@@ -115,6 +127,9 @@ private:
     QString idMark(int n) const;
     // Runs a statement of ids: in the text (%1, %2) or as parameters by the kind's style.
     sql::Result runWithIds(const QString& statement, const QVector<QVariant>& ids) const;
+    // The same for a read, which inside a transaction runs in a savepoint of
+    // its own: refused, who holds the table can still be asked.
+    sql::Result readWithIds(const QString& statement, const QVector<QVariant>& ids) const;
     sql::Result runStatement(const QString& statement) const;
 
     InspectionTableSpec m_spec;

@@ -90,9 +90,18 @@ bool KindMeasure::hasRequiredValues() const
 
 int KindMeasure::load(int measId)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_spec->loadQuery.arg(measId));
-    if (!r.tuplesOk() || r.rows() < 1)
-        return MeasureLookupNoId;
+    const RowsRead<bool> found = read(measId);
+    return found && *found ? MeasureLookupDone : MeasureLookupNoId;
+}
+
+RowsRead<bool> KindMeasure::read(int measId)
+{
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_spec->loadQuery.arg(measId));
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    if (r.rows() < 1)
+        return false;
     const int element = r.toInt(0, 0);
     setElementById(element);
     setCycleById(r.toInt(0, 1));
@@ -104,7 +113,7 @@ int KindMeasure::load(int measId)
     setPerformerById(r.toInt(0, 4 + values));
     this->measId = measId;
     elementId = element;
-    return MeasureLookupDone;
+    return true;
 }
 
 QString KindMeasure::rowColumns() const

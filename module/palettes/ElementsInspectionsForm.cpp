@@ -7,6 +7,7 @@
 #include "core/YesNoForAll.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "elements/SqlTransaction.h"
+#include "measures/KindInspectionRecord.h"
 #include "palettes/ElementStates.h"
 #include "palettes/KindManagers.h"
 
@@ -104,7 +105,13 @@ void ElementsInspectionsForm::writeEntrySheets(
         if (!taking.at(i) || !entry.sheetIds.contains(cycle) || !takes(entry))
             continue;
         std::unique_ptr<kindmanagers::ManagedSheet> sheet = manager.newSheet();
-        if (!sheet->load(entry.sheetIds.value(cycle)))
+        const RowsRead<bool> found = sheet->read(entry.sheetIds.value(cycle));
+        // A sheet refused is no sheet missing: nothing of the whole is written, and the box says why.
+        if (!found) {
+            error = sheetUnreadText(found.why());
+            break;
+        }
+        if (!*found)
             continue;
         written = noteWrite(write(*sheet, &error), error) || written;
     }
@@ -138,7 +145,10 @@ void ElementsInspectionsForm::createSheetsForCycle()
         if (elementId == -1)
             continue;  // no sheet ever belongs to the placeholder element
         sheet.base().elementId = elementId;
-        sheet.loadElementName(elementId);
+        if (const RowsRead<ReadDone> named = sheet.loadElementName(elementId); !named) {
+            error = elementNameUnreadText(named.why());
+            break;
+        }
         // The photo picked for the cycle goes with every sheet written.
         if (!sheet.findForCycle(cycle)) {
             written = noteWrite(sheet.insert(&error) && sheet.savePhoto(&error), error) || written;
@@ -206,7 +216,10 @@ void ElementsInspectionsForm::editSheet(const QModelIndex& index)
     if (source.column() < 2 || sheetId == -1 || !kind || !manager)
         return;
     std::unique_ptr<kindmanagers::ManagedSheetDialog> dialog = manager->newSheetDialog(this);
-    dialog->loadInspection(sheetId);
+    // Not read (refused, said over this form, or gone), the sheet is not opened:
+    // its OK would write blanks over the stored one.
+    if (!dialog->loadInspection(sheetId))
+        return;
     if (dialog->dialog()->exec() != QDialog::Accepted)
         return;
     const ProjectContext& ctx = projectContext();

@@ -40,8 +40,9 @@ public:
     // Element id, cycle id, sheet id, element name and cycleCaption.
     virtual InspectionRecord& base() = 0;
     virtual QString stateId() const = 0;
-    virtual bool load(int inspectId) = 0;
-    virtual void loadElementName(int elementId) = 0;
+    // True when the sheet was read, false when no row has that id; refused, why.
+    virtual RowsRead<bool> read(int inspectId) = 0;
+    virtual RowsRead<ReadDone> loadElementName(int elementId) = 0;
     // True when the record's element has a sheet in the cycle; takes its id.
     virtual bool findForCycle(int cycleId) = 0;
     // False with the server's message when the statement failed.
@@ -59,7 +60,8 @@ public:
     virtual ~ManagedSheetDialog() = default;
     virtual QDialog* dialog() = 0;
     virtual ManagedSheet& sheet() = 0;
-    virtual bool loadInspection(int inspectId) = 0;
+    // False when the sheet was not read: a refusal is said over the dialog's parent.
+    [[nodiscard]] virtual bool loadInspection(int inspectId) = 0;
     // The common sheet of a whole cycle: the placeholder element -1, shown in
     // new-sheet mode with that state and that cycle (when listed) chosen. The
     // dialog then writes nothing.
@@ -131,8 +133,8 @@ public:
         else
             return m_record->stateId;
     }
-    bool load(int inspectId) override { return m_record->load(inspectId); }
-    void loadElementName(int elementId) override { m_record->loadElementName(elementId); }
+    RowsRead<bool> read(int inspectId) override { return m_record->read(inspectId); }
+    RowsRead<ReadDone> loadElementName(int elementId) override { return m_record->loadElementName(elementId); }
     bool findForCycle(int cycleId) override { return m_record->findForCycle(cycleId); }
     bool insert(QString* error) override
     {
@@ -209,7 +211,8 @@ public:
     {
         Record& record = recordOf(*m_form);
         record.elementId = -1;
-        record.loadElementName(-1);
+        // The placeholder element has no row: no name to read.
+        record.elementName.clear();
         if (cycleId > 0)
             record.cycleId = cycleId;
         m_form->showRecord();

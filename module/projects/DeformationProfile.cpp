@@ -241,7 +241,7 @@ void collectSettlementMarks(const sql::Result& r, const ProfileLine& line, doubl
         sortMarksByParam);
 }
 
-bool DeformationProfileClass::load()
+RowsRead<bool> DeformationProfileClass::read()
 {
     if (profile_id == -1)
         return false;
@@ -249,7 +249,9 @@ bool DeformationProfileClass::load()
         const sql::Result header = sql::exec(
             conn(), QStringLiteral("select profile_id,position_id,profile_name from deformation_profiles where profile_id=%1 ")
                         .arg(profile_id));
-        if (!header.tuplesOk() || header.rows() == 0)
+        if (!header.tuplesOk())
+            return RowsRead<bool>::refusedBy(conn(), header);
+        if (header.rows() == 0)
             return false;
         position_id = header.toInt(0, 1, -1);
         name = header.text(0, 2);
@@ -259,7 +261,9 @@ bool DeformationProfileClass::load()
                                   .arg(usePrediction ? predictionId : currentCycleId)
                                   .arg(profile_id);
     const sql::Result r = sql::exec(conn(), statement);
-    if (r.tuplesOk()) {
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), r);
+    {
         points.clear();
         for (int i = 0; i < r.rows(); ++i) {
             DeformationProfilePoint p;
@@ -299,7 +303,7 @@ void DeformationProfileClass::widenSettlementDiffs()
     }
 }
 
-void DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
+RowsRead<ReadDone> DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
 {
     baseCycleId = baseCycle;
     currentCycleId = currentCycle;
@@ -307,11 +311,13 @@ void DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
     const int b = order.indexOf(baseCycle);
     const int c = order.indexOf(currentCycle);
     if (b < 0 || c < 0)
-        return;
+        return ReadDone{};
     cycleIds.clear();
     for (int i = std::min(b, c); i <= std::max(b, c); ++i)
         cycleIds.append(order[i]);
-    load();
+    if (const RowsRead<bool> done = read(); !done)
+        return done.refusal();
+    return ReadDone{};
 }
 
 void DeformationProfileClass::loadProjectCycles()
@@ -335,9 +341,10 @@ void DeformationProfileClass::computeSettlements()
     maxSettlement = std::isinf(maximum) ? 0.0 : maximum;
 }
 
-void DeformationProfileClass::computeStatistics()
+RowsRead<ReadDone> DeformationProfileClass::computeStatistics()
 {
-    load();
+    if (const RowsRead<bool> done = read(); !done)
+        return done.refusal();
     minSettlementDiff = inf;
     maxSettlementDiff = -inf;
     minRelativeDiff = inf;
@@ -357,6 +364,7 @@ void DeformationProfileClass::computeStatistics()
         maxRelativeDiff = std::max(maxRelativeDiff, r);
         minRelativeDiff = std::min(minRelativeDiff, r);
     }
+    return ReadDone{};
 }
 
 DeformationProfileClass::DeformationProfileClass() : StoredProfile(QStringLiteral("deformation_profiles"), 5) {}

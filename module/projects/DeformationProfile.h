@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "projects/ElementPlace.h"
 #include "projects/StoredProfile.h"
 
@@ -54,12 +55,17 @@ public:
     bool usePrediction = false;
     int predictionId = -1;
 
-    // Header and points with their values; false when there is no such row.
-    bool load();
-    // Takes both cycles and, when the project knows both, loads for them.
-    void setCycles(int baseCycle, int currentCycle);
+    // Header and points with their values: true when the profile has points,
+    // false when there is no such row or it has none; refused, why (naming who
+    // holds the table), the points as they were: never a profile without marks.
+    [[nodiscard]] RowsRead<bool> read();
+    // Takes both cycles and, when the project knows both, reads for them;
+    // refused, why.
+    [[nodiscard]] RowsRead<ReadDone> setCycles(int baseCycle, int currentCycle);
     void loadProjectCycles();
-    void computeStatistics();
+    // Reads the points again for the cycles taken and starts the statistics
+    // afresh; refused, why.
+    [[nodiscard]] RowsRead<ReadDone> computeStatistics();
 
     // Sorts the records first .. last (both included) by ascending param; equal params in no set order.
     static void sortPointsByParam(DeformationProfilePoint* first, DeformationProfilePoint* last);

@@ -29,31 +29,47 @@ bool readIds(const QString& statement, QVector<int>& ids)
     return true;
 }
 
-// Whether a record built for a list is kept in it: a deformation profile only with points.
+// Reads a record built for a list: whether it is kept in it (a deformation
+// profile only with points), or why its read was refused.
 template <typename Record>
-bool isListed(const Record* record) { return record->loaded; }
-bool isListed(const DeformationProfileClass* profile) { return profile->hasPoints; }
+RowsRead<bool> readListed(Record* record)
+{
+    record->load();
+    return bool(record->loaded);
+}
+RowsRead<bool> readListed(DeformationProfileClass* profile)
+{
+    return profile->read();
+}
 
 // Fills a list with the records of the statement's ids, keeping those that
-// loaded: each new record gets its id, is prepared, then loaded.
+// loaded: each new record gets its id, is prepared, then loaded. A record
+// whose read was refused leaves the list as it was and gives false: never a
+// list short of it.
 template <typename Record, typename IdOwner, typename Prepare>
 bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField, Prepare prepare)
 {
     QVector<int> ids;
     if (!readIds(statement, ids))
         return false;
-    qDeleteAll(list);
-    list.clear();
+    QList<Record*> read;
     for (int id : ids) {
         auto* record = new Record;
         record->*idField = id;
         prepare(*record);
-        record->load();
-        if (isListed(record))
-            list.append(record);
+        const RowsRead<bool> listed = readListed(record);
+        if (!listed) {
+            delete record;
+            qDeleteAll(read);
+            return false;
+        }
+        if (*listed)
+            read.append(record);
         else
             delete record;
     }
+    qDeleteAll(list);
+    list = read;
     return true;
 }
 

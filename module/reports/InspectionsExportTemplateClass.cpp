@@ -45,7 +45,8 @@ template <class Record>
 std::unique_ptr<InspectionRecord> readSheet(int inspectId, QStringList& cells, QStringList (*cellsOf)(const Record&))
 {
     auto record = std::make_unique<Record>();
-    if (!record->load(inspectId))
+    const RowsRead<bool> found = record->read(inspectId);
+    if (!found || !*found)
         return nullptr;
     cells << cellsOf(*record);
     return record;

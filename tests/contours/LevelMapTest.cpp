@@ -202,10 +202,12 @@ TEST(LevelMaps, StoredPalettesTakeHostileNamesAsTyped)
     map.setName(QStringLiteral("Осадки O'Brien; drop table levelmaps;--"));
     ASSERT_TRUE(map.insert(db.conn()));
     EXPECT_GT(map.id(), 0);
-    EXPECT_TRUE(map.existsInDb(db.conn()));
-    LevelMap read;
-    read.setId(map.id());
-    ASSERT_TRUE(read.load(db.conn()));
+    const RowsRead<bool> stored = map.existsInDb(db.conn());
+    ASSERT_TRUE(stored.ok()) << stored.why().toStdString();
+    EXPECT_TRUE(*stored);
+    RowsRead<std::optional<LevelMap>> readBack = LevelMap::read(db.conn(), map.id());
+    ASSERT_TRUE(readBack.ok() && readBack->has_value()) << readBack.why().toStdString();
+    LevelMap read = std::move(**readBack);
     EXPECT_EQ(map.name(), read.name());
     EXPECT_EQ(16, read.entries.size());
     const QString data = db.scalar(QStringLiteral("select data from levelmaps where levelmap_id = %1").arg(map.id()));
@@ -219,14 +221,21 @@ TEST(LevelMaps, StoredPalettesTakeHostileNamesAsTyped)
     LevelMap missing;
     missing.setId(map.id() + 1000);
     EXPECT_TRUE(missing.update(db.conn()));   // no row matched, still completed
-    EXPECT_FALSE(missing.load(db.conn()));
+    const RowsRead<std::optional<LevelMap>> none = LevelMap::read(db.conn(), map.id() + 1000);
+    ASSERT_TRUE(none.ok()) << none.why().toStdString();
+    EXPECT_FALSE(none->has_value());
     ASSERT_TRUE(map.remove(db.conn()));
-    EXPECT_FALSE(map.existsInDb(db.conn()));
+    const RowsRead<bool> gone = map.existsInDb(db.conn());
+    ASSERT_TRUE(gone.ok()) << gone.why().toStdString();
+    EXPECT_FALSE(*gone);
     db.exec(QStringLiteral("insert into levelmaps (levelmap_name, data) values ('bad', '1|2|3&zz')"));
-    LevelMap bad;
-    bad.setId(db.scalar(QStringLiteral("select levelmap_id from levelmaps where levelmap_name = 'bad'")).toInt());
-    EXPECT_FALSE(bad.load(db.conn()));
-    EXPECT_EQ(QStringLiteral("bad"), bad.name());
+    const RowsRead<std::optional<LevelMap>> bad = LevelMap::read(
+        db.conn(), db.scalar(QStringLiteral("select levelmap_id from levelmaps where levelmap_name = 'bad'")).toInt());
+    ASSERT_TRUE(bad.ok() && bad->has_value()) << bad.why().toStdString();
+    EXPECT_EQ(QStringLiteral("bad"), (*bad)->name());
+    // The text is no palette: no range is taken from its levels.
+    EXPECT_EQ(0, (*bad)->min);
+    EXPECT_EQ(0, (*bad)->max);
 }
 
 } // namespace

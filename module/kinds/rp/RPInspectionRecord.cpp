@@ -22,11 +22,6 @@ RPInspectionRecord::RPInspectionRecord() : KindInspectionRecord(rpTableSpec(), {
 {
 }
 
-bool RPInspectionRecord::load(int id)
-{
-    return KindInspectionRecord::load(id, &lastError);
-}
-
 bool RPInspectionRecord::insert()
 {
     return KindInspectionRecord::insert(&lastError);

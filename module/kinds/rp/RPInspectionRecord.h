@@ -16,8 +16,6 @@ public:
     RPInspectionRecord(const RPInspectionRecord&) = delete;
     RPInspectionRecord& operator=(const RPInspectionRecord&) = delete;
 
-    // Reads the sheet; false (nothing changed) when no single row has that id.
-    bool load(int inspectId);
     // Stores the sheet as a new row; the inspect id becomes the new key.
     bool insert();
     // False without running anything while the inspect id is -1.

@@ -1,9 +1,11 @@
 #include "kinds/ts/TSElementPassport.h"
 
 #include "core/DecimalValue.h"
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/ReadingOrder.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "core/TextNumbers.h"
 #include "elements/ElementFieldsWrite.h"
@@ -242,29 +244,43 @@ void TSElementPassport::showMeasureMenu(const QPoint& point)
 
 void TSElementPassport::loadMeasures()
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("select meas_ts_id, cycle_id, device_id, date, t_vozd, meas from ts_meas where element_id=$1 "
                        "order by ") + readingOrder(QStringLiteral("meas_ts_id")),
         {m_elementId});
-    if (!r.tuplesOk())
+    // Lists or measurements that cannot be read leave the measurements shown as they were, and the passport says why.
+    const QString what = QStringLiteral("Замеры термоскважины");
+    if (const RowsRead<ReadDone> listed = rowsReadOf(conn, r); !listed) {
+        sayFormReadRefused(this, what, listed.why());
         return;
-    // Lists that cannot be read leave the measurements shown as they were.
+    }
     MeasureLookupSet lookups;
     if (!lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true))
         return;
+    QVector<TSMeasure*> measures;
+    for (int i = 0; i < r.rows(); ++i) {
+        auto* m = new TSMeasure(lookups);
+        const RowsRead<bool> found = m->read(r.toInt(i, 0));
+        if (!found) {
+            delete m;
+            qDeleteAll(measures);
+            sayFormReadRefused(this, what, found.why());
+            return;
+        }
+        if (!*found) {
+            delete m;
+            continue;
+        }
+        measures.append(m);
+    }
     qDeleteAll(m_measures);
-    m_measures.clear();
+    m_measures = measures;
     m_depthMaps.clear();
     m_elevationMaps.clear();
     m_depthRows.clear();
     const double ground = groundElevation();
-    for (int i = 0; i < r.rows(); ++i) {
-        auto* m = new TSMeasure(lookups);
-        if (m->load(r.toInt(i, 0)) != 0) {
-            delete m;
-            continue;
-        }
-        m_measures.append(m);
+    for (const TSMeasure* m : qAsConst(m_measures)) {
         DepthProfile depths, elevations;
         for (const TSPoint& p : m->series()) {
             if (!std::isinf(p.second) && !m_depthRows.contains(p.first))
@@ -467,10 +483,14 @@ void TSElementPassport::showInspectionMenu(const QPoint& point)
 
 void TSElementPassport::loadInspections()
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("select inspect_id, cycle_id from ts_inspection where element_id = $1"), {m_elementId});
-    if (!r.tuplesOk())
+    // Refused, the sheets are not listed anew, and the passport says why.
+    if (const RowsRead<ReadDone> listed = rowsReadOf(conn, r); !listed) {
+        sayFormReadRefused(this, QStringLiteral("Ведомости обследования элемента"), listed.why());
         return;
+    }
     m_inspectionsModel->clear();
     if (r.rows() > 0)
         m_inspectionsModel->setVerticalHeaderLabels(
@@ -482,7 +502,13 @@ void TSElementPassport::loadInspections()
     QMap<int, TSInspectionRecord> sheets;
     for (int i = 0; i < r.rows(); ++i) {
         TSInspectionRecord sheet;
-        if (sheet.load(r.toInt(i, 0)))
+        const RowsRead<bool> found = sheet.read(r.toInt(i, 0));
+        // A sheet refused is no sheet missing: said once, and the sheets read before are shown.
+        if (!found) {
+            sayFormReadRefused(this, QStringLiteral("Ведомости обследования элемента"), found.why());
+            break;
+        }
+        if (*found)
             sheets.insert(sheet.cycleId, sheet);
     }
     const QMap<QString, QString>& notes = projectContext().stateNotes();
@@ -520,7 +546,10 @@ void TSElementPassport::createInspection()
 {
     auto form = std::make_unique<TSInspectionForm>(this);
     form->record.elementId = m_elementId;
-    form->record.loadElementName(m_elementId);
+    if (const RowsRead<ReadDone> named = form->record.loadElementName(m_elementId); !named) {
+        showRefusedRead(this, sheetNotOpenedText(elementNameUnreadText(named.why())));
+        return;
+    }
     form->showRecord();
     form->isNewSheet = true;
     form->setStateId(m_stored.stateId);
@@ -563,7 +592,12 @@ void TSElementPassport::deleteInspection()
     if (inspectId < 0)
         return;
     TSInspectionRecord sheet;
-    if (!sheet.load(inspectId))
+    const RowsRead<bool> found = sheet.read(inspectId);
+    if (!found) {
+        showRefusedRead(this, sheetUnreadText(found.why()) + QStringLiteral(" Ведомость не удалена."));
+        return;
+    }
+    if (!*found)
         return;
     QString error;
     if (!sheet.remove(&error)) {

@@ -156,12 +156,15 @@ RowsRead<std::unique_ptr<DeformationProfileClass>> DeformationLinesForm::collect
     if (!r.tuplesOk())
         return RowsRead<std::unique_ptr<DeformationProfileClass>>::refusedBy(conn, r);
     auto profile = std::make_unique<DeformationProfileClass>();
-    profile->setCycles(baseCycle, cycle);
+    // A picked line is no stored profile: taking the cycles and the statistics reads nothing.
+    if (const RowsRead<ReadDone> taken = profile->setCycles(baseCycle, cycle); !taken)
+        return taken.refusal();
     QVector<DeformationProfilePoint>& points = profile->points;
     collectSettlementMarks(r, m_line, m_tolerance, points);
     if (!points.isEmpty() && m_line.runsBackToStart())
         placeClosingMark(points);
-    profile->computeStatistics();
+    if (const RowsRead<ReadDone> counted = profile->computeStatistics(); !counted)
+        return counted.refusal();
     return RowsRead<std::unique_ptr<DeformationProfileClass>>(std::move(profile));
 }
 
@@ -207,17 +210,23 @@ void DeformationLinesForm::collectProfiles()
     } else {
         const int stored = m_ui->PositionProfileCombo->currentData().toInt();
         for (int cycle : m_listedCycles) {
-            auto* profile = new DeformationProfileClass;
+            auto profile = std::make_unique<DeformationProfileClass>();
             profile->profile_id = stored;
             profile->loadProjectCycles();
-            profile->load();
-            profile->setCycles(base, cycle);
-            profile->computeStatistics();
+            const RowsRead<bool> marks = profile->read();
+            RowsRead<ReadDone> read = marks ? profile->setCycles(base, cycle) : marks.refusal();
+            if (read)
+                read = profile->computeStatistics();
+            // Said once, over the form; the cycles read before stay, the rest are not asked.
+            if (!read) {
+                sayFormReadRefused(this, QStringLiteral("Марки профиля и их осадки"), read.why());
+                break;
+            }
             // Drawn like a picked closed line: the way back from the last mark
             // continues the diagram instead of returning to its start.
             if (endsWithClosingCopy(profile->points))
                 placeClosingMark(profile->points);
-            m_profiles.insert(cycle, profile);
+            m_profiles.insert(cycle, profile.release());
             collected << cycle;
         }
         if (!m_profiles.isEmpty()) {

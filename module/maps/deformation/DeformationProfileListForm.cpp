@@ -2,6 +2,7 @@
 
 #include "NrxDbGate.h"
 #include "core/CycleComboStart.h"
+#include "core/FormReadRefusal.h"
 #include "core/MapDrawing.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
@@ -40,8 +41,7 @@ DeformationProfileListForm::DeformationProfileListForm(QWidget* parent)
     m_choice.start();
     // The tables follow the cycles the combos show, also when the project has none chosen.
     m_choice.readCombos();
-    for (DeformationProfileClass* profile : m_position->deformationProfiles)
-        addProfileTab(profile);
+    addProfileTabs();
 
     const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
     connect(BaseCyclesCombo, changed, this, &DeformationProfileListForm::updateProfileTables);
@@ -118,26 +118,43 @@ void DeformationProfileListForm::fillCycles()
     selectStartingCycles(BaseCyclesCombo, CurrentCyclesCombo, ctx.BaseCycleID, ctx.CurrentCycleID);
 }
 
-void DeformationProfileListForm::applyChoice(DeformationProfileClass* profile) const
+namespace {
+
+const QString kProfileMarks = QStringLiteral("Марки профилей и их осадки");
+
+} // namespace
+
+RowsRead<ReadDone> DeformationProfileListForm::applyChoice(DeformationProfileClass* profile) const
 {
     profile->usePrediction = m_choice.prediction;
     profile->predictionId = m_choice.predictionId;
-    profile->setCycles(m_choice.baseCycleId, m_choice.currentCycleId);
+    return profile->setCycles(m_choice.baseCycleId, m_choice.currentCycleId);
 }
 
-void DeformationProfileListForm::addProfileTab(DeformationProfileClass* profile)
+void DeformationProfileListForm::addProfileTabs()
 {
+    for (DeformationProfileClass* profile : m_position->deformationProfiles)
+        if (const RowsRead<ReadDone> added = addProfileTab(profile); !added) {
+            sayFormReadRefused(this, kProfileMarks, added.why());
+            return;
+        }
+}
+
+RowsRead<ReadDone> DeformationProfileListForm::addProfileTab(DeformationProfileClass* profile)
+{
+    if (const RowsRead<ReadDone> read = applyChoice(profile); !read)
+        return read;
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     auto* view = new QTableView(page);
     layout->addWidget(view, 0, 0);
     auto* model = new QStandardItemModel(view);
     view->setModel(model);
-    applyChoice(profile);
     profile->fillTable(model, view, m_position);
     ProfileTabs->addTab(page, profile->name);
     m_models.append(model);
     m_views.append(view);
+    return ReadDone{};
 }
 
 void DeformationProfileListForm::updateProfileTables()
@@ -145,7 +162,14 @@ void DeformationProfileListForm::updateProfileTables()
     m_choice.readCombos();
     const QList<DeformationProfileClass*>& profiles = m_position->deformationProfiles;
     for (int i = 0; i < profiles.size() && i < m_models.size(); ++i) {
-        applyChoice(profiles[i]);
+        // Refused, this table and the ones after it are emptied rather than
+        // left showing the cycles chosen before; said once.
+        if (const RowsRead<ReadDone> read = applyChoice(profiles[i]); !read) {
+            for (int j = i; j < m_models.size(); ++j)
+                m_models[j]->clear();
+            sayFormReadRefused(this, kProfileMarks, read.why());
+            return;
+        }
         profiles[i]->fillTable(m_models[i], m_views[i], m_position);
     }
 }
@@ -174,17 +198,25 @@ void DeformationProfileListForm::rebuildProfileTabs()
     delete m_position;
     m_position = new Position(projectContext().currentPositionId());
     // The rebuilt tabs follow the form's prediction choice, as the combos show it.
-    for (DeformationProfileClass* profile : m_position->deformationProfiles)
-        addProfileTab(profile);
+    addProfileTabs();
 }
 
 void DeformationProfileListForm::drawCheckedProfiles()
 {
     m_layerName = LayerCombo->currentText();
-    for (DeformationProfileClass* profile : ProfilesList->checkedProfiles()) {
-        applyChoice(profile);
+    const QList<DeformationProfileClass*> checked = ProfilesList->checkedProfiles();
+    // Every profile is read before any is drawn: refused, nothing is drawn and the form stays open.
+    for (DeformationProfileClass* profile : checked) {
+        RowsRead<ReadDone> read = applyChoice(profile);
+        if (read)
+            read = profile->computeStatistics();
+        if (!read) {
+            sayFormReadRefused(this, kProfileMarks, read.why());
+            return;
+        }
+    }
+    for (DeformationProfileClass* profile : checked) {
         profile->showValues = LabelsEnabled->isChecked();
-        profile->computeStatistics();
         profile->draw(m_layerName, m_position);
     }
     if (NcApDocManager* docs = ncDocManagerPtr())

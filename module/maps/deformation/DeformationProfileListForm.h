@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "maps/deformation/SettlementChoice.h"
 
 #include <QDialog>
@@ -52,8 +53,12 @@ private:
     void buildForm();
     void fillLayers();
     void fillCycles();
-    void addProfileTab(DeformationProfileClass* profile);
-    void applyChoice(DeformationProfileClass* profile) const;
+    // Refused, why, and no tab is added.
+    [[nodiscard]] RowsRead<ReadDone> addProfileTab(DeformationProfileClass* profile);
+    // Reads the profile's marks for the cycles chosen; refused, why.
+    [[nodiscard]] RowsRead<ReadDone> applyChoice(DeformationProfileClass* profile) const;
+    // Adds a tab for each of the position's profiles; a refusal is said once, over the form.
+    void addProfileTabs();
 
     QString m_layerName;
     SettlementChoice m_choice;

@@ -201,18 +201,20 @@ void SettlementsMapForm::loadMarks()
                         m_line.searchBox(m_corridor), m_wholeDatabase, m_positionId);
     PGconn* conn = projectContext().connection();
     const sql::Result r = sql::exec(conn, statement);
-    if (r.tuplesOk()) {
-        m_profile->setCycles(c.baseCycleId, c.currentCycleId);
+    RowsRead<ReadDone> read = rowsReadOf(conn, r);
+    m_profile->points.clear();
+    if (read) {
+        // The picked line is no stored profile: taking the cycles reads nothing.
+        read = m_profile->setCycles(c.baseCycleId, c.currentCycleId);
         m_profile->usePrediction = c.prediction;
         m_profile->predictionId = c.predictionId;
         m_profile->points.clear();
-        collectSettlementMarks(r, m_line, m_corridor, m_profile->points);
-    } else {
-        m_profile->points.clear();
+        if (read)
+            collectSettlementMarks(r, m_line, m_corridor, m_profile->points);
     }
     m_profile->fillTable(m_model, SettlesTable, m_position);
     ColoursNote->setText(m_profile->colourNote(m_position));
-    m_marksRead.keep(this, rowsReadOf(conn, r));
+    m_marksRead.keep(this, read);
 }
 
 void SettlementsMapForm::onPredictionToggled()

@@ -31,11 +31,16 @@ QString TemperatureDiffProfileForm::sheetTitle() const
     return QStringLiteral("Цикл %1 - Цикл %2").arg(CurrentCyclesCombo->currentText(), BaseCyclesCombo->currentText());
 }
 
-void TemperatureDiffProfileForm::fillSeries(int measId, const SectionWell& well, TemperatureSeries& series)
+RowsRead<ReadDone> TemperatureDiffProfileForm::fillSeries(int measId, const SectionWell& well, TemperatureSeries& series)
 {
+    if (measId == -1)
+        return ReadDone{};
     TSMeasure measure{MeasureLookupSet()};
-    if (measure.load(measId) != 0)
-        return;
+    const RowsRead<bool> found = measure.read(measId);
+    if (!found)
+        return found.refusal();
+    if (!*found)
+        return ReadDone{};
     const bool byDepth = DeepSampling->isChecked();
     for (const TSPoint& pair : measure.series()) {
         if (!std::isfinite(pair.second))
@@ -46,6 +51,7 @@ void TemperatureDiffProfileForm::fillSeries(int measId, const SectionWell& well,
         keyMaximum = std::max(keyMaximum, key);
         keys.insert(key);
     }
+    return ReadDone{};
 }
 
 void TemperatureDiffProfileForm::reloadWells()
@@ -93,21 +99,26 @@ void TemperatureDiffProfileForm::reloadWells()
                 .arg(well.element_id)
                 .arg(baseCycle)
                 .arg(currentCycle));
-        if (!m_wellsRead.keep(this, rowsReadOf(ctx.connection(), ids))) {
+        const auto refused = [&](const RowsRead<ReadDone>& read) {
+            if (m_wellsRead.keep(this, read))
+                return false;
             wells.clear();
             baseSeries.clear();
             currentSeries.clear();
             keys.clear();
             showSeriesTable({}, keys, {});
+            return true;
+        };
+        if (refused(rowsReadOf(ctx.connection(), ids)))
             return;
-        }
         const bool read = ids.rows() > 0;
         const int currentId = read && !ids.isNull(0, 0) ? ids.toInt(0, 0, -1) : -1;
         const int baseId = read && !ids.isNull(0, 1) ? ids.toInt(0, 1, -1) : -1;
         TemperatureSeries base;
         TemperatureSeries current;
-        fillSeries(baseId, well, base);
-        fillSeries(currentId, well, current);
+        // A measurement refused is no measurement missing: no well is shown, and the form says why.
+        if (refused(fillSeries(baseId, well, base)) || refused(fillSeries(currentId, well, current)))
+            return;
         // The change at the readings' places, exact on their decimals.
         const int decimals = mapTemperatureDecimals(base, current);
         for (auto it = current.cbegin(); it != current.cend(); ++it) {

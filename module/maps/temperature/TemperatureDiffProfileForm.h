@@ -38,7 +38,9 @@ protected:
                         QVector<NcGePoint3d>& bottom) const override;
 
 private:
-    void fillSeries(int measId, const SectionWell& well, TemperatureSeries& series);
+    // The series of that measurement (none for -1 or no row); refused, why,
+    // and the series is left empty: never drawn as a well without readings.
+    RowsRead<ReadDone> fillSeries(int measId, const SectionWell& well, TemperatureSeries& series);
 
     std::unique_ptr<Ui::TemperatureDiffProfileFormClass> ui;
 };

@@ -3,6 +3,7 @@
 #include "kinds/dm/DMInspectionForm.h"
 #include "measures/InspectionSheetChecks.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/ReadFound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,7 +71,7 @@ TEST_F(InspectionTest, NewSheetForAMarkAndTheCycleCheck)
 {
     DMInspectionForm form;
     form.record.elementId = 11;
-    form.record.loadElementName(11);
+    EXPECT_TRUE(form.record.loadElementName(11).ok());
     form.showRecord();
     form.newSheet = true;
     EXPECT_TRUE(form.selectState(QStringLiteral("exist")));
@@ -125,7 +126,7 @@ TEST_F(InspectionTest, ACopyWithAPhotographLeavesTheSourcesPhotographAlone)
     ASSERT_FALSE(before.isEmpty());
 
     DMInspectionForm copy;
-    ASSERT_TRUE(copy.record.load(70));
+    ASSERT_TRUE(foundBy(copy.record.read(70)));
     copy.showRecord();
     copy.newSheet = true;
     QPixmap blue(30, 30);
@@ -144,7 +145,7 @@ TEST_F(InspectionTest, AFailingInsertOfACopyWritesNoPhotographAndStaysOpen)
 {
     const QString before = db().scalar("select coalesce(md5(photos), 'none') from dm_inspection where inspect_id = 70");
     DMInspectionForm copy;
-    ASSERT_TRUE(copy.record.load(70));
+    ASSERT_TRUE(foundBy(copy.record.read(70)));
     copy.showRecord();
     copy.newSheet = true;
     copy.setPhoto(redSquare());
@@ -165,7 +166,7 @@ TEST_F(InspectionTest, TheCommonSheetOfTheManagersWritesNothing)
 {
     DMInspectionForm form;
     form.record.elementId = -1;
-    form.record.loadElementName(-1);
+    EXPECT_TRUE(form.record.loadElementName(-1).ok());
     form.showRecord();
     form.newSheet = true;
     form.selectState(QStringLiteral("lost"));

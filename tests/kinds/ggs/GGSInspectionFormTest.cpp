@@ -7,6 +7,7 @@
 #include "measures/InspectionSheetChecks.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "core/QLabelClickable.h"
+#include "support/ReadFound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +68,7 @@ TEST_F(GgsSheetTest, ANewSheetAsShown)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Ведомость обследования ГГС"));
     EXPECT_TRUE(f.newSheet);
     f.record->elementId = 21;
-    f.record->loadElementName(21);
+    EXPECT_TRUE(f.record->loadElementName(21).ok());
     f.showRecord();
     EXPECT_EQ(childNamed<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
     EXPECT_EQ(childNamed<QLabel>(f, "ElementName")->text(), QStringLiteral("G1"));
@@ -172,7 +173,7 @@ TEST_F(GgsSheetTest, ACopyCarriesThePhotoAndAFailedInsertKeepsTheSheetOpen)
 {
     {
         GGSInspectionForm f;
-        ASSERT_TRUE(f.record->load(45));
+        ASSERT_TRUE(foundBy(f.record->read(45)));
         f.showRecord();
         f.newSheet = true;
         QStringList asked;
@@ -210,7 +211,7 @@ TEST_F(GgsSheetTest, TheTemplateModeWritesNothing)
 {
     GGSInspectionForm f;
     f.record->elementId = -1;
-    f.record->loadElementName(-1);
+    EXPECT_TRUE(f.record->loadElementName(-1).ok());
     f.showRecord();
     choose(f, "CycleCombo", 2);
     childNamed<QCheckBox>(f, "Insulation")->setChecked(true);

@@ -1,6 +1,7 @@
 #include "GgsDbFixture.h"
 
 #include "kinds/ggs/GGSInspectionRecord.h"
+#include "support/ReadFound.h"
 
 #include <limits>
 
@@ -42,7 +43,7 @@ TEST_F(GgsDbTest, InspectionRowsRoundTripWithHostileTexts)
     ASSERT_GT(r.inspectId, 0);
 
     GGSInspectionRecord back;
-    ASSERT_TRUE(back.load(r.inspectId));
+    ASSERT_TRUE(foundBy(back.read(r.inspectId)));
     EXPECT_TRUE(back.loaded);
     EXPECT_EQ(back.note, r.note);
     EXPECT_EQ(back.elementName, QStringLiteral("ГГС.2"));
@@ -69,21 +70,21 @@ TEST_F(GgsDbTest, InspectionLoadOfAMissingRowAndNulls)
     GGSInspectionRecord r;
     r.note = QStringLiteral("kept");
     r.elementName = QStringLiteral("kept");
-    EXPECT_FALSE(r.load(999));
+    EXPECT_FALSE(foundBy(r.read(999)));
     EXPECT_EQ(r.note, QStringLiteral("kept"));
     EXPECT_EQ(r.elementName, QStringLiteral("kept"));
     EXPECT_FALSE(r.loaded);
 
     db().exec("insert into ggs_inspection (inspect_id, element_id, cycle_id, note, state_id)"
               " overriding system value values (40, 21, 1, null, 'exist')");
-    ASSERT_TRUE(r.load(40));
+    ASSERT_TRUE(foundBy(r.read(40)));
     // A missing number is missing (infinity), never 0.
     EXPECT_EQ(r.h, std::numeric_limits<double>::infinity());
     EXPECT_EQ(r.meas, std::numeric_limits<double>::infinity());
     EXPECT_EQ(r.note, QString());
     EXPECT_EQ(r.elementName, QStringLiteral("G1"));
 
-    EXPECT_TRUE(r.loadElementName(999));
+    EXPECT_TRUE(r.loadElementName(999).ok());
     EXPECT_EQ(r.elementName, QString());
 }
 

@@ -4,6 +4,7 @@
 #include "kinds/rp/RPInspectionRecord.h"
 #include "measures/InspectionSheetChecks.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/ReadFound.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -95,7 +96,7 @@ TEST_F(RpSheetTest, RecordStoresTextsAsTyped)
     r.stateId = QStringLiteral("x'y");
     ASSERT_TRUE(r.update());
     RPInspectionRecord back;
-    ASSERT_TRUE(back.load(r.inspectId));
+    ASSERT_TRUE(foundBy(back.read(r.inspectId)));
     EXPECT_EQ(back.note, r.note);
     EXPECT_EQ(back.stateId, QStringLiteral("x'y"));
     EXPECT_EQ(back.elementName, QStringLiteral("RP2"));
@@ -103,10 +104,10 @@ TEST_F(RpSheetTest, RecordStoresTextsAsTyped)
 
     db().exec("insert into rp_inspection (inspect_id, element_id, cycle_id) overriding system value values (9, 22, 1)");
     RPInspectionRecord nulls;
-    ASSERT_TRUE(nulls.load(9));
+    ASSERT_TRUE(foundBy(nulls.read(9)));
     EXPECT_EQ(nulls.fence + nulls.sealing + nulls.inspectResult, 0);
     EXPECT_TRUE(nulls.note.isEmpty() && nulls.stateId.isEmpty());
-    EXPECT_FALSE(nulls.load(999));
+    EXPECT_FALSE(foundBy(nulls.read(999)));
     EXPECT_EQ(nulls.inspectId, 9);
 }
 
@@ -114,7 +115,7 @@ TEST_F(RpSheetTest, FormRefusesAnOccupiedCycleAndSavesAFreeOne)
 {
     RPInspectionForm form;
     form.record()->elementId = 21;
-    form.record()->loadElementName(21);
+    EXPECT_TRUE(form.record()->loadElementName(21).ok());
     form.showRecord();
     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("InspectionID"))->text(), QStringLiteral("--"));
     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("ElementName"))->text(), QStringLiteral("RP1"));
@@ -134,7 +135,7 @@ TEST_F(RpSheetTest, FormRefusesAnOccupiedCycleAndSavesAFreeOne)
     EXPECT_EQ(db().rows(QStringLiteral("select %1 from rp_inspection where cycle_id = 2").arg(kSheetColumns)),
               QStringList{"21|2|1|1|1|1|1|1||exist|1"});
     RPInspectionRecord back;
-    ASSERT_TRUE(back.load(form.record()->inspectId));
+    ASSERT_TRUE(foundBy(back.read(form.record()->inspectId)));
     ASSERT_TRUE(back.loadPhoto(QStringLiteral("rp_inspection")));
     EXPECT_EQ(back.photo.toImage().pixelColor(3, 3), QColor(Qt::red));
 }
@@ -173,7 +174,7 @@ TEST_F(RpSheetTest, FormTemplateWritesNothingAndAFailedWriteKeepsTheDialog)
 {
     RPInspectionForm templ;
     templ.record()->elementId = -1;
-    templ.record()->loadElementName(-1);
+    EXPECT_TRUE(templ.record()->loadElementName(-1).ok());
     templ.showRecord();
     chooseCycle(templ, 2);
     clickSave(templ);

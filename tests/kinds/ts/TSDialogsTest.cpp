@@ -4,6 +4,7 @@
 #include "kinds/ts/TSLayerEditorDialog.h"
 #include "kinds/ts/TSMeasureEditDialog.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/ReadFound.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -135,11 +136,11 @@ TEST_F(TsDialogTest, InspectionRecordStatementsAndQueries)
               (QStringList{"it's %1; drop|lost|1.5|0.5|1|1"}));
 
     TSInspectionRecord back;
-    ASSERT_TRUE(back.load(first));
+    ASSERT_TRUE(foundBy(back.read(first)));
     EXPECT_EQ(back.elementName, QStringLiteral("TS-1"));
     EXPECT_EQ(back.note, r.note);
     EXPECT_EQ(back.depth, 1.5);
-    EXPECT_FALSE(back.load(99999));
+    EXPECT_FALSE(foundBy(back.read(99999)));
     EXPECT_EQ(back.inspectId, first);
 
     TSInspectionRecord finder;
@@ -169,7 +170,7 @@ TEST_F(TsDialogTest, InspectionFormNewEditCopyAndChecks)
         ASSERT_TRUE(projectContext().loadCycles());
         TSInspectionForm f;
         f.record.elementId = 21;
-        f.record.loadElementName(21);
+        EXPECT_TRUE(f.record.loadElementName(21).ok());
         f.showRecord();
         EXPECT_EQ(child<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
         EXPECT_EQ(child<QLabel>(f, "ElementName")->text(), QStringLiteral("TS-1"));

@@ -3,6 +3,7 @@
 #include "kinds/tsg/TSGInspectionForm.h"
 #include "kinds/tsg/TSGInspectionRecord.h"
 #include "measures/InspectionSheetChecks.h"
+#include "support/ReadFound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,14 +47,14 @@ TEST_F(TsgSheetTest, StatementsAndRoundTrip)
     r.inspectId = -1;
     ASSERT_TRUE(r.insert());
     TSGInspectionRecord read;
-    ASSERT_TRUE(read.load(r.inspectId));
+    ASSERT_TRUE(foundBy(read.read(r.inspectId)));
     EXPECT_EQ(read.elementName, QStringLiteral("ТСГ.100"));
     EXPECT_EQ(read.integrity, 1);
     EXPECT_EQ(read.inspectresult, 0);
     EXPECT_EQ(read.note, QStringLiteral("O'Brien"));
     EXPECT_TRUE(read.findForCycle(1));
     EXPECT_EQ(read.inspectId, 45);
-    EXPECT_FALSE(read.load(999));
+    EXPECT_FALSE(foundBy(read.read(999)));
 }
 
 TEST_F(TsgSheetTest, ANewSheetAndOneSheetPerCycle)
@@ -64,7 +65,7 @@ TEST_F(TsgSheetTest, ANewSheetAndOneSheetPerCycle)
     EXPECT_EQ(childNamed<QCheckBox>(f, "Integrity")->text(), QStringLiteral("Цесостность контсрукции"));
     EXPECT_EQ(childNamed<QLabel>(f, "label_5")->text(), QStringLiteral("Имя термостабилизационного элемента"));
     f.record->elementId = 7;
-    f.record->loadElementName(7);
+    EXPECT_TRUE(f.record->loadElementName(7).ok());
     f.showRecord();
     EXPECT_EQ(childNamed<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
     EXPECT_EQ(childNamed<QComboBox>(f, "CycleCombo")->currentData().toInt(), 1);

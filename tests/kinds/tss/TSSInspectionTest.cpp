@@ -3,6 +3,7 @@
 #include "kinds/tss/TSSInspectionForm.h"
 #include "kinds/tss/TSSInspectionRecord.h"
 #include "measures/InspectionSheetChecks.h"
+#include "support/ReadFound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,7 +46,7 @@ TEST_F(TssSheetTest, StatementsAndRoundTrip)
     r.inspectId = -1;
     ASSERT_TRUE(r.insert());
     TSSInspectionRecord read;
-    ASSERT_TRUE(read.load(r.inspectId));
+    ASSERT_TRUE(foundBy(read.read(r.inspectId)));
     EXPECT_EQ(read.elementName, QStringLiteral("Т.1"));
     EXPECT_EQ(read.cycleId, 2);
     EXPECT_EQ(read.inspectresult, 1);
@@ -53,7 +54,7 @@ TEST_F(TssSheetTest, StatementsAndRoundTrip)
     EXPECT_EQ(read.state_id, QStringLiteral("exist"));
     EXPECT_TRUE(read.findForCycle(1));
     EXPECT_EQ(read.inspectId, 45);
-    EXPECT_FALSE(read.load(999));
+    EXPECT_FALSE(foundBy(read.read(999)));
 }
 
 TEST_F(TssSheetTest, ANewSheetAndOneSheetPerCycle)
@@ -65,7 +66,7 @@ TEST_F(TssSheetTest, ANewSheetAndOneSheetPerCycle)
     EXPECT_EQ(childNamed<QCheckBox>(f, "InspectResult")->text(), QStringLiteral("Удовлетворительное состояние ТСС"));
     EXPECT_EQ(childNamed<QLabel>(f, "label_5")->text(), QStringLiteral("Имя точки снегомерной съемки"));
     f.record->elementId = 7;
-    f.record->loadElementName(7);
+    EXPECT_TRUE(f.record->loadElementName(7).ok());
     f.showRecord();
     EXPECT_EQ(childNamed<QLabel>(f, "InspectionID")->text(), QStringLiteral("--"));
     EXPECT_EQ(childNamed<QLabel>(f, "ElementName")->text(), QStringLiteral("Т.1"));

@@ -41,7 +41,7 @@ protected:
         profile.points = {mark(1, 0, 0), mark(2, 10, 1), mark(3, 20, 2), mark(4, 30, 3)};
         ASSERT_TRUE(profile.insert());
         profile.loadProjectCycles();
-        profile.setCycles(1, 2);
+        EXPECT_TRUE(profile.setCycles(1, 2).ok());
 
         drawing.reset(new HostDocument);
         ASSERT_NE(nullptr, drawing->doc);
@@ -118,7 +118,7 @@ TEST_F(ProfileOutput, TableShowsValuesDashesAndNorms)
     fixture->db.exec("update positions_attributes set averagediff = 3");
     profile.usePrediction = true;
     profile.predictionId = 5;
-    profile.setCycles(1, 2);
+    EXPECT_TRUE(profile.setCycles(1, 2).ok());
     Position position(1000);
     profile.fillTable(&model, &view, &position);
     EXPECT_TRUE(model.horizontalHeaderItem(2)->text().startsWith("Прогноз \n ")) << model.horizontalHeaderItem(2)->text().toStdString();
@@ -133,7 +133,7 @@ TEST_F(ProfileOutput, TableShowsValuesDashesAndNorms)
     // A position without limits: nothing is compared, so nothing is coloured, and the note says why.
     fixture->db.exec("update positions_attributes set averagediff = null, relativediff = null");
     profile.usePrediction = false;
-    profile.setCycles(1, 2);
+    EXPECT_TRUE(profile.setCycles(1, 2).ok());
     Position unlimited(1000);
     profile.fillTable(&model, &view, &unlimited);
     for (int row = 0; row < model.rowCount(); ++row)
@@ -179,7 +179,7 @@ TEST_F(ProfileOutput, DiagramDrawsCirclesWedgesAndTextsInOneGroup)
 TEST_F(ProfileOutput, EqualSettlementsDrawWedgesOfWidthZeroAndAMissingLayerNothing)
 {
     VELKA_REQUIRE_DB();
-    profile.setCycles(1, 1);
+    EXPECT_TRUE(profile.setCycles(1, 1).ok());
     profile.showValues = false;
     profile.draw(QStringLiteral("NOPE"), nullptr);
     EXPECT_EQ(dump(), "");

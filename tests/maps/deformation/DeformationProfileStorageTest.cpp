@@ -3,6 +3,7 @@
 #include "DeformationFixture.h"
 #include "projects/DeformationProfile.h"
 #include "projects/Position.h"
+#include "support/ReadFound.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(DeformationProfileStorage, InsertWritesHeaderAndPointsTogether)
         ASSERT_GT(id, 0);
         DeformationProfileClass back;
         back.profile_id = id;
-        ASSERT_TRUE(back.load());
+        ASSERT_TRUE(foundBy(back.read()));
         EXPECT_EQ(back.name, name);
         EXPECT_EQ(back.position_id, 1000);
         ASSERT_EQ(back.points.size(), 4);
@@ -83,7 +84,7 @@ TEST(DeformationProfileStorage, UpdateRewritesThePointsRemoveDeletesAndExistence
     DeformationFixture f;
     DeformationProfileClass p;
     p.profile_id = storeProfile("первый");
-    ASSERT_TRUE(p.load());
+    ASSERT_TRUE(foundBy(p.read()));
     EXPECT_TRUE(p.existsInPosition());
 
     p.name = "второй";
@@ -110,7 +111,7 @@ TEST(DeformationProfileStorage, UpdateRewritesThePointsRemoveDeletesAndExistence
     EXPECT_EQ(f.db.scalar("select count(*) from deformation_profiles_points"), "0");
     DeformationProfileClass gone;
     gone.profile_id = p.profile_id;
-    EXPECT_FALSE(gone.load());
+    EXPECT_FALSE(foundBy(gone.read()));
     EXPECT_TRUE(gone.name.isEmpty());
 }
 
@@ -121,7 +122,7 @@ TEST(DeformationProfileStorage, LoadTakesTheValuesOfTheCyclesOrThePrediction)
     DeformationProfileClass p;
     p.profile_id = storeProfile("п");
     p.loadProjectCycles();
-    p.setCycles(1, 2);
+    EXPECT_TRUE(p.setCycles(1, 2).ok());
     ASSERT_EQ(p.points.size(), 4);
     EXPECT_EQ(p.cycleIds, (QList<int>{1, 2}));
     EXPECT_TRUE(p.points[1].hasValue);
@@ -131,7 +132,7 @@ TEST(DeformationProfileStorage, LoadTakesTheValuesOfTheCyclesOrThePrediction)
     EXPECT_FALSE(p.points[3].hasValue);
     EXPECT_DOUBLE_EQ(p.points[3].meas_base, 100.0);
     EXPECT_EQ(p.points[3].meas_current, inf);
-    p.computeStatistics();
+    EXPECT_TRUE(p.computeStatistics().ok());
     EXPECT_NEAR(p.maxSettlement, 0.03, 1e-9);
     EXPECT_NEAR(p.meanSettlement, 0.04 / 3, 1e-9);
     EXPECT_NEAR(p.minSettlementDiff, -0.02, 1e-9);
@@ -140,24 +141,24 @@ TEST(DeformationProfileStorage, LoadTakesTheValuesOfTheCyclesOrThePrediction)
     EXPECT_NEAR(p.minRelativeDiff, 0.001, 1e-9);
 
     // Reversed cycles give the same range; a load for other cycles starts the extremes afresh.
-    p.setCycles(3, 1);
+    EXPECT_TRUE(p.setCycles(3, 1).ok());
     EXPECT_EQ(p.cycleIds, (QList<int>{1, 2, 3}));
     EXPECT_EQ(p.maxSettlementDiff, 0.0);
     EXPECT_EQ(p.minSettlementDiff, 0.0);
-    p.setCycles(99, 1);
+    EXPECT_TRUE(p.setCycles(99, 1).ok());
     EXPECT_EQ(p.cycleIds, (QList<int>{1, 2, 3}));
 
     p.usePrediction = true;
     p.predictionId = 5;
-    p.setCycles(1, 2);
+    EXPECT_TRUE(p.setCycles(1, 2).ok());
     ASSERT_TRUE(p.points[3].hasValue);
     EXPECT_NEAR(p.points[3].delta, -0.05, 1e-9);
 
     p.usePrediction = false;
-    p.setCycles(-1, 2);
+    EXPECT_TRUE(p.setCycles(-1, 2).ok());
     EXPECT_TRUE(p.cycleIds == (QList<int>{1, 2}));  // -1 is no project cycle: nothing reloaded
     p.baseCycleId = -1;
-    p.computeStatistics();
+    EXPECT_TRUE(p.computeStatistics().ok());
     for (const DeformationProfilePoint& point : p.points)
         EXPECT_FALSE(point.hasValue);
     EXPECT_EQ(p.maxSettlement, 0.0);
@@ -172,8 +173,8 @@ TEST(DeformationProfileStorage, StatisticsOfOnePointAndOfMarksAtOnePlace)
     DeformationProfileClass one;
     one.profile_id = storeProfile("один", {mark(1, 0, 0, 0, 0), mark(2, 10, 0, 1, 10)});
     f.db.exec(QStringLiteral("delete from deformation_profiles_points where element_id = 2"));
-    one.setCycles(1, 2);
-    one.computeStatistics();
+    EXPECT_TRUE(one.setCycles(1, 2).ok());
+    EXPECT_TRUE(one.computeStatistics().ok());
     EXPECT_TRUE(one.hasPoints);
     EXPECT_EQ(one.points.size(), 1);
     EXPECT_EQ(one.minSettlementDiff, inf);
@@ -183,8 +184,8 @@ TEST(DeformationProfileStorage, StatisticsOfOnePointAndOfMarksAtOnePlace)
 
     DeformationProfileClass together;
     together.profile_id = storeProfile("вместе", {mark(2, 10, 0, 0, 0), mark(3, 10, 0, 1, 0)});
-    together.setCycles(1, 2);
-    together.computeStatistics();
+    EXPECT_TRUE(together.setCycles(1, 2).ok());
+    EXPECT_TRUE(together.computeStatistics().ok());
     EXPECT_NEAR(together.minSettlementDiff, -0.02, 1e-9);
     EXPECT_EQ(together.maxRelativeDiff, 0.0);
 

@@ -1,0 +1,199 @@
+// The reads behind a sheet editor, a palette, a deformation profile and a
+// temperature series, while a colleague's session keeps their table locked
+// whole (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound:
+// each read says it was refused, naming who holds the table, and none passes
+// for "no row": no editor opens on a blank sheet, no palette without levels,
+// no profile without marks, no empty series. Nothing is written meanwhile.
+// With nobody holding anything the same reads find their rows in silence.
+
+#include "DmDbFixture.h"
+
+#include "contours/LevelMap.h"
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
+#include "kinds/dm/DMInspectionForm.h"
+#include "kinds/ts/TSMeasure.h"
+#include "measures/MeasureLookups.h"
+#include "palettes/KindManagers.h"
+#include "projects/DeformationProfile.h"
+#include "support/HostTranscript.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+// What a read gave: found (or opened) as the database holds it, or refused
+// with its words.
+struct Met
+{
+    bool found = false;
+    bool refused = false;
+    QString why;
+};
+
+template <class T>
+Met metOf(const RowsRead<T>& read, bool found)
+{
+    return {read.ok() && found, !read.ok(), read.why()};
+}
+
+struct Case
+{
+    const char* read;
+    const char* table;
+    // The start of the box said over the form; empty when the refusal is
+    // handed to the caller.
+    const char* said;
+    std::function<Met(QWidget* parent)> run;
+};
+
+const Case kCases[] = {
+    {"sheet editor of the passport", "dm_inspection", "Ведомость обследования не прочитана из базы данных: ",
+     [](QWidget* parent) {
+         DMInspectionForm form(parent);
+         const bool opened = form.loadInspection(70);
+         // A refused editor keeps nothing of the stored sheet that OK could write back blank.
+         EXPECT_EQ(form.record.inspectId == 70, opened);
+         return Met{opened, !opened, QString()};
+     }},
+    {"sheet editor of the managers", "dm_inspection", "Ведомость обследования не прочитана из базы данных: ",
+     [](QWidget* parent) {
+         auto dialog = kindmanagers::findKind(QStringLiteral("dm"))->newSheetDialog(parent);
+         const bool opened = dialog->loadInspection(70);
+         return Met{opened, !opened, QString()};
+     }},
+    {"sheet record", "dm_inspection", "",
+     [](QWidget*) {
+         DMInspectionRecord record;
+         const RowsRead<bool> read = record.read(70);
+         return metOf(read, read && *read && record.note == QStringLiteral("старая"));
+     }},
+    {"element name of a new sheet", "dm_elements", "",
+     [](QWidget*) {
+         DMInspectionRecord record;
+         const RowsRead<ReadDone> read = record.loadElementName(11);
+         return metOf(read, record.elementName == QStringLiteral("ДМ.001"));
+     }},
+    {"stored palette", "levelmaps", "",
+     [](QWidget*) {
+         const RowsRead<std::optional<LevelMap>> read = LevelMap::read(5);
+         return metOf(read, read && read->has_value() && (*read)->entries.size() == 2);
+     }},
+    {"stored palette before its save", "levelmaps", "",
+     [](QWidget*) {
+         LevelMap map;
+         map.setId(5);
+         const RowsRead<bool> read = map.existsInDb();
+         return metOf(read, read && *read);
+     }},
+    {"deformation profile", "deformation_profiles", "",
+     [](QWidget*) {
+         DeformationProfileClass profile;
+         profile.profile_id = 7;
+         const RowsRead<bool> read = profile.read();
+         return metOf(read, read.ok() && profile.name == QStringLiteral("П-1"));
+     }},
+    {"temperature series", "ts_meas", "",
+     [](QWidget*) {
+         TSMeasure measure{MeasureLookupSet()};
+         const RowsRead<bool> read = measure.read(9);
+         // The old door says only "not loaded" (11), never "loaded" of a refused read.
+         EXPECT_EQ(TSMeasure(MeasureLookupSet()).load(9), read && *read ? 0 : 11);
+         return metOf(read, read && *read && measure.points.size() == 2);
+     }},
+};
+
+class ReadsUnderHeldTables : public DmDbTest
+{
+protected:
+    void SetUp() override
+    {
+        DmDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        db().exec("insert into states (state_id, note) values ('exist', 'Существует') on conflict do nothing;"
+                  "insert into dm_inspection (inspect_id, element_id, cycle_id, marknumber, markmark, constructintegrity,"
+                  " railset, inspectresult, note, state_id, h_railset) overriding system value values"
+                  " (70, 11, 1, 1, 0, 5, 0, 1, 'старая', 'exist', 0);"
+                  "insert into levelmaps (levelmap_id, levelmap_name, data) overriding system value values"
+                  " (5, 'Осадки', '-1|0|0|0|255&0|1|255|0|0');"
+                  "insert into deformation_profiles (profile_id, position_id, profile_name, geom) overriding system value"
+                  " values (7, 1, 'П-1', ST_GeomFromText('LINESTRING(0 0,10 0)', 9999));"
+                  "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) overriding system"
+                  " value values (21, 'ts', 'ТС-1', 'exist', 1);"
+                  "insert into ts_meas (meas_ts_id, element_id, cycle_id, device_id, date, t_vozd, meas, performer_id)"
+                  " overriding system value values (9, 21, 1, 1, '2024-01-15', -12.5, '0.50:-1.20|1.00:-1.35', 1);");
+        ASSERT_TRUE(projectContext().loadCycles());
+        ASSERT_TRUE(projectContext().loadStates());
+        registerKindManagers();
+        ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+        HostDialogDriver::instance().watch();
+        // Every message box is read and closed; any other dialog left open is closed too.
+        HostDialogDriver::instance().setHandler([this](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                boxes << box->text();
+            HostDialogActions::reject(modal);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        HostDialogDriver::instance().setHandler(nullptr);
+        DmDbTest::TearDown();
+    }
+
+    bool hold(const QString& statement) { return sql::exec(db().conn(), statement).ok(); }
+
+    QStringList boxes;
+};
+
+} // namespace
+
+TEST_F(ReadsUnderHeldTables, EachReadSaysItWasRefusedNamingTheHolderAndPassesForNoRow)
+{
+    QWidget parent;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(QStringLiteral("%1, %2 held").arg(QLatin1String(c.read), QLatin1String(c.table)).toStdString());
+        const QString holder =
+            QStringLiteral("таблицу %1 держит пользователь %2").arg(QLatin1String(c.table), TestDatabase::server().user);
+
+        // Nobody holds anything: the rows are found, nothing is said.
+        boxes.clear();
+        {
+            HostTranscript out;
+            const Met free = c.run(&parent);
+            EXPECT_TRUE(free.found) << free.why.toStdString();
+            EXPECT_FALSE(free.refused);
+            EXPECT_EQ(boxes, QStringList());
+            EXPECT_FALSE(out.text().contains(QStringLiteral("не прочитан"))) << out.text().toStdString();
+        }
+
+        const QStringList before = db().rows(QStringLiteral("select * from %1 order by 1").arg(QLatin1String(c.table)));
+        ASSERT_TRUE(hold(QStringLiteral("BEGIN; LOCK TABLE public.%1 IN ACCESS EXCLUSIVE MODE").arg(QLatin1String(c.table))));
+        boxes.clear();
+        HostTranscript out;
+        const Met held = c.run(&parent);
+        ASSERT_TRUE(hold(QStringLiteral("ROLLBACK")));
+
+        EXPECT_FALSE(held.found);
+        EXPECT_TRUE(held.refused);
+        EXPECT_EQ(db().rows(QStringLiteral("select * from %1 order by 1").arg(QLatin1String(c.table))), before);
+        if (QLatin1String(c.said).size() == 0) {
+            // Handed to the caller in the system's words, naming the holder.
+            EXPECT_TRUE(held.why.contains(holder)) << held.why.toStdString();
+            EXPECT_EQ(boxes, QStringList());
+            continue;
+        }
+        // Said at once over the opener and on the command line, naming the holder.
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(QString::fromUtf8(c.said))) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(holder)) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().endsWith(QStringLiteral("Окно ведомости не открыто, ничего не изменено.")))
+            << boxes.first().toStdString();
+        EXPECT_TRUE(out.text().contains(boxes.first())) << out.text().toStdString();
+    }
+}
