@@ -311,12 +311,9 @@ HostViewerFigures measureHostViewer(int rows, int rounds)
 int runHostViewers(const std::vector<int>& sizes)
 {
     const int rounds = hostruns::roundsAsked();
-    std::vector<HostViewerFigures> all;
-    for (int n : sizes) {
-        all.push_back(measureHostViewer(n, rounds));
-        if (!all.back().ok)
-            return 1;
-    }
+    const std::vector<HostViewerFigures> all = hostruns::measureSizes(sizes, [&](int n) { return measureHostViewer(n, rounds); });
+    if (all.empty())
+        return 1;
     using hostruns::median;
     std::printf("\nVELKA_AUDIT_LOG through the host (the year, the group, the operation) beside psql running the same "
                 "statements (wall seconds, median of %d rounds; min..max)\n", rounds);

@@ -283,7 +283,7 @@ CommandFigures measureCommand(int n)
     QStringList levels;
     for (double v : values)
         levels << QString::number(v, 'g', 10);
-    const int rounds = qEnvironmentVariableIsSet("VELKA_BENCH_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("VELKA_BENCH_ROUNDS")) : 3;
+    const int rounds = hostruns::roundsAsked();
     for (int round = 0; round < rounds; ++round) {
         hostruns::Footprint alone, mapped, gdal;
         for (int k = 0; k < 3; ++k) {
@@ -340,12 +340,9 @@ int runCommands(const std::vector<int>& sizes)
             std::printf("%s is missing (Debian: time, gdal-bin)\n", program);
             return 1;
         }
-    std::vector<CommandFigures> all;
-    for (int n : sizes) {
-        all.push_back(measureCommand(n));
-        if (!all.back().ok)
-            return 1;
-    }
+    const std::vector<CommandFigures> all = hostruns::measureSizes(sizes, measureCommand);
+    if (all.empty())
+        return 1;
     std::printf("\nVELKA_DEFORMATION_MAP through the host beside GDAL's grid and contour (wall seconds, median of %zu rounds)\n",
                 all.front().map.size());
     bool met = true;

@@ -398,12 +398,9 @@ int runHostStores(const std::vector<int>& sizes)
         return 1;
     }
     const int rounds = hostruns::roundsAsked();
-    std::vector<HostStoreFigures> all;
-    for (int n : sizes) {
-        all.push_back(measureHostStore(n, rounds));
-        if (!all.back().ok)
-            return 1;
-    }
+    const std::vector<HostStoreFigures> all = hostruns::measureSizes(sizes, [&](int n) { return measureHostStore(n, rounds); });
+    if (all.empty())
+        return 1;
     using hostruns::median;
     std::printf("\nVELKA_SYNC_DWG_DB \"Чертеж\" through the host beside a bare UPDATE of the same bytes "
                 "(wall seconds, median of %d rounds; min..max)\n", rounds);

@@ -620,12 +620,9 @@ int runHostImports(const std::vector<int>& sizes)
         return 1;
     }
     const int rounds = hostruns::roundsAsked();
-    std::vector<HostImportFigures> all;
-    for (int n : sizes) {
-        all.push_back(measureHostImport(n, rounds));
-        if (!all.back().ok)
-            return 1;
-    }
+    const std::vector<HostImportFigures> all = hostruns::measureSizes(sizes, [&](int n) { return measureHostImport(n, rounds); });
+    if (all.empty())
+        return 1;
     using hostruns::median;
     std::printf("\nVELKA_IMPORT_ELEMENTS through the host beside an audited COPY of the same rows (wall seconds, "
                 "median of %d rounds; min..max)\n", rounds);

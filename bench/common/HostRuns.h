@@ -109,6 +109,20 @@ inline int roundsAsked(int otherwise = 3)
                                                            : otherwise;
 }
 
+// The figures of each size measured by `measure` (a result with an `ok`), in the sizes' order;
+// empty when a size's run failed (which it has printed), since later sizes would not be compared.
+template <class Measure>
+auto measureSizes(const std::vector<int>& sizes, Measure measure) -> std::vector<decltype(measure(0))>
+{
+    std::vector<decltype(measure(0))> all;
+    for (int n : sizes) {
+        all.push_back(measure(n));
+        if (!all.back().ok)
+            return {};
+    }
+    return all;
+}
+
 // The machine's load over the last minute, printed beside a figure taken under it; -1 when unknown.
 inline double loadNow()
 {
