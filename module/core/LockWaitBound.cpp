@@ -102,17 +102,17 @@ ToldLockWait::~ToldLockWait()
 
 namespace sql::lockwait {
 
-void beforeStatement(PGconn* conn)
+StatementBound beforeStatement(PGconn* conn)
 {
     if (!conn || (depth == 0 && lowered.empty()))
-        return;
+        return {};
     // Nothing is asked of a connection that cannot answer at once or whose
     // transaction failed: its statement fails by itself.
     if (PQstatus(conn) != CONNECTION_OK || PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQisBusy(conn))
-        return;
+        return {};
     const PGTransactionStatusType state = PQtransactionStatus(conn);
     if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS)
-        return;
+        return {};
     // A bound given back outside a transaction stays given back.
     const auto back = lowered.find(conn);
     if (back != lowered.end() && state == PQTRANS_IDLE) {
@@ -120,14 +120,14 @@ void beforeStatement(PGconn* conn)
         lowered.erase(back);
     }
     if (depth == 0 || told > 0)
-        return;
+        return {};
     Session& s = sessions[conn];
     if (s.own < 0) {
         s.own = std::max(currentBound(conn), 0);
         s.asked = s.own;
     }
     if (s.own == 0)
-        return;
+        return {};
     // What was lowered inside a transaction may have been undone with it.
     if (s.askedInTransaction && state == PQTRANS_IDLE) {
         s.asked = s.own;
@@ -138,8 +138,9 @@ void beforeStatement(PGconn* conn)
     // fail a command that spent its time on the server working.
     const int least = std::max(s.own / 30, 1);
     const int left = int(std::max<long long>(s.own - spentMs, least));
+    const StatementBound bound{left, least};
     if (s.asked - left < least && !(left == least && s.asked > least))
-        return;
+        return bound;
     // Only ever lowered: a bound of 0 is a wait the user was told of, a
     // shorter one a piece of work's own.
     run(conn,
@@ -149,6 +150,7 @@ void beforeStatement(PGconn* conn)
     s.asked = left;
     s.askedInTransaction = state == PQTRANS_INTRANS;
     s.lowered = true;
+    return bound;
 }
 
 void afterStatement(long long elapsedMs)

@@ -17,9 +17,14 @@
 // of it (a second), so that a lock another user holds for a moment does not
 // fail a command that spent its time working; once the bound has ended, the
 // next statement on the connection gives the session its own bound back.
+// The server's lock_timeout bounds each wait alone: a statement that meets
+// several locks in turn is kept within what is left all together by a watch
+// (core/LockWaitWatch.h) that cancels it, its refusal read as the server's
+// own for a wait beyond the bound.
 // Statements sent without waiting for their answer count the time their
 // answers are waited for; those of a pipeline wait at most what was left when
-// it was entered (nothing can be asked of the server in between). A piece of
+// it was entered (nothing can be asked of the server in between), each
+// statement of it alike. A piece of
 // work of many rows that meets a wait beyond the bound stops there: every
 // later row would wait again.
 // Bounds nest: an inner one is the outer one.
@@ -64,10 +69,21 @@ void setLockWaitMs(int ms);
 } // namespace sql
 
 namespace sql::lockwait {
+// What the waits of a statement about to be sent may last together (what is
+// left of the command's bound, at least its thirtieth) and that thirtieth;
+// none (0) outside a bound, in a wait the user was told of, on a session
+// without a bound or one that cannot be asked.
+struct StatementBound
+{
+    int leftMs = 0;
+    int leastMs = 0;
+    explicit operator bool() const { return leftMs > 0; }
+};
 // Called by the statement functions of core/Sql.h around every statement
-// they send: before it (the session's bound lowered or given back) and after
-// it, with the milliseconds it took.
-void beforeStatement(PGconn* conn);
+// they send: before it (the session's bound lowered or given back; what it
+// answers is the statement's bound, which core/LockWaitWatch.h keeps) and
+// after it, with the milliseconds it took.
+[[nodiscard]] StatementBound beforeStatement(PGconn* conn);
 void afterStatement(long long elapsedMs);
 // Whether the words of a statement refused for a wait beyond the bound are
 // wanted (a bound is in force and none was noted yet), and noting them.

@@ -2,6 +2,7 @@
 
 #include "core/ImportLostConnection.h"
 #include "core/LockWaitBound.h"
+#include "core/LockWaitWatch.h"
 #include "core/SqlStatementCount.h"
 
 #include <QElapsedTimer>
@@ -399,14 +400,27 @@ QString Result::error() const
 {
     if (!m_res)
         return QStringLiteral("нет соединения с базой данных");
+    if (m_waitBeyondBound)
+        return QStringLiteral("ERROR:  canceling statement due to lock timeout\n");
     // A session the server ended is said in the module's words.
     return sessionEndedText(QString::fromUtf8(PQresultErrorMessage(m_res)));
 }
 
 QString Result::sqlState() const
 {
+    if (m_waitBeyondBound)
+        return QStringLiteral("55P03");
     const char* state = m_res ? PQresultErrorField(m_res, PG_DIAG_SQLSTATE) : nullptr;
     return state ? QString::fromLatin1(state) : QString();
+}
+
+void Result::readAsWaitBeyondBound()
+{
+    // Only the cancel itself: a statement that failed otherwise meanwhile
+    // keeps its own refusal.
+    const char* state = m_res ? PQresultErrorField(m_res, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && std::strcmp(state, "57014") == 0)
+        m_waitBeyondBound = true;
 }
 
 QString Result::refusal() const
@@ -474,16 +488,28 @@ void FailureWatch::note(const Result& result, PGconn* conn)
 
 namespace {
 
-// Runs one statement under the command's bound for waits (core/LockWaitBound.h).
+// A statement's result as it is read: cancelled by the watch of its waits, a
+// wait beyond the bound.
+Result watched(Result result, bool cancelled)
+{
+    if (cancelled)
+        result.readAsWaitBeyondBound();
+    return result;
+}
+
+// Runs one statement under the command's bound for waits (core/LockWaitBound.h),
+// its waits together watched (core/LockWaitWatch.h).
 template <class Send>
 Result bounded(PGconn* conn, Send send)
 {
-    lockwait::beforeStatement(conn);
+    const lockwait::StatementBound bound = lockwait::beforeStatement(conn);
+    if (bound)
+        lockwait::watch(conn, bound.leftMs, bound.leastMs);
     QElapsedTimer clock;
     clock.start();
     Result result = send();
     lockwait::afterStatement(clock.elapsed());
-    return result;
+    return bound ? watched(std::move(result), lockwait::unwatch(conn)) : std::move(result);
 }
 
 } // namespace
@@ -583,12 +609,26 @@ Result execEachRow(PGconn* conn, const QString& statement, const QVector<QVarian
     }), conn);
 }
 
+namespace {
+
+// A statement sent without waiting for its answer, under the command's bound
+// and watched until its last result is taken (nextResult); in a pipeline the
+// pipeline's watch goes on.
+void sendWatched(PGconn* conn)
+{
+    const lockwait::StatementBound bound = lockwait::beforeStatement(conn);
+    if (bound)
+        lockwait::watch(conn, bound.leftMs, bound.leastMs);
+}
+
+} // namespace
+
 bool send(PGconn* conn, const QString& statements)
 {
     if (!conn)
         return false;
     ++sentCount;
-    lockwait::beforeStatement(conn);
+    sendWatched(conn);
     return PQsendQuery(conn, statements.toUtf8().constData()) == 1;
 }
 
@@ -597,7 +637,7 @@ bool sendParams(PGconn* conn, const QString& statement, const QVector<QVariant>&
     if (!conn)
         return false;
     ++sentCount;
-    lockwait::beforeStatement(conn);
+    sendWatched(conn);
     const Parameters p(params);
     return PQsendQueryParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
                              p.lengths.data(), p.formats.data(), 0)
@@ -609,7 +649,7 @@ bool sendPrepared(PGconn* conn, const QByteArray& name, const QVector<QVariant>&
     if (!conn)
         return false;
     ++sentCount;
-    lockwait::beforeStatement(conn);
+    sendWatched(conn);
     const Parameters p(params);
     return PQsendQueryPrepared(conn, name.constData(), p.count(), p.values.data(), p.lengths.data(), p.formats.data(),
                                0)
@@ -624,7 +664,17 @@ Result nextResult(PGconn* conn)
     clock.start();
     Result r(PQgetResult(conn));
     lockwait::afterStatement(clock.elapsed());
-    return r;
+    // Outside a pipeline no result is the end of what was sent; in one, the
+    // end of a statement's results, the next one's time starting.
+    const bool pipeline = PQpipelineStatus(conn) != PQ_PIPELINE_OFF;
+    if (!r.get()) {
+        if (pipeline)
+            lockwait::restartWatch(conn);
+        else
+            lockwait::unwatch(conn);
+        return r;
+    }
+    return watched(std::move(r), lockwait::takeCancelled(conn));
 }
 
 std::vector<Result> execAll(PGconn* conn, const QString& statements)
@@ -654,8 +704,12 @@ bool enterPipeline(PGconn* conn)
     if (!conn)
         return false;
     // Set now for every statement of the pipeline: within it nothing else can be asked first.
-    lockwait::beforeStatement(conn);
-    return PQenterPipelineMode(conn) == 1;
+    const lockwait::StatementBound bound = lockwait::beforeStatement(conn);
+    if (PQenterPipelineMode(conn) != 1)
+        return false;
+    if (bound)
+        lockwait::watch(conn, bound.leftMs, bound.leastMs);
+    return true;
 }
 
 bool pipelineSync(PGconn* conn)
@@ -665,7 +719,10 @@ bool pipelineSync(PGconn* conn)
 
 bool exitPipeline(PGconn* conn)
 {
-    return conn && PQexitPipelineMode(conn) == 1;
+    if (!conn || PQexitPipelineMode(conn) != 1)
+        return false;
+    lockwait::unwatch(conn);
+    return true;
 }
 
 namespace {
@@ -690,14 +747,16 @@ QueryAhead::QueryAhead(PGconn* conn, const QString& statement, const QVector<QVa
     ++sentCount;
     QElapsedTimer clock;
     clock.start();
-    lockwait::beforeStatement(conn);
+    sendWatched(conn);
     const Parameters p(params);
     m_sent = PQsendQueryParams(conn, statement.toUtf8().constData(), p.count(), nullptr, p.values.data(),
                                p.lengths.data(), p.formats.data(), binaryResult ? 1 : 0)
         == 1;
     m_sendMs = clock.elapsed();
-    if (!m_sent)
+    if (!m_sent) {
         --sentCount;
+        lockwait::unwatch(conn);
+    }
 }
 
 QueryAhead::~QueryAhead()
@@ -738,14 +797,17 @@ Result QueryAhead::take()
     const bool sent = m_sent;
     m_given = false;
     m_sent = false;
-    if (!sent || !stillOurs(conn))
+    if (!sent || !stillOurs(conn)) {
+        if (sent)
+            lockwait::unwatch(conn);
         return execParams(conn, m_statement, m_params, m_binary);
+    }
     QElapsedTimer clock;
     clock.start();
     // No result passes by: the last one is the statement's, as execParams keeps it.
     Result end = drained(conn, PGRES_SINGLE_TUPLE, [](const Result&) { return true; });
     lockwait::afterStatement(m_sendMs + clock.elapsed());
-    return noted(std::move(end), conn);
+    return noted(watched(std::move(end), lockwait::unwatch(conn)), conn);
 }
 
 void QueryAhead::drop()
@@ -754,6 +816,8 @@ void QueryAhead::drop()
         while (PGresult* next = PQgetResult(m_conn))
             PQclear(next);
     }
+    if (m_sent)
+        lockwait::unwatch(m_conn);
     m_given = false;
     m_sent = false;
 }
@@ -774,9 +838,16 @@ Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(Q
     if (!conn)
         return noted(Result());
     ++sentCount;
-    Result start = bounded(conn, [&] { return Result(PQexec(conn, statement.toUtf8().constData())); });
+    // Watched from the start to the end of the rows: a row may wait too.
+    const lockwait::StatementBound bound = lockwait::beforeStatement(conn);
+    if (bound)
+        lockwait::watch(conn, bound.leftMs, bound.leastMs);
+    QElapsedTimer clock;
+    clock.start();
+    Result start(PQexec(conn, statement.toUtf8().constData()));
+    lockwait::afterStatement(clock.elapsed());
     if (start.status() != PGRES_COPY_IN)
-        return noted(std::move(start));
+        return noted(bound ? watched(std::move(start), lockwait::unwatch(conn)) : std::move(start));
     constexpr int kSlice = 1 << 20;
     bool sent = true;
     QByteArray part;
@@ -784,8 +855,9 @@ Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(Q
         for (int at = 0; sent && at < part.size(); at += kSlice)
             sent = PQputCopyData(conn, part.constData() + at, std::min(kSlice, part.size() - at)) == 1;
     PQputCopyEnd(conn, sent ? nullptr : "the rows could not all be sent");
-    return noted(drained(conn, PGRES_COPY_IN,
-                         [&](const Result&) { return PQputCopyEnd(conn, "the rows could not all be sent") == 1; }));
+    Result end = drained(conn, PGRES_COPY_IN,
+                         [&](const Result&) { return PQputCopyEnd(conn, "the rows could not all be sent") == 1; });
+    return noted(bound ? watched(std::move(end), lockwait::unwatch(conn)) : std::move(end));
 }
 
 QString fillPlaceholders(const QString& statement, const QStringList& values)

@@ -92,10 +92,15 @@ public:
     Result() = default;
     explicit Result(PGresult* r) : m_res(r) {}
     ~Result() { PQclear(m_res); }
-    Result(Result&& o) noexcept : m_res(o.m_res) { o.m_res = nullptr; }
+    Result(Result&& o) noexcept : m_res(o.m_res), m_waitBeyondBound(o.m_waitBeyondBound) { o.m_res = nullptr; }
     Result& operator=(Result&& o) noexcept
     {
-        if (this != &o) { PQclear(m_res); m_res = o.m_res; o.m_res = nullptr; }
+        if (this != &o) {
+            PQclear(m_res);
+            m_res = o.m_res;
+            m_waitBeyondBound = o.m_waitBeyondBound;
+            o.m_res = nullptr;
+        }
         return *this;
     }
     Result(const Result&) = delete;
@@ -124,12 +129,19 @@ public:
     // The five-character SQLSTATE of a refusal ("42501", "40P01", …), empty
     // when the statement succeeded or never reached the server.
     QString sqlState() const;
+    // A statement cancelled because its waits together outlasted the
+    // command's bound (core/LockWaitWatch.h): read from then on as the
+    // server's own refusal of a wait beyond the bound (55P03, its message
+    // said so), whatever names who held it says it alike. Nothing else is
+    // changed by it.
+    void readAsWaitBeyondBound();
     // Why the server refused the statement, as the user reads it: the
     // server's own message, preceded for a deadlock by a line saying so.
     QString refusal() const;
 
 private:
     PGresult* m_res = nullptr;
+    bool m_waitBeyondBound = false;
 };
 
 // Notes the first statement that fails on this thread while it lives: a piece
