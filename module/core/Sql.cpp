@@ -497,14 +497,24 @@ Result watched(Result result, bool cancelled)
     return result;
 }
 
+// Watches the statement about to be sent on `conn` within `bound`; one sent
+// without a bound ends what was watched there before (a statement whose last
+// results were never taken). A pipeline's watch goes on.
+void watchStatement(PGconn* conn, const lockwait::StatementBound& bound)
+{
+    if (bound)
+        lockwait::watch(conn, bound.leftMs, bound.leastMs);
+    else if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF)
+        lockwait::unwatch(conn);
+}
+
 // Runs one statement under the command's bound for waits (core/LockWaitBound.h),
 // its waits together watched (core/LockWaitWatch.h).
 template <class Send>
 Result bounded(PGconn* conn, Send send)
 {
     const lockwait::StatementBound bound = lockwait::beforeStatement(conn);
-    if (bound)
-        lockwait::watch(conn, bound.leftMs, bound.leastMs);
+    watchStatement(conn, bound);
     QElapsedTimer clock;
     clock.start();
     Result result = send();
@@ -616,9 +626,7 @@ namespace {
 // pipeline's watch goes on.
 void sendWatched(PGconn* conn)
 {
-    const lockwait::StatementBound bound = lockwait::beforeStatement(conn);
-    if (bound)
-        lockwait::watch(conn, bound.leftMs, bound.leastMs);
+    watchStatement(conn, lockwait::beforeStatement(conn));
 }
 
 } // namespace
@@ -709,6 +717,8 @@ bool enterPipeline(PGconn* conn)
         return false;
     if (bound)
         lockwait::watch(conn, bound.leftMs, bound.leastMs);
+    else
+        lockwait::unwatch(conn);
     return true;
 }
 
@@ -840,8 +850,7 @@ Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(Q
     ++sentCount;
     // Watched from the start to the end of the rows: a row may wait too.
     const lockwait::StatementBound bound = lockwait::beforeStatement(conn);
-    if (bound)
-        lockwait::watch(conn, bound.leftMs, bound.leastMs);
+    watchStatement(conn, bound);
     QElapsedTimer clock;
     clock.start();
     Result start(PQexec(conn, statement.toUtf8().constData()));
