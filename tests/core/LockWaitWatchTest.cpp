@@ -4,6 +4,7 @@
 #include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/SqlSend.h"
+#include "core/WriterRowLock.h"
 #include "support/OutsideProgramWait.h"
 #include "support/TestDatabase.h"
 
@@ -49,9 +50,20 @@ bool waitsForLock(PGconn* conn, int pid)
     return false;
 }
 
-// One statement sent as the module sends it, answered by its first refusal
-// (or its success).
-using Send = std::function<sql::Result(PGconn*, const QString&)>;
+// How a piece of work that met the held rows ended: refused for a wait
+// beyond the bound, in words that name who held them.
+struct Ended
+{
+    bool waitRefused = false;
+    QString words;
+};
+using Meet = std::function<Ended(PGconn*, const QString&)>;
+
+// A statement's refusal as the module says it.
+Ended endedBy(PGconn* conn, const sql::Result& r)
+{
+    return {r.sqlState() == QLatin1String("55P03"), serverRefusal(conn, r).words};
+}
 
 sql::Result firstOf(PGconn* conn, bool pipeline)
 {
@@ -79,7 +91,8 @@ sql::Result firstOf(PGconn* conn, bool pipeline)
 // goes on to wait for the second. The server's bound of each wait alone
 // would let it wait the whole bound once more; it is refused once its waits
 // together reach the command's bound (with the slack of a look at it), alike
-// sent and answered at once, sent ahead and answered later, or in a pipeline,
+// sent and answered at once, sent ahead and answered later, in a pipeline,
+// or taking the rows in turn for writing (as an import takes its cycles'),
 // and the refusal is that of a wait beyond the bound, naming who holds the
 // rows. The connection then goes on as before.
 TEST(LockWaitWatch, OneStatementMeetingLocksInTurnWaitsOneBound)
@@ -98,21 +111,38 @@ TEST(LockWaitWatch, OneStatementMeetingLocksInTurnWaitsOneBound)
     const struct
     {
         const char* name;
-        Send send;
+        Meet meet;
+        // What the words say of the holder.
+        const char* named;
     } cases[] = {
-        {"answered at once", [](PGconn* conn, const QString& statement) { return sql::exec(conn, statement); }},
-        {"sent", [](PGconn* conn, const QString& statement) {
+        {"answered at once", [](PGconn* conn, const QString& statement) { return endedBy(conn, sql::exec(conn, statement)); },
+         "строки таблицы watch_rows держит пользователь %1"},
+        {"sent",
+         [](PGconn* conn, const QString& statement) {
              EXPECT_TRUE(sql::send(conn, statement));
-             return firstOf(conn, false);
-         }},
-        {"pipeline", [](PGconn* conn, const QString& statement) {
+             return endedBy(conn, firstOf(conn, false));
+         },
+         "строки таблицы watch_rows держит пользователь %1"},
+        {"pipeline",
+         [](PGconn* conn, const QString& statement) {
              EXPECT_TRUE(sql::enterPipeline(conn));
              EXPECT_TRUE(sql::sendParams(conn, statement, {}));
              EXPECT_TRUE(sql::pipelineSync(conn));
-             sql::Result first = firstOf(conn, true);
+             const sql::Result first = firstOf(conn, true);
              EXPECT_TRUE(sql::exitPipeline(conn));
-             return first;
-         }},
+             return endedBy(conn, first);
+         },
+         "строки таблицы watch_rows держит пользователь %1"},
+        {"locked for writing",
+         [](PGconn* conn, const QString&) {
+             EXPECT_TRUE(sql::exec(conn, QStringLiteral("BEGIN")).commandOk());
+             const WriterRowLock lock =
+                 lockRowsForWriting(conn, QStringLiteral("watch_rows"), QStringLiteral("id"), {1, 2}, kConnectionLockBound);
+             EXPECT_TRUE(sql::exec(conn, QStringLiteral("ROLLBACK")).commandOk());
+             EXPECT_TRUE(lock.error.isEmpty()) << lock.error.toStdString();
+             return Ended{!lock.locked && lock.error.isEmpty(), lock.holders};
+         },
+         "пользователь %1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,15 +163,13 @@ TEST(LockWaitWatch, OneStatementMeetingLocksInTurnWaitsOneBound)
         {
             const LockWaitBound command;
             clock.start();
-            const sql::Result refused = c.send(user.conn, update);
+            const Ended ended = c.meet(user.conn, update);
             const qint64 took = clock.elapsed();
             releasedBeforeEnd = released;
-            EXPECT_EQ(refused.sqlState(), QStringLiteral("55P03")) << refused.error().toStdString();
+            EXPECT_TRUE(ended.waitRefused) << ended.words.toStdString();
             EXPECT_LT(took, kAtMostMs);
-            const QString words = serverRefusal(user.conn, refused).words;
-            EXPECT_TRUE(words.contains(QStringLiteral("строки таблицы watch_rows держит пользователь %1")
-                                           .arg(TestDatabase::server().user)))
-                << words.toStdString();
+            EXPECT_TRUE(ended.words.contains(QString::fromUtf8(c.named).arg(TestDatabase::server().user)))
+                << ended.words.toStdString();
         }
         releasing.join();
         // The statement did go on to the second row.
