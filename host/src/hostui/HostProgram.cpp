@@ -32,8 +32,8 @@ namespace {
 // waits for events again, before anything goes to standard error (so that a
 // reader of both streams sees them in order), at the end, and while a command
 // goes on printing at least every kFlushMs (a reader sees its progress).
-// A terminal still shows each line as it comes (its standard output is
-// flushed at every line break).
+// Text printed just before the host blocks within kFlushMs of the last write
+// waits in the buffer until the host goes on.
 constexpr qint64 kFlushMs = 100;
 bool flushWaits = false;
 
