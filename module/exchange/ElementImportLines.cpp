@@ -53,19 +53,25 @@ QVector<ImportLine> readImportLines(const QString& path, bool windows1251)
         bytes.remove(0, 3);
     if (bytes.isEmpty())
         return lines;
-    QList<QByteArray> raw = bytes.split('\n');
-    if (bytes.endsWith('\n'))
-        raw.removeLast();
     QTextCodec* codec = QTextCodec::codecForName(windows1251 ? "Windows-1251" : "UTF-8");
-    lines.reserve(raw.size());
-    for (QByteArray& line : raw) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    // Each line decoded where it lies in the file's bytes: no copy of the
+    // bytes is made for each of many thousand lines.
+    lines.reserve(int(bytes.count('\n')) + 1);
+    const char* const data = bytes.constData();
+    const int size = bytes.size();
+    for (int from = 0; from < size;) {
+        int end = bytes.indexOf('\n', from);
+        const int next = end < 0 ? size : end + 1;
+        if (end < 0)
+            end = size;
+        if (end > from && data[end - 1] == '\r')
+            --end;
         QTextCodec::ConverterState state;
         ImportLine decoded;
-        decoded.text = codec->toUnicode(line.constData(), line.size(), &state);
+        decoded.text = codec->toUnicode(data + from, end - from, &state);
         decoded.decodable = state.invalidChars == 0 && state.remainingChars == 0;
-        lines.append(decoded);
+        lines.append(std::move(decoded));
+        from = next;
     }
     return lines;
 }

@@ -226,8 +226,14 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
     const QString state = m_tsg ? projectContext().defaultStateId() : QStringLiteral("exist");
     const int n = writes.size();
     BinaryArray types(BinaryArray::Text, n), names(BinaryArray::Text, n), states(BinaryArray::Text, n),
-        props(BinaryArray::Text, n), positions(BinaryArray::Integer, n), catalogs(BinaryArray::Integer, n);
+        props(BinaryArray::Text), propsOf(BinaryArray::Integer, n), positions(BinaryArray::Integer, n),
+        catalogs(BinaryArray::Integer, n);
     std::vector<BinaryArray> reals(8, BinaryArray(BinaryArray::Real, n));
+    // New elements of a file mostly share the props of their kind: each
+    // text goes once, each row naming it by its place (1-based) among them.
+    // Sent whole for every row, the props were most of the statement's bytes,
+    // sent while the server waits for them.
+    QHash<QString, qint32> propsIndex;
     for (const ElementWrite* w : writes) {
         const ElementRecord& r = w->record;
         types.add(kindCode(r.kind));
@@ -238,7 +244,13 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
         const double values[8] = {r.x, r.y, r.z, w->height, w->e, r.blockRotation, r.markerRotation(), r.scale};
         for (int i = 0; i < 8; ++i)
             addReal(reals[size_t(i)], values[i]);
-        props.add(r.dynPropsText());
+        const QString text = r.dynPropsText();
+        auto known = propsIndex.constFind(text);
+        if (known == propsIndex.cend()) {
+            known = propsIndex.insert(text, qint32(propsIndex.size() + 1));
+            props.add(text);
+        }
+        propsOf.add(known.value());
     }
     // Each row takes its id from the table's sequence in row order, as when
     // written one by one; its element row and props row are written from the
@@ -250,19 +262,19 @@ ElementRowsBatch::Statement ElementRowsBatch::insertStatement(const QVector<Elem
             "WITH v AS MATERIALIZED (SELECT nextval((SELECT pg_get_serial_sequence(%4, 'element_id')::regclass)) AS id, * "
             "FROM (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::integer[], $5::double precision[], "
             "$6::double precision[], $7::double precision[], $8::double precision[], $9::double precision[], "
-            "$10::integer[], $11::double precision[], $12::double precision[], $13::double precision[], $14::text[]) "
+            "$10::integer[], $11::double precision[], $12::double precision[], $13::double precision[], $14::integer[]) "
             "WITH ORDINALITY AS r(type_id, element_name, state_id, position_id, x, y, z, h, e, catalog_id, "
-            "block_rotation, marker_rotation, scale, props, n) ORDER BY n) s), "
+            "block_rotation, marker_rotation, scale, props_at, n) ORDER BY n) s), "
             "e AS (INSERT INTO %1 (element_id, type_id, element_name, state_id, position_id, x, y, z, h%3, "
             "block_rotation, marker_rotation, scale) SELECT id, type_id, element_name, state_id, position_id, x, y, z, "
             "h%3, block_rotation, marker_rotation, scale FROM v), "
-            "p AS (INSERT INTO %2 (element_id, props) SELECT id, props FROM v) "
+            "p AS (INSERT INTO %2 (element_id, props) SELECT id, ($15::text[])[props_at] FROM v) "
             "SELECT id FROM v ORDER BY n")
             .arg(table, sql::identifier(m_conn, m_props), tsgColumns, sql::literal(m_conn, table));
     return {statement,
             {types.bytes(), names.bytes(), states.bytes(), positions.bytes(), reals[0].bytes(), reals[1].bytes(),
              reals[2].bytes(), reals[3].bytes(), reals[4].bytes(), catalogs.bytes(), reals[5].bytes(),
-             reals[6].bytes(), reals[7].bytes(), props.bytes()},
+             reals[6].bytes(), reals[7].bytes(), propsOf.bytes(), props.bytes()},
             false,
             true};
 }

@@ -145,7 +145,7 @@ ImportElementsDialog::ImportElementsDialog(QWidget* parent)
     connect(ui->RawInput->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             &ImportElementsDialog::showColumnMenu);
     // The rows and records of a run always come from the preview of its own mode.
-    connect(ui->AttribUpdate, &QCheckBox::toggled, this, [this] { refreshPreview(m_fileName); });
+    connect(ui->AttribUpdate, &QCheckBox::toggled, this, [this] { refreshPreview(); });
 }
 
 ImportElementsDialog::~ImportElementsDialog()
@@ -309,9 +309,10 @@ QVector<ImportLine> ImportElementsDialog::readLines(const QString& path) const
     return readImportLines(path, ui->EncodingCP1251->isChecked());
 }
 
-QVector<ImportLine> ImportElementsDialog::dataLines(const QString& path) const
+QVector<ImportLine> ImportElementsDialog::dataLines() const
 {
-    QVector<ImportLine> lines = readLines(path);
+    // The raw table holds the file as last read: a preview does not read and decode it again.
+    QVector<ImportLine> lines = m_rawModel->lines();
     if (m_headerLine && !lines.isEmpty())
         lines.removeFirst();
     return lines;
@@ -344,7 +345,7 @@ void ImportElementsDialog::loadRawTable(const QString& path)
         }
     }
     m_columnCount = columns;
-    refreshPreview(path);
+    refreshPreview();
 }
 
 void ImportElementsDialog::showColumnsHint()
@@ -361,10 +362,10 @@ void ImportElementsDialog::showColumnsHint()
                            .arg(columns));
 }
 
-void ImportElementsDialog::refreshPreview(const QString& path)
+void ImportElementsDialog::refreshPreview()
 {
     if (ui->AttribUpdate->isChecked()) {
-        refreshAttributePreview(path);
+        refreshAttributePreview();
         return;
     }
     showColumnsHint();
@@ -374,7 +375,7 @@ void ImportElementsDialog::refreshPreview(const QString& path)
         return;
     m_rows.clear();
     m_records.clear();
-    const QVector<ImportLine> lines = dataLines(path);
+    const QVector<ImportLine> lines = dataLines();
     ImportPreviewSettings settings;
     settings.columns = m_columns;
     settings.separator = m_separator;
@@ -388,6 +389,7 @@ void ImportElementsDialog::refreshPreview(const QString& path)
     PositionNames positions(projectContext().connection());
     ImportPreviewRows shown;
     shown.reserve(lines.size(), headers.size());
+    m_rows.reserve(lines.size());
     for (const ImportLine& text : lines) {
         const ImportPreviewLine line = parseImportLine(text, settings, positions);
         shown.addRow(line.texts);
@@ -397,7 +399,7 @@ void ImportElementsDialog::refreshPreview(const QString& path)
     m_previewModel->setRows(std::move(shown));
 }
 
-void ImportElementsDialog::refreshAttributePreview(const QString& path)
+void ImportElementsDialog::refreshAttributePreview()
 {
     showColumnsHint();
     const QStringList headers = attributePreviewHeaders(m_tsgMode);
@@ -407,7 +409,7 @@ void ImportElementsDialog::refreshAttributePreview(const QString& path)
         return;
     m_rows.clear();
     m_records.clear();
-    const QVector<ImportLine> lines = dataLines(path);
+    const QVector<ImportLine> lines = dataLines();
     AttributePreviewSettings settings;
     settings.columns = m_columns;
     settings.separator = m_separator;
@@ -490,7 +492,7 @@ void ImportElementsDialog::assignRole(ImportRole role)
     m_rawModel->setHeaderData(column, Qt::Horizontal, int(role), Qt::UserRole);
     m_columns[role] = column;
     m_roleActions[role]->setEnabled(false);
-    refreshPreview(m_fileName);
+    refreshPreview();
 }
 
 void ImportElementsDialog::action_name_triggered() { assignRole(RoleName); }
@@ -509,7 +511,7 @@ void ImportElementsDialog::action_remove_triggered()
     if (!current.isValid())
         return;
     releaseColumn(current.column());
-    refreshPreview(m_fileName);
+    refreshPreview();
 }
 
 void ImportElementsDialog::ElType_currentIndexChanged(int)
@@ -530,7 +532,7 @@ void ImportElementsDialog::ElType_currentIndexChanged(int)
 
 void ImportElementsDialog::Position_changed(int)
 {
-    refreshPreview(m_fileName);
+    refreshPreview();
 }
 
 void ImportElementsDialog::runImport()

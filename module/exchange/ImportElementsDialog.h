@@ -71,12 +71,13 @@ private:
     RowsRead<ReadDone> showProjectName();
     void fillCatalog(int catalogId);
     QVector<ImportLine> readLines(const QString& path) const;
-    // The lines that are elements: without the header line.
-    QVector<ImportLine> dataLines(const QString& path) const;
+    // The lines of the file shown that are elements: without the header line.
+    QVector<ImportLine> dataLines() const;
     void showColumnsHint();
     void loadRawTable(const QString& path);
-    void refreshPreview(const QString& path);
-    void refreshAttributePreview(const QString& path);
+    // The preview of the lines of the file shown (as the raw table holds them).
+    void refreshPreview();
+    void refreshAttributePreview();
     void assignRole(ImportRole role);
     void releaseColumn(int column);
     void clearRolesOfColumn(int column);

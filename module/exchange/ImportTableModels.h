@@ -28,6 +28,8 @@ public:
     void setLines(QVector<ImportLine> lines, const QString& separator);
     // The cells of line `row`.
     QStringList cellsOf(int row) const;
+    // The lines as set.
+    const QVector<ImportLine>& lines() const { return m_lines; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

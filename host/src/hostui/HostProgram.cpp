@@ -17,6 +17,7 @@
 #include "nrxhostgate/hostoutput.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,15 +25,46 @@
 
 namespace {
 
+// Script mode writes what the command line shows to standard output. A
+// command may print a line for each of 100,000 rows, and a write to a pipe for
+// each line (two with its line break) took a fifth of the host's processor
+// time: the text is kept in the output's buffer and written once the host
+// waits for events again, before anything goes to standard error (so that a
+// reader of both streams sees them in order), at the end, and while a command
+// goes on printing at least every kFlushMs (a reader sees its progress).
+// Text printed just before the host blocks within kFlushMs of the last write
+// waits in the buffer until the host goes on.
+constexpr qint64 kFlushMs = 100;
+bool flushWaits = false;
+
+QElapsedTimer& sinceFlush()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+void flushOut()
+{
+    flushWaits = false;
+    std::fflush(stdout);
+    sinceFlush().start();
+}
+
 void writeOut(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (!qApp || !sinceFlush().isValid() || sinceFlush().elapsed() >= kFlushMs) {
+        flushOut();
+    } else if (!flushWaits) {
+        flushWaits = true;
+        QTimer::singleShot(0, qApp, &flushOut);
+    }
 }
 
 void writeErr(const QString& text)
 {
+    std::fflush(stdout);
     const QByteArray bytes = (QStringLiteral("cadhost: ") + text + '\n').toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
 }
@@ -144,8 +176,10 @@ int runHostProgram(const HostProgramOptions& options)
     HostCommandRunner::setAfterCommand(nullptr);
     unregisterHostEditCommands();
     unregisterHostDrawingCommands();
-    if (scripted)
+    if (scripted) {
         writeOut(QStringLiteral("\n"));
+        flushOut();
+    }
     HostOutput::instance().removeListener(listener);
     // The window (and whatever the module left in it) goes before the
     // module's code is unmapped.
