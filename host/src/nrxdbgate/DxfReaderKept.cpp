@@ -530,8 +530,8 @@ void Reader::noteHandle(std::int64_t handle, NcDbObject* o)
 {
     if (handle == 0)
         return;
-    m_handles.emplace_back(handle, o);
-    m_handlesSorted = false;
+    if (!m_handles.note(handle, o->objectId()))
+        fail(0, QStringLiteral("в чертеже слишком много объектов"));
     NcDbObject::Internal::setFileHandle(o, handle);
     noteHighest(handle);
 }
@@ -955,57 +955,40 @@ private:
 
 void Reader::settleHandles()
 {
-    sortHandles();
+    m_handles.sort();
     // An object read again under another handle (a table repeated) carries the later one.
-    auto carries = [](const std::pair<std::int64_t, NcDbObject*>& entry) {
-        return NcDbObject::Internal::fileHandle(entry.second) == entry.first;
+    auto carries = [](std::int64_t handle, NcDbObjectId id) {
+        return NcDbObject::Internal::fileHandle(ncdbregistry::find(id.handle())) == handle;
     };
-    for (std::size_t i = 0, end = 0; i < m_handles.size(); i = end) {
-        end = i + 1;
-        while (end < m_handles.size() && m_handles[end].first == m_handles[i].first)
-            ++end;
+    m_handles.forEach([&](std::int64_t handle, const HandlesRead::Noted& noted) {
         // A handle of one object keeps it: nearly all are so, and each object looked at here is
         // a miss of the processor's cache (a drawing of 100,000 marks reads 300,000 of them).
-        if (end == i + 1 && m_handles[i].first != m_rootHandle)
-            continue;
-        const NcDbObject* keeper = nullptr;
-        for (std::size_t k = end; k-- > i;) {
-            if (!carries(m_handles[k]))
+        if (noted.size() == 1 && handle != m_rootHandle)
+            return;
+        NcDbObjectId keeper;
+        for (std::size_t k = noted.size(); k-- > 0;) {
+            if (!carries(handle, noted[k]))
                 continue;
-            if (!keeper && m_handles[k].first != m_rootHandle)
-                keeper = m_handles[k].second;
-            else if (m_handles[k].second != keeper)
-                NcDbObject::Internal::setFileHandle(m_handles[k].second, 0);
+            if (keeper.isNull() && handle != m_rootHandle)
+                keeper = noted[k];
+            else if (noted[k] != keeper)
+                NcDbObject::Internal::setFileHandle(ncdbregistry::find(noted[k].handle()), 0);
         }
-    }
+    });
     NcDbForeignDrawingData& data = m_db.foreignData();
     // Taken by records that are no objects; a bit for each handle up to the highest read, eight
     // bytes for each record at most.
     const std::uint64_t recordCount = data.recordHandles.size() + data.sequenceEnds.size();
     HandleSet records(std::min(static_cast<std::uint64_t>(m_highestHandle) + 1, 64 * (m_handles.size() + recordCount) + 4096));
     std::int64_t highest = 0;
-    // The first object's entry not below a handle, looked for from where the last look ended: the
-    // handles taken mostly rise, and a look that starts near them stays in memory the processor
-    // holds, where each look from the whole was several misses of its cache.
-    auto from = m_handles.begin();
-    auto firstNotBelow = [&](std::int64_t handle) {
-        auto low = from;   // every entry before it is below the handle
-        if (low != m_handles.begin() && std::prev(low)->first >= handle)
-            low = m_handles.begin();
-        auto high = low;
-        for (std::size_t step = 1; high != m_handles.end() && high->first < handle; step *= 2) {
-            low = high + 1;
-            high = std::size_t(m_handles.end() - low) > step ? low + std::ptrdiff_t(step) : m_handles.end();
-        }
-        from = std::lower_bound(low, high, std::make_pair(handle, nullptr), byHandle);
-        return from;
-    };
+    // Looked for from where the last look ended: the handles taken mostly rise.
+    HandlesRead::Cursor from;
     auto take = [&](std::int64_t handle) {
         if (handle == 0)
             return true;
-        auto it = firstNotBelow(handle);
-        for (; it != m_handles.end() && it->first == handle; ++it)
-            if (carries(*it))
+        const HandlesRead::Noted noted = m_handles.of(handle, from);
+        for (std::size_t k = 0; k < noted.size(); ++k)
+            if (carries(handle, noted[k]))
                 return false;
         if (handle == m_rootHandle || !records.insert(handle))
             return false;
