@@ -47,6 +47,14 @@ public:
 
     std::size_t size() const { return m_narrow.size() + m_wide.size(); }
 
+    // Gives the room back once no handle is looked for any more.
+    void release()
+    {
+        std::vector<Narrow>().swap(m_narrow);
+        std::vector<Wide>().swap(m_wide);
+        m_sorted = true;
+    }
+
     // In the order of their handles, those of one handle in reading order. Most files give their
     // records rising handles: read in order already.
     void sort()

@@ -532,6 +532,7 @@ void Reader::noteHandle(std::int64_t handle, NcDbObject* o)
         return;
     if (!m_handles.note(handle, o->objectId()))
         fail(0, QStringLiteral("в чертеже слишком много объектов"));
+    m_handleNotedAgain = m_handleNotedAgain || NcDbObject::Internal::fileHandle(o) != 0;
     NcDbObject::Internal::setFileHandle(o, handle);
     noteHighest(handle);
 }
@@ -979,18 +980,27 @@ void Reader::settleHandles()
     // Taken by records that are no objects; a bit for each handle up to the highest read, eight
     // bytes for each record at most.
     const std::uint64_t recordCount = data.recordHandles.size() + data.sequenceEnds.size();
-    HandleSet records(std::min(static_cast<std::uint64_t>(m_highestHandle) + 1, 64 * (m_handles.size() + recordCount) + 4096));
+    // The handles objects carry are held there first, and the list of the objects read goes before
+    // the records take theirs: the room it held serves the records' order below. An object carries
+    // the one handle it was noted with unless it was noted again or lost it above.
+    HandleSet taken(std::min(static_cast<std::uint64_t>(m_highestHandle) + 1, 64 * (m_handles.size() + recordCount) + 4096));
+    m_handles.forEach([&](std::int64_t handle, const HandlesRead::Noted& noted) {
+        if (noted.size() == 1 && handle != m_rootHandle && !m_handleNotedAgain) {
+            taken.insert(handle);
+            return;
+        }
+        for (std::size_t k = 0; k < noted.size(); ++k)
+            if (carries(handle, noted[k])) {
+                taken.insert(handle);
+                return;
+            }
+    });
+    m_handles.release();
     std::int64_t highest = 0;
-    // Looked for from where the last look ended: the handles taken mostly rise.
-    HandlesRead::Cursor from;
     auto take = [&](std::int64_t handle) {
         if (handle == 0)
             return true;
-        const HandlesRead::Noted noted = m_handles.of(handle, from);
-        for (std::size_t k = 0; k < noted.size(); ++k)
-            if (carries(handle, noted[k]))
-                return false;
-        if (handle == m_rootHandle || !records.insert(handle))
+        if (handle == m_rootHandle || !taken.insert(handle))
             return false;
         highest = higherHandle(highest, handle);
         return true;

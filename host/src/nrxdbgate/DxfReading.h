@@ -920,6 +920,7 @@ private:
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
     std::int64_t m_currentViewport = 0;
     HandlesRead m_handles{ncdbregistry::nextHandle()};   // in reading order until mapped() sorts
+    bool m_handleNotedAgain = false;   // an object noted under a second handle (a table repeated)
     mutable std::int64_t m_highestHandle = 0;   // of every record read (see higherHandle)
     std::int64_t m_handleSeed = 0;
     // The objects the file holds at most, as its handle seed tells (0 for none): a seed beyond
