@@ -121,12 +121,25 @@ public:
 private:
     static constexpr std::uint64_t kMost32 = std::uint32_t(-1);
 
+    // Files give rising handles but in a few places (the tables' heads, the objects after the
+    // entities): each later run of rising handles is merged into those before it, which takes
+    // room for the shorter of the two alone, where sorting the whole took room for half the list
+    // at the reading's peak. Runs beyond a few are sorted with the rest.
     template <class Entry>
     static void sortOnce(std::vector<Entry>& entries)
     {
+        constexpr int kMostRuns = 16;
         const auto byHandle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
-        if (!std::is_sorted(entries.begin(), entries.end(), byHandle))
-            std::stable_sort(entries.begin(), entries.end(), byHandle);
+        auto end = std::is_sorted_until(entries.begin(), entries.end(), byHandle);
+        for (int runs = 0; end != entries.end(); ++runs) {
+            if (runs == kMostRuns) {
+                std::stable_sort(entries.begin(), entries.end(), byHandle);
+                return;
+            }
+            const auto next = std::is_sorted_until(end, entries.end(), byHandle);
+            std::inplace_merge(entries.begin(), end, next, byHandle);
+            end = next;
+        }
     }
 
     // The run of the handle, looked for from `from` on where the entry before it is below the

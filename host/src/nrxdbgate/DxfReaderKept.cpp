@@ -874,29 +874,32 @@ int decimalDigits(std::uint64_t v)
     return digits;
 }
 
-// An entry of a map by id, and its id's digits padded on the right to 19 (see inTextOrderOfIds).
+// An end of a sequence by its entity's id, and the id's digits padded on the right to 19 (see
+// inTextOrderOfIds).
 struct TextPlace {
     std::uint64_t padded;
-    const std::pair<const std::int64_t, std::int64_t>* entry;
+    std::int64_t id;
 };
 
-// The entries in the order of their ids' decimal digits as text ("10" before "9"), as keys naming
-// them would sort: an id of n digits padded on the right to 19, the shorter first where equal.
-// Sixteen bytes an entry: a drawing of a million marks has one for each mark.
-std::vector<TextPlace> inTextOrderOfIds(const std::unordered_map<std::int64_t, std::int64_t>& byId)
+// The ends held in the order of their ids' decimal digits as text ("10" before "9"), as keys
+// naming them would sort: an id of n digits padded on the right to 19, the shorter first where
+// equal. Sixteen bytes an entry: a drawing of a million marks has one for each mark.
+std::vector<TextPlace> inTextOrderOfIds(const NcDbPagesById<std::int64_t>& ends, std::size_t count)
 {
     std::vector<TextPlace> places;
-    places.reserve(byId.size());
-    for (const auto& entry : byId) {
-        std::uint64_t padded = static_cast<std::uint64_t>(entry.first);
+    places.reserve(count);
+    ends.forEach([&](std::int64_t id, std::int64_t handle) {
+        if (handle == 0)
+            return;
+        std::uint64_t padded = static_cast<std::uint64_t>(id);
         for (int k = decimalDigits(padded); k < 19; ++k)
             padded *= 10;
-        places.push_back({padded, &entry});
-    }
+        places.push_back({padded, id});
+    });
     std::sort(places.begin(), places.end(), [](const TextPlace& a, const TextPlace& b) {
         if (a.padded != b.padded)
             return a.padded < b.padded;
-        return decimalDigits(static_cast<std::uint64_t>(a.entry->first)) < decimalDigits(static_cast<std::uint64_t>(b.entry->first));
+        return decimalDigits(static_cast<std::uint64_t>(a.id)) < decimalDigits(static_cast<std::uint64_t>(b.id));
     });
     return places;
 }
@@ -979,7 +982,9 @@ void Reader::settleHandles()
     NcDbForeignDrawingData& data = m_db.foreignData();
     // Taken by records that are no objects; a bit for each handle up to the highest read, eight
     // bytes for each record at most.
-    const std::uint64_t recordCount = data.recordHandles.size() + data.sequenceEnds.size();
+    std::size_t endCount = 0;
+    data.sequenceEnds.forEach([&](std::int64_t, std::int64_t handle) { endCount += handle != 0; });
+    const std::uint64_t recordCount = data.recordHandles.size() + endCount;
     // The handles objects carry are held there first, and the list of the objects read goes before
     // the records take theirs: the room it held serves the records' order below. An object carries
     // the one handle it was noted with unless it was noted again or lost it above.
@@ -996,6 +1001,7 @@ void Reader::settleHandles()
             }
     });
     m_handles.release();
+    const std::vector<TextPlace> sequenceEnds = inTextOrderOfIds(data.sequenceEnds, endCount);
     std::int64_t highest = 0;
     auto take = [&](std::int64_t handle) {
         if (handle == 0)
@@ -1029,11 +1035,11 @@ void Reader::settleHandles()
             const std::string key = (*it)->first;
             data.recordHandles.erase(key);   // the writer gives it a new one
         }
-    for (const TextPlace& place : inTextOrderOfIds(data.sequenceEnds))
-        if (!take(place.entry->second)) {
-            const std::int64_t id = place.entry->first;
-            data.sequenceEnds.erase(id);   // the writer gives it a new one
-        }
+    for (const TextPlace& place : sequenceEnds) {
+        std::int64_t& handle = data.sequenceEnds[place.id];
+        if (!take(handle))
+            handle = 0;   // the writer gives it a new one
+    }
     for (auto it = sequenceEndsAt; it != entries.end(); ++it)
         if (!take((*it)->second)) {
             const std::string key = (*it)->first;
