@@ -130,6 +130,40 @@ TEST_F(DxfAsRead, HandlesKeepTheirHighestBit)
         EXPECT_TRUE(saved->contains(handle)) << handle;
 }
 
+// A pointer leads to the object of its handle whatever the handle's width: handles equal but for
+// the bits above the lowest 32 name other objects.
+TEST_F(DxfAsRead, PointersFindHandlesOfEveryWidth)
+{
+    const QByteArray groups = "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  3\nACAD_GROUP\n350\nD\n"
+                              "  0\nDICTIONARY\n  5\nD\n330\nC\n100\nAcDbDictionary\n  3\nG\n350\nE\n"
+                              "  0\nGROUP\n  5\nE\n330\nD\n100\nAcDbGroup\n300\n\n 70\n0\n 71\n1\n";
+    const std::pair<const char*, std::vector<QByteArray>> cases[] = {
+        {"above 32 bits", {"100000030", "8000000000000030"}},
+        {"of 32 bits", {"30"}},
+        {"of both", {"FFFFFFFF", "30", "1FFFFFFFF"}},
+    };
+    for (const auto& [name, members] : cases) {
+        QByteArray lines, listed;
+        for (const QByteArray& handle : {QByteArray("30"), QByteArray("100000030"), QByteArray("8000000000000030"),
+                                         QByteArray("FFFFFFFF"), QByteArray("1FFFFFFFF")})
+            lines += line(handle);
+        for (const QByteArray& member : members)
+            listed += "340\n" + member + "\n";
+        const QByteArray text = section("HEADER", "  9\n$ACADVER\n  1\nAC1024\n") + section("ENTITIES", lines)
+                              + section("OBJECTS", groups + listed) + "  0\nEOF\n";
+        NcDbDatabase db(false, true);
+        const auto saved = openAndSave(text, db);
+        ASSERT_TRUE(saved) << name;
+        const int group = saved->indexOf("\nGROUP\n");
+        ASSERT_GE(group, 0) << name;
+        const QByteArray record = saved->mid(group, saved->indexOf("\n  0\n", group + 1) + 1 - group);
+        QByteArray written;
+        for (int at = record.indexOf("\n340\n"); at >= 0; at = record.indexOf("\n340\n", at + 1))
+            written += record.mid(at + 1, record.indexOf('\n', at + 5) - at);
+        EXPECT_EQ(written.toStdString(), listed.toStdString()) << name << "\n" << record.toStdString();
+    }
+}
+
 // Names in the root dictionary that name no object stay names alone: the group dictionary's entry
 // is written with its object, the others as read, and the saved drawing reads back the same.
 TEST_F(DxfAsRead, RootEntriesWithoutTheirObjectsStayAsRead)

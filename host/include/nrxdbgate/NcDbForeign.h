@@ -97,6 +97,18 @@ public:
     // The id's slot, null when none was made.
     const T* find(std::int64_t id) const;
     T* find(std::int64_t id) { return const_cast<T*>(static_cast<const NcDbPagesById*>(this)->find(id)); }
+    // Every slot made, f(id, value): those of the pages in rising ids (a slot never asked for
+    // holding the default value), then those kept apart in no order.
+    template <class F>
+    void forEach(F f) const
+    {
+        for (std::size_t at = 0; at < m_pages.size(); ++at)
+            if (m_pages[at])
+                for (std::size_t k = 0; k < (std::size_t(1) << kPageBits); ++k)
+                    f(((m_firstPage + std::int64_t(at)) << kPageBits) + std::int64_t(k), m_pages[at]->values[k]);
+        for (const auto& [id, value] : m_elsewhere)
+            f(id, value);
+    }
 
 private:
     static constexpr int kPageBits = 8;
@@ -313,8 +325,9 @@ struct NcDbForeignDrawingData {
     // id), "GROUPS"; "SORTENTS KEPT 1F" when that dictionary holds more and is kept as read.
     std::unordered_map<std::string, std::int64_t> recordHandles;
     // The handle of the end of an entity's vertices or attributes (SEQEND) as read or given by a
-    // save, by the entity's id: one for each block reference with attributes.
-    std::unordered_map<std::int64_t, std::int64_t> sequenceEnds;
+    // save, by the entity's id, 0 for none: one for each block reference with attributes, in pages
+    // (a drawing of a million marks has a million, where a map held some 40 bytes for each).
+    NcDbPagesById<std::int64_t> sequenceEnds;
     std::int64_t handleSeed = 1;   // the least handle a save may give a new object
     // Each table's head as read, by the table's name ("LAYER"): its count (group 70) as written,
     // the groups after it (a dimension style table's), and the number of records the table held.

@@ -346,7 +346,8 @@ void Reader::keepRecordStyles()
         if (r.handleCase != 0 && (r.handleCase > 0) != style.handlesInLowerCase)
             otherwise |= NcDbForeignDrawingData::kOwnHandleOtherwise;
         if (otherwise != 0)
-            kept[r.object] |= otherwise;
+            for (std::uint32_t k = 0; k < r.count; ++k)
+                kept[r.object + std::int64_t(k)] |= otherwise;
     }
     std::vector<RecordStyle>().swap(m_recordStyles);
 }

@@ -530,8 +530,9 @@ void Reader::noteHandle(std::int64_t handle, NcDbObject* o)
 {
     if (handle == 0)
         return;
-    m_handles.emplace_back(handle, o);
-    m_handlesSorted = false;
+    if (!m_handles.note(handle, o->objectId()))
+        fail(0, QStringLiteral("в чертеже слишком много объектов"));
+    m_handleNotedAgain = m_handleNotedAgain || NcDbObject::Internal::fileHandle(o) != 0;
     NcDbObject::Internal::setFileHandle(o, handle);
     noteHighest(handle);
 }
@@ -873,29 +874,32 @@ int decimalDigits(std::uint64_t v)
     return digits;
 }
 
-// An entry of a map by id, and its id's digits padded on the right to 19 (see inTextOrderOfIds).
+// An end of a sequence by its entity's id, and the id's digits padded on the right to 19 (see
+// inTextOrderOfIds).
 struct TextPlace {
     std::uint64_t padded;
-    const std::pair<const std::int64_t, std::int64_t>* entry;
+    std::int64_t id;
 };
 
-// The entries in the order of their ids' decimal digits as text ("10" before "9"), as keys naming
-// them would sort: an id of n digits padded on the right to 19, the shorter first where equal.
-// Sixteen bytes an entry: a drawing of a million marks has one for each mark.
-std::vector<TextPlace> inTextOrderOfIds(const std::unordered_map<std::int64_t, std::int64_t>& byId)
+// The ends held in the order of their ids' decimal digits as text ("10" before "9"), as keys
+// naming them would sort: an id of n digits padded on the right to 19, the shorter first where
+// equal. Sixteen bytes an entry: a drawing of a million marks has one for each mark.
+std::vector<TextPlace> inTextOrderOfIds(const NcDbPagesById<std::int64_t>& ends, std::size_t count)
 {
     std::vector<TextPlace> places;
-    places.reserve(byId.size());
-    for (const auto& entry : byId) {
-        std::uint64_t padded = static_cast<std::uint64_t>(entry.first);
+    places.reserve(count);
+    ends.forEach([&](std::int64_t id, std::int64_t handle) {
+        if (handle == 0)
+            return;
+        std::uint64_t padded = static_cast<std::uint64_t>(id);
         for (int k = decimalDigits(padded); k < 19; ++k)
             padded *= 10;
-        places.push_back({padded, &entry});
-    }
+        places.push_back({padded, id});
+    });
     std::sort(places.begin(), places.end(), [](const TextPlace& a, const TextPlace& b) {
         if (a.padded != b.padded)
             return a.padded < b.padded;
-        return decimalDigits(static_cast<std::uint64_t>(a.entry->first)) < decimalDigits(static_cast<std::uint64_t>(b.entry->first));
+        return decimalDigits(static_cast<std::uint64_t>(a.id)) < decimalDigits(static_cast<std::uint64_t>(b.id));
     });
     return places;
 }
@@ -955,59 +959,54 @@ private:
 
 void Reader::settleHandles()
 {
-    sortHandles();
+    m_handles.sort();
     // An object read again under another handle (a table repeated) carries the later one.
-    auto carries = [](const std::pair<std::int64_t, NcDbObject*>& entry) {
-        return NcDbObject::Internal::fileHandle(entry.second) == entry.first;
+    auto carries = [](std::int64_t handle, NcDbObjectId id) {
+        return NcDbObject::Internal::fileHandle(ncdbregistry::find(id.handle())) == handle;
     };
-    for (std::size_t i = 0, end = 0; i < m_handles.size(); i = end) {
-        end = i + 1;
-        while (end < m_handles.size() && m_handles[end].first == m_handles[i].first)
-            ++end;
+    m_handles.forEach([&](std::int64_t handle, const HandlesRead::Noted& noted) {
         // A handle of one object keeps it: nearly all are so, and each object looked at here is
         // a miss of the processor's cache (a drawing of 100,000 marks reads 300,000 of them).
-        if (end == i + 1 && m_handles[i].first != m_rootHandle)
-            continue;
-        const NcDbObject* keeper = nullptr;
-        for (std::size_t k = end; k-- > i;) {
-            if (!carries(m_handles[k]))
+        if (noted.size() == 1 && handle != m_rootHandle)
+            return;
+        NcDbObjectId keeper;
+        for (std::size_t k = noted.size(); k-- > 0;) {
+            if (!carries(handle, noted[k]))
                 continue;
-            if (!keeper && m_handles[k].first != m_rootHandle)
-                keeper = m_handles[k].second;
-            else if (m_handles[k].second != keeper)
-                NcDbObject::Internal::setFileHandle(m_handles[k].second, 0);
+            if (keeper.isNull() && handle != m_rootHandle)
+                keeper = noted[k];
+            else if (noted[k] != keeper)
+                NcDbObject::Internal::setFileHandle(ncdbregistry::find(noted[k].handle()), 0);
         }
-    }
+    });
     NcDbForeignDrawingData& data = m_db.foreignData();
     // Taken by records that are no objects; a bit for each handle up to the highest read, eight
     // bytes for each record at most.
-    const std::uint64_t recordCount = data.recordHandles.size() + data.sequenceEnds.size();
-    HandleSet records(std::min(static_cast<std::uint64_t>(m_highestHandle) + 1, 64 * (m_handles.size() + recordCount) + 4096));
-    std::int64_t highest = 0;
-    // The first object's entry not below a handle, looked for from where the last look ended: the
-    // handles taken mostly rise, and a look that starts near them stays in memory the processor
-    // holds, where each look from the whole was several misses of its cache.
-    auto from = m_handles.begin();
-    auto firstNotBelow = [&](std::int64_t handle) {
-        auto low = from;   // every entry before it is below the handle
-        if (low != m_handles.begin() && std::prev(low)->first >= handle)
-            low = m_handles.begin();
-        auto high = low;
-        for (std::size_t step = 1; high != m_handles.end() && high->first < handle; step *= 2) {
-            low = high + 1;
-            high = std::size_t(m_handles.end() - low) > step ? low + std::ptrdiff_t(step) : m_handles.end();
+    std::size_t endCount = 0;
+    data.sequenceEnds.forEach([&](std::int64_t, std::int64_t handle) { endCount += handle != 0; });
+    const std::uint64_t recordCount = data.recordHandles.size() + endCount;
+    // The handles objects carry are held there first, and the list of the objects read goes before
+    // the records take theirs: the room it held serves the records' order below. An object carries
+    // the one handle it was noted with unless it was noted again or lost it above.
+    HandleSet taken(std::min(static_cast<std::uint64_t>(m_highestHandle) + 1, 64 * (m_handles.size() + recordCount) + 4096));
+    m_handles.forEach([&](std::int64_t handle, const HandlesRead::Noted& noted) {
+        if (noted.size() == 1 && handle != m_rootHandle && !m_handleNotedAgain) {
+            taken.insert(handle);
+            return;
         }
-        from = std::lower_bound(low, high, std::make_pair(handle, nullptr), byHandle);
-        return from;
-    };
+        for (std::size_t k = 0; k < noted.size(); ++k)
+            if (carries(handle, noted[k])) {
+                taken.insert(handle);
+                return;
+            }
+    });
+    m_handles.release();
+    const std::vector<TextPlace> sequenceEnds = inTextOrderOfIds(data.sequenceEnds, endCount);
+    std::int64_t highest = 0;
     auto take = [&](std::int64_t handle) {
         if (handle == 0)
             return true;
-        auto it = firstNotBelow(handle);
-        for (; it != m_handles.end() && it->first == handle; ++it)
-            if (carries(*it))
-                return false;
-        if (handle == m_rootHandle || !records.insert(handle))
+        if (handle == m_rootHandle || !taken.insert(handle))
             return false;
         highest = higherHandle(highest, handle);
         return true;
@@ -1036,11 +1035,11 @@ void Reader::settleHandles()
             const std::string key = (*it)->first;
             data.recordHandles.erase(key);   // the writer gives it a new one
         }
-    for (const TextPlace& place : inTextOrderOfIds(data.sequenceEnds))
-        if (!take(place.entry->second)) {
-            const std::int64_t id = place.entry->first;
-            data.sequenceEnds.erase(id);   // the writer gives it a new one
-        }
+    for (const TextPlace& place : sequenceEnds) {
+        std::int64_t& handle = data.sequenceEnds[place.id];
+        if (!take(handle))
+            handle = 0;   // the writer gives it a new one
+    }
     for (auto it = sequenceEndsAt; it != entries.end(); ++it)
         if (!take((*it)->second)) {
             const std::string key = (*it)->first;

@@ -10,6 +10,7 @@
 #include "DxfNumberStyle.h"
 #include "DxfPointTexts.h"
 #include "DxfGroupRoles.h"
+#include "DxfHandlesRead.h"
 #include "NcDbBlockReference.h"
 #include "NcDbCurves.h"
 #include "NcDbDatabase.h"
@@ -453,24 +454,40 @@ private:
             keepRealForms(r, o);
         const bool laterForm = m_version.empty() && r.find(100);
         if ((r.integers != 0 || r.handleCase != 0 || laterForm) && o->objectId().handle() != 0)
-            m_recordStyles.push_back({o->objectId().handle(), r.integers, r.handleCase,
-                                      std::uint8_t(laterForm ? NcDbForeignDrawingData::kLaterForm : 0)});
+            noteRecordStyle({o->objectId().handle(), 1, r.integers, r.handleCase,
+                             std::uint8_t(laterForm ? NcDbForeignDrawingData::kLaterForm : 0)});
     }
     // The records read of one form or the other (see Record::integers), until the file's style is
     // known: those written otherwise are then kept (see NcDbForeignDrawingData::recordStyles).
-    // Records of later versions in a file without one are noted as such (`otherwise`).
+    // Records of later versions in a file without one are noted as such (`otherwise`). Held as
+    // runs of objects of rising ids read in one form: nearly every record of a file is of its form,
+    // and one entry for each would hold sixteen bytes an object until the end of the reading.
     struct RecordStyle {
-        std::int64_t object;
+        std::int64_t object;   // the run's first
+        std::uint32_t count;
         std::int8_t integers, handleCase;
         std::uint8_t otherwise;
     };
     std::vector<RecordStyle> m_recordStyles;
+    void noteRecordStyle(const RecordStyle& style)
+    {
+        if (!m_recordStyles.empty()) {
+            RecordStyle& last = m_recordStyles.back();
+            if (style.object == last.object + std::int64_t(last.count) && last.count < std::uint32_t(-1)
+                && style.integers == last.integers && style.handleCase == last.handleCase
+                && style.otherwise == last.otherwise) {
+                ++last.count;
+                return;
+            }
+        }
+        m_recordStyles.push_back(style);
+    }
     void keepRecordStyles();
     // A block's start or end (`which`) read with subclass markers in a file without a version.
     void laterFormWithoutVersion(const Record& r, const NcDbObject* btr, NcDbForeignDrawingData::RecordStyle which)
     {
         if (m_version.empty() && r.find(100))
-            m_recordStyles.push_back({btr->objectId().handle(), 0, 0, std::uint8_t(which)});
+            noteRecordStyle({btr->objectId().handle(), 1, 0, 0, std::uint8_t(which)});
     }
     // The record's reals in forms of their own, written so while the object keeps their values.
     void keepRealForms(const Record& r, const NcDbObject* o);
@@ -786,36 +803,19 @@ private:
 
     // ------------------------------------------------------------ after the last section
 
-    static bool byHandle(const std::pair<std::int64_t, NcDbObject*>& a, const std::pair<std::int64_t, NcDbObject*>& b)
-    {
-        return a.first < b.first;
-    }
-    void sortHandles()
-    {
-        if (!m_handlesSorted) {
-            // Most files give their records rising handles: read in order already.
-            if (!std::is_sorted(m_handles.begin(), m_handles.end(), byHandle))
-                std::stable_sort(m_handles.begin(), m_handles.end(), byHandle);
-            m_handlesSorted = true;
-        }
-    }
-
     // The object read with this handle (the last one, should the file repeat a handle; for a
     // pointer of a table record, a table record read with it, where there is one).
     NcDbObjectId mapped(std::int64_t handle, bool fromTableRecord = false)
     {
-        sortHandles();
-        const auto it = std::upper_bound(m_handles.begin(), m_handles.end(), std::make_pair(handle, nullptr), byHandle);
-        if (it == m_handles.begin() || std::prev(it)->first != handle)
+        m_handles.sort();
+        const HandlesRead::Noted noted = m_handles.of(handle);
+        if (noted.empty())
             return NcDbObjectId();
         if (fromTableRecord)
-            for (auto r = std::prev(it); r->first == handle; --r) {
-                if (isTableRecord(r->second))
-                    return r->second->objectId();
-                if (r == m_handles.begin())
-                    break;
-            }
-        return std::prev(it)->second->objectId();
+            for (std::size_t k = noted.size(); k-- > 0;)
+                if (isTableRecord(ncdbregistry::find(noted[k].handle())))
+                    return noted[k];
+        return noted.last();
     }
     static bool isTableRecord(const NcDbObject* o)
     {
@@ -919,7 +919,8 @@ private:
     NcGePoint3d m_ucsOrigin;
     NcGeVector3d m_ucsX = NcGeVector3d::kXAxis, m_ucsY = NcGeVector3d::kYAxis;
     std::int64_t m_currentViewport = 0;
-    std::vector<std::pair<std::int64_t, NcDbObject*>> m_handles;   // in reading order until mapped() sorts
+    HandlesRead m_handles{ncdbregistry::nextHandle()};   // in reading order until mapped() sorts
+    bool m_handleNotedAgain = false;   // an object noted under a second handle (a table repeated)
     mutable std::int64_t m_highestHandle = 0;   // of every record read (see higherHandle)
     std::int64_t m_handleSeed = 0;
     // The objects the file holds at most, as its handle seed tells (0 for none): a seed beyond
@@ -928,7 +929,6 @@ private:
     {
         return std::size_t(std::clamp<std::int64_t>(m_handleSeed, 0, std::int64_t(1) << 22));
     }
-    bool m_handlesSorted = true;
     std::vector<std::pair<NcDbLayerTableRecord*, std::wstring>> m_layerLinetypes;
     std::vector<std::pair<NcDbBlockTableRecord*, std::wstring>> m_instances;
     std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;

@@ -55,6 +55,11 @@ std::int64_t newHandle()
     return g_nextHandle++;
 }
 
+std::int64_t nextHandle()
+{
+    return g_nextHandle;
+}
+
 namespace {
 
 // The numbers of drawings gone, to give again; the next never given.

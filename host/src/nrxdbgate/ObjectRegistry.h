@@ -16,6 +16,8 @@ class NcDbObject;
 namespace [[gnu::visibility("hidden")]] ncdbregistry {
 
 std::int64_t newHandle();
+// The handle newHandle() gives next: every object made from now on has it or a higher one.
+std::int64_t nextHandle();
 void add(std::int64_t handle, NcDbObject* object);
 void remove(std::int64_t handle);
 NcDbObject* find(std::int64_t handle);
