@@ -17,49 +17,79 @@
 #include "nrxhostgate/hostoutput.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 // Script mode writes what the command line shows to standard output. A
 // command may print a line for each of 100,000 rows, and a write to a pipe for
 // each line (two with its line break) took a fifth of the host's processor
-// time: the text is kept in the output's buffer and written once the host
-// waits for events again, before anything goes to standard error (so that a
-// reader of both streams sees them in order), at the end, and while a command
-// goes on printing at least every kFlushMs (a reader sees its progress).
-// Text printed just before the host blocks within kFlushMs of the last write
-// waits in the buffer until the host goes on.
-constexpr qint64 kFlushMs = 100;
-bool flushWaits = false;
-
-QElapsedTimer& sinceFlush()
+// time: the text is kept in the output's buffer and written by a thread of its
+// own at most kFlushMs later. The thread, not the event loop, writes it, so a
+// line printed just before the host waits on the server (another user's import,
+// a held lock) is seen while it waits. Before anything goes to standard error
+// the buffer is written at once, so a reader of both streams sees them in order.
+class ScriptOutputFlusher
 {
-    static QElapsedTimer timer;
-    return timer;
-}
+public:
+    static constexpr std::chrono::milliseconds kFlushMs{100};
 
-void flushOut()
-{
-    flushWaits = false;
-    std::fflush(stdout);
-    sinceFlush().start();
-}
+    ScriptOutputFlusher() : m_thread([this] { run(); }) { s_running = this; }
+    ~ScriptOutputFlusher()
+    {
+        s_running = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        std::fflush(stdout);
+    }
+    ScriptOutputFlusher(const ScriptOutputFlusher&) = delete;
+    ScriptOutputFlusher& operator=(const ScriptOutputFlusher&) = delete;
+
+    // Without a running flusher (the command list) the text is written at once.
+    static void written()
+    {
+        if (ScriptOutputFlusher* flusher = s_running)
+            flusher->m_pending.store(true, std::memory_order_release);
+        else
+            std::fflush(stdout);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait_for(lock, kFlushMs);
+            if (m_pending.exchange(false, std::memory_order_acq_rel))
+                std::fflush(stdout); // stdio locks the stream against the main thread's writes
+        }
+    }
+
+    static inline std::atomic<ScriptOutputFlusher*> s_running{nullptr};
+    std::atomic<bool> m_pending{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 void writeOut(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    if (!qApp || !sinceFlush().isValid() || sinceFlush().elapsed() >= kFlushMs) {
-        flushOut();
-    } else if (!flushWaits) {
-        flushWaits = true;
-        QTimer::singleShot(0, qApp, &flushOut);
-    }
+    ScriptOutputFlusher::written();
 }
 
 void writeErr(const QString& text)
@@ -108,9 +138,12 @@ int runHostProgram(const HostProgramOptions& options)
         shown->updateTitle();
     });
 
+    std::unique_ptr<ScriptOutputFlusher> flusher;
     int listener = 0;
-    if (scripted)
+    if (scripted) {
+        flusher = std::make_unique<ScriptOutputFlusher>();
         listener = HostOutput::instance().addListener(writeOut);
+    }
 
     HostModule module;
     if (!options.modulePath.isEmpty()) {
@@ -176,10 +209,9 @@ int runHostProgram(const HostProgramOptions& options)
     HostCommandRunner::setAfterCommand(nullptr);
     unregisterHostEditCommands();
     unregisterHostDrawingCommands();
-    if (scripted) {
+    if (scripted)
         writeOut(QStringLiteral("\n"));
-        flushOut();
-    }
+    flusher.reset();
     HostOutput::instance().removeListener(listener);
     // The window (and whatever the module left in it) goes before the
     // module's code is unmapped.
