@@ -109,7 +109,7 @@ RowsRead<std::unique_ptr<Position>> Position::readWhole(int positionId)
         if (const RowsRead<ReadDone> children = position->readChildren(); !children)
             return children.refusal();
     }
-    return std::move(position);
+    return position;
 }
 
 Position::~Position()
