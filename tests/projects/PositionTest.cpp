@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "core/Sql.h"
 #include "projects/ContourClass.h"
 #include "projects/DeformationProfile.h"
 #include "projects/Position.h"
