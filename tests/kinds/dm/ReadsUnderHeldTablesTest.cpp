@@ -121,7 +121,7 @@ const Case kCases[] = {
      [](QWidget*) {
          std::unique_ptr<BaseMeasure> measure = std::make_unique<DMMeasure>(MeasureLookupSet());
          const RowsRead<bool> read = measure->read(60);
-         return metOf(read, read && *read && measure->elementId == 12 && measure->cycleId == 2);
+         return metOf(read, read && *read && measure->measId == 60 && measure->elementId == 12);
      }},
     {"measurement edit dialog", "dm_meas", "Измерение не прочитано из базы данных: ",
      [](QWidget* parent) {

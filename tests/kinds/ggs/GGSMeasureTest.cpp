@@ -106,6 +106,7 @@ TEST_F(GgsDbTest, AMissingIdLeavesTheRecordAndNullColumnsReadAsTheBaseSays)
     projectContext().reconnect();
     GGSMeasure p;
     p.meas = 4;
-    EXPECT_FALSE(foundBy(p.read(1)));
+    // A refusal, never a measurement that is not stored.
+    EXPECT_FALSE(p.read(1).ok());
     EXPECT_EQ(p.meas, 4);
 }
