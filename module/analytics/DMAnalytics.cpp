@@ -123,32 +123,36 @@ DMProfileAnalytics::DMProfileAnalytics(Position* p)
     position = p;
 }
 
-void DMProfileAnalytics::evaluate(int baseCycleId, int currentCycleId, const CycleMap& cycleMap)
+RowsRead<ReadDone> DMProfileAnalytics::evaluate(int baseCycleId, int currentCycleId, const CycleMap& cycleMap)
 {
-    if (!hasLoadedAttributes(position) || !position->loadDeformationProfiles()) {
+    if (!hasLoadedAttributes(position)) {
         state = NoNorms;
-        return;
+        return ReadDone{};
     }
+    if (RowsRead<ReadDone> read = position->readDeformationProfiles(); !read)
+        return read;
     if (std::isfinite(position->attributes->relativediff))
         limit = position->attributes->relativediff;
     // Without the norm no profile is judged.
     if (!normbands::isNorm(limit) || limit == 0) {
         state = NoNorms;
-        return;
+        return ReadDone{};
     }
     for (DeformationProfileClass* profile : position->deformationProfiles) {
         profile->cycles = cycleMap;
         // A profile whose marks cannot be read is not judged as one without
-        // measurements: the profiles cannot be read, as without them at all.
-        if (!profile->setCycles(baseCycleId, currentCycleId).ok() || !profile->computeStatistics().ok()) {
+        // measurements: no profile is judged, and the refusal says why.
+        RowsRead<ReadDone> read = profile->setCycles(baseCycleId, currentCycleId);
+        if (read)
+            read = profile->computeStatistics();
+        if (!read) {
             for (auto& count : stateCounts)
                 count = 0;
             for (QList<int>& ids : profileIdsByState)
                 ids.clear();
             minRelative = inf;
             maxRelative = -inf;
-            state = NoNorms;
-            return;
+            return read;
         }
         const double v = profile->maxRelativeDiff;
         const int s = classifyRatio(v);
@@ -167,6 +171,7 @@ void DMProfileAnalytics::evaluate(int baseCycleId, int currentCycleId, const Cyc
             state = s;
             break;
         }
+    return ReadDone{};
 }
 
 int DMProfileAnalytics::classifyRatio(double relative)
@@ -290,20 +295,28 @@ void DMPositionAnalytics::classifyCycles()
     }
 }
 
-void DMPositionAnalytics::evaluateProfiles()
+RowsRead<ReadDone> DMPositionAnalytics::evaluateProfiles()
 {
     profileStates.clear();
     if (cycleIds.isEmpty())
-        return;
+        return ReadDone{};
     const int base = cycleIds.first();
-    for (int cycle : qAsConst(cycleIds))
-        profileStates.insert(cycle, makeProfileAnalytics(base, cycle, cycleMap));
+    for (int cycle : qAsConst(cycleIds)) {
+        const RowsRead<DMProfileAnalytics> profiles = makeProfileAnalytics(base, cycle, cycleMap);
+        if (!profiles) {
+            profileStates.clear();
+            return profiles.refusal();
+        }
+        profileStates.insert(cycle, *profiles);
+    }
+    return ReadDone{};
 }
 
-DMProfileAnalytics DMPositionAnalytics::makeProfileAnalytics(int baseCycleId, int currentCycleId,
-                                                             const CycleMap& map) const
+RowsRead<DMProfileAnalytics> DMPositionAnalytics::makeProfileAnalytics(int baseCycleId, int currentCycleId,
+                                                                       const CycleMap& map) const
 {
     DMProfileAnalytics analytics(position);
-    analytics.evaluate(baseCycleId, currentCycleId, map);
+    if (const RowsRead<ReadDone> read = analytics.evaluate(baseCycleId, currentCycleId, map); !read)
+        return read.refusal();
     return analytics;
 }

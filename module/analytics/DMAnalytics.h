@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "projects/ElementPoint.h"
 
 #include <QList>
@@ -70,8 +71,10 @@ public:
 
     // Reads the position's profiles again and classifies each between the
     // base and the current cycle. State 5 when the position has no
-    // attributes or relative limit, or its profiles cannot be read.
-    void evaluate(int baseCycleId, int currentCycleId, const CycleMap& cycleMap);
+    // attributes or relative limit. A read of the profiles or of their marks
+    // refused is no missing norm: the refusal says why, naming who holds the
+    // table, and the record holds no verdict to be shown.
+    [[nodiscard]] RowsRead<ReadDone> evaluate(int baseCycleId, int currentCycleId, const CycleMap& cycleMap);
     // The state of one relative settlement against the limit (NormBands.h);
     // widens the extremes when it is judged.
     int classifyRatio(double relative);
@@ -118,10 +121,11 @@ public:
     void load();
     // One DMCycleAnalytics per listed cycle that has a displacement map.
     void classifyCycles();
-    // The profiles for every listed cycle against the first listed cycle.
-    void evaluateProfiles();
-    // The profiles between two cycles.
-    DMProfileAnalytics makeProfileAnalytics(int baseCycleId, int currentCycleId, const CycleMap& cycleMap) const;
+    // The profiles for every listed cycle against the first listed cycle;
+    // refused (as DMProfileAnalytics::evaluate says), none.
+    [[nodiscard]] RowsRead<ReadDone> evaluateProfiles();
+    // The profiles between two cycles, or why they could not be read.
+    RowsRead<DMProfileAnalytics> makeProfileAnalytics(int baseCycleId, int currentCycleId, const CycleMap& cycleMap) const;
 
     QMap<int, DMCycleAnalytics> cycles() const { return cycleStates; }
     QMap<int, DMProfileAnalytics> profileStatesByCycle() const { return profileStates; }

@@ -142,7 +142,7 @@ PositionPassport::PositionPassport(QWidget* parent) : QDialog(parent), ui(new Ui
     for (size_t i = 0; i < kPassportFields.size(); ++i)
         fieldEdit(ui.get(), int(i))->setValidator(new QRegularExpressionValidator(number, this));
 
-    position = new Position(projectContext().currentPositionId());
+    position = readPositionSaying(this, projectContext().currentPositionId()).release();
     setWindowTitle(QStringLiteral("Паспорт позиции: %1").arg(position->name));
     loadNorms();
     fillCycleCombos();
@@ -251,7 +251,7 @@ bool PositionPassport::attributesStored() const
 bool PositionPassport::switchToPosition(int positionId)
 {
     delete position;
-    position = new Position(positionId);
+    position = readPositionSaying(this, positionId).release();
     if (position->loaded)
         reloadAll();
     pointGeometryListsAt(positionId);
@@ -440,7 +440,8 @@ bool PositionPassport::savePosition(const PositionAttributes* attributes, QStrin
 
 void PositionPassport::applyChanges()
 {
-    if (!position)
+    // A position not read (refused or gone) has nothing to write back over the stored row.
+    if (!positionFound())
         return;
     std::unique_ptr<PositionAttributes> edited;
     if (hasAttributes()) {
@@ -471,7 +472,7 @@ void PositionPassport::onTreeClicked(const QModelIndex& index)
     if (data.level != 3)
         return;
     delete position;
-    position = new Position(data.id);
+    position = readPositionSaying(this, data.id).release();
     if (position->loaded)
         reloadAll();
     setWindowTitle(QStringLiteral("Паспорт позиции: %1").arg(position->name));
@@ -861,7 +862,9 @@ void PositionPassport::loadDeformationStates()
     analytics.addCycleIds(range);
     analytics.load();
     analytics.classifyCycles();
-    analytics.evaluateProfiles();
+    // Profiles whose read was refused are shown as no verdict, never as a position without norms.
+    if (const RowsRead<ReadDone> read = analytics.evaluateProfiles(); !read)
+        sayFormReadRefused(this, QStringLiteral("Профили деформаций позиции"), read.why());
     const QMap<int, DMCycleAnalytics> marks = analytics.cycles();
     const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();
 

@@ -39,7 +39,9 @@ public:
     Position* position = nullptr;
 
     // Replaces the held record by one for that position, reloads every tab
-    // when it was found and points the geometry lists at it. True when found.
+    // when it was found and points the geometry lists at it. True when found;
+    // a refused read is said over the passport naming who holds the table,
+    // and the record then holds nothing that "Применить" could write.
     bool switchToPosition(int positionId);
     bool positionFound() const;
 

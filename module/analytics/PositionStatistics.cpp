@@ -183,14 +183,17 @@ void appendStates(QDomDocument& document, QDomElement& root, const QString& tag,
 
 } // namespace
 
-QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap)
+RowsRead<QString> positionStatisticsXml(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap)
 {
     QDomDocument document;
     QDomElement root = document.createElement(QStringLiteral("Position"));
     root.setAttribute(QStringLiteral("ID"), positionId);
     document.appendChild(root);
 
-    Position position(positionId);
+    const RowsRead<std::unique_ptr<Position>> read = Position::readWhole(positionId);
+    if (!read)
+        return read.refusal();
+    Position& position = **read;
     if (position.loaded) {
         const bool hasAttributes = position.attributes && position.attributes->loaded;
         QDomElement attribute = appendElement(document, root, QStringLiteral("Attribute"));
@@ -216,7 +219,10 @@ QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, co
             appendStates(document, root, QStringLiteral("DeformationStates"), marks.positionState(), marks.marksByState,
                          {NoMeasures, Normal, Limited, Fail}, QStringLiteral("DMElement"));
 
-            const DMProfileAnalytics profiles = deformation.makeProfileAnalytics(base, current, cycleMap);
+            const RowsRead<DMProfileAnalytics> judged = deformation.makeProfileAnalytics(base, current, cycleMap);
+            if (!judged)
+                return judged.refusal();
+            const DMProfileAnalytics& profiles = *judged;
             QDomElement relative = appendElement(document, root, QStringLiteral("RelativeDeformationStates"));
             relative.setAttribute(QStringLiteral("PositionState"), stateName(profiles.state));
             relative.setAttribute(QStringLiteral("Count"), position.deformationProfiles.size());

@@ -19,8 +19,9 @@ bool statisticsTableExists();
 
 // The statistics document of a position over a cycle range (its first id is
 // the base cycle, its last the current one; -1 both for an empty range):
-// no declaration, no indentation, short empty elements.
-QString positionStatisticsXml(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap);
+// no declaration, no indentation, short empty elements. Refused (the
+// position or what it holds), why, naming who holds the table.
+RowsRead<QString> positionStatisticsXml(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap);
 
 // The stat_id of the first row of the triple, -1 when there is none; or why it
 // was not read.

@@ -12,10 +12,14 @@
 #include <QStringList>
 #include <QTextCodec>
 
-PositionSummaryStates assessPositionStates(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap)
+RowsRead<PositionSummaryStates> assessPositionStates(int positionId, const QVector<int>& cycleRange,
+                                                     const CycleMap& cycleMap)
 {
     PositionSummaryStates states;
-    Position position(positionId);
+    const RowsRead<std::unique_ptr<Position>> read = Position::readWhole(positionId);
+    if (!read)
+        return read.refusal();
+    Position& position = **read;
     states.loaded = position.loaded;
     states.hasAttributes = normbands::anyNorm(position.attributes);
     if (!states.loaded || !states.hasAttributes)
@@ -39,7 +43,8 @@ PositionSummaryStates assessPositionStates(int positionId, const QVector<int>& c
     deformation.classifyCycles();
 
     DMProfileAnalytics profiles(&position);
-    profiles.evaluate(base, current, cycleMap);
+    if (const RowsRead<ReadDone> judged = profiles.evaluate(base, current, cycleMap); !judged)
+        return judged.refusal();
     states.relative = profiles.state;
 
     if (!position.dm_points.isEmpty())

@@ -21,8 +21,9 @@ struct PositionSummaryStates
 };
 
 // Judges a position over a cycle range (its first id is the base cycle, its
-// last the current one; an empty range gives -1 for both). Reads only.
-PositionSummaryStates assessPositionStates(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap);
+// last the current one; an empty range gives -1 for both). Reads only;
+// refused (the position or its profiles), why, naming who holds the table.
+RowsRead<PositionSummaryStates> assessPositionStates(int positionId, const QVector<int>& cycleRange, const CycleMap& cycleMap);
 
 // One line per row of the model in model order: the display texts of every
 // column (empty for a missing cell) joined by the separator and quoted where

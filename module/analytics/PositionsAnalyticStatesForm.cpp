@@ -194,7 +194,14 @@ void PositionsAnalyticStatesForm::forEachPosition(int minimumDuration,
 void PositionsAnalyticStatesForm::processPositions()
 {
     forEachPosition(1000, [this](int row, int positionId) {
-        const PositionSummaryStates s = assessPositionStates(positionId, m_range, m_cycleMap);
+        const RowsRead<PositionSummaryStates> read = assessPositionStates(positionId, m_range, m_cycleMap);
+        // A position whose rows were refused is no position without norms: said, and the walk stops there.
+        if (!read) {
+            sayFormReadRefused(this, QStringLiteral("Данные позиции '%1'").arg(m_model->item(row, 2)->text()),
+                               read.why());
+            return false;
+        }
+        const PositionSummaryStates& s = *read;
         if (!s.loaded) {
             for (int c = 3; c < kColumns; ++c)
                 setCell(row, c, stateLabel(NoNorms));
@@ -296,8 +303,10 @@ void PositionsAnalyticStatesForm::saveStatistics()
     QString failedPosition;
     QString error;
     forEachPosition(10, [&](int row, int positionId) {
-        if (storePositionStatistics(positionId, base, current, positionStatisticsXml(positionId, m_range, m_cycleMap),
-                                    &error))
+        const RowsRead<QString> statistics = positionStatisticsXml(positionId, m_range, m_cycleMap);
+        if (!statistics)
+            error = statistics.why();
+        else if (storePositionStatistics(positionId, base, current, *statistics, &error))
             return true;
         failed = true;
         failedPosition = m_model->item(row, 2)->text();

@@ -34,7 +34,7 @@ StoredProfileListWidget::StoredProfileListWidget(const QString& formName, const 
 void StoredProfileListWidget::start()
 {
     m_positionId = projectContext().currentPositionId();
-    m_position = new Position(m_positionId);
+    m_position = readPositionSaying(this, m_positionId).release();
     m_model = new QStandardItemModel(m_table);
     m_table->setModel(m_model);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -60,7 +60,7 @@ void StoredProfileListWidget::setPosition(int positionId)
 {
     m_positionId = positionId;
     delete m_position;
-    m_position = new Position(positionId);
+    m_position = readPositionSaying(this, positionId).release();
     reloadProfiles();
 }
 

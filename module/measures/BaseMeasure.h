@@ -38,8 +38,10 @@ public:
     BaseMeasure(const BaseMeasure&) = default;
     BaseMeasure& operator=(const BaseMeasure&) = default;
 
-    // Reads the row of that id; 0, or 11 when it cannot and nothing changed.
-    virtual int load(int measId) = 0;
+    // Reads the row of that id: true when read, false (record unchanged) when
+    // no row has that id; refused, the record is unchanged and the refusal
+    // says why, naming who holds the table.
+    virtual RowsRead<bool> read(int measId) = 0;
     // The INSERT … RETURNING of the record, or an empty text (and valid false)
     // while the element, device, cycle or performer is missing.
     virtual QString insertSql() = 0;

@@ -1,5 +1,6 @@
 #include "measures/ElementInspectorPage.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -99,11 +100,15 @@ bool ElementInspectorPage::loadElement(int elementId)
 
 bool ElementInspectorPage::loadMeasures()
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
-    if (!r.tuplesOk())
-        return false;
-    return relistMeasures(r, m_kind.elementTable, false,
-                          [this](const MeasureLookupSet& lookups) { return makeMeasure(lookups); }, m_model, &m_records);
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_kind.measuresQuery.arg(m_elementId));
+    const RowsRead<ReadDone> listed = relistMeasures(
+        conn, r, m_kind.elementTable, false, [this](const MeasureLookupSet& lookups) { return makeMeasure(lookups); },
+        m_model, &m_records);
+    // Refused, the measurements shown stay as they were, and the page says why.
+    if (!listed)
+        sayFormReadRefused(this, QStringLiteral("Замеры элемента"), listed.why());
+    return listed.ok();
 }
 
 void ElementInspectorPage::warn(const QString& text)

@@ -174,22 +174,36 @@ QString ElementPassportDialog::valueText(int index, double value) const
 
 bool ElementPassportDialog::loadMeasures()
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.measuresQuery.arg(m_elementId));
-    if (!r.tuplesOk())
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_kind.measuresQuery.arg(m_elementId));
+    // Ids, lists or a measurement refused leave the table as it was, and the passport says why.
+    const QString what = QStringLiteral("Замеры элемента");
+    if (const RowsRead<ReadDone> listed = rowsReadOf(conn, r); !listed) {
+        sayFormReadRefused(this, what, listed.why());
         return false;
-    // One read of the lookup lists for all rows instead of one per measurement;
-    // lists that cannot be read leave the table as it was.
-    MeasureLookupSet lookups;
-    if (!lookups.load(m_kind.elementTable, projectContext().currentPositionId(), m_kind.lookupsWholeTable))
-        return false;
-    clearMeasures();
-    for (int row = 0; row < r.rows(); ++row) {
-        KindMeasure* record = makeMeasure(lookups);
-        if (record->load(r.toInt(row, 0)) == 0)
-            m_records.append(record);
-        else
-            delete record;
     }
+    // One read of the lookup lists for all rows instead of one per measurement.
+    MeasureLookupSet lookups;
+    if (const RowsRead<ReadDone> listed =
+            lookups.load(m_kind.elementTable, projectContext().currentPositionId(), m_kind.lookupsWholeTable);
+        !listed) {
+        sayFormReadRefused(this, what, listed.why());
+        return false;
+    }
+    QList<KindMeasure*> records;
+    for (int row = 0; row < r.rows(); ++row) {
+        std::unique_ptr<KindMeasure> record(makeMeasure(lookups));
+        const RowsRead<bool> found = record->read(r.toInt(row, 0));
+        if (!found) {
+            qDeleteAll(records);
+            sayFormReadRefused(this, what, found.why());
+            return false;
+        }
+        if (*found)
+            records.append(record.release());
+    }
+    clearMeasures();
+    m_records = records;
     if (m_records.isEmpty()) {
         showNoChart();
         return true;

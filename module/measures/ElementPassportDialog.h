@@ -177,7 +177,8 @@ protected:
     // Called when the element has no measurements to chart.
     virtual void showNoChart() {}
 
-    // False when the query failed (the table unchanged).
+    // False when a read was refused: the table unchanged, and the refusal
+    // said over the passport naming who holds the table.
     bool loadMeasures();
     void loadInspections();
     void loadFiles();

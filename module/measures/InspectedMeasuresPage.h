@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "measures/InspectedRowPage.h"
@@ -27,14 +28,19 @@ public:
         qDeleteAll(m_measures);
     }
 
-    // False (the list unchanged) when the query or the lookup lists failed.
+    // False (the list unchanged, the refusal said over the page naming who
+    // holds the table) when the ids, the lookup lists or a measurement were
+    // refused.
     bool loadMeasures()
     {
-        const sql::Result r = sql::execParams(projectContext().connection(), m_measuresQuery, {m_elementId});
-        if (!r.tuplesOk())
-            return false;
-        return relistMeasures(r, m_elementTable, true,
-                              [](const MeasureLookupSet& lookups) { return new Measure(lookups); }, m_model, &m_measures);
+        PGconn* conn = projectContext().connection();
+        const sql::Result r = sql::execParams(conn, m_measuresQuery, {m_elementId});
+        const RowsRead<ReadDone> listed = relistMeasures(
+            conn, r, m_elementTable, true, [](const MeasureLookupSet& lookups) { return new Measure(lookups); },
+            m_model, &m_measures);
+        if (!listed)
+            sayFormReadRefused(this, QStringLiteral("Замеры элемента"), listed.why());
+        return listed.ok();
     }
     void openPassport()
     {

@@ -1,6 +1,7 @@
 #include "measures/SheetFields.h"
 #include "measures/InspectionSheetForm.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/ProjectContext.h"
 #include "core/QLabelClickable.h"
 #include "core/RefusedRead.h"
@@ -183,10 +184,15 @@ void InspectionSheetForm::save()
     }
     const int chosen = w.CycleCombo->currentData().toInt();
     const int ownId = m_record->inspectId;
-    const bool taken = m_record->findForCycle(chosen);
+    const RowsRead<bool> taken = m_record->findInCycle(chosen);
     // A stored sheet is always written back under its own id.
     m_record->inspectId = ownId;
-    if (taken && (newSheet || chosen != m_record->cycleId)) {
+    // Whether the cycle holds a sheet is not known: nothing is written over one that may be there.
+    if (!taken) {
+        sayFormReadRefused(this, QStringLiteral("Ведомости обследования выбранного цикла"), taken.why());
+        return;
+    }
+    if (*taken && (newSheet || chosen != m_record->cycleId)) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Выбранный цикл уже содержит ведомость обследования"),
                              QMessageBox::Ok);

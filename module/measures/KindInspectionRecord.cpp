@@ -152,14 +152,16 @@ RowsRead<ReadDone> KindInspectionRecord::loadElementName(int id)
     return ReadDone{};
 }
 
-bool KindInspectionRecord::findForCycle(int cycle)
+RowsRead<bool> KindInspectionRecord::findInCycle(int cycle)
 {
     QString statement = QStringLiteral("select cycle_id,inspect_id from ") + m_spec.table +
                         QStringLiteral(" where cycle_id=") + idMark(1) + QStringLiteral(" and element_id=") + idMark(2);
     if (m_style.cycleSheetsById)
         statement += QStringLiteral(" order by inspect_id");
-    const sql::Result r = runWithIds(statement, {cycle, elementId});
-    if (!r.tuplesOk() || r.rows() < 1)
+    const sql::Result r = readWithIds(statement, {cycle, elementId});
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(projectContext().connection(), r);
+    if (r.rows() < 1)
         return false;
     if (m_style.keepIdWithSeveralSheets && r.rows() > 1)
         return true;

@@ -76,9 +76,10 @@ public:
     RowsRead<bool> read(int inspectId);
     // The element's name (empty without a row); refused, the name is unchanged.
     RowsRead<ReadDone> loadElementName(int elementId);
-    // True when the element has a sheet in that cycle; the lowest such sheet
-    // id becomes the record's id.
-    bool findForCycle(int cycleId);
+    // True when the element has a sheet in that cycle (the lowest such sheet
+    // id becomes the record's id), false when it has none; refused, the id is
+    // unchanged and the refusal says why, naming who holds the table.
+    RowsRead<bool> findInCycle(int cycleId);
     // Stores a new row; its id becomes the record's. False (id unchanged) on failure.
     bool insert(QString* error = nullptr);
     bool update(QString* error = nullptr);

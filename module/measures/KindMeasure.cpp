@@ -88,12 +88,6 @@ bool KindMeasure::hasRequiredValues() const
     return any || valueCount() == 0;
 }
 
-int KindMeasure::load(int measId)
-{
-    const RowsRead<bool> found = read(measId);
-    return found && *found ? MeasureLookupDone : MeasureLookupNoId;
-}
-
 RowsRead<bool> KindMeasure::read(int measId)
 {
     PGconn* conn = projectContext().connection();

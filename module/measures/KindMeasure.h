@@ -40,14 +40,9 @@ public:
     KindMeasure(const MeasureTableSpec& spec, const LookupList& elements, const LookupList& devices,
                 const LookupList& performers, const LookupList& cycles);
 
-    // 0 when the row was read; 11 (record unchanged) when the query failed or
-    // no row has that id. A NULL value reads as none (infinity).
-    int load(int measId) override;
-    // The same read for a caller that must tell a refusal from no row: true
-    // when the row was read, false (record unchanged) when no row has that
-    // id; refused, the record is unchanged and the refusal says why, naming
-    // who holds the table.
-    RowsRead<bool> read(int measId);
+    // The row of that id, as BaseMeasure::read says. A NULL value reads as
+    // none (infinity).
+    RowsRead<bool> read(int measId) override;
     // "INSERT INTO t (element_id,cycle_id,device_id,date,<values>,performer_id) VALUES (…) RETURNING id",
     // or empty (valid false) while an id is -1; empty as well while the record
     // has no writable values.

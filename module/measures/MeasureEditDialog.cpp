@@ -3,6 +3,7 @@
 
 #include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "measures/CatalogDialogs.h"
 #include "measures/ElementViewHelpers.h"
@@ -49,7 +50,15 @@ void MeasureEditDialog::setupEdit(const MeasureEditWidgets& widgets, const QStri
 
 bool MeasureEditDialog::loadMeasure(int measId)
 {
-    if (m_record->load(measId) != 0) {
+    const RowsRead<bool> found = m_record->read(measId);
+    // A refused read is no missing row: the dialog closes naming who holds the table.
+    if (!found) {
+        closeRefusedDialog(this, QStringLiteral("Измерение не прочитано из базы данных: %1. Окно измерения закрыто, "
+                                                "ничего не изменено.")
+                                     .arg(found.why()));
+        return false;
+    }
+    if (!*found) {
         showNotLoaded(measId);
         return false;
     }

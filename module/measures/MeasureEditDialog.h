@@ -55,7 +55,9 @@ public:
     ~MeasureEditDialog() override;
 
     // True when the measurement was read and shown; otherwise the form keeps
-    // its "-" captions, says why and cannot save.
+    // its "-" captions, says why and cannot save. A read the server refused
+    // is said over the parent and on the command line, naming who holds the
+    // table, and the dialog closes as soon as it is shown.
     bool loadMeasure(int measId);
 
     KindMeasure* record() const { return m_record.get(); }

@@ -9,29 +9,38 @@
 
 // Lists an element's measurements again: the records held in `records` are
 // deleted and replaced, a row each in `model` (makeMeasureRowItems). The
-// measurement ids stand in the first column of `ids`; each record is made by
-// `make` from the lookup lists, read once for all (the kind's elements of the
-// current position, or of every position with `wholeTable`); a measurement
-// that cannot be read is left out. False, the list unchanged, when the
-// lookup lists could not be read.
+// measurement ids stand in the first column of `ids` (run on `conn`); each
+// record is made by `make` from the lookup lists, read once for all (the
+// kind's elements of the current position, or of every position with
+// `wholeTable`); a measurement no longer stored is left out. Refused (the ids,
+// a lookup list or a measurement), the list is unchanged and the refusal says
+// why, naming who holds the table: never a list short of a measurement.
 template <class Records, class Make>
-bool relistMeasures(const sql::Result& ids, const QString& elementTable, bool wholeTable, const Make& make,
-                    QStandardItemModel* model, Records* records)
+RowsRead<ReadDone> relistMeasures(PGconn* conn, const sql::Result& ids, const QString& elementTable, bool wholeTable,
+                                  const Make& make, QStandardItemModel* model, Records* records)
 {
+    if (!ids.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, ids);
     MeasureLookupSet lookups;
-    if (!lookups.load(elementTable, projectContext().currentPositionId(), wholeTable))
-        return false;
-    qDeleteAll(*records);
-    records->clear();
-    model->setRowCount(0);
+    if (RowsRead<ReadDone> listed = lookups.load(elementTable, projectContext().currentPositionId(), wholeTable); !listed)
+        return listed;
+    Records read;
     for (int row = 0; row < ids.rows(); ++row) {
         auto* record = make(lookups);
-        if (record->load(ids.toInt(row, 0)) != 0) {
+        const RowsRead<bool> found = record->read(ids.toInt(row, 0));
+        if (!found || !*found)
             delete record;
-            continue;
+        if (!found) {
+            qDeleteAll(read);
+            return found.refusal();
         }
-        model->appendRow(makeMeasureRowItems(record));
-        records->append(record);
+        if (*found)
+            read.append(record);
     }
-    return true;
+    qDeleteAll(*records);
+    *records = read;
+    model->setRowCount(0);
+    for (auto* record : qAsConst(*records))
+        model->appendRow(makeMeasureRowItems(record));
+    return ReadDone{};
 }

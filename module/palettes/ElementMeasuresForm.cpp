@@ -167,7 +167,16 @@ void ElementMeasuresForm::exportMeasurements()
             if (!entry.measIds.contains(cycle))
                 continue;
             std::unique_ptr<BaseMeasure> record = manager->newMeasure(lookups);
-            if (record->load(entry.measIds.value(cycle)) != 0) {
+            const RowsRead<bool> found = record->read(entry.measIds.value(cycle));
+            // Refused, nothing is written: a file short of the held measurements would pass for the whole export.
+            if (!found) {
+                QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                     QStringLiteral("Измерения не экспортированы: измерение не прочитано из базы "
+                                                    "данных: %1. Файл не записан.")
+                                         .arg(found.why()));
+                return;
+            }
+            if (!*found) {
                 ++unread;
                 continue;
             }

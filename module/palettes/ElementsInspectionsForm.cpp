@@ -1,4 +1,5 @@
 #include "palettes/ElementsInspectionsForm.h"
+#include "core/FormReadRefusal.h"
 
 #include "ui_ElementsInspectionsForm.h"
 
@@ -150,7 +151,13 @@ void ElementsInspectionsForm::createSheetsForCycle()
             break;
         }
         // The photo picked for the cycle goes with every sheet written.
-        if (!sheet.findForCycle(cycle)) {
+        const RowsRead<bool> stored = sheet.findInCycle(cycle);
+        if (!stored) {
+            error = formReadRefusedText(QStringLiteral("Ведомости обследования элемента %1").arg(sheet.base().elementName),
+                                        stored.why());
+            break;
+        }
+        if (!*stored) {
             written = noteWrite(sheet.insert(&error) && sheet.savePhoto(&error), error) || written;
             continue;
         }

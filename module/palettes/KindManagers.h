@@ -43,8 +43,9 @@ public:
     // True when the sheet was read, false when no row has that id; refused, why.
     virtual RowsRead<bool> read(int inspectId) = 0;
     virtual RowsRead<ReadDone> loadElementName(int elementId) = 0;
-    // True when the record's element has a sheet in the cycle; takes its id.
-    virtual bool findForCycle(int cycleId) = 0;
+    // True when the record's element has a sheet in the cycle (takes its id),
+    // false when it has none; refused, why.
+    virtual RowsRead<bool> findInCycle(int cycleId) = 0;
     // False with the server's message when the statement failed.
     virtual bool insert(QString* error) = 0;
     virtual bool update(QString* error) = 0;
@@ -135,7 +136,7 @@ public:
     }
     RowsRead<bool> read(int inspectId) override { return m_record->read(inspectId); }
     RowsRead<ReadDone> loadElementName(int elementId) override { return m_record->loadElementName(elementId); }
-    bool findForCycle(int cycleId) override { return m_record->findForCycle(cycleId); }
+    RowsRead<bool> findInCycle(int cycleId) override { return m_record->findInCycle(cycleId); }
     bool insert(QString* error) override
     {
         return written(

@@ -115,7 +115,14 @@ MeasureCopy copyMeasurement(PGconn* conn, const kindmanagers::KindManager& manag
                             int measId, int cycleId, QString* error)
 {
     std::unique_ptr<BaseMeasure> record = manager.newMeasure(lookups);
-    if (record->load(measId) != 0 || record->setCycleById(cycleId) != 0)
+    // A measurement whose read was refused is no measurement missing: the copy fails, saying why.
+    const RowsRead<bool> found = record->read(measId);
+    if (!found) {
+        if (error)
+            *error = found.why();
+        return MeasureCopy::Failed;
+    }
+    if (!*found || record->setCycleById(cycleId) != 0)
         return MeasureCopy::NotCopied;
     // A measurement stored without its value (a NULL elevation) has nothing to copy: it is named
     // with those not copied, as one without a device is.

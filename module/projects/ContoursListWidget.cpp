@@ -29,7 +29,7 @@ ContoursListWidget::ContoursListWidget(QWidget* parent)
 {
     ui->setupUi(this);
     m_positionId = projectContext().currentPositionId();
-    m_position.reset(new Position(m_positionId));
+    m_position = readPositionSaying(this, m_positionId);
 
     m_model = new QStandardItemModel(ui->profTable);
     ui->profTable->setModel(m_model);
@@ -60,7 +60,7 @@ void ContoursListWidget::applyHeaderLayout()
 void ContoursListWidget::setPosition(int positionId)
 {
     m_positionId = positionId;
-    m_position.reset(new Position(positionId));
+    m_position = readPositionSaying(this, positionId);
     reload();
 }
 

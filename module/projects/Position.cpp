@@ -1,5 +1,6 @@
 #include "projects/Position.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/LoadedRow.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
@@ -18,15 +19,17 @@ PGconn* conn()
     return projectContext().connection();
 }
 
-// The ids of column 0 of a statement, or false when it failed.
-bool readIds(const QString& statement, QVector<int>& ids)
+// The ids of column 0 of a statement, or why it was refused.
+RowsRead<QVector<int>> readIds(const QString& statement)
 {
     const sql::Result r = sql::exec(conn(), statement);
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<QVector<int>>::refusedBy(conn(), r);
+    QVector<int> ids;
+    ids.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i)
         ids.append(r.toInt(i, 0));
-    return true;
+    return ids;
 }
 
 // Reads a record built for a list: whether it is kept in it (a deformation
@@ -44,16 +47,16 @@ RowsRead<bool> readListed(DeformationProfileClass* profile)
 
 // Fills a list with the records of the statement's ids, keeping those that
 // loaded: each new record gets its id, is prepared, then loaded. A record
-// whose read was refused leaves the list as it was and gives false: never a
+// whose read was refused leaves the list as it was and gives why: never a
 // list short of it.
 template <typename Record, typename IdOwner, typename Prepare>
-bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField, Prepare prepare)
+RowsRead<ReadDone> reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField, Prepare prepare)
 {
-    QVector<int> ids;
-    if (!readIds(statement, ids))
-        return false;
+    const RowsRead<QVector<int>> ids = readIds(statement);
+    if (!ids)
+        return ids.refusal();
     QList<Record*> read;
-    for (int id : ids) {
+    for (int id : *ids) {
         auto* record = new Record;
         record->*idField = id;
         prepare(*record);
@@ -61,7 +64,7 @@ bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*id
         if (!listed) {
             delete record;
             qDeleteAll(read);
-            return false;
+            return listed.refusal();
         }
         if (*listed)
             read.append(record);
@@ -70,22 +73,24 @@ bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*id
     }
     qDeleteAll(list);
     list = read;
-    return true;
+    return ReadDone{};
 }
 
 template <typename Record, typename IdOwner>
-bool reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField)
+RowsRead<ReadDone> reloadList(const QString& statement, QList<Record*>& list, int IdOwner::*idField)
 {
     return reloadList(statement, list, idField, [](Record&) {});
 }
 
 } // namespace
 
-bool PositionFileRecord::load(int positionId)
+RowsRead<bool> PositionFileRecord::read(int positionId)
 {
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select file_id, position_id from positions_files where position_id=%1").arg(positionId));
-    if (!r.tuplesOk() || r.rows() != 1)
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), r);
+    if (r.rows() != 1)
         return false;
     file_id = r.toInt(0, 0);
     position_id = r.toInt(0, 1);
@@ -93,11 +98,18 @@ bool PositionFileRecord::load(int positionId)
     return true;
 }
 
-Position::Position(int positionId)
+RowsRead<std::unique_ptr<Position>> Position::readWhole(int positionId)
 {
-    position_id = positionId;
-    if (load())
-        loadChildren();
+    auto position = std::make_unique<Position>();
+    position->position_id = positionId;
+    const RowsRead<bool> found = position->read();
+    if (!found)
+        return found.refusal();
+    if (*found) {
+        if (const RowsRead<ReadDone> children = position->readChildren(); !children)
+            return children.refusal();
+    }
+    return position;
 }
 
 Position::~Position()
@@ -109,14 +121,27 @@ Position::~Position()
     qDeleteAll(contours);
 }
 
-bool Position::load()
+std::unique_ptr<Position> readPositionSaying(QWidget* form, int positionId)
+{
+    RowsRead<std::unique_ptr<Position>> read = Position::readWhole(positionId);
+    if (read)
+        return std::move(*read);
+    sayFormReadRefused(form, QStringLiteral("Данные позиции"), read.why());
+    auto none = std::make_unique<Position>();
+    none->position_id = positionId;
+    return none;
+}
+
+RowsRead<bool> Position::read()
 {
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select project_id,object_id, subobject_id, position_id,position,position_type from projects  "
                        "left join objects using (project_id) left join subobjects using (object_id)  "
                        "left join positions using (subobject_id)   where position_id = %1")
             .arg(position_id));
-    if (!r.tuplesOk() || r.rows() != 1)
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), r);
+    if (r.rows() != 1)
         return false;
     project_id = r.toInt(0, 0);
     object_id = r.toInt(0, 1);
@@ -135,13 +160,10 @@ QStringList Position::writtenValues() const
             position_type ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
-bool Position::loadChildren()
+RowsRead<ReadDone> Position::readChildren()
 {
-    bool ok = true;
-
     delete attributes;
     attributes = new PositionAttributes(position_id);
-    ok = attributes->loaded && ok;
     // A later insert then creates the row for this position even when none existed.
     attributes->position_id = position_id;
     if (attributes->loaded)
@@ -149,19 +171,21 @@ bool Position::loadChildren()
 
     delete fileRecord;
     fileRecord = new PositionFileRecord;
-    if (fileRecord->load(position_id))
+    const RowsRead<bool> file = fileRecord->read(position_id);
+    if (!file)
+        return file.refusal();
+    if (*file)
         file_id = fileRecord->file_id;
-    else
-        ok = false;
 
-    ok = loadElements() && ok;
-    ok = loadDeformationProfiles() && ok;
-    ok = loadThermalProfiles() && ok;
-    ok = loadContours() && ok;
-    return ok;
+    for (RowsRead<ReadDone> (Position::*read)() : {&Position::readElements, &Position::readDeformationProfiles,
+                                                   &Position::readThermalProfiles, &Position::readContours}) {
+        if (RowsRead<ReadDone> done = (this->*read)(); !done)
+            return done;
+    }
+    return ReadDone{};
 }
 
-bool Position::loadElements()
+RowsRead<ReadDone> Position::readElements()
 {
     const struct {
         const char* table;
@@ -171,15 +195,12 @@ bool Position::loadElements()
         {"rp_elements", &rp_points},   {"ggs_elements", &ggs_points}, {"tsg_elements", &tsg_points},
         {"igs_elements", &igs_points},
     };
-    bool ok = true;
     for (const auto& family : families) {
         const sql::Result r = sql::exec(conn(),
             QStringLiteral("select element_id, element_name, x,y,z,state_id from %3 where position_id = %1 %2 order by element_name")
                 .arg(QString::number(position_id), QString(), QLatin1String(family.table)));
-        if (!r.tuplesOk()) {
-            ok = false;
-            continue;
-        }
+        if (!r.tuplesOk())
+            return RowsRead<ReadDone>::refusedBy(conn(), r);
         family.list->clear();
         for (int i = 0; i < r.rows(); ++i) {
             ElementPoint p;
@@ -192,10 +213,10 @@ bool Position::loadElements()
             family.list->append(p);
         }
     }
-    return ok;
+    return ReadDone{};
 }
 
-bool Position::loadDeformationProfiles()
+RowsRead<ReadDone> Position::readDeformationProfiles()
 {
     return reloadList(
         QStringLiteral("select profile_id , profile_name from deformation_profiles where position_id=%1").arg(position_id),
@@ -203,14 +224,14 @@ bool Position::loadDeformationProfiles()
         [](DeformationProfileClass& profile) { profile.loadProjectCycles(); });
 }
 
-bool Position::loadThermalProfiles()
+RowsRead<ReadDone> Position::readThermalProfiles()
 {
     return reloadList(
         QStringLiteral("select profile_id , profile_name from termal_profiles where position_id=%1").arg(position_id),
         termalProfiles, &TermalProfileClass::profile_id);
 }
 
-bool Position::loadContours()
+RowsRead<ReadDone> Position::readContours()
 {
     return reloadList(
         QStringLiteral("select contour_id , contour_name from contours where position_id=%1").arg(position_id),

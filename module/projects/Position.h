@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "projects/ElementPoint.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class ContourClass;
+class QWidget;
 class DeformationProfileClass;
 class PositionAttributes;
 class PositionFileRecord;
@@ -19,8 +23,6 @@ class Position
 {
 public:
     Position() = default;
-    // Loads the position row and, when found, its children.
-    explicit Position(int positionId);
     ~Position();
     Position(const Position&) = delete;
     Position& operator=(const Position&) = delete;
@@ -41,13 +43,24 @@ public:
     QList<TermalProfileClass*> termalProfiles;
     QList<ContourClass*> contours;
 
-    bool load();
-    // Attributes, file row, elements, profiles and contours; true when all loaded.
-    bool loadChildren();
-    bool loadElements();
-    bool loadDeformationProfiles();
-    bool loadThermalProfiles();
-    bool loadContours();
+    // The position of that id read whole: its row and, when found, its
+    // children (loaded false when no row has that id); refused, why, naming
+    // who holds the table: never a position short of what it holds.
+    static RowsRead<std::unique_ptr<Position>> readWhole(int positionId);
+
+    // The position row of position_id: true when found (loaded), false when
+    // no row has it (nothing changed); refused, nothing changed and why.
+    RowsRead<bool> read();
+    // Attributes, file row, elements, profiles and contours (a position may
+    // lack an attributes or a file row: those stay not loaded). Refused, why;
+    // each list read before the refusal holds the new rows, the others are
+    // as they were.
+    RowsRead<ReadDone> readChildren();
+    // Each list replaced by the stored rows; refused, the list as it was.
+    RowsRead<ReadDone> readElements();
+    RowsRead<ReadDone> readDeformationProfiles();
+    RowsRead<ReadDone> readThermalProfiles();
+    RowsRead<ReadDone> readContours();
     // Writes subobject_id, name and the analytic flag of the position row,
     // those that differ from the row as loaded or last written (a NULL flag
     // left alone stays NULL); nothing changed, nothing is run.
@@ -57,3 +70,9 @@ private:
     QStringList writtenValues() const;
     QStringList m_storedValues;
 };
+
+// The position of that id read whole for a form. Refused, said at once over
+// `form` ("Данные позиции не прочитаны из базы данных: <why>", naming who
+// holds the table) and an empty record of that id given (loaded false), so
+// that nothing of it passes for the stored position or is written back.
+std::unique_ptr<Position> readPositionSaying(QWidget* form, int positionId);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 // The position's drawing-file row of positions_files (read only).
 class PositionFileRecord
 {
@@ -8,5 +10,7 @@ public:
     int file_id = -1;
     bool loaded = false;
 
-    bool load(int positionId);
+    // True when the position has exactly one row (loaded), false when it has
+    // none or several (nothing changed); refused, nothing changed and why.
+    RowsRead<bool> read(int positionId);
 };

@@ -1,6 +1,7 @@
 #include "projects/PositionGeometry.h"
 
 #include "nrxdbgate/NcApDocManager.h"
+#include "core/FormReadRefusal.h"
 #include "core/HostOutput.h"
 #include "core/PositionDocuments.h"
 #include "core/ProjectContext.h"
@@ -18,7 +19,14 @@ void drawPositionGeometry(int positionId, bool deformationProfiles, bool thermal
         return;
     }
     const QString layer = currentLayerName();
-    const Position position(positionId);
+    const RowsRead<std::unique_ptr<Position>> read = Position::readWhole(positionId);
+    // Refused, nothing is drawn: a drawing short of the held lines would pass for the position's.
+    if (!read) {
+        hostPrint(QStringLiteral("\nЛинии позиции не нарисованы: %1\n")
+                      .arg(formReadRefusedText(QStringLiteral("Данные позиции"), read.why())));
+        return;
+    }
+    const Position& position = **read;
     int drawn = 0;
     if (contours && position.loaded)
         for (const ContourClass* contour : position.contours) {

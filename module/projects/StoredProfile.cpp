@@ -71,7 +71,7 @@ bool StoredProfileRecord::remove()
         .commandOk();
 }
 
-bool StoredProfileRecord::existsInPosition() const
+RowsRead<bool> StoredProfileRecord::storedInPosition() const
 {
     if (position_id == -1)
         return false;
@@ -80,7 +80,9 @@ bool StoredProfileRecord::existsInPosition() const
                     .arg(m_table)
                     .arg(profile_id)
                     .arg(position_id));
-    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), r);
+    return r.rows() == 1 && r.toInt(0, 0, -1) == profile_id;
 }
 
 void drawProfileLine(const QString& layer, const QVector<QPointF>& vertices, int colour)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -58,10 +60,22 @@ public:
     virtual bool update() = 0;
     // Deletes the profile's row from the profiles table; true when the statement ran.
     bool remove();
-    // True when the profiles table holds the profile in its position (never for position -1).
-    bool existsInPosition() const;
+    // True when the profiles table holds the profile in its position (never
+    // for position -1), false when it does not; refused, why, naming who
+    // holds the table.
+    RowsRead<bool> storedInPosition() const;
     // An update when the position holds the profile already, else an insert.
-    bool save() { return existsInPosition() ? update() : insert(); }
+    // Not known (refused), nothing is written and lastError says why: never
+    // a second row of a stored profile.
+    bool save()
+    {
+        const RowsRead<bool> stored = storedInPosition();
+        if (!stored) {
+            m_lastError = stored.why();
+            return false;
+        }
+        return *stored ? update() : insert();
+    }
     // The reason of the last failed insert or update, in the server's words.
     QString lastError() const { return m_lastError; }
 

@@ -95,7 +95,9 @@ SummaryReportStates PositionAnalyticExportTemplateClass::positionStates(Position
     {
         DMPositionAnalytics deformation(&position);
         PositionCycleAnalytics::classify(deformation, *this);
-        states.profiles = deformation.makeProfileAnalytics(base, current, cycleTexts).state;
+        // Refused, the report's FailureWatch has noted why and no document is written.
+        const RowsRead<DMProfileAnalytics> profiles = deformation.makeProfileAnalytics(base, current, cycleTexts);
+        states.profiles = profiles ? profiles->state : 5;
         const QMap<int, DMCycleAnalytics> cycles = deformation.cycles();
         states.deformation = cycles.contains(current) ? cycles.value(current).positionState() : 5;
     }
@@ -105,7 +107,11 @@ SummaryReportStates PositionAnalyticExportTemplateClass::positionStates(Position
 void PositionAnalyticExportTemplateClass::writeStates(DocxTable& table, const QDomElement& row, int positionId)
 {
     const int last = table.columnCount() - 1;
-    Position position(positionId);
+    const RowsRead<std::unique_ptr<Position>> read = Position::readWhole(positionId);
+    // Refused, the report's FailureWatch has noted why and no document is written: nothing more is read.
+    if (!read)
+        return;
+    Position& position = **read;
     if (!position.loaded) {
         for (int c = 3; c <= last; ++c)
             table.setRowCellText(row, c, QStringLiteral("-"));

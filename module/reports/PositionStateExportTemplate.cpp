@@ -94,7 +94,16 @@ void PositionStateExportTemplate::exportBatch()
         // Read under the document's watch: norms the server refused make no
         // document that names none ("--").
         loadNorms();
-        currentPosition = std::make_unique<Position>(id);
+        RowsRead<std::unique_ptr<Position>> read = Position::readWhole(id);
+        // A position whose rows were refused is no position missing: its sheet is
+        // said not made, naming who holds the table, and the batch stops there
+        // (the next positions would wait on the same table) with nothing merged.
+        if (!read) {
+            hostPrint(QStringLiteral("Ведомость позиции id=%1 не создана: %2").arg(id).arg(read.why()));
+            m_export_written = false;
+            return;
+        }
+        currentPosition = std::move(*read);
         if (currentPosition->loaded) {
             const QString path = files.pathFor(currentPosition->name, id);
             exportPosition(path, queries);
@@ -218,7 +227,9 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
         table.appendRow();
     DMPositionAnalytics analytics(currentPosition.get());
     PositionCycleAnalytics::classify(analytics, *this);
-    analytics.evaluateProfiles();
+    // Refused, the report's FailureWatch has noted why and no document is written.
+    if (!analytics.evaluateProfiles())
+        return;
     const QMap<int, DMCycleAnalytics> cycles = analytics.cycles();
     const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();
     const bool attributes = currentPosition->attributes && currentPosition->attributes->loaded;

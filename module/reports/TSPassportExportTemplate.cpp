@@ -107,12 +107,22 @@ void TSPassportExportTemplate::exportBatch()
         const int id = element.id;
         const sql::FailureWatch queries;
         currentWell = std::make_unique<TSPassportWellData>();
-        if (loadWell(id)) {
+        const bool loaded = loadWell(id);
+        if (loaded) {
             const QString path = files.pathFor(currentWell->name, id);
             exportWell(path, queries);
             files.add(path);
         }
         currentWell.reset();
+        // A well whose rows were refused is no well missing: its passport is
+        // said not made, naming who holds the table, and the batch stops there
+        // (the next wells would wait on the same table) with nothing merged.
+        if (queries.failed()) {
+            if (!loaded)
+                hostPrint(QStringLiteral("Паспорт термоскважины id=%1 не создан: %2").arg(id).arg(queries.message()));
+            m_export_written = false;
+            return;
+        }
     }
     m_export_written = ReportDocumentExport::mergeBatch(files, mergeFiles, mergedFilePath, overwriteFiles);
 }
@@ -149,14 +159,19 @@ bool TSPassportExportTemplate::loadWell(int elementId)
     {
         const sql::Result r = sql::exec(
             conn, QStringLiteral("select meas_ts_id from ts_meas where element_id = %1 order by date;").arg(elementId));
-        for (int i = 0; r.tuplesOk() && i < r.rows(); ++i)
+        if (!r.tuplesOk())
+            return false;
+        for (int i = 0; i < r.rows(); ++i)
             ids << r.text(i, 0).toInt();
     }
     const MeasureLookupSet lookups = TemperatureWells::measurementLookups();
     QSet<double> depthSet;
     for (int id : ids) {
         TSMeasure measure(lookups);
-        if (measure.load(id) != MeasureLookupDone)
+        const RowsRead<bool> found = measure.read(id);
+        if (!found)
+            return false;
+        if (!*found)
             continue;
         if (!cycleIds.isEmpty() && !cycleIds.contains(measure.cycleId))
             continue;

@@ -78,7 +78,9 @@ WellMeasurement readMeasurement(const MeasureLookupSet& lookups, int elementId, 
     if (!r.tuplesOk() || r.rows() == 0)
         return measurement;
     TSMeasure measure(lookups);
-    if (measure.load(r.text(0, 0).toInt()) != MeasureLookupDone)
+    // Refused, the report's FailureWatch has noted why and no document is written.
+    const RowsRead<bool> found = measure.read(r.text(0, 0).toInt());
+    if (!found || !*found)
         return measurement;
     measurement.found = true;
     measurement.date = measure.date;

@@ -5,6 +5,7 @@
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "support/StatementCounter.h"
+#include "support/PositionRead.h"
 
 #include <cmath>
 
@@ -130,7 +131,8 @@ TEST(DMPositionAnalytics, DisplacementsFromEachMarksReadingInTheBaseCycle)
     // base cycle 1.
     f.db.exec("update dm_meas set meas = null where element_id = 1 and cycle_id = 1;"
               "insert into dm_meas (element_id, cycle_id, meas) values (1, 2, 99.99);");
-    Position position(1000);
+    const std::unique_ptr<Position> positionHeld = positionRead(1000);
+    Position& position = *positionHeld;
     ASSERT_TRUE(position.loaded);
     DMPositionAnalytics a(&position);
     a.cycleMap = f.ctx.cycles();
@@ -174,7 +176,8 @@ TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
     for (const char* reading : {"null", "'Infinity'", "'-Infinity'", "'NaN'"}) {
         AnalyticsFixture f;
         f.db.exec(QStringLiteral("update dm_meas set meas = %1 where element_id = 4 and cycle_id = 3").arg(reading));
-        Position position(1000);
+        const std::unique_ptr<Position> positionHeld = positionRead(1000);
+        Position& position = *positionHeld;
         DMPositionAnalytics a(&position);
         a.addCycleIds(QList<int>{1, 3});
         a.load();
@@ -189,7 +192,8 @@ TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
     AnalyticsFixture f;
     f.db.exec("update dm_meas set meas = 'Infinity' where element_id = 4 and cycle_id = 1;"
               "insert into dm_meas (element_id, cycle_id, meas) values (4, 2, 100.029);");
-    Position position(1000);
+    const std::unique_ptr<Position> positionHeld = positionRead(1000);
+    Position& position = *positionHeld;
     DMPositionAnalytics a(&position);
     a.addCycleIds(QList<int>{1, 2, 3});
     a.load();
@@ -212,7 +216,8 @@ TEST(DMPositionAnalytics, LaterNullReadingOfACycleLeavesTheMarkUnmeasured)
               "insert into dm_meas (element_id, cycle_id, meas) values"
               " (8, 1, 100.0), (8, 3, null), (8, 3, 100.03),"
               " (9, 1, 100.0), (9, 3, 100.01), (9, 3, null);");
-    Position position(1001);
+    const std::unique_ptr<Position> positionHeld = positionRead(1001);
+    Position& position = *positionHeld;
     ASSERT_EQ(ids(position.dm_points), (QList<int>{8, 9}));
     DMPositionAnalytics a(&position);
     a.addCycleIds(QList<int>{1, 3});
@@ -238,7 +243,8 @@ TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
               " values (9, 'М.9', 'dm', 'exist', 1100)");
     // A position without marks sends no statement and gets 4 in every listed cycle.
     {
-        Position position(1001);
+        const std::unique_ptr<Position> positionHeld = positionRead(1001);
+        Position& position = *positionHeld;
         DMPositionAnalytics a(&position);
         a.addCycleIds(QList<int>{1, 3});
         StatementCounter counter(f.ctx.connection());
@@ -250,7 +256,8 @@ TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
     }
     // A mark that was never measured: no cycle state at all, so 5 on lookup.
     {
-        Position position(1100);
+        const std::unique_ptr<Position> positionHeld = positionRead(1100);
+        Position& position = *positionHeld;
         DMPositionAnalytics a(&position);
         a.addCycleIds(QList<int>{1, 3});
         a.load();
@@ -260,11 +267,12 @@ TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
     }
     // An empty cycle list: the reading is done, nothing is classified.
     {
-        Position position(1000);
+        const std::unique_ptr<Position> positionHeld = positionRead(1000);
+        Position& position = *positionHeld;
         DMPositionAnalytics a(&position);
         a.load();
         a.classifyCycles();
-        a.evaluateProfiles();
+        ASSERT_TRUE(a.evaluateProfiles().ok());
         EXPECT_EQ(a.elevationsByMark.size(), 4);
         EXPECT_TRUE(a.elevationsByCycle.isEmpty());
         EXPECT_TRUE(a.cycles().isEmpty());
@@ -282,14 +290,15 @@ TEST(DMProfileAnalytics, StoredProfilesBetweenTwoCycles)
               " (50, 1000, 'ДП-1'), (51, 1000, 'ДП-2');"
               "insert into deformation_profiles_points (profile_id, element_id, param, dist) values"
               " (50, 1, 0, 0), (50, 2, 1, 10), (50, 3, 2, 20), (50, 4, 3, 30), (51, 1, 0, 0);");
-    Position position(1000);
+    const std::unique_ptr<Position> positionHeld = positionRead(1000);
+    Position& position = *positionHeld;
     ASSERT_EQ(position.deformationProfiles.size(), 2);
     DMPositionAnalytics a(&position);
     a.cycleMap = f.ctx.cycles();
     a.addCycleIds(QList<int>{1, 2, 3});
     a.load();
     a.classifyCycles();
-    a.evaluateProfiles();
+    ASSERT_TRUE(a.evaluateProfiles().ok());
     const QMap<int, DMProfileAnalytics> profiles = a.profileStatesByCycle();
     ASSERT_EQ(profiles.keys(), (QList<int>{1, 2, 3}));
     const DMProfileAnalytics& p3 = profiles[3];
@@ -305,19 +314,22 @@ TEST(DMProfileAnalytics, StoredProfilesBetweenTwoCycles)
     EXPECT_EQ(profiles[1].normalProfileIds(), QList<int>{50});
     EXPECT_EQ(profiles[1].state, Normal);
 
-    const DMProfileAnalytics pair = a.makeProfileAnalytics(1, 3, f.ctx.cycles());
+    const DMProfileAnalytics pair = *a.makeProfileAnalytics(1, 3, f.ctx.cycles());
     EXPECT_EQ(pair.state, Limited);
     EXPECT_EQ(pair.limitedProfileIds(), QList<int>{50});
 
     // Without attributes, or with relativediff 0 (no usable norm): 5, no profile judged.
     f.db.exec("update positions_attributes set relativediff = 0 where position_id = 1000");
-    Position zero(1000);
-    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoNorms);
-    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles()).stateCounts.value(4), 0);
-    Position none(1001);
-    EXPECT_EQ(DMPositionAnalytics(&none).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoNorms);
+    const std::unique_ptr<Position> zeroHeld = positionRead(1000);
+    Position& zero = *zeroHeld;
+    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles())->state, NoNorms);
+    EXPECT_EQ(DMPositionAnalytics(&zero).makeProfileAnalytics(1, 3, f.ctx.cycles())->stateCounts.value(4), 0);
+    const std::unique_ptr<Position> noneHeld = positionRead(1001);
+    Position& none = *noneHeld;
+    EXPECT_EQ(DMPositionAnalytics(&none).makeProfileAnalytics(1, 3, f.ctx.cycles())->state, NoNorms);
     f.db.exec("delete from deformation_profiles");
     f.db.exec("update positions_attributes set relativediff = 0.002 where position_id = 1000");
-    Position withoutProfiles(1000);
-    EXPECT_EQ(DMPositionAnalytics(&withoutProfiles).makeProfileAnalytics(1, 3, f.ctx.cycles()).state, NoMeasures);
+    const std::unique_ptr<Position> withoutProfilesHeld = positionRead(1000);
+    Position& withoutProfiles = *withoutProfilesHeld;
+    EXPECT_EQ(DMPositionAnalytics(&withoutProfiles).makeProfileAnalytics(1, 3, f.ctx.cycles())->state, NoMeasures);
 }

@@ -9,6 +9,7 @@
 #include "support/FieldValueTexts.h"
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
+#include "support/ReadFound.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,7 +55,7 @@ TEST(PositionSummary, JudgesEachSideAndTheWorstOfThem)
     VELKA_REQUIRE_DB();
     AnalyticsFixture f;
     const CycleMap cycles = f.ctx.cycles();
-    PositionSummaryStates s = assessPositionStates(1000, {1, 2, 3}, cycles);
+    PositionSummaryStates s = valueRead(assessPositionStates(1000, {1, 2, 3}, cycles));
     EXPECT_TRUE(s.loaded && s.hasAttributes);
     EXPECT_EQ(s.ground, Limited);
     EXPECT_EQ(s.settlement, LimitedII);
@@ -64,7 +65,7 @@ TEST(PositionSummary, JudgesEachSideAndTheWorstOfThem)
     // Attributes but neither wells nor marks: G = S = 5, which hide nothing
     // of R: P is the state that exists.
     f.db.exec("insert into positions_attributes (position_id, relativediff) values (1100, 0.002)");
-    s = assessPositionStates(1100, {1, 3}, cycles);
+    s = valueRead(assessPositionStates(1100, {1, 3}, cycles));
     EXPECT_EQ(s.ground, NoNorms);
     EXPECT_EQ(s.settlement, NoNorms);
     EXPECT_EQ(s.relative, NoMeasures);
@@ -72,14 +73,14 @@ TEST(PositionSummary, JudgesEachSideAndTheWorstOfThem)
 
     // An empty range: -1 for both cycles, no entries, "--" on the sides that
     // have elements; the profiles without a cycle have nothing measured.
-    s = assessPositionStates(1000, {}, cycles);
+    s = valueRead(assessPositionStates(1000, {}, cycles));
     EXPECT_EQ(s.ground, NoNorms);
     EXPECT_EQ(s.settlement, NoNorms);
     EXPECT_EQ(s.relative, NoMeasures);
     EXPECT_EQ(s.position, NoMeasures);
 
-    EXPECT_FALSE(assessPositionStates(424242, {1, 3}, cycles).loaded);
-    s = assessPositionStates(1001, {1, 3}, cycles);
+    EXPECT_FALSE(valueRead(assessPositionStates(424242, {1, 3}, cycles)).loaded);
+    s = valueRead(assessPositionStates(1001, {1, 3}, cycles));
     EXPECT_TRUE(s.loaded);
     EXPECT_FALSE(s.hasAttributes);
 }
@@ -214,7 +215,7 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     VELKA_REQUIRE_DB();
     AnalyticsFixture f;
     const QString attrId = f.db.scalar("select attr_id from positions_attributes where position_id = 1000");
-    const QString doc = positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles());
+    const QString doc = valueRead(positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles()));
     QString expected = QStringLiteral(
         "<Position ID=\"1000\"><Attribute Exist=\"1\"><PositionID Value=\"1000\"/><AttributeID Value=\"%1\"/>"
         "<TemperatureDeepMin Value=\"1\"/><TemperatureDeepMax Value=\"10\"/><Temperature Value=\"-0.5\"/>"
@@ -236,17 +237,17 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     // (the order of a DOM element's attributes follows it).
     for (int run = 0; run < 8; ++run) {
         qSetGlobalQHashSeed(run == 0 ? 0 : -1);
-        EXPECT_EQ(positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles()), expected) << run;
+        EXPECT_EQ(valueRead(positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles())), expected) << run;
     }
     qSetGlobalQHashSeed(-1);
 
-    EXPECT_EQ(positionStatisticsXml(1001, {1, 3}, f.ctx.cycles()),
+    EXPECT_EQ(valueRead(positionStatisticsXml(1001, {1, 3}, f.ctx.cycles())),
               QStringLiteral("<Position ID=\"1001\"><Attribute Exist=\"0\"/></Position>"));
-    EXPECT_EQ(positionStatisticsXml(424242, {1, 3}, f.ctx.cycles()), QStringLiteral("<Position ID=\"424242\"/>"));
+    EXPECT_EQ(valueRead(positionStatisticsXml(424242, {1, 3}, f.ctx.cycles())), QStringLiteral("<Position ID=\"424242\"/>"));
 
     // Unset values: "inf" for a double, an empty text for the fixed-point ones.
     f.db.exec("update positions_attributes set temperature_bf = null, averagediff = null where position_id = 1000");
-    const QString unset = positionStatisticsXml(1000, {1, 3}, f.ctx.cycles());
+    const QString unset = valueRead(positionStatisticsXml(1000, {1, 3}, f.ctx.cycles()));
     EXPECT_TRUE(unset.contains("<TemperatureBF Value=\"inf\"/>")) << unset.toStdString();
     EXPECT_TRUE(unset.contains("<AverageDiff Value=\"\"/><RelativeDiff Value=\"0.0020004\"/>")) << unset.toStdString();
     // Without its norms no well and no mark has a verdict: each is listed as one without ("НИ"), none vanishes.
@@ -271,7 +272,7 @@ TEST(PositionStatistics, DocumentOfAPositionByteForByte)
     };
     for (const auto& e : entered) {
         f.db.exec(QStringLiteral("update positions_attributes set %1 = %2 where position_id = 1000").arg(e.column, e.value));
-        const QString xml = positionStatisticsXml(1000, {1, 3}, f.ctx.cycles());
+        const QString xml = valueRead(positionStatisticsXml(1000, {1, 3}, f.ctx.cycles()));
         EXPECT_TRUE(xml.contains(QString::fromLatin1(e.element))) << e.column << " " << e.value << ": " << xml.toStdString();
     }
 }
@@ -386,7 +387,7 @@ TEST(PositionStatistics, EveryNormReadsBackAsStored)
         assignments.removeDuplicates();  // temperature_h goes out twice
         f.db.exec(QStringLiteral("update positions_attributes set %1 where position_id = 1000").arg(assignments.join(", ")));
         QDomDocument document;
-        ASSERT_TRUE(document.setContent(positionStatisticsXml(1000, {1, 3}, f.ctx.cycles())));
+        ASSERT_TRUE(document.setContent(valueRead(positionStatisticsXml(1000, {1, 3}, f.ctx.cycles()))));
         const QDomElement attribute = document.documentElement().firstChildElement(QStringLiteral("Attribute"));
         for (const auto& norm : norms) {
             const QString value = attribute.firstChildElement(QLatin1String(norm.element)).attribute(QStringLiteral("Value"));
@@ -404,7 +405,7 @@ TEST(PositionStatistics, MissingReadingsAreListedAsNoMeasures)
     VELKA_REQUIRE_DB();
     AnalyticsFixture f;
     f.db.exec("update dm_meas set meas = null; update ts_meas set meas = null");
-    const QString xml = positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles());
+    const QString xml = valueRead(positionStatisticsXml(1000, {1, 2, 3}, f.ctx.cycles()));
     EXPECT_TRUE(xml.contains("<ThermalStates PositionState=\"noMeas\"><NoMeasures Count=\"2\">")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("<DeformationStates PositionState=\"noMeas\"><NoMeasures Count=\"4\">")) << xml.toStdString();
 }

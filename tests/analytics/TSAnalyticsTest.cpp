@@ -5,6 +5,7 @@
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "support/StatementCounter.h"
+#include "support/PositionRead.h"
 
 #include <cmath>
 #include <functional>
@@ -119,7 +120,8 @@ TEST(TSPositionAnalytics, ReadsSeriesAndClassifiesEveryListedCycle)
     // Damaged texts: one that does not parse, one with inf and nan entries.
     f.db.exec("insert into ts_meas (element_id, cycle_id, meas) values (11, 1, 'garbage'),"
               " (12, 1, '1:-0.2|2:inf|3:nan|10:-0.2')");
-    Position position(1000);
+    const std::unique_ptr<Position> positionHeld = positionRead(1000);
+    Position& position = *positionHeld;
     TSPositionAnalytics a(&position);
     a.cycleMap = f.ctx.cycles();
     a.setCycleIds(QList<int>{7});
@@ -161,7 +163,8 @@ TEST(TSPositionAnalytics, EmptyWellOrCycleListsSendNoFailingStatement)
     AnalyticsFixture f;
     // No wells: nothing is asked, no cycle gets a record.
     {
-        Position position(1001);
+        const std::unique_ptr<Position> positionHeld = positionRead(1001);
+        Position& position = *positionHeld;
         TSPositionAnalytics a(&position);
         a.setCycleIds(QList<int>{1, 3});
         StatementCounter counter(f.ctx.connection());
@@ -173,7 +176,8 @@ TEST(TSPositionAnalytics, EmptyWellOrCycleListsSendNoFailingStatement)
     }
     // Wells but no cycles: only the reading by well; the cycle map stays as it was.
     {
-        Position position(1000);
+        const std::unique_ptr<Position> positionHeld = positionRead(1000);
+        Position& position = *positionHeld;
         TSPositionAnalytics a(&position);
         a.seriesByCycle[5][11] = DepthProfile{{1, 1.0}};
         StatementCounter counter(f.ctx.connection());
@@ -187,7 +191,8 @@ TEST(TSPositionAnalytics, EmptyWellOrCycleListsSendNoFailingStatement)
     // Wells never measured: both maps emptied, every listed cycle 4 (5 without attributes).
     {
         f.db.exec("delete from ts_meas");
-        Position position(1000);
+        const std::unique_ptr<Position> positionHeld = positionRead(1000);
+        Position& position = *positionHeld;
         TSPositionAnalytics a(&position);
         a.setCycleIds(QList<int>{1, 3});
         a.load();

@@ -15,7 +15,7 @@ class ListMeasure : public BaseMeasure
 {
 public:
     explicit ListMeasure(const LookupList& cycles) : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements", {}, {}, {}, cycles) {}
-    int load(int) override { return MeasureLookupNoId; }
+    RowsRead<bool> read(int) override { return false; }
     QString insertSql() override { return QString(); }
     QString updateSql(int) override { return QString(); }
 };

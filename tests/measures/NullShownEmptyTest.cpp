@@ -34,6 +34,7 @@
 #include "palettes/MeasurementCsv.h"
 #include "reports/ReportConditions.h"
 #include "reports/ReportKinds.h"
+#include "support/ReadFound.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -563,7 +564,7 @@ Shown measurementExport(const ManagerKind& kind)
     MeasureLookupSet lookups;
     EXPECT_TRUE(lookups.load(kind.elementTable, 1));
     const std::unique_ptr<BaseMeasure> record = manager->newMeasure(lookups);
-    EXPECT_EQ(record->load(1), 0) << kind.prefix.toStdString();
+    EXPECT_TRUE(foundBy(record->read(1))) << kind.prefix.toStdString();
     const QVector<MeasureExportRow> rows = {MeasureExportRow{QStringLiteral("Э.1"), QDate(2024, 1, 15),
                                                              manager->measureValues(*record)}};
     // The data lines, whether a header stands above them or not (a well

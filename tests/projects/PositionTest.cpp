@@ -1,13 +1,16 @@
 #include "ProjectFixture.h"
 
+#include "core/Sql.h"
 #include "projects/ContourClass.h"
 #include "projects/DeformationProfile.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"
 #include "projects/PositionFileRecord.h"
 #include "projects/TermalProfile.h"
+#include "support/PositionRead.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 const double inf = std::numeric_limits<double>::infinity();
@@ -115,7 +118,8 @@ TEST(PositionAttributes, NameLikeValuesCannotChangeTheStatement)
 {
     VELKA_REQUIRE_DB();
     ProjectFixture f;
-    Position p(1000);
+    const std::unique_ptr<Position> held = positionRead(1000);
+    Position& p = *held;
     ASSERT_TRUE(p.loaded);
     p.name = QStringLiteral("O'Brien'); delete from positions; --");
     ASSERT_TRUE(p.update());
@@ -138,7 +142,9 @@ TEST(Position, LoadsItsRowAndChildren)
         "insert into termal_profiles (profile_id, position_id, profile_name) overriding system value values (70, 1001, 'т');"
         "insert into deformation_profiles (profile_id, position_id, profile_name) overriding system value values (80, 1001, 'д');");
 
-    Position p(1001);
+    const std::unique_ptr<Position> held = positionRead(1001);
+
+    Position& p = *held;
     ASSERT_TRUE(p.loaded);
     EXPECT_EQ(p.project_id, 1);
     EXPECT_EQ(p.object_id, 10);
@@ -180,7 +186,8 @@ TEST(Position, UnknownPositionLoadsNothing)
 {
     VELKA_REQUIRE_DB();
     ProjectFixture f;
-    Position p(4242);
+    const std::unique_ptr<Position> held = positionRead(4242);
+    Position& p = *held;
     EXPECT_FALSE(p.loaded);
     EXPECT_EQ(p.attributes, nullptr);
     EXPECT_EQ(p.fileRecord, nullptr);
@@ -192,11 +199,86 @@ TEST(Position, UpdateWritesTheRow)
 {
     VELKA_REQUIRE_DB();
     ProjectFixture f;
-    Position p(1000);
+    const std::unique_ptr<Position> held = positionRead(1000);
+    Position& p = *held;
     p.subobject_id = 110;
     p.position_type = true;
     p.name = "Новое имя";
     ASSERT_TRUE(p.update());
     EXPECT_EQ(f.db.scalar("select subobject_id||'|'||position||'|'||position_type from positions where position_id=1000"),
               "110|Новое имя|1");
+}
+
+// Another session keeps one of the tables a position is read from locked whole
+// beyond the bound (a maintenance): the position is never read short of what
+// it holds, nor taken for one that is not stored; the refusal names the table
+// and who keeps it. A stored profile is not taken for a new one either, so
+// its save writes no second row. With nothing held the same reads succeed.
+TEST(Position, AReadOfAHeldTableIsRefusedNamingTheHolder)
+{
+    VELKA_REQUIRE_DB();
+    ProjectFixture f;
+    f.db.exec("insert into dm_elements (element_name, type_id, state_id, position_id) values ('ДМ.1', 'dm', 'exist', 1001);"
+              "insert into positions_files (position_id, content) values (1001, 'x');"
+              "insert into deformation_profiles (profile_id, position_id, profile_name) overriding system value values"
+              " (80, 1001, 'д');");
+    ASSERT_TRUE(sql::exec(f.ctx.Connection, QStringLiteral("SET lock_timeout = 200")).commandOk());
+    // Whether the whole position was read (and found), or why not.
+    const auto whole = []() -> RowsRead<bool> {
+        const RowsRead<std::unique_ptr<Position>> read = Position::readWhole(1001);
+        if (!read)
+            return read.refusal();
+        return (*read)->loaded;
+    };
+    const struct
+    {
+        const char* table;
+        std::function<RowsRead<bool>()> read;
+    } cases[] = {
+        {"positions", whole},
+        {"positions_files", whole},
+        {"dm_elements", whole},
+        {"deformation_profiles", whole},
+        {"termal_profiles", whole},
+        {"contours", whole},
+        {"positions_files", [] { return PositionFileRecord().read(1001); }},
+        {"deformation_profiles",
+         [] {
+             DeformationProfileClass profile;
+             profile.profile_id = 80;
+             profile.position_id = 1001;
+             return profile.storedInPosition();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        // Nothing held: read in silence.
+        {
+            const RowsRead<std::unique_ptr<Position>> free = Position::readWhole(1001);
+            ASSERT_TRUE(free.ok()) << free.why().toStdString();
+            EXPECT_TRUE((*free)->loaded);
+            EXPECT_EQ((*free)->dm_points.size(), 1);
+        }
+        ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("BEGIN")).commandOk());
+        ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(c.table))
+                        .commandOk());
+        const RowsRead<bool> held = c.read();
+        sql::exec(f.db.conn(), QStringLiteral("ROLLBACK"));
+        ASSERT_FALSE(held.ok());
+        EXPECT_TRUE(held.why().contains(
+            QStringLiteral("таблицу %1 держит пользователь %2").arg(QLatin1String(c.table), f.db.srv().user)))
+            << held.why().toStdString();
+    }
+    // The profile's save under the held table writes nothing and says why.
+    DeformationProfileClass profile;
+    profile.profile_id = 80;
+    profile.position_id = 1001;
+    profile.name = QStringLiteral("новое");
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("BEGIN")).commandOk());
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("LOCK TABLE deformation_profiles IN ACCESS EXCLUSIVE MODE")).commandOk());
+    EXPECT_FALSE(profile.save());
+    sql::exec(f.db.conn(), QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(profile.lastError().contains(QStringLiteral("таблицу deformation_profiles держит пользователь")))
+        << profile.lastError().toStdString();
+    EXPECT_EQ(f.db.scalar("select string_agg(profile_name, ',') from deformation_profiles"), "д");
 }

@@ -4,6 +4,8 @@
 #include "analytics/AnalyticsState.h"
 #include "analytics/DMAnalytics.h"
 #include "analytics/NormBands.h"
+#include "core/LockWaitBound.h"
+#include "core/Sql.h"
 #include "docx/DocxXml.h"
 #include "reports/DeformationExportTemplateClass.h"
 #include "reports/PositionAnalyticExportTemplateClass.h"
@@ -11,6 +13,7 @@
 #include "reports/PositionStateExportTemplate.h"
 #include "support/HostTranscript.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -291,4 +294,29 @@ TEST_F(PositionStateReportTest, TheStateReportTakesTheReadingsTheDeformationRepo
     EXPECT_EQ(tableRows(out("d.docx"), "Деформационная марка").mid(4),
               QStringList({"Позиция 1", "1|ДМ.1|100.0000|100.0100|+10.0|+10.0", "2|ДМ.2|100.0000|100.2000|+200.0|+200.0",
                            "3|ДМ.10|-|100.5000|-|-"}));
+}
+
+// Another session keeps the positions' marks locked whole beyond the bound
+// while the sheets are made: the batch stops at the first position, saying
+// its sheet is not made and who keeps the table; nothing is written or merged.
+TEST_F(PositionStateReportTest, SheetsOfAHeldTableAreNotMadeAndTheHolderIsNamed)
+{
+    ASSERT_TRUE(sql::exec(ctx().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    PositionStateExportTemplate report;
+    setUpBatch(report, {1, 2}, true);
+    db().exec(QStringLiteral("BEGIN; LOCK TABLE dm_elements IN ACCESS EXCLUSIVE MODE"));
+    HostTranscript transcript;
+    {
+        const LockWaitBound command;
+        report.exportBatch();
+    }
+    db().exec(QStringLiteral("ROLLBACK"));
+    sql::exec(ctx().connection(), QStringLiteral("RESET lock_timeout"));
+    EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("Ведомость позиции id=1 не создана: ")))
+        << transcript.text().toStdString();
+    EXPECT_TRUE(transcript.text().contains(
+        QStringLiteral("таблицу dm_elements держит пользователь %1").arg(TestDatabase::server().user)))
+        << transcript.text().toStdString();
+    EXPECT_FALSE(report.lastExportWritten());
+    EXPECT_EQ(QDir(outFolder()).entryList(QDir::Files), QStringList());
 }

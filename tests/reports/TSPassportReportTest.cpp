@@ -2,6 +2,7 @@
 
 #include "OfficeConversion.h"
 #include "PackageCheck.h"
+#include "core/LockWaitBound.h"
 #include "core/Sql.h"
 #include "docx/DocxXml.h"
 #include "reports/TSPassportExportTemplate.h"
@@ -299,4 +300,34 @@ TEST_F(TSPassportReportTest, NumbersNotStoredPrintAsMissing)
     EXPECT_FALSE(text.contains("|0.00|")) << text.toStdString();
     EXPECT_FALSE(text.contains("0.0000")) << text.toStdString();
     EXPECT_EQ(tableRows(path, "Прибор").value(1), "||Отметка, м|-|-|-");
+}
+
+// Another session keeps the wells or their measurements locked whole beyond
+// the bound while the passports are made: the batch stops at the first well,
+// saying its passport is not made and who keeps which table; no passport is
+// begun, none is merged, and no well passes for one without measurements.
+TEST_F(TSPassportReportTest, PassportsOfAHeldTableAreNotMadeAndTheHolderIsNamed)
+{
+    ASSERT_TRUE(sql::exec(ctx().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    for (const char* table : {"ts_elements", "ts_meas"}) {
+        SCOPED_TRACE(table);
+        TSPassportExportTemplate report;
+        setUpBatch(report, {41, 42}, true);
+        db().exec(QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(QLatin1String(table)));
+        HostTranscript transcript;
+        {
+            const LockWaitBound command;
+            report.exportBatch();
+        }
+        db().exec(QStringLiteral("ROLLBACK"));
+        const QString holder =
+            QStringLiteral("таблицу %1 держит пользователь %2").arg(QLatin1String(table), TestDatabase::server().user);
+        EXPECT_TRUE(transcript.text().startsWith(QStringLiteral("Паспорт термоскважины id=41 не создан: ")))
+            << transcript.text().toStdString();
+        EXPECT_TRUE(transcript.text().contains(holder)) << transcript.text().toStdString();
+        EXPECT_EQ(transcript.text().count(QStringLiteral("не создан")), 1) << transcript.text().toStdString();
+        EXPECT_FALSE(report.lastExportWritten());
+        EXPECT_EQ(QDir(outFolder()).entryList(QDir::Files), QStringList());
+    }
+    sql::exec(ctx().connection(), QStringLiteral("RESET lock_timeout"));
 }

@@ -1,5 +1,6 @@
 #include "kinds/ts/TSElementInspector.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/InspectedElement.h"
@@ -36,8 +37,11 @@ bool TSElementInspector::loadElement(int id)
         QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, depth_proj, depth, row_version "
                        "from ts_elements where element_id=$1"),
         {id});
-    if (!r.tuplesOk())
+    // Refused, the page shows nothing of the well and cannot write it, and says why.
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
+        sayFormReadRefused(this, QStringLiteral("Данные термоскважины"), read.why());
         return false;
+    }
     m_elementId = id;
     ui->element_id->setText(QString::number(id));
     const bool row = r.rows() > 0;

@@ -24,6 +24,9 @@ public:
     TSElementInspector();
     ~TSElementInspector() override;
 
+    // Shows the well's row and its measurements; false, the page left
+    // unable to write and the refusal said over it naming who holds the
+    // table, when the row's read was refused.
     bool loadElement(int elementId);
     bool applyChanges() override;
     void deleteMeasure() override;

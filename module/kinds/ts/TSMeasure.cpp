@@ -54,11 +54,11 @@ TSMeasure::TSMeasure(const MeasureLookupSet& lookups)
 {
 }
 
-int TSMeasure::load(int measId)
+RowsRead<bool> TSMeasure::read(int measId)
 {
     if (measId == -1)
-        return MeasureLookupNoId;
-    return KindMeasure::load(measId);
+        return false;
+    return KindMeasure::read(measId);
 }
 
 double TSMeasure::value(int index) const

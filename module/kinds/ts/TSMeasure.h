@@ -42,9 +42,9 @@ public:
     // Shares a set read once (the records of one file, of one well's list).
     explicit TSMeasure(const MeasureLookupSet& lookups);
 
-    // 0 when the row was read; 11 (record unchanged) when the statement failed
-    // or no row has that id. A NULL t_vozd reads as no air temperature (infinity).
-    int load(int measId) override;
+    // The row of that id, as BaseMeasure::read says; no id (-1) finds no row.
+    // A NULL t_vozd reads as no air temperature (infinity).
+    RowsRead<bool> read(int measId) override;
     // The statements are the table spec's: "INSERT INTO ts_meas (...) VALUES
     // (12,3,5,'2024-02-01',-12.50,'0.50:-1.20|1.00:-1.35',2) RETURNING meas_ts_id",
     // or empty (valid false) while an id is missing. A non-finite air

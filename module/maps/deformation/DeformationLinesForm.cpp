@@ -62,10 +62,10 @@ DeformationLinesForm::DeformationLinesForm(QWidget* parent)
     if (ctx.checkConnectionAndPosition())
         m_ui->Position->setText(ctx.PositionName);
 
-    Position position(ctx.currentPositionId());
-    if (position.loaded) {
+    const std::unique_ptr<Position> position = readPositionSaying(this, ctx.currentPositionId());
+    if (position->loaded) {
         m_ui->PositionProfileCombo->clear();
-        for (const DeformationProfileClass* p : position.deformationProfiles)
+        for (const DeformationProfileClass* p : position->deformationProfiles)
             m_ui->PositionProfileCombo->addItem(p->name, p->profile_id);
     }
     m_model = new QStandardItemModel(this);

@@ -70,20 +70,19 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
             m_ui->UsePredictionCheck->setEnabled(false);
     }
     if (ctx.checkConnectionAndPosition()) {
-        const std::unique_ptr<Position> position(new Position(ctx.currentPositionId()));
+        const std::unique_ptr<Position> position = readPositionSaying(this, ctx.currentPositionId());
         if (position->loaded) {
             m_ui->Position->setText(position->name);
-            if (position->loadContours()) {
-                qDeleteAll(m_positionContours);
-                m_positionContours.clear();
-                m_ui->PositionContourList->clear();
-                for (const ContourClass* listed : position->contours) {
-                    auto* contour = new ContourClass;
-                    contour->contour_id = listed->contour_id;
-                    contour->load();
-                    m_positionContours.insert(contour->contour_id, contour);
-                    m_ui->PositionContourList->addItem(listed->name, listed->contour_id);
-                }
+            // The position's contours were read with it (refused, it was said and the position is not loaded).
+            qDeleteAll(m_positionContours);
+            m_positionContours.clear();
+            m_ui->PositionContourList->clear();
+            for (const ContourClass* listed : position->contours) {
+                auto* contour = new ContourClass;
+                contour->contour_id = listed->contour_id;
+                contour->load();
+                m_positionContours.insert(contour->contour_id, contour);
+                m_ui->PositionContourList->addItem(listed->name, listed->contour_id);
             }
         }
     }

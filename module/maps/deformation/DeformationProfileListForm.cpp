@@ -28,7 +28,7 @@ DeformationProfileListForm::DeformationProfileListForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Профили деформаций"));
 
     ProjectContext& ctx = projectContext();
-    m_position = new Position(ctx.currentPositionId());
+    m_position = readPositionSaying(this, ctx.currentPositionId()).release();
 
     ProfilesList->setPosition(m_position->position_id);
     ProfilesList->showCheckColumn = true;
@@ -196,7 +196,7 @@ void DeformationProfileListForm::rebuildProfileTabs()
     m_models.clear();
     m_views.clear();  // the views and their models go with their pages
     delete m_position;
-    m_position = new Position(projectContext().currentPositionId());
+    m_position = readPositionSaying(this, projectContext().currentPositionId()).release();
     // The rebuilt tabs follow the form's prediction choice, as the combos show it.
     addProfileTabs();
 }

@@ -33,9 +33,10 @@ ProfileLimits profileLimits(Position* position, int positionId)
 {
     if (position)
         return position->attributes ? limitsOf(*position->attributes) : ProfileLimits{};
-    const std::unique_ptr<Position> own(new Position(positionId));
-    if (own->attributes && own->attributes->loaded)
-        return limitsOf(*own->attributes);
+    // Only the norms are needed: the attributes row alone, not the position's lists.
+    const PositionAttributes own(positionId);
+    if (own.loaded)
+        return limitsOf(own);
     return {};
 }
 

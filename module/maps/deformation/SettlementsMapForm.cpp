@@ -46,7 +46,7 @@ SettlementsMapForm::SettlementsMapForm(QWidget* parent)
     m_profile = new DeformationProfileClass;
     m_profile->cycles = m_cycles;
     m_positionId = ctx.currentPositionId();
-    m_position = new Position(m_positionId);
+    m_position = readPositionSaying(this, m_positionId).release();
     PositionLabel->setText(ctx.PositionName);
 
     m_model = new QStandardItemModel(SettlesTable);

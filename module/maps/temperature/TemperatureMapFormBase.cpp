@@ -91,12 +91,11 @@ void TemperatureMapFormBase::loadPositionContours()
     ProjectContext& ctx = projectContext();
     if (!ctx.checkConnectionAndPosition())
         return;
-    const std::unique_ptr<Position> position(new Position(ctx.currentPositionId()));
+    // Refused, said over the form, and the position is not loaded: the contours listed stay.
+    const std::unique_ptr<Position> position = readPositionSaying(this, ctx.currentPositionId());
     if (!position->loaded)
         return;
     widget<QLabel>("Position")->setText(position->name);
-    if (!position->loadContours())
-        return;
     qDeleteAll(m_contours);
     m_contours.clear();
     QComboBox* list = contourList();

@@ -96,13 +96,13 @@ void TemperatureProfileFormBase::loadPositionProfiles()
     ProjectContext& ctx = projectContext();
     if (!ctx.checkConnectionAndPosition())
         return;
-    const ::Position position(ctx.currentPositionId());
-    if (!position.loaded)
+    const std::unique_ptr<::Position> position = readPositionSaying(this, ctx.currentPositionId());
+    if (!position->loaded)
         return;
-    Position->setText(position.name);
+    Position->setText(position->name);
     m_storedProfiles.clear();
     PositionProfilesList->clear();
-    for (const TermalProfileClass* stored : position.termalProfiles) {
+    for (const TermalProfileClass* stored : position->termalProfiles) {
         auto profile = std::make_unique<TermalProfileClass>(*stored);
         PositionProfilesList->addItem(profile->name, profile->profile_id);
         m_storedProfiles[profile->profile_id] = std::move(profile);

@@ -1,6 +1,7 @@
 #include "DmDbFixture.h"
 
 #include "kinds/dm/DMMeasure.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <limits>
@@ -80,7 +81,7 @@ TEST_F(DmDbTest, LoadReadsTheRowAndAMissingIdChangesNothing)
     db().exec(QStringLiteral("update dm_meas set device_id = 9 where meas_dm_id = %1").arg(id));
     DMMeasure m(kElements, kDevices, kPerformers, LookupList{{QStringLiteral("01.01.24 | 31.01.24 | "), 1}});
     m.setDeviceById(6);
-    ASSERT_EQ(m.load(id), 0);
+    ASSERT_TRUE(foundBy(m.read(id)));
     EXPECT_EQ(m.measId, id);
     EXPECT_EQ(m.elementId, 11);  // taken although not in the list
     EXPECT_EQ(m.cycleId, 1);
@@ -90,7 +91,7 @@ TEST_F(DmDbTest, LoadReadsTheRowAndAMissingIdChangesNothing)
 
     DMMeasure untouched(kElements, kDevices, kPerformers, kCycles);
     untouched.meas = 5;
-    EXPECT_EQ(untouched.load(999999), 11);
+    EXPECT_FALSE(foundBy(untouched.read(999999)));
     EXPECT_EQ(untouched.measId, -1);
     EXPECT_EQ(untouched.elementId, -1);
     EXPECT_EQ(untouched.meas, 5);

@@ -1,17 +1,25 @@
-// The reads behind a sheet editor, a palette, a deformation profile and a
-// temperature series, while a colleague's session keeps their table locked
-// whole (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound:
-// each read says it was refused, naming who holds the table, and none passes
-// for "no row": no editor opens on a blank sheet, no palette without levels,
-// no profile without marks, no empty series. Nothing is written meanwhile.
-// With nobody holding anything the same reads find their rows in silence.
+// The reads behind a sheet editor, a palette, a deformation profile, a
+// temperature series, a measurement and its edit dialog, the measurements of
+// an inspector page and of a passport, the sheet of a cycle and a well's
+// inspector page, while a colleague's session keeps their table locked whole
+// (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound: each
+// read says it was refused, naming who holds the table, and none passes for
+// "no row": no editor opens on a blank sheet or measurement, no palette
+// without levels, no profile without marks, no empty series or list of
+// measurements. Nothing is written meanwhile. With nobody holding anything
+// the same reads find their rows in silence.
 
 #include "DmDbFixture.h"
 
 #include "contours/LevelMap.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "kinds/dm/DMElementInspector.h"
 #include "kinds/dm/DMInspectionForm.h"
+#include "kinds/dm/DMMeasure.h"
+#include "kinds/dm/DMMeasureEditDialog.h"
+#include "kinds/rp/RPElementPassport.h"
+#include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSMeasure.h"
 #include "measures/MeasureLookups.h"
 #include "palettes/KindManagers.h"
@@ -19,6 +27,7 @@
 #include "support/HostTranscript.h"
 
 #include <QMessageBox>
+#include <QStandardItemModel>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +49,8 @@ Met metOf(const RowsRead<T>& read, bool found)
     return {read.ok() && found, !read.ok(), read.why()};
 }
 
+constexpr const char* kSheetNotOpened = "Окно ведомости не открыто, ничего не изменено.";
+
 struct Case
 {
     const char* read;
@@ -48,6 +59,10 @@ struct Case
     // handed to the caller.
     const char* said;
     std::function<Met(QWidget* parent)> run;
+    // The end of the box; and whether the command line says it too (a
+    // dialog that closes), or the box alone (a form left open).
+    const char* ends = kSheetNotOpened;
+    bool printed = true;
 };
 
 const Case kCases[] = {
@@ -100,10 +115,54 @@ const Case kCases[] = {
      [](QWidget*) {
          TSMeasure measure{MeasureLookupSet()};
          const RowsRead<bool> read = measure.read(9);
-         // The old door says only "not loaded" (11), never "loaded" of a refused read.
-         EXPECT_EQ(TSMeasure(MeasureLookupSet()).load(9), read && *read ? 0 : 11);
          return metOf(read, read && *read && measure.points.size() == 2);
      }},
+    {"measurement through the records' base", "dm_meas", "",
+     [](QWidget*) {
+         std::unique_ptr<BaseMeasure> measure = std::make_unique<DMMeasure>(MeasureLookupSet());
+         const RowsRead<bool> read = measure->read(60);
+         return metOf(read, read && *read && measure->measId == 60 && measure->elementId == 12);
+     }},
+    {"measurement edit dialog", "dm_meas", "Измерение не прочитано из базы данных: ",
+     [](QWidget* parent) {
+         DMMeasureEditDialog dialog(parent);
+         const bool opened = dialog.loadMeasure(60);
+         // Refused, the dialog closes as soon as it is shown: nothing can be saved over the stored row.
+         if (!opened)
+             EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+         return Met{opened, !opened, QString()};
+     },
+     "Окно измерения закрыто, ничего не изменено."},
+    {"sheet of a cycle", "dm_inspection", "",
+     [](QWidget*) {
+         DMInspectionRecord record;
+         record.elementId = 11;
+         const RowsRead<bool> read = record.findInCycle(1);
+         return metOf(read, read && *read && record.inspectId == 70);
+     }},
+    {"measurements of the inspector page", "dm_meas", "Замеры элемента не прочитаны из базы данных: ",
+     [](QWidget*) {
+         DMElementInspector page;
+         EXPECT_TRUE(page.loadElement(12));
+         const bool listed = page.measures().size() == 1 && page.measures().first()->measId == 60;
+         return Met{listed, page.measures().isEmpty(), QString()};
+     },
+     "", false},
+    {"measurements of the passport", "rp_meas", "Замеры элемента не прочитаны из базы данных: ",
+     [](QWidget* parent) {
+         RPElementPassport passport(parent);
+         EXPECT_TRUE(passport.loadElement(31));
+         const int rows = passport.measuresModel()->rowCount();
+         return Met{rows == 1, rows == 0, QString()};
+     },
+     "", false},
+    {"well of the inspector page", "ts_elements", "Данные термоскважины не прочитаны из базы данных: ",
+     [](QWidget*) {
+         TSElementInspector page;
+         const bool opened = page.loadElement(21);
+         return Met{opened, !opened, QString()};
+     },
+     "", false},
 };
 
 class ReadsUnderHeldTables : public DmDbTest
@@ -125,7 +184,13 @@ protected:
                   "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) overriding system"
                   " value values (21, 'ts', 'ТС-1', 'exist', 1);"
                   "insert into ts_meas (meas_ts_id, element_id, cycle_id, device_id, date, t_vozd, meas, performer_id)"
-                  " overriding system value values (9, 21, 1, 1, '2024-01-15', -12.5, '0.50:-1.20|1.00:-1.35', 1);");
+                  " overriding system value values (9, 21, 1, 1, '2024-01-15', -12.5, '0.50:-1.20|1.00:-1.35', 1);"
+                  "insert into dm_meas (meas_dm_id, element_id, cycle_id, device_id, date, meas, performer_id)"
+                  " overriding system value values (60, 12, 2, 1, '2024-03-15', 99.5, 1);"
+                  "insert into rp_elements (element_id, type_id, element_name, state_id, position_id) overriding"
+                  " system value values (31, 'rp_gl', 'Р-1', 'exist', 1);"
+                  "insert into rp_meas (meas_rp_id, element_id, cycle_id, device_id, date, meas, precis, performer_id)"
+                  " overriding system value values (8, 31, 1, 1, '2024-01-15', 152.34, 0.0004, 1);");
         ASSERT_TRUE(projectContext().loadCycles());
         ASSERT_TRUE(projectContext().loadStates());
         registerKindManagers();
@@ -192,8 +257,7 @@ TEST_F(ReadsUnderHeldTables, EachReadSaysItWasRefusedNamingTheHolderAndPassesFor
         ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
         EXPECT_TRUE(boxes.first().startsWith(QString::fromUtf8(c.said))) << boxes.first().toStdString();
         EXPECT_TRUE(boxes.first().contains(holder)) << boxes.first().toStdString();
-        EXPECT_TRUE(boxes.first().endsWith(QStringLiteral("Окно ведомости не открыто, ничего не изменено.")))
-            << boxes.first().toStdString();
-        EXPECT_TRUE(out.text().contains(boxes.first())) << out.text().toStdString();
+        EXPECT_TRUE(boxes.first().endsWith(QString::fromUtf8(c.ends))) << boxes.first().toStdString();
+        EXPECT_EQ(out.text().contains(boxes.first()), c.printed) << out.text().toStdString();
     }
 }

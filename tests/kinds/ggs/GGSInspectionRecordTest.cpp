@@ -93,18 +93,18 @@ TEST_F(GgsDbTest, InspectionFindForCycle)
     GGSInspectionRecord r;
     r.elementId = 21;
     r.inspectId = 77;
-    EXPECT_FALSE(r.findForCycle(1));
+    EXPECT_FALSE(foundBy(r.findInCycle(1)));
     EXPECT_EQ(r.inspectId, 77);
 
     db().exec("insert into ggs_inspection (inspect_id, element_id, cycle_id, state_id)"
               " overriding system value values (45, 21, 1, 'exist')");
-    EXPECT_TRUE(r.findForCycle(1));
+    EXPECT_TRUE(foundBy(r.findInCycle(1)));
     EXPECT_EQ(r.inspectId, 45);
 
     // Two sheets of one well in one cycle: the lowest id is the one found.
     db().exec("insert into ggs_inspection (inspect_id, element_id, cycle_id, state_id)"
               " overriding system value values (44, 21, 1, 'exist')");
     r.inspectId = 77;
-    EXPECT_TRUE(r.findForCycle(1));
+    EXPECT_TRUE(foundBy(r.findInCycle(1)));
     EXPECT_EQ(r.inspectId, 44);
 }

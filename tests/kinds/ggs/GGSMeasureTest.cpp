@@ -1,6 +1,7 @@
 #include "GgsDbFixture.h"
 
 #include "kinds/ggs/GGSMeasure.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <limits>
@@ -69,7 +70,7 @@ TEST_F(GgsDbTest, LoadGivesBackWhatTheInsertWrote)
     ASSERT_FALSE(id.isEmpty());
 
     GGSMeasure read;
-    ASSERT_EQ(read.load(id.toInt()), 0);
+    ASSERT_TRUE(foundBy(read.read(id.toInt())));
     EXPECT_EQ(read.measId, id.toInt());
     EXPECT_EQ(read.elementId, 22);
     EXPECT_EQ(read.elementName, QStringLiteral("ГГС.2"));
@@ -85,7 +86,7 @@ TEST_F(GgsDbTest, AMissingIdLeavesTheRecordAndNullColumnsReadAsTheBaseSays)
     GGSMeasure m;
     m.setElementById(21);
     m.meas = 3;
-    EXPECT_EQ(m.load(999), 11);
+    EXPECT_FALSE(foundBy(m.read(999)));
     EXPECT_EQ(m.measId, -1);
     EXPECT_EQ(m.elementId, 21);
     EXPECT_EQ(m.meas, 3);
@@ -93,18 +94,19 @@ TEST_F(GgsDbTest, AMissingIdLeavesTheRecordAndNullColumnsReadAsTheBaseSays)
     db().exec("insert into ggs_meas (meas_id, element_id, cycle_id, device_id, date, meas, performer_id)"
               " overriding system value values (50, 21, 2, null, '2024-03-02', null, 1)");
     GGSMeasure n;
-    ASSERT_EQ(n.load(50), 0);
+    ASSERT_TRUE(foundBy(n.read(50)));
     EXPECT_FALSE(std::isfinite(n.meas));  // a NULL reading is none, never 0
     EXPECT_EQ(n.deviceId, -1);
     EXPECT_EQ(n.cycleId, 2);
 
     // Without a connection the load fails and changes nothing.
     GGSMeasure o;
-    ASSERT_EQ(o.load(1), 0);
+    ASSERT_TRUE(foundBy(o.read(1)));
     projectContext().SQLHost.clear();
     projectContext().reconnect();
     GGSMeasure p;
     p.meas = 4;
-    EXPECT_EQ(p.load(1), 11);
+    // A refusal, never a measurement that is not stored.
+    EXPECT_FALSE(p.read(1).ok());
     EXPECT_EQ(p.meas, 4);
 }

@@ -68,13 +68,13 @@ TEST_F(RpSheetTest, RecordFindsTheLowestSheetAndRefusesMinusOne)
     RPInspectionRecord r;
     r.elementId = 21;
     r.inspectId = 77;
-    EXPECT_FALSE(r.findForCycle(2));
+    EXPECT_FALSE(foundBy(r.findInCycle(2)));
     EXPECT_EQ(r.inspectId, 77);
-    EXPECT_TRUE(r.findForCycle(1));
+    EXPECT_TRUE(foundBy(r.findInCycle(1)));
     EXPECT_EQ(r.inspectId, 5);
     db().exec("insert into rp_inspection (inspect_id, element_id, cycle_id) overriding system value values (3, 21, 1)");
     r.inspectId = 77;
-    EXPECT_TRUE(r.findForCycle(1));
+    EXPECT_TRUE(foundBy(r.findInCycle(1)));
     EXPECT_EQ(r.inspectId, 3);
 
     RPInspectionRecord none;

@@ -2,6 +2,7 @@
 
 #include "core/Sql.h"
 #include "kinds/rp/RPMeasure.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <limits>
@@ -98,7 +99,7 @@ TEST_F(RpDbTest, LoadReadsTheRowAndAMissingIdChangesNothing)
               " overriding system value values (7, 21, 1, 1, '2024-05-17', 152.3456, 0.002, 1),"
               " (8, 23, 2, 1, '2024-06-02', 1.5, null, 1)");
     RPMeasure m;
-    ASSERT_EQ(m.load(7), 0);
+    ASSERT_TRUE(foundBy(m.read(7)));
     EXPECT_EQ(m.measId, 7);
     EXPECT_EQ(m.elementId, 21);
     EXPECT_EQ(m.elementName, QStringLiteral("RP1"));
@@ -110,14 +111,14 @@ TEST_F(RpDbTest, LoadReadsTheRowAndAMissingIdChangesNothing)
     EXPECT_DOUBLE_EQ(m.precis, 0.002);
 
     RPMeasure other;  // RP3 lies in another position; a NULL precision reads as none, never 0
-    ASSERT_EQ(other.load(8), 0);
+    ASSERT_TRUE(foundBy(other.read(8)));
     EXPECT_EQ(other.elementId, 23);
     EXPECT_TRUE(other.elementName.isEmpty());
     EXPECT_FALSE(std::isfinite(other.precis));
 
     RPMeasure untouched;
     untouched.meas = 5;
-    EXPECT_EQ(untouched.load(999999), 11);
+    EXPECT_FALSE(foundBy(untouched.read(999999)));
     EXPECT_EQ(untouched.measId, -1);
     EXPECT_EQ(untouched.elementId, -1);
     EXPECT_EQ(untouched.meas, 5);

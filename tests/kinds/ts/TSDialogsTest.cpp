@@ -145,13 +145,13 @@ TEST_F(TsDialogTest, InspectionRecordStatementsAndQueries)
 
     TSInspectionRecord finder;
     finder.elementId = 21;
-    EXPECT_TRUE(finder.findForCycle(1));
+    EXPECT_TRUE(foundBy(finder.findInCycle(1)));
     EXPECT_EQ(finder.inspectId, first);
-    EXPECT_FALSE(finder.findForCycle(2));
+    EXPECT_FALSE(foundBy(finder.findInCycle(2)));
     db().exec("insert into ts_inspection (element_id, cycle_id) values (21, 1)");
     TSInspectionRecord two;
     two.elementId = 21;
-    EXPECT_TRUE(two.findForCycle(1));  // two sheets: found, the id stays
+    EXPECT_TRUE(foundBy(two.findInCycle(1)));  // two sheets: found, the id stays
     EXPECT_EQ(two.inspectId, -1);
 
     ASSERT_TRUE(back.remove());

@@ -2,6 +2,7 @@
 
 #include "kinds/ts/TSMeasure.h"
 #include "kinds/ts/TSSeriesCells.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <limits>
@@ -212,7 +213,7 @@ TEST_F(TsDbTest, WrittenRecordReadsBackAsWritten)
               QStringLiteral("-12.5"));
 
     TSMeasure back;
-    ASSERT_EQ(back.load(id), 0);
+    ASSERT_TRUE(foundBy(back.read(id)));
     EXPECT_EQ(back.measId, id);
     EXPECT_EQ(back.elementId, 22);
     EXPECT_EQ(back.cycleId, 2);
@@ -229,13 +230,13 @@ TEST_F(TsDbTest, WrittenRecordReadsBackAsWritten)
               QStringLiteral("NULL"));
     TSMeasure again;
     again.airTemperature = 5;
-    ASSERT_EQ(again.load(id), 0);
+    ASSERT_TRUE(foundBy(again.read(id)));
     EXPECT_EQ(again.airTemperature, kInf);
 
     TSMeasure untouched;
     untouched.airTemperature = 3;
-    EXPECT_EQ(untouched.load(-1), 11);
-    EXPECT_EQ(untouched.load(99999), 11);
+    EXPECT_FALSE(foundBy(untouched.read(-1)));
+    EXPECT_FALSE(foundBy(untouched.read(99999)));
     EXPECT_EQ(untouched.airTemperature, 3);
     EXPECT_EQ(untouched.measId, -1);
 }

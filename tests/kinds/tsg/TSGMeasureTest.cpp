@@ -1,6 +1,7 @@
 #include "TsgDbFixture.h"
 
 #include "kinds/tsg/TSGMeasure.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <limits>
@@ -50,15 +51,15 @@ TEST_F(TsgMeasureTest, StatementsCarryBothTemperatures)
     const QString id = db().scalar(m.insertSql());
     ASSERT_FALSE(id.isEmpty());
     TSGMeasure read;
-    ASSERT_EQ(read.load(id.toInt()), 0);
+    ASSERT_TRUE(foundBy(read.read(id.toInt())));
     EXPECT_EQ(read.elementName, QStringLiteral("ТСГ.100"));
     EXPECT_DOUBLE_EQ(read.env_temp, -21.5);
     EXPECT_DOUBLE_EQ(read.exchanger_temp, -0.05);
 
     // A NULL exchanger temperature reads as none (never 0), the air temperature as stored.
     db().exec(QStringLiteral("update tsg_meas set exchanger_temp = NULL where meas_id = %1").arg(id));
-    ASSERT_EQ(read.load(id.toInt()), 0);
+    ASSERT_TRUE(foundBy(read.read(id.toInt())));
     EXPECT_DOUBLE_EQ(read.env_temp, -21.5);
     EXPECT_FALSE(std::isfinite(read.exchanger_temp));
-    EXPECT_EQ(read.load(999), 11);
+    EXPECT_FALSE(foundBy(read.read(999)));
 }

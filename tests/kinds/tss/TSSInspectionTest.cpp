@@ -52,7 +52,7 @@ TEST_F(TssSheetTest, StatementsAndRoundTrip)
     EXPECT_EQ(read.inspectresult, 1);
     EXPECT_EQ(read.note, QStringLiteral("O'Brien"));
     EXPECT_EQ(read.state_id, QStringLiteral("exist"));
-    EXPECT_TRUE(read.findForCycle(1));
+    EXPECT_TRUE(foundBy(read.findInCycle(1)));
     EXPECT_EQ(read.inspectId, 45);
     EXPECT_FALSE(foundBy(read.read(999)));
 }

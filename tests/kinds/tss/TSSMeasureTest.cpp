@@ -1,6 +1,7 @@
 #include "TssDbFixture.h"
 
 #include "kinds/tss/TSSMeasure.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <limits>
@@ -51,7 +52,7 @@ TEST_F(TssMeasureTest, DensityBeforeHeightInStatementsAndRows)
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(db().rows("select meas_density, meas_heigth from tss_meas"), QStringList{"0.27|0.5"});
     TSSMeasure read;
-    ASSERT_EQ(read.load(id.toInt()), 0);
+    ASSERT_TRUE(foundBy(read.read(id.toInt())));
     EXPECT_EQ(read.elementName, QStringLiteral("Т.1"));
     EXPECT_EQ(read.date.date(), QDate(2024, 3, 10));
     EXPECT_DOUBLE_EQ(read.meas_density, 0.27);
@@ -59,8 +60,8 @@ TEST_F(TssMeasureTest, DensityBeforeHeightInStatementsAndRows)
 
     // A NULL height reads as none (never 0), the density as stored.
     db().exec(QStringLiteral("update tss_meas set meas_heigth = NULL where meas_id = %1").arg(id));
-    ASSERT_EQ(read.load(id.toInt()), 0);
+    ASSERT_TRUE(foundBy(read.read(id.toInt())));
     EXPECT_DOUBLE_EQ(read.meas_density, 0.27);
     EXPECT_FALSE(std::isfinite(read.meas_heigth));
-    EXPECT_EQ(read.load(999), 11);
+    EXPECT_FALSE(foundBy(read.read(999)));
 }

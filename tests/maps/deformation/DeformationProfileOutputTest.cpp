@@ -4,6 +4,7 @@
 #include "projects/DeformationProfile.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "projects/Position.h"
+#include "support/PositionRead.h"
 #include "projects/PositionAttributes.h"
 #include "support/HostDocument.h"
 
@@ -119,7 +120,8 @@ TEST_F(ProfileOutput, TableShowsValuesDashesAndNorms)
     profile.usePrediction = true;
     profile.predictionId = 5;
     EXPECT_TRUE(profile.setCycles(1, 2).ok());
-    Position position(1000);
+    const std::unique_ptr<Position> positionHeld = positionRead(1000);
+    Position& position = *positionHeld;
     profile.fillTable(&model, &view, &position);
     EXPECT_TRUE(model.horizontalHeaderItem(2)->text().startsWith("Прогноз \n ")) << model.horizontalHeaderItem(2)->text().toStdString();
     EXPECT_EQ(model.item(0, 3)->text(), "-50.00");
@@ -134,7 +136,8 @@ TEST_F(ProfileOutput, TableShowsValuesDashesAndNorms)
     fixture->db.exec("update positions_attributes set averagediff = null, relativediff = null");
     profile.usePrediction = false;
     EXPECT_TRUE(profile.setCycles(1, 2).ok());
-    Position unlimited(1000);
+    const std::unique_ptr<Position> unlimitedHeld = positionRead(1000);
+    Position& unlimited = *unlimitedHeld;
     profile.fillTable(&model, &view, &unlimited);
     for (int row = 0; row < model.rowCount(); ++row)
         for (int column = 3; column < 7; ++column)

@@ -3,6 +3,7 @@
 #include "DeformationFixture.h"
 #include "projects/DeformationProfile.h"
 #include "projects/Position.h"
+#include "support/PositionRead.h"
 #include "support/ReadFound.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST(DeformationProfileStorage, UpdateRewritesThePointsRemoveDeletesAndExistence
     DeformationProfileClass p;
     p.profile_id = storeProfile("первый");
     ASSERT_TRUE(foundBy(p.read()));
-    EXPECT_TRUE(p.existsInPosition());
+    EXPECT_TRUE(foundBy(p.storedInPosition()));
 
     p.name = "второй";
     p.points = {mark(2, 10, 0, 0, 0), mark(3, 20, 0, 1, 10)};
@@ -102,12 +103,12 @@ TEST(DeformationProfileStorage, UpdateRewritesThePointsRemoveDeletesAndExistence
 
     DeformationProfileClass other = p;
     other.position_id = 1001;
-    EXPECT_FALSE(other.existsInPosition());
+    EXPECT_FALSE(foundBy(other.storedInPosition()));
     other.position_id = -1;
-    EXPECT_FALSE(other.existsInPosition());
+    EXPECT_FALSE(foundBy(other.storedInPosition()));
 
     ASSERT_TRUE(p.remove());
-    EXPECT_FALSE(p.existsInPosition());
+    EXPECT_FALSE(foundBy(p.storedInPosition()));
     EXPECT_EQ(f.db.scalar("select count(*) from deformation_profiles_points"), "0");
     DeformationProfileClass gone;
     gone.profile_id = p.profile_id;
@@ -191,7 +192,8 @@ TEST(DeformationProfileStorage, StatisticsOfOnePointAndOfMarksAtOnePlace)
 
     // The position lists a profile only with points.
     f.db.exec("insert into deformation_profiles (position_id, profile_name) values (1000, 'пустой')");
-    Position position(1000);
+    const std::unique_ptr<Position> positionHeld = positionRead(1000);
+    Position& position = *positionHeld;
     ASSERT_EQ(position.deformationProfiles.size(), 2);
     EXPECT_EQ(position.deformationProfiles[0]->name, "один");
     EXPECT_FALSE(position.deformationProfiles[0]->cycles.isEmpty());

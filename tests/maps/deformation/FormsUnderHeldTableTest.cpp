@@ -116,7 +116,9 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
         sql::exec(f.db.conn(), QStringLiteral("ROLLBACK"));
         ASSERT_FALSE(boxes.isEmpty());
         for (const QString& box : boxes) {
-            EXPECT_TRUE(box.startsWith(QStringLiteral("Внимание|%1 не прочитаны из базы данных: ").arg(c.what)))
+            // The form's position, read with its lists, is said refused too.
+            EXPECT_TRUE(box.startsWith(QStringLiteral("Внимание|%1 не прочитаны из базы данных: ").arg(c.what))
+                        || box.startsWith(QStringLiteral("Внимание|Данные позиции не прочитаны из базы данных: ")))
                 << box.toStdString();
             EXPECT_TRUE(box.contains(QStringLiteral("таблицу %1 держит %2").arg(c.table, holder))) << box.toStdString();
             EXPECT_FALSE(box.contains(QStringLiteral("lock timeout"))) << box.toStdString();

@@ -2,6 +2,7 @@
 
 #include "DeformationFixture.h"
 #include "projects/TermalProfile.h"
+#include "support/ReadFound.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(TermalProfileStorage, ColumnsFlagsAndWellsReadBack)
     p.pkstep = 50.0;
     p.byelevation = true;
     p.tofooter = true;
-    ASSERT_FALSE(p.existsInPosition());
+    ASSERT_FALSE(foundBy(p.storedInPosition()));
     ASSERT_TRUE(p.insert()) << p.lastError().toStdString();
     EXPECT_EQ(f.db.rows("select profile_name, origx, origy, hscale, vscale, pkstep, byelevation, tofooter, "
                         "ST_AsText(geom) from termal_profiles"),
@@ -51,7 +52,7 @@ TEST(TermalProfileStorage, ColumnsFlagsAndWellsReadBack)
     ASSERT_EQ(back.points.size(), 2);
     EXPECT_EQ(back.points[1].name, "ТС.2");
     EXPECT_TRUE(back.points[1].valid);
-    EXPECT_TRUE(back.existsInPosition());
+    EXPECT_TRUE(foundBy(back.storedInPosition()));
 
     back.byelevation = false;
     back.points = {well(12, 10, 5, 0, 0), well(11, 0, 5, 1, 10)};

@@ -76,7 +76,9 @@ void expectRefusalsSaid(TestDatabase& db, ProjectContext& ctx, const std::vector
         sql::exec(db.conn(), QStringLiteral("ROLLBACK"));
         ASSERT_FALSE(boxes.isEmpty());
         for (const QString& box : boxes) {
-            EXPECT_TRUE(box.startsWith(QStringLiteral("Внимание|Скважины и их замеры не прочитаны из базы данных: ")))
+            // The form's position, read with its lists, is said refused too.
+            EXPECT_TRUE(box.startsWith(QStringLiteral("Внимание|Скважины и их замеры не прочитаны из базы данных: "))
+                        || box.startsWith(QStringLiteral("Внимание|Данные позиции не прочитаны из базы данных: ")))
                 << box.toStdString();
             EXPECT_TRUE(box.contains(QStringLiteral("таблицу %1 держит %2").arg(c.table, holder))) << box.toStdString();
         }
