@@ -2,6 +2,7 @@
 
 #include "core/AdminCommands.h"
 #include "core/DatabaseBackup.h"
+#include "core/LockWaitBound.h"
 #include "core/SchemaUpgrade.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
@@ -105,8 +106,12 @@ TEST(Backup, ArgumentsKeepTheDatabaseNameAName)
 {
     const PgDumpConnection c{"127.0.0.1", "5433", "admin", "pw", "-x host=evil'q\\", {}, {}};
     EXPECT_EQ(pgDumpArguments(c), QStringList({"-h", "127.0.0.1", "-p", "5433", "-U", "admin", "--inserts",
-                                               "--no-privileges", "--no-owner", "--lock-wait-timeout=30s",
+                                               "--no-privileges", "--no-owner", "--lock-wait-timeout=30000ms",
                                                "--dbname=dbname='-x host=evil\\'q\\\\'"}));
+    // A shortened bound of the sessions' waits is pg_dump's too.
+    sql::setLockWaitMs(500);
+    EXPECT_EQ(pgDumpArguments(c).at(9), QStringLiteral("--lock-wait-timeout=500ms"));
+    sql::setLockWaitMs(0);
     // A schema or extension is named as it stands, whatever pg_dump's
     // patterns would read in it, each an argument of its own.
     const PgDumpConnection scoped{"127.0.0.1", "5433", "admin", "pw", "p", {"own.*", "a\"b"}, {"postgis"}};
@@ -351,7 +356,7 @@ TEST(Backup, ATableKeptLockedTooLongNamesWhoKeepsIt)
         answerBox(&boxes);
         run(copy);
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: таблицы проекта дольше 30 с заняты другим сеансом"))
+        EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: таблицы проекта заняты другим сеансом ("))
             << boxes[0].text.toStdString();
         EXPECT_TRUE(boxes[0].text.contains(writer.name)) << boxes[0].text.toStdString();
         EXPECT_FALSE(QFile::exists(copy));
