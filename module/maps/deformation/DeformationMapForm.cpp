@@ -538,7 +538,7 @@ void DeformationMapForm::copyToClipboard()
 
 void DeformationMapForm::exportCsv()
 {
-    exportCsvFile(this, [this] { return exportText(QStringLiteral(";")); });
+    exportCsvFile(this, m_marksRead, [this] { return exportText(QStringLiteral(";")); });
 }
 
 NcGePoint3dArray DeformationMapForm::mapPoints() const
