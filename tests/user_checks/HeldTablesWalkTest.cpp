@@ -19,8 +19,8 @@
 // of its kind, as the import tests give it (and the rows the file names); one
 // that writes a file is given a name in an empty folder, which a refused run
 // leaves empty. The buttons and menu entries that take a file (open, browse,
-// the CSV imports and exports of the catalogues, the measurements, the
-// predictions and the maps) are pressed alike; the report generator writes
+// the CSV imports and exports of the catalogues, the maps, the profiles and
+// the positions' states) are pressed alike; the report generator writes
 // each kind of document it offers from the project's templates, and the
 // backup runs pg_dump, an outside program a held table makes wait.
 
@@ -135,11 +135,13 @@ QMap<QString, CommandFile> commandFiles()
                  {QStringLiteral("ege.csv"), QStringLiteral("code;name\nИГЭ-2;Песок\n").toUtf8(),
                   QStringLiteral("insert into geology_ege_catalog (project_id, code, name) values (1, 'ИГЭ-1', 'Суглинок');")});
     files.insert(QStringLiteral("VELKA_TSG_CATALOG"), {QStringLiteral("heat.csv"), QByteArray("v;k\n1;2,5\n3;4,5"), QString()});
-    // The values of the maps, profiles, predictions, measurements and
-    // positions' states saved as CSV; the documents of the reports; the backup.
+    // The values of the maps, profiles and positions' states saved as CSV;
+    // the documents of the reports; the backup. (The measurements' and the
+    // predictions' CSV are saved from an element picked in the drawing and
+    // from a prediction made, which the walk's runs reach neither.)
     for (const char* command : {"VELKA_DEFORMATION_MAP", "VELKA_TEMPERATURE_MAP", "VELKA_TEMP_DIFF_MAP",
                                 "VELKA_TEMP_DIFF_PROFILE", "VELKA_TEMPERATURE_PROFILE", "VELKA_SETTLEMENTS",
-                                "VELKA_DEFORMATION_PREDICTION", "VELKA_ELEMENT_MEASURES", "VELKA_POSITION_SUMMARY"})
+                                "VELKA_POSITION_SUMMARY"})
         files.insert(QLatin1String(command), {QStringLiteral("values.csv"), {}, QString()});
     files.insert(QStringLiteral("VELKA_REPORTS"), {QStringLiteral("report.docx"), {}, QString()});
     files.insert(QStringLiteral("VELKA_DB_BACKUP"), {QStringLiteral("backup.sql"), {}, QString()});
@@ -408,6 +410,8 @@ protected:
     {
         QString said;
         bool refused = false;
+        // Why the first statement failed, in the system's words.
+        QString failure;
         qint64 ms = 0;
         // Prompts and dialogs the command asked.
         int asked = 0;
@@ -450,6 +454,7 @@ protected:
             HostInputScope scope(input);
             boundedCommandHandler(GetParam())();
             ran.refused = watch.failed();
+            ran.failure = watch.message();
         }
         ran.ms = clock.elapsed();
         ran.asked = dialogsShown + (goingOn ? going.prompts.size() : queued.prompts().size());
@@ -598,8 +603,11 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
                 const QMap<QString, QStringList> rowsAfter = tableRows(*db);
                 const bool named = ran.said.contains(holderWords);
                 EXPECT_LT(ran.ms, kBoundMs + kGraceMs) << ran.said.toStdString();
-                // A command that asked the server and was refused says why, naming who keeps the table.
-                if (ran.refused) {
+                // A command that asked the server and was refused says why, naming who keeps the
+                // table; a statement that fails as it failed with nothing held (the refresh of the
+                // elements' geometries a list of elements begins with, on a schema whose
+                // projection it cannot use) was not refused by the hold.
+                if (ran.refused && ran.failure != free.failure) {
                     EXPECT_TRUE(named) << ran.said.toStdString();
                 }
                 // The drawing's hold is asked at each command beside its work: a hold
