@@ -364,6 +364,43 @@ TEST(Backup, ATableKeptLockedTooLongNamesWhoKeepsIt)
     PQfinish(locking);
 }
 
+// PostGIS's spatial_ref_sys, whose rows pg_dump reads without locking the
+// table first (it would wait for it without end), kept by a writer: the
+// backup is refused within the bound, naming who keeps it, before pg_dump
+// runs, and no copy is written.
+TEST(Backup, AnExtensionsTableKeptLockedIsNamedBeforePgDumpRuns)
+{
+    VELKA_REQUIRE_DB();
+    // The sessions opened here wait half a second for a lock.
+    struct ShortBound
+    {
+        ShortBound() { sql::setLockWaitMs(500); }
+        ~ShortBound() { sql::setLockWaitMs(0); }
+    } bound;
+    TestDatabase db;
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    TestRole writer("velka_backup_srs_locker");
+    db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT UPDATE ON spatial_ref_sys TO %2")
+                .arg(TestRole::quote(db.name()), writer.quoted()));
+    PGconn* locking = psqlAs(db.name(), writer.name, "secret");
+    ASSERT_TRUE(sql::exec(locking, "BEGIN; LOCK TABLE spatial_ref_sys IN ACCESS EXCLUSIVE MODE").commandOk());
+    QTemporaryDir dir;
+    const QString ran = dir.filePath("ran");
+    const QString program = fakeProgram(dir, "marking_pg_dump", QStringLiteral("touch '%1'; exit 1").arg(ran).toUtf8());
+    const QString copy = dir.filePath("copy.sql");
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    EXPECT_TRUE(runPgDump(copy, nullptr, program));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: данные заняты дольше допустимого ожидания"))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(writer.name)) << boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(ran));
+    EXPECT_FALSE(QFile::exists(copy));
+    PQfinish(locking);
+}
+
 TEST(Backup, WrongPasswordReportsPgDumpErrorAndKeepsTheOldFile)
 {
     VELKA_REQUIRE_DB();
