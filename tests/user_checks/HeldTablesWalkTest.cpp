@@ -20,9 +20,9 @@
 // that writes a file is given a name in an empty folder, which a refused run
 // leaves empty. The buttons and menu entries that take a file (open, browse,
 // the CSV imports and exports of the catalogues, the maps and the profiles)
-// are pressed alike; the report generator writes
-// each kind of document it offers from the project's templates, and the
-// backup runs pg_dump, an outside program a held table makes wait.
+// are pressed alike; the report generator writes each kind of document it
+// offers from the project's templates, and the backup runs pg_dump, an
+// outside program a held table makes wait.
 
 #include "../app/CommandWalk.h"
 
