@@ -139,10 +139,10 @@ void PositionsAnalyticStatesForm::loadPositions()
                        "left join subobjects using (subobject_id) left join objects using (object_id) "
                        "order by objects.appearence, subobjects.appearence, positions.appearence"));
     // Refused, no position is listed (none is taken for the project's last list): the form says why.
-    if (const RowsRead<ReadDone> read = rowsReadOf(projectContext().connection(), r); !read) {
+    if (!m_positionsRead.keep(this, rowsReadOf(projectContext().connection(), r))) {
         m_model->clear();
         setHeaderLabels();
-        return sayFormReadRefused(this, QStringLiteral("Позиции проекта"), read.why());
+        return;
     }
     {
         m_model->clear();
@@ -274,6 +274,9 @@ void PositionsAnalyticStatesForm::exportToClipboard()
 
 void PositionsAnalyticStatesForm::exportToCsv()
 {
+    // An empty table of positions not read is no statement of the project's.
+    if (m_positionsRead.refusedSaying(this))
+        return;
     const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;

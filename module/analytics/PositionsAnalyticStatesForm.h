@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analytics/DMAnalytics.h"
+#include "core/FormReadRefusal.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -62,4 +63,5 @@ private:
     CycleMap m_cycleMap;
     QVector<int> m_cycleOrder;
     QVector<int> m_range;
+    FormRowsRead m_positionsRead{QStringLiteral("Позиции проекта")};
 };

@@ -2,6 +2,7 @@
 
 #include "core/HostOutput.h"
 #include "core/LockHolders.h"
+#include "core/LockWaitBound.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "core/ProjectContext.h"
 #include "core/SchemaUpgradePublic.h"
@@ -42,14 +43,6 @@ PgDumpConnection pgDumpConnectionOf(const ProjectContext& context)
 
 namespace {
 
-// How long pg_dump waits for a table another session keeps locked (a
-// writer's LOCK TABLE, an upgrade's step) before it gives up.
-const int kLockWaitSeconds = 30;
-
-} // namespace
-
-namespace {
-
 // A name as pg_dump's pattern of exactly that name: in double quotes, with
 // its double quotes doubled (inside them * ? . are no wildcards).
 QString exactPattern(QString name)
@@ -77,7 +70,10 @@ QStringList pgDumpArguments(const PgDumpConnection& connection)
     QStringList arguments = {QStringLiteral("-h"), connection.host, QStringLiteral("-p"), connection.port,
                              QStringLiteral("-U"), connection.user, QStringLiteral("--inserts"),
                              QStringLiteral("--no-privileges"), QStringLiteral("--no-owner"),
-                             QStringLiteral("--lock-wait-timeout=%1s").arg(kLockWaitSeconds)};
+                             // A table another session keeps locked (a writer's LOCK TABLE, an
+                             // upgrade's step) is waited for as long as the module's own sessions
+                             // wait for one, then pg_dump gives up.
+                             QStringLiteral("--lock-wait-timeout=%1ms").arg(sql::lockWaitMs())};
     for (const QString& schema : connection.schemasLeftOut)
         arguments << QStringLiteral("--exclude-schema=") + exactPattern(schema);
     for (const QString& extension : connection.extensionsKept)
@@ -242,6 +238,40 @@ QString unreadableForBackup(PGconn* conn, QString* error)
 
 namespace {
 
+// pg_dump locks the tables it dumps before it reads any, each waiting at
+// most --lock-wait-timeout, but reads the rows an extension keeps in tables
+// of its own (PostGIS's spatial_ref_sys) without locking them first, and
+// waits for them without end. Those tables are locked as pg_dump reads them,
+// within the bound of the module's statements, and let go at once: empty
+// when they can be read now, why not otherwise, in the system's words
+// (naming who keeps them).
+QString extensionTablesUnreadable(PGconn* conn)
+{
+    if (!conn || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return QString();
+    const sql::Result tables = sql::exec(conn, QStringLiteral(
+        "SELECT n.nspname, c.relname FROM pg_catalog.pg_extension x "
+        "CROSS JOIN LATERAL pg_catalog.unnest(x.extconfig) AS t(config) "
+        "JOIN pg_catalog.pg_class c ON c.oid = t.config JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relkind IN ('r', 'p') ORDER BY 1, 2"));
+    if (!tables.tuplesOk())
+        return QStringLiteral("сервер не ответил, какие таблицы расширений должна сохранить копия: %1")
+            .arg(sql::refusalWords(tables, conn));
+    if (tables.rows() == 0)
+        return QString();
+    QStringList names;
+    for (int i = 0; i < tables.rows(); ++i)
+        names << sql::identifier(conn, tables.text(i, 0)) + QLatin1Char('.') + sql::identifier(conn, tables.text(i, 1));
+    const sql::Result begun = sql::exec(conn, QStringLiteral("BEGIN"));
+    if (!begun.commandOk())
+        return sql::refusalWords(begun, conn);
+    const sql::Result locked =
+        sql::exec(conn, QStringLiteral("LOCK TABLE %1 IN ACCESS SHARE MODE").arg(names.join(QStringLiteral(", "))));
+    const QString why = locked.commandOk() ? QString() : sql::refusalWords(locked, conn);
+    (void)sql::exec(conn, QStringLiteral("ROLLBACK"));
+    return why;
+}
+
 // The run of pg_dump with its output streamed into out; its status is
 // Succeeded only when every byte was taken.
 PgDumpResult runDump(const QString& program, const PgDumpConnection& connection, QFileDevice& out,
@@ -354,6 +384,11 @@ bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
         QMessageBox::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: ") + unread);
         return true;
     }
+    const QString held = extensionTablesUnreadable(projectContext().Connection);
+    if (!held.isEmpty()) {
+        QMessageBox::warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: ") + held);
+        return true;
+    }
     const PgDumpResult r = dumpDatabase(program, connection, filePath, parent, trailer);
     switch (r.status) {
     case PgDumpStatus::NotStarted:
@@ -384,10 +419,9 @@ bool runPgDump(const QString& filePath, QWidget* parent, const QString& program)
     // pg_dump gave up waiting for a table: who keeps it is named.
     if (details.contains(QLatin1String("LOCK TABLE")) || details.contains(QLatin1String("lock timeout"))) {
         QMessageBox::warning(parent, QStringLiteral("Ошибка"),
-                             QStringLiteral("Не удалось создать бэкап: таблицы проекта дольше %1 с заняты другим "
-                                            "сеансом (%2). Повторите резервное копирование, когда он завершит свою "
-                                            "транзакцию.")
-                                 .arg(kLockWaitSeconds)
+                             QStringLiteral("Не удалось создать бэкап: таблицы проекта заняты другим сеансом (%1) "
+                                            "дольше допустимого ожидания. Повторите резервное копирование, когда он "
+                                            "завершит свою транзакцию.")
                                  .arg(tableLockHoldersText(projectContext().Connection, true)));
         return true;
     }

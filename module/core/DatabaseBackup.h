@@ -23,7 +23,8 @@ struct PgDumpConnection
 PgDumpConnection pgDumpConnectionOf(const ProjectContext& context);
 
 // -h host -p port -U user --inserts --no-privileges --no-owner
-// --dbname=dbname='...': the database name travels quoted inside a connection
+// --lock-wait-timeout=<the bound of one statement's wait of the module's
+// sessions, sql::lockWaitMs()>ms --dbname=dbname='...': the database name travels quoted inside a connection
 // string, so that neither a leading "-" nor a "key=value" in it can be read as
 // anything but the name. A backup names no role: it restores on any server,
 // whoever was deleted since, and gives nobody a right in the copy. Each

@@ -1,12 +1,15 @@
 #include "maps/CsvExport.h"
 
+#include "core/FormReadRefusal.h"
 #include "core/SaveFileName.h"
 #include "core/WholeFile.h"
 
 #include <QMessageBox>
 
-void exportCsvFile(QWidget* parent, const std::function<QString()>& text)
+void exportCsvFile(QWidget* parent, const FormRowsRead& values, const std::function<QString()>& text)
 {
+    if (values.refusedSaying(parent))
+        return;
     const QString path = askSaveFileName(parent, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;

@@ -2,6 +2,7 @@
 
 #include "core/AdminCommands.h"
 #include "core/DatabaseBackup.h"
+#include "core/LockWaitBound.h"
 #include "core/SchemaUpgrade.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
@@ -105,8 +106,12 @@ TEST(Backup, ArgumentsKeepTheDatabaseNameAName)
 {
     const PgDumpConnection c{"127.0.0.1", "5433", "admin", "pw", "-x host=evil'q\\", {}, {}};
     EXPECT_EQ(pgDumpArguments(c), QStringList({"-h", "127.0.0.1", "-p", "5433", "-U", "admin", "--inserts",
-                                               "--no-privileges", "--no-owner", "--lock-wait-timeout=30s",
+                                               "--no-privileges", "--no-owner", "--lock-wait-timeout=30000ms",
                                                "--dbname=dbname='-x host=evil\\'q\\\\'"}));
+    // A shortened bound of the sessions' waits is pg_dump's too.
+    sql::setLockWaitMs(500);
+    EXPECT_EQ(pgDumpArguments(c).at(9), QStringLiteral("--lock-wait-timeout=500ms"));
+    sql::setLockWaitMs(0);
     // A schema or extension is named as it stands, whatever pg_dump's
     // patterns would read in it, each an argument of its own.
     const PgDumpConnection scoped{"127.0.0.1", "5433", "admin", "pw", "p", {"own.*", "a\"b"}, {"postgis"}};
@@ -351,11 +356,48 @@ TEST(Backup, ATableKeptLockedTooLongNamesWhoKeepsIt)
         answerBox(&boxes);
         run(copy);
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: таблицы проекта дольше 30 с заняты другим сеансом"))
+        EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: таблицы проекта заняты другим сеансом ("))
             << boxes[0].text.toStdString();
         EXPECT_TRUE(boxes[0].text.contains(writer.name)) << boxes[0].text.toStdString();
         EXPECT_FALSE(QFile::exists(copy));
     }
+    PQfinish(locking);
+}
+
+// PostGIS's spatial_ref_sys, whose rows pg_dump reads without locking the
+// table first (it would wait for it without end), kept by a writer: the
+// backup is refused within the bound, naming who keeps it, before pg_dump
+// runs, and no copy is written.
+TEST(Backup, AnExtensionsTableKeptLockedIsNamedBeforePgDumpRuns)
+{
+    VELKA_REQUIRE_DB();
+    // The sessions opened here wait half a second for a lock.
+    struct ShortBound
+    {
+        ShortBound() { sql::setLockWaitMs(500); }
+        ~ShortBound() { sql::setLockWaitMs(0); }
+    } bound;
+    TestDatabase db;
+    ContextOnDatabase context(db);
+    ASSERT_TRUE(context.connected);
+    TestRole writer("velka_backup_srs_locker");
+    db.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2; GRANT UPDATE ON spatial_ref_sys TO %2")
+                .arg(TestRole::quote(db.name()), writer.quoted()));
+    PGconn* locking = psqlAs(db.name(), writer.name, "secret");
+    ASSERT_TRUE(sql::exec(locking, "BEGIN; LOCK TABLE spatial_ref_sys IN ACCESS EXCLUSIVE MODE").commandOk());
+    QTemporaryDir dir;
+    const QString ran = dir.filePath("ran");
+    const QString program = fakeProgram(dir, "marking_pg_dump", QStringLiteral("touch '%1'; exit 1").arg(ran).toUtf8());
+    const QString copy = dir.filePath("copy.sql");
+    QVector<SeenBox> boxes;
+    answerBox(&boxes);
+    EXPECT_TRUE(runPgDump(copy, nullptr, program));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Не удалось создать бэкап: данные заняты дольше допустимого ожидания"))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(writer.name)) << boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(ran));
+    EXPECT_FALSE(QFile::exists(copy));
     PQfinish(locking);
 }
 

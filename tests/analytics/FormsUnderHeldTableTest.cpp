@@ -1,15 +1,19 @@
 // The analytics forms while another session keeps a table they list beyond
 // the bound: each says at once, over the form, what it did not read and who
-// keeps the table, and lists nothing as if there were no rows.
+// keeps the table, and lists nothing as if there were no rows (nor saves
+// such a list as CSV).
 
 #include "PassportFixture.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/Sql.h"
 #include "maps/deformation/DialogAnswers.h"
+#include "nrxhostgate/hostfiledialogs.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +64,11 @@ TEST_F(PassportUnderHeldTable, TheAnalyticStatesSayWhoKeepsThePositionsAndListNo
 {
     expectRefusalsSaid(db(), {{"positions", "Позиции проекта", [] {
                                    PositionsAnalyticStatesForm form;
+                                   QTemporaryDir dir;
+                                   HostFileAnswers::instance().push(dir.filePath(QStringLiteral("states.csv")));
+                                   form.exportToCsv();
+                                   HostFileAnswers::instance().clear();
+                                   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("states.csv"))));
                                    return form.findChild<QTableView*>(QStringLiteral("PositionList"))->model()->rowCount();
                                }}});
 }

@@ -537,7 +537,7 @@ void DeformationMapForm::copyToClipboard()
 
 void DeformationMapForm::exportCsv()
 {
-    exportCsvFile(this, [this] { return exportText(QStringLiteral(";")); });
+    exportCsvFile(this, m_marksRead, [this] { return exportText(QStringLiteral(";")); });
 }
 
 NcGePoint3dArray DeformationMapForm::mapPoints() const

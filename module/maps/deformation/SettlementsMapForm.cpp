@@ -250,7 +250,7 @@ QString SettlementsMapForm::exportText(const QString& separator, bool commaEvery
 
 void SettlementsMapForm::exportCsv()
 {
-    exportCsvFile(this, [this] { return exportText(QStringLiteral(";"), false); });
+    exportCsvFile(this, m_marksRead, [this] { return exportText(QStringLiteral(";"), false); });
 }
 
 void SettlementsMapForm::copyToClipboard()

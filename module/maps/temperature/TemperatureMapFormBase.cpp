@@ -315,7 +315,7 @@ QString TemperatureMapFormBase::exportText(const QString& separator) const
 
 void TemperatureMapFormBase::exportCsv()
 {
-    exportCsvFile(this, [this] { return exportText(QStringLiteral(";")); });
+    exportCsvFile(this, m_wellsRead, [this] { return exportText(QStringLiteral(";")); });
 }
 
 void TemperatureMapFormBase::copyToClipboard()

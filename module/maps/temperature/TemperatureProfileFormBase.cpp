@@ -373,7 +373,7 @@ QString TemperatureProfileFormBase::sectionPointsText(QChar separator) const
 
 void TemperatureProfileFormBase::exportCsv()
 {
-    exportCsvFile(this, [this] { return sectionPointsText(QLatin1Char(';')); });
+    exportCsvFile(this, m_wellsRead, [this] { return sectionPointsText(QLatin1Char(';')); });
 }
 
 void TemperatureProfileFormBase::copyToClipboard()

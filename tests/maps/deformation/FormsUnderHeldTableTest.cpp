@@ -1,7 +1,8 @@
 // The deformation forms while another session keeps a table they list beyond
 // the bound: each says at once, over the form, what it did not read and who
 // keeps the table; it lists no mark as if there were none, and OK (or the
-// save) then makes nothing, saying it again.
+// save, or the export of its values as CSV) then makes nothing, saying it
+// again.
 
 #include "DeformationFixture.h"
 #include "DialogAnswers.h"
@@ -11,12 +12,15 @@
 #include "maps/deformation/MarkTableModel.h"
 #include "maps/deformation/SettlementsMapForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostfiledialogs.h"
 #include "projects/DeformationProfile.h"
 #include "support/HostDocument.h"
 #include "support/HostTranscript.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,7 +42,19 @@ struct Shown
 {
     int marksListed = -1;
     bool wentOn = true;   // OK accepted, or the profile saved
+    bool csvWritten = false;  // the values saved as CSV
 };
+
+// Presses the form's button that saves its values as CSV, a file name given.
+bool csvWritten(QWidget& form, const char* button)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("values.csv"));
+    HostFileAnswers::instance().push(path);
+    form.findChild<QPushButton*>(QLatin1String(button))->click();
+    HostFileAnswers::instance().clear();
+    return QFile::exists(path);
+}
 
 struct HeldCase
 {
@@ -69,6 +85,7 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
              Shown shown{int(form.profile()->points.size()), false};
              form.OkBtn->click();
              shown.wentOn = form.result() == QDialog::Accepted;
+             shown.csvWritten = csvWritten(form, "CSVExpBtn");
              return shown;
          }},
         {"deformation map, the marks", "dm_elements", "Марки и их отметки",
@@ -77,6 +94,7 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
              Shown shown{form.measModel()->rowCount(), false};
              form.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
              shown.wentOn = form.result() == QDialog::Accepted;
+             shown.csvWritten = csvWritten(form, "ExportCSVBTN");
              return shown;
          }},
         {"deformation map, their elevations", "dm_meas", "Марки и их отметки",
@@ -85,6 +103,7 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
              Shown shown{form.measModel()->rowCount(), false};
              form.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
              shown.wentOn = form.result() == QDialog::Accepted;
+             shown.csvWritten = csvWritten(form, "ExportCSVBTN");
              return shown;
          }},
         {"new profile", "dm_elements", "Элементы вдоль линии",
@@ -125,6 +144,7 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
         }
         EXPECT_EQ(shown.marksListed, 0);
         EXPECT_FALSE(shown.wentOn);
+        EXPECT_FALSE(shown.csvWritten);
         EXPECT_FALSE(out.text().contains(QStringLiteral("Профиль не построен"))) << out.text().toStdString();
         EXPECT_EQ(drawing.dump(), before);
         EXPECT_EQ(f.db.scalar("select count(*) from deformation_profiles"), profiles);

@@ -1,7 +1,8 @@
 // The temperature maps and sections while another session keeps a table they
 // list beyond the bound: each says at once, over the form, that the wells were
 // not read and who keeps the table; it lists no well as if there were none,
-// and OK (or the save) then makes nothing, saying it again.
+// and OK (or the save, or the export of its values as CSV) then makes
+// nothing, saying it again.
 
 #include "SectionFixture.h"
 #include "TemperatureMapFixture.h"
@@ -12,8 +13,11 @@
 #include "maps/temperature/TemperatureMapForm.h"
 #include "maps/temperature/TemperatureProfileForm.h"
 #include "nrxdbgate/NrxDbGate.h"
+#include "nrxhostgate/hostfiledialogs.h"
 
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,6 +29,7 @@ struct Shown
 {
     int wellsListed = -1;
     bool wentOn = true;   // OK accepted
+    bool csvWritten = false;  // the values saved as CSV
 };
 
 struct HeldCase
@@ -38,7 +43,12 @@ template <class Form>
 Shown okOf(Form& form, int wellsListed)
 {
     form.template findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
-    return Shown{wellsListed, form.result() == QDialog::Accepted};
+    const bool accepted = form.result() == QDialog::Accepted;
+    QTemporaryDir dir;
+    HostFileAnswers::instance().push(dir.filePath(QStringLiteral("values.csv")));
+    form.template findChild<QPushButton*>(QStringLiteral("ExportCSVBTN"))->click();
+    HostFileAnswers::instance().clear();
+    return Shown{wellsListed, accepted, QFile::exists(dir.filePath(QStringLiteral("values.csv")))};
 }
 
 template <class Form>
@@ -84,6 +94,7 @@ void expectRefusalsSaid(TestDatabase& db, ProjectContext& ctx, const std::vector
         }
         EXPECT_EQ(shown.wellsListed, 0);
         EXPECT_FALSE(shown.wentOn);
+        EXPECT_FALSE(shown.csvWritten);
         EXPECT_EQ(db.scalar("select count(*) from termal_profiles"), profiles);
     }
 }
