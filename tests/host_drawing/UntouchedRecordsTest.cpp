@@ -477,6 +477,56 @@ TEST(UntouchedRecords, ADrawingReadWithoutHandlesIsSavedWithoutThemWhileNothingP
     EXPECT_EQ(again.toStdString(), grouped.toStdString());
 }
 
+// A file of entities alone (as small libraries write one) reads as a whole, and is saved as it came:
+// without a header or blocks the drawing does not need. Given a block, it is saved with its blocks;
+// given a current layer, with a header to name it.
+TEST(UntouchedRecords, AFileOfEntitiesAloneIsSavedWithoutTheSectionsItLacked)
+{
+    const QByteArray entities = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+                                "  0\nCIRCLE\n  8\nA\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.0\n  0\nENDSEC\n  0\nEOF\n";
+    QByteArray again;
+    EXPECT_EQ(savedTwice(entities, again).toStdString(), entities.toStdString());
+    EXPECT_EQ(again.toStdString(), entities.toStdString());
+    struct Change {
+        const char* name;
+        std::function<void(NcDbDatabase&)> change;
+        const char* section;   // the section the change needs
+    };
+    const Change changes[] = {
+        {"a block defined",
+         [](NcDbDatabase& db) {
+             NcDbBlockTable* blocks = nullptr;
+             ASSERT_EQ(db.getBlockTable(blocks, NcDb::kForWrite), Nc::eOk);
+             auto* btr = new NcDbBlockTableRecord;
+             btr->setName(L"MARK");
+             NcDbObjectId id;
+             ASSERT_EQ(blocks->add(id, btr), Nc::eOk);
+             blocks->close();
+             auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 1.0);
+             btr->appendNcDbEntity(circle);
+             circle->close();
+             btr->close();
+         },
+         "BLOCKS"},
+        {"another layer made current",
+         [](NcDbDatabase& db) {
+             NcDbLayerTable* layers = nullptr;
+             ASSERT_EQ(db.getLayerTable(layers), Nc::eOk);
+             NcDbObjectId layer;
+             ASSERT_EQ(layers->getAt(L"A", layer), Nc::eOk);
+             layers->close();
+             ASSERT_EQ(db.setClayer(layer), Nc::eOk);
+         },
+         "HEADER"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const QByteArray saved = savedTwice(entities, again, c.change);
+        EXPECT_TRUE(saved.contains(QByteArray("  0\nSECTION\n  2\n") + c.section + "\n")) << saved.toStdString();
+        EXPECT_EQ(again.toStdString(), saved.toStdString());
+    }
+}
+
 // The records of a file's sections but its header (by section, each record's lines as written,
 // from its group 0 on), keyed by their handle (group 5; a dimension style's 105), else by their
 // section and place.
@@ -631,3 +681,4 @@ TEST(UntouchedRecords, AMovedEntityOfAnotherWritersFileKeepsTheFilesStyle)
 }
 
 } // namespace
+

@@ -79,4 +79,12 @@ inline const std::string& markersLeftOut()
     return key;
 }
 
+// recordHandles: a section the file did not have ("HEADER", "BLOCKS"; a file of entities alone
+// reads as a whole); the key, handle 0, is there only then. A save leaves it out again while it
+// would hold nothing the drawing needs to be read back (see Writer::header and Writer::blocks).
+inline std::string sectionLeftOut(const char* name)
+{
+    return std::string("SECTION LEFT OUT ") + name;
+}
+
 } // namespace dxfkeys
