@@ -681,4 +681,3 @@ TEST(UntouchedRecords, AMovedEntityOfAnotherWritersFileKeepsTheFilesStyle)
 }
 
 } // namespace
-
