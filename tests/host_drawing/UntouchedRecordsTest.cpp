@@ -255,6 +255,12 @@ std::vector<Case> cases()
          drawing({}, {}, kPlainFirst), "LINE", "30"},
         {"a value written as the host writes it, then in two other forms: the second record",
          drawing({}, {}, kPlainFirst), "LINE", "31"},
+        {"the model space's record, whose draw order's dictionary names it as owner, without the reference back",
+         drawing(tables, blocks, kExponentFirst,
+                 "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n"
+                 "  0\nDICTIONARY\n  5\n60\n330\n1F\n100\nAcDbDictionary\n281\n1\n  3\nACAD_SORTENTS\n360\n61\n"
+                 "  0\nSORTENTSTABLE\n  5\n61\n330\n60\n100\nAcDbSortentsTable\n330\n1F\n331\n31\n  5\n30\n331\n30\n  5\n31\n"),
+         "BLOCK_RECORD", "1F"},
         {"integers padded in a file of plain ones", drawing({}, {}, kMostlyPlain), "LINE", "31"},
         {"integers plain in a file of padded ones", drawing({}, {}, kMostlyPadded), "LINE", "31"},
         {"integers padded as the file's others", drawing({}, {}, kMostlyPadded), "LINE", "30"},

@@ -521,6 +521,9 @@ void Writer::tables()
                 m_keptSortentsDictionaries.insert(btr->objectId());
                 dictionary = 0;
             }
+            // Not named where the file did not name it.
+            if (m_db.foreignData().recordHandles.count(dxfkeys::sortentsUnreferenced(btr->objectId().handle())))
+                dictionary = 0;
         }
         recordStart("BLOCK_RECORD", btr->objectId().handle(), m_db.blockTableId().handle(), "AcDbBlockTableRecord",
                     btr->getName(), 0, 0, dictionary);
