@@ -261,6 +261,16 @@ std::vector<Case> cases()
                  "  0\nDICTIONARY\n  5\n60\n330\n1F\n100\nAcDbDictionary\n281\n1\n  3\nACAD_SORTENTS\n360\n61\n"
                  "  0\nSORTENTSTABLE\n  5\n61\n330\n60\n100\nAcDbSortentsTable\n330\n1F\n331\n31\n  5\n30\n331\n30\n  5\n31\n"),
          "BLOCK_RECORD", "1F"},
+        {"a viewport giving its lens length twice, the second after its front clip",
+         drawing("  0\nTABLE\n  2\nVPORT\n  5\n104\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n  0\nVPORT\n  5\n10B\n"
+                 "330\n104\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n  2\n*Active\n 70\n0\n"
+                 " 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n 12\n0.0\n 22\n0.0\n 13\n0.0\n 23\n0.0\n 14\n10.0\n"
+                 " 24\n10.0\n 15\n10.0\n 25\n10.0\n 16\n0.0\n 26\n0.0\n 36\n1.0\n 17\n0.0\n 27\n0.0\n 37\n0.0\n"
+                 " 40\n100.0\n 41\n1.0\n 42\n50.0\n 43\n0.0\n 42\n0.0\n 50\n0.0\n 51\n0.0\n 71\n0\n 72\n100\n"
+                 " 73\n1\n 74\n3\n 75\n0\n 76\n0\n 77\n0\n 78\n0\n110\n0.0\n120\n0.0\n130\n0.0\n111\n1.0\n"
+                 "121\n0.0\n131\n0.0\n112\n0.0\n122\n1.0\n132\n0.0\n 79\n0\n146\n0.0\n  0\nENDTAB\n",
+                 {}, {}),
+         "VPORT", "10B"},
         {"integers padded in a file of plain ones", drawing({}, {}, kMostlyPlain), "LINE", "31"},
         {"integers plain in a file of padded ones", drawing({}, {}, kMostlyPadded), "LINE", "31"},
         {"integers padded as the file's others", drawing({}, {}, kMostlyPadded), "LINE", "30"},
