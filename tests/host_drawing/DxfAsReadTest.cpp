@@ -859,9 +859,9 @@ TEST_F(DxfAsRead, AnR12SpaceBlockOfItsLaterNameInAnotherCaseIsTheSpace)
 }
 
 // A drawing read from an R12 file is saved as R12: without what the version lacks (subclass
-// markers, owners, block records, classes, objects), the polyline the user drew written as R12's
-// polyline with its vertices, without handles as the file was read, and the same bytes at the
-// next save. One that now holds what R12 has no form for (a multi-line text) is saved as the
+// markers, owners, block records, classes, objects) or the file lacked (blocks), the polyline the
+// user drew written as R12's polyline with its vertices, without handles as the file was read, and
+// the same bytes at the next save. One that now holds what R12 has no form for (a multi-line text) is saved as the
 // later version, with handles, losing nothing.
 TEST_F(DxfAsRead, AnR12DrawingIsSavedAsR12)
 {
@@ -891,13 +891,14 @@ TEST_F(DxfAsRead, AnR12DrawingIsSavedAsR12)
     append(db, pl);
     const QByteArray first = saved(db, "first.dxf");
     EXPECT_EQ(variable(first, "$ACADVER"), "AC1009");
+    // Nor the spaces' blocks the file lacked, which R12 does not need (an R12 file's space blocks
+    // keep their R12 names: see AnR12SpaceBlockOfItsLaterNameInAnotherCaseIsTheSpace).
     for (const char* lacking : {"\nCLASSES\n", "\nOBJECTS\n", "\nBLOCK_RECORD\n", "\nLWPOLYLINE\n", "*Model_Space", "$HANDLING",
-                                "$HANDSEED", "\n  5\n"})
+                                "$HANDSEED", "\n  5\n", "\nBLOCKS\n", "$MODEL_SPACE"})
         EXPECT_FALSE(first.contains(lacking)) << lacking;
     const QList<QByteArray> lines = first.split('\n');
     for (int i = 0; i + 1 < lines.size(); i += 2)   // no subclass marker, no owner
         EXPECT_TRUE(lines[i].trimmed() != "100" && lines[i].trimmed() != "330") << "line " << i + 1;
-    EXPECT_TRUE(first.contains("\n$MODEL_SPACE\n"));
     EXPECT_TRUE(first.contains("\nPOLYLINE\n"));
     EXPECT_EQ(first.count("\nVERTEX\n"), 3);
     EXPECT_TRUE(first.contains(" 42\n0.5\n"));   // the first vertex's bulge

@@ -13,9 +13,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -181,6 +184,19 @@ int rightmostInk(const QImage& image)
     return -1;
 }
 
+// The columns from the leftmost to the rightmost inked pixel within the rectangle, 0 for none.
+int inkedWidth(const QImage& image, const QRect& within)
+{
+    int left = within.right() + 1, right = within.left() - 1;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (inkOf(image.pixel(x, y)) != Ink::None) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
 } // namespace
 
 // Each kind of what other programs' drawings hold is drawn as ezdxf's drawing add-on draws it:
@@ -188,11 +204,12 @@ int rightmostInk(const QImage& image)
 // multileaders of a text or a block, leaders of both kinds along splines, rays and construction
 // lines, traces, solids and 3D faces, a polyface mesh, each inline code of multi-line texts (their
 // alignment, slant and paragraph indents among them) and a paragraph of codes wrapped at its width,
-// the specials of both kinds of text, points of each $PDMODE, a sheet with and without a viewport
-// on the model) and ezdxf's picture of it. The host's picture of the same box must match it both
-// ways: of the pixels either draws, at least 85 % have a pixel of the same ink (black, red, green,
-// blue or another hue) within 3 pixels in the other picture. The two draw texts in the same font;
-// the host draws a viewport's frame, ezdxf leaves it out.
+// the specials of both kinds of text, a dimension's text in its style's condensed font, points of
+// each $PDMODE, a sheet with and without a viewport on the model) and ezdxf's picture of it. The
+// host's picture of the same box must match it both ways: of the pixels either draws, at least 85 %
+// have a pixel of the same ink (black, red, green, blue or another hue) within 3 pixels in the other
+// picture. The two draw texts in the same family, of the width the text's style names; the host
+// draws a viewport's frame, ezdxf leaves it out.
 TEST(ForeignEntitiesDrawn, EachKindIsDrawnAsEzdxfDrawsIt)
 {
     QTemporaryDir dir;
@@ -246,6 +263,12 @@ TEST(ForeignEntitiesDrawn, EachKindIsDrawnAsEzdxfDrawsIt)
         if (name == QLatin1String("mtext_tracking")) {
             EXPECT_GT(rightmostInk(drawn), rightmostInk(reference) + 10);
             continue;
+        }
+        // A text is as wide as ezdxf draws it in its style's font (a condensed one here): a text of
+        // the wider regular face still shares most of its pixels.
+        if (name == QLatin1String("dimension_text")) {
+            const QRect text(100, 55, 280, 60);   // above the dimension line, between its ticks
+            EXPECT_NEAR(inkedWidth(drawn, text), inkedWidth(reference, text), 3);
         }
         EXPECT_GE(shareNear(reference, drawn, kRadius), kShare) << "ezdxf draws what the host does not";
         // The host draws the frame of a viewport on the model, which ezdxf leaves out.

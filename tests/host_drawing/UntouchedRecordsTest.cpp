@@ -255,6 +255,22 @@ std::vector<Case> cases()
          drawing({}, {}, kPlainFirst), "LINE", "30"},
         {"a value written as the host writes it, then in two other forms: the second record",
          drawing({}, {}, kPlainFirst), "LINE", "31"},
+        {"the model space's record, whose draw order's dictionary names it as owner, without the reference back",
+         drawing(tables, blocks, kExponentFirst,
+                 "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n"
+                 "  0\nDICTIONARY\n  5\n60\n330\n1F\n100\nAcDbDictionary\n281\n1\n  3\nACAD_SORTENTS\n360\n61\n"
+                 "  0\nSORTENTSTABLE\n  5\n61\n330\n60\n100\nAcDbSortentsTable\n330\n1F\n331\n31\n  5\n30\n331\n30\n  5\n31\n"),
+         "BLOCK_RECORD", "1F"},
+        {"a viewport giving its lens length twice, the second after its front clip",
+         drawing("  0\nTABLE\n  2\nVPORT\n  5\n104\n330\n0\n100\nAcDbSymbolTable\n 70\n1\n  0\nVPORT\n  5\n10B\n"
+                 "330\n104\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n  2\n*Active\n 70\n0\n"
+                 " 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n 12\n0.0\n 22\n0.0\n 13\n0.0\n 23\n0.0\n 14\n10.0\n"
+                 " 24\n10.0\n 15\n10.0\n 25\n10.0\n 16\n0.0\n 26\n0.0\n 36\n1.0\n 17\n0.0\n 27\n0.0\n 37\n0.0\n"
+                 " 40\n100.0\n 41\n1.0\n 42\n50.0\n 43\n0.0\n 42\n0.0\n 50\n0.0\n 51\n0.0\n 71\n0\n 72\n100\n"
+                 " 73\n1\n 74\n3\n 75\n0\n 76\n0\n 77\n0\n 78\n0\n110\n0.0\n120\n0.0\n130\n0.0\n111\n1.0\n"
+                 "121\n0.0\n131\n0.0\n112\n0.0\n122\n1.0\n132\n0.0\n 79\n0\n146\n0.0\n  0\nENDTAB\n",
+                 {}, {}),
+         "VPORT", "10B"},
         {"integers padded in a file of plain ones", drawing({}, {}, kMostlyPlain), "LINE", "31"},
         {"integers plain in a file of padded ones", drawing({}, {}, kMostlyPadded), "LINE", "31"},
         {"integers padded as the file's others", drawing({}, {}, kMostlyPadded), "LINE", "30"},
@@ -475,6 +491,56 @@ TEST(UntouchedRecords, ADrawingReadWithoutHandlesIsSavedWithoutThemWhileNothingP
     EXPECT_TRUE(grouped.contains("\n  0\nGROUP\n")) << grouped.toStdString();
     EXPECT_TRUE(grouped.contains("\n  5\n") && grouped.contains("\n340\n")) << grouped.toStdString();
     EXPECT_EQ(again.toStdString(), grouped.toStdString());
+}
+
+// A file of entities alone (as small libraries write one) reads as a whole, and is saved as it came:
+// without a header or blocks the drawing does not need. Given a block, it is saved with its blocks;
+// given a current layer, with a header to name it.
+TEST(UntouchedRecords, AFileOfEntitiesAloneIsSavedWithoutTheSectionsItLacked)
+{
+    const QByteArray entities = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n"
+                                "  0\nCIRCLE\n  8\nA\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.0\n  0\nENDSEC\n  0\nEOF\n";
+    QByteArray again;
+    EXPECT_EQ(savedTwice(entities, again).toStdString(), entities.toStdString());
+    EXPECT_EQ(again.toStdString(), entities.toStdString());
+    struct Change {
+        const char* name;
+        std::function<void(NcDbDatabase&)> change;
+        const char* section;   // the section the change needs
+    };
+    const Change changes[] = {
+        {"a block defined",
+         [](NcDbDatabase& db) {
+             NcDbBlockTable* blocks = nullptr;
+             ASSERT_EQ(db.getBlockTable(blocks, NcDb::kForWrite), Nc::eOk);
+             auto* btr = new NcDbBlockTableRecord;
+             btr->setName(L"MARK");
+             NcDbObjectId id;
+             ASSERT_EQ(blocks->add(id, btr), Nc::eOk);
+             blocks->close();
+             auto* circle = new NcDbCircle(NcGePoint3d(0, 0, 0), NcGeVector3d::kZAxis, 1.0);
+             btr->appendNcDbEntity(circle);
+             circle->close();
+             btr->close();
+         },
+         "BLOCKS"},
+        {"another layer made current",
+         [](NcDbDatabase& db) {
+             NcDbLayerTable* layers = nullptr;
+             ASSERT_EQ(db.getLayerTable(layers), Nc::eOk);
+             NcDbObjectId layer;
+             ASSERT_EQ(layers->getAt(L"A", layer), Nc::eOk);
+             layers->close();
+             ASSERT_EQ(db.setClayer(layer), Nc::eOk);
+         },
+         "HEADER"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const QByteArray saved = savedTwice(entities, again, c.change);
+        EXPECT_TRUE(saved.contains(QByteArray("  0\nSECTION\n  2\n") + c.section + "\n")) << saved.toStdString();
+        EXPECT_EQ(again.toStdString(), saved.toStdString());
+    }
 }
 
 // The records of a file's sections but its header (by section, each record's lines as written,

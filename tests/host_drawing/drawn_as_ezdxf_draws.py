@@ -169,6 +169,12 @@ for arrow in ["DOT", "OPEN", "OPEN90", "CLOSED", "OBLIQUE", "ARCHTICK", "BOXFILL
          reference=lambda doc, msp, arrow=arrow: dimensioned(doc, msp, arrow, False))(
         lambda doc, msp, arrow=arrow: dimensioned(doc, msp, arrow, True))
 
+# A dimension whose text is large enough to measure: ezdxf's own dimension style writes it in a
+# condensed font ("OpenSansCondensed-Light.ttf").
+@case("dimension_text", (-5, 0, 35, 20))
+def _(doc, msp):
+    msp.add_linear_dim(base=(0, 10), p1=(0, 0), p2=(30, 0), override={"dimtxt": 3, "dimasz": 2}).render()
+
 @case("text_specials", (-2, -2, 58, 8))
 def _(doc, msp):
     msp.add_text("30%%d %%p0.5 %%c20", dxfattribs={"insert": (0, 0), "height": 3})

@@ -87,6 +87,10 @@ bool ncdbIsSheetsOwnViewport(const NcDbViewport* viewport);
 // drawing has none.
 double ncdbHeaderNumber(const NcDbDatabase* db, const wchar_t* name, double otherwise);
 
+// The font file a text style the drawing keeps as read names (its group 3, "OpenSans-Regular.ttf"),
+// empty for a style it does not keep or that names none.
+std::wstring ncdbTextStyleFont(const NcDbDatabase* db, const std::wstring& style);
+
 // The groups an interpreted object keeps beside what the host makes of it (a hatch's pattern, a
 // viewport's number), as read; none for an object of no drawing or that keeps none.
 std::vector<NcDbForeignPair> ncdbKeptGroups(const NcDbObject* object);

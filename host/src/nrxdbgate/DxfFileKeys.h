@@ -79,4 +79,20 @@ inline const std::string& markersLeftOut()
     return key;
 }
 
+// recordHandles: the dictionary of a block's draw order whose block record the file wrote without
+// the reference to it (no "{ACAD_XDICTIONARY" group), by the block's id (the key, handle 0): the
+// record is written without it again (readers find the dictionary by its owner).
+inline std::string sortentsUnreferenced(std::int64_t block)
+{
+    return "SORTENTS UNREFERENCED " + std::to_string(block);
+}
+
+// recordHandles: a section the file did not have ("HEADER", "BLOCKS"; a file of entities alone
+// reads as a whole); the key, handle 0, is there only then. A save leaves it out again while it
+// would hold nothing the drawing needs to be read back (see Writer::header and Writer::blocks).
+inline std::string sectionLeftOut(const char* name)
+{
+    return std::string("SECTION LEFT OUT ") + name;
+}
+
 } // namespace dxfkeys

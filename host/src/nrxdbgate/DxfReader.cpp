@@ -49,7 +49,7 @@ void Reader::sections()
     std::string section;   // the one read last
     // Whether a record of the tables, blocks or entities had a handle (they all note theirs), and
     // how many of their records had a subclass marker and were read but their sections' ends.
-    bool handles = false;
+    bool handles = false, headerRead = false, blocksRead = false;
     std::size_t marked = 0, records = 0;
     auto keepComments = [this](const std::string& where, int line) {
         for (std::string& text : m_in.commentsBefore(line))
@@ -76,6 +76,8 @@ void Reader::sections()
         if (name.value != "HEADER" && name.value != "TABLES" && name.value != "BLOCKS" && name.value != "ENTITIES")
             m_onlyR12 = false;   // R12 has no other sections
         const std::size_t handlesBefore = m_handles.size(), recordsBefore = m_recordsRead, markedBefore = m_recordsMarked;
+        headerRead = headerRead || name.value == "HEADER";
+        blocksRead = blocksRead || name.value == "BLOCKS";
         if (name.value == "HEADER")
             header();
         else if (name.value == "TABLES")
@@ -100,6 +102,10 @@ void Reader::sections()
         m_db.foreignData().recordHandles[dxfkeys::handlesLeftOut()] = 0;
     if (marked == 0 && records > 0)
         m_db.foreignData().recordHandles[dxfkeys::markersLeftOut()] = 0;
+    if (!headerRead)
+        m_db.foreignData().recordHandles[dxfkeys::sectionLeftOut("HEADER")] = 0;
+    if (!blocksRead)
+        m_db.foreignData().recordHandles[dxfkeys::sectionLeftOut("BLOCKS")] = 0;
 }
 
 bool Reader::plainUtf8(std::string_view bytes, std::wstring& out)

@@ -95,7 +95,9 @@ void Reader::objects()
             m_db.foreignData().recordHandles["SORTENTS " + block] = d->handle;
             if (more)
                 m_db.foreignData().recordHandles["SORTENTS KEPT " + block] = d->handle;
-            else
+            if (!refersToExtensionDictionary(mapped(d->owner)))
+                m_db.foreignData().recordHandles[dxfkeys::sortentsUnreferenced(mapped(d->owner).handle())] = 0;
+            if (!more)
                 m_db.foreignData().recordPairs[dxfkeys::sortentsDictionary(mapped(d->owner).handle())] = d->record.pairs;
             noteHighest(d->handle);
         }

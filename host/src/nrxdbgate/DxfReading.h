@@ -338,6 +338,15 @@ private:
     }
     // The record's "{...}" groups (its reactors, its extension dictionary), each kept whole.
     std::vector<NcDbForeignPair> groupsOf(const Record& r) const;
+    // Whether the record of the object (a block's, read before) named an extension dictionary.
+    bool refersToExtensionDictionary(NcDbObjectId id) const
+    {
+        const auto& all = m_db.foreignData().recordPairs;
+        const auto it = all.find(id.handle());
+        return it != all.end() && std::any_of(it->second.begin(), it->second.end(), [](const NcDbForeignPair& p) {
+                   return p.code == 102 && p.text == L"{ACAD_XDICTIONARY";
+               });
+    }
     // The groups of an interpreted record the host does not interpret, kept with its object in
     // order, each run after the marker of the subclass it stood under; the entity subclass's own
     // under "AcDbEntity" wherever they stood (an R12 file has no markers). The pairs from skipFrom

@@ -87,8 +87,10 @@ QByteArray Writer::run()
 {
     if (m_db.foreignData().byteOrderMark)
         e.out.append("\xEF\xBB\xBF");
+    const int headerFrom = e.out.size();
     header();
     m_head = QByteArray(e.out.constData(), e.out.size());
+    const int headerSize = m_head.size();
     e.out.resize(0);
     e.sink = m_sink;
     // What went to the sink is looked at only where the code page may have to be named.
@@ -124,6 +126,9 @@ QByteArray Writer::run()
     if (e.sink)
         e.spill();
     codePageWhereGuessedOtherwise();
+    // A file read without a header is saved without one while nothing went into it.
+    if (m_headerHeldNothing && m_head.size() == headerSize && sectionLeftOut("HEADER"))
+        m_head.resize(headerFrom);
     return e.sink ? QByteArray() : m_head + e.out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DxfWriting.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace dxfwrite {
@@ -80,6 +81,15 @@ void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bo
 
 void Writer::blocks()
 {
+    // A file of R12's form read without blocks is saved without them while the drawing has no
+    // block but its spaces: R12 needs no block of a space (their entities are in ENTITIES).
+    if (m_r12 && sectionLeftOut("BLOCKS")) {
+        const auto blocks = records<NcDbBlockTableRecord>(m_db.blockTableId());
+        if (std::all_of(blocks.begin(), blocks.end(), [&](const NcDbBlockTableRecord* btr) {
+                return btr->objectId() == m_db.modelSpaceId() || btr->objectId() == m_db.paperSpaceId();
+            }))
+            return;
+    }
     sectionStart("BLOCKS");
     for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
         const bool paper = btr->objectId() == m_db.paperSpaceId();

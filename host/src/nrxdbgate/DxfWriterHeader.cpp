@@ -7,6 +7,7 @@ namespace dxfwrite {
 void Writer::header()
 {
     sectionStart("HEADER");
+    const int bodyFrom = e.out.size();
     // The variables in the file's order, the host's own where they stood; a new drawing's, and
     // those the file lacked where the drawing now needs them, after $ACADVER.
     const auto& variables = m_db.foreignData().headerVariables;
@@ -53,6 +54,7 @@ void Writer::header()
         own(name, written);
     if (!written.count(L"$HANDSEED"))
         m_handseedPos = e.out.size();
+    m_headerHeldNothing = e.out.size() == bodyFrom;
     sectionEnd("HEADER");
 }
 

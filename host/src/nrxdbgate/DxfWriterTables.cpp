@@ -221,7 +221,17 @@ void Writer::inOrderRead()
         const auto it = placesRead.find(code);
         return it == placesRead.end() ? std::size_t(0) : it->second.size();
     };
-    auto repeats = [&](short code) { return code != 100 && code != 102 && (timesRead(code) > 1 || written[code] > 1); };
+    auto repeating = [&](short code) { return code != 100 && code != 102 && (timesRead(code) > 1 || written[code] > 1); };
+    // One code given more than once (a viewport's second 42), none other, no point's, written as
+    // often as read: each of its groups takes its place read, as a marker does.
+    short lone = -1;
+    for (const auto& [code, places] : placesRead)
+        if (repeating(code))
+            lone = lone == -1 && !isPointX(code) && places.size() == written[code] ? code : -2;
+    for (const auto& [code, times] : written)
+        if (repeating(code) && code != lone)
+            lone = -2;
+    auto repeats = [&](short code) { return code != lone && repeating(code); };
     int runRead = -1, runReadEnd = -1;
     for (std::size_t i = 0; i < read->size(); ++i)
         if (repeats((*read)[i])) {
@@ -256,7 +266,7 @@ void Writer::inOrderRead()
         } else if (std::ptrdiff_t(j) >= run && std::ptrdiff_t(j) <= runEnd) {
             if (runRead >= 0)
                 place = runRead;
-        } else if (code == 100 || code == 102) {
+        } else if (code == 100 || code == 102 || code == lone) {
             if (times == written[code])
                 place = placesRead[code][k];
         } else if (times == 1 && written[code] == 1) {
@@ -521,6 +531,9 @@ void Writer::tables()
                 m_keptSortentsDictionaries.insert(btr->objectId());
                 dictionary = 0;
             }
+            // Not named where the file did not name it.
+            if (m_db.foreignData().recordHandles.count(dxfkeys::sortentsUnreferenced(btr->objectId().handle())))
+                dictionary = 0;
         }
         recordStart("BLOCK_RECORD", btr->objectId().handle(), m_db.blockTableId().handle(), "AcDbBlockTableRecord",
                     btr->getName(), 0, 0, dictionary);

@@ -670,6 +670,11 @@ private:
     {
         return !m_newDrawing && m_db.foreignData().recordHandles.count(dxfkeys::markersLeftOut());
     }
+    // The file had no such section (see dxfkeys::sectionLeftOut).
+    bool sectionLeftOut(const char* name) const
+    {
+        return !m_newDrawing && m_db.foreignData().recordHandles.count(dxfkeys::sectionLeftOut(name));
+    }
     class LaterForm {
     public:
         LaterForm(Emitter& e, bool on) : m_e(e), m_was(e.laterForm) { e.laterForm = m_was || on; }
@@ -714,6 +719,7 @@ private:
     const NcDbDatabase& m_db;
     Emitter e;
     int m_handseedPos = 0;
+    bool m_headerHeldNothing = false;   // the header section was written without a variable
     QIODevice* m_sink = nullptr;
     FileHandles m_files;
     const NcDbForeignPair* m_others = nullptr;   // the record's kept groups (see startOthers()), null for none

@@ -39,22 +39,31 @@ const NcDbForeignRecord* header(const NcDbDatabase* db, const wchar_t* name)
     return nullptr;
 }
 
-// A dimension style variable of the style named, else the drawing's, else `otherwise`.
-double dimensionVariable(const NcDbDatabase* db, const std::wstring& style, int code, const wchar_t* variable,
-                         double otherwise)
+// The record of a table the drawing keeps as read (a dimension or text style) of the type and
+// name given (in any case), null where it keeps none.
+const NcDbForeignRecord* keptTableRecord(const NcDbDatabase* db, const wchar_t* type, const std::wstring& name)
 {
     if (!db)
-        return otherwise;
-    const QString wanted = QString::fromStdWString(style);
+        return nullptr;
+    const QString wanted = QString::fromStdWString(name);
     for (const NcDbObjectId& id : db->foreignData().tableRecords) {
         const auto* kept = NcDbForeignObject::cast(ncdbregistry::find(id.handle()));
-        if (!kept || kept->record().type != L"DIMSTYLE")
+        if (!kept || kept->record().type != type)
             continue;
         for (const NcDbForeignPair& p : kept->record().pairs)
             if (p.code == 2 && p.kind == NcDbForeignPair::Text
                 && QString::fromStdWString(p.text).compare(wanted, Qt::CaseInsensitive) == 0)
-                return number(kept->record(), code, ncdbHeaderNumber(db, variable, otherwise));
+                return &kept->record();
     }
+    return nullptr;
+}
+
+// A dimension style variable of the style named, else the drawing's, else `otherwise`.
+double dimensionVariable(const NcDbDatabase* db, const std::wstring& style, int code, const wchar_t* variable,
+                         double otherwise)
+{
+    if (const NcDbForeignRecord* kept = keptTableRecord(db, L"DIMSTYLE", style))
+        return number(*kept, code, ncdbHeaderNumber(db, variable, otherwise));
     return ncdbHeaderNumber(db, variable, otherwise);
 }
 
@@ -106,16 +115,10 @@ std::int64_t arrowBlockOf(const NcDbForeignRecord& r, const NcDbDatabase* db, co
     std::int64_t handle = 0;
     if (const NcDbForeignPair* own = overrideOf(r, 341))
         handle = own->kind == NcDbForeignPair::Handle ? own->handle : 0;
-    else if (db)
-        for (const NcDbObjectId& id : db->foreignData().tableRecords) {
-            const auto* kept = NcDbForeignObject::cast(ncdbregistry::find(id.handle()));
-            if (!kept || kept->record().type != L"DIMSTYLE"
-                || QString::fromStdWString(textOf(kept->record(), 2)).compare(QString::fromStdWString(style), Qt::CaseInsensitive) != 0)
-                continue;
-            for (const NcDbForeignPair& p : kept->record().pairs)
-                if (p.code == 341 && p.kind == NcDbForeignPair::Handle)
-                    handle = p.handle;
-        }
+    else if (const NcDbForeignRecord* kept = keptTableRecord(db, L"DIMSTYLE", style))
+        for (const NcDbForeignPair& p : kept->pairs)
+            if (p.code == 341 && p.kind == NcDbForeignPair::Handle)
+                handle = p.handle;
     return handle;
 }
 
@@ -663,6 +666,12 @@ std::vector<NcGePoint3d> imageOutline(const NcDbForeignRecord& r)
 }
 
 } // namespace
+
+std::wstring ncdbTextStyleFont(const NcDbDatabase* db, const std::wstring& style)
+{
+    const NcDbForeignRecord* kept = keptTableRecord(db, L"STYLE", style);
+    return kept ? textOf(*kept, 3) : std::wstring();
+}
 
 double ncdbHeaderNumber(const NcDbDatabase* db, const wchar_t* name, double otherwise)
 {

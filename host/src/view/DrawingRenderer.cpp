@@ -1392,13 +1392,23 @@ private:
             const double length = std::hypot(to.x - from.x, to.y - from.y);
             if (length > 0) {
                 text(ctx, textWithSpecials(shown(t->textString())), from, std::atan2(to.y - from.y, to.x - from.x), t->height(),
-                     t->widthFactor(), NcDb::kTextLeft, NcDb::kTextBase, false, 1.5, nullptr, 0, length,
+                     t->widthFactor(), NcDb::kTextLeft, NcDb::kTextBase, false, 1.5, &styleFont(t->textStyleName()), 0, length,
                      h == NcDb::kTextAlign, mirror);
                 return;
             }
         }
         text(ctx, textWithSpecials(shown(t->textString())), t->anchorPoint(), t->rotation(), t->height(),
-             t->widthFactor(), t->horizontalMode(), t->verticalMode(), false, 1.5, nullptr, 0, 0, false, mirror);
+             t->widthFactor(), t->horizontalMode(), t->verticalMode(), false, 1.5, &styleFont(t->textStyleName()), 0, 0,
+             false, mirror);
+    }
+
+    // The font of the text style named (see drawingTextFont), looked up once a rendering.
+    const QFont& styleFont(const std::wstring& style)
+    {
+        auto it = m_styleFonts.find(style);
+        if (it == m_styleFonts.end())
+            it = m_styleFonts.emplace(style, drawingTextFont(ncdbTextStyleFont(m_db, style))).first;
+        return it->second;
     }
 
     // The lines of a multi-line text, its runs each in their format: bold and italic, colour,
@@ -1406,8 +1416,8 @@ private:
     void mtext(const Context& ctx, const NcDbMText* m)
     {
         const double h = m->textHeight();
-        const QFont regular = drawingTextFont();
-        const double capHeight = QFontMetricsF(regular).capHeight();
+        const QFont regular = styleFont(m->textStyleName());
+        const double capHeight = QFontMetricsF(drawingTextFont()).capHeight();
         if (!(h > 0) || !(capHeight > 0))
             return;
         const auto fontOf = [&](const MTextRun& run) {
@@ -1520,6 +1530,7 @@ private:
     double m_pointSize = 0;    // $PDSIZE
     double m_scale = 1;
     std::unordered_map<QString, LayerLook> m_layers;
+    std::map<std::wstring, QFont> m_styleFonts;   // see styleFont()
     std::shared_ptr<const std::unordered_map<QString, LinetypePattern>> m_patterns;
     double m_linetypeScale = 1;               // $LTSCALE
     const LinetypePattern* m_dashes = nullptr;   // the entity's being drawn, null: continuous

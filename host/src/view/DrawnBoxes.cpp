@@ -111,6 +111,15 @@ QFont drawingTextFont()
     return font;
 }
 
+QFont drawingTextFont(const std::wstring& styleFont)
+{
+    QFont font = drawingTextFont();
+    const QString name = QString::fromStdWString(styleFont);
+    if (name.contains(QLatin1String("condensed"), Qt::CaseInsensitive) || name.contains(QLatin1String("narrow"), Qt::CaseInsensitive))
+        font.setStretch(QFont::SemiCondensed);   // the width of the family's condensed face
+    return font;
+}
+
 double drawingTextDescender()
 {
     static const double share = [] {

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <map>
+#include <string>
 #include <vector>
 
 class NcDbMText;
@@ -24,6 +25,10 @@ class NcDbText;
 
 // The font every text is laid out in: its capitals are scaled to the text's height.
 QFont drawingTextFont();
+// That font in the width of the font a text style names (its file, "OpenSansCondensed-Light.ttf"):
+// the condensed face for a condensed or narrow one, as a text program falls back on a font it lacks
+// (the family's face of the width asked); else as drawingTextFont().
+QFont drawingTextFont(const std::wstring& styleFont);
 // How far below the baseline that font's descenders reach (its letter p's), of its capitals' height.
 double drawingTextDescender();
 
