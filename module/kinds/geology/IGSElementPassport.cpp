@@ -2,6 +2,7 @@
 
 #include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
 #include "elements/SqlTransaction.h"
@@ -40,9 +41,16 @@ IGSElementPassport::IGSElementPassport(QWidget* parent) : QDialog(parent), ui(ne
         m_validators << validator;
         edit->setValidator(validator);
     }
-    fillPositions();
     projectContext().fillStatesCombo(ui->StateCombo);
-    fillTypes();
+    // Lists the server refused would pass for a project without types or
+    // positions: the passport says so and closes, nothing written.
+    RowsRead<ReadDone> lists = readPositionsCombo(ui->PositionCombo);
+    if (lists)
+        lists = readPassportTypesCombo(ui->TypeCombo, QStringLiteral("igs_types"));
+    if (!lists)
+        closeRefusedDialog(this, QStringLiteral("Списки типов и позиций не прочитаны из базы данных: %1. Окно паспорта "
+                                                "закрыто, ничего не изменено.")
+                                     .arg(lists.why()));
     ui->ScaleCombo->addItem(QStringLiteral("1:100"), 100.0);
     ui->ScaleCombo->addItem(QStringLiteral("1:200"), 200.0);
     m_scale = 100.0;
@@ -70,19 +78,6 @@ IGSElementPassport::~IGSElementPassport()
     for (QLineEdit* edit : {ui->XText, ui->YText, ui->ZText, ui->HeightText})
         edit->setValidator(nullptr);
     qDeleteAll(m_validators);
-}
-
-bool IGSElementPassport::fillPositions()
-{
-    return fillInspectorPositionsCombo(ui->PositionCombo);
-}
-
-bool IGSElementPassport::fillTypes()
-{
-    if (!fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types")))
-        return false;
-    keepComboItemsWhole(ui->TypeCombo);
-    return true;
 }
 
 bool IGSElementPassport::loadElement(int elementId)
@@ -205,7 +200,7 @@ void IGSElementPassport::editLayers()
     delete editor;
 }
 
-bool IGSElementPassport::isNameFree(const QString& name, int positionId) const
+RowsRead<bool> IGSElementPassport::readNameTaken(const QString& name, int positionId) const
 {
     PGconn* conn = projectContext().connection();
     const sql::Result r = positionId < 1
@@ -215,7 +210,9 @@ bool IGSElementPassport::isNameFree(const QString& name, int positionId) const
                           QStringLiteral("select element_id from igs_elements where element_name=$1 and position_id=$2 "
                                          "and element_id!=$3"),
                           {name, positionId, m_elementId});
-    return !r.tuplesOk() || r.rows() == 0;
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    return r.rows() > 0;
 }
 
 bool IGSElementPassport::readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value)
@@ -233,7 +230,12 @@ bool IGSElementPassport::applyChanges()
                              QMessageBox::Ok);
         return false;
     }
-    if (!isNameFree(name, m_stored.positionId)) {
+    const RowsRead<bool> taken = readNameTaken(name, m_stored.positionId);
+    if (!taken) {
+        showRefusedRead(this, nameCheckRefusedText(taken.why()));
+        return false;
+    }
+    if (*taken) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Скважина с таким названием уже существует в данной позиции"), QMessageBox::Ok);
         return false;

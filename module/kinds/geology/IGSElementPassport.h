@@ -28,8 +28,6 @@ public:
     ~IGSElementPassport() override;
 
     bool loadElement(int elementId);
-    bool fillPositions();
-    bool fillTypes();
     bool loadGeology();
     bool loadLayers();
     void refreshLayerTable();
@@ -37,7 +35,8 @@ public:
     void editLayers();
     // Writes the page; false (after a message) when nothing was written.
     bool applyChanges();
-    bool isNameFree(const QString& name, int positionId) const;
+    // Whether another well of the position (of any, without one) has the name.
+    RowsRead<bool> readNameTaken(const QString& name, int positionId) const;
 
     int elementId() const { return m_elementId; }
     double scale() const { return m_scale; }
