@@ -88,10 +88,24 @@ bool IGSElementPassport::loadElement(int elementId)
                        "from igs_elements where element_id=$1"),
         {elementId});
     if (!r.tuplesOk())
-        return false;
+        return closeRefused(RowsRead<ReadDone>::refusedBy(projectContext().connection(), r));
     if (r.rows() < 1)
         return true;
-    m_elementId = r.toInt(0, 0);
+    // Geology and layers are read before anything is shown: a passport shows
+    // a well whole or not at all.
+    const int id = r.toInt(0, 0);
+    IGSGeology geology;
+    const RowsRead<ReadDone> geologyRead = geology.read(projectContext().connection(), id);
+    if (!geologyRead)
+        return closeRefused(geologyRead);
+    QVector<GeologyLayer> layers;
+    const RowsRead<ReadDone> layersRead = readGeologyLayers(
+        projectContext().connection(), QStringLiteral("igs_geology_layers"), id, &layers);
+    if (!layersRead)
+        return closeRefused(layersRead);
+    m_geology = geology;
+    m_layers = layers;
+    m_elementId = id;
     ui->ID_Label->setText(QString::number(m_elementId));
     // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
     m_stored.read(r, 1, -1);
@@ -105,7 +119,6 @@ bool IGSElementPassport::loadElement(int elementId)
     ui->ZText->setText(fieldNumberText(m_stored.z, 4));
     ui->HeightText->setText(fieldNumberText(m_stored.h, 4));
     setWindowTitle(QStringLiteral("Паспорт геологической скважины: %1").arg(m_stored.name));
-    loadGeology();
     if (!m_geology.description.isEmpty())
         ui->Description->setPlainText(m_geology.description);
     if (m_geology.drillingDate.isValid())
@@ -113,22 +126,18 @@ bool IGSElementPassport::loadElement(int elementId)
     if (m_geology.hasLevel())
         ui->GroundWaterLevel->setText(IGSGeology::levelText(m_geology.groundWaterLevel));
     m_dateTouched = false;  // what loading showed is no user's change
-    loadLayers();
     refreshLayerTable();
     return true;
 }
 
-bool IGSElementPassport::loadGeology()
+bool IGSElementPassport::closeRefused(const RowsRead<ReadDone>& read)
 {
-    return m_elementId >= 1 && m_geology.load(projectContext().connection(), m_elementId);
-}
-
-bool IGSElementPassport::loadLayers()
-{
-    if (m_elementId < 1)
-        return false;
-    m_layers.clear();
-    return loadGeologyLayers(projectContext().connection(), QStringLiteral("igs_geology_layers"), m_elementId, &m_layers);
+    closeRefusedDialog(this, QStringLiteral("Данные скважины не прочитаны из базы данных: %1. Окно паспорта закрыто, "
+                                            "ничего не изменено.")
+                                 .arg(read.why()));
+    if (isVisible())
+        reject();
+    return false;
 }
 
 void IGSElementPassport::refreshLayerTable()
@@ -194,8 +203,18 @@ void IGSElementPassport::editLayers()
     editor->loadLayers();
     editor->refreshTable();
     if (editor->exec() == QDialog::Accepted) {
-        loadLayers();
-        refreshLayerTable();
+        // The layers as saved; the fields keep what the user typed.
+        QVector<GeologyLayer> layers;
+        const RowsRead<ReadDone> read =
+            readGeologyLayers(projectContext().connection(), QStringLiteral("igs_geology_layers"), m_elementId, &layers);
+        if (read) {
+            m_layers = layers;
+            refreshLayerTable();
+        } else {
+            warnRefusedRead(this, QStringLiteral("Слои скважины не прочитаны заново из базы данных: %1. Показаны слои "
+                                                 "до изменения.")
+                                      .arg(read.why()));
+        }
     }
     delete editor;
 }

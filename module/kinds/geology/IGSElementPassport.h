@@ -27,9 +27,9 @@ public:
     explicit IGSElementPassport(QWidget* parent = nullptr);
     ~IGSElementPassport() override;
 
+    // The well, its geology and layers: all shown, or (a read refused) said
+    // over the opener, naming who holds the table, and the passport closed.
     bool loadElement(int elementId);
-    bool loadGeology();
-    bool loadLayers();
     void refreshLayerTable();
     void onScaleChanged(int index);
     void editLayers();
@@ -44,6 +44,7 @@ public:
     QStandardItemModel* layerModel() const { return m_model; }
 
 private:
+    bool closeRefused(const RowsRead<ReadDone>& read);
     [[nodiscard]] bool readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value);
 
     std::unique_ptr<Ui::IGSElementPassportClass> ui;

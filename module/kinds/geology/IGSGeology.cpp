@@ -25,7 +25,7 @@ QVariant levelValue(const IGSGeology& g)
 
 } // namespace
 
-bool IGSGeology::load(PGconn* conn, int elementId)
+RowsRead<ReadDone> IGSGeology::read(PGconn* conn, int elementId)
 {
     const sql::Result r = sql::execParams(
         conn,
@@ -33,16 +33,16 @@ bool IGSGeology::load(PGconn* conn, int elementId)
                        "where element_id=$1"),
         {elementId});
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(conn, r);
     if (r.rows() < 1)
-        return true;
+        return ReadDone();
     // NULL values are not set, also in a record loaded before.
     geologyId = r.toInt(0, 0);
     description = r.text(0, 1);
     drillingDate = r.isNull(0, 2) ? QDate() : datetext::fromServer(r.text(0, 2));
     groundWaterLevel = r.isNull(0, 3) ? std::numeric_limits<double>::infinity() : r.toDouble(0, 3);
     levelTyped = false;
-    return true;
+    return ReadDone();
 }
 
 bool IGSGeology::findId(PGconn* conn, int elementId)
