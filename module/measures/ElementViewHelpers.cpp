@@ -76,7 +76,8 @@ RowsRead<ReadDone> readInspectorTypesCombo(QComboBox* combo, const QString& type
 
 RowsRead<ReadDone> readPassportTypesCombo(QComboBox* combo, const QString& typesTable)
 {
-    const RowsRead<ReadDone> read = readInspectorTypesCombo(combo, typesTable);
+    const RowsRead<ReadDone> read =
+        fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true);
     if (read && combo)
         keepComboItemsWhole(combo);
     return read;

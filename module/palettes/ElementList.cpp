@@ -194,6 +194,8 @@ void ElementList::createActions()
 RowsRead<ReadDone> ElementList::loadNames()
 {
     PGconn* conn = connection();
+    if (!conn)
+        return ReadDone();  // no project open: nothing to list
     const sql::Result res = sql::exec(conn, QStringLiteral(
         "select position_id, position, subobject_id from positions join subobjects using(subobject_id) "
         "order by subobjects.appearence,positions.appearence"));
@@ -377,6 +379,8 @@ QString ElementList::measuresText(const QString& cycles) const
 RowsRead<ReadDone> ElementList::loadElements(const KindTables& kind)
 {
     PGconn* conn = connection();
+    if (!conn)
+        return ReadDone();
     QString scopeFilter;
     const int scopeId = ui->PositionCombo->currentData(kItemIdRole).toInt();
     const QVariant scopeData = ui->PositionCombo->currentData(kItemDataRole);
