@@ -63,6 +63,16 @@ RowsRead<ReadDone> fillEditCombo(QComboBox* combo, QMap<int, QStringList>* map, 
 
 } // namespace
 
+RowsRead<ReadDone> readInTurn(std::initializer_list<std::function<RowsRead<ReadDone>()>> reads)
+{
+    for (const auto& read : reads) {
+        RowsRead<ReadDone> done = read();
+        if (!done)
+            return done;
+    }
+    return ReadDone();
+}
+
 RowsRead<ReadDone> readPositionsCombo(QComboBox* combo)
 {
     return fillComboFrom(combo, QStringLiteral("select position_id, position from positions order by position_id"),
@@ -118,10 +128,8 @@ RowsRead<ReadDone> readInspectorCombos(QComboBox* states, QComboBox* types, QCom
                                        const QString& typesTable)
 {
     projectContext().fillStatesCombo(states);
-    const RowsRead<ReadDone> typesRead = readInspectorTypesCombo(types, typesTable);
-    if (!typesRead)
-        return typesRead;
-    return readPositionsCombo(positions);
+    return readInTurn({[&] { return readInspectorTypesCombo(types, typesTable); },
+                       [&] { return readPositionsCombo(positions); }});
 }
 
 QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value)

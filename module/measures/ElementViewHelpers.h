@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <initializer_list>
+
 class QAbstractItemView;
 class QWidget;
 class QStandardItemModel;
@@ -27,6 +30,10 @@ class QTableView;
 
 // Pieces shared by the kinds' inspectors, passports and measurement edit
 // dialogs. None checks the connection; failures show in the results.
+
+// Runs the reads in turn up to the first refusal, which it gives; the reads
+// after it are not run (what they fill stays untouched).
+RowsRead<ReadDone> readInTurn(std::initializer_list<std::function<RowsRead<ReadDone>()>> reads);
 
 // Positions (id as int) and element types (type id kept as text), the
 // passport's types kept whole in the list. A refusal leaves the combo

@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cmath>
-#include <functional>
 
 MeasureEditDialog::MeasureEditDialog(KindMeasure* record, const QString& clashText, QWidget* parent,
                                      const MeasureEditRules& rules)
@@ -32,18 +31,14 @@ void MeasureEditDialog::setupEdit(const MeasureEditWidgets& widgets, const QStri
     setWindowTitle(title);
     // Lists the server refused would pass for a project without cycles,
     // performers or devices: the dialog says so and closes, nothing written.
-    const std::function<RowsRead<ReadDone>()> reads[] = {[this] { return readEditCyclesCombo(w.CycleCombo, &m_cycles); },
-                                                         [this] { return readEditPerformersCombo(w.PerformerCombo, &m_performers); },
-                                                         [this] { return readEditDevicesCombo(w.ToolCombo, &m_devices); }};
-    for (const auto& read : reads) {
-        const RowsRead<ReadDone> lists = read();
-        if (!lists) {
-            closeRefusedDialog(this, QStringLiteral("Списки циклов, исполнителей и оборудования не прочитаны из базы "
-                                                    "данных: %1. Окно измерения закрыто, ничего не изменено.")
-                                         .arg(lists.why()));
-            break;
-        }
-    }
+    const RowsRead<ReadDone> lists =
+        readInTurn({[this] { return readEditCyclesCombo(w.CycleCombo, &m_cycles); },
+                    [this] { return readEditPerformersCombo(w.PerformerCombo, &m_performers); },
+                    [this] { return readEditDevicesCombo(w.ToolCombo, &m_devices); }});
+    if (!lists)
+        closeRefusedDialog(this, QStringLiteral("Списки циклов, исполнителей и оборудования не прочитаны из базы "
+                                                "данных: %1. Окно измерения закрыто, ничего не изменено.")
+                                     .arg(lists.why()));
     setUpDateEditor(w.dateTimeEdit);
     for (QDoubleSpinBox* box : w.values) {
         box->setEnabled(false);

@@ -24,19 +24,14 @@ void preparePassportFields(QDialog* passport, const PassportWidgets& w, const QS
     for (QLabelClickable* label : {w.ColumnLabel, w.AbrisLabel, w.PhotoLabel})
         label->setText(QStringLiteral("Двойной клик \n для загрузки"));
     projectContext().fillStatesCombo(w.StateCombo);
-    const std::function<RowsRead<ReadDone>()> reads[] = {
-        [&] { return readPositionsCombo(w.PositionCombo); },
-        [&] { return readPassportTypesCombo(w.TypeCombo, typesTable); },
-        [&] { return readPassportCatalogs(cycles, devices, performers); }};
-    for (const auto& read : reads) {
-        const RowsRead<ReadDone> lists = read();
-        if (!lists) {
-            closeRefusedDialog(passport, QStringLiteral("Списки типов, позиций и каталогов не прочитаны из базы данных: "
-                                                        "%1. Окно паспорта закрыто, ничего не изменено.")
-                                             .arg(lists.why()));
-            return;
-        }
-    }
+    const RowsRead<ReadDone> lists =
+        readInTurn({[&] { return readPositionsCombo(w.PositionCombo); },
+                    [&] { return readPassportTypesCombo(w.TypeCombo, typesTable); },
+                    [&] { return readPassportCatalogs(cycles, devices, performers); }});
+    if (!lists)
+        closeRefusedDialog(passport, QStringLiteral("Списки типов, позиций и каталогов не прочитаны из базы данных: "
+                                                    "%1. Окно паспорта закрыто, ничего не изменено.")
+                                         .arg(lists.why()));
 }
 
 QMenu* makeSheetListMenu(QWidget* owner, const std::function<void()>& create, const std::function<void()>& edit,

@@ -44,9 +44,9 @@ IGSElementPassport::IGSElementPassport(QWidget* parent) : QDialog(parent), ui(ne
     projectContext().fillStatesCombo(ui->StateCombo);
     // Lists the server refused would pass for a project without types or
     // positions: the passport says so and closes, nothing written.
-    RowsRead<ReadDone> lists = readPositionsCombo(ui->PositionCombo);
-    if (lists)
-        lists = readPassportTypesCombo(ui->TypeCombo, QStringLiteral("igs_types"));
+    const RowsRead<ReadDone> lists =
+        readInTurn({[this] { return readPositionsCombo(ui->PositionCombo); },
+                    [this] { return readPassportTypesCombo(ui->TypeCombo, QStringLiteral("igs_types")); }});
     if (!lists)
         closeRefusedDialog(this, QStringLiteral("Списки типов и позиций не прочитаны из базы данных: %1. Окно паспорта "
                                                 "закрыто, ничего не изменено.")
