@@ -45,11 +45,13 @@ RowsRead<ReadDone> IGSGeology::read(PGconn* conn, int elementId)
     return ReadDone();
 }
 
-bool IGSGeology::findId(PGconn* conn, int elementId)
+RowsRead<bool> IGSGeology::readId(PGconn* conn, int elementId)
 {
     const sql::Result r = sql::execParams(
         conn, QStringLiteral("select geology_id from igs_geology_elements where element_id=$1"), {elementId});
-    if (!r.tuplesOk() || r.rows() < 1)
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    if (r.rows() < 1)
         return false;
     geologyId = r.toInt(0, 0);
     return true;
@@ -77,7 +79,12 @@ bool IGSGeology::write(PGconn* conn, int elementId, const IGSGeology& loaded, QS
     for (int i = 1; i < params.size(); ++i)
         placeholders << QStringLiteral("$%1").arg(i);
     const QString elementParam = QStringLiteral("$%1").arg(params.size());
-    if (findId(conn, elementId)) {
+    const RowsRead<bool> stored = readId(conn, elementId);
+    if (!stored) {
+        *error = stored.why();
+        return false;
+    }
+    if (*stored) {
         params << geologyId;
         const sql::Result r = sql::execParams(
             conn,
