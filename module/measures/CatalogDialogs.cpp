@@ -1,5 +1,6 @@
 #include "measures/CatalogDialogs.h"
 
+#include "core/RefusedRead.h"
 #include "measures/CatalogStorage.h"
 
 #include <QDialog>
@@ -24,7 +25,14 @@ bool runCatalogListDialog(QWidget* parent, const QString& title, QWidget* form)
 bool deleteCatalogEntry(QWidget* parent, const QString& table, const QString& column, int id, const QString& refusal,
                         const QString& question)
 {
-    if (measurementsUsing(column, id) != 0) {
+    const RowsRead<int> users = readMeasurementsUsing(column, id);
+    if (!users) {
+        showRefusedRead(parent, QStringLiteral("Измерения, в которых указана запись, не прочитаны из базы данных: %1. "
+                                               "Запись не удалена.")
+                                    .arg(users.why()));
+        return false;
+    }
+    if (*users != 0) {
         QMessageBox::information(parent, QStringLiteral("Внимание"), refusal, QMessageBox::Ok);
         return false;
     }

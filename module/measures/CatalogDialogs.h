@@ -13,7 +13,8 @@ bool runCatalogListDialog(QWidget* parent, const QString& title, QWidget* form);
 // The delete step of the catalogue lists: refuses with an information box
 // "Внимание" when DM or TS measurements use the row (column = id), else asks
 // the question and on Yes deletes it, reporting a refusal of the database on
-// the command line. False when the guard stopped it (nothing to reload).
+// the command line. False when the guard stopped it (nothing to reload),
+// also when the measurements could not be counted (said, naming the holder).
 bool deleteCatalogEntry(QWidget* parent, const QString& table, const QString& column, int id, const QString& refusal,
                         const QString& question);
 

@@ -38,10 +38,12 @@ void CatalogEntryDialog::reject()
     QDialog::reject();
 }
 
-QLabel* CatalogEntryDialog::refuseEditing(QPushButton* save)
+QLabel* CatalogEntryDialog::refuseEditing(QPushButton* save, const QString& why)
 {
     save->setEnabled(false);
-    auto* message = new QLabel(recordNotLoadedText(), this);
+    auto* message = new QLabel(
+        why.isEmpty() ? recordNotLoadedText() : QStringLiteral("Запись не прочитана из базы данных: %1").arg(why), this);
+    message->setWordWrap(true);
     message->setObjectName(QStringLiteral("LoadError"));
     return message;
 }

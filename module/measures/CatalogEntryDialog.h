@@ -24,8 +24,9 @@ protected:
 
     void connectButtons(QPushButton* save, QPushButton* cancel);
     // Disables Save and adds the message "LoadError", which the caller places
-    // (geometry or layout).
-    QLabel* refuseEditing(QPushButton* save);
+    // (geometry or layout): the row not found, or (`why` given) why it was
+    // not read, naming who holds its table.
+    QLabel* refuseEditing(QPushButton* save, const QString& why = QString());
     // The dialog edits the row of that id from now on; true.
     bool startEditing(int id);
 

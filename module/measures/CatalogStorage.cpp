@@ -25,11 +25,13 @@ bool succeeded(const sql::Result& r, QString* error)
 
 } // namespace
 
-bool readCycleRow(int id, CycleRow* row)
+RowsRead<bool> readCycleRow(int id, CycleRow* row)
 {
     const sql::Result r = sql::exec(connection(),
         QStringLiteral("select cycle_id, number,date_start,date_end, description from cycles where cycle_id=%1").arg(id));
-    if (!r.tuplesOk() || r.rows() != 1)
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(connection(), r);
+    if (r.rows() != 1)
         return false;
     row->id = r.toInt(0, 0);
     row->number = r.toInt(0, 1);
@@ -119,18 +121,18 @@ const TextsCatalog& performersCatalog()
     return catalog;
 }
 
-bool readTextsRow(const TextsCatalog& catalog, int id, QStringList* texts, bool* found)
+RowsRead<bool> readTextsRow(const TextsCatalog& catalog, int id, QStringList* texts)
 {
     const sql::Result r = sql::exec(connection(), QStringLiteral("select %1 from %2 where %3=%4")
                                                       .arg(catalog.columns.join(QStringLiteral(", ")), catalog.table,
                                                            catalog.key, QString::number(id)));
     if (!r.tuplesOk())
-        return false;
-    *found = r.rows() > 0;
+        return RowsRead<bool>::refusedBy(connection(), r);
+    const bool found = r.rows() > 0;
     texts->clear();
-    for (int c = 0; *found && c < catalog.columns.size(); ++c)
+    for (int c = 0; found && c < catalog.columns.size(); ++c)
         *texts << r.text(0, c);
-    return true;
+    return found;
 }
 
 bool writeTextsRow(const TextsCatalog& catalog, int id, const QList<QPair<QString, QString>>& texts, bool update,
@@ -155,13 +157,15 @@ bool writeTextsRow(const TextsCatalog& catalog, int id, const QList<QPair<QStrin
     return succeeded(sql::execParams(connection(), statement, params), error);
 }
 
-int measurementsUsing(const QString& column, int id)
+RowsRead<int> readMeasurementsUsing(const QString& column, int id)
 {
     int total = 0;
     for (const char* table : {"dm_meas", "ts_meas"}) {
         const sql::Result r = sql::exec(connection(),
             QStringLiteral("select count(%2) from %3 where %2=%1").arg(id).arg(column, QLatin1String(table)));
-        if (r.tuplesOk() && r.rows() > 0)
+        if (!r.tuplesOk())
+            return RowsRead<int>::refusedBy(connection(), r);
+        if (r.rows() > 0)
             total += r.toInt(0, 0);
     }
     return total;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -20,8 +22,8 @@ struct CycleRow
     int status = 0;
 };
 
-// The cycle's row; false when the statement does not give exactly one row.
-bool readCycleRow(int id, CycleRow* row);
+// Whether the cycle has its row (then in `row`), or why it was not read.
+RowsRead<bool> readCycleRow(int id, CycleRow* row);
 // The cycle's status; false when the statement does not give exactly one row.
 bool readCycleStatus(int id, int* status);
 // Updates the row of row->id, or inserts one and sets row->id from it.
@@ -46,17 +48,18 @@ struct TextsCatalog
 const TextsCatalog& devicesCatalog();
 const TextsCatalog& performersCatalog();
 
-// The row's texts in the order of the catalogue's columns. False when the
-// statement fails; a missing row gives true and *found false.
-bool readTextsRow(const TextsCatalog& catalog, int id, QStringList* texts, bool* found);
+// Whether the row is there (its texts then in `texts`, in the order of the
+// catalogue's columns), or why it was not read.
+RowsRead<bool> readTextsRow(const TextsCatalog& catalog, int id, QStringList* texts);
 // Updates the columns named in `texts` (column, text) of the row of `id`,
 // or (update false) inserts a row of them; nothing to update writes nothing.
 bool writeTextsRow(const TextsCatalog& catalog, int id, const QList<QPair<QString, QString>>& texts, bool update,
                    QString* error);
 
 // How many DM and TS measurements use the row (column cycle_id, device_id or
-// performer_id); the delete guards of the catalogues count only these two.
-int measurementsUsing(const QString& column, int id);
+// performer_id); the delete guards of the catalogues count only these two. A
+// refused count is no "none": the row is then not deleted.
+RowsRead<int> readMeasurementsUsing(const QString& column, int id);
 // Deletes one catalogue row; false with the server's message when it refuses.
 bool deleteCatalogRow(const QString& table, const QString& column, int id, QString* error);
 

@@ -23,9 +23,9 @@ void CatalogTextsForm::setUpFields(const QList<QWidget*>& fields, QPushButton* s
 bool CatalogTextsForm::loadRow(int id)
 {
     QStringList texts;
-    bool found = false;
-    if (!readTextsRow(m_catalog, id, &texts, &found) || !found) {
-        refuseEditing(m_save)->setGeometry(m_messagePlace);
+    const RowsRead<bool> found = readTextsRow(m_catalog, id, &texts);
+    if (!found || !*found) {
+        refuseEditing(m_save, found.why())->setGeometry(m_messagePlace);
         return false;
     }
     for (int i = 0; i < m_fields.size() && i < texts.size(); ++i) {

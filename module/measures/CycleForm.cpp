@@ -34,9 +34,10 @@ CycleForm::~CycleForm()
 bool CycleForm::loadCycle(int cycleId)
 {
     CycleRow row;
-    if (!readCycleRow(cycleId, &row)) {
+    const RowsRead<bool> found = readCycleRow(cycleId, &row);
+    if (!found || !*found) {
         // Nothing to edit: say so rather than let Save create another cycle.
-        ui->gridLayout->addWidget(refuseEditing(ui->SaveBtn), 1, 0);
+        ui->gridLayout->addWidget(refuseEditing(ui->SaveBtn, found.why()), 1, 0);
         return false;
     }
     startEditing(row.id);

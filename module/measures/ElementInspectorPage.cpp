@@ -59,7 +59,8 @@ void ElementInspectorPage::setupPage(const InspectorPageWidgets& widgets)
     w = widgets;
     if (!m_kind.title.isEmpty())
         setWindowTitle(m_kind.title);
-    fillInspectorCombos(w.StateCombo, w.TypeCombo, w.PositionCombo, m_kind.typesTable);
+    // Lists the server refused are said once; nothing is written from them.
+    m_lists.keep(this, readInspectorCombos(w.StateCombo, w.TypeCombo, w.PositionCombo, m_kind.typesTable));
     m_menu = makeMeasureListMenu(this, [this] { editMeasure(); }, [this] { deleteMeasure(); });
     m_model = new QStandardItemModel(this);
     setMeasuresTableHeader(w.MeasTable, m_model);
@@ -123,7 +124,8 @@ bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, do
 
 bool ElementInspectorPage::applyChanges()
 {
-    if (m_elementId == -1 || !inspectedElementWritable(this, blockId, {m_kind.elementTable, m_elementId}))
+    if (m_elementId == -1 || m_lists.refusedSaying(this)
+        || !inspectedElementWritable(this, blockId, {m_kind.elementTable, m_elementId}))
         return false;
     // Everything is checked before the database or the drawing changes.
     FieldNumber x, y, z, h;
@@ -167,11 +169,12 @@ bool ElementInspectorPage::applyChanges()
     }
     if (name != elementRecord.attributes.value(QStringLiteral("name"))) {
         // The stored name (a passport may have renamed the element) is the element's own, not a taken one.
-        QString error;
-        if (name != m_stored.name && !nameFreeFor(this, m_kind.namesQuery, name, &error, m_kind.nameTaken)) {
-            if (!error.isEmpty())
-                warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {error}));
-            return false;
+        if (name != m_stored.name) {
+            const RowsRead<bool> free = readNameFree(this, m_kind.namesQuery, name, m_kind.nameTaken);
+            if (!free)
+                warn(sql::fillPlaceholders(m_kind.nameCheckFailed, {free.why()}));
+            if (!free || !*free)
+                return false;
         }
         record.setAttribute(QStringLiteral("name"), name);
     }

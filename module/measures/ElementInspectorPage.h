@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
 #include "measures/ElementViewHelpers.h"
@@ -60,7 +61,7 @@ struct InspectorPageKind
     QString measKey = QStringLiteral("meas_id");  // the measurement table's key
     // The fields show the written numbers again (3 decimals) after a write.
     bool reshowWrittenNumbers = false;
-    QString nameCheckFailed = QStringLiteral("Элемент не обновлен:\n%1");    // %1 the server's message
+    QString nameCheckFailed = QStringLiteral("Элемент не обновлен:\n%1");    // %1 why the names were not read
     QString nameTaken = QStringLiteral("Изменяемое имя '%1' уже есть в базе");  // %1 the name
     QString typeRefused = QStringLiteral("Тип \"%1\" нельзя применить к элементу");  // %1 the type shown
     QString updateFailed = QStringLiteral("Элемент не обновлен:\n%2");  // %1 the name, %2 the server's message
@@ -129,6 +130,7 @@ private:
     InspectorPageWidgets w{};
     int m_elementId = -1;
     StoredElementFields m_stored;
+    FormRowsRead m_lists{QStringLiteral("Списки типов и позиций")};
     QString m_shownX, m_shownY, m_shownZ, m_shownH;
     QStandardItemModel* m_model = nullptr;
     QList<KindMeasure*> m_records;

@@ -90,7 +90,7 @@ void ElementPassportDialog::setupPassport(const PassportWidgets& widgets)
         setWindowTitle(m_kind.titleEmpty);
     for (QLineEdit* field : {w.XText, w.YText, w.ZText, w.HeightText})
         field->setValidator(new QRegularExpressionValidator(projectContext().numberPattern(), field));
-    preparePassportFields(w, m_kind.typesTable, &m_cycles, &m_devices, &m_performers);
+    preparePassportFields(this, w, m_kind.typesTable, &m_cycles, &m_devices, &m_performers);
     w.tabWidget->setCurrentIndex(0);
     // Nothing can be written before an element is loaded.
     w.ApplyBtn->setEnabled(false);
@@ -338,9 +338,16 @@ bool ElementPassportDialog::applyChanges()
     ElementFieldChanges changes;
     if (!readExtraValues(&changes))
         return false;
-    if (name != m_stored.name && elementNamesInPosition(name, positionId, m_kind.elementTable)) {
-        warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
-        return false;
+    if (name != m_stored.name) {
+        const RowsRead<bool> taken = readPositionHoldsName(name, positionId, m_kind.elementTable);
+        if (!taken) {
+            showRefusedRead(this, nameCheckRefusedText(taken.why()));
+            return false;
+        }
+        if (*taken) {
+            warn(this, QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
+            return false;
+        }
     }
     const ShownElementFields now{typeId, name, stateId, positionId};
     addShownFieldChanges(&changes, m_stored, now, x, y, z, h);

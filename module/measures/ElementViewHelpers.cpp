@@ -27,61 +27,70 @@ sql::Result run(const QString& statement)
     return sql::exec(projectContext().connection(), statement);
 }
 
-bool fillComboFrom(QComboBox* combo, const QString& statement, bool idAsText)
+PGconn* connection()
+{
+    return projectContext().connection();
+}
+
+RowsRead<ReadDone> fillComboFrom(QComboBox* combo, const QString& statement, bool idAsText)
 {
     if (!combo)
-        return false;
+        return ReadDone();
     const sql::Result r = run(statement);
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(connection(), r);
     combo->clear();
     for (int i = 0; i < r.rows(); ++i)
         combo->addItem(r.text(i, 1), idAsText ? QVariant(r.text(i, 0)) : QVariant(r.toInt(i, 0)));
-    return true;
+    return ReadDone();
 }
 
-const QString kPositionsStatement = QStringLiteral("select position_id, position from positions order by position_id");
-
 // Fills the map, then the combo with one item per key in ascending id order.
-bool fillEditCombo(QComboBox* combo, QMap<int, QStringList>* map, const QString& statement,
-                   const std::function<QString(const QStringList&)>& text)
+RowsRead<ReadDone> fillEditCombo(QComboBox* combo, QMap<int, QStringList>* map, const QString& statement,
+                                 const std::function<QString(const QStringList&)>& text)
 {
     QMap<int, QStringList> own;
     QMap<int, QStringList>* target = map ? map : &own;
-    if (!queryIdListMap(statement, target))
-        return false;
-    if (!combo)
-        return true;
+    const RowsRead<ReadDone> read = readIdListMap(statement, target);
+    if (!read || !combo)
+        return read;
     combo->clear();
     for (auto it = target->cbegin(); it != target->cend(); ++it)
         combo->addItem(text(it.value()), it.key());
     keepComboItemsWhole(combo);
-    return true;
+    return read;
 }
 
 } // namespace
 
-bool fillInspectorPositionsCombo(QComboBox* combo)
+RowsRead<ReadDone> readInTurn(std::initializer_list<std::function<RowsRead<ReadDone>()>> reads)
 {
-    return fillComboFrom(combo, kPositionsStatement, false);
+    for (const auto& read : reads) {
+        RowsRead<ReadDone> done = read();
+        if (!done)
+            return done;
+    }
+    return ReadDone();
 }
 
-bool fillPassportPositionsCombo(QComboBox* combo)
+RowsRead<ReadDone> readPositionsCombo(QComboBox* combo)
 {
-    return fillComboFrom(combo, kPositionsStatement, false);
+    return fillComboFrom(combo, QStringLiteral("select position_id, position from positions order by position_id"),
+                         false);
 }
 
-bool fillInspectorTypesCombo(QComboBox* combo, const QString& typesTable)
+RowsRead<ReadDone> readInspectorTypesCombo(QComboBox* combo, const QString& typesTable)
 {
     return fillComboFrom(combo, QStringLiteral("select type_id, name from %1").arg(typesTable), true);
 }
 
-bool fillPassportTypesCombo(QComboBox* combo, const QString& typesTable)
+RowsRead<ReadDone> readPassportTypesCombo(QComboBox* combo, const QString& typesTable)
 {
-    if (!fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true))
-        return false;
-    keepComboItemsWhole(combo);
-    return true;
+    const RowsRead<ReadDone> read =
+        fillComboFrom(combo, QStringLiteral("select type_id,name from %1").arg(typesTable), true);
+    if (read && combo)
+        keepComboItemsWhole(combo);
+    return read;
 }
 
 void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model)
@@ -115,11 +124,12 @@ QList<QStandardItem*> makeMeasureRowItems(const BaseMeasure* record)
     return {cycle, date};
 }
 
-void fillInspectorCombos(QComboBox* states, QComboBox* types, QComboBox* positions, const QString& typesTable)
+RowsRead<ReadDone> readInspectorCombos(QComboBox* states, QComboBox* types, QComboBox* positions,
+                                       const QString& typesTable)
 {
     projectContext().fillStatesCombo(states);
-    fillInspectorTypesCombo(types, typesTable);
-    fillInspectorPositionsCombo(positions);
+    return readInTurn({[&] { return readInspectorTypesCombo(types, typesTable); },
+                       [&] { return readPositionsCombo(positions); }});
 }
 
 QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value)
@@ -130,15 +140,22 @@ QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value)
     return item;
 }
 
-void loadPassportCatalogs(QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
-                          QMap<int, QStringList>* performers)
+RowsRead<ReadDone> readPassportCatalogs(QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
+                                        QMap<int, QStringList>* performers)
 {
-    queryIdListMap(QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
-                                  "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
-                                  "from cycles order by ds"),
-                   cycles);
-    queryIdListMap(QStringLiteral("select device_id, name,serial,description from devices"), devices);
-    queryIdListMap(QStringLiteral("select performer_id, fullname,name,post from performers"), performers);
+    const QPair<QString, QMap<int, QStringList>*> catalogs[] = {
+        {QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
+                        "TO_CHAR(date_end::date, 'dd.mm.yy') as date_end, description, date_start as ds "
+                        "from cycles order by ds"),
+         cycles},
+        {QStringLiteral("select device_id, name,serial,description from devices"), devices},
+        {QStringLiteral("select performer_id, fullname,name,post from performers"), performers}};
+    for (const auto& catalog : catalogs) {
+        const RowsRead<ReadDone> read = readIdListMap(catalog.first, catalog.second);
+        if (!read)
+            return read;
+    }
+    return ReadDone();
 }
 
 int currentColumnSheetId(const QAbstractItemView* view, const QStandardItemModel* model)
@@ -150,13 +167,13 @@ int currentColumnSheetId(const QAbstractItemView* view, const QStandardItemModel
     return header ? header->data(Qt::UserRole).toInt() : -1;
 }
 
-bool queryIdListMap(const QString& statement, QMap<int, QStringList>* map)
+RowsRead<ReadDone> readIdListMap(const QString& statement, QMap<int, QStringList>* map)
 {
     const sql::Result r = run(statement);
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(connection(), r);
     if (!map)
-        return true;
+        return ReadDone();
     map->clear();
     for (int i = 0; i < r.rows(); ++i) {
         QStringList values;
@@ -164,20 +181,25 @@ bool queryIdListMap(const QString& statement, QMap<int, QStringList>* map)
             values << r.text(i, c);
         map->insert(r.toInt(i, 0), values);
     }
-    return true;
+    return ReadDone();
 }
 
-bool elementNamesInPosition(const QString& name, int positionId, const QString& elementTable)
+RowsRead<bool> readPositionHoldsName(const QString& name, int positionId, const QString& elementTable)
 {
     const sql::Result r =
         run(QStringLiteral("select element_name from %2 where position_id=%1").arg(positionId).arg(elementTable));
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<bool>::refusedBy(connection(), r);
     for (int i = 0; i < r.rows(); ++i) {
         if (r.text(i, 0) == name)
             return true;
     }
     return false;
+}
+
+QString nameCheckRefusedText(const QString& why)
+{
+    return QStringLiteral("Имена элементов позиции не прочитаны из базы данных: %1. Элемент не изменен.").arg(why);
 }
 
 int findElementFileId(const QString& fileType, const QString& filesTable, const int& elementId)
@@ -222,16 +244,18 @@ bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& 
     return r.commandOk();
 }
 
-bool measureExistsForCycle(const int& elementId, const int& cycleId, const QString& measTable)
+RowsRead<bool> readMeasureInCycle(int elementId, int cycleId, const QString& measTable)
 {
     const sql::Result r = run(QStringLiteral("select cycle_id from %3 where cycle_id=%1 and element_id=%2")
                                   .arg(cycleId)
                                   .arg(elementId)
                                   .arg(measTable));
-    return r.tuplesOk() && r.rows() > 0;
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(connection(), r);
+    return r.rows() > 0;
 }
 
-bool fillEditDevicesCombo(QComboBox* combo, QMap<int, QStringList>* devices)
+RowsRead<ReadDone> readEditDevicesCombo(QComboBox* combo, QMap<int, QStringList>* devices)
 {
     return fillEditCombo(combo, devices, QStringLiteral("select device_id, name,serial,description from devices"),
                          [](const QStringList& v) {
@@ -239,13 +263,13 @@ bool fillEditDevicesCombo(QComboBox* combo, QMap<int, QStringList>* devices)
                          });
 }
 
-bool fillEditPerformersCombo(QComboBox* combo, QMap<int, QStringList>* performers)
+RowsRead<ReadDone> readEditPerformersCombo(QComboBox* combo, QMap<int, QStringList>* performers)
 {
     return fillEditCombo(combo, performers, QStringLiteral("select performer_id, fullname,name,post from performers"),
                          [](const QStringList& v) { return QStringLiteral("%1  %2").arg(v.value(0), v.value(2)); });
 }
 
-bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles)
+RowsRead<ReadDone> readEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles)
 {
     return fillEditCombo(combo, cycles,
                          QStringLiteral("select cycle_id, number, TO_CHAR(date_start::date, 'dd.mm.yy') as date_start, "
@@ -257,14 +281,11 @@ bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles)
                          });
 }
 
-bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error,
-                 const QString& takenText)
+RowsRead<bool> readNameFree(QWidget* parent, const QString& namesQuery, const QString& name, const QString& takenText)
 {
-    const sql::Result names = sql::exec(projectContext().connection(), namesQuery);
-    if (!names.tuplesOk()) {
-        *error = names.error();
-        return false;
-    }
+    const sql::Result names = run(namesQuery);
+    if (!names.tuplesOk())
+        return RowsRead<bool>::refusedBy(connection(), names);
     for (int i = 0; i < names.rows(); ++i) {
         if (names.text(i, 0) == name) {
             QMessageBox::warning(parent, QStringLiteral("Внимание"), sql::fillPlaceholders(takenText, {name}),

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QList>
 #include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
+#include <initializer_list>
 
 class QAbstractItemView;
 class QWidget;
@@ -26,15 +31,20 @@ class QTableView;
 // Pieces shared by the kinds' inspectors, passports and measurement edit
 // dialogs. None checks the connection; failures show in the results.
 
-// Positions (id as int) and element types (type id kept as text). True when
-// the query succeeded and the combo was refilled; else the combo is untouched.
-bool fillInspectorPositionsCombo(QComboBox* combo);
-bool fillPassportPositionsCombo(QComboBox* combo);
-bool fillInspectorTypesCombo(QComboBox* combo, const QString& typesTable);
-bool fillPassportTypesCombo(QComboBox* combo, const QString& typesTable);
-// An inspector page's states, the kind's types and the positions.
-void fillInspectorCombos(QComboBox* states, QComboBox* types, QComboBox* positions, const QString& typesTable);
+// Runs the reads in turn up to the first refusal, which it gives; the reads
+// after it are not run (what they fill stays untouched).
+RowsRead<ReadDone> readInTurn(std::initializer_list<std::function<RowsRead<ReadDone>()>> reads);
 
+// Positions (id as int) and element types (type id kept as text), the
+// passport's types kept whole in the list. A refusal leaves the combo
+// untouched and says why (naming who holds the table).
+RowsRead<ReadDone> readPositionsCombo(QComboBox* combo);
+RowsRead<ReadDone> readInspectorTypesCombo(QComboBox* combo, const QString& typesTable);
+RowsRead<ReadDone> readPassportTypesCombo(QComboBox* combo, const QString& typesTable);
+// An inspector page's states, the kind's types and the positions: the first
+// refusal, the combos after it untouched.
+RowsRead<ReadDone> readInspectorCombos(QComboBox* states, QComboBox* types, QComboBox* positions,
+                                       const QString& typesTable);
 // Two columns "Цикл измерений" (220 pixels) and "Дата измерений", the model in
 // the view and a custom context menu.
 void setMeasuresTableHeader(QTableView* view, QStandardItemModel* model);
@@ -45,22 +55,26 @@ QList<QStandardItem*> makeMeasureRowItems(const BaseMeasure* record);
 QStandardItem* makeReadOnlyItem(const QString& text, const QVariant& value = QVariant());
 
 // Runs the statement and fills the map: first column -> the other columns'
-// texts. False (map untouched) when it fails.
-bool queryIdListMap(const QString& statement, QMap<int, QStringList>* map);
-// A passport's catalogues through queryIdListMap: the cycles (number, start,
-// end, description; by start date), devices and performers.
-void loadPassportCatalogs(QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
-                          QMap<int, QStringList>* performers);
+// texts. A refusal leaves the map untouched.
+RowsRead<ReadDone> readIdListMap(const QString& statement, QMap<int, QStringList>* map);
+// A passport's catalogues through readIdListMap: the cycles (number, start,
+// end, description; by start date), devices and performers. The first
+// refusal, the maps after it untouched.
+RowsRead<ReadDone> readPassportCatalogs(QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
+                                        QMap<int, QStringList>* performers);
 // The inspection sheet of the view's current column (its header item's
 // Qt::UserRole); -1 without a current cell or a header item.
 int currentColumnSheetId(const QAbstractItemView* view, const QStandardItemModel* model);
-// True when the position holds an element of exactly that name.
-bool elementNamesInPosition(const QString& name, int positionId, const QString& elementTable);
+// Whether the position holds an element of exactly that name; a refusal is
+// neither "taken" nor "free".
+RowsRead<bool> readPositionHoldsName(const QString& name, int positionId, const QString& elementTable);
+// What a passport says when that check was refused: nothing is written.
+QString nameCheckRefusedText(const QString& why);
 // Whether an inspector page may rename its element to `name`: false after
 // the warning `takenText` (%1 the name) when the query's first column lists
-// it, or (no warning, the server's message in `error`) when the query fails.
-bool nameFreeFor(QWidget* parent, const QString& namesQuery, const QString& name, QString* error,
-                 const QString& takenText = QStringLiteral("Изменяемое имя '%1' уже есть в базе"));
+// it; a refusal (no warning) when the names could not be read.
+RowsRead<bool> readNameFree(QWidget* parent, const QString& namesQuery, const QString& name,
+                            const QString& takenText = QStringLiteral("Изменяемое имя '%1' уже есть в базе"));
 
 // The element row's fields every page and passport shows, as read and as the
 // user left them; the numbers x, y, z, h go by whether the user typed into
@@ -102,10 +116,10 @@ QPixmap* loadElementFilePixmap(const QString& fileType, const int& elementId, co
 bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,
                            const QString& filesTable);
 
-// True when the element already has a measurement in the cycle.
-bool measureExistsForCycle(const int& elementId, const int& cycleId, const QString& measTable);
+// Whether the element already has a measurement in the cycle.
+RowsRead<bool> readMeasureInCycle(int elementId, int cycleId, const QString& measTable);
 // The edit dialogs' combos, items in ascending id order, maps filled through
-// queryIdListMap; false (combo untouched) when the query fails.
-bool fillEditDevicesCombo(QComboBox* combo, QMap<int, QStringList>* devices);
-bool fillEditPerformersCombo(QComboBox* combo, QMap<int, QStringList>* performers);
-bool fillEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles);
+// readIdListMap; a refusal leaves combo and map untouched.
+RowsRead<ReadDone> readEditDevicesCombo(QComboBox* combo, QMap<int, QStringList>* devices);
+RowsRead<ReadDone> readEditPerformersCombo(QComboBox* combo, QMap<int, QStringList>* performers);
+RowsRead<ReadDone> readEditCyclesCombo(QComboBox* combo, QMap<int, QStringList>* cycles);

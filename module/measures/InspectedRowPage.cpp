@@ -21,7 +21,7 @@ static QString inspectedRowNumberText(double value)
 void InspectedRowPage::setupRow(const RowFields& fields, const QString& typesTable, QAbstractButton* apply)
 {
     m_fields = fields;
-    fillInspectorCombos(fields.state, fields.type, fields.position, typesTable);
+    m_lists.keep(this, readInspectorCombos(fields.state, fields.type, fields.position, typesTable));
     connect(apply, &QAbstractButton::clicked, this, [this] { applyChanges(); });
 }
 
@@ -74,18 +74,21 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
                                                      const Reports& reports,
                                                      const std::function<bool(PGconn*)>& alongside)
 {
+    if (m_lists.refusedSaying(this))
+        return Outcome::Refused;
     const ShownElementFields& now = change.now;
     PGconn* conn = projectContext().connection();
     ElementRecord changed = record;
     if (now.name != record.attributes.value(QStringLiteral("name"))) {
         // The stored name (a passport may have renamed the element) is the element's own, not a taken one.
-        QString error;
-        if (now.name != m_read.name
-            && !nameFreeFor(this, QStringLiteral("select element_name from ") + elementTable + QStringLiteral(" "),
-                            now.name, &error)) {
-            if (!error.isEmpty())
-                reports.nameUnchecked(error);
-            return Outcome::Refused;
+        if (now.name != m_read.name) {
+            const RowsRead<bool> free =
+                readNameFree(this, QStringLiteral("select element_name from ") + elementTable + QStringLiteral(" "),
+                             now.name);
+            if (!free)
+                reports.nameUnchecked(free.why());
+            if (!free || !*free)
+                return Outcome::Refused;
         }
         changed.setAttribute(QStringLiteral("name"), now.name);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "elements/ElementFieldsWrite.h"
 #include "elements/ElementRecord.h"
 #include "measures/ElementViewHelpers.h"
@@ -33,7 +34,7 @@ protected:
     // How the page tells why nothing was written.
     struct Reports
     {
-        // The new name could not be checked: the server's message.
+        // The new name could not be checked: why the names were not read.
         std::function<void(const QString&)> nameUnchecked;
         // The row was refused (a name taken, the server's message) or not committed.
         std::function<void(const QString&)> refused;
@@ -71,7 +72,9 @@ protected:
         QComboBox *type, *state, *position;
         QLineEdit *x, *y, *z, *h;
     };
-    // Fills the combos (the kind's types from `typesTable`) and lets `apply` run applyChanges.
+    // Fills the combos (the kind's types from `typesTable`) and lets `apply`
+    // run applyChanges. Lists the server refused are said once, and writeRow
+    // then refuses (saying it again): nothing is written from them.
     void setupRow(const RowFields& fields, const QString& typesTable, QAbstractButton* apply);
     // Reads type_id, element_name, state_id, position_id, x, y, z, h and
     // row_version of the element's row and shows them, the numbers with
@@ -87,6 +90,7 @@ protected:
 
     int m_elementId = -1;
     StoredElementFields m_read;  // as loaded or as last written
+    FormRowsRead m_lists{QStringLiteral("Списки типов и позиций")};
 
 private:
     RowFields m_fields{};

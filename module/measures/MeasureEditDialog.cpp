@@ -29,9 +29,16 @@ void MeasureEditDialog::setupEdit(const MeasureEditWidgets& widgets, const QStri
 {
     w = widgets;
     setWindowTitle(title);
-    fillEditCyclesCombo(w.CycleCombo, &m_cycles);
-    fillEditPerformersCombo(w.PerformerCombo, &m_performers);
-    fillEditDevicesCombo(w.ToolCombo, &m_devices);
+    // Lists the server refused would pass for a project without cycles,
+    // performers or devices: the dialog says so and closes, nothing written.
+    const RowsRead<ReadDone> lists =
+        readInTurn({[this] { return readEditCyclesCombo(w.CycleCombo, &m_cycles); },
+                    [this] { return readEditPerformersCombo(w.PerformerCombo, &m_performers); },
+                    [this] { return readEditDevicesCombo(w.ToolCombo, &m_devices); }});
+    if (!lists)
+        closeRefusedDialog(this, QStringLiteral("Списки циклов, исполнителей и оборудования не прочитаны из базы "
+                                                "данных: %1. Окно измерения закрыто, ничего не изменено.")
+                                     .arg(lists.why()));
     setUpDateEditor(w.dateTimeEdit);
     for (QDoubleSpinBox* box : w.values) {
         box->setEnabled(false);
@@ -135,10 +142,18 @@ void MeasureEditDialog::saveMeasure()
     if (m_measId == -1)
         return;
     const int cycleId = w.CycleCombo->currentIndex() < 0 ? m_record->cycleId : w.CycleCombo->currentData().toInt();
-    if (cycleId != m_record->cycleId && cycleId != m_cycleId
-        && measureExistsForCycle(m_elementId, cycleId, m_record->measTable)) {
-        QMessageBox::warning(this, QStringLiteral("Внимание"), m_clashText, QMessageBox::Ok);
-        return;
+    if (cycleId != m_record->cycleId && cycleId != m_cycleId) {
+        const RowsRead<bool> taken = readMeasureInCycle(m_elementId, cycleId, m_record->measTable);
+        if (!taken) {
+            showRefusedRead(this, QStringLiteral("Измерения элемента в цикле не прочитаны из базы данных: %1. "
+                                                 "Измерение не сохранено.")
+                                      .arg(taken.why()));
+            return;
+        }
+        if (*taken) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"), m_clashText, QMessageBox::Ok);
+            return;
+        }
     }
     const QString statement = LoadedRow::updateSql(m_record->measTable, m_loaded.changes(takeFields()),
                                                    m_record->spec().idColumn + QLatin1Char('=') + QString::number(m_measId));

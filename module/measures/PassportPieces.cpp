@@ -2,6 +2,7 @@
 
 #include "core/ModuleSlots.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "docbar/hostuipaletteset.h"
 #include "hostqt/hostqtpalette.h"
 #include "measures/ElementPassportDialog.h"
@@ -10,20 +11,27 @@
 #include "measures/InspectionRecord.h"
 #include "core/QLabelClickable.h"
 
+#include <QDialog>
 #include <QLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
 
-void preparePassportFields(const PassportWidgets& w, const QString& typesTable, QMap<int, QStringList>* cycles,
-                           QMap<int, QStringList>* devices, QMap<int, QStringList>* performers)
+void preparePassportFields(QDialog* passport, const PassportWidgets& w, const QString& typesTable,
+                           QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
+                           QMap<int, QStringList>* performers)
 {
     w.ExportDocBtn->hide();
     for (QLabelClickable* label : {w.ColumnLabel, w.AbrisLabel, w.PhotoLabel})
         label->setText(QStringLiteral("Двойной клик \n для загрузки"));
-    fillPassportPositionsCombo(w.PositionCombo);
     projectContext().fillStatesCombo(w.StateCombo);
-    fillPassportTypesCombo(w.TypeCombo, typesTable);
-    loadPassportCatalogs(cycles, devices, performers);
+    const RowsRead<ReadDone> lists =
+        readInTurn({[&] { return readPositionsCombo(w.PositionCombo); },
+                    [&] { return readPassportTypesCombo(w.TypeCombo, typesTable); },
+                    [&] { return readPassportCatalogs(cycles, devices, performers); }});
+    if (!lists)
+        closeRefusedDialog(passport, QStringLiteral("Списки типов, позиций и каталогов не прочитаны из базы данных: "
+                                                    "%1. Окно паспорта закрыто, ничего не изменено.")
+                                         .arg(lists.why()));
 }
 
 QMenu* makeSheetListMenu(QWidget* owner, const std::function<void()>& create, const std::function<void()>& edit,

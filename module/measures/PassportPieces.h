@@ -15,9 +15,12 @@ struct PassportWidgets;
 
 // Hides "Экспорт в документ", puts "Двойной клик \n для загрузки" on the three
 // picture labels, fills the positions, states and the kind's types, and reads
-// the cycles, devices and performers.
-void preparePassportFields(const PassportWidgets& w, const QString& typesTable, QMap<int, QStringList>* cycles,
-                           QMap<int, QStringList>* devices, QMap<int, QStringList>* performers);
+// the cycles, devices and performers. Lists the server refused would pass for
+// a project without them: the passport says so (naming who holds the table)
+// and closes as soon as it is shown, nothing written.
+void preparePassportFields(QDialog* passport, const PassportWidgets& w, const QString& typesTable,
+                           QMap<int, QStringList>* cycles, QMap<int, QStringList>* devices,
+                           QMap<int, QStringList>* performers);
 
 // The sheet list's context menu: create, edit, copy, a separator, delete.
 QMenu* makeSheetListMenu(QWidget* owner, const std::function<void()>& create, const std::function<void()>& edit,

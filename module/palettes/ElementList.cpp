@@ -74,6 +74,9 @@ constexpr int kStoredRole = Qt::UserRole + 3;
 
 PGconn* connection() { return projectContext().connection(); }
 
+const QString kNamesWhat = QStringLiteral("Названия позиций, типов и состояний элементов");
+const QString kElementsWhat = QStringLiteral("Элементы");
+
 // One cell of the table, read and set as the edits read and set it.
 struct Cell
 {
@@ -88,7 +91,7 @@ struct Cell
 
 } // namespace
 
-ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementListClass)
+ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementListClass), m_namesRead(kNamesWhat)
 {
     registerItemData();
     registerElementMapTypes();
@@ -101,9 +104,8 @@ ElementList::ElementList(QWidget* parent) : QWidget(parent), ui(new Ui::ElementL
     m_visible = QVector<bool>(ColumnCount, true);
     ui->setupUi(this);
 
-    loadPositionNames();
+    m_namesRead.keep(this, loadNames());
     fillKindCombo();
-    loadTypeAndStateNames();
     fillCyclesCombo();
     initPurgeTables();
 
@@ -189,19 +191,37 @@ void ElementList::createActions()
     }
 }
 
-void ElementList::loadPositionNames()
+RowsRead<ReadDone> ElementList::loadNames()
 {
     PGconn* conn = connection();
     if (!conn)
-        return;
+        return ReadDone();  // no project open: nothing to list
     const sql::Result res = sql::exec(conn, QStringLiteral(
         "select position_id, position, subobject_id from positions join subobjects using(subobject_id) "
         "order by subobjects.appearence,positions.appearence"));
     if (!res.tuplesOk())
-        return;
-    m_positions.clear();
+        return RowsRead<ReadDone>::refusedBy(conn, res);
+    ComboData positions;
     for (int row = 0; row < res.rows(); ++row)
-        m_positions.insert(res.toInt(row, 0), res.text(row, 1));
+        positions.insert(res.toInt(row, 0), res.text(row, 1));
+    // The names are kept only when every map was read: a list with some
+    // names missing would show their elements as if they had none.
+    const QPair<const char*, StringMap*> maps[] = {
+        {"select type_id, name from dm_types", &m_dmTypes},   {"select type_id, name from ts_types", &m_tsTypes},
+        {"select type_id, name from tss_types", &m_tssTypes}, {"select type_id, name from rp_types", &m_rpTypes},
+        {"select type_id, name from ggs_types", &m_ggsTypes}, {"select type_id, name from tsg_types", &m_tsgTypes},
+        {"select type_id, name from igs_types", &m_igsTypes}, {"select state_id, note  from states", &m_states}};
+    QVector<StringMap> read;
+    for (const auto& map : maps) {
+        RowsRead<StringMap> names = readStringMap(conn, QString::fromLatin1(map.first));
+        if (!names)
+            return names.refusal();
+        read.append(std::move(*names));
+    }
+    m_positions = std::move(positions);
+    for (int i = 0; i < read.size(); ++i)
+        *maps[i].second = std::move(read[i]);
+    return ReadDone();
 }
 
 void ElementList::fillKindCombo()
@@ -215,19 +235,6 @@ void ElementList::fillKindCombo()
     for (const auto& kind : kinds)
         ui->ElementCombo->addItem(QString::fromUtf8(kind[0]), QString::fromLatin1(kind[1]));
     ui->ElementCombo->setCurrentIndex(0);
-}
-
-void ElementList::loadTypeAndStateNames()
-{
-    PGconn* conn = connection();
-    loadStringMap(conn, QStringLiteral("select type_id, name from dm_types"), m_dmTypes);
-    loadStringMap(conn, QStringLiteral("select type_id, name from ts_types"), m_tsTypes);
-    loadStringMap(conn, QStringLiteral("select type_id, name from tss_types"), m_tssTypes);
-    loadStringMap(conn, QStringLiteral("select type_id, name from rp_types"), m_rpTypes);
-    loadStringMap(conn, QStringLiteral("select type_id, name from ggs_types"), m_ggsTypes);
-    loadStringMap(conn, QStringLiteral("select type_id, name from tsg_types"), m_tsgTypes);
-    loadStringMap(conn, QStringLiteral("select type_id, name from igs_types"), m_igsTypes);
-    loadStringMap(conn, QStringLiteral("select state_id, note  from states"), m_states);
 }
 
 void ElementList::fillCyclesCombo()
@@ -324,10 +331,24 @@ void ElementList::loadTable()
     // sorting proxy would re-sort and the view re-lay out at every row.
     m_proxy->setSourceModel(nullptr);
     m_model->beginLoad();
-    for (int i = 0; i < 7; ++i) {
-        if (kind == QLatin1String("ALL") || kind == QLatin1String(codes[i]))
-            loadElements(kinds[i]);
+    // Elements are shown only with their names of types, states and
+    // positions, and only all the chosen ones: a refused read shows no rows,
+    // said over the list and kept under it, never an emptier list as the
+    // database's.
+    QString unread = m_namesRead.why().isEmpty() ? QString() : formReadRefusedText(kNamesWhat, m_namesRead.why());
+    for (int i = 0; unread.isEmpty() && i < 7; ++i) {
+        if (kind != QLatin1String("ALL") && kind != QLatin1String(codes[i]))
+            continue;
+        const RowsRead<ReadDone> read = loadElements(kinds[i]);
+        if (!read) {
+            sayFormReadRefused(this, kElementsWhat, read.why());
+            unread = formReadRefusedText(kElementsWhat, read.why());
+            m_model->endLoad();
+            m_model->beginLoad();
+        }
     }
+    if (!unread.isEmpty())
+        ui->StatusLabel->setText(unread);
     m_model->setStateNames(QVariant::fromValue(m_states));
     m_model->setPositionNames(QVariant::fromValue(m_positions));
     m_model->endLoad();
@@ -355,11 +376,11 @@ QString ElementList::measuresText(const QString& cycles) const
     return QStringLiteral("Цикл: %1").arg(texts.join(QLatin1Char(',')));
 }
 
-void ElementList::loadElements(const KindTables& kind)
+RowsRead<ReadDone> ElementList::loadElements(const KindTables& kind)
 {
     PGconn* conn = connection();
     if (!conn)
-        return;
+        return ReadDone();
     QString scopeFilter;
     const int scopeId = ui->PositionCombo->currentData(kItemIdRole).toInt();
     const QVariant scopeData = ui->PositionCombo->currentData(kItemDataRole);
@@ -407,7 +428,7 @@ void ElementList::loadElements(const KindTables& kind)
     }
     const sql::Result res = sql::exec(conn, statement);
     if (!res.tuplesOk())
-        return;
+        return RowsRead<ReadDone>::refusedBy(conn, res);
     m_model->setTypeNames(kind.elementTable, QVariant::fromValue(*kind.typeNames));
     const int table = m_model->textIndex(kind.elementTable);
     // The measured cycles' text of each distinct list of cycles, made once.
@@ -448,6 +469,7 @@ void ElementList::loadElements(const KindTables& kind)
         r.version = res.text(row, res.columns() - 1).toLongLong();
         m_model->append(std::move(r));
     }
+    return ReadDone();
 }
 
 void ElementList::reload()
@@ -457,9 +479,8 @@ void ElementList::reload()
     const int cycle = ui->CyclesCombo->currentIndex();
     {
         const QSignalBlocker kinds(ui->ElementCombo), scopes(ui->PositionCombo), cycles(ui->CyclesCombo);
-        loadPositionNames();
+        m_namesRead.keep(this, loadNames());
         fillKindCombo();
-        loadTypeAndStateNames();
         fillCyclesCombo();
         loadScopeTree();
         ui->ElementCombo->setCurrentIndex(kind);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "elements/ElementKey.h"
 #include "palettes/ElementListModel.h"
 #include "palettes/ElementMaps.h"
@@ -86,12 +87,13 @@ private:
         bool hasMeasures, hasFiles;
     };
 
-    void loadPositionNames();
+    // The positions', types' and states' names the cells show and offer,
+    // kept only when all were read.
+    RowsRead<ReadDone> loadNames();
     void fillKindCombo();
-    void loadTypeAndStateNames();
     void fillCyclesCombo();
     void loadScopeTree();
-    void loadElements(const KindTables& kind);
+    RowsRead<ReadDone> loadElements(const KindTables& kind);
     void loadIcons();
     void initPurgeTables();
     void onCellChanged(int row, int column);
@@ -138,6 +140,7 @@ private:
     QStringList m_headers;
     QVector<int> m_widths;
     QVector<bool> m_visible;
+    FormRowsRead m_namesRead;
     QMap<QString, QStringList> m_purgeTables;
     bool m_writingCell = false;  // the page's own writes to cells are no edits
     std::unique_ptr<ElementListDrawingSelection> m_drawingSelection;

@@ -12,15 +12,13 @@ void registerElementMapTypes()
     Q_UNUSED(done);
 }
 
-bool loadStringMap(PGconn* conn, const QString& query, StringMap& map)
+RowsRead<StringMap> readStringMap(PGconn* conn, const QString& query)
 {
-    if (!conn)
-        return false;
     const sql::Result res = sql::exec(conn, query);
     if (!res.tuplesOk())
-        return false;
-    map.clear();
+        return RowsRead<StringMap>::refusedBy(conn, res);
+    StringMap map;
     for (int row = 0; row < res.rows(); ++row)
         map.insert(res.text(row, 0), res.text(row, 1));
-    return true;
+    return map;
 }

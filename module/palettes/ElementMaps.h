@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QMap>
 #include <QMetaType>
 #include <QString>
@@ -13,6 +15,6 @@ using ComboData = QMap<int, QString>;
 // Registers the two under the names "StringMap" and "ComboData" (once, before first use).
 void registerElementMapTypes();
 
-// Fills the map from a two-column query (key, value). A query that succeeds
-// empties the map first; one that fails leaves it as it was and returns false.
-bool loadStringMap(PGconn* conn, const QString& query, StringMap& map);
+// The map of a two-column query (key, value), or why the server refused it
+// (naming who holds the table): a refusal never passes for no names.
+RowsRead<StringMap> readStringMap(PGconn* conn, const QString& query);

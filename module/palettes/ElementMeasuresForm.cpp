@@ -31,7 +31,7 @@ ElementMeasuresForm::~ElementMeasuresForm() = default;
 void ElementMeasuresForm::reloadCycleTable()
 {
     reloadEntries(
-        &loadElementMeasures, &m_entries, {QStringLiteral("Имя")},
+        &readElementMeasures, QStringLiteral("Элементы и их измерения"), &m_entries, {QStringLiteral("Имя")},
         [this](const ElementCycleMeasures& entry) {
             return QList<QStandardItem*>{makeNameCell(entry.elementName, entry.elementId)};
         },

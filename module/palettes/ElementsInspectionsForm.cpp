@@ -53,7 +53,8 @@ ElementsInspectionsForm::~ElementsInspectionsForm() = default;
 void ElementsInspectionsForm::reloadCycleTable()
 {
     reloadEntries(
-        &loadElementSheets, &m_entries, {QStringLiteral("Имя"), QStringLiteral("Тек.состояние")},
+        &readElementSheets, QStringLiteral("Элементы и их ведомости обследования"), &m_entries,
+        {QStringLiteral("Имя"), QStringLiteral("Тек.состояние")},
         [this](const ElementCycleSheets& entry) {
             return QList<QStandardItem*>{makeNameCell(entry.elementName, entry.elementId),
                                          makeCell(stateNote(entry.stateId), entry.stateId)};

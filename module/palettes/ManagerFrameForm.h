@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QMessageBox>
@@ -97,16 +99,26 @@ protected:
     // Reloads the entries of the selected kind and scope with `load` and
     // refills the table: per entry its leading cells, then per shown cycle
     // the text of its id in the cycle with that id as data ("--" and -1
-    // without one). Nothing changes without a kind, a connection or entries.
+    // without one). Nothing changes without a kind or a connection. A read
+    // the server refused is said over the form (`what` was not read, naming
+    // who holds the table) and leaves no entry and no row: never elements
+    // without their measurements, never the last scope's rows.
     template <class Entry, class LeadingCells, class CycleText>
-    void reloadEntries(bool (*load)(PGconn*, const ManagerKind&, int, int, QVector<Entry>*), QVector<Entry>* entries,
-                       const QStringList& leadingCaptions, LeadingCells leadingCells, QMap<int, int> Entry::*ids,
-                       CycleText cycleText)
+    void reloadEntries(RowsRead<ReadDone> (*read)(PGconn*, const ManagerKind&, int, int, QVector<Entry>*),
+                       const QString& what, QVector<Entry>* entries, const QStringList& leadingCaptions,
+                       LeadingCells leadingCells, QMap<int, int> Entry::*ids, CycleText cycleText)
     {
         const ManagerKind* kind = nullptr;
         PGconn* conn = nullptr;
-        if (!connectedKind(&kind, &conn) || !load(conn, *kind, m_scopeLevel, m_scopeId, entries))
+        if (!connectedKind(&kind, &conn))
             return;
+        const RowsRead<ReadDone> done = read(conn, *kind, m_scopeLevel, m_scopeId, entries);
+        if (!done) {
+            entries->clear();
+            refillTable(leadingCaptions, {});
+            sayFormReadRefused(this, what, done.why());
+            return;
+        }
         QList<QList<QStandardItem*>> rows;
         for (const Entry& entry : *entries) {
             QList<QStandardItem*> row = leadingCells(entry);

@@ -22,9 +22,9 @@ QString scopedElements(const QString& columns, const ManagerKind& kind, int leve
 // The scope's elements by name as entries (id and name from the first two
 // columns, readElement for the others), then every row of the statement on
 // the elements' cycles (element id and cycle id first) given to its entry.
-// False, with the entries unchanged, when the element query fails.
+// A refusal of either leaves the entries unchanged.
 template <class Entry>
-bool loadCycleEntries(PGconn* conn, const ManagerKind& kind, int level, int id, const QString& columns,
+RowsRead<ReadDone> readCycleEntries(PGconn* conn, const ManagerKind& kind, int level, int id, const QString& columns,
                       const std::function<void(Entry&, const sql::Result&, int)>& readElement,
                       const QString& cycleStatement,
                       const std::function<void(Entry&, const sql::Result&, int, int)>& readCycle,
@@ -33,7 +33,7 @@ bool loadCycleEntries(PGconn* conn, const ManagerKind& kind, int level, int id, 
     const sql::Result elements =
         sql::exec(conn, scopedElements(columns, kind, level, id) + QStringLiteral("order by element_name;"));
     if (!elements.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(conn, elements);
     QVector<Entry> loaded(elements.rows());
     QHash<int, int> rowOf;
     for (int r = 0; r < elements.rows(); ++r) {
@@ -43,13 +43,15 @@ bool loadCycleEntries(PGconn* conn, const ManagerKind& kind, int level, int id, 
         rowOf.insert(loaded[r].elementId, r);
     }
     const sql::Result cycles = sql::exec(conn, cycleStatement);
-    for (int r = 0; cycles.tuplesOk() && r < cycles.rows(); ++r) {
+    if (!cycles.tuplesOk())
+        return RowsRead<ReadDone>::refusedBy(conn, cycles);
+    for (int r = 0; r < cycles.rows(); ++r) {
         const auto it = rowOf.constFind(cycles.toInt(r, 0));
         if (it != rowOf.constEnd())
             readCycle(loaded[it.value()], cycles, r, cycles.toInt(r, 1));
     }
     *entries = loaded;
-    return true;
+    return ReadDone();
 }
 
 } // namespace
@@ -63,10 +65,10 @@ QString managerScopeCondition(int level, int id)
     return QStringLiteral(" where %1=%2 ").arg(QLatin1String(columns[clamped])).arg(id);
 }
 
-bool loadElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int id,
-                         QVector<ElementCycleMeasures>* entries)
+RowsRead<ReadDone> readElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int id,
+                                       QVector<ElementCycleMeasures>* entries)
 {
-    return loadCycleEntries<ElementCycleMeasures>(
+    return readCycleEntries<ElementCycleMeasures>(
         conn, kind, level, id, QStringLiteral("element_id, element_name"),
         [](ElementCycleMeasures&, const sql::Result&, int) {},
         QStringLiteral("select element_id, cycle_id, TO_CHAR(date::date, 'yyyy-mm-dd') as date, %1 from %2 "
@@ -80,10 +82,11 @@ bool loadElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int i
         entries);
 }
 
-bool loadElementSheets(PGconn* conn, const ManagerKind& kind, int level, int id, QVector<ElementCycleSheets>* entries)
+RowsRead<ReadDone> readElementSheets(PGconn* conn, const ManagerKind& kind, int level, int id,
+                                     QVector<ElementCycleSheets>* entries)
 {
     // Of two sheets in one cycle the lowest id is the one the records find.
-    return loadCycleEntries<ElementCycleSheets>(
+    return readCycleEntries<ElementCycleSheets>(
         conn, kind, level, id, QStringLiteral("element_id, element_name, state_id"),
         [](ElementCycleSheets& entry, const sql::Result& elements, int r) { entry.stateId = elements.text(r, 2); },
         QStringLiteral("select element_id, cycle_id, state_id, inspect_id from %1 where element_id in (%2) "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "palettes/ManagerKinds.h"
 
 #include <QDate>
@@ -38,13 +39,14 @@ struct ElementCycleSheets
 QString managerScopeCondition(int level, int id);
 
 // The kind's elements of the scope by name with their measurements (sheets).
-// False, with the entries unchanged, when the element query fails. The
-// measurements (sheets) of all elements come with one statement; of two in
-// one cycle the one with the higher measurement id (the lower sheet id) is kept.
-bool loadElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int id,
-                         QVector<ElementCycleMeasures>* entries);
-bool loadElementSheets(PGconn* conn, const ManagerKind& kind, int level, int id,
-                       QVector<ElementCycleSheets>* entries);
+// A refusal of the elements or of their measurements (never "none") leaves
+// the entries unchanged. The measurements (sheets) of all elements come with
+// one statement; of two in one cycle the one with the higher measurement id
+// (the lower sheet id) is kept.
+RowsRead<ReadDone> readElementMeasures(PGconn* conn, const ManagerKind& kind, int level, int id,
+                                       QVector<ElementCycleMeasures>* entries);
+RowsRead<ReadDone> readElementSheets(PGconn* conn, const ManagerKind& kind, int level, int id,
+                                     QVector<ElementCycleSheets>* entries);
 
 // "delete from <meas> where <id> in (…)"; false without ids or when it fails.
 bool deleteMeasurements(PGconn* conn, const ManagerKind& kind, const QVector<int>& measIds,

@@ -2,6 +2,7 @@
 
 #include "core/ConnectionFailure.h"
 #include "core/SQLForm.h"
+#include "core/RowsRead.h"
 #include "core/Sql.h"
 #include "core/WholeFile.h"
 
@@ -82,9 +83,17 @@ TestOutcome testServer(const ServerLogin& login, const QString& database)
         return out;
     }
     out.paragraphs << QStringLiteral("Подключение успешно. \n");
+    // A check the server refused is no answer: the test ends saying why,
+    // never taking it for "not a superuser", "no PostGIS" or "name free".
+    const auto refused = [&out, &c](const sql::Result& r) {
+        out.paragraphs << QStringLiteral("Проверка не выполнена: %1\n").arg(serverRefusal(c.conn, r).words);
+        return out;
+    };
     {
         const sql::Result r = sql::exec(c.conn, QStringLiteral("SELECT usesuper FROM pg_user WHERE usename = current_user;"));
-        if (!(r.tuplesOk() && r.rows() > 0 && r.text(0, 0) == QLatin1String("t"))) {
+        if (!r.tuplesOk())
+            return refused(r);
+        if (!(r.rows() > 0 && r.text(0, 0) == QLatin1String("t"))) {
             out.paragraphs << QStringLiteral("Пользователь не является суперпользователем.\n"
                                              "Для создания базы данных необходимы права суперпользователя.\n");
             return out;
@@ -92,7 +101,9 @@ TestOutcome testServer(const ServerLogin& login, const QString& database)
     }
     {
         const sql::Result r = sql::exec(c.conn, QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name = 'postgis';"));
-        if (!(r.tuplesOk() && r.rows() > 0)) {
+        if (!r.tuplesOk())
+            return refused(r);
+        if (r.rows() == 0) {
             out.paragraphs << QStringLiteral("Расширение PostGIS не установлено на сервере.\n"
                                              "Установите PostGIS перед созданием проекта.\n");
             return out;
@@ -101,7 +112,7 @@ TestOutcome testServer(const ServerLogin& login, const QString& database)
     out.serverOk = true;
     const sql::Result r = sql::execParams(c.conn, QStringLiteral("select datname from pg_database where datname=$1"), {database});
     if (!r.tuplesOk())
-        return out;
+        return refused(r);
     if (r.rows() > 0) {
         out.paragraphs << QStringLiteral("База данных уже существует. \n");
         return out;

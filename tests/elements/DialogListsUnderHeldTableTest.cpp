@@ -17,6 +17,7 @@
 #include "kinds/dm/PredictionExportDevice.h"
 #include "kinds/geology/EGECatalogForm.h"
 #include "kinds/tsg/TSGCatalogForm.h"
+#include "kinds/tsg/TSGCatalogSelector.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "support/HostTranscript.h"
 
@@ -75,6 +76,11 @@ const Case kCases[] = {
          // Cancelled when it opens: the serial of no choice.
          const RowsRead<QString> serial = askPredictionExportSerial(nullptr);
          return Opened{serial.ok(), serial.why()};
+     }},
+    {"TSG catalogue selector", "tsg_catalog", "",
+     [] {
+         TSGCatalogSelector selector;
+         return Opened{selector.unreadWhy().isEmpty() && !selector.isEmpty(), selector.unreadWhy()};
      }},
     {"StateForm", "states", "",
      [] {

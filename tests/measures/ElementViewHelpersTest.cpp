@@ -1,6 +1,7 @@
 #include "MeasuresFixture.h"
 #include "measures/BaseMeasure.h"
 #include "measures/ElementViewHelpers.h"
+#include "support/ReadFound.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -81,30 +82,30 @@ TEST_F(MeasuresDbTest, InspectorAndPassportCombos)
 {
     db().exec("delete from dm_types; insert into dm_types (type_id, name) values ('1', 'Стенная'), ('2', 'Грунтовая')");
     QComboBox positions, types, passportTypes;
-    EXPECT_TRUE(fillInspectorPositionsCombo(&positions));
+    EXPECT_TRUE(readPositionsCombo(&positions));
     EXPECT_EQ(itemsOf(positions), (QStringList{"Позиция 1=1:int", "Позиция 2=2:int"}));
-    EXPECT_TRUE(fillPassportPositionsCombo(&positions));
+    EXPECT_TRUE(readPositionsCombo(&positions));
     EXPECT_EQ(positions.count(), 2);
-    EXPECT_TRUE(fillInspectorTypesCombo(&types, "dm_types"));
+    EXPECT_TRUE(readInspectorTypesCombo(&types, "dm_types"));
     EXPECT_EQ(itemsOf(types), (QStringList{"Стенная=1:QString", "Грунтовая=2:QString"}));
-    EXPECT_TRUE(fillPassportTypesCombo(&passportTypes, "dm_types"));
+    EXPECT_TRUE(readPassportTypesCombo(&passportTypes, "dm_types"));
     EXPECT_EQ(passportTypes.count(), 2);
-    EXPECT_FALSE(fillInspectorTypesCombo(&types, "no_types"));
+    EXPECT_FALSE(readInspectorTypesCombo(&types, "no_types"));
     EXPECT_EQ(types.count(), 2);  // untouched
 }
 
 TEST_F(MeasuresDbTest, IdListMapAndNameCheck)
 {
     QMap<int, QStringList> map{{5, {"old"}}};
-    EXPECT_TRUE(queryIdListMap("select device_id, name, serial from devices", &map));
+    EXPECT_TRUE(readIdListMap("select device_id, name, serial from devices", &map));
     EXPECT_EQ(map, (QMap<int, QStringList>{{1, {"Нивелир", "1234"}}, {2, {"Тахеометр", "5678"}}}));
-    EXPECT_FALSE(queryIdListMap("select nothing from nowhere", &map));
+    EXPECT_FALSE(readIdListMap("select nothing from nowhere", &map));
     EXPECT_EQ(map.size(), 2);
 
-    EXPECT_TRUE(elementNamesInPosition("ДМ.001", 1, "dm_elements"));
-    EXPECT_FALSE(elementNamesInPosition("дм.001", 1, "dm_elements"));  // case counts
-    EXPECT_FALSE(elementNamesInPosition("ДМ.003", 1, "dm_elements"));
-    EXPECT_FALSE(elementNamesInPosition("ДМ.001", 1, "no_table"));
+    EXPECT_TRUE(foundBy(readPositionHoldsName("ДМ.001", 1, "dm_elements")));
+    EXPECT_FALSE(foundBy(readPositionHoldsName("дм.001", 1, "dm_elements")));  // case counts
+    EXPECT_FALSE(foundBy(readPositionHoldsName("ДМ.003", 1, "dm_elements")));
+    EXPECT_FALSE(readPositionHoldsName("ДМ.001", 1, "no_table").ok());  // refused, neither taken nor free
 }
 
 TEST_F(MeasuresDbTest, ElementFilePictures)
@@ -144,25 +145,25 @@ TEST_F(MeasuresDbTest, EditDialogCombosAndCycleCheck)
     db().exec("update performers set post = NULL where performer_id = 2");
     QComboBox devices, performers, cycles;
     QMap<int, QStringList> deviceMap, performerMap, cycleMap;
-    EXPECT_TRUE(fillEditDevicesCombo(&devices, &deviceMap));
+    EXPECT_TRUE(readEditDevicesCombo(&devices, &deviceMap));
     EXPECT_EQ(itemsOf(devices), (QStringList{"Нивелир 1234 нивелир=1:int", "Тахеометр 5678 тахеометр=2:int"}));
-    EXPECT_TRUE(fillEditPerformersCombo(&performers, &performerMap));
+    EXPECT_TRUE(readEditPerformersCombo(&performers, &performerMap));
     EXPECT_EQ(itemsOf(performers), (QStringList{"Иванов И.И.  геодезист=1:int", "Петров П.П.  =2:int"}));
-    EXPECT_TRUE(fillEditCyclesCombo(&cycles, &cycleMap));
+    EXPECT_TRUE(readEditCyclesCombo(&cycles, &cycleMap));
     // In id order, although cycle 5 starts first.
     EXPECT_EQ(itemsOf(cycles), (QStringList{"Цикл 1 от 01.03.23 до 31.03.23 (весна)=1:int",
                                             "Цикл 2 от 01.09.23 до 30.09.23 (осень)=2:int",
                                             "Цикл 5 от 01.03.22 до 31.03.22 (ранний)=5:int"}));
     EXPECT_EQ(cycleMap.value(5).size(), 5);
 
-    EXPECT_FALSE(measureExistsForCycle(11, 1, "dm_meas"));
+    EXPECT_FALSE(foundBy(readMeasureInCycle(11, 1, "dm_meas")));
     db().exec("insert into dm_meas (element_id, cycle_id, device_id, date, meas, performer_id) "
               "values (11, 1, 1, '2023-03-05', 100, 1)");
-    EXPECT_TRUE(measureExistsForCycle(11, 1, "dm_meas"));
-    EXPECT_FALSE(measureExistsForCycle(11, 2, "dm_meas"));
+    EXPECT_TRUE(foundBy(readMeasureInCycle(11, 1, "dm_meas")));
+    EXPECT_FALSE(foundBy(readMeasureInCycle(11, 2, "dm_meas")));
 
     dropConnection();
-    EXPECT_FALSE(fillEditDevicesCombo(&devices, &deviceMap));
+    EXPECT_FALSE(readEditDevicesCombo(&devices, &deviceMap));
     EXPECT_EQ(devices.count(), 2);
 }
 

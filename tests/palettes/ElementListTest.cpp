@@ -4,7 +4,9 @@
 #include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementList.h"
 
+#include "core/Sql.h"
 #include "hostqt/iconlibrary.h"
+#include "nrxhostgate/hostdialogdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -253,4 +256,67 @@ TEST(ElementListIcons, LibraryHoldsTheListPictures)
     ASSERT_NE(library, nullptr);
     for (int id : {101, 107, 108, 109, 110})
         EXPECT_EQ(icon(library, id).size(), QSize(16, 16)) << id;
+}
+
+// While a colleague's session holds a table of the list whole beyond a short
+// bound, the list says once what it could not read, naming the holder, keeps
+// the words under the table and shows no row: never elements without their
+// type's or state's names, never some kinds' elements as all of them. Read
+// again once the table is free, the rows come back in silence.
+TEST_F(ElementListTest, AHeldTableShowsNoRowsAndSaysWhatWasNotRead)
+{
+    QStringList boxes;
+    // Every message box is read and closed, until the test ends however it ends.
+    struct Boxes
+    {
+        explicit Boxes(QStringList* texts)
+        {
+            HostDialogDriver::instance().watch();
+            HostDialogDriver::instance().setHandler([texts](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    *texts << box->text();
+                HostDialogActions::reject(modal);
+                return true;
+            });
+        }
+        ~Boxes() { HostDialogDriver::instance().setHandler(nullptr); }
+    } reading(&boxes);
+    ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    const struct
+    {
+        const char* table;
+        const char* said;
+        bool rebuilt;  // the list is opened anew, else only its rows are read again
+    } cases[] = {
+        {"ts_types", "Названия позиций, типов и состояний элементов не прочитаны из базы данных: ", true},
+        {"states", "Названия позиций, типов и состояний элементов не прочитаны из базы данных: ", true},
+        {"positions", "Названия позиций, типов и состояний элементов не прочитаны из базы данных: ", false},
+        {"igs_elements", "Элементы не прочитаны из базы данных: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        page->selectScopeByText(QStringLiteral("Все"));
+        page->reload();
+        ASSERT_EQ(model()->rowCount(), 5);
+        boxes.clear();
+        ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN; LOCK TABLE public.%1 IN ACCESS EXCLUSIVE MODE")
+                                               .arg(QLatin1String(c.table))).ok());
+        if (c.rebuilt)
+            page = std::make_unique<ElementList>();
+        else
+            page->reload();
+        ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("ROLLBACK")).ok());
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(QString::fromUtf8(c.said))) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(QStringLiteral("таблицу %1 держит пользователь %2")
+                                               .arg(QLatin1String(c.table), TestDatabase::server().user)))
+            << boxes.first().toStdString();
+        EXPECT_EQ(model()->rowCount(), 0);
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("StatusLabel"))->text(), boxes.first());
+    }
+    boxes.clear();
+    page->selectScopeByText(QStringLiteral("Все"));
+    page->reload();
+    EXPECT_EQ(model()->rowCount(), 5);
+    EXPECT_EQ(boxes, QStringList());
 }

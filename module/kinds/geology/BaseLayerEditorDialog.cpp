@@ -1,6 +1,7 @@
 #include "kinds/geology/BaseLayerEditorDialog.h"
 
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "kinds/geology/HatchPreview.h"
 #include "kinds/geology/IGSLayerEGEDelegate.h"
 #include "core/MeasureNumber.h"
@@ -119,7 +120,9 @@ void BaseLayerEditorDialog::loadEgeCatalog()
     ProjectContext& ctx = projectContext();
     if (!ctx.checkConnection() || !ctx.connection())
         return;
-    loadEgeLookups(ctx.connection(), &m_lookups);
+    const RowsRead<ReadDone> read = readEgeLookups(ctx.connection(), &m_lookups);
+    if (!read)
+        closeRefused(QStringLiteral("Каталог ИГЭ не прочитан из базы данных: %1.").arg(read.why()));
     refreshTable();
 }
 
@@ -128,10 +131,20 @@ void BaseLayerEditorDialog::loadLayers()
     if (m_elementId <= 0)
         return;
     m_layers.clear();
-    QVector<GeologyLayer> stored;
-    if (loadGeologyLayers(projectContext().connection(), tableName(), m_elementId, &stored))
-        m_layers = stored;
+    // A well whose layers were refused never shows as one without layers:
+    // saving that would delete them.
+    const RowsRead<ReadDone> read = readGeologyLayers(projectContext().connection(), tableName(), m_elementId, &m_layers);
+    if (!read)
+        closeRefused(QStringLiteral("Слои скважины не прочитаны из базы данных: %1.").arg(read.why()));
     refreshTable();
+}
+
+void BaseLayerEditorDialog::closeRefused(const QString& unread)
+{
+    if (m_refused)
+        return;  // said once: the dialog is already closing
+    m_refused = true;
+    closeRefusedDialog(this, unread + QStringLiteral(" Окно слоев закрыто, ничего не изменено."));
 }
 
 QPixmap BaseLayerEditorDialog::hatchIcon(const GeologyLayer& layer) const

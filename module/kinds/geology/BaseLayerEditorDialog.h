@@ -32,6 +32,8 @@ public:
     const EgeLookups& lookups() const { return m_lookups; }
     QStandardItemModel* model() const { return m_model; }
 
+    // The catalogue and the well's layers; a refusal is said over the
+    // opener, once, and the dialog closes as soon as it is shown.
     void loadEgeCatalog();
     void loadLayers();
     void refreshTable();
@@ -63,6 +65,8 @@ protected:
     void setLayers(const QVector<GeologyLayer>& layers) { m_layers = layers; }
 
 private:
+    // Says why a list was not read, once, and closes the dialog as soon as it is shown.
+    void closeRefused(const QString& unread);
     int selectedRow() const;
     void selectRow(int row);
     // Adds the layer below the others, restacks it and selects its row.
@@ -76,6 +80,7 @@ private:
     QVector<GeologyLayer> m_layers;
     QStandardItemModel* m_model = nullptr;
     EgeLookups m_lookups;
+    bool m_refused = false;
     QAction* m_addAction = nullptr;
     QAction* m_duplicateAction = nullptr;
     QAction* m_deleteAction = nullptr;

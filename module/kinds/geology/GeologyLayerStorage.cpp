@@ -17,12 +17,12 @@ void EgeLookups::applyTo(int id, GeologyLayer& layer) const
     layer.color_hex = color.value(id, QStringLiteral("#FFFFFF"));
 }
 
-bool loadEgeLookups(PGconn* conn, EgeLookups* lookups)
+RowsRead<ReadDone> readEgeLookups(PGconn* conn, EgeLookups* lookups)
 {
     const sql::Result r = sql::exec(conn, QStringLiteral("SELECT ege_id, code, name, hatch_pattern_name, hatch_scale, "
                                                          "color_hex FROM geology_ege_catalog ORDER BY COALESCE(code, '')"));
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(conn, r);
     *lookups = EgeLookups();
     for (int row = 0; row < r.rows(); ++row) {
         const int id = r.toInt(row, 0);
@@ -34,7 +34,7 @@ bool loadEgeLookups(PGconn* conn, EgeLookups* lookups)
         lookups->color[id] = r.isNull(row, 5) ? QStringLiteral("#FFFFFF") : r.text(row, 5);
         lookups->display[id] = egeDisplayText(code, name);
     }
-    return true;
+    return ReadDone();
 }
 
 GeologyLayer geologyLayerFromRow(const sql::Result& r, int row, int column)
@@ -54,7 +54,7 @@ GeologyLayer geologyLayerFromRow(const sql::Result& r, int row, int column)
     return l;
 }
 
-bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVector<GeologyLayer>* layers)
+RowsRead<ReadDone> readGeologyLayers(PGconn* conn, const QString& table, int elementId, QVector<GeologyLayer>* layers)
 {
     const QString statement =
         QStringLiteral("SELECT igl.layer_id, igl.depth_from, igl.depth_to, igl.ege_id, igl.description, "
@@ -64,7 +64,7 @@ bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVecto
             .arg(sql::identifier(conn, table));
     const sql::Result r = sql::execParams(conn, statement, {elementId});
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(conn, r);
     layers->clear();
     for (int row = 0; row < r.rows(); ++row) {
         GeologyLayer l = geologyLayerFromRow(r, row, 1);
@@ -72,7 +72,7 @@ bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVecto
         l.element_id = elementId;
         layers->append(l);
     }
-    return true;
+    return ReadDone();
 }
 
 LayerSaveResult saveGeologyLayers(PGconn* conn, const QString& table, int elementId,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "kinds/geology/GeologyLayer.h"
 
 #include <QMap>
@@ -23,12 +24,9 @@ struct EgeLookups
 
 QString egeDisplayText(const QString& code, const QString& name);
 
-// Reads the whole catalogue; false (lookups untouched) when the query fails.
-bool loadEgeLookups(PGconn* conn, EgeLookups* lookups);
+// Reads the whole catalogue; a refusal leaves the lookups untouched.
+RowsRead<ReadDone> readEgeLookups(PGconn* conn, EgeLookups* lookups);
 
-namespace sql {
-class Result;
-}
 
 // A layer as a statement returns it from `column` on: depth_from, depth_to,
 // ege_id, description, then the EGE's code, name, hatch pattern and scale and
@@ -36,9 +34,9 @@ class Result;
 // caller's.
 GeologyLayer geologyLayerFromRow(const sql::Result& r, int row, int column);
 
-// The stored layers of a well in the given layer table, by depth_from; false
-// when the query fails.
-bool loadGeologyLayers(PGconn* conn, const QString& table, int elementId, QVector<GeologyLayer>* layers);
+// The stored layers of a well in the given layer table, by depth_from; a
+// refusal (never "no layers") leaves `layers` untouched.
+RowsRead<ReadDone> readGeologyLayers(PGconn* conn, const QString& table, int elementId, QVector<GeologyLayer>* layers);
 
 struct LayerSaveResult
 {

@@ -34,7 +34,7 @@ bool IGSElementInspector::loadElement(int elementId)
     // A well gone from the database leaves the page empty.
     if (!loadRow(QStringLiteral("igs_elements"), elementId, selectStoredValue))
         return false;
-    if (loadGeology()) {
+    if (m_geologyRead.keep(this, readGeology())) {
         // Every field shows the stored value (empty when not set), also when the page is loaded again.
         ui->Description->setPlainText(m_geology.description);
         ui->DrillingDate->setText(IGSGeology::dateText(m_geology.drillingDate));
@@ -43,15 +43,15 @@ bool IGSElementInspector::loadElement(int elementId)
     return true;
 }
 
-bool IGSElementInspector::loadGeology()
+RowsRead<ReadDone> IGSElementInspector::readGeology()
 {
-    return m_geology.load(projectContext().connection(), m_elementId);
+    return m_geology.read(projectContext().connection(), m_elementId);
 }
 
 bool IGSElementInspector::applyChanges()
 {
-    if (m_elementId < 1)
-        return false;  // no well loaded
+    if (m_elementId < 1 || m_geologyRead.refusedSaying(this))
+        return false;  // no well loaded, or its geology unread
     const int elementId = m_elementId;
     // Only a block of the geology kind draws this well: another kind's block carrying the same
     // id draws that kind's element, and nothing is written through it.

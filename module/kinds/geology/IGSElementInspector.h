@@ -20,8 +20,10 @@ public:
     IGSElementInspector();
     ~IGSElementInspector() override;
 
+    // The well's row and its geology; geology the server refused is said over
+    // the page, and Apply then writes nothing until the well is read again.
     bool loadElement(int elementId);
-    bool loadGeology();
+    RowsRead<ReadDone> readGeology();
     // Writes the page; false (after a message) when nothing was written.
     bool applyChanges() override;
     void openPassport();
@@ -32,5 +34,6 @@ public:
 private:
     std::unique_ptr<Ui::IGSElementInspectorClass> ui;
     IGSGeology m_geology;
+    FormRowsRead m_geologyRead{QStringLiteral("Данные скважины")};
     QString m_error;
 };

@@ -2,6 +2,7 @@
 
 #include "core/DateTypedWhole.h"
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
 #include "elements/SqlTransaction.h"
@@ -40,9 +41,16 @@ IGSElementPassport::IGSElementPassport(QWidget* parent) : QDialog(parent), ui(ne
         m_validators << validator;
         edit->setValidator(validator);
     }
-    fillPositions();
     projectContext().fillStatesCombo(ui->StateCombo);
-    fillTypes();
+    // Lists the server refused would pass for a project without types or
+    // positions: the passport says so and closes, nothing written.
+    const RowsRead<ReadDone> lists =
+        readInTurn({[this] { return readPositionsCombo(ui->PositionCombo); },
+                    [this] { return readPassportTypesCombo(ui->TypeCombo, QStringLiteral("igs_types")); }});
+    if (!lists)
+        closeRefusedDialog(this, QStringLiteral("Списки типов и позиций не прочитаны из базы данных: %1. Окно паспорта "
+                                                "закрыто, ничего не изменено.")
+                                     .arg(lists.why()));
     ui->ScaleCombo->addItem(QStringLiteral("1:100"), 100.0);
     ui->ScaleCombo->addItem(QStringLiteral("1:200"), 200.0);
     m_scale = 100.0;
@@ -72,19 +80,6 @@ IGSElementPassport::~IGSElementPassport()
     qDeleteAll(m_validators);
 }
 
-bool IGSElementPassport::fillPositions()
-{
-    return fillInspectorPositionsCombo(ui->PositionCombo);
-}
-
-bool IGSElementPassport::fillTypes()
-{
-    if (!fillInspectorTypesCombo(ui->TypeCombo, QStringLiteral("igs_types")))
-        return false;
-    keepComboItemsWhole(ui->TypeCombo);
-    return true;
-}
-
 bool IGSElementPassport::loadElement(int elementId)
 {
     const sql::Result r = sql::execParams(
@@ -93,10 +88,24 @@ bool IGSElementPassport::loadElement(int elementId)
                        "from igs_elements where element_id=$1"),
         {elementId});
     if (!r.tuplesOk())
-        return false;
+        return closeRefused(RowsRead<ReadDone>::refusedBy(projectContext().connection(), r));
     if (r.rows() < 1)
         return true;
-    m_elementId = r.toInt(0, 0);
+    // Geology and layers are read before anything is shown: a passport shows
+    // a well whole or not at all.
+    const int id = r.toInt(0, 0);
+    IGSGeology geology;
+    const RowsRead<ReadDone> geologyRead = geology.read(projectContext().connection(), id);
+    if (!geologyRead)
+        return closeRefused(geologyRead);
+    QVector<GeologyLayer> layers;
+    const RowsRead<ReadDone> layersRead = readGeologyLayers(
+        projectContext().connection(), QStringLiteral("igs_geology_layers"), id, &layers);
+    if (!layersRead)
+        return closeRefused(layersRead);
+    m_geology = geology;
+    m_layers = layers;
+    m_elementId = id;
     ui->ID_Label->setText(QString::number(m_elementId));
     // A coordinate not stored (NULL) shows empty and, left so, stays unstored.
     m_stored.read(r, 1, -1);
@@ -110,7 +119,6 @@ bool IGSElementPassport::loadElement(int elementId)
     ui->ZText->setText(fieldNumberText(m_stored.z, 4));
     ui->HeightText->setText(fieldNumberText(m_stored.h, 4));
     setWindowTitle(QStringLiteral("Паспорт геологической скважины: %1").arg(m_stored.name));
-    loadGeology();
     if (!m_geology.description.isEmpty())
         ui->Description->setPlainText(m_geology.description);
     if (m_geology.drillingDate.isValid())
@@ -118,22 +126,18 @@ bool IGSElementPassport::loadElement(int elementId)
     if (m_geology.hasLevel())
         ui->GroundWaterLevel->setText(IGSGeology::levelText(m_geology.groundWaterLevel));
     m_dateTouched = false;  // what loading showed is no user's change
-    loadLayers();
     refreshLayerTable();
     return true;
 }
 
-bool IGSElementPassport::loadGeology()
+bool IGSElementPassport::closeRefused(const RowsRead<ReadDone>& read)
 {
-    return m_elementId >= 1 && m_geology.load(projectContext().connection(), m_elementId);
-}
-
-bool IGSElementPassport::loadLayers()
-{
-    if (m_elementId < 1)
-        return false;
-    m_layers.clear();
-    return loadGeologyLayers(projectContext().connection(), QStringLiteral("igs_geology_layers"), m_elementId, &m_layers);
+    closeRefusedDialog(this, QStringLiteral("Данные скважины не прочитаны из базы данных: %1. Окно паспорта закрыто, "
+                                            "ничего не изменено.")
+                                 .arg(read.why()));
+    if (isVisible())
+        reject();
+    return false;
 }
 
 void IGSElementPassport::refreshLayerTable()
@@ -199,13 +203,23 @@ void IGSElementPassport::editLayers()
     editor->loadLayers();
     editor->refreshTable();
     if (editor->exec() == QDialog::Accepted) {
-        loadLayers();
-        refreshLayerTable();
+        // The layers as saved; the fields keep what the user typed.
+        QVector<GeologyLayer> layers;
+        const RowsRead<ReadDone> read =
+            readGeologyLayers(projectContext().connection(), QStringLiteral("igs_geology_layers"), m_elementId, &layers);
+        if (read) {
+            m_layers = layers;
+            refreshLayerTable();
+        } else {
+            warnRefusedRead(this, QStringLiteral("Слои скважины не прочитаны заново из базы данных: %1. Показаны слои "
+                                                 "до изменения.")
+                                      .arg(read.why()));
+        }
     }
     delete editor;
 }
 
-bool IGSElementPassport::isNameFree(const QString& name, int positionId) const
+RowsRead<bool> IGSElementPassport::readNameTaken(const QString& name, int positionId) const
 {
     PGconn* conn = projectContext().connection();
     const sql::Result r = positionId < 1
@@ -215,7 +229,9 @@ bool IGSElementPassport::isNameFree(const QString& name, int positionId) const
                           QStringLiteral("select element_id from igs_elements where element_name=$1 and position_id=$2 "
                                          "and element_id!=$3"),
                           {name, positionId, m_elementId});
-    return !r.tuplesOk() || r.rows() == 0;
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    return r.rows() > 0;
 }
 
 bool IGSElementPassport::readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value)
@@ -233,7 +249,12 @@ bool IGSElementPassport::applyChanges()
                              QMessageBox::Ok);
         return false;
     }
-    if (!isNameFree(name, m_stored.positionId)) {
+    const RowsRead<bool> taken = readNameTaken(name, m_stored.positionId);
+    if (!taken) {
+        showRefusedRead(this, nameCheckRefusedText(taken.why()));
+        return false;
+    }
+    if (*taken) {
         QMessageBox::warning(this, QStringLiteral("Внимание"),
                              QStringLiteral("Скважина с таким названием уже существует в данной позиции"), QMessageBox::Ok);
         return false;

@@ -27,17 +27,16 @@ public:
     explicit IGSElementPassport(QWidget* parent = nullptr);
     ~IGSElementPassport() override;
 
+    // The well, its geology and layers: all shown, or (a read refused) said
+    // over the opener, naming who holds the table, and the passport closed.
     bool loadElement(int elementId);
-    bool fillPositions();
-    bool fillTypes();
-    bool loadGeology();
-    bool loadLayers();
     void refreshLayerTable();
     void onScaleChanged(int index);
     void editLayers();
     // Writes the page; false (after a message) when nothing was written.
     bool applyChanges();
-    bool isNameFree(const QString& name, int positionId) const;
+    // Whether another well of the position (of any, without one) has the name.
+    RowsRead<bool> readNameTaken(const QString& name, int positionId) const;
 
     int elementId() const { return m_elementId; }
     double scale() const { return m_scale; }
@@ -45,6 +44,7 @@ public:
     QStandardItemModel* layerModel() const { return m_model; }
 
 private:
+    bool closeRefused(const RowsRead<ReadDone>& read);
     [[nodiscard]] bool readNumber(const QLineEdit* edit, const QString& shown, double loaded, FieldNumber* value);
 
     std::unique_ptr<Ui::IGSElementPassportClass> ui;

@@ -25,7 +25,7 @@ QVariant levelValue(const IGSGeology& g)
 
 } // namespace
 
-bool IGSGeology::load(PGconn* conn, int elementId)
+RowsRead<ReadDone> IGSGeology::read(PGconn* conn, int elementId)
 {
     const sql::Result r = sql::execParams(
         conn,
@@ -33,23 +33,25 @@ bool IGSGeology::load(PGconn* conn, int elementId)
                        "where element_id=$1"),
         {elementId});
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(conn, r);
     if (r.rows() < 1)
-        return true;
+        return ReadDone();
     // NULL values are not set, also in a record loaded before.
     geologyId = r.toInt(0, 0);
     description = r.text(0, 1);
     drillingDate = r.isNull(0, 2) ? QDate() : datetext::fromServer(r.text(0, 2));
     groundWaterLevel = r.isNull(0, 3) ? std::numeric_limits<double>::infinity() : r.toDouble(0, 3);
     levelTyped = false;
-    return true;
+    return ReadDone();
 }
 
-bool IGSGeology::findId(PGconn* conn, int elementId)
+RowsRead<bool> IGSGeology::readId(PGconn* conn, int elementId)
 {
     const sql::Result r = sql::execParams(
         conn, QStringLiteral("select geology_id from igs_geology_elements where element_id=$1"), {elementId});
-    if (!r.tuplesOk() || r.rows() < 1)
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    if (r.rows() < 1)
         return false;
     geologyId = r.toInt(0, 0);
     return true;
@@ -77,7 +79,12 @@ bool IGSGeology::write(PGconn* conn, int elementId, const IGSGeology& loaded, QS
     for (int i = 1; i < params.size(); ++i)
         placeholders << QStringLiteral("$%1").arg(i);
     const QString elementParam = QStringLiteral("$%1").arg(params.size());
-    if (findId(conn, elementId)) {
+    const RowsRead<bool> stored = readId(conn, elementId);
+    if (!stored) {
+        *error = stored.why();
+        return false;
+    }
+    if (*stored) {
         params << geologyId;
         const sql::Result r = sql::execParams(
             conn,

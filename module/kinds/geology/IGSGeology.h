@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDate>
 #include <QString>
 #include <libpq-fe.h>
@@ -32,10 +34,12 @@ struct IGSGeology
     // of the calendar ("31.04.2026").
     [[nodiscard]] bool takeDateField(const QString& text);
 
-    // Reads the first row of the well; true also when there is none (nothing changes).
-    bool load(PGconn* conn, int elementId);
-    // Keeps the first row's id; false when there is none or the query fails.
-    bool findId(PGconn* conn, int elementId);
+    // Reads the first row of the well; done also when there is none (nothing
+    // changes); a refusal (never "no row") changes nothing either.
+    RowsRead<ReadDone> read(PGconn* conn, int elementId);
+    // Keeps the first row's id: whether there is one, or why the server
+    // refused the read (never taken for "no row", which would add another).
+    RowsRead<bool> readId(PGconn* conn, int elementId);
     // Writes what differs from `loaded` (the record as it was read): the
     // changed columns of the well's row, or a new row when it has none and
     // something is set; nothing when nothing changed. False (with the

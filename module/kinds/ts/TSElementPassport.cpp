@@ -70,7 +70,7 @@ TSElementPassport::TSElementPassport(QWidget* parent) : QDialog(parent), ui(new 
         m_validators[i] = new QRegularExpressionValidator(projectContext().numberPattern(), this);
         numbers[i]->setValidator(m_validators[i]);
     }
-    preparePassportFields(passportWidgetsOf(*ui), QStringLiteral("ts_types"), &m_cycles, &m_devices, &m_performers);
+    preparePassportFields(this, passportWidgetsOf(*ui), QStringLiteral("ts_types"), &m_cycles, &m_devices, &m_performers);
     ui->tabWidget->setCurrentIndex(0);
 
     createMeasureMenu();
@@ -187,9 +187,17 @@ void TSElementPassport::applyChanges()
         !readNumber(ui->ZText, m_stored.z, 4, &z) || !readNumber(ui->HeightText, m_stored.h, 4, &h) ||
         !readNumber(ui->ProjectDepth, m_designDepth, 2, &designDepth) || !readNumber(ui->Depth, m_depth, 2, &depth))
         return;
-    if (name != m_stored.name && elementNamesInPosition(name, positionId, QStringLiteral("ts_elements"))) {
-        QMessageBox::warning(this, QStringLiteral("Внимание"), QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
-        return;
+    if (name != m_stored.name) {
+        const RowsRead<bool> taken = readPositionHoldsName(name, positionId, QStringLiteral("ts_elements"));
+        if (!taken) {
+            showRefusedRead(this, nameCheckRefusedText(taken.why()));
+            return;
+        }
+        if (*taken) {
+            QMessageBox::warning(this, QStringLiteral("Внимание"),
+                                 QStringLiteral("Имя \"%1\" уже есть в базе данных").arg(name));
+            return;
+        }
     }
     ElementFieldChanges changes;
     const ShownElementFields now{typeId, name, stateId, positionId};

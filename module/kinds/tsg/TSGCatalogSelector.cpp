@@ -33,7 +33,9 @@ TSGCatalogSelector::TSGCatalogSelector(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_list);
     layout->addLayout(buttons);
 
-    if (loadCatalog())
+    const RowsRead<ReadDone> read = readCatalog();
+    m_unreadWhy = read.why();
+    if (read)
         fillCatalogList();
     m_ok->setEnabled(m_list->count() > 0);
     setWindowTitle(QStringLiteral("Укажите тип конструкции СОУ"));
@@ -41,16 +43,16 @@ TSGCatalogSelector::TSGCatalogSelector(QWidget* parent) : QDialog(parent)
     connect(m_ok, &QPushButton::clicked, this, &TSGCatalogSelector::onOkClicked);
 }
 
-bool TSGCatalogSelector::loadCatalog()
+RowsRead<ReadDone> TSGCatalogSelector::readCatalog()
 {
     const sql::Result r = sql::exec(projectContext().connection(),
                                     QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"));
     if (!r.tuplesOk())
-        return false;
+        return RowsRead<ReadDone>::refusedBy(projectContext().connection(), r);
     m_catalog.clear();
     for (int i = 0; i < r.rows(); ++i)
         m_catalog.insert(r.toInt(i, 0), QStringLiteral("%1 (%2)").arg(r.text(i, 1), r.text(i, 2)));
-    return r.rows() > 0;
+    return ReadDone();
 }
 
 void TSGCatalogSelector::fillCatalogList()
@@ -83,6 +85,13 @@ int chooseTsgCatalogId()
     TSGCatalogSelector* selector = new TSGCatalogSelector(&wrapper);
     // An empty list leaves nothing to choose: the user is told why, rather than shown a window
     // that can only be cancelled.
+    if (!selector->unreadWhy().isEmpty()) {
+        const QString why = selector->unreadWhy();
+        delete selector;
+        hostPrint(QStringLiteral("\nТСГ не вставлены: каталог типовых элементов не прочитан из базы данных: %1.\n")
+                      .arg(why));
+        return -1;
+    }
     if (selector->isEmpty()) {
         delete selector;
         hostPrint(QStringLiteral("\nТСГ не вставлены: в каталоге нет ни одного типового элемента. Добавьте его "

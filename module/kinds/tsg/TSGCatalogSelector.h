@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QDialog>
 #include <QMap>
 
@@ -9,7 +11,8 @@ class QPushButton;
 
 // The modal choice of a catalogue entry before thermal stabilisers are placed.
 // Without entries (or when the catalogue cannot be read) the list is empty and
-// "Ок" is disabled, so no element is ever placed without an entry.
+// "Ок" is disabled, so no element is ever placed without an entry; a refused
+// read is kept to be said, never taken for an empty catalogue.
 class TSGCatalogSelector : public QDialog
 {
     Q_OBJECT
@@ -22,14 +25,18 @@ public:
     // Whether the list holds no entry (none in the catalogue, or it could not be read).
     bool isEmpty() const;
 
-    bool loadCatalog();
+    // The catalogue's entries, or why the server refused them.
+    RowsRead<ReadDone> readCatalog();
     void fillCatalogList();
+    // Why the catalogue was not read when the selector was built; "" when it was.
+    const QString& unreadWhy() const { return m_unreadWhy; }
 
 public slots:
     void onOkClicked();
 
 private:
     QMap<int, QString> m_catalog;  // catalog_id -> "name (note)"
+    QString m_unreadWhy;
     QLabel* m_label;
     QComboBox* m_list;
     QPushButton* m_ok;
@@ -37,5 +44,6 @@ private:
 };
 
 // Shows the selector over the host's main window; the chosen id, -1 when cancelled. With an
-// empty catalogue says so on the command line instead and gives -1.
+// empty or unread catalogue says so on the command line instead (naming who
+// holds it) and gives -1.
 int chooseTsgCatalogId();

@@ -1,5 +1,6 @@
 #include "DmDbFixture.h"
 
+#include "core/Sql.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementRecord.h"
 #include "kinds/dm/DMElementInspector.h"
@@ -241,4 +242,35 @@ TEST_F(InspectorTest, MeasurementMenuEditsAndDeletesTheCurrentRowOnly)
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Редактировать данные"));
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Удалить измерение"));
+}
+
+// A page opened while a colleague's session held the types' table whole says
+// once that its lists were not read, naming the holder; its Apply then writes
+// nothing from the lists it could not fill and says so again, even once the
+// table is free.
+TEST_F(InspectorTest, ListsRefusedAtOpeningAreSaidOnceAndNothingIsWrittenFromThem)
+{
+    ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN; LOCK TABLE public.dm_types IN ACCESS EXCLUSIVE MODE")).ok());
+    expectWarning();
+    auto held = std::make_unique<DMElementInspector>();
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("ROLLBACK")).ok());
+    ASSERT_EQ(m_warnings.size(), 1);
+    EXPECT_TRUE(m_warnings.first().startsWith(QStringLiteral("Списки типов и позиций не прочитаны из базы данных: ")))
+        << m_warnings.first().toStdString();
+    EXPECT_TRUE(m_warnings.first().contains(
+        QStringLiteral("таблицу dm_types держит пользователь %1").arg(TestDatabase::server().user)))
+        << m_warnings.first().toStdString();
+
+    ASSERT_TRUE(held->loadElement(11));
+    held->record = page->record;
+    held->blockId = page->blockId;
+    held->findChild<QLineEdit*>(QStringLiteral("Name"))->setText(QStringLiteral("ДМ.050"));
+    const QString before = row();
+    expectWarning();
+    EXPECT_FALSE(held->applyChanges());
+    ASSERT_EQ(m_warnings.size(), 2);
+    EXPECT_EQ(m_warnings[1], m_warnings[0]);
+    EXPECT_EQ(row(), before);
+    EXPECT_EQ(attributeText(page->blockId, QStringLiteral("name")), QStringLiteral("ДМ.001"));
 }
