@@ -51,7 +51,7 @@ void selectAboveFirst(QComboBox* combo, int id)
 
 } // namespace
 
-DeformationMapForm::DeformationMapForm(QWidget* parent)
+DeformationMapForm::DeformationMapForm(QWidget* parent, MarksOnOpen marks)
     : QDialog(parent), m_ui(new Ui::DeformationMapFormClass)
 {
     m_ui->setupUi(this);
@@ -70,14 +70,16 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
             m_ui->UsePredictionCheck->setEnabled(false);
     }
     if (ctx.checkConnectionAndPosition()) {
-        const std::unique_ptr<Position> position(new Position(ctx.currentPositionId()));
-        if (position->loaded) {
-            m_ui->Position->setText(position->name);
-            if (position->loadContours()) {
+        // The position's row and its contours: its marks are read below, with their elevations.
+        Position position;
+        position.position_id = ctx.currentPositionId();
+        if (position.load()) {
+            m_ui->Position->setText(position.name);
+            if (position.loadContours()) {
                 qDeleteAll(m_positionContours);
                 m_positionContours.clear();
                 m_ui->PositionContourList->clear();
-                for (const ContourClass* listed : position->contours) {
+                for (const ContourClass* listed : position.contours) {
                     auto* contour = new ContourClass;
                     contour->contour_id = listed->contour_id;
                     contour->load();
@@ -115,7 +117,8 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
         loadSamples();
     });
     updateSelectedStates();
-    loadSamples();
+    if (marks == MarksOnOpen::Read)
+        loadSamples();
 
     connect(m_ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     auto sourceChanged = [this] {
@@ -162,10 +165,13 @@ RowsRead<QMap<int, double>> DeformationMapForm::elevations(const QString& table,
                                                            const QVector<int>& ids) const
 {
     // One statement for all marks; a mark keeps the first row the server returns for it, NULL as missing.
+    // The ids are joined as a set: "element_id = any(…)" over 100,000 ids has the planner weigh each
+    // id in turn, which took longer than reading the rows.
     PGconn* conn = projectContext().connection();
     const sql::Result r = sql::execParams(
         conn,
-        QStringLiteral("select element_id, meas from %1 where %2 = %3 and element_id = any($1::integer[])")
+        QStringLiteral("select element_id, meas from %1 join unnest($1::integer[]) as wanted (element_id) using (element_id)"
+                       " where %2 = %3")
             .arg(table, key)
             .arg(keyId),
         {sql::integerArray(ids)});
@@ -325,6 +331,7 @@ QString DeformationMapForm::twinMarksNote() const
     // the whole column).
     QVector<int> rank(used.size());
     PointHash cells(kSurfaceTolerance);
+    cells.reserve(std::size_t(byX.size()));
     for (int i = 0; i < byX.size(); ++i) {
         rank[byX[i]] = i;
         cells.add(NcGePoint3d(used[byX[i]]->x, used[byX[i]]->y, 0), byX[i]);
@@ -389,6 +396,7 @@ QList<int> DeformationMapForm::findDegeneratePoints(const QList<DMSample>& sampl
     if (samples.size() < 2)
         return marked;
     PointHash cells(m_degenerateDistance);
+    cells.reserve(std::size_t(samples.size()));
     for (int i = 0; i < samples.size(); ++i)
         cells.add(NcGePoint3d(samples[i].x, samples[i].y, 0), i);
     std::unordered_set<int> markedIds;
@@ -418,6 +426,9 @@ void DeformationMapForm::fillPointData()
     const QSet<int> degenerate(m_degenerateIds.begin(), m_degenerateIds.end());
     QVector<DMSample> marks;
     QVector<bool> usedFlags, degenerateFlags;
+    marks.reserve(m_samples.size());
+    usedFlags.reserve(m_samples.size());
+    degenerateFlags.reserve(m_samples.size());
     for (const DMSample& s : m_samples) {
         if (!s.valid)
             continue;
@@ -543,14 +554,18 @@ void DeformationMapForm::exportCsv()
 
 NcGePoint3dArray DeformationMapForm::mapPoints() const
 {
-    QStringList elevations, displacements;
-    return labelPoints(elevations, displacements);
+    return usedPoints(nullptr, nullptr);
 }
 
 NcGePoint3dArray DeformationMapForm::labelPoints(QStringList& elevations, QStringList& displacements) const
 {
     elevations.clear();
     displacements.clear();
+    return usedPoints(&elevations, &displacements);
+}
+
+NcGePoint3dArray DeformationMapForm::usedPoints(QStringList* elevations, QStringList* displacements) const
+{
     NcGePoint3dArray points;
     for (int r = 0; r < m_pointModel->rowCount(); ++r) {
         if (!m_pointModel->isUsed(r))
@@ -559,8 +574,10 @@ NcGePoint3dArray DeformationMapForm::labelPoints(QStringList& elevations, QStrin
         if (std::isinf(s.value))
             continue;
         points.append(NcGePoint3d(s.x, s.y, s.value));
-        elevations << decimal::entered(s.meas_base, 4);
-        displacements << measured::settlementMillimetres(s.meas_base, s.meas_current, 2);
+        if (elevations)
+            *elevations << decimal::entered(s.meas_base, 4);
+        if (displacements)
+            *displacements << measured::settlementMillimetres(s.meas_base, s.meas_current, 2);
     }
     return points;
 }
