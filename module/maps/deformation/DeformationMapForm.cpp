@@ -161,7 +161,7 @@ void DeformationMapForm::updateSelectedStates()
     m_ui->SelectedStatesLb->setText(QStringList(chosen.values()).join(QStringLiteral(", ")));
 }
 
-RowsRead<QMap<int, double>> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
+RowsRead<QHash<int, double>> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
                                                            const QVector<int>& ids) const
 {
     // One statement for all marks; a mark keeps the first row the server returns for it, NULL as missing.
@@ -176,8 +176,9 @@ RowsRead<QMap<int, double>> DeformationMapForm::elevations(const QString& table,
             .arg(keyId),
         {sql::integerArray(ids)});
     if (!r.tuplesOk())
-        return RowsRead<QMap<int, double>>::refusedBy(conn, r);
-    QMap<int, double> values;
+        return RowsRead<QHash<int, double>>::refusedBy(conn, r);
+    QHash<int, double> values;
+    values.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i) {
         const int id = r.toInt(i, 0, -1);
         if (!values.contains(id))
@@ -225,14 +226,14 @@ void DeformationMapForm::loadSamples()
         QVector<int> ids;
         for (const DMSample& s : marks)
             ids << s.element_id;
-        QMap<int, double> base, current;
+        QHash<int, double> base, current;
         if (!marksRead)
             return std::make_pair(base, current);
-        RowsRead<QMap<int, double>> baseRead =
+        RowsRead<QHash<int, double>> baseRead =
             elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
         if (refused(baseRead))
             return std::make_pair(base, current);
-        RowsRead<QMap<int, double>> currentRead =
+        RowsRead<QHash<int, double>> currentRead =
             m_usePrediction
                 ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
                 : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, ids);

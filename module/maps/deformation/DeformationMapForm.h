@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <QSet>
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
@@ -91,7 +92,7 @@ private:
     // The marks of the rows (element_id, element_name, x, y) inside the boundary, when one is loaded;
     // those outside it are added to outside when given.
     QList<DMSample> marksInside(const sql::Result& rows, QVector<OutlineMarkSelection::Outside>* outside = nullptr) const;
-    RowsRead<QMap<int, double>> elevations(const QString& table, const QString& key, int keyId,
+    RowsRead<QHash<int, double>> elevations(const QString& table, const QString& key, int keyId,
                                            const QVector<int>& ids) const;
     void refreshUsedMarks();
     // The used marks with a displacement as map points (x, y, displacement in mm), and their labels'
