@@ -2,8 +2,6 @@
 
 #include "core/NaturalOrder.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
 NaturalSortProxyModel::NaturalSortProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {}
@@ -52,19 +50,8 @@ const QCollatorSortKey& NaturalSortProxyModel::keyOf(const QModelIndex& index) c
     if (row >= m_keys.size())
         m_keys.resize(std::max(row + 1, std::size_t(sourceModel()->rowCount())));
     std::optional<QCollatorSortKey>& key = m_keys[row];
-    if (!key) {
+    if (!key)
         key = naturalSortKey(index.data(Qt::DisplayRole).toString());
-        // The keys serve the sort under way: once the event loop runs again they go, and their
-        // memory serves what the program does next (a map of 100,000 marks built after its table
-        // was sorted) instead of fresh pages. A later sort of a few changed rows makes a few keys.
-        if (!m_releaseQueued) {
-            m_releaseQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                m_releaseQueued = false;
-                forgetKeys();
-            });
-        }
-    }
     return *key;
 }
 

@@ -11,8 +11,8 @@
 // A sort proxy that filters nothing and orders rows by the display texts of
 // the sort column in natural order ("9" before "10", core/NaturalOrder.h).
 // Each top-level row's text is collated once, into a sort key kept until the
-// source changes that row (or its rows, columns or layout) or the event loop
-// next runs: a sort of n rows then collates n texts, not one pair per comparison.
+// source changes that row (or its rows, columns or layout): a sort of n rows
+// then collates n texts, not one pair per comparison.
 class NaturalSortProxyModel : public QSortFilterProxyModel
 {
 public:
@@ -31,6 +31,5 @@ private:
     // The keys of the top-level rows' texts in m_keysColumn, by source row, made when first compared.
     mutable std::vector<std::optional<QCollatorSortKey>> m_keys;
     mutable int m_keysColumn = -1;
-    mutable bool m_releaseQueued = false;
     QVector<QMetaObject::Connection> m_sourceWatch;
 };

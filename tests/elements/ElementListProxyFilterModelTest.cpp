@@ -1,6 +1,5 @@
 #include "elements/ElementListProxyFilterModel.h"
 
-#include <QCoreApplication>
 #include <QStandardItemModel>
 
 #include <functional>
@@ -40,8 +39,8 @@ TEST(ElementListProxyFilterModel, SortsDisplayTextsInNaturalOrderAndFiltersNothi
     EXPECT_EQ(column(source, 0), names);
 }
 
-// The proxy keeps each row's collated text until the event loop runs: whatever the source then
-// changes, with the texts kept or dropped, the rows follow the texts the source holds now.
+// The proxy keeps each row's collated text between sorts: whatever the source then changes, the
+// rows follow the texts the source holds now, not those first sorted.
 TEST(ElementListProxyFilterModel, FollowsTheSourcesChangedTexts)
 {
     QStandardItemModel source;
@@ -79,11 +78,7 @@ TEST(ElementListProxyFilterModel, FollowsTheSourcesChangedTexts)
          },
          {"А.7", "Б.2", "Б.11"}},
     };
-    bool dropKeys = false;
     for (const auto& c : cases) {
-        if (dropKeys)
-            QCoreApplication::processEvents();
-        dropKeys = !dropKeys;
         c.apply();
         EXPECT_EQ(column(proxy, 0), c.sorted) << c.change;
     }
