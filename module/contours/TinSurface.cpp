@@ -108,12 +108,8 @@ void TinSurface::clearAll()
 
 void TinSurface::setPoints(const NcGePoint3dArray& given)
 {
-    points.removeAll();
-    loadedPoints.removeAll();
-    for (const NcGePoint3d& p : given) {
-        points.append(p);
-        loadedPoints.append(p);
-    }
+    points = given;
+    loadedPoints = given;
     keptPoints = pointsKeptInPlan(loadedPoints, kTol);
     prepareVertices();
     triangulated = false;

@@ -359,6 +359,7 @@ NcGePoint3dArray pointsKeptInPlan(const NcGePoint3dArray& points, double toleran
 {
     NcGePoint3dArray kept;
     PointHash hash(std::max(1e-5, 2 * tolerance));
+    hash.reserve(std::size_t(points.length()));
     for (const NcGePoint3d& p : points) {
         if (hash.anyNear(p, [&](int k) { return std::hypot(kept[k].x - p.x, kept[k].y - p.y) < tolerance; }))
             continue;

@@ -167,6 +167,7 @@ bool TinSurface::prepareVertices()
 bool TinSurface::prepareVerticesByHash()
 {
     PointHash hash;
+    hash.reserve(std::size_t(points.length()));
     NcGePoint3dArray kept;
     for (const NcGePoint3d& p : points) {
         const bool near = hash.anyNear(p, [&](int k) { return kept[k].distanceTo(p) < kTol; });
@@ -177,6 +178,7 @@ bool TinSurface::prepareVerticesByHash()
     }
     points = kept;
     PointHash planHash;
+    planHash.reserve(std::size_t(points.length()));
     vertices.clear();
     vertices.reserve(std::size_t(points.length()) + 3);
     for (const NcGePoint3d& p : points) {

@@ -16,6 +16,18 @@ QCollator makeCollator()
     return collator;
 }
 
+// One collator per default locale; rebuilt when the default locale changes.
+const QCollator& naturalCollator()
+{
+    static thread_local QLocale cachedFor;
+    static thread_local QCollator collator = makeCollator();
+    if (QLocale() != cachedFor) {
+        cachedFor = QLocale();
+        collator = makeCollator();
+    }
+    return collator;
+}
+
 } // namespace
 
 int naturalCompare(const QString& left, const QString& right)
@@ -23,17 +35,15 @@ int naturalCompare(const QString& left, const QString& right)
     // A column's texts repeat (a table's name on many rows): the same text needs no collation.
     if (left == right)
         return 0;
-    // One collator per default locale; rebuilt when the default locale changes.
-    static thread_local QLocale cachedFor;
-    static thread_local QCollator collator = makeCollator();
-    if (QLocale() != cachedFor) {
-        cachedFor = QLocale();
-        collator = makeCollator();
-    }
-    return collator.compare(left, right);
+    return naturalCollator().compare(left, right);
 }
 
 bool naturalLessThan(const QString& left, const QString& right)
 {
     return naturalCompare(left, right) < 0;
+}
+
+QCollatorSortKey naturalSortKey(const QString& text)
+{
+    return naturalCollator().sortKey(text);
 }

@@ -114,6 +114,35 @@ protected:
     std::wstring groupName;
 };
 
+// A predefined pattern is a solid fill when its name, before any comma and without the spaces
+// around it, is SOLID in any case.
+TEST(HatchPattern, SolidFillByName)
+{
+    const struct {
+        NcDbHatch::HatchPatternType type;
+        const wchar_t* name;
+        bool solid;
+    } cases[] = {
+        {NcDbHatch::kPreDefined, L"SOLID", true},
+        {NcDbHatch::kPreDefined, L"solid", true},
+        {NcDbHatch::kPreDefined, L" \tSoLiD\t ", true},
+        {NcDbHatch::kPreDefined, L"SOLID,_O", true},
+        {NcDbHatch::kPreDefined, L"\u00a0SOLID", true},
+        {NcDbHatch::kPreDefined, L"SOLIDS", false},
+        {NcDbHatch::kPreDefined, L"SOL", false},
+        {NcDbHatch::kPreDefined, L"ANSI31", false},
+        {NcDbHatch::kPreDefined, L",SOLID", false},
+        {NcDbHatch::kPreDefined, L"\u0421OLID", false},
+        {NcDbHatch::kUserDefined, L"SOLID", false},
+        {NcDbHatch::kCustomDefined, L"SOLID", false},
+    };
+    for (const auto& c : cases) {
+        NcDbHatch h;
+        ASSERT_EQ(Nc::eOk, h.setPattern(c.type, c.name));
+        EXPECT_EQ(c.solid, h.isSolidFill()) << QString::fromWCharArray(c.name).toStdString() << " type " << int(c.type);
+    }
+}
+
 TEST_F(ContourEntities, HatchKeepsItsLoopsSettingsAndTrueColour)
 {
     const NcDbObjectId id = addHatch({{{0, 0}, {10, 0}, {10, 0}, {10, 5}}, {{2, 2}, {3, 2}, {3, 3}}}, 170, 170, 220);

@@ -7,6 +7,36 @@
 
 NCRX_DEFINE_MEMBERS(NcDbHatch, NcDbEntity)
 
+namespace {
+
+// Whether the pattern's name (what stands before a comma, spaces around it left out) is SOLID in
+// any case. A map draws a hatch for each of 100,000 marks: a name in ASCII is read where it lies.
+bool namesSolid(const wchar_t* name)
+{
+    const wchar_t* end = name;
+    bool ascii = true;
+    for (; *end && *end != L','; ++end)
+        ascii = ascii && *end < 0x80;
+    if (!ascii) {
+        const QString pattern = QString::fromWCharArray(name, int(end - name)).trimmed();
+        return pattern.compare(QLatin1String("SOLID"), Qt::CaseInsensitive) == 0;
+    }
+    const wchar_t* from = name;
+    while (from < end && QChar::isSpace(uint(*from)))
+        ++from;
+    while (end > from && QChar::isSpace(uint(end[-1])))
+        --end;
+    static const char solid[] = "solid";
+    if (end - from != 5)
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if ((from[i] | 0x20) != wchar_t(solid[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 Nc::ErrorStatus NcDbHatch::setNormal(const NcGeVector3d& normal)
 {
     if (normal.isZeroLength())
@@ -21,8 +51,7 @@ Nc::ErrorStatus NcDbHatch::setPattern(HatchPatternType type, const wchar_t* name
         return Nc::eInvalidInput;
     m_patternType = type;
     m_patternName = name;
-    const QString pattern = QString::fromWCharArray(name).section(',', 0, 0).trimmed();
-    m_solid = type == kPreDefined && pattern.compare(QLatin1String("SOLID"), Qt::CaseInsensitive) == 0;
+    m_solid = type == kPreDefined && namesSolid(name);
     return Nc::eOk;
 }
 

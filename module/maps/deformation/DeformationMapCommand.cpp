@@ -110,7 +110,8 @@ void deformationMapCommand()
     if (!drawingOpen() || !ctx.checkConnectionAndPosition())
         return;
     QWinWidget wrapper(ndsw_ncadMainWnd());
-    DeformationMapForm form(&wrapper);
+    // The marks are read once, inside the boundary chosen below.
+    DeformationMapForm form(&wrapper, DeformationMapForm::MarksOnOpen::Deferred);
     Ui::DeformationMapFormClass* ui = form.ui();
 
     std::unique_ptr<NcDbPolyline> outline;
@@ -118,10 +119,8 @@ void deformationMapCommand()
         // An outline refused (the command line says why) leaves the form without boundary.
         if (outline) {
             form.setBoundary(outline.get());
-            if (form.boundaryLoaded()) {
+            if (form.boundaryLoaded())
                 ui->PositionContourList->setEnabled(false);
-                form.loadSamples();
-            }
         }
     } else {
         ui->PositionContourList->setEnabled(true);
@@ -134,8 +133,8 @@ void deformationMapCommand()
             if (polyline)
                 form.setBoundary(polyline.get());
         }
-        form.loadSamples();
     }
+    form.loadSamples();
 
     wrapper.showCentered();
     if (form.exec() != QDialog::Accepted)

@@ -3,6 +3,7 @@
 #include "NrxDbGate.h"
 #include "core/CsvText.h"
 #include "core/CycleComboStart.h"
+#include "core/FormReadRefusal.h"
 #include "core/MapDrawing.h"
 #include "core/MeasuredValues.h"
 #include "core/ProjectContext.h"
@@ -51,7 +52,7 @@ void selectAboveFirst(QComboBox* combo, int id)
 
 } // namespace
 
-DeformationMapForm::DeformationMapForm(QWidget* parent)
+DeformationMapForm::DeformationMapForm(QWidget* parent, MarksOnOpen marks)
     : QDialog(parent), m_ui(new Ui::DeformationMapFormClass)
 {
     m_ui->setupUi(this);
@@ -70,14 +71,19 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
             m_ui->UsePredictionCheck->setEnabled(false);
     }
     if (ctx.checkConnectionAndPosition()) {
-        const std::unique_ptr<Position> position = readPositionSaying(this, ctx.currentPositionId());
-        if (position->loaded) {
-            m_ui->Position->setText(position->name);
-            // The position's contours were read with it (refused, it was said and the position is not loaded).
+        // The position's row and its contours: its marks are read below, with their elevations.
+        Position position;
+        position.position_id = ctx.currentPositionId();
+        const RowsRead<bool> found = position.read();
+        const RowsRead<ReadDone> contoursRead = found && *found ? position.readContours() : RowsRead<ReadDone>(ReadDone{});
+        if (!found || !contoursRead) {
+            sayFormReadRefused(this, QStringLiteral("Данные позиции"), !found ? found.why() : contoursRead.why());
+        } else if (*found) {
+            m_ui->Position->setText(position.name);
             qDeleteAll(m_positionContours);
             m_positionContours.clear();
             m_ui->PositionContourList->clear();
-            for (const ContourClass* listed : position->contours) {
+            for (const ContourClass* listed : position.contours) {
                 auto* contour = new ContourClass;
                 contour->contour_id = listed->contour_id;
                 contour->load();
@@ -114,7 +120,8 @@ DeformationMapForm::DeformationMapForm(QWidget* parent)
         loadSamples();
     });
     updateSelectedStates();
-    loadSamples();
+    if (marks == MarksOnOpen::Read)
+        loadSamples();
 
     connect(m_ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     auto sourceChanged = [this] {
@@ -157,20 +164,24 @@ void DeformationMapForm::updateSelectedStates()
     m_ui->SelectedStatesLb->setText(QStringList(chosen.values()).join(QStringLiteral(", ")));
 }
 
-RowsRead<QMap<int, double>> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
+RowsRead<QHash<int, double>> DeformationMapForm::elevations(const QString& table, const QString& key, int keyId,
                                                            const QVector<int>& ids) const
 {
     // One statement for all marks; a mark keeps the first row the server returns for it, NULL as missing.
+    // The ids are joined as a set: "element_id = any(…)" over 100,000 ids has the planner weigh each
+    // id in turn, which took longer than reading the rows.
     PGconn* conn = projectContext().connection();
     const sql::Result r = sql::execParams(
         conn,
-        QStringLiteral("select element_id, meas from %1 where %2 = %3 and element_id = any($1::integer[])")
+        QStringLiteral("select element_id, meas from %1 join unnest($1::integer[]) as wanted (element_id) using (element_id)"
+                       " where %2 = %3")
             .arg(table, key)
             .arg(keyId),
         {sql::integerArray(ids)});
     if (!r.tuplesOk())
-        return RowsRead<QMap<int, double>>::refusedBy(conn, r);
-    QMap<int, double> values;
+        return RowsRead<QHash<int, double>>::refusedBy(conn, r);
+    QHash<int, double> values;
+    values.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i) {
         const int id = r.toInt(i, 0, -1);
         if (!values.contains(id))
@@ -218,14 +229,14 @@ void DeformationMapForm::loadSamples()
         QVector<int> ids;
         for (const DMSample& s : marks)
             ids << s.element_id;
-        QMap<int, double> base, current;
+        QHash<int, double> base, current;
         if (!marksRead)
             return std::make_pair(base, current);
-        RowsRead<QMap<int, double>> baseRead =
+        RowsRead<QHash<int, double>> baseRead =
             elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_baseCycleId, ids);
         if (refused(baseRead))
             return std::make_pair(base, current);
-        RowsRead<QMap<int, double>> currentRead =
+        RowsRead<QHash<int, double>> currentRead =
             m_usePrediction
                 ? elevations(QStringLiteral("dm_predictions_data"), QStringLiteral("prediction_id"), m_predictionId, ids)
                 : elevations(QStringLiteral("dm_meas"), QStringLiteral("cycle_id"), m_currentCycleId, ids);
@@ -324,6 +335,7 @@ QString DeformationMapForm::twinMarksNote() const
     // the whole column).
     QVector<int> rank(used.size());
     PointHash cells(kSurfaceTolerance);
+    cells.reserve(std::size_t(byX.size()));
     for (int i = 0; i < byX.size(); ++i) {
         rank[byX[i]] = i;
         cells.add(NcGePoint3d(used[byX[i]]->x, used[byX[i]]->y, 0), byX[i]);
@@ -388,6 +400,7 @@ QList<int> DeformationMapForm::findDegeneratePoints(const QList<DMSample>& sampl
     if (samples.size() < 2)
         return marked;
     PointHash cells(m_degenerateDistance);
+    cells.reserve(std::size_t(samples.size()));
     for (int i = 0; i < samples.size(); ++i)
         cells.add(NcGePoint3d(samples[i].x, samples[i].y, 0), i);
     std::unordered_set<int> markedIds;
@@ -417,6 +430,9 @@ void DeformationMapForm::fillPointData()
     const QSet<int> degenerate(m_degenerateIds.begin(), m_degenerateIds.end());
     QVector<DMSample> marks;
     QVector<bool> usedFlags, degenerateFlags;
+    marks.reserve(m_samples.size());
+    usedFlags.reserve(m_samples.size());
+    degenerateFlags.reserve(m_samples.size());
     for (const DMSample& s : m_samples) {
         if (!s.valid)
             continue;
@@ -542,14 +558,18 @@ void DeformationMapForm::exportCsv()
 
 NcGePoint3dArray DeformationMapForm::mapPoints() const
 {
-    QStringList elevations, displacements;
-    return labelPoints(elevations, displacements);
+    return usedPoints(nullptr, nullptr);
 }
 
 NcGePoint3dArray DeformationMapForm::labelPoints(QStringList& elevations, QStringList& displacements) const
 {
     elevations.clear();
     displacements.clear();
+    return usedPoints(&elevations, &displacements);
+}
+
+NcGePoint3dArray DeformationMapForm::usedPoints(QStringList* elevations, QStringList* displacements) const
+{
     NcGePoint3dArray points;
     for (int r = 0; r < m_pointModel->rowCount(); ++r) {
         if (!m_pointModel->isUsed(r))
@@ -558,8 +578,10 @@ NcGePoint3dArray DeformationMapForm::labelPoints(QStringList& elevations, QStrin
         if (std::isinf(s.value))
             continue;
         points.append(NcGePoint3d(s.x, s.y, s.value));
-        elevations << decimal::entered(s.meas_base, 4);
-        displacements << measured::settlementMillimetres(s.meas_base, s.meas_current, 2);
+        if (elevations)
+            *elevations << decimal::entered(s.meas_base, 4);
+        if (displacements)
+            *displacements << measured::settlementMillimetres(s.meas_base, s.meas_current, 2);
     }
     return points;
 }

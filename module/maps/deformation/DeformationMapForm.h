@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <QSet>
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 #include <QVector>
@@ -33,7 +34,11 @@ class DeformationMapForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit DeformationMapForm(QWidget* parent = nullptr);
+    // Whether the form reads its marks as it is made, or leaves them to a loadSamples of the
+    // caller's (one that sets the boundary first would otherwise read every mark twice).
+    enum class MarksOnOpen { Read, Deferred };
+
+    explicit DeformationMapForm(QWidget* parent = nullptr, MarksOnOpen marks = MarksOnOpen::Read);
     ~DeformationMapForm() override;
 
     void setBoundary(const NcDbPolyline* polyline);
@@ -87,9 +92,12 @@ private:
     // The marks of the rows (element_id, element_name, x, y) inside the boundary, when one is loaded;
     // those outside it are added to outside when given.
     QList<DMSample> marksInside(const sql::Result& rows, QVector<OutlineMarkSelection::Outside>* outside = nullptr) const;
-    RowsRead<QMap<int, double>> elevations(const QString& table, const QString& key, int keyId,
+    RowsRead<QHash<int, double>> elevations(const QString& table, const QString& key, int keyId,
                                            const QVector<int>& ids) const;
     void refreshUsedMarks();
+    // The used marks with a displacement as map points (x, y, displacement in mm), and their labels'
+    // texts where lists are given.
+    NcGePoint3dArray usedPoints(QStringList* elevations, QStringList* displacements) const;
 
     Ui::DeformationMapFormClass* m_ui;
     MapBoundary m_boundary;
