@@ -5,6 +5,7 @@
 #include "app/ReportEnvironmentSetup.h"
 #include "core/HostOutput.h"
 #include "core/LastProject.h"
+#include "core/LockWaitWatch.h"
 #include "core/ModuleSlots.h"
 #include "core/PaletteRefreshHook.h"
 #include "core/ProjectContext.h"
@@ -106,6 +107,7 @@ void unloadModule()
         s.selectionReactor = nullptr;
     }
     clearHatchPatterns();
+    sql::lockwait::stopWatching();
 }
 
 extern "C" int ncrxEntryPoint(int message, void* appHandle)

@@ -156,6 +156,24 @@ public:
         return cancelled;
     }
 
+    // Ends the thread and closes the side sessions: the module's code is
+    // about to be unmapped, and the thread runs in it. A later watch starts
+    // the thread again.
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_thread.joinable())
+                return;
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = false;
+        m_thread = std::thread();
+    }
+
 private:
     struct Due
     {
@@ -182,6 +200,11 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
+            if (m_stopping) {
+                lock.unlock();
+                closeSides();
+                return;
+            }
             const Clock::time_point now = Clock::now();
             std::vector<Due> due;
             Clock::time_point next = Clock::time_point::max();
@@ -318,6 +341,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::thread m_thread;
+    bool m_stopping = false;
     // When the thread wakes by itself; the earliest time while it is awake.
     Clock::time_point m_wakeAt = Clock::time_point::min();
     std::unordered_map<PGconn*, Watched> m_watched;
@@ -347,6 +371,11 @@ bool takeCancelled(PGconn* conn)
 bool unwatch(PGconn* conn)
 {
     return conn && Watcher::instance().takeCancelled(conn, true);
+}
+
+void stopWatching()
+{
+    Watcher::instance().stop();
 }
 
 } // namespace sql::lockwait

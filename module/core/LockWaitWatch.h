@@ -36,5 +36,8 @@ bool takeCancelled(PGconn* conn);
 // Ends the watch of `conn`; whether its statement was cancelled for its wait
 // and that was not yet asked.
 bool unwatch(PGconn* conn);
+// Ends the watching thread and its side sessions before the module's code is
+// unmapped; a statement watched after it starts them again.
+void stopWatching();
 
 } // namespace sql::lockwait
