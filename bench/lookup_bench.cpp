@@ -26,7 +26,7 @@ public:
         : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements", elements, {}, {}, cycles)
     {
     }
-    int load(int) override { return MeasureLookupNoId; }
+    RowsRead<bool> read(int) override { return false; }
     QString insertSql() override { return QString(); }
     QString updateSql(int) override { return QString(); }
 };
