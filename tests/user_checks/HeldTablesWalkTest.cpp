@@ -470,17 +470,10 @@ protected:
         return ran;
     }
 
-    // The tables a free run of the command reads or writes, by the server's
-    // counts around it (each session's counts reach the server when it next
-    // waits for a statement or ends).
-    QStringList touchedTables(const Variant& variant, Ran* ran)
+    // Waits (a while at most) until no session of the project's database is
+    // left but the walk's own: a session's counts reach the server as it ends.
+    void awaitOtherSessionsGone()
     {
-        run(db->conn(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
-        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
-        const QMap<QString, qint64> before = tableCounts(observer);
-        *ran = runCommand(variant);
-        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
-        // Sessions the command opened and closed: their counts are in once they are gone.
         const QString others = QStringLiteral(
             "SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = pg_catalog.current_database() "
             "AND pid NOT IN (pg_catalog.pg_backend_pid(), %1, %2, %3)")
@@ -495,6 +488,23 @@ protected:
                 break;
             QThread::msleep(50);
         }
+    }
+
+    // The tables a free run of the command reads or writes, by the server's
+    // counts around it (each session's counts reach the server when it next
+    // waits for a statement or ends).
+    QStringList touchedTables(const Variant& variant, Ran* ran)
+    {
+        run(db->conn(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        // Nor are the counts of sessions that ended before it (the fixture's, the
+        // command walked before) still on their way in while it runs.
+        awaitOtherSessionsGone();
+        const QMap<QString, qint64> before = tableCounts(observer);
+        *ran = runCommand(variant);
+        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        // Sessions the command opened and closed: their counts are in once they are gone.
+        awaitOtherSessionsGone();
         const QMap<QString, qint64> after = tableCounts(observer);
         QStringList touched;
         for (auto it = after.cbegin(); it != after.cend(); ++it)
