@@ -89,13 +89,16 @@ public:
     // invalid date-time without a known cycle.
     QDateTime cycleMidDate() const;
 
+    // The fields are laid out in pairs of ints between the pointers: an
+    // import holds a record a line, and each gap would cost it 4 bytes.
     int positionId;
     int measId = -1;
     int elementId = -1;
-    QString elementName;
     int elementIndex = 0;
+    QString elementName;
     LookupList elements;
     int cycleId = -1;
+    int cycleIndex = 0;
     QDateTime date;
     // Why the file's line gave no date (its row, column and text); empty when
     // it gave one or had none.
@@ -111,7 +114,6 @@ public:
     // Why a value cell of the file's line is no one whole number ("1.234.5",
     // "1e309"); a record with one is not written. Empty when every cell read.
     QString valueFault;
-    int cycleIndex = 0;
     LookupList cycles;
     LookupList performers;
     int performerId = -1;

@@ -327,6 +327,10 @@ void MeasureImportDialog::readFile()
     w.ReadProgress->setFormat(QStringLiteral("%p% (%v / %m)"));
     w.ReadProgress->setTextVisible(true);
     readingStarts();
+    // A line gives one row at most: room for them all is taken once, not
+    // doubled as the rows come (the last doubling held twice the rows).
+    m_preview->reserve(lines.lineCount());
+    m_records.reserve(lines.lineCount());
     // The rows are added with the view's proxy detached, then shown, sorted
     // and sized once.
     PreviewFill fill(w.measuresView, m_proxy, m_preview);
@@ -784,6 +788,7 @@ void MeasureImportDialog::importMeasures()
         return;
     }
     QList<KindMeasure*> chosen;
+    chosen.reserve(m_records.size());
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         KindMeasure* record = m_records[row];
         if (m_kind.datesFromCycles && !record->date.isValid() && record->cycleId != -1)

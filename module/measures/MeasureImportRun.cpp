@@ -210,6 +210,7 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
     m_lines.clear();
     m_lostLines.clear();
     m_held.clear();
+    m_heldTexts.clear();
     m_holding = false;
     m_passedOver.clear();
     m_stopped.clear();
@@ -233,6 +234,7 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
         return;
     }
     QList<BaseMeasure*> chosen;
+    chosen.reserve(records.size());
     RecordSet overwriting;
     {
         // The rows the kind calls invalid: one question for all of them.
@@ -348,6 +350,9 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
         return;
     }
     m_holding = writer.inTransaction();
+    // A line a row, held until the commit: room for them all at once.
+    if (m_holding)
+        m_held.reserve(size_t(chosen.size()) + 16);
     lockElementRows(writer, chosen);
 
     int left = chosen.size();
@@ -417,6 +422,7 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
         // Nothing of the transaction is stored: no row is said to be.
         m_written = 0;
         m_held.clear();
+        m_heldTexts.clear();
         if (connectionLost()) {
             m_lostLines.clear();
             addLines({importLostConnectionText(error)});
@@ -427,8 +433,19 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
                                  "изменилась")});
         return;
     }
+    // What told the rows' pairs apart is not needed once they are stored:
+    // given back before their lines are made.
+    forgetPairs();
     printHeld();
     addLines({summary(chosen.size())});
+}
+
+void MeasureImportRun::forgetPairs()
+{
+    std::unordered_map<Pair, int>().swap(m_existing);
+    std::unordered_set<Pair>().swap(m_pendingPairs);
+    std::unordered_map<Pair, int>().swap(m_queuedUpdates);
+    std::unordered_set<Pair>().swap(m_copied);
 }
 
 QString MeasureImportRun::summary(int given) const
@@ -735,7 +752,7 @@ void MeasureImportRun::finishGroups()
                     ? job.reason
                     : QStringLiteral("в строке нет значений, которые можно записать");
                 if (held)
-                    m_held.push_back({job.record, job.written, reason});
+                    hold(job.record, job.written, reason);
                 else
                     appendRowLine(to, *job.record, job.written, reason);
             }
@@ -767,11 +784,13 @@ void MeasureImportRun::printHeld()
     // About the characters of a piece: a file of 300,000 rows never has all its lines as one text.
     constexpr int kPiece = 1 << 16;
     Lines piece;
+    const QString none;
     for (const HeldLine& held : m_held) {
+        const QString& text = held.text < 0 ? none : m_heldTexts[size_t(held.text)];
         if (held.record)
-            appendRowLine(piece, *held.record, held.written, held.text);
+            appendRowLine(piece, *held.record, held.written, text);
         else
-            piece.append(held.text);
+            piece.append(text);
         if (piece.text().size() >= kPiece) {
             addLines(piece);
             piece.clear();
@@ -779,6 +798,17 @@ void MeasureImportRun::printHeld()
     }
     addLines(piece);
     std::vector<HeldLine>().swap(m_held);
+    std::vector<QString>().swap(m_heldTexts);
+}
+
+void MeasureImportRun::hold(const BaseMeasure* record, bool written, const QString& text)
+{
+    HeldLine line{record, -1, written};
+    if (!text.isEmpty()) {
+        line.text = int(m_heldTexts.size());
+        m_heldTexts.push_back(text);
+    }
+    m_held.push_back(line);
 }
 
 void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& given)
@@ -839,7 +869,7 @@ void MeasureImportRun::addLines(const Lines& lines)
         return;
     if (m_holding) {
         for (const QString& line : lines.list())
-            m_held.push_back({nullptr, false, line});
+            hold(nullptr, false, line);
         return;
     }
     // Printed, the lines are the printer's: the run keeps them only to return them.

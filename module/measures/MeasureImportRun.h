@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measures/ElementCyclePair.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -117,7 +119,7 @@ private:
     };
     // An element and a cycle as one key.
     using Pair = quint64;
-    static Pair pairOf(int elementId, int cycleId) { return (quint64(quint32(elementId)) << 32) | quint32(cycleId); }
+    static Pair pairOf(int elementId, int cycleId) { return elementCyclePair(elementId, cycleId); }
     struct Job
     {
         BaseMeasure* record = nullptr;
@@ -200,6 +202,8 @@ private:
     void addLines(const QStringList& lines);
     void addLines(const Lines& lines);
     bool connectionLost() const;
+    // Gives back the pairs of the run's rows (stored, queued, copied).
+    void forgetPairs();
 
     PGconn* m_conn;
     Texts m_texts;
@@ -230,14 +234,19 @@ private:
     // is committed: a row is said to be imported only once it is stored.
     // A row's line is held as its record and, for a row the server refused,
     // why: a pointer a row rather than its text, made when it is printed.
+    // The texts are few (the refused rows' reasons, the run's own lines) and
+    // kept apart, so that a row written costs its pointer and a flag.
     struct HeldLine
     {
-        const BaseMeasure* record = nullptr;  // none: `text` is the whole line
+        const BaseMeasure* record = nullptr;  // none: the text is the whole line
+        int text = -1;  // in m_heldTexts: the reason a row was refused, or the line; -1: none
         bool written = false;
-        QString text;  // the reason a row was refused, or the line
     };
     bool m_holding = false;
     std::vector<HeldLine> m_held;
+    std::vector<QString> m_heldTexts;
+    // Holds a line: a row's (record given) or a whole one.
+    void hold(const BaseMeasure* record, bool written, const QString& text);
     // Prints the held lines, a piece of them at a time.
     void printHeld();
     // Appends the line of a row written or refused (with its reason).

@@ -36,6 +36,8 @@ public:
     void setCaptions(const QStringList& captions);
 
     void appendRow(KindMeasure* record, const QString& status, bool checked, bool enabled);
+    // Room for that many rows at once, before a file's rows are appended.
+    void reserve(int rows) { m_rows.reserve(rows); }
     void clear();
 
     KindMeasure* record(int row) const { return m_rows[row].record; }

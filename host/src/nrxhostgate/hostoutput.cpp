@@ -14,10 +14,16 @@ namespace {
 // the text, which may be a literal of a module that is unloaded later.
 // The oldest lines are dropped only once the record has grown to twice
 // what it keeps, so that dropping costs a character written once at most.
+// Once a record grows past what it keeps, it takes the room it may need
+// until its next cut at once (twice what it keeps and a quarter of it for the
+// text that passes that): grown by doubling, it would hold close to twice that.
 void appendCopy(QString& to, const QString& text)
 {
-    to.append(text.constData(), text.size());
     constexpr int kept = HostOutput::kKeptCharacters;
+    constexpr int room = 2 * kept + kept / 4;
+    if (to.size() + text.size() > kept && to.capacity() < room)
+        to.reserve(room);
+    to.append(text.constData(), text.size());
     if (to.size() <= 2 * kept)
         return;
     // Cut before a line break, where a message of the host starts, so that

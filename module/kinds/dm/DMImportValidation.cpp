@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,17 +50,41 @@ void DMImportValidator::clearCache()
     m_unread = false;
 }
 
+DMImportValidator::Previous* DMImportValidator::previousOf(quint64 pair)
+{
+    const auto at = std::lower_bound(m_previous.begin(), m_previous.end(), pair,
+                                     [](const Previous& entry, quint64 key) { return entry.pair < key; });
+    return at != m_previous.end() && at->pair == pair ? &*at : nullptr;
+}
+
 void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
 {
-    QVector<int> elements, cycles;
+    std::vector<Previous> added;
+    added.reserve(size_t(records.size()));
     for (const DMMeasure* r : records) {
-        const QPair<int, int> pair(r->elementId, r->cycleId);
-        if (r->elementId < 0 || r->cycleId < 0 || m_previous.contains(pair))
+        if (r->elementId < 0 || r->cycleId < 0)
             continue;
-        m_previous.insert(pair, Previous());
-        elements << r->elementId;
-        cycles << r->cycleId;
+        const quint64 pair = elementCyclePair(r->elementId, r->cycleId);
+        if (!previousOf(pair))
+            added.push_back({pair, 0, false});
     }
+    const auto byPair = [](const Previous& a, const Previous& b) { return a.pair < b.pair; };
+    std::sort(added.begin(), added.end(), byPair);
+    added.erase(std::unique(added.begin(), added.end(),
+                            [](const Previous& a, const Previous& b) { return a.pair == b.pair; }),
+                added.end());
+    QVector<int> elements, cycles;
+    elements.reserve(int(added.size()));
+    cycles.reserve(int(added.size()));
+    for (const Previous& entry : added) {
+        elements << int(quint32(entry.pair >> 32));
+        cycles << int(quint32(entry.pair));
+    }
+    // Every pair asked for is known from now on, found or not.
+    const size_t known = m_previous.size();
+    m_previous.insert(m_previous.end(), added.cbegin(), added.cend());
+    std::inplace_merge(m_previous.begin(), m_previous.begin() + std::ptrdiff_t(known), m_previous.end(), byPair);
+    std::vector<Previous>().swap(added);
     if (elements.isEmpty() || m_unread)
         return;
     // The same choice as validate's own statement, for every pair at once.
@@ -77,9 +102,8 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
         return;
     }
     for (int i = 0; i < r.rows(); ++i) {
-        Previous previous;
-        previous.value = r.text(i, 2).toDouble(&previous.found);
-        m_previous.insert(qMakePair(r.toInt(i, 0), r.toInt(i, 1)), previous);
+        if (Previous* previous = previousOf(elementCyclePair(r.toInt(i, 0), r.toInt(i, 1))))
+            previous->value = r.text(i, 2).toDouble(&previous->found);
     }
 }
 
@@ -131,8 +155,7 @@ int DMImportValidator::validate(const DMMeasure* record)
         return DMValidationNoComparison;
 
     double before = 0;
-    const auto known = m_previous.constFind(qMakePair(record->elementId, record->cycleId));
-    if (known != m_previous.constEnd()) {
+    if (const Previous* known = previousOf(elementCyclePair(record->elementId, record->cycleId))) {
         if (!known->found)
             return DMValidationNoComparison;
         before = known->value;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "measures/ElementCyclePair.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <libpq-fe.h>
+
+#include <vector>
 
 class DMMeasure;
 
@@ -59,12 +63,17 @@ private:
     QHash<int, double> m_limitOf;  // position -> its bound in centimetres as entered; NaN: no criterion
     // The previous measurement of an element and a cycle, read as a number
     // once: a pair without one (or with a text that is no number) has none.
+    // Kept in one array sorted by the pair: a file of 300,000 lines asks
+    // for as many pairs, each of which a hash would hold in a node of its own.
     struct Previous
     {
-        bool found = false;
+        quint64 pair = 0;
         double value = 0;
+        bool found = false;
     };
-    QHash<QPair<int, int>, Previous> m_previous;
+    // The pair's entry, or null when it was never asked for.
+    Previous* previousOf(quint64 pair);
+    std::vector<Previous> m_previous;
     bool m_unread = false;  // a read of this pass failed
 };
 

@@ -72,9 +72,9 @@ public:
     QVector<TSPoint> points;
     double airTemperature;
     int validity = 0;
+    bool validated = false;  // beside the int: a record a line of an import, no gap
     double currentMean;
     double previousMean;
-    bool validated = false;
     DepthProfile outliers;
     DepthProfile steepGradients;
     double criterionFrom;
