@@ -364,7 +364,7 @@ TEST(ElementBlocks, MaskAttributesShiftsTopAndBottomTexts)
     NcGePoint3d before[3];
     const wchar_t* tags[] = {L"name", L"extra", L"element_id"};
     NcDbObjectPointer<NcDbBlockReference> ref(id, NcDb::kForRead);
-    const std::vector<NcDbObjectId> attributeIds = ref->attributeIds();
+    const std::vector<NcDbObjectId> attributeIds = ref->attributeIds().toVector();
     ref->close();
     auto attributeOf = [&](const wchar_t* tag) {
         for (const NcDbObjectId& a : attributeIds) {

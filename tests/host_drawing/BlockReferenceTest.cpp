@@ -1,6 +1,8 @@
 #include "DrawingFixture.h"
+#include "NcDbObjectIdList.h"
 
 #include <cmath>
+#include <vector>
 
 using BlockReference = DrawingTest;
 
@@ -118,6 +120,50 @@ TEST_F(BlockReference, AppendingAnAttributeNeedsAWriteOpenReference)
     delete att2;
 }
 
+// A reference's attribute ids, held in the list itself up to two and in a block of their own
+// beyond: as many ids as appended come back in their order (a null id among them too), through
+// copies and assignments either way between the two forms, and with room reserved beforehand.
+TEST(ObjectIdList, HoldsTheIdsAppendedInTheirOrderInPlaceOrApart)
+{
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {}, {7}, {7, 8}, {7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {0}, {7, 0}, {0, 7, 8}, {std::int64_t(1) << 39, 1}};
+    for (const std::vector<std::int64_t>& handles : cases) {
+        for (const std::size_t reserved : {std::size_t(0), std::size_t(2), std::size_t(3), handles.size()}) {
+            SCOPED_TRACE(testing::Message() << handles.size() << " ids, " << reserved << " reserved");
+            std::vector<NcDbObjectId> expected;
+            NcDbObjectIdList list;
+            list.reserve(reserved);
+            for (const std::int64_t h : handles) {
+                expected.push_back(NcDbObjectId(h));
+                list.push_back(NcDbObjectId(h));
+                EXPECT_EQ(expected, list.toVector());
+            }
+            EXPECT_EQ(expected.size(), list.size());
+            EXPECT_EQ(expected.empty(), list.empty());
+            if (!expected.empty()) {
+                EXPECT_EQ(expected.front(), list.front());
+                EXPECT_EQ(expected.back(), list.back());
+            }
+            const NcDbObjectIdList copy(list);
+            EXPECT_EQ(expected, copy.toVector());
+            NcDbObjectIdList small, large;
+            small.push_back(NcDbObjectId(3));
+            for (int k = 1; k <= 5; ++k)
+                large.push_back(NcDbObjectId(k));
+            small = list;
+            large = list;
+            EXPECT_EQ(expected, small.toVector());
+            EXPECT_EQ(expected, large.toVector());
+            const NcDbObjectIdList& same = large;
+            large = same;
+            EXPECT_EQ(expected, large.toVector());
+            list = NcDbObjectIdList();
+            EXPECT_TRUE(list.empty());
+            EXPECT_EQ(expected, copy.toVector());
+        }
+    }
+}
+
 TEST_F(BlockReference, MultiLineAttributeKeepsAttachmentAndBackground)
 {
     struct Case {
@@ -148,6 +194,30 @@ TEST_F(BlockReference, MultiLineAttributeKeepsAttachmentAndBackground)
         EXPECT_DOUBLE_EQ(1.1, back->backgroundScaleFactor());
         EXPECT_NEAR(2.4, back->location().y, 1e-12);
     }
+}
+
+// An attribute's multi-line text is its own: a copy has one of its own, which outlives the
+// attribute copied and is changed apart from it; turned back into a single line, the attribute
+// keeps the text.
+TEST_F(BlockReference, AMultiLineAttributesTextIsItsOwn)
+{
+    auto att = std::make_unique<NcDbAttribute>(NcGePoint3d(1, 2, 0), L"ДМ.101", L"name");
+    EXPECT_FALSE(att->isMTextAttribute());
+    ASSERT_EQ(Nc::eOk, att->convertIntoMTextAttribute());
+    EXPECT_TRUE(att->isMTextAttribute());
+    const std::unique_ptr<NcDbAttribute> copy(static_cast<NcDbAttribute*>(att->clone()));
+    EXPECT_TRUE(copy->isMTextAttribute());
+    ASSERT_EQ(Nc::eOk, att->setTextString(L"ДМ.102"));
+    EXPECT_EQ(L"ДМ.102", att->textString());
+    EXPECT_EQ(L"ДМ.101", copy->textString());
+    att.reset();
+    std::unique_ptr<NcDbMText> held(copy->getMTextAttribute());
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(L"ДМ.101", held->contents());
+    ASSERT_EQ(Nc::eOk, copy->convertIntoMTextAttribute(false));
+    EXPECT_FALSE(copy->isMTextAttribute());
+    EXPECT_EQ(nullptr, std::unique_ptr<NcDbMText>(copy->getMTextAttribute()));
+    EXPECT_EQ(L"ДМ.101", copy->textString());
 }
 
 // A reference moved or turned keeps which of its scale factors carry the signs, as its file wrote

@@ -4,6 +4,7 @@
 
 #include "NcDbEvalVariant.h"
 #include "NcDbObject.h"
+#include "NcDbObjectIdList.h"
 
 class NcDbAttribute;
 
@@ -31,7 +32,7 @@ public:
     Nc::ErrorStatus appendAttribute(NcDbObjectId& id, NcDbAttribute* attribute);
     Nc::ErrorStatus appendAttribute(NcDbAttribute* attribute);
     NcDbObjectIterator* attributeIterator() const;   // the caller deletes it
-    const std::vector<NcDbObjectId>& attributeIds() const { return m_attributes; }
+    const NcDbObjectIdList& attributeIds() const { return m_attributes; }
 
     // Moves, scales and turns the reference and its attributes.
     Nc::ErrorStatus transformBy(const NcGeMatrix3d& xform) override;
@@ -98,7 +99,7 @@ private:
     std::int64_t m_block = 0;
     NcGePoint3d m_position;
     std::unique_ptr<Turned> m_turned;
-    std::vector<NcDbObjectId> m_attributes;
+    NcDbObjectIdList m_attributes;
     DynValues m_dynValues;
 };
 

@@ -39,7 +39,7 @@ public:
     NCRX_DECLARE_MEMBERS(NcDbObject)
     NcDbObject()
         : m_handle(0), m_readers(0), m_writer(0), m_erased(0), m_inArena(0), m_fileHandleAside(0), m_owner(0),
-          m_ownerAside(0), m_database(0), m_entityColorSet(0), m_entityVisible(1)
+          m_ownerAside(0), m_database(0), m_xdataInArena(0), m_entityColorSet(0), m_entityVisible(1)
     {
     }
     ~NcDbObject() override;
@@ -147,7 +147,9 @@ private:
     static NcDbDatabase* s_databases[std::size_t(1) << kDatabaseBits];
 
     // A drawing holds its objects by the million: the bookkeeping is packed into two words.
-    std::unique_ptr<char[]> m_xdata;   // the items packed (see XDataPacked.cpp); most objects have none
+    // The items packed (see XDataPacked.cpp); most objects have none. The object's own allocation,
+    // or, for an object read from a file, room in its drawing's arena (m_xdataInArena).
+    char* m_xdata = nullptr;
     std::uint64_t m_handle : kHandleBits;
     std::uint64_t m_readers : 20;
     std::uint64_t m_writer : 1;
@@ -157,6 +159,7 @@ private:
     std::uint64_t m_owner : kHandleBits;    // its handle, or 0 when m_ownerAside
     std::uint64_t m_ownerAside : 1;
     std::uint64_t m_database : kDatabaseBits;   // its drawing's number, 0 for none (the caller's)
+    std::uint64_t m_xdataInArena : 1;           // m_xdata is room in the drawing's arena, not its own
 
 protected:
     // The entity's flags (see NcDbEntity), in the room of the word above.

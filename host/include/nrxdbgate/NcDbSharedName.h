@@ -22,6 +22,23 @@ public:
     bool empty() const { return m_index == 0; }
     std::size_t size() const { return str().size(); }
 
+    // The name of a text given as a view, kept as the constructors keep it.
+    static NcDbSharedName of(std::wstring_view text)
+    {
+        NcDbSharedName name;
+        name.m_index = text.empty() ? 0 : intern(text);
+        return name;
+    }
+    // Its number among the kept texts (0 for the empty text), and the name of a number so had: a
+    // packed form names the text in fewer bytes than the text takes.
+    std::uint32_t number() const { return m_index; }
+    static NcDbSharedName ofNumber(std::uint32_t number)
+    {
+        NcDbSharedName name;
+        name.m_index = number;
+        return name;
+    }
+
     // Equal texts share one number, so comparing the numbers suffices.
     friend bool operator==(const NcDbSharedName& a, const NcDbSharedName& b) { return a.m_index == b.m_index; }
     friend bool operator!=(const NcDbSharedName& a, const NcDbSharedName& b) { return a.m_index != b.m_index; }

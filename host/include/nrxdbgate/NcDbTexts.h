@@ -81,15 +81,15 @@ private:
         bool alignmentApart = false;
     };
     void holdAlignmentApart(const NcGePoint3d& alignment);
-    // The modes (a few values each) and the style's name first: they fill one word after
-    // NcDbEntity's last field.
-    std::uint8_t m_hmode = NcDb::kTextLeft;
-    std::uint8_t m_vmode = NcDb::kTextBase;
-    NcDbSharedName m_style;
     NcGePoint3d m_position;
     double m_height = 2.5, m_rotation = 0;
     std::unique_ptr<Rare> m_rare;
     NcDbCompactText m_text;
+    // The style's name and the modes (a few values each) last: they leave two bytes of their word
+    // free, where an attribute's flags go (see NcDbAttribute).
+    NcDbSharedName m_style;
+    std::uint8_t m_hmode = NcDb::kTextLeft;
+    std::uint8_t m_vmode = NcDb::kTextBase;
 };
 
 class NcDbMText : public NcDbEntity {
@@ -187,8 +187,9 @@ class NcDbAttribute : public NcDbText {
 public:
     NCRX_DECLARE_MEMBERS(NcDbAttribute)
     NCDB_DECLARE_CLONE(NcDbAttribute)
-    NcDbAttribute() = default;
+    NcDbAttribute() : m_invisible(false), m_constant(false), m_mtextApart(false) {}
     NcDbAttribute(const NcGePoint3d& position, const wchar_t* text, const wchar_t* tag, double height = 2.5);
+    ~NcDbAttribute() override;
 
     std::wstring tag() const { return m_tag; }
     Nc::ErrorStatus setTag(const wchar_t* tag);
@@ -206,7 +207,7 @@ public:
     Nc::ErrorStatus setTextString(std::wstring_view text) override;
 
     // Multi-line attributes keep their text in a multi-line text object.
-    bool isMTextAttribute() const { return m_mtext != nullptr; }
+    bool isMTextAttribute() const { return m_mtextApart; }
     Nc::ErrorStatus convertIntoMTextAttribute(bool on = true);
     NcDbMText* getMTextAttribute() const;   // a copy that belongs to the caller
     Nc::ErrorStatus setMTextAttribute(const NcDbMText* mtext);
@@ -217,9 +218,16 @@ public:
 
 private:
     NcDbAttribute(const NcDbAttribute& other);
-    // The flags and the length first: they take the room after NcDbText's last field.
-    bool m_invisible = false, m_constant = false;
+    // The multi-line text, held apart (few attributes have one): null for none.
+    NcDbMText* mtext() const { return m_mtextApart ? mtextApart() : nullptr; }
+    NcDbMText* mtextApart() const;
+    void holdMText(std::unique_ptr<NcDbMText> mtext);
+
+    // The flags first: they take the two bytes after NcDbText's last field (a drawing of a million
+    // marks holds two attributes at each).
+    bool m_invisible : 1;
+    bool m_constant : 1;
+    bool m_mtextApart : 1;   // a multi-line text is held apart (see holdMText)
     int m_fieldLength = 0;
     NcDbSharedName m_tag;
-    std::unique_ptr<NcDbMText> m_mtext;
 };

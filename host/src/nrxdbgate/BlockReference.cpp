@@ -18,6 +18,10 @@
 #include <vector>
 
 NCRX_DEFINE_MEMBERS(NcDbBlockReference, NcDbEntity)
+
+// A drawing of a million marks holds a reference and two attributes at each (see NcDbTexts.h).
+static_assert(sizeof(void*) != 8 || sizeof(NcDbObjectIdList) == 16, "two ids in place, or a block's address and its count");
+static_assert(sizeof(void*) != 8 || sizeof(NcDbBlockReference) == 112, "a block reference's layout grew");
 NCRX_DEFINE_MEMBERS(NcDbViewport, NcDbEntity)
 
 namespace {
@@ -235,7 +239,7 @@ Nc::ErrorStatus NcDbBlockReference::appendAttribute(NcDbObjectId& id, NcDbAttrib
 
 NcDbObjectIterator* NcDbBlockReference::attributeIterator() const
 {
-    auto* it = new NcDbObjectIterator(m_attributes);
+    auto* it = new NcDbObjectIterator(m_attributes.toVector());
     it->start();
     return it;
 }

@@ -307,7 +307,7 @@ XItems Reader::takeOwnXData(const Record& r, NcDbObject* object)
         m_otherXData.add(short(item.code), item.text, item.values, item.integer, item.reals);
     }
     if (object && m_otherXData.count() > 0)
-        NcDbObject::Internal::setXDataPacked(object, m_otherXData.data(), m_otherXData.size());
+        NcDbObject::Internal::setXDataPacked(object, m_otherXData.data(), m_otherXData.size(), &m_db);
     return {m_ownXItems.data(), ownCount};
 }
 

@@ -302,7 +302,7 @@ void NcDbExtents::transformBy(const NcGeMatrix3d& m)
 
 NcDbObject::NcDbObject(const NcDbObject& other)
     : NcRxObject(other), m_handle(0), m_readers(0), m_writer(0), m_erased(0), m_inArena(0), m_fileHandleAside(0),
-      m_owner(0), m_ownerAside(0), m_database(0), m_entityColorSet(other.m_entityColorSet),
+      m_owner(0), m_ownerAside(0), m_database(0), m_xdataInArena(0), m_entityColorSet(other.m_entityColorSet),
       m_entityVisible(other.m_entityVisible)
 {
     setXDataItems(other.xDataItems());
@@ -316,6 +316,7 @@ const std::vector<NcDbObject::XDataItem>& NcDbObject::noXData()
 
 NcDbObject::~NcDbObject()
 {
+    Internal::dropXData(this);
     if (m_ownerAside || m_fileHandleAside)
         dropAside();
 }

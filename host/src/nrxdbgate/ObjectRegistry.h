@@ -75,15 +75,16 @@ struct NcDbObject::Internal {
     static bool isOpenForWrite(const NcDbObject* o) { return o->m_writer; }
     static int readers(const NcDbObject* o) { return int(o->m_readers); }
     // Extended data packed already (see xdatapacked::Packer): the bytes are copied, the count of
-    // items first; none for no items.
-    static void setXDataPacked(NcDbObject* o, const char* bytes, std::size_t size)
+    // items first; none for no items. With `arena` (the drawing's, of an object made in it: see
+    // markInArena), into room there, which goes with the arena's; else into an allocation of the
+    // object's own.
+    static void setXDataPacked(NcDbObject* o, const char* bytes, std::size_t size, NcDbDatabase* arena = nullptr);
+    static void dropXData(NcDbObject* o)
     {
-        if (size <= sizeof(std::uint32_t)) {
-            o->m_xdata.reset();
-            return;
-        }
-        o->m_xdata.reset(new char[size]);
-        std::memcpy(o->m_xdata.get(), bytes, size);
+        if (!o->m_xdataInArena)
+            delete[] o->m_xdata;
+        o->m_xdata = nullptr;
+        o->m_xdataInArena = false;
     }
     static void setDatabase(std::uint16_t number, NcDbDatabase* db) { NcDbObject::s_databases[number] = db; }
     static void resetOpens(NcDbObject* o)

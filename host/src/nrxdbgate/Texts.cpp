@@ -5,12 +5,18 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <cwchar>
 
 NCRX_DEFINE_MEMBERS(NcDbText, NcDbEntity)
 NCRX_DEFINE_MEMBERS(NcDbMText, NcDbEntity)
 NCRX_DEFINE_MEMBERS(NcDbAttributeDefinition, NcDbText)
 NCRX_DEFINE_MEMBERS(NcDbAttribute, NcDbText)
+
+// A drawing of a million marks holds two attributes at each: the attribute's fields fill the room
+// after the text's.
+static_assert(sizeof(void*) != 8 || sizeof(NcDbAttribute) == 120, "an attribute's layout grew");
 
 namespace {
 
@@ -52,9 +58,9 @@ NcDbText::NcDbText(const NcGePoint3d& position, const wchar_t* text, double heig
 }
 
 NcDbText::NcDbText(const NcDbText& other)
-    : NcDbEntity(other), m_hmode(other.m_hmode), m_vmode(other.m_vmode), m_style(other.m_style),
-      m_position(other.m_position), m_height(other.m_height), m_rotation(other.m_rotation),
-      m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr), m_text(other.m_text)
+    : NcDbEntity(other), m_position(other.m_position), m_height(other.m_height), m_rotation(other.m_rotation),
+      m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr), m_text(other.m_text),
+      m_style(other.m_style), m_hmode(other.m_hmode), m_vmode(other.m_vmode)
 {
 }
 
@@ -258,14 +264,67 @@ Nc::ErrorStatus NcDbAttributeDefinition::setTag(const wchar_t* tag)
 }
 
 NcDbAttribute::NcDbAttribute(const NcGePoint3d& position, const wchar_t* text, const wchar_t* tag, double height)
-    : NcDbText(position, text, height), m_tag(tag ? tag : L"")
+    : NcDbText(position, text, height), m_invisible(false), m_constant(false), m_mtextApart(false),
+      m_tag(tag ? tag : L"")
 {
 }
 
 NcDbAttribute::NcDbAttribute(const NcDbAttribute& other)
-    : NcDbText(other), m_invisible(other.m_invisible), m_constant(other.m_constant), m_fieldLength(other.m_fieldLength),
-      m_tag(other.m_tag), m_mtext(other.m_mtext ? static_cast<NcDbMText*>(other.m_mtext->clone()) : nullptr)
+    : NcDbText(other), m_invisible(other.m_invisible), m_constant(other.m_constant), m_mtextApart(false),
+      m_fieldLength(other.m_fieldLength), m_tag(other.m_tag)
 {
+    if (const NcDbMText* mtext = other.mtext())
+        holdMText(std::unique_ptr<NcDbMText>(static_cast<NcDbMText*>(mtext->clone())));
+}
+
+NcDbAttribute::~NcDbAttribute()
+{
+    if (m_mtextApart)
+        holdMText(nullptr);
+}
+
+namespace {
+
+// The multi-line texts of attributes, by attribute (see NcDbAttribute::holdMText). Never
+// destroyed: attributes that live until the process ends may still go after it.
+struct MTextsApart {
+    std::mutex lock;
+    std::unordered_map<const NcDbAttribute*, std::unique_ptr<NcDbMText>> held;
+};
+
+MTextsApart& mtextsApart()
+{
+    static auto* apart = new MTextsApart;
+    return *apart;
+}
+
+} // namespace
+
+NcDbMText* NcDbAttribute::mtextApart() const
+{
+    MTextsApart& a = mtextsApart();
+    std::lock_guard<std::mutex> guard(a.lock);
+    const auto it = a.held.find(this);
+    return it == a.held.end() ? nullptr : it->second.get();
+}
+
+void NcDbAttribute::holdMText(std::unique_ptr<NcDbMText> mtext)
+{
+    const bool holding = mtext != nullptr;
+    std::unique_ptr<NcDbMText> dropped;   // destroyed after the lock is given back
+    {
+        MTextsApart& a = mtextsApart();
+        std::lock_guard<std::mutex> guard(a.lock);
+        if (mtext) {
+            std::unique_ptr<NcDbMText>& place = a.held[this];
+            dropped = std::move(place);
+            place = std::move(mtext);
+        } else if (const auto it = a.held.find(this); it != a.held.end()) {
+            dropped = std::move(it->second);
+            a.held.erase(it);
+        }
+    }
+    m_mtextApart = holding;
 }
 
 Nc::ErrorStatus NcDbAttribute::setTag(const wchar_t* tag)
@@ -295,66 +354,74 @@ Nc::ErrorStatus NcDbAttribute::setAttributeFromBlock(const NcDbAttributeDefiniti
     m_invisible = def->isInvisible();
     m_constant = def->isConstant();
     m_fieldLength = def->fieldLength();
-    m_mtext.reset();
+    if (m_mtextApart)
+        holdMText(nullptr);
     return transformBy(xform);
 }
 
-std::wstring NcDbAttribute::textString() const { return m_mtext ? m_mtext->contents() : NcDbText::textString(); }
+std::wstring NcDbAttribute::textString() const
+{
+    const NcDbMText* held = mtext();
+    return held ? held->contents() : NcDbText::textString();
+}
 
 Nc::ErrorStatus NcDbAttribute::setTextString(std::wstring_view text)
 {
-    if (m_mtext)
-        m_mtext->setContents(text);
+    if (NcDbMText* held = mtext())
+        held->setContents(text);
     return NcDbText::setTextString(text);
 }
 
 Nc::ErrorStatus NcDbAttribute::convertIntoMTextAttribute(bool on)
 {
     if (!on) {
-        if (m_mtext)
-            NcDbText::setTextString(m_mtext->contents());
-        m_mtext.reset();
+        if (const NcDbMText* held = mtext()) {
+            NcDbText::setTextString(held->contents());
+            holdMText(nullptr);
+        }
         return Nc::eOk;
     }
-    if (m_mtext)
+    if (m_mtextApart)
         return Nc::eOk;
-    m_mtext = std::make_unique<NcDbMText>();
-    m_mtext->setPropertiesFrom(this, false);
-    m_mtext->setLocation(anchorPoint());
-    m_mtext->setNormal(normal());
-    m_mtext->setRotation(rotation());
-    m_mtext->setTextHeight(height());
-    m_mtext->setContents(NcDbText::textString());
-    m_mtext->setAttachment(NcDbMText::attachmentOf(horizontalMode(), verticalMode()));
-    m_mtext->setTextStyleName(textStyleName().c_str());
+    auto made = std::make_unique<NcDbMText>();
+    made->setPropertiesFrom(this, false);
+    made->setLocation(anchorPoint());
+    made->setNormal(normal());
+    made->setRotation(rotation());
+    made->setTextHeight(height());
+    made->setContents(NcDbText::textString());
+    made->setAttachment(NcDbMText::attachmentOf(horizontalMode(), verticalMode()));
+    made->setTextStyleName(textStyleName().c_str());
+    holdMText(std::move(made));
     return Nc::eOk;
 }
 
 NcDbMText* NcDbAttribute::getMTextAttribute() const
 {
-    return m_mtext ? static_cast<NcDbMText*>(m_mtext->clone()) : nullptr;
+    const NcDbMText* held = mtext();
+    return held ? static_cast<NcDbMText*>(held->clone()) : nullptr;
 }
 
 Nc::ErrorStatus NcDbAttribute::setMTextAttribute(const NcDbMText* mtext)
 {
     if (!mtext)
         return Nc::eNullObjectPointer;
-    m_mtext.reset(static_cast<NcDbMText*>(mtext->clone()));
-    NcDbText::setTextString(m_mtext->contents());
+    holdMText(std::unique_ptr<NcDbMText>(static_cast<NcDbMText*>(mtext->clone())));
+    NcDbText::setTextString(mtext->contents());
     return Nc::eOk;
 }
 
 Nc::ErrorStatus NcDbAttribute::transformBy(const NcGeMatrix3d& m)
 {
-    if (m_mtext)
-        m_mtext->transformBy(m);
+    if (NcDbMText* held = mtext())
+        held->transformBy(m);
     return NcDbText::transformBy(m);
 }
 
 Nc::ErrorStatus NcDbAttribute::getGeomExtents(NcDbExtents& e) const
 {
-    if (m_mtext)
-        return m_mtext->getGeomExtents(e);
+    if (const NcDbMText* held = mtext())
+        return held->getGeomExtents(e);
     if (const std::unique_ptr<NcDbMText> embedded = ncdbEmbeddedMText(this))   // of several lines, as read
         return embedded->getGeomExtents(e);
     return NcDbText::getGeomExtents(e);
