@@ -646,10 +646,10 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
     const QStringList names = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(names.size(), 80);
-    // Files some of whose records still come back otherwise, by what the host does to them yet:
-    // a file whose lines start with their code flush left and whose blocks are in the paper space's
-    // name, and one of damaged records.
-    const QStringList stillRewritten = {QStringLiteral("dxf-written-unreadable"), QStringLiteral("dxf-block-roundtrip")};
+    // A file some of whose records still come back otherwise, by what the host does to them yet:
+    // an attribute definition of damaged subclass markers, a record the drawing does not interpret
+    // without a handle in a block.
+    const QStringList stillRewritten = {QStringLiteral("dxf-block-roundtrip")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

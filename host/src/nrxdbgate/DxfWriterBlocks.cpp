@@ -104,8 +104,9 @@ void Writer::blocks()
         e.str(0, "BLOCK");
         e.recordStyle = recordStyleOf(btr->objectId().handle()) & NcDbForeignDrawingData::kLaterForm;
         codesOfRecord(dxfkeys::blockStart(btr->objectId().handle()));
-        const std::int64_t start = madeAsRead("BLOCK", btr->objectId());
-        if (!startLacked(5))
+        // One read without a handle is given none (a later save would give it another).
+        const std::int64_t start = startLacked(5) ? 0 : madeAsRead("BLOCK", btr->objectId());
+        if (start != 0)
             e.handle(5, start);
         startOthers(btr->objectId());
         leftOutOf(btr->objectId());
@@ -159,9 +160,10 @@ void Writer::blocks()
         codesOfRecord(dxfkeys::blockEnd(btr->objectId().handle()));
         if (recordStyleOf(btr->objectId().handle()) & NcDbForeignDrawingData::kBlockEndLaterForm)
             e.recordStyle = NcDbForeignDrawingData::kLaterForm;
-        const std::int64_t end = madeAsRead("ENDBLK", btr->objectId());
         const std::vector<short>* lackedByEnd = m_db.foreignData().groupsLeftOut.find(dxfkeys::blockEnd(btr->objectId().handle()));
-        if (!(lackedByEnd && std::find(lackedByEnd->begin(), lackedByEnd->end(), short(5)) != lackedByEnd->end()))
+        const bool endLacksHandle = lackedByEnd && std::find(lackedByEnd->begin(), lackedByEnd->end(), short(5)) != lackedByEnd->end();
+        const std::int64_t end = endLacksHandle ? 0 : madeAsRead("ENDBLK", btr->objectId());
+        if (end != 0)
             e.handle(5, end);
         startOthers(btr->objectId());
         leftOutOf(NcDbObjectId(dxfkeys::blockEnd(btr->objectId().handle())));
