@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -719,7 +720,8 @@ TEST_F(DxfAsRead, TheCodePageOfTextsStaysAsGuessedFromSaveToSave)
         for (const QString& name : expected)
             EXPECT_NE(std::find(read.begin(), read.end(), name.toStdWString()), read.end()) << name.toStdString();
         EXPECT_EQ(variable(*saved, "$DWGCODEPAGE"), QByteArray());
-        EXPECT_GT(saved->count("\n" + block + "\n"), c.inserts + 1) << saved->toStdString();   // the name repeated
+        // The name written where read (and again in a later version's block record).
+        EXPECT_GE(saved->count("\n" + block + "\n"), c.inserts + 1) << saved->toStdString();
 
         NcDbDatabase again(false, true);
         const auto second = openAndSave(*saved, again, "again");
@@ -796,17 +798,19 @@ TEST_F(DxfAsRead, ASaveThatWouldBeGuessedOtherwiseNamesItsCodePage)
         {"a text given since in an ASCII drawing, of Windows-1252's small letters", withText("abc"), setText(L"\u00e0\u00e9"), "ANSI_1252"},
         {"a text given since in a Windows-1251 drawing, of capitals", withText(smallCyrillic), setText(L"\u0416\u0416\u0416"), "ANSI_1251"},
     };
-    // The blocks' names, and the type and text of each entity of each.
+    // By the blocks' names, the type and text of each entity of each. (A file of blocks after its
+    // entities, saved with its blocks first, lists the blocks the spaces' definitions did not name
+    // in another order.)
     auto contents = [](NcDbDatabase& db) {
-        std::vector<std::wstring> all;
+        std::map<std::wstring, std::vector<std::wstring>> all;
         NcDbObjectPointer<NcDbBlockTable> blocks(db.blockTableId(), NcDb::kForRead);
         for (const NcDbObjectId& blockId : blocks->recordIds()) {
             NcDbObjectPointer<NcDbBlockTableRecord> b(blockId, NcDb::kForRead);
-            all.push_back(b->getName());
+            std::vector<std::wstring>& held = all[b->getName()];
             for (const NcDbObjectId& id : b->entityIds()) {
                 NcDbObjectPointer<NcDbEntity> entity(id, NcDb::kForRead);
                 const auto* t = NcDbText::cast(entity.object());
-                all.push_back(std::wstring(entity->isA()->name()) + L" " + (t ? t->textString() : std::wstring()));
+                held.push_back(std::wstring(entity->isA()->name()) + L" " + (t ? t->textString() : std::wstring()));
             }
         }
         return all;

@@ -585,6 +585,55 @@ std::map<std::string, QByteArray> recordsByKey(const QByteArray& text)
     return records;
 }
 
+// Group codes written otherwise than the rest of the file ("10" or " 8" in a file of " 10", "  8",
+// or the other way round), as files other writers added records to have them: each record keeps the
+// text of its codes, whether one of its groups or all of them are written so.
+TEST(UntouchedRecords, CodesWrittenOtherwiseKeepTheirText)
+{
+    const QByteArray line = " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n";
+    struct CodeCase {
+        const char* name;
+        QByteArray text;
+    };
+    const CodeCase codeCases[] = {
+        {"one code flush left in a file of right-aligned ones",
+         drawing({}, {}, kLineHead + "10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n" + kSecondLineHead + line)},
+        {"codes of one blank and of four places",
+         drawing({}, {}, "  0\nLINE\n  5\n30\n100\nAcDbEntity\n 8\n0\n100\nAcDbLine\n   10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n"
+                         " 21\n0.0\n 31\n0.0\n" + kSecondLineHead + line)},
+        {"a record of codes flush left, its type's too, but for one, in a file of right-aligned ones",
+         drawing({}, {}, "0\nLINE\n5\n30\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n 30\n0.0\n11\n1.0\n21\n0.0\n"
+                         "31\n0.0\n" + kSecondLineHead + line + QByteArray(kSecondLineHead).replace("  5\n31\n", "  5\n32\n") + line)},
+        {"a record right-aligned in a file of codes flush left, and one code right-aligned in another",
+         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n400\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+         + kLineHead + line
+         + "0\nLINE\n5\n31\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n 30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
+           "0\nLINE\n5\n32\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
+           "0\nENDSEC\n0\nEOF\n"},
+        {"an R12 block's start and end written otherwise, the start without a handle, flags, base point or names",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n"
+         "  0\nBLOCK\n  5\n20\n  8\n0\n  2\n$MODEL_SPACE\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n$MODEL_SPACE\n  1\n\n"
+         "  0\nENDBLK\n  5\n21\n  8\n0\n"
+         "  0\nBLOCK\n  5\n1C\n 67\n1\n  8\n0\n  2\n$PAPER_SPACE\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n$PAPER_SPACE\n  1\n\n"
+         "  0\nENDBLK\n  5\n1D\n 67\n1\n  8\n0\n"
+         "0\nBLOCK\n 2\nMARK\n  0\nCIRCLE\n  5\n40\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n 0\nENDBLK\n"
+         "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  5\n50\n  8\n0\n  2\nMARK\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+         "  0\nENDSEC\n  0\nEOF\n"},
+    };
+    for (const CodeCase& c : codeCases) {
+        SCOPED_TRACE(c.name);
+        QByteArray again;
+        const QByteArray saved = savedTwice(c.text, again);
+        EXPECT_EQ(again.toStdString(), saved.toStdString());
+        const std::map<std::string, QByteArray> before = recordsByKey(c.text), after = recordsByKey(saved);
+        for (const auto& [key, record] : before) {
+            const auto found = after.find(key);
+            ASSERT_NE(found, after.end()) << key << "\n" << saved.toStdString();
+            EXPECT_EQ(found->second.toStdString(), record.toStdString()) << key;
+        }
+    }
+}
+
 TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
 {
     QTemporaryDir dir;
@@ -597,10 +646,10 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
     const QStringList names = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(names.size(), 80);
-    // Files some of whose records still come back otherwise, by what the host does to them yet:
-    // a file whose lines start with their code flush left and whose blocks are in the paper space's
-    // name, and one of damaged records.
-    const QStringList stillRewritten = {QStringLiteral("dxf-written-unreadable"), QStringLiteral("dxf-block-roundtrip")};
+    // A file some of whose records still come back otherwise, by what the host does to them yet:
+    // an attribute definition of damaged subclass markers, a record the drawing does not interpret
+    // without a handle in a block.
+    const QStringList stillRewritten = {QStringLiteral("dxf-block-roundtrip")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -227,9 +227,9 @@ TEST(ForeignRecordsProgram, OpenThenSaveAsKeepsWhatTheHostDoesNotInterpret)
     EXPECT_TRUE(again.contains("unique handles True\n")) << again.toStdString();
 }
 
-// A drawing whose model space block holds an entity the host keeps as read, flagged
-// (where nothing reads the flag) as one of paper space: saved with QSAVE, it opens
-// again, and every block holds the entities it held.
+// A drawing whose model space block holds a record the host keeps as read, flagged
+// (where nothing reads the flag) as one of paper space: kept there, no entity of the
+// space's; saved with QSAVE, it opens again, and every block holds the entities it held.
 TEST(ForeignRecordsProgram, QsaveWritesWhatOpenReadsBack)
 {
     QTemporaryDir dir;
@@ -239,7 +239,7 @@ TEST(ForeignRecordsProgram, QsaveWritesWhatOpenReadsBack)
     QString error;
     const QMap<QString, QStringList> before = entitiesByBlock(drawing, &error);
     ASSERT_FALSE(before.isEmpty()) << error.toStdString();
-    ASSERT_EQ(before.value("*Model_Space").size(), 5);
+    ASSERT_EQ(before.value("*Model_Space").size(), 4);
 
     const HostRun r = runHostScript(dir.path(), {"OPEN", "@file " + drawing, "QSAVE", "OPEN", "@file " + drawing});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();

@@ -430,8 +430,27 @@ struct NcDbForeignDrawingData {
     // written in its own form. In a file without a version saved as R12 again, a record read with
     // subclass markers (a block's start, kLaterForm, and its end, kBlockEndLaterForm, by its
     // record's) keeps them, and its owners and pointers as written.
-    enum RecordStyle : std::uint8_t { kIntegersOtherwise = 1, kOwnHandleOtherwise = 2, kLaterForm = 4, kBlockEndLaterForm = 8 };
+    // A record that wrote most of its group codes otherwise than the file (flush left in a file of
+    // right-aligned ones, or the other way round) has kCodesOtherwise, by its key as in codeTexts.
+    enum RecordStyle : std::uint8_t {
+        kIntegersOtherwise = 1, kOwnHandleOtherwise = 2, kLaterForm = 4, kBlockEndLaterForm = 8, kCodesOtherwise = 16
+    };
     std::unordered_map<std::int64_t, std::uint8_t> recordStyles;
+    // The group codes of a record written otherwise than most of its others (" 0" or "0" among
+    // "  0", as files other writers added to have them), by the handle of the record's object (a
+    // block's start and end by the keys of dxfkeys::blockStart and blockEnd): each by its place in
+    // the record (its group 0 the first) and its code, with its text as read. Written so while the
+    // group at that place has that code.
+    struct CodeText {
+        std::uint32_t place = 0;
+        short code = 0;
+        std::string text;
+    };
+    std::unordered_map<std::int64_t, std::vector<CodeText>> codeTexts;
+    // The records the drawing does not interpret read between a space's block start and its end
+    // (where the space's entities are not: theirs are in the ENTITIES section), by the space's
+    // block record: written there again as read.
+    std::unordered_map<std::int64_t, std::vector<NcDbForeignRecord>> spaceBlockRecords;
     // Light polylines read with widths (40, 41) at some vertices only, by handle: for each vertex,
     // bit 0 when it was read with its start width, bit 1 with its end width. A zero width the
     // vertex was read without is written without.

@@ -200,6 +200,16 @@ public:
 
     static constexpr int kChunk = 1 << 20;
 
+    // The record being written (set after its group 0, ended by the next): its group codes written
+    // in the other style than the file's (see NcDbForeignDrawingData::kCodesOtherwise), and those
+    // it wrote otherwise than the rest of it, by their place (null for none). The record's text is
+    // given them when it ends (it may yet be rearranged into the order it was read in).
+    void codesOfRecord(bool otherwise, const std::vector<NcDbForeignDrawingData::CodeText>* texts)
+    {
+        m_codesOtherwise = otherwise;
+        m_recordCodes = texts && !texts->empty() ? texts : nullptr;
+    }
+
     // Subclass markers, owners and other pointers, 32-bit, 8-bit and boolean values, a viewport's
     // coordinate system, line weights, true colours and the rest the format gained with R13.
     static bool laterThanR12(int c)
@@ -269,11 +279,17 @@ public:
     }
     void spill()
     {
+        // A record whose codes are yet to be given their texts stays.
+        const int sent = m_codesOtherwise || m_recordCodes ? std::min(m_recordFrom, out.size()) : out.size();
+        const QByteArray rest = sent < out.size() ? out.mid(sent) : QByteArray();
+        out.resize(sent);
         if (spilled)
             spilled->add(std::string_view(out.constData(), std::size_t(out.size())));
         if (!sinkFailed && !out.isEmpty() && !writeAll(*sink, out))
             sinkFailed = true;
         out.resize(0);
+        out.append(rest);
+        m_recordFrom = 0;
     }
 
     void code(int c)
@@ -285,7 +301,7 @@ public:
             const CodeTexts& texts = codeTexts();
             append(texts.text(c), texts.size(c));
         } else {
-            out.append(QByteArray::number(c).rightJustified(numbers.codesFlushLeft ? 0 : 3, ' ') + '\n');
+            out.append(QByteArray::number(c).rightJustified(codesFlushLeft() ? 0 : 3, ' ') + '\n');
         }
     }
     void str(int c, const std::wstring& s)
@@ -293,6 +309,7 @@ public:
         if (c == 0) {
             recordForms = nullptr;
             recordStyle = 0;
+            recordStarts();
         }
         if (dropped(c))
             return;
@@ -352,7 +369,7 @@ public:
         // What has gathered goes on to the sink first, as str() would send it: the line str() writes
         // then stands whole at the end of `out`.
         spillIfFull();
-        if (last.code == c && last.codec == codec && last.codesFlushLeft == numbers.codesFlushLeft && last.text == s) {
+        if (last.code == c && last.codec == codec && last.codesFlushLeft == codesFlushLeft() && last.text == s) {
             append(last.written.constData(), last.written.size());
             return;
         }
@@ -360,7 +377,7 @@ public:
         str(c, s);
         last.code = c;
         last.codec = codec;
-        last.codesFlushLeft = numbers.codesFlushLeft;
+        last.codesFlushLeft = codesFlushLeft();
         last.text = s;
         last.written = out.mid(before);
     }
@@ -369,6 +386,8 @@ public:
     // The reader holds each byte as the character of its number (see recordName()).
     void name(int c, const std::wstring& s)
     {
+        if (c == 0)
+            recordStarts();
         if (dropped(c))
             return;
         code(c);
@@ -406,6 +425,7 @@ public:
         if (c == 0) {
             recordForms = nullptr;
             recordStyle = 0;
+            recordStarts();
         }
         if (dropped(c))
             return;
@@ -596,7 +616,20 @@ private:
     mutable const QTextCodec* m_bytesReadBy = nullptr;
     mutable bool m_bytesReadOk = false;
 
-    const CodeTexts& codeTexts() const { return numbers.codesFlushLeft ? kCodesFlushLeft : kCodesAligned; }
+    const CodeTexts& codeTexts() const { return codesFlushLeft() ? kCodesFlushLeft : kCodesAligned; }
+    bool codesFlushLeft() const { return numbers.codesFlushLeft != m_codesOtherwise; }
+
+    // A record starts: the one before it is given its codes' texts (see codesOfRecord).
+    void recordStarts()
+    {
+        if (__builtin_expect(m_codesOtherwise || m_recordCodes, 0))
+            giveCodeTexts();
+        m_recordFrom = out.size();
+    }
+    void giveCodeTexts();
+    bool m_codesOtherwise = false;
+    const std::vector<NcDbForeignDrawingData::CodeText>* m_recordCodes = nullptr;
+    int m_recordFrom = 0;   // where the record being written starts in `out`
 
     // The most bytes a character of a text is written in: "\U+XXXX" (seven; "\U+005CU+" stands for
     // three), a code page's bytes for it (a page switching to another alphabet and back takes eight).

@@ -4,6 +4,7 @@
 // writer gives back of records it writes anew.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace dxfkeys {
@@ -68,6 +69,9 @@ inline const std::string& handlesLeftOut()
 // groupsLeftOut: the groups the end of a block (ENDBLK) was read without, by the block's id (its
 // start's are the block's own).
 inline std::int64_t blockEnd(std::int64_t block) { return -1 - block; }
+// codeTexts and recordStyles: a block's start (BLOCK), apart from its record (BLOCK_RECORD), by the
+// block's id; its end by blockEnd().
+inline std::int64_t blockStart(std::int64_t block) { return std::numeric_limits<std::int64_t>::min() + block; }
 
 // recordHandles: a file whose tables, blocks and entities had no subclass markers (group 100), as
 // small libraries write one of a later version than R12, or an R12 file; the key, handle 0, is there

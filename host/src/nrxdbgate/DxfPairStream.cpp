@@ -235,6 +235,11 @@ bool PairStream::anyCode(int& code)
             failNotTextDxf(codeLine);
         fail(m_line, QStringLiteral("ожидался код группы (целое число), прочитано «%1»").arg(shown(c)));
     }
+    char aligned[8];
+    const auto digits = std::size_t(std::to_chars(aligned, aligned + sizeof aligned, code).ptr - aligned);
+    if (codeLine.size() != std::max<std::size_t>(3, digits) || codeLine.substr(codeLine.size() - digits) != std::string_view(aligned, digits)
+        || codeLine.find_first_not_of(' ') != codeLine.size() - digits)
+        keepCodeLine(m_line, codeLine);
     return true;
 }
 

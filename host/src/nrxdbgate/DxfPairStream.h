@@ -181,6 +181,24 @@ public:
         return taken;
     }
     int lastSectionEnd() const { return m_sectionEnd; }
+    // A group code line written otherwise than right-aligned in three places ("0", " 0", "0010"):
+    // its line and its text as read. Most files write none; the reader takes those of each record.
+    struct CodeLine {
+        int line;
+        std::string text;
+    };
+    bool hasCodeLines() const { return !m_codeLines.empty(); }
+    // The code lines kept up to the line given, taken out; those before `from` passed over.
+    void takeCodeLines(int from, int upTo, std::vector<CodeLine>& out)
+    {
+        auto it = m_codeLines.begin();
+        for (; it != m_codeLines.end() && it->line <= upTo; ++it)
+            if (it->line >= from)
+                out.push_back(std::move(*it));
+        m_codeLines.erase(m_codeLines.begin(), it);
+    }
+    // Whether a group code was read flush left so far.
+    bool sawCodeFlushLeft() const { return m_codesFlushLeft != 0; }
     // Whether the file writes its group codes flush left ("0", as LibreCAD does) rather than
     // right-aligned in three places ("  0"): by a clear majority (over two in three) of the codes
     // of one or two digits read so far.
@@ -289,6 +307,9 @@ private:
             ++p;
         if (digits == 0 || digits == 5 || p == end || *p != '\n' || value > 1071)
             return false;
+        const int places = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+        if (__builtin_expect(digits != places || spaces + digits != std::max(3, digits), 1))
+            keepCodeLine(m_line + 1, std::string_view(m_data + m_pos, std::size_t(digitsEnd - (m_data + m_pos))));
         m_codeLinesCrLf += p != digitsEnd;
         m_codeLinesLf += p == digitsEnd;
         if (digits < 3) {
@@ -342,6 +363,7 @@ private:
     [[noreturn, gnu::cold, gnu::noinline]] void failNotTextDxf(std::string_view firstLine) const;
     [[gnu::cold, gnu::noinline]] void keepComment(std::string_view comment);
     [[gnu::noinline]] void placeComments(int line);
+    [[gnu::noinline]] void keepCodeLine(int line, std::string_view text) { m_codeLines.push_back({line, std::string(text)}); }
 
     const char* m_data = nullptr;
     std::size_t m_size = 0;
@@ -360,6 +382,7 @@ private:
     std::vector<std::pair<std::string, int>> m_comments;   // with the line of the pair after them, 0 until read
     bool m_commentsUnplaced = false;   // the last comments kept wait for the line of the pair after them
     int m_sectionEnd = 0;
+    std::vector<CodeLine> m_codeLines;   // see takeCodeLines()
     long long m_codesFlushLeft = 0, m_codesAligned = 0;   // see codesFlushLeft()
     long long m_codeLinesCrLf = 0, m_codeLinesLf = 0;   // see linesEndInCrLf()
     // The codes of three places read at a glance (see quickCode), by their kind: ending in CR LF

@@ -203,6 +203,12 @@ bool Reader::readRecord(Record& r)
     m_numbers.endRecord();
     r.integers = std::int8_t(m_numbers.recordIntegers());
     r.handleCase = handleCase;
+    r.codes = 0;
+    r.codeTexts.clear();
+    if (__builtin_expect(m_in.hasCodeLines(), 0))
+        codeLinesOf(r);
+    else if (__builtin_expect(m_in.sawCodeFlushLeft(), 0))
+        r.codes = -1;
     r.index();
     ++m_recordsRead;
     m_recordsMarked += r.find(100) ? 1 : 0;
@@ -212,6 +218,49 @@ bool Reader::readRecord(Record& r)
     if (m_onlyR12 && m_version.empty())
         m_onlyR12 = ofR12(r);
     return true;
+}
+
+void Reader::codeLinesOf(Record& r)
+{
+    m_codeLines.clear();
+    m_in.takeCodeLines(r.line, r.pairs.empty() ? r.line : r.pairs.back().line, m_codeLines);
+    if (m_codeLines.empty()) {
+        r.codes = m_in.sawCodeFlushLeft() ? -1 : 0;
+        return;
+    }
+    // Each group in turn, its type's first: its code, and its line's text where written otherwise
+    // than right-aligned (null for right-aligned).
+    const auto eachGroup = [&](auto take) {
+        std::size_t k = 0;
+        for (std::size_t place = 0; place <= r.pairs.size(); ++place) {
+            const int line = place == 0 ? r.line : r.pairs[place - 1].line;
+            while (k < m_codeLines.size() && m_codeLines[k].line < line)
+                ++k;
+            const std::string* text = k < m_codeLines.size() && m_codeLines[k].line == line ? &m_codeLines[k].text : nullptr;
+            take(std::uint32_t(place), place == 0 ? 0 : r.pairs[place - 1].code, text);
+        }
+    };
+    const auto flushLeft = [](int code, const std::string& text) {
+        char digits[8];
+        return std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, code).ptr - digits)) == text;
+    };
+    // The codes of one or two digits tell the record's style: those of more are alike in both.
+    int flush = 0, aligned = 0;
+    eachGroup([&](std::uint32_t, int code, const std::string* text) {
+        if (code < 100) {
+            flush += text && flushLeft(code, *text);
+            aligned += !text;
+        }
+    });
+    r.codes = flush > aligned ? 1 : -1;
+    eachGroup([&](std::uint32_t place, int code, const std::string* text) {
+        if (r.codes < 0 ? text != nullptr : text ? !flushLeft(code, *text) : code < 100) {
+            std::string written = text ? *text : std::to_string(code);
+            if (!text)
+                written.insert(0, std::size_t(3) - std::min<std::size_t>(3, written.size()), ' ');
+            r.codeTexts.push_back({place, short(code), std::move(written)});
+        }
+    });
 }
 
 bool Reader::readXItem(const Record& r, std::size_t& i, XItem& item, bool realsAsWritten) const
@@ -351,6 +400,8 @@ void Reader::keepRecordStyles()
             otherwise |= NcDbForeignDrawingData::kIntegersOtherwise;
         if (r.handleCase != 0 && (r.handleCase > 0) != style.handlesInLowerCase)
             otherwise |= NcDbForeignDrawingData::kOwnHandleOtherwise;
+        if (r.codes != 0 && (r.codes > 0) != style.codesFlushLeft)
+            otherwise |= NcDbForeignDrawingData::kCodesOtherwise;
         if (otherwise != 0)
             for (std::uint32_t k = 0; k < r.count; ++k)
                 kept[r.object + std::int64_t(k)] |= otherwise;
@@ -388,6 +439,12 @@ void Reader::finish()
         ensureBlock(NCDB_MODEL_SPACE);
     if (!blockNamed(NCDB_PAPER_SPACE))
         ensureBlock(NCDB_PAPER_SPACE);
+    // A space whose block the BLOCKS section did not define (R12 needs none; a damaged record may
+    // have taken one's start) is saved without one: noted as a start read without its group 0.
+    if (m_blocksRead)
+        for (const wchar_t* space : {NCDB_MODEL_SPACE, NCDB_PAPER_SPACE})
+            if (const NcDbBlockTableRecord* btr = blockNamed(space); btr && !m_blocksSeen.count(btr))
+                m_db.foreignData().groupsLeftOut.add(dxfkeys::blockStart(btr->objectId().handle()), 0);
     if (!table<NcDbViewportTable>(m_db.viewportTableId())->has(L"*ACTIVE"))
         m_db.foreignData().recordsNotDefined.push_back(
             addRecord(m_db.viewportTableId(), make<NcDbViewportTableRecord>(), L"*Active", 0).handle());

@@ -53,6 +53,7 @@ void Reader::dynamicDefinition(const XItems& items, NcDbBlockTableRecord* btr, i
 
 void Reader::blocks()
 {
+    m_blocksRead = true;
     Record r;
     readRecord(r);
     while (true) {
@@ -96,6 +97,7 @@ void Reader::blocks()
         keepRecordHandle(r, "BLOCK " + key);
         keepOwnerLeftOut(r);
         laterFormWithoutVersion(r, btr, NcDbForeignDrawingData::kLaterForm);
+        keepCodeStyle(r, dxfkeys::blockStart(btr->objectId().handle()));
         btr->setOrigin(point(r, 10));
         btr->setComments(str(r, 4).c_str());
         // An external reference's flags and path, as read; its names as written with escapes.
@@ -108,6 +110,11 @@ void Reader::blocks()
                                             && dxfgroups::block().isHostValue(70, flags->value))
             keepAside(btr, r.find(100) ? L"AcDbBlockBegin" : L"", {flags});
         keepLeftOut(r, btr, {8});   // a start read without a layer, as some libraries write it
+        // A start read without its handle, flags, base point or names (the format's reader needs
+        // none of them) is written without them while they are the host's own.
+        short lacked[kMostLeftOut];
+        if (const std::size_t count = groupsLeftOut(r, {5, 70, 10, 3, 1}, lacked))
+            m_db.foreignData().groupsLeftOut.add(dxfkeys::blockStart(btr->objectId().handle()), lacked, count);
         keepBlockEnd(r, btr, L"BLOCK");
         if (r12Name)
             keepAside(btr, L"BLOCK", {r12Name});
@@ -122,16 +129,20 @@ void Reader::blocks()
                 kept.push_back(keptPair(r.pairs[i]));
         }
         readRecord(r);
+        m_spaceDefined = btr == blockNamed(NCDB_MODEL_SPACE) || btr == blockNamed(NCDB_PAPER_SPACE) ? btr : nullptr;
         while (r.type != "ENDBLK") {
             if (r.type == "ENDSEC" || r.type == "BLOCK")
                 fail(r.line, QStringLiteral("ожидалось «0 ENDBLK» (конец блока)"));
             entity(r, btr);
         }
+        m_spaceDefined = nullptr;
         keepRecordHandle(r, "ENDBLK " + key);
         keepOwnerLeftOut(r);
         laterFormWithoutVersion(r, btr, NcDbForeignDrawingData::kBlockEndLaterForm);
-        if (!r.find(8))
-            m_db.foreignData().groupsLeftOut.add(dxfkeys::blockEnd(btr->objectId().handle()), 8);
+        keepCodeStyle(r, dxfkeys::blockEnd(btr->objectId().handle()));
+        for (const short code : {short(8), short(5)})
+            if (!r.find(code))
+                m_db.foreignData().groupsLeftOut.add(dxfkeys::blockEnd(btr->objectId().handle()), code);
         keepBlockEnd(r, btr, L"ENDBLK");
         readRecord(r);
     }

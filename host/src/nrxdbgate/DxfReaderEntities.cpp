@@ -167,7 +167,10 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
         break;
     }
     if (!ent) {
-        if (!isStructural(r.type))
+        // In a space's block (whose entities are the ENTITIES section's) one stays there as read.
+        if (!isStructural(r.type) && owner == m_spaceDefined)
+            m_db.foreignData().spaceBlockRecords[owner->objectId().handle()].push_back(foreignRecord(r));
+        else if (!isStructural(r.type))
             foreignEntity(r, owner);   // kept as read
     } else {
         append(r, ent, owner, type == EntityType::MText ? Appended::OwnXDataTaken : Appended::Interpreted);

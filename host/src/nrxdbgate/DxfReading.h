@@ -61,6 +61,11 @@ struct Record {
     // Its integers all padded (1), all plain (-1), else 0; its own handle of lower-case letters (1),
     // of upper-case ones (-1), else 0 (see StyleCount).
     std::int8_t integers = 0, handleCase = 0;
+    // Its group codes flush left (1), right-aligned (-1) by most of them, 0 for right-aligned in a
+    // file that wrote none flush left so far; and those written otherwise than most of the record,
+    // by their place (see NcDbForeignDrawingData::codeTexts).
+    std::int8_t codes = 0;
+    std::vector<NcDbForeignDrawingData::CodeText> codeTexts;
 
     // The first pair of a code before the extended data and before an embedded object (its "101"
     // and the object's own groups after it, a multi-line attribute's text, a text's columns),
@@ -462,10 +467,29 @@ private:
         if (!r.realForms.empty() && o->objectId().handle() != 0)   // as few records have
             keepRealForms(r, o);
         const bool laterForm = m_version.empty() && r.find(100);
-        if ((r.integers != 0 || r.handleCase != 0 || laterForm) && o->objectId().handle() != 0)
+        if ((r.integers != 0 || r.handleCase != 0 || r.codes != 0 || laterForm) && o->objectId().handle() != 0)
             noteRecordStyle({o->objectId().handle(), 1, r.integers, r.handleCase,
-                             std::uint8_t(laterForm ? NcDbForeignDrawingData::kLaterForm : 0)});
+                             std::uint8_t(laterForm ? NcDbForeignDrawingData::kLaterForm : 0), r.codes});
+        if (!r.codeTexts.empty() && o->objectId().handle() != 0)
+            keepCodeTexts(r, o->objectId().handle());
     }
+    // The record's group codes as written (see Record::codes), for the record of the key given (a
+    // block's start and end by dxfkeys' keys).
+    void keepCodeTexts(const Record& r, std::int64_t key)
+    {
+        m_db.foreignData().codeTexts[key] = r.codeTexts;
+    }
+    void keepCodeStyle(const Record& r, std::int64_t key)
+    {
+        if (r.codes != 0)
+            noteRecordStyle({key, 1, 0, 0, 0, r.codes});
+        if (!r.codeTexts.empty())
+            keepCodeTexts(r, key);
+    }
+    // The record's code lines written otherwise than right-aligned: its style of codes and those
+    // of its groups written otherwise than most of it.
+    void codeLinesOf(Record& r);
+    std::vector<PairStream::CodeLine> m_codeLines;
     // The records read of one form or the other (see Record::integers), until the file's style is
     // known: those written otherwise are then kept (see NcDbForeignDrawingData::recordStyles).
     // Records of later versions in a file without one are noted as such (`otherwise`). Held as
@@ -476,6 +500,7 @@ private:
         std::uint32_t count;
         std::int8_t integers, handleCase;
         std::uint8_t otherwise;
+        std::int8_t codes;   // see Record::codes
     };
     std::vector<RecordStyle> m_recordStyles;
     void noteRecordStyle(const RecordStyle& style)
@@ -484,7 +509,7 @@ private:
             RecordStyle& last = m_recordStyles.back();
             if (style.object == last.object + std::int64_t(last.count) && last.count < std::uint32_t(-1)
                 && style.integers == last.integers && style.handleCase == last.handleCase
-                && style.otherwise == last.otherwise) {
+                && style.otherwise == last.otherwise && style.codes == last.codes) {
                 ++last.count;
                 return;
             }
@@ -496,7 +521,7 @@ private:
     void laterFormWithoutVersion(const Record& r, const NcDbObject* btr, NcDbForeignDrawingData::RecordStyle which)
     {
         if (m_version.empty() && r.find(100))
-            noteRecordStyle({btr->objectId().handle(), 1, 0, 0, std::uint8_t(which)});
+            noteRecordStyle({btr->objectId().handle(), 1, 0, 0, std::uint8_t(which), 0});
     }
     // The record's reals in forms of their own, written so while the object keeps their values.
     void keepRealForms(const Record& r, const NcDbObject* o);
@@ -943,6 +968,8 @@ private:
     std::vector<std::pair<NcDbViewport*, std::int64_t>> m_viewportClips;
     std::vector<std::pair<NcDbViewportTableRecord*, std::int64_t>> m_viewportUcs;
     std::unordered_map<const NcDbBlockTableRecord*, bool> m_blocksSeen;
+    bool m_blocksRead = false;   // the file has a BLOCKS section
+    const NcDbBlockTableRecord* m_spaceDefined = nullptr;   // the space whose block is being read
     std::vector<std::pair<NcDbBlockTableRecord*, int>> m_awaitedBlocks;   // inserted before their definition, at that line
     std::vector<NcDbObject*> m_loose;   // made, not yet taken by the drawing
     std::vector<NcDbObject*> m_foreign;   // kept as read, in reading order

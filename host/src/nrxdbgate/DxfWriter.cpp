@@ -12,12 +12,50 @@
 #include <cerrno>
 #include <future>
 #include <optional>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
 namespace dxfwrite {
+
+void Emitter::giveCodeTexts()
+{
+    const bool otherwise = std::exchange(m_codesOtherwise, false);
+    const std::vector<NcDbForeignDrawingData::CodeText>* texts = std::exchange(m_recordCodes, nullptr);
+    if (m_recordFrom >= out.size())
+        return;
+    // The record's groups in turn, as written (rearranged into the order read where they were):
+    // the code of each group at a place noted is written as read while it is the code noted; the
+    // type's, written before the record's style was known, in that style.
+    QByteArray given;
+    std::size_t k = 0;
+    std::uint32_t place = 0;
+    int at = m_recordFrom;
+    bool changed = false;
+    while (at < out.size()) {
+        const int codeEnd = out.indexOf('\n', at);
+        const int valueEnd = codeEnd < 0 ? -1 : out.indexOf('\n', codeEnd + 1);
+        if (valueEnd < 0)
+            break;
+        const QByteArray written = out.mid(at, codeEnd - at);
+        const int code = written.trimmed().toInt();
+        QByteArray text = written;
+        if (place == 0 && otherwise)
+            text = QByteArray::number(code).rightJustified(numbers.codesFlushLeft != otherwise ? 0 : 3, ' ');
+        while (texts && k < texts->size() && (*texts)[k].place < place)
+            ++k;
+        if (texts && k < texts->size() && (*texts)[k].place == place && (*texts)[k].code == code)
+            text = QByteArray::fromStdString((*texts)[k].text);
+        changed = changed || text != written;
+        given.append(text).append(out.constData() + codeEnd, valueEnd + 1 - codeEnd);
+        at = valueEnd + 1;
+        ++place;
+    }
+    if (changed)
+        out.replace(m_recordFrom, at - m_recordFrom, given);
+}
 
 Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
     : m_db(db), m_sink(sink), m_files(db)
@@ -53,6 +91,9 @@ Writer::Writer(const NcDbDatabase& db, QIODevice* sink)
         if (!o->isErased()) {
             m_tableCount += NcDbTable::cast(o) ? 1 : 0;
             m_orderCount += NcDbSortentsTable::cast(o) ? 1 : 0;
+            const bool made = o->objectId().handle() > db.foreignData().lastObjectRead;
+            m_newTableCount += made && NcDbTable::cast(o) ? 1 : 0;
+            m_newOrderCount += made && NcDbSortentsTable::cast(o) ? 1 : 0;
             // Groups and draw orders name their entities by handle.
             pointedAt = pointedAt || NcDbGroup::cast(o) || NcDbSortentsTable::cast(o) || NcDbTable::cast(o);
         }

@@ -93,10 +93,21 @@ void Writer::blocks()
     sectionStart("BLOCKS");
     for (auto* btr : records<NcDbBlockTableRecord>(m_db.blockTableId())) {
         const bool paper = btr->objectId() == m_db.paperSpaceId();
+        // The groups the start was read without, written while the block needs them.
+        const std::vector<short>* lackedByStart = m_db.foreignData().groupsLeftOut.find(dxfkeys::blockStart(btr->objectId().handle()));
+        const auto startLacked = [&](short code) {
+            return lackedByStart && std::find(lackedByStart->begin(), lackedByStart->end(), code) != lackedByStart->end();
+        };
+        // A space's block the file did not define (its entities are the ENTITIES section's).
+        if ((paper || btr->objectId() == m_db.modelSpaceId()) && startLacked(0))
+            continue;
         e.str(0, "BLOCK");
         e.recordStyle = recordStyleOf(btr->objectId().handle()) & NcDbForeignDrawingData::kLaterForm;
-        const std::int64_t start = madeAsRead("BLOCK", btr->objectId());
-        e.handle(5, start);
+        codesOfRecord(dxfkeys::blockStart(btr->objectId().handle()));
+        // One read without a handle is given none (a later save would give it another).
+        const std::int64_t start = startLacked(5) ? 0 : madeAsRead("BLOCK", btr->objectId());
+        if (start != 0)
+            e.handle(5, start);
         startOthers(btr->objectId());
         leftOutOf(btr->objectId());
         blockEnd(btr, L"BLOCK", paper, start);
@@ -119,12 +130,15 @@ void Writer::blocks()
             if (btr->hasAttributeDefinitions())
                 flags |= 2;
         }
-        e.integer(70, flags);
-        pointAsRead(10, btr->origin());
-        nameAsRead(3, name, L"AcDbBlockBegin");
+        if (!(startLacked(70) && flags == 0))
+            e.integer(70, flags);
+        if (!(startLacked(10) && btr->origin() == NcGePoint3d::kOrigin))
+            pointAsRead(10, btr->origin());
+        if (!startLacked(3))
+            nameAsRead(3, name, L"AcDbBlockBegin");
         if (const NcDbForeignPair* path = takeOther(1, {L"AcDbBlockBegin", L""}))
             keptPair(*path);
-        else
+        else if (!startLacked(1))
             e.str(1, "");
         if (!btr->comments().empty())
             e.str(4, btr->comments());
@@ -138,11 +152,19 @@ void Writer::blocks()
         if (btr->objectId() != m_db.modelSpaceId() && !paper)
             for (const NcDbObjectId& id : btr->entityIds())
                 entity(object<NcDbEntity>(id), btr->objectId(), false);
+        else if (const auto kept = m_db.foreignData().spaceBlockRecords.find(btr->objectId().handle());
+                 kept != m_db.foreignData().spaceBlockRecords.end())
+            for (const NcDbForeignRecord& record : kept->second)
+                foreignRecord(record, 0, 0, nullptr, -1);
         e.str(0, "ENDBLK");
+        codesOfRecord(dxfkeys::blockEnd(btr->objectId().handle()));
         if (recordStyleOf(btr->objectId().handle()) & NcDbForeignDrawingData::kBlockEndLaterForm)
             e.recordStyle = NcDbForeignDrawingData::kLaterForm;
-        const std::int64_t end = madeAsRead("ENDBLK", btr->objectId());
-        e.handle(5, end);
+        const std::vector<short>* lackedByEnd = m_db.foreignData().groupsLeftOut.find(dxfkeys::blockEnd(btr->objectId().handle()));
+        const bool endLacksHandle = lackedByEnd && std::find(lackedByEnd->begin(), lackedByEnd->end(), short(5)) != lackedByEnd->end();
+        const std::int64_t end = endLacksHandle ? 0 : madeAsRead("ENDBLK", btr->objectId());
+        if (end != 0)
+            e.handle(5, end);
         startOthers(btr->objectId());
         leftOutOf(NcDbObjectId(dxfkeys::blockEnd(btr->objectId().handle())));
         blockEnd(btr, L"ENDBLK", paper, end);

@@ -248,9 +248,12 @@ void Writer::classes()
             }
         foreignRecord(c, 0, 0, nullptr);
     }
-    if (tables && !tableDeclared)
+    // A file that gave its declarations without one of these (as some writers give none) lacks it
+    // while no object of the kind was made since.
+    const bool read = m_db.foreignData().classesSection;
+    if (tables && !tableDeclared && (!read || m_newTableCount > 0))
         declare("ACAD_TABLE", "AcDbTable", 1025, tables, true);
-    if (orders && !orderDeclared)
+    if (orders && !orderDeclared && (!read || m_newOrderCount > 0))
         declare("SORTENTSTABLE", "AcDbSortentsTable", 0, orders, false);
 }
 

@@ -471,7 +471,21 @@ private:
     // The record of the object being written (by its id's handle): its integers and its own handle
     // in the form it was read in where that is not the file's style (see recordStyles). Set after
     // its group 0.
-    void styleOfRecord(std::int64_t object) { e.recordStyle = recordStyleOf(object); }
+    void styleOfRecord(std::int64_t object)
+    {
+        e.recordStyle = recordStyleOf(object);
+        codesOfRecord(object);
+    }
+    // The record being written, by its key (see NcDbForeignDrawingData::codeTexts): its group codes
+    // in the form read where that is not the file's style. Set after its group 0.
+    void codesOfRecord(std::int64_t key)
+    {
+        const auto& data = m_db.foreignData();
+        const auto style = data.recordStyles.empty() ? data.recordStyles.end() : data.recordStyles.find(key);
+        const auto texts = data.codeTexts.empty() ? data.codeTexts.end() : data.codeTexts.find(key);
+        e.codesOfRecord(style != data.recordStyles.end() && (style->second & NcDbForeignDrawingData::kCodesOtherwise),
+                        texts != data.codeTexts.end() ? &texts->second : nullptr);
+    }
     std::uint8_t recordStyleOf(std::int64_t object) const
     {
         const auto& all = m_db.foreignData().recordStyles;
@@ -791,6 +805,7 @@ private:
     dxfcodepage::LikelyCodec m_spilled;   // the code page the text gone to the sink suggests
     std::set<std::wstring> m_apps;
     int m_tableCount = 0, m_orderCount = 0;   // the drawing's tables and draw orders, for their declarations
+    int m_newTableCount = 0, m_newOrderCount = 0;   // those of them made since the file was read
     std::int64_t m_root = 0;   // the root dictionary's handle
     std::optional<NcDbExtents> m_extents;
     const std::vector<short>* m_leftOut = nullptr;   // see leftOutOf()
