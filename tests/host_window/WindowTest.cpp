@@ -1,8 +1,8 @@
 // The host window's guidance: clicks that answer prompts (with object snaps),
 // the coordinates in the status bar, completion of command names, the menus
 // built from the registered commands, palettes placed at a usable width and
-// where the user left them, Qt's texts in Russian, and dialogs kept within
-// the screen.
+// where the user left them, Qt's texts in Russian, dialogs kept within the
+// screen, and the drawing left as drawn while the command line shows a line.
 
 #include "support/HostDocument.h"
 #include "support/PositionDrawing.h"
