@@ -1,8 +1,8 @@
 // The host window's guidance: clicks that answer prompts (with object snaps),
 // the coordinates in the status bar, completion of command names, the menus
 // built from the registered commands, palettes placed at a usable width and
-// where the user left them, Qt's texts in Russian, and dialogs kept within
-// the screen.
+// where the user left them, Qt's texts in Russian, dialogs kept within the
+// screen, and the drawing left as drawn while the command line shows a line.
 
 #include "support/HostDocument.h"
 #include "support/PositionDrawing.h"
@@ -22,6 +22,7 @@
 #include "hostui/HostWindowGuidance.h"
 #include "nrxhostgate/edcommandstack.h"
 #include "nrxhostgate/edprompts.h"
+#include "nrxhostgate/hostoutput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -456,6 +457,32 @@ TEST_F(HostWindow, AnEditOutsideACommandIsDrawnWithoutRegen)
     QTest::qWait(400);
     EXPECT_GE(paints, 1);
     view()->removeEventFilter(&counter);
+}
+
+// A line the command line shows at once (no event loop runs, the command may be about to wait)
+// paints the log; the drawing view keeps the picture it shows, however much was drawn since, and
+// shows the new drawing once the event loop runs.
+TEST_F(HostWindow, ALineShownAtOnceLeavesTheDrawingViewAsItWas)
+{
+    addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(100, 0)});
+    view()->zoomExtents();
+    // Painted, and past the command line's quiet moment.
+    QTest::qWait(400);
+    // What the window shows of a widget as painted last (the screen's copy, without painting anew).
+    const auto onScreen = [&](const QWidget* widget) {
+        const QRect r(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        return window->screen()->grabWindow(window->winId(), r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    auto* log = window->commandLine()->findChild<QPlainTextEdit*>(QStringLiteral("commandLog"));
+    ASSERT_TRUE(log);
+    const QImage viewBefore = onScreen(view()), logBefore = onScreen(log);
+    addPolyline(doc.db, {NcGePoint2d(50, -40), NcGePoint2d(50, 40)});
+    view()->update();
+    HostOutput::instance().print(QStringLiteral("\nСтрока, показанная сразу."));
+    EXPECT_NE(onScreen(log), logBefore);
+    EXPECT_EQ(onScreen(view()), viewBefore);
+    QTest::qWait(100);
+    EXPECT_NE(onScreen(view()), viewBefore);
 }
 
 // A new main window opens within the free area of the screen with its title

@@ -35,6 +35,11 @@ public:
     QPointF worldToScreen(double x, double y) const;
     QPointF screenToWorld(const QPointF& p) const;
     QTransform worldTransform() const { return m_transform; }
+    // While kept, the view leaves the picture it shows as it is when its window is painted (the
+    // command line showing a line at once in the middle of a command paints the whole window, and
+    // a drawing of 100,000 marks takes a good part of a second to draw); let go, it is drawn
+    // again once the event loop runs, if a paint was passed over meanwhile.
+    void keepPicture(bool keep);
 
 public slots:
     // Redraws after a command changed the drawing.
@@ -73,6 +78,8 @@ private:
     int m_observer = 0;
     QTimer m_editWatch;
     std::uint64_t m_drawnEdits = 0;   // the shown drawing's edit count when it was last drawn
+    bool m_keepPicture = false;
+    bool m_pictureOwed = false;   // a paint was passed over while the picture was kept
     // Kept from paint to paint for the shown drawing (it knows where its entities draw until the
     // next edit); made anew when the documents change, as a drawing closed and one opened may
     // share an address.

@@ -52,6 +52,10 @@ public:
 signals:
     // A prompt starts waiting: what the command has drawn so far is to be shown.
     void waitingStarted();
+    // A line is about to be shown at once, with no event loop running (see appendLog), and has
+    // been: painting the log paints its whole window, whose drawing view keeps its picture meanwhile.
+    void showingLineAtOnce();
+    void lineShownAtOnce();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

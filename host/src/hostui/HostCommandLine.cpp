@@ -100,7 +100,9 @@ void HostCommandLine::appendLog(const QString& text)
         return;
     if (!m_laidOut.isValid() || m_laidOut.elapsed() >= kQuietMs) {
         flushLog();
+        emit showingLineAtOnce();
         m_log->repaint();
+        emit lineShownAtOnce();
         return;
     }
     QTimer::singleShot(0, this, [this] { flushLog(); });

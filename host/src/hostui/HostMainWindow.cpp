@@ -66,6 +66,9 @@ HostMainWindow::HostMainWindow(QWidget* parent) : QMainWindow(parent)
     installCommandCompletion(m_commandLine);
     // A command that places things one by one (marks, polyline points) shows each at once.
     connect(m_commandLine, &HostCommandLine::waitingStarted, m_view, &DrawingView::regen);
+    // A line shown at once in the middle of a command paints the log, not the drawing made so far.
+    connect(m_commandLine, &HostCommandLine::showingLineAtOnce, m_view, [this] { m_view->keepPicture(true); });
+    connect(m_commandLine, &HostCommandLine::lineShownAtOnce, m_view, [this] { m_view->keepPicture(false); });
     installCoordinateStatus(this, m_view);
 
     // ESC cancels a waiting prompt wherever the focus is in the window; with

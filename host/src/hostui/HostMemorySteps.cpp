@@ -8,7 +8,10 @@
 namespace {
 
 const char kTunables[] = "GLIBC_TUNABLES";
-const char kSteps[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+// The heap's pad of 64 MB; blocks up to 32 MB (the library's largest threshold) taken from the heap
+// rather than mapped each on its own; free space at the top given back beyond 256 MB.
+const char kSteps[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432"
+                      ":glibc.malloc.trim_threshold=268435456";
 // Set only between the two starts: the tunables as the user had them ("-" for none).
 const char kBefore[] = "CADHOST_TUNABLES_BEFORE";
 

@@ -118,8 +118,22 @@ QPointF DrawingView::worldToScreen(double x, double y) const { return m_transfor
 
 QPointF DrawingView::screenToWorld(const QPointF& p) const { return m_transform.inverted().map(p); }
 
+void DrawingView::keepPicture(bool keep)
+{
+    m_keepPicture = keep;
+    if (!keep && m_pictureOwed) {
+        m_pictureOwed = false;
+        update();
+    }
+}
+
 void DrawingView::paintEvent(QPaintEvent*)
 {
+    // The view paints opaquely: passed over, it leaves on the screen what it last drew there.
+    if (m_keepPicture) {
+        m_pictureOwed = true;
+        return;
+    }
     // Model space and the sheet have their own coordinates: a switch shows the new one whole.
     NcDbDatabase* db = database();
     const int space = db ? db->tilemode() : 1;
