@@ -114,10 +114,12 @@ public:
     bool loadElement(int elementId);
     int elementId() const { return m_elementId; }
 
-    // The stored picture of that file type ("abris", "photo", "geocol"), or a null one.
-    QPixmap loadFile(const QString& fileType) const;
+    // The stored picture of that file type ("abris", "photo", "geocol"), or
+    // a null one when there is none; refused, why.
+    RowsRead<QPixmap> readFile(const QString& fileType) const;
     // Inserts the first picture of a type and updates it afterwards; false
-    // when it could not be stored: with the message in `error` when given,
+    // when it could not be stored (nothing stored when whether the element
+    // has one could not be read): with the message in `error` when given,
     // else with a warning.
     bool saveFile(const QPixmap& picture, const QString& fileType, QString* error = nullptr);
 

@@ -107,11 +107,21 @@ struct StoredElementFields : ShownElementFields
 void placeAsLeft(ElementRecord* record, const NcDbObjectId& block, const FieldNumber& x, const FieldNumber& y,
                  const FieldNumber& z);
 
+// Every text field, text box and combo of a page or form left editable or
+// not: not while the row they show could not be read, so that nothing is
+// typed over a row the page does not hold.
+void setEntryFieldsEnabled(QWidget* page, bool enabled);
+
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').
-int findElementFileId(const QString& fileType, const QString& filesTable, const int& elementId);
-// A new pixmap owned by the caller, or null.
-QPixmap* loadElementFilePixmap(const QString& fileType, const int& elementId, const QString& filesTable);
+// The id of the element's picture of that type: -1 when it has none.
+RowsRead<int> readElementFileId(const QString& fileType, const QString& filesTable, int elementId);
+// The element's stored picture of that type: a null pixmap when it has none
+// (or what is stored is no picture).
+RowsRead<QPixmap> readElementFilePixmap(const QString& fileType, int elementId, const QString& filesTable);
+// The words of a refused read of a picture of that type, said over a
+// passport: "Абрис не прочитан из базы данных: <why>".
+QString pictureUnreadText(const QString& fileType, const QString& why);
 // Inserts (fileId -1, which then receives the new id) or updates the row.
 bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,
                            const QString& filesTable);
