@@ -1,7 +1,7 @@
 // The reads behind a sheet editor, a palette, a deformation profile, a
 // temperature series, a measurement and its edit dialog, the measurements of
-// an inspector page and of a passport, the sheet of a cycle and a well's
-// inspector page, while a colleague's session keeps their table locked whole
+// an inspector page and of a passport, a passport's pictures and a well's
+// layers, the sheet of a cycle and a well's inspector page, while a colleague's session keeps their table locked whole
 // (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound: each
 // read says it was refused, naming who holds the table, and none passes for
 // "no row": no editor opens on a blank sheet or measurement, no palette
@@ -20,6 +20,7 @@
 #include "kinds/dm/DMMeasureEditDialog.h"
 #include "kinds/rp/RPElementPassport.h"
 #include "kinds/ts/TSElementInspector.h"
+#include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSMeasure.h"
 #include "measures/MeasureLookups.h"
 #include "palettes/KindManagers.h"
@@ -156,6 +157,28 @@ const Case kCases[] = {
          return Met{rows == 1, rows == 0, QString()};
      },
      "", false},
+    {"pictures of the passport", "rp_files", "Абрис не прочитан из базы данных: ",
+     [](QWidget* parent) {
+         RPElementPassport passport(parent);
+         EXPECT_TRUE(passport.loadElement(31));
+         const RowsRead<QPixmap> abris = passport.readFile(QStringLiteral("abris"));
+         // Whether the element has a photo is not known either: none is stored as its first.
+         QPixmap red(4, 4);
+         red.fill(Qt::red);
+         QString error;
+         const bool saved = passport.saveFile(red, QStringLiteral("photo"), &error);
+         EXPECT_EQ(saved, abris.ok()) << error.toStdString();
+         return Met{abris.ok() && saved, !abris.ok() && !saved, QString()};
+     },
+     "", false},
+    {"layers of the well's passport", "ts_geology_layers", "Геологические слои не прочитаны из базы данных: ",
+     [](QWidget* parent) {
+         TSElementPassport passport(parent);
+         passport.loadElement(21);
+         const int rows = passport.layersModel()->rowCount();
+         return Met{rows == 1, rows == 0, QString()};
+     },
+     "", false},
     {"well of the inspector page", "ts_elements", "Данные термоскважины не прочитаны из базы данных: ",
      [](QWidget*) {
          TSElementInspector page;
@@ -183,6 +206,8 @@ protected:
                   " values (7, 1, 'П-1', ST_GeomFromText('LINESTRING(0 0,10 0)', 9999));"
                   "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) overriding system"
                   " value values (21, 'ts', 'ТС-1', 'exist', 1);"
+                  "insert into ts_geology_layers (element_id, depth_from, depth_to, description) values"
+                  " (21, 0, 1.5, 'суглинок');"
                   "insert into ts_meas (meas_ts_id, element_id, cycle_id, device_id, date, t_vozd, meas, performer_id)"
                   " overriding system value values (9, 21, 1, 1, '2024-01-15', -12.5, '0.50:-1.20|1.00:-1.35', 1);"
                   "insert into dm_meas (meas_dm_id, element_id, cycle_id, device_id, date, meas, performer_id)"
