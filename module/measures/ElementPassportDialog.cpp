@@ -129,8 +129,18 @@ bool ElementPassportDialog::setStateId(const QString& stateId)
 
 bool ElementPassportDialog::loadElement(int elementId)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.loadQuery.arg(elementId));
-    if (!r.tuplesOk() || r.rows() < 1)
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_kind.loadQuery.arg(elementId));
+    // A row not read is no missing element: the passport closes naming who
+    // holds the table, and nothing of it can be applied meanwhile.
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
+        w.ApplyBtn->setEnabled(false);
+        closeRefusedDialog(this, passportUnreadText(read.why()));
+        if (isVisible())
+            reject();  // read again while open: the stored row is not known now
+        return false;
+    }
+    if (r.rows() < 1)
         return false;
     m_elementId = r.toInt(0, 0);
     w.ID_Label->setText(QString::number(m_elementId));

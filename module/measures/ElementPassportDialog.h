@@ -110,7 +110,9 @@ public:
     ~ElementPassportDialog() override;
 
     // Loads the element and fills every tab; false (nothing changed) when the
-    // query fails or the id has no row.
+    // id has no row. False too when the row's read was refused: said over the
+    // parent naming who holds the table, and the passport closes as soon as
+    // it is shown (exec gives Rejected), nothing of it applied.
     bool loadElement(int elementId);
     int elementId() const { return m_elementId; }
 

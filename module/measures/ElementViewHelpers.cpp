@@ -245,6 +245,12 @@ RowsRead<QPixmap> readElementFilePixmap(const QString& fileType, int elementId, 
     return pixmapFromStored(r.bytes(0, 0));
 }
 
+QString passportUnreadText(const QString& why)
+{
+    return QStringLiteral("Данные элемента не прочитаны из базы данных: %1. Окно паспорта закрыто, ничего не изменено.")
+        .arg(why);
+}
+
 QString pictureUnreadText(const QString& fileType, const QString& why)
 {
     const QString picture = fileType == QLatin1String("abris")   ? QStringLiteral("Абрис")

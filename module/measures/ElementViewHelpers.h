@@ -112,6 +112,11 @@ void placeAsLeft(ElementRecord* record, const NcDbObjectId& block, const FieldNu
 // typed over a row the page does not hold.
 void setEntryFieldsEnabled(QWidget* page, bool enabled);
 
+// The words of a passport closed because its element's row was refused:
+// "Данные элемента не прочитаны из базы данных: <why>. Окно паспорта закрыто,
+// ничего не изменено."
+QString passportUnreadText(const QString& why);
+
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').
 // The id of the element's picture of that type: -1 when it has none.

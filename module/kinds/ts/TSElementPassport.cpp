@@ -128,14 +128,24 @@ bool TSElementPassport::setStateId(const QString& stateId)
     return true;
 }
 
-void TSElementPassport::loadElement(int id)
+bool TSElementPassport::loadElement(int id)
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h,depth_proj,depth, "
                        "row_version from ts_elements where element_id=$1"),
         {id});
-    if (!r.tuplesOk() || r.rows() < 1)
-        return;
+    // A row not read is no missing well: the passport closes naming who holds the table.
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
+        m_rowRefused = true;
+        closeRefusedDialog(this, passportUnreadText(read.why()));
+        if (isVisible())
+            reject();  // read again while open: the stored row is not known now
+        return false;
+    }
+    if (r.rows() < 1)
+        return false;
+    m_rowRefused = false;
     m_elementId = id;
     ui->ID_Label->setText(QString::number(id));
     // A combo that cannot show the stored value shows none, which stands for it.
@@ -164,6 +174,7 @@ void TSElementPassport::loadElement(int id)
     loadInspections();
     loadFiles();
     loadGeologyLayers();
+    return true;
 }
 
 bool TSElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value)
@@ -173,7 +184,7 @@ bool TSElementPassport::readNumber(const QLineEdit* edit, double loaded, int dec
 
 void TSElementPassport::applyChanges()
 {
-    if (m_elementId < 0)
+    if (m_elementId < 0 || m_rowRefused)
         return;
     const QString name = ui->ElementName->text();
     const int positionId =

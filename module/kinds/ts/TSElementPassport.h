@@ -33,7 +33,10 @@ public:
     explicit TSElementPassport(QWidget* parent = nullptr);
     ~TSElementPassport() override;
 
-    void loadElement(int elementId);
+    // Shows the well's row and every tab; false when the well has no row, or
+    // when its read was refused: said over the parent naming who holds the
+    // table, and the passport closes as soon as it is shown, nothing applied.
+    bool loadElement(int elementId);
     // Writes the row and closes; warns and stays open when nothing was written.
     void applyChanges();
     bool setStateId(const QString& stateId);
@@ -94,6 +97,7 @@ private:
 
     std::unique_ptr<Ui::TSElementPassportClass> ui;
     int m_elementId = -1;
+    bool m_rowRefused = false;  // the last read of the well's row
     StoredElementFields m_stored;
     double m_groundElevation = 0, m_designDepth = 0, m_depth = 0;
     QMap<int, QStringList> m_cycles, m_performers, m_devices;

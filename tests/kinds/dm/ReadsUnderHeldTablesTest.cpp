@@ -1,7 +1,7 @@
 // The reads behind a sheet editor, a palette, a deformation profile, a
 // temperature series, a measurement and its edit dialog, the measurements of
-// an inspector page and of a passport, a passport's pictures and a well's
-// layers, the sheet of a cycle and a well's inspector page, while a colleague's session keeps their table locked whole
+// an inspector page and of a passport, a passport's row, its pictures and a
+// well's layers, the sheet of a cycle and a well's inspector page, while a colleague's session keeps their table locked whole
 // (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound: each
 // read says it was refused, naming who holds the table, and none passes for
 // "no row": no editor opens on a blank sheet or measurement, no palette
@@ -157,6 +157,25 @@ const Case kCases[] = {
          return Met{rows == 1, rows == 0, QString()};
      },
      "", false},
+    {"row of the passport", "rp_elements", "Данные элемента не прочитаны из базы данных: ",
+     [](QWidget* parent) {
+         RPElementPassport passport(parent);
+         const bool opened = passport.loadElement(31);
+         // Refused, the passport closes as soon as it is shown: nothing of it can be applied.
+         if (!opened)
+             EXPECT_EQ(passport.exec(), QDialog::Rejected);
+         return Met{opened, !opened, QString()};
+     },
+     "Окно паспорта закрыто, ничего не изменено."},
+    {"row of the well's passport", "ts_elements", "Данные элемента не прочитаны из базы данных: ",
+     [](QWidget* parent) {
+         TSElementPassport passport(parent);
+         const bool opened = passport.loadElement(21);
+         if (!opened)
+             EXPECT_EQ(passport.exec(), QDialog::Rejected);
+         return Met{opened, !opened, QString()};
+     },
+     "Окно паспорта закрыто, ничего не изменено."},
     {"pictures of the passport", "rp_files", "Абрис не прочитан из базы данных: ",
      [](QWidget* parent) {
          RPElementPassport passport(parent);
@@ -174,7 +193,7 @@ const Case kCases[] = {
     {"layers of the well's passport", "ts_geology_layers", "Геологические слои не прочитаны из базы данных: ",
      [](QWidget* parent) {
          TSElementPassport passport(parent);
-         passport.loadElement(21);
+         EXPECT_TRUE(passport.loadElement(21));
          const int rows = passport.layersModel()->rowCount();
          return Met{rows == 1, rows == 0, QString()};
      },
