@@ -135,10 +135,7 @@ bool ElementPassportDialog::loadElement(int elementId)
     // holds the table, and nothing of it can be applied meanwhile.
     if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
         w.ApplyBtn->setEnabled(false);
-        closeRefusedDialog(this, passportUnreadText(read.why()));
-        if (isVisible())
-            reject();  // read again while open: the stored row is not known now
-        return false;
+        return closeUnreadPassport(this, read.why());
     }
     if (r.rows() < 1)
         return false;

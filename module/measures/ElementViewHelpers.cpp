@@ -1,6 +1,7 @@
 #include "measures/ElementViewHelpers.h"
 
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
 #include "elements/ElementRecord.h"
@@ -11,6 +12,7 @@
 #include "core/WholeTexts.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -245,10 +247,15 @@ RowsRead<QPixmap> readElementFilePixmap(const QString& fileType, int elementId, 
     return pixmapFromStored(r.bytes(0, 0));
 }
 
-QString passportUnreadText(const QString& why)
+bool closeUnreadPassport(QDialog* passport, const QString& why)
 {
-    return QStringLiteral("Данные элемента не прочитаны из базы данных: %1. Окно паспорта закрыто, ничего не изменено.")
-        .arg(why);
+    closeRefusedDialog(passport,
+                       QStringLiteral("Данные элемента не прочитаны из базы данных: %1. Окно паспорта закрыто, ничего "
+                                      "не изменено.")
+                           .arg(why));
+    if (passport->isVisible())
+        passport->reject();
+    return false;
 }
 
 QString pictureUnreadText(const QString& fileType, const QString& why)

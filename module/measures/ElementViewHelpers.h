@@ -24,6 +24,7 @@ class ElementRecord;
 struct FieldNumber;
 class NcDbObjectId;
 class QComboBox;
+class QDialog;
 class QStandardItem;
 class QStandardItemModel;
 class QTableView;
@@ -112,10 +113,12 @@ void placeAsLeft(ElementRecord* record, const NcDbObjectId& block, const FieldNu
 // typed over a row the page does not hold.
 void setEntryFieldsEnabled(QWidget* page, bool enabled);
 
-// The words of a passport closed because its element's row was refused:
-// "Данные элемента не прочитаны из базы данных: <why>. Окно паспорта закрыто,
-// ничего не изменено."
-QString passportUnreadText(const QString& why);
+// A passport whose element's row was refused: said over its parent naming
+// who holds the table ("Данные элемента не прочитаны из базы данных: <why>.
+// Окно паспорта закрыто, ничего не изменено."), and the passport closes, at
+// once when open (read again), else as soon as it is shown. False, for the
+// passport's load to give.
+bool closeUnreadPassport(QDialog* passport, const QString& why);
 
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').

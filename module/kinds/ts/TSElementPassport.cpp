@@ -138,10 +138,7 @@ bool TSElementPassport::loadElement(int id)
     // A row not read is no missing well: the passport closes naming who holds the table.
     if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
         m_rowRefused = true;
-        closeRefusedDialog(this, passportUnreadText(read.why()));
-        if (isVisible())
-            reject();  // read again while open: the stored row is not known now
-        return false;
+        return closeUnreadPassport(this, read.why());
     }
     if (r.rows() < 1)
         return false;

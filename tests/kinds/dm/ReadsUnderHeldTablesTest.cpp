@@ -18,6 +18,11 @@
 #include "kinds/dm/DMInspectionForm.h"
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
+#include "kinds/tss/TSSElementInspector.h"
+#include "kinds/tsg/TSGElementInspector.h"
+#include "kinds/rp/RPElementInspector.h"
+#include "kinds/ggs/GGSElementInspector.h"
+#include "kinds/geology/IGSElementInspector.h"
 #include "kinds/rp/RPElementPassport.h"
 #include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSElementPassport.h"
@@ -27,11 +32,13 @@
 #include "projects/DeformationProfile.h"
 #include "support/HostTranscript.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardItemModel>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -48,6 +55,18 @@ template <class T>
 Met metOf(const RowsRead<T>& read, bool found)
 {
     return {read.ok() && found, !read.ok(), read.why()};
+}
+
+// Opens the passport of an element; refused, it closes as soon as it is
+// shown: nothing of it can be applied.
+template <class Passport>
+Met passportOpened(QWidget* parent, int elementId)
+{
+    Passport passport(parent);
+    const bool opened = passport.loadElement(elementId);
+    if (!opened)
+        EXPECT_EQ(passport.exec(), QDialog::Rejected);
+    return Met{opened, !opened, QString()};
 }
 
 constexpr const char* kSheetNotOpened = "Окно ведомости не открыто, ничего не изменено.";
@@ -158,23 +177,10 @@ const Case kCases[] = {
      },
      "", false},
     {"row of the passport", "rp_elements", "Данные элемента не прочитаны из базы данных: ",
-     [](QWidget* parent) {
-         RPElementPassport passport(parent);
-         const bool opened = passport.loadElement(31);
-         // Refused, the passport closes as soon as it is shown: nothing of it can be applied.
-         if (!opened)
-             EXPECT_EQ(passport.exec(), QDialog::Rejected);
-         return Met{opened, !opened, QString()};
-     },
+     [](QWidget* parent) { return passportOpened<RPElementPassport>(parent, 31); },
      "Окно паспорта закрыто, ничего не изменено."},
     {"row of the well's passport", "ts_elements", "Данные элемента не прочитаны из базы данных: ",
-     [](QWidget* parent) {
-         TSElementPassport passport(parent);
-         const bool opened = passport.loadElement(21);
-         if (!opened)
-             EXPECT_EQ(passport.exec(), QDialog::Rejected);
-         return Met{opened, !opened, QString()};
-     },
+     [](QWidget* parent) { return passportOpened<TSElementPassport>(parent, 21); },
      "Окно паспорта закрыто, ничего не изменено."},
     {"pictures of the passport", "rp_files", "Абрис не прочитан из базы данных: ",
      [](QWidget* parent) {
@@ -207,6 +213,41 @@ const Case kCases[] = {
      "", false},
 };
 
+// A page opened on its element, with its "Применить".
+struct Opened
+{
+    std::unique_ptr<QWidget> page;
+    bool loaded = false;
+    std::function<bool()> apply;
+};
+
+template <class Page>
+Opened openPage(int elementId)
+{
+    auto page = std::make_unique<Page>();
+    const bool loaded = page->loadElement(elementId);
+    Page* shown = page.get();
+    return {std::move(page), loaded, [shown] { return shown->applyChanges(); }};
+}
+
+struct PageCase
+{
+    const char* kind;
+    const char* table;
+    const char* what;  // the words of what was not read
+    std::function<Opened()> open;
+};
+
+const PageCase kPages[] = {
+    {"deformation mark", "dm_elements", "Данные марки", [] { return openPage<DMElementInspector>(12); }},
+    {"thermometric well", "ts_elements", "Данные термоскважины", [] { return openPage<TSElementInspector>(21); }},
+    {"geology well", "igs_elements", "Данные скважины", [] { return openPage<IGSElementInspector>(61); }},
+    {"reference point", "rp_elements", "Данные элемента", [] { return openPage<RPElementInspector>(31); }},
+    {"hydrogeological well", "ggs_elements", "Данные элемента", [] { return openPage<GGSElementInspector>(41); }},
+    {"snow-survey point", "tss_elements", "Данные элемента", [] { return openPage<TSSElementInspector>(51); }},
+    {"thermal stabiliser", "tsg_elements", "Данные элемента", [] { return openPage<TSGElementInspector>(71); }},
+};
+
 class ReadsUnderHeldTables : public DmDbTest
 {
 protected:
@@ -233,6 +274,14 @@ protected:
                   " overriding system value values (60, 12, 2, 1, '2024-03-15', 99.5, 1);"
                   "insert into rp_elements (element_id, type_id, element_name, state_id, position_id) overriding"
                   " system value values (31, 'rp_gl', 'Р-1', 'exist', 1);"
+                  "insert into igs_elements (element_id, element_name, position_id, x, y, z) overriding system value"
+                  " values (61, 'ИГС-1', 1, 150, 0, 10);"
+                  "insert into ggs_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
+                  " overriding system value values (41, 'ggs', 'Г-1', 'exist', 1, 10, 20, 5, 1);"
+                  "insert into tss_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
+                  " overriding system value values (51, 'tss_p', 'С-1', 'exist', 1, 0, 0, 0, 1);"
+                  "insert into tsg_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
+                  " overriding system value values (71, 'tsg', 'ТСГ-1', 'exist', 1, 0, 0, 0, 1);"
                   "insert into rp_meas (meas_rp_id, element_id, cycle_id, device_id, date, meas, precis, performer_id)"
                   " overriding system value values (8, 31, 1, 1, '2024-01-15', 152.34, 0.0004, 1);");
         ASSERT_TRUE(projectContext().loadCycles());
@@ -259,6 +308,11 @@ protected:
 
     QStringList boxes;
 };
+
+QLineEdit* nameField(const Opened& opened)
+{
+    return opened.page->findChild<QLineEdit*>(QStringLiteral("Name"));
+}
 
 } // namespace
 
@@ -303,5 +357,51 @@ TEST_F(ReadsUnderHeldTables, EachReadSaysItWasRefusedNamingTheHolderAndPassesFor
         EXPECT_TRUE(boxes.first().contains(holder)) << boxes.first().toStdString();
         EXPECT_TRUE(boxes.first().endsWith(QString::fromUtf8(c.ends))) << boxes.first().toStdString();
         EXPECT_EQ(out.text().contains(boxes.first()), c.printed) << out.text().toStdString();
+    }
+}
+
+// The object inspector's page of every kind, opened while the kind's element
+// table is held: it says once that the element's data were not read, naming
+// who holds the table, shows nothing of it editable, and "Применить"
+// afterwards (the table free again) writes nothing and says why again: a page
+// not read would put its blanks over the stored row.
+TEST_F(ReadsUnderHeldTables, APageNotReadSaysSoOnceShowsNothingEditableAndAppliesNothing)
+{
+    for (const PageCase& c : kPages) {
+        SCOPED_TRACE(c.kind);
+        const QString table = QString::fromLatin1(c.table);
+        const QString holder = QStringLiteral("таблицу %1 держит пользователь %2").arg(table, TestDatabase::server().user);
+
+        // Nobody holds anything: the element is read in silence and can be edited.
+        boxes.clear();
+        {
+            const Opened free = c.open();
+            EXPECT_TRUE(free.loaded);
+            EXPECT_EQ(boxes, QStringList());
+            ASSERT_NE(nameField(free), nullptr);
+            EXPECT_TRUE(nameField(free)->isEnabled());
+            EXPECT_FALSE(nameField(free)->text().isEmpty());
+        }
+
+        const QStringList before = db().rows(QStringLiteral("select * from %1 order by 1").arg(table));
+        ASSERT_TRUE(hold(QStringLiteral("BEGIN; LOCK TABLE public.%1 IN ACCESS EXCLUSIVE MODE").arg(table)));
+        boxes.clear();
+        const Opened held = c.open();
+        ASSERT_TRUE(hold(QStringLiteral("ROLLBACK")));
+
+        EXPECT_FALSE(held.loaded);
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        const QString said = boxes.first();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("%1 не прочитаны из базы данных: ").arg(QString::fromUtf8(c.what))))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(holder)) << said.toStdString();
+        EXPECT_FALSE(nameField(held)->isEnabled());
+
+        // The table free again, a name typed anyway is not written over the stored row.
+        nameField(held)->setText(QStringLiteral("Новое"));
+        boxes.clear();
+        EXPECT_FALSE(held.apply());
+        EXPECT_EQ(boxes, QStringList{said});
+        EXPECT_EQ(db().rows(QStringLiteral("select * from %1 order by 1").arg(table)), before);
     }
 }
