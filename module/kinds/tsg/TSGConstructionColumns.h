@@ -39,7 +39,7 @@ protected:
         PGconn* conn = projectContext().connection();
         const sql::Result r = sql::exec(conn, query);
         if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
-            sayFormReadRefused(this, QStringLiteral("Каталог типовых элементов ТСГ"), read.why());
+            sayFormReadRefused(this, QStringLiteral("Записи каталога типовых элементов ТСГ"), read.why());
             return false;
         }
         m_catalogueCombo->clear();

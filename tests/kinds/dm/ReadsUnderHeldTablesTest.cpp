@@ -32,6 +32,7 @@
 #include "projects/DeformationProfile.h"
 #include "support/HostTranscript.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -182,6 +183,15 @@ const Case kCases[] = {
     {"row of the well's passport", "ts_elements", "Данные элемента не прочитаны из базы данных: ",
      [](QWidget* parent) { return passportOpened<TSElementPassport>(parent, 21); },
      "Окно паспорта закрыто, ничего не изменено."},
+    {"catalogue of the stabiliser's page", "tsg_catalog",
+     "Записи каталога типовых элементов ТСГ не прочитаны из базы данных: ",
+     [](QWidget*) {
+         TSGElementInspector page;
+         EXPECT_TRUE(page.loadElement(71));
+         const int entries = page.findChild<QComboBox*>(QStringLiteral("CatalogCombo"))->count();
+         return Met{entries == 1, entries == 0, QString()};
+     },
+     "", false},
     {"pictures of the passport", "rp_files", "Абрис не прочитан из базы данных: ",
      [](QWidget* parent) {
          RPElementPassport passport(parent);
@@ -280,6 +290,7 @@ protected:
                   " overriding system value values (41, 'ggs', 'Г-1', 'exist', 1, 10, 20, 5, 1);"
                   "insert into tss_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
                   " overriding system value values (51, 'tss_p', 'С-1', 'exist', 1, 0, 0, 0, 1);"
+                  "insert into tsg_catalog (name, note) values ('ТСГ-1', 'типовой');"
                   "insert into tsg_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
                   " overriding system value values (71, 'tsg', 'ТСГ-1', 'exist', 1, 0, 0, 0, 1);"
                   "insert into rp_meas (meas_rp_id, element_id, cycle_id, device_id, date, meas, precis, performer_id)"
