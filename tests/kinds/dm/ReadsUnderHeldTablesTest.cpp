@@ -1,14 +1,14 @@
 // The reads behind a sheet editor, a palette, a deformation profile, a
 // temperature series, a measurement and its edit dialog, the measurements of
-// an inspector page and of a passport, a passport's row, its pictures and a
-// well's layers, the sheet of a cycle and a well's inspector page, while a colleague's session keeps their table locked whole
-// (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound: each
-// read says it was refused, naming who holds the table, and none passes for
-// "no row": no editor opens on a blank sheet or measurement, no palette
+// an inspector page and of a passport, a passport's row, its pictures, a
+// well's layers and a stabiliser's catalogue, the sheet of a cycle and a
+// well's inspector page, while a colleague's session keeps their table locked
+// whole (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound:
+// each read says it was refused, naming who holds the table, and none passes
+// for "no row": no editor opens on a blank sheet or measurement, no palette
 // without levels, no profile without marks, no empty series or list of
 // measurements. Nothing is written meanwhile. With nobody holding anything
 // the same reads find their rows in silence.
-
 #include "DmDbFixture.h"
 
 #include "contours/LevelMap.h"
