@@ -9,6 +9,7 @@
 // without levels, no profile without marks, no empty series or list of
 // measurements. Nothing is written meanwhile. With nobody holding anything
 // the same reads find their rows in silence.
+
 #include "DmDbFixture.h"
 
 #include "contours/LevelMap.h"
