@@ -23,7 +23,9 @@ RowsRead<ReadDone> rowsReadOf(PGconn* conn, const sql::Result& rows)
 bool FormRowsRead::keep(QWidget* form, const RowsRead<ReadDone>& read)
 {
     m_why = read ? QString() : read.why();
-    if (!read)
+    const bool saidBefore = !read && m_why == m_saidBefore;
+    m_saidBefore.clear();
+    if (!read && !saidBefore)
         sayFormReadRefused(form, m_what, m_why);
     return read.ok();
 }

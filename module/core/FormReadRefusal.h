@@ -29,6 +29,11 @@ public:
 
     // Keeps the read; refused, says so over form. True when read.
     bool keep(QWidget* form, const RowsRead<ReadDone>& read);
+    // Words just said over the form by another read of the same opening (the
+    // form's position, read with its lists, finding the same table held): the
+    // next keep refused for those very words keeps the refusal without saying
+    // it again, so that one refusal is said once.
+    void takeSaid(const QString& why) { m_saidBefore = why; }
     // True, said again over form, when the last read was refused.
     bool refusedSaying(QWidget* form) const;
     // Why the last read was refused; "" when it was done.
@@ -37,4 +42,5 @@ public:
 private:
     QString m_what;
     QString m_why;
+    QString m_saidBefore;
 };

@@ -37,7 +37,7 @@ InspectorPageKind inspectorTablesOf(const QString& code, ElementFamily family)
     kind.measTable = code + QStringLiteral("_meas");
     kind.family = family;
     kind.loadQuery = QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, row_version from ") + elements +
-                     QStringLiteral(" where element_id=%1");
+                     QStringLiteral(" where element_id=$1");
     kind.measuresQuery =
         QStringLiteral("select meas_id from ") + kind.measTable + QStringLiteral(" where element_id=%1 order by date");
     kind.namesQuery = QStringLiteral("select element_name from ") + elements + QStringLiteral(" ");
@@ -73,8 +73,12 @@ void ElementInspectorPage::setupPage(const InspectorPageWidgets& widgets)
 
 bool ElementInspectorPage::loadElement(int elementId)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.loadQuery.arg(elementId));
-    if (!r.tuplesOk() || r.rows() < 1)
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn, m_kind.loadQuery, {elementId});
+    // Refused, nothing of the element is left editable, and Apply says why again.
+    const RowsRead<ReadDone> read = rowsReadOf(conn, r);
+    setEntryFieldsEnabled(this, read.ok());
+    if (!m_row.keep(this, read) || r.rows() < 1)
         return false;
     m_elementId = elementId;
     w.element_id->setText(QString::number(elementId));
@@ -124,7 +128,7 @@ bool ElementInspectorPage::readNumber(QLineEdit* field, const QString& shown, do
 
 bool ElementInspectorPage::applyChanges()
 {
-    if (m_elementId == -1 || m_lists.refusedSaying(this)
+    if (m_row.refusedSaying(this) || m_elementId == -1 || m_lists.refusedSaying(this)
         || !inspectedElementWritable(this, blockId, {m_kind.elementTable, m_elementId}))
         return false;
     // Everything is checked before the database or the drawing changes.

@@ -52,7 +52,7 @@ struct InspectorPageKind
     QString typesTable;
     QString measTable;
     ElementFamily family = ElementFamily::None;
-    // type_id, element_name, state_id, position_id, x,y,z,h, the kind's own columns, row_version; %1 the id
+    // type_id, element_name, state_id, position_id, x,y,z,h, the kind's own columns, row_version; $1 the id
     QString loadQuery;
     QString measuresQuery;  // meas_id; %1 the id
     QString namesQuery;     // every element name of the kind's table
@@ -82,7 +82,11 @@ class ElementInspectorPage : public QWidget
 public:
     ~ElementInspectorPage() override;
 
-    // Fills the page; false (nothing changed) when the query fails or the id has no row.
+    // Fills the page; false (nothing changed) when the id has no row. False
+    // too when the read was refused: the page then leaves nothing editable,
+    // says why over itself naming who holds the table, and Apply refuses,
+    // saying it again (a write from a page not read would put its blanks over
+    // the stored values).
     bool loadElement(int elementId);
     bool loadMeasures();
     // The element shown, -1 before a load succeeded.
@@ -131,6 +135,7 @@ private:
     int m_elementId = -1;
     StoredElementFields m_stored;
     FormRowsRead m_lists{QStringLiteral("Списки типов и позиций")};
+    FormRowsRead m_row{QStringLiteral("Данные элемента")};
     QString m_shownX, m_shownY, m_shownZ, m_shownH;
     QStandardItemModel* m_model = nullptr;
     QList<KindMeasure*> m_records;

@@ -129,8 +129,15 @@ bool ElementPassportDialog::setStateId(const QString& stateId)
 
 bool ElementPassportDialog::loadElement(int elementId)
 {
-    const sql::Result r = sql::exec(projectContext().connection(), m_kind.loadQuery.arg(elementId));
-    if (!r.tuplesOk() || r.rows() < 1)
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, m_kind.loadQuery.arg(elementId));
+    // A row not read is no missing element: the passport closes naming who
+    // holds the table, and nothing of it can be applied meanwhile.
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
+        w.ApplyBtn->setEnabled(false);
+        return closeUnreadPassport(this, read.why());
+    }
+    if (r.rows() < 1)
         return false;
     m_elementId = r.toInt(0, 0);
     w.ID_Label->setText(QString::number(m_elementId));
@@ -278,24 +285,35 @@ void ElementPassportDialog::loadFiles()
                                                         {QStringLiteral("photo"), w.PhotoLabel},
                                                         {QStringLiteral("geocol"), w.ColumnLabel}};
     for (const auto& file : files) {
-        const QPixmap picture = loadFile(file.first);
-        if (!picture.isNull())
-            file.second->setPixmap(scaledPicture(picture, file.second->size()));
+        const RowsRead<QPixmap> picture = readFile(file.first);
+        // A picture not read is not "no picture": said once, the labels left as they are.
+        if (!picture) {
+            warnRefusedRead(this, pictureUnreadText(file.first, picture.why()));
+            return;
+        }
+        if (!picture->isNull())
+            file.second->setPixmap(scaledPicture(*picture, file.second->size()));
     }
 }
 
-QPixmap ElementPassportDialog::loadFile(const QString& fileType) const
+RowsRead<QPixmap> ElementPassportDialog::readFile(const QString& fileType) const
 {
-    std::unique_ptr<QPixmap> picture(loadElementFilePixmap(fileType, m_elementId, m_kind.filesTable));
-    return picture ? *picture : QPixmap();
+    return readElementFilePixmap(fileType, m_elementId, m_kind.filesTable);
 }
 
 bool ElementPassportDialog::saveFile(const QPixmap& picture, const QString& fileType, QString* error)
 {
-    int fileId = findElementFileId(fileType, m_kind.filesTable, m_elementId);
-    if (saveElementFilePixmap(picture, fileType, fileId, m_elementId, m_kind.filesTable))
-        return true;
-    const QString message = QString::fromUtf8(PQerrorMessage(projectContext().connection()));
+    const RowsRead<int> fileId = readElementFileId(fileType, m_kind.filesTable, m_elementId);
+    QString message;
+    if (!fileId) {
+        // Whether the element has the picture already is not known: nothing is stored.
+        message = fileId.why();
+    } else {
+        int id = *fileId;
+        if (saveElementFilePixmap(picture, fileType, id, m_elementId, m_kind.filesTable))
+            return true;
+        message = QString::fromUtf8(PQerrorMessage(projectContext().connection()));
+    }
     if (error)
         *error = message.trimmed();
     else

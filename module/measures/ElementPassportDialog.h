@@ -110,14 +110,18 @@ public:
     ~ElementPassportDialog() override;
 
     // Loads the element and fills every tab; false (nothing changed) when the
-    // query fails or the id has no row.
+    // id has no row. False too when the row's read was refused: said over the
+    // parent naming who holds the table, and the passport closes as soon as
+    // it is shown (exec gives Rejected), nothing of it applied.
     bool loadElement(int elementId);
     int elementId() const { return m_elementId; }
 
-    // The stored picture of that file type ("abris", "photo", "geocol"), or a null one.
-    QPixmap loadFile(const QString& fileType) const;
+    // The stored picture of that file type ("abris", "photo", "geocol"), or
+    // a null one when there is none; refused, why.
+    RowsRead<QPixmap> readFile(const QString& fileType) const;
     // Inserts the first picture of a type and updates it afterwards; false
-    // when it could not be stored: with the message in `error` when given,
+    // when it could not be stored (nothing stored when whether the element
+    // has one could not be read): with the message in `error` when given,
     // else with a warning.
     bool saveFile(const QPixmap& picture, const QString& fileType, QString* error = nullptr);
 

@@ -1,6 +1,7 @@
 #include "measures/ElementViewHelpers.h"
 
 #include "core/ProjectContext.h"
+#include "core/RefusedRead.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
 #include "elements/ElementRecord.h"
@@ -11,6 +12,10 @@
 #include "core/WholeTexts.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMessageBox>
 #include <QHeaderView>
 #include <QStandardItem>
@@ -202,25 +207,64 @@ QString nameCheckRefusedText(const QString& why)
     return QStringLiteral("Имена элементов позиции не прочитаны из базы данных: %1. Элемент не изменен.").arg(why);
 }
 
-int findElementFileId(const QString& fileType, const QString& filesTable, const int& elementId)
+void setEntryFieldsEnabled(QWidget* page, bool enabled)
+{
+    for (QLineEdit* field : page->findChildren<QLineEdit*>())
+        field->setEnabled(enabled);
+    for (QComboBox* combo : page->findChildren<QComboBox*>())
+        combo->setEnabled(enabled);
+    for (QPlainTextEdit* text : page->findChildren<QPlainTextEdit*>())
+        text->setEnabled(enabled);
+    for (QTextEdit* text : page->findChildren<QTextEdit*>())
+        text->setEnabled(enabled);
+}
+
+RowsRead<int> readElementFileId(const QString& fileType, const QString& filesTable, int elementId)
 {
     // The file type is one of the enum's fixed values; it still goes in as a
     // parameter so that no text reaches the statement.
-    const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("select file_id from %1 where element_id=$1::integer and file_type=$2::filetype").arg(filesTable),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
+        QStringLiteral("select file_id from %1 where element_id=$1::integer and file_type=$2::filetype")
+            .arg(sql::identifier(conn, filesTable)),
         {QString::number(elementId), fileType});
-    return r.tuplesOk() && r.rows() > 0 ? r.toInt(0, 0, -1) : -1;
+    if (!r.tuplesOk())
+        return RowsRead<int>::refusedBy(conn, r);
+    return r.rows() > 0 ? r.toInt(0, 0, -1) : -1;
 }
 
-QPixmap* loadElementFilePixmap(const QString& fileType, const int& elementId, const QString& filesTable)
+RowsRead<QPixmap> readElementFilePixmap(const QString& fileType, int elementId, const QString& filesTable)
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("select content from %1 where element_id=$1::integer and file_type=$2::filetype").arg(filesTable),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
+        QStringLiteral("select content from %1 where element_id=$1::integer and file_type=$2::filetype")
+            .arg(sql::identifier(conn, filesTable)),
         {QString::number(elementId), fileType}, true);
-    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
-        return nullptr;
-    const QPixmap pixmap = pixmapFromStored(r.bytes(0, 0));
-    return pixmap.isNull() ? nullptr : new QPixmap(pixmap);
+    if (!r.tuplesOk())
+        return RowsRead<QPixmap>::refusedBy(conn, r);
+    if (r.rows() == 0 || r.isNull(0, 0))
+        return QPixmap();
+    return pixmapFromStored(r.bytes(0, 0));
+}
+
+bool closeUnreadPassport(QDialog* passport, const QString& why)
+{
+    closeRefusedDialog(passport,
+                       QStringLiteral("Данные элемента не прочитаны из базы данных: %1. Окно паспорта закрыто, ничего "
+                                      "не изменено.")
+                           .arg(why));
+    if (passport->isVisible())
+        passport->reject();
+    return false;
+}
+
+QString pictureUnreadText(const QString& fileType, const QString& why)
+{
+    const QString picture = fileType == QLatin1String("abris")   ? QStringLiteral("Абрис")
+                            : fileType == QLatin1String("photo") ? QStringLiteral("Фотография")
+                                                                 : QStringLiteral("Геологическая колонка");
+    const QString read = fileType == QLatin1String("abris") ? QStringLiteral("прочитан") : QStringLiteral("прочитана");
+    return QStringLiteral("%1 не %2 из базы данных: %3").arg(picture, read, why);
 }
 
 bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,

@@ -24,6 +24,7 @@ class ElementRecord;
 struct FieldNumber;
 class NcDbObjectId;
 class QComboBox;
+class QDialog;
 class QStandardItem;
 class QStandardItemModel;
 class QTableView;
@@ -107,11 +108,28 @@ struct StoredElementFields : ShownElementFields
 void placeAsLeft(ElementRecord* record, const NcDbObjectId& block, const FieldNumber& x, const FieldNumber& y,
                  const FieldNumber& z);
 
+// Every text field, text box and combo of a page or form left editable or
+// not: not while the row they show could not be read, so that nothing is
+// typed over a row the page does not hold.
+void setEntryFieldsEnabled(QWidget* page, bool enabled);
+
+// A passport whose element's row was refused: said over its parent naming
+// who holds the table ("Данные элемента не прочитаны из базы данных: <why>.
+// Окно паспорта закрыто, ничего не изменено."), and the passport closes, at
+// once when open (read again), else as soon as it is shown. False, for the
+// passport's load to give.
+bool closeUnreadPassport(QDialog* passport, const QString& why);
+
 // Element pictures (PNG) in the kind's files table, by file type
 // ('abris', 'photo', 'geocol').
-int findElementFileId(const QString& fileType, const QString& filesTable, const int& elementId);
-// A new pixmap owned by the caller, or null.
-QPixmap* loadElementFilePixmap(const QString& fileType, const int& elementId, const QString& filesTable);
+// The id of the element's picture of that type: -1 when it has none.
+RowsRead<int> readElementFileId(const QString& fileType, const QString& filesTable, int elementId);
+// The element's stored picture of that type: a null pixmap when it has none
+// (or what is stored is no picture).
+RowsRead<QPixmap> readElementFilePixmap(const QString& fileType, int elementId, const QString& filesTable);
+// The words of a refused read of a picture of that type, said over a
+// passport: "Абрис не прочитан из базы данных: <why>".
+QString pictureUnreadText(const QString& fileType, const QString& why);
 // Inserts (fileId -1, which then receives the new id) or updates the row.
 bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,
                            const QString& filesTable);

@@ -36,17 +36,31 @@ static void selectInspectedRowItem(QComboBox* combo, const QVariant& data)
     combo->setCurrentIndex(combo->findData(data));
 }
 
-bool InspectedRowPage::loadRow(const QString& elementTable, int elementId, void (*select)(QComboBox*, const QVariant&))
+bool InspectedRowPage::keepRowRead(const QString& what, const RowsRead<ReadDone>& read)
+{
+    m_row = FormRowsRead(what);
+    setEntryFieldsEnabled(this, read.ok());
+    return m_row.keep(this, read);
+}
+
+bool InspectedRowPage::rowRefusedSaying()
+{
+    return m_row.refusedSaying(this);
+}
+
+bool InspectedRowPage::showStoredRow(const QString& what, const QString& elementTable, int elementId,
+                                     void (*select)(QComboBox*, const QVariant&))
 {
     if (!select)
         select = selectInspectedRowItem;
     const RowFields& fields = m_fields;
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
                                           QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, "
-                                                         "row_version from ") + elementTable +
+                                                         "row_version from ") + sql::identifier(conn, elementTable) +
                                               QStringLiteral(" where element_id=$1"),
                                           {elementId});
-    if (!r.tuplesOk() || r.rows() < 1)
+    if (!keepRowRead(what, rowsReadOf(conn, r)) || r.rows() < 1)
         return false;
     m_elementId = elementId;
     fields.id->setText(QString::number(elementId));
@@ -74,7 +88,7 @@ InspectedRowPage::Outcome InspectedRowPage::writeRow(const QString& elementTable
                                                      const Reports& reports,
                                                      const std::function<bool(PGconn*)>& alongside)
 {
-    if (m_lists.refusedSaying(this))
+    if (rowRefusedSaying() || m_lists.refusedSaying(this))
         return Outcome::Refused;
     const ShownElementFields& now = change.now;
     PGconn* conn = projectContext().connection();

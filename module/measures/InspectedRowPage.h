@@ -79,9 +79,19 @@ protected:
     // Reads type_id, element_name, state_id, position_id, x, y, z, h and
     // row_version of the element's row and shows them, the numbers with
     // three decimals; `select` shows a combo's stored value (by default the
-    // item holding it, else none). False (nothing changed) when the query
-    // failed or the id has no row.
-    bool loadRow(const QString& elementTable, int elementId, void (*select)(QComboBox*, const QVariant&) = nullptr);
+    // item holding it, else none). False (nothing changed) when the id has
+    // no row; false too when the read was refused, kept as keepRowRead keeps
+    // it (`what` names the row: "Данные марки").
+    [[nodiscard]] bool showStoredRow(const QString& what, const QString& elementTable, int elementId,
+                                     void (*select)(QComboBox*, const QVariant&) = nullptr);
+    // Keeps the read of the element's row, `what` naming it. Refused, the
+    // page's fields are left uneditable, the refusal is said over the page
+    // naming who holds the table, and Apply refuses saying it again (a write
+    // from a page not read would put its blanks over the stored values).
+    // True when read.
+    bool keepRowRead(const QString& what, const RowsRead<ReadDone>& read);
+    // True, said again over the page, when the last read of the row was refused.
+    bool rowRefusedSaying();
     // The name (trimmed), type, state and position as the user left them.
     ShownElementFields rowAsLeft() const;
     // A number field of loadRow: the stored value while the text is as shown,
@@ -94,4 +104,5 @@ protected:
 
 private:
     RowFields m_fields{};
+    FormRowsRead m_row{QString()};
 };

@@ -121,9 +121,11 @@ Position::~Position()
     qDeleteAll(contours);
 }
 
-std::unique_ptr<Position> readPositionSaying(QWidget* form, int positionId)
+std::unique_ptr<Position> readPositionSaying(QWidget* form, int positionId, QString* said)
 {
     RowsRead<std::unique_ptr<Position>> read = Position::readWhole(positionId);
+    if (said)
+        *said = read ? QString() : read.why();
     if (read)
         return std::move(*read);
     sayFormReadRefused(form, QStringLiteral("Данные позиции"), read.why());

@@ -75,4 +75,5 @@ private:
 // `form` ("Данные позиции не прочитаны из базы данных: <why>", naming who
 // holds the table) and an empty record of that id given (loaded false), so
 // that nothing of it passes for the stored position or is written back.
-std::unique_ptr<Position> readPositionSaying(QWidget* form, int positionId);
+// `said`, when given, receives the words said (empty when read).
+std::unique_ptr<Position> readPositionSaying(QWidget* form, int positionId, QString* said = nullptr);

@@ -110,22 +110,25 @@ TEST_F(MeasuresDbTest, IdListMapAndNameCheck)
 
 TEST_F(MeasuresDbTest, ElementFilePictures)
 {
-    EXPECT_EQ(findElementFileId("photo", "dm_files", 11), -1);
-    EXPECT_EQ(loadElementFilePixmap("photo", 11, "dm_files"), nullptr);
+    EXPECT_EQ(valueRead(readElementFileId("photo", "dm_files", 11)), -1);
+    EXPECT_TRUE(valueRead(readElementFilePixmap("photo", 11, "dm_files")).isNull());
+    // Refused, neither "no picture" nor a picture.
+    EXPECT_FALSE(readElementFileId("photo", "no_table", 11).ok());
+    EXPECT_FALSE(readElementFilePixmap("photo", 11, "no_table").ok());
 
     int fileId = -1;
     ASSERT_TRUE(saveElementFilePixmap(picture(Qt::red), "photo", fileId, 11, "dm_files"));
     EXPECT_NE(fileId, -1);
-    EXPECT_EQ(findElementFileId("photo", "dm_files", 11), fileId);
-    EXPECT_EQ(findElementFileId("abris", "dm_files", 11), -1);
+    EXPECT_EQ(valueRead(readElementFileId("photo", "dm_files", 11)), fileId);
+    EXPECT_EQ(valueRead(readElementFileId("abris", "dm_files", 11)), -1);
 
     const int first = fileId;
     ASSERT_TRUE(saveElementFilePixmap(picture(Qt::blue), "photo", fileId, 11, "dm_files"));
     EXPECT_EQ(fileId, first);  // the same row updated
     EXPECT_EQ(db().scalar("select count(*) from dm_files"), "1");
-    std::unique_ptr<QPixmap> loaded(loadElementFilePixmap("photo", 11, "dm_files"));
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->toImage().convertToFormat(QImage::Format_RGB32), picture(Qt::blue).toImage());
+    const QPixmap loaded = valueRead(readElementFilePixmap("photo", 11, "dm_files"));
+    ASSERT_FALSE(loaded.isNull());
+    EXPECT_EQ(loaded.toImage().convertToFormat(QImage::Format_RGB32), picture(Qt::blue).toImage());
 
     int other = -1;
     ASSERT_TRUE(saveElementFilePixmap(picture(Qt::green), "geocol", other, 11, "dm_files"));
@@ -135,7 +138,7 @@ TEST_F(MeasuresDbTest, ElementFilePictures)
     EXPECT_EQ(bad, -1);
 
     db().exec("update dm_files set content = 'not a picture'::bytea where file_type = 'abris' or file_type = 'geocol'");
-    EXPECT_EQ(loadElementFilePixmap("geocol", 11, "dm_files"), nullptr);
+    EXPECT_TRUE(valueRead(readElementFilePixmap("geocol", 11, "dm_files")).isNull());
 }
 
 TEST_F(MeasuresDbTest, EditDialogCombosAndCycleCheck)

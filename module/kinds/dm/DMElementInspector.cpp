@@ -23,7 +23,7 @@ DMElementInspector::~DMElementInspector() = default;
 
 bool DMElementInspector::loadElement(int elementId)
 {
-    if (!loadRow(QStringLiteral("dm_elements"), elementId))
+    if (!showStoredRow(QStringLiteral("Данные марки"), QStringLiteral("dm_elements"), elementId))
         return false;
     loadMeasures();
     return true;
@@ -31,6 +31,8 @@ bool DMElementInspector::loadElement(int elementId)
 
 bool DMElementInspector::applyChanges()
 {
+    if (rowRefusedSaying())
+        return false;
     const int elementId = ui->element_id->text().toInt();
     if (!inspectedElementWritable(this, blockId, {QStringLiteral("dm_elements"), elementId}))
         return false;

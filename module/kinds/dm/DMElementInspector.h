@@ -22,6 +22,9 @@ public:
     DMElementInspector();
     ~DMElementInspector() override;
 
+    // Shows the mark's row and its measurements; false when the mark has no
+    // row, or when its read was refused: the page then shows nothing
+    // editable, says why naming who holds the table, and Apply refuses.
     bool loadElement(int elementId);
     bool applyChanges() override;
     void deleteMeasure() override;

@@ -28,7 +28,7 @@ public:
 
 public slots:
     bool saveImage(const QPixmap& picture, const QString& fileType) { return saveFile(picture, fileType); }
-    QPixmap loadImage(const QString& fileType) const { return loadFile(fileType); }
+    RowsRead<QPixmap> readImage(const QString& fileType) const { return readFile(fileType); }
 
 protected:
     QStringList inspectionCells(const KindInspectionRecord& record) const override;

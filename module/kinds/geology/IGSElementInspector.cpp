@@ -32,7 +32,7 @@ IGSElementInspector::~IGSElementInspector() = default;
 bool IGSElementInspector::loadElement(int elementId)
 {
     // A well gone from the database leaves the page empty.
-    if (!loadRow(QStringLiteral("igs_elements"), elementId, selectStoredValue))
+    if (!showStoredRow(QStringLiteral("Данные скважины"), QStringLiteral("igs_elements"), elementId, selectStoredValue))
         return false;
     if (m_geologyRead.keep(this, readGeology())) {
         // Every field shows the stored value (empty when not set), also when the page is loaded again.
@@ -50,7 +50,7 @@ RowsRead<ReadDone> IGSElementInspector::readGeology()
 
 bool IGSElementInspector::applyChanges()
 {
-    if (m_elementId < 1 || m_geologyRead.refusedSaying(this))
+    if (rowRefusedSaying() || m_elementId < 1 || m_geologyRead.refusedSaying(this))
         return false;  // no well loaded, or its geology unread
     const int elementId = m_elementId;
     // Only a block of the geology kind draws this well: another kind's block carrying the same

@@ -37,11 +37,9 @@ bool TSElementInspector::loadElement(int id)
         QStringLiteral("select type_id, element_name, state_id, position_id, x,y,z,h, depth_proj, depth, row_version "
                        "from ts_elements where element_id=$1"),
         {id});
-    // Refused, the page shows nothing of the well and cannot write it, and says why.
-    if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
-        sayFormReadRefused(this, QStringLiteral("Данные термоскважины"), read.why());
+    // Refused, the page shows nothing of the well editable and cannot write it, and says why.
+    if (!keepRowRead(QStringLiteral("Данные термоскважины"), rowsReadOf(conn, r)))
         return false;
-    }
     m_elementId = id;
     ui->element_id->setText(QString::number(id));
     const bool row = r.rows() > 0;
@@ -75,7 +73,7 @@ bool TSElementInspector::readField(const QLineEdit* edit, int stored, int decima
 
 bool TSElementInspector::applyChanges()
 {
-    if (m_elementId < 0)
+    if (rowRefusedSaying() || m_elementId < 0)
         return false;
     const int elementId = ui->element_id->text().toInt();
     if (!inspectedElementWritable(this, blockId, {QStringLiteral("ts_elements"), elementId}))

@@ -128,14 +128,21 @@ bool TSElementPassport::setStateId(const QString& stateId)
     return true;
 }
 
-void TSElementPassport::loadElement(int id)
+bool TSElementPassport::loadElement(int id)
 {
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("select element_id, type_id, element_name, state_id, position_id, x,y,z,h,depth_proj,depth, "
                        "row_version from ts_elements where element_id=$1"),
         {id});
-    if (!r.tuplesOk() || r.rows() < 1)
-        return;
+    // A row not read is no missing well: the passport closes naming who holds the table.
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
+        m_rowRefused = true;
+        return closeUnreadPassport(this, read.why());
+    }
+    if (r.rows() < 1)
+        return false;
+    m_rowRefused = false;
     m_elementId = id;
     ui->ID_Label->setText(QString::number(id));
     // A combo that cannot show the stored value shows none, which stands for it.
@@ -164,6 +171,7 @@ void TSElementPassport::loadElement(int id)
     loadInspections();
     loadFiles();
     loadGeologyLayers();
+    return true;
 }
 
 bool TSElementPassport::readNumber(const QLineEdit* edit, double loaded, int decimals, FieldNumber* value)
@@ -173,7 +181,7 @@ bool TSElementPassport::readNumber(const QLineEdit* edit, double loaded, int dec
 
 void TSElementPassport::applyChanges()
 {
-    if (m_elementId < 0)
+    if (m_elementId < 0 || m_rowRefused)
         return;
     const QString name = ui->ElementName->text();
     const int positionId =
@@ -264,8 +272,11 @@ void TSElementPassport::loadMeasures()
         return;
     }
     MeasureLookupSet lookups;
-    if (!lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true))
+    if (const RowsRead<ReadDone> listed = lookups.load(QStringLiteral("ts_elements"), projectContext().currentPositionId(), true);
+        !listed) {
+        sayFormReadRefused(this, what, listed.why());
         return;
+    }
     QVector<TSMeasure*> measures;
     for (int i = 0; i < r.rows(); ++i) {
         auto* m = new TSMeasure(lookups);
@@ -654,10 +665,9 @@ QString TSElementPassport::updateStateFromInspections()
     return stateId;
 }
 
-QPixmap TSElementPassport::loadFile(const QString& fileType)
+RowsRead<QPixmap> TSElementPassport::readFile(const QString& fileType)
 {
-    std::unique_ptr<QPixmap> picture(loadElementFilePixmap(fileType, m_elementId, kFilesTable));
-    return picture ? *picture : QPixmap();
+    return readElementFilePixmap(fileType, m_elementId, kFilesTable);
 }
 
 void TSElementPassport::loadFiles()
@@ -666,16 +676,30 @@ void TSElementPassport::loadFiles()
                                              {QStringLiteral("photo"), ui->PhotoLabel},
                                              {QStringLiteral("geocol"), ui->ColumnLabel}};
     for (const auto& f : files) {
-        const QPixmap picture = loadFile(f.first);
-        if (!picture.isNull())
-            f.second->setPixmap(picture.scaled(f.second->size()));
+        const RowsRead<QPixmap> picture = readFile(f.first);
+        // A picture not read is not "no picture": said once, the labels left as they are.
+        if (!picture) {
+            warnRefusedRead(this, pictureUnreadText(f.first, picture.why()));
+            return;
+        }
+        if (!picture->isNull())
+            f.second->setPixmap(picture->scaled(f.second->size()));
     }
 }
 
-bool TSElementPassport::saveFile(const QPixmap& picture, const QString& fileType)
+bool TSElementPassport::saveFile(const QPixmap& picture, const QString& fileType, QString* error)
 {
-    int fileId = findElementFileId(fileType, kFilesTable, m_elementId);
-    return saveElementFilePixmap(picture, fileType, fileId, m_elementId, kFilesTable);
+    const RowsRead<int> fileId = readElementFileId(fileType, kFilesTable, m_elementId);
+    if (!fileId) {
+        // Whether the well has the picture already is not known: nothing is stored.
+        *error = fileId.why();
+        return false;
+    }
+    int id = *fileId;
+    if (saveElementFilePixmap(picture, fileType, id, m_elementId, kFilesTable))
+        return true;
+    *error = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
+    return false;
 }
 
 void TSElementPassport::uploadImage(QLabel* label, const QString& fileType)
@@ -683,8 +707,9 @@ void TSElementPassport::uploadImage(QLabel* label, const QString& fileType)
     QPixmap picture;
     if (!pickCroppedPicture(this, label, &picture))
         return;
-    if (!saveFile(picture, fileType)) {
-        refuseSave(this, QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed());
+    QString error;
+    if (!saveFile(picture, fileType, &error)) {
+        refuseSave(this, error);
         return;  // the label keeps its previous image
     }
     label->setPixmap(picture.scaled(label->size()));
@@ -709,21 +734,20 @@ bool TSElementPassport::loadGeologyLayers()
 {
     if (m_elementId < 1)
         return false;
-    const sql::Result r = sql::execParams(projectContext().connection(), layersStatement(), {m_elementId});
-    if (!r.tuplesOk())
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn, layersStatement(), {m_elementId});
+    // Layers not read are not "no layers": said over the passport, the table left as it was.
+    if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
+        sayFormReadRefused(this, QStringLiteral("Геологические слои"), read.why());
         return false;
-    fillGeologyTable();
+    }
+    showGeologyLayers(r);
     return true;
 }
 
-void TSElementPassport::fillGeologyTable()
+void TSElementPassport::showGeologyLayers(const sql::Result& r)
 {
-    if (m_elementId < 1)
-        return;
     m_layersModel->clear();
-    const sql::Result r = sql::execParams(projectContext().connection(), layersStatement(), {m_elementId});
-    if (!r.tuplesOk())
-        return;
     m_layersModel->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Глубина от (м)"),
                                               QStringLiteral("Глубина до (м)"), QStringLiteral("Толщина (м)"),
                                               QStringLiteral("Абс. отметки (м)"), QStringLiteral("Описание"),
@@ -766,7 +790,7 @@ void TSElementPassport::fillGeologyTable()
 void TSElementPassport::changeGeologyScale()
 {
     m_geologyScale = ui->GeologyScaleCombo->currentData().toDouble();
-    fillGeologyTable();
+    loadGeologyLayers();
 }
 
 void TSElementPassport::editLayers()
@@ -784,7 +808,6 @@ void TSElementPassport::editLayers()
     if (editor->exec() != QDialog::Accepted)
         return;
     loadGeologyLayers();
-    fillGeologyTable();
     if (ui->GeologyLayersCheckBox->isChecked())
         drawChart();
 }

@@ -20,6 +20,7 @@ class QStandardItemModel;
 class TSMeasure;
 class TSTemperatureChartJK;
 namespace Ui { class TSElementPassportClass; }
+namespace sql { class Result; }
 
 // Everything about one thermometric well: its row, its inspection sheets
 // (the well's state, depth and height follow the latest one), all its
@@ -32,7 +33,10 @@ public:
     explicit TSElementPassport(QWidget* parent = nullptr);
     ~TSElementPassport() override;
 
-    void loadElement(int elementId);
+    // Shows the well's row and every tab; false when the well has no row, or
+    // when its read was refused: said over the parent naming who holds the
+    // table, and the passport closes as soon as it is shown, nothing applied.
+    bool loadElement(int elementId);
     // Writes the row and closes; warns and stays open when nothing was written.
     void applyChanges();
     bool setStateId(const QString& stateId);
@@ -55,13 +59,18 @@ public:
     void deleteInspection();
     QString updateStateFromInspections();
     void loadFiles();
-    QPixmap loadFile(const QString& fileType);
-    bool saveFile(const QPixmap& picture, const QString& fileType);
+    // The stored picture of that type, a null one when there is none; refused, why.
+    RowsRead<QPixmap> readFile(const QString& fileType);
+    // Stores the picture of that type; false, with why in `error`, when
+    // nothing was stored (nor when whether the well has one could not be read).
+    bool saveFile(const QPixmap& picture, const QString& fileType, QString* error);
     void uploadAbris();
     void uploadPhoto();
     void uploadGeoColumn();
+    // Reads the well's layers and shows them at the chosen scale; false, the
+    // table left as it was and the refusal said over the passport naming who
+    // holds the table, when the read was refused.
     bool loadGeologyLayers();
-    void fillGeologyTable();
     void changeGeologyScale();
     void editLayers();
 
@@ -74,6 +83,7 @@ public:
     const QList<double>& depthRows() const { return m_depthRows; }
 
 private:
+    void showGeologyLayers(const sql::Result& layers);
     void createMeasureMenu();
     void createInspectionMenu();
     void runInspectionForm(bool copy);
@@ -87,6 +97,7 @@ private:
 
     std::unique_ptr<Ui::TSElementPassportClass> ui;
     int m_elementId = -1;
+    bool m_rowRefused = false;  // the last read of the well's row
     StoredElementFields m_stored;
     double m_groundElevation = 0, m_designDepth = 0, m_depth = 0;
     QMap<int, QStringList> m_cycles, m_performers, m_devices;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FormReadRefusal.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
@@ -29,13 +30,18 @@ protected:
     }
 
     // Fills the catalogue combo from `query` (catalog_id, name, note by id),
-    // each entry as `itemFormat` of its name and note with its id as data;
-    // false (combo unchanged) when the query fails.
-    bool fillCatalogue(const QString& query, const QString& itemFormat)
+    // each entry as `itemFormat` of its name and note with its id as data.
+    // Refused, the combo is left as it was and the refusal is said over the
+    // page, naming who holds the table: a combo without a current item then
+    // stands for the stored entry, which a write keeps. False when refused.
+    bool showCatalogue(const QString& query, const QString& itemFormat)
     {
-        const sql::Result r = sql::exec(projectContext().connection(), query);
-        if (!r.tuplesOk())
+        PGconn* conn = projectContext().connection();
+        const sql::Result r = sql::exec(conn, query);
+        if (const RowsRead<ReadDone> read = rowsReadOf(conn, r); !read) {
+            sayFormReadRefused(this, QStringLiteral("Записи каталога типовых элементов ТСГ"), read.why());
             return false;
+        }
         m_catalogueCombo->clear();
         for (int i = 0; i < r.rows(); ++i)
             m_catalogueCombo->addItem(itemFormat.arg(r.text(i, 1), r.text(i, 2)), r.toInt(i, 0));

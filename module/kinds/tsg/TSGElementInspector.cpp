@@ -13,7 +13,7 @@ InspectorPageKind tsgPageKind()
                                                    QStringLiteral("Паспорт термостабилитзационного элемента"));
     kind.loadQuery = QStringLiteral(
         "select type_id, element_name, state_id, position_id, x,y,z,h,e,catalog_id, row_version from tsg_elements "
-        "where element_id=%1");
+        "where element_id=$1");
     return kind;
 }
 
@@ -29,7 +29,7 @@ TSGElementInspector::TSGElementInspector(QWidget* parent)
 
 bool TSGElementInspector::loadCatalog()
 {
-    return fillCatalogue(QStringLiteral("select catalog_id, name, note from tsg_catalog order by catalog_id,name"),
+    return showCatalogue(QStringLiteral("select catalog_id, name, note from tsg_catalog order by catalog_id,name"),
                          QStringLiteral("%1 - %2"));
 }
 

@@ -15,7 +15,8 @@ class TSGElementInspector
 public:
     explicit TSGElementInspector(QWidget* parent = nullptr);
 
-    // The catalogue entries as "name - note"; false (combo unchanged) when the query fails.
+    // The catalogue entries as "name - note"; false (combo unchanged, the
+    // refusal said over the page) when the read was refused.
     bool loadCatalog();
 
 public slots:

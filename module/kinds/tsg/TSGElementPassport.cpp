@@ -36,6 +36,6 @@ TSGElementPassport::TSGElementPassport(QWidget* parent)
 bool TSGElementPassport::loadCatalogue()
 {
     // Catalogue ids are unique: the list stands in id order.
-    return fillCatalogue(QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"),
+    return showCatalogue(QStringLiteral("select catalog_id,name,note from tsg_catalog order by catalog_id,name"),
                          QStringLiteral("%1 -%2"));
 }

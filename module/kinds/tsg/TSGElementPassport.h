@@ -17,6 +17,7 @@ class TSGElementPassport
 public:
     explicit TSGElementPassport(QWidget* parent = nullptr);
 
-    // The catalogue entries as "name -note"; false (list unchanged) when the query fails.
+    // The catalogue entries as "name -note"; false (list unchanged, the
+    // refusal said over the passport) when the read was refused.
     bool loadCatalogue();
 };

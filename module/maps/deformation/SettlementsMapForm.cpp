@@ -46,7 +46,9 @@ SettlementsMapForm::SettlementsMapForm(QWidget* parent)
     m_profile = new DeformationProfileClass;
     m_profile->cycles = m_cycles;
     m_positionId = ctx.currentPositionId();
-    m_position = readPositionSaying(this, m_positionId).release();
+    QString said;
+    m_position = readPositionSaying(this, m_positionId, &said).release();
+    m_marksRead.takeSaid(said);  // the marks, read next on the same held table, say nothing again
     PositionLabel->setText(ctx.PositionName);
 
     m_model = new QStandardItemModel(SettlesTable);

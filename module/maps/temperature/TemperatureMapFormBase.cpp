@@ -92,7 +92,9 @@ void TemperatureMapFormBase::loadPositionContours()
     if (!ctx.checkConnectionAndPosition())
         return;
     // Refused, said over the form, and the position is not loaded: the contours listed stay.
-    const std::unique_ptr<Position> position = readPositionSaying(this, ctx.currentPositionId());
+    QString said;
+    const std::unique_ptr<Position> position = readPositionSaying(this, ctx.currentPositionId(), &said);
+    m_wellsRead.takeSaid(said);  // the wells, read next on the same held table, say nothing again
     if (!position->loaded)
         return;
     widget<QLabel>("Position")->setText(position->name);

@@ -96,7 +96,9 @@ void TemperatureProfileFormBase::loadPositionProfiles()
     ProjectContext& ctx = projectContext();
     if (!ctx.checkConnectionAndPosition())
         return;
-    const std::unique_ptr<::Position> position = readPositionSaying(this, ctx.currentPositionId());
+    QString said;
+    const std::unique_ptr<::Position> position = readPositionSaying(this, ctx.currentPositionId(), &said);
+    m_wellsRead.takeSaid(said);  // the wells, read next on the same held table, say nothing again
     if (!position->loaded)
         return;
     Position->setText(position->name);

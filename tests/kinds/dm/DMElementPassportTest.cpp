@@ -1,4 +1,5 @@
 #include "DmDbFixture.h"
+#include "support/ReadFound.h"
 
 #include "kinds/dm/DMDeformationChartJK.h"
 #include "kinds/dm/DMElementPassport.h"
@@ -183,8 +184,8 @@ TEST_F(PassportTest, PicturesAreStoredAndReplacedPerFileType)
     passport.saveImage(blue, QStringLiteral("abris"));
     EXPECT_EQ(db().rows("select file_type from dm_files where element_id = 12 order by file_type"),
               (QStringList{QStringLiteral("abris"), QStringLiteral("photo")}));
-    EXPECT_EQ(passport.loadImage(QStringLiteral("abris")).size(), QSize(12, 12));
-    EXPECT_TRUE(passport.loadImage(QStringLiteral("geocol")).isNull());
+    EXPECT_EQ(valueRead(passport.readImage(QStringLiteral("abris"))).size(), QSize(12, 12));
+    EXPECT_TRUE(valueRead(passport.readImage(QStringLiteral("geocol"))).isNull());
 }
 
 TEST_F(PassportTest, ApplyChecksTheNameInThePositionAndKeepsTheDialogOpenOnFailure)

@@ -1,10 +1,11 @@
 // The reads behind a sheet editor, a palette, a deformation profile, a
 // temperature series, a measurement and its edit dialog, the measurements of
-// an inspector page and of a passport, the sheet of a cycle and a well's
-// inspector page, while a colleague's session keeps their table locked whole
-// (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound: each
-// read says it was refused, naming who holds the table, and none passes for
-// "no row": no editor opens on a blank sheet or measurement, no palette
+// an inspector page and of a passport, a passport's row, its pictures, a
+// well's layers and a stabiliser's catalogue, the sheet of a cycle and a
+// well's inspector page, while a colleague's session keeps their table locked
+// whole (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER do) beyond a short bound:
+// each read says it was refused, naming who holds the table, and none passes
+// for "no row": no editor opens on a blank sheet or measurement, no palette
 // without levels, no profile without marks, no empty series or list of
 // measurements. Nothing is written meanwhile. With nobody holding anything
 // the same reads find their rows in silence.
@@ -18,19 +19,28 @@
 #include "kinds/dm/DMInspectionForm.h"
 #include "kinds/dm/DMMeasure.h"
 #include "kinds/dm/DMMeasureEditDialog.h"
+#include "kinds/tss/TSSElementInspector.h"
+#include "kinds/tsg/TSGElementInspector.h"
+#include "kinds/rp/RPElementInspector.h"
+#include "kinds/ggs/GGSElementInspector.h"
+#include "kinds/geology/IGSElementInspector.h"
 #include "kinds/rp/RPElementPassport.h"
 #include "kinds/ts/TSElementInspector.h"
+#include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSMeasure.h"
 #include "measures/MeasureLookups.h"
 #include "palettes/KindManagers.h"
 #include "projects/DeformationProfile.h"
 #include "support/HostTranscript.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardItemModel>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -47,6 +57,18 @@ template <class T>
 Met metOf(const RowsRead<T>& read, bool found)
 {
     return {read.ok() && found, !read.ok(), read.why()};
+}
+
+// Opens the passport of an element; refused, it closes as soon as it is
+// shown: nothing of it can be applied.
+template <class Passport>
+Met passportOpened(QWidget* parent, int elementId)
+{
+    Passport passport(parent);
+    const bool opened = passport.loadElement(elementId);
+    if (!opened)
+        EXPECT_EQ(passport.exec(), QDialog::Rejected);
+    return Met{opened, !opened, QString()};
 }
 
 constexpr const char* kSheetNotOpened = "Окно ведомости не открыто, ничего не изменено.";
@@ -156,6 +178,43 @@ const Case kCases[] = {
          return Met{rows == 1, rows == 0, QString()};
      },
      "", false},
+    {"row of the passport", "rp_elements", "Данные элемента не прочитаны из базы данных: ",
+     [](QWidget* parent) { return passportOpened<RPElementPassport>(parent, 31); },
+     "Окно паспорта закрыто, ничего не изменено."},
+    {"row of the well's passport", "ts_elements", "Данные элемента не прочитаны из базы данных: ",
+     [](QWidget* parent) { return passportOpened<TSElementPassport>(parent, 21); },
+     "Окно паспорта закрыто, ничего не изменено."},
+    {"catalogue of the stabiliser's page", "tsg_catalog",
+     "Записи каталога типовых элементов ТСГ не прочитаны из базы данных: ",
+     [](QWidget*) {
+         TSGElementInspector page;
+         EXPECT_TRUE(page.loadElement(71));
+         const int entries = page.findChild<QComboBox*>(QStringLiteral("CatalogCombo"))->count();
+         return Met{entries == 1, entries == 0, QString()};
+     },
+     "", false},
+    {"pictures of the passport", "rp_files", "Абрис не прочитан из базы данных: ",
+     [](QWidget* parent) {
+         RPElementPassport passport(parent);
+         EXPECT_TRUE(passport.loadElement(31));
+         const RowsRead<QPixmap> abris = passport.readFile(QStringLiteral("abris"));
+         // Whether the element has a photo is not known either: none is stored as its first.
+         QPixmap red(4, 4);
+         red.fill(Qt::red);
+         QString error;
+         const bool saved = passport.saveFile(red, QStringLiteral("photo"), &error);
+         EXPECT_EQ(saved, abris.ok()) << error.toStdString();
+         return Met{abris.ok() && saved, !abris.ok() && !saved, QString()};
+     },
+     "", false},
+    {"layers of the well's passport", "ts_geology_layers", "Геологические слои не прочитаны из базы данных: ",
+     [](QWidget* parent) {
+         TSElementPassport passport(parent);
+         EXPECT_TRUE(passport.loadElement(21));
+         const int rows = passport.layersModel()->rowCount();
+         return Met{rows == 1, rows == 0, QString()};
+     },
+     "", false},
     {"well of the inspector page", "ts_elements", "Данные термоскважины не прочитаны из базы данных: ",
      [](QWidget*) {
          TSElementInspector page;
@@ -163,6 +222,41 @@ const Case kCases[] = {
          return Met{opened, !opened, QString()};
      },
      "", false},
+};
+
+// A page opened on its element, with its "Применить".
+struct Opened
+{
+    std::unique_ptr<QWidget> page;
+    bool loaded = false;
+    std::function<bool()> apply;
+};
+
+template <class Page>
+Opened openPage(int elementId)
+{
+    auto page = std::make_unique<Page>();
+    const bool loaded = page->loadElement(elementId);
+    Page* shown = page.get();
+    return {std::move(page), loaded, [shown] { return shown->applyChanges(); }};
+}
+
+struct PageCase
+{
+    const char* kind;
+    const char* table;
+    const char* what;  // the words of what was not read
+    std::function<Opened()> open;
+};
+
+const PageCase kPages[] = {
+    {"deformation mark", "dm_elements", "Данные марки", [] { return openPage<DMElementInspector>(12); }},
+    {"thermometric well", "ts_elements", "Данные термоскважины", [] { return openPage<TSElementInspector>(21); }},
+    {"geology well", "igs_elements", "Данные скважины", [] { return openPage<IGSElementInspector>(61); }},
+    {"reference point", "rp_elements", "Данные элемента", [] { return openPage<RPElementInspector>(31); }},
+    {"hydrogeological well", "ggs_elements", "Данные элемента", [] { return openPage<GGSElementInspector>(41); }},
+    {"snow-survey point", "tss_elements", "Данные элемента", [] { return openPage<TSSElementInspector>(51); }},
+    {"thermal stabiliser", "tsg_elements", "Данные элемента", [] { return openPage<TSGElementInspector>(71); }},
 };
 
 class ReadsUnderHeldTables : public DmDbTest
@@ -183,12 +277,23 @@ protected:
                   " values (7, 1, 'П-1', ST_GeomFromText('LINESTRING(0 0,10 0)', 9999));"
                   "insert into ts_elements (element_id, type_id, element_name, state_id, position_id) overriding system"
                   " value values (21, 'ts', 'ТС-1', 'exist', 1);"
+                  "insert into ts_geology_layers (element_id, depth_from, depth_to, description) values"
+                  " (21, 0, 1.5, 'суглинок');"
                   "insert into ts_meas (meas_ts_id, element_id, cycle_id, device_id, date, t_vozd, meas, performer_id)"
                   " overriding system value values (9, 21, 1, 1, '2024-01-15', -12.5, '0.50:-1.20|1.00:-1.35', 1);"
                   "insert into dm_meas (meas_dm_id, element_id, cycle_id, device_id, date, meas, performer_id)"
                   " overriding system value values (60, 12, 2, 1, '2024-03-15', 99.5, 1);"
                   "insert into rp_elements (element_id, type_id, element_name, state_id, position_id) overriding"
                   " system value values (31, 'rp_gl', 'Р-1', 'exist', 1);"
+                  "insert into igs_elements (element_id, element_name, position_id, x, y, z) overriding system value"
+                  " values (61, 'ИГС-1', 1, 150, 0, 10);"
+                  "insert into ggs_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
+                  " overriding system value values (41, 'ggs', 'Г-1', 'exist', 1, 10, 20, 5, 1);"
+                  "insert into tss_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
+                  " overriding system value values (51, 'tss_p', 'С-1', 'exist', 1, 0, 0, 0, 1);"
+                  "insert into tsg_catalog (name, note) values ('ТСГ-1', 'типовой');"
+                  "insert into tsg_elements (element_id, type_id, element_name, state_id, position_id, x, y, z, h)"
+                  " overriding system value values (71, 'tsg', 'ТСГ-1', 'exist', 1, 0, 0, 0, 1);"
                   "insert into rp_meas (meas_rp_id, element_id, cycle_id, device_id, date, meas, precis, performer_id)"
                   " overriding system value values (8, 31, 1, 1, '2024-01-15', 152.34, 0.0004, 1);");
         ASSERT_TRUE(projectContext().loadCycles());
@@ -215,6 +320,11 @@ protected:
 
     QStringList boxes;
 };
+
+QLineEdit* nameField(const Opened& opened)
+{
+    return opened.page->findChild<QLineEdit*>(QStringLiteral("Name"));
+}
 
 } // namespace
 
@@ -259,5 +369,51 @@ TEST_F(ReadsUnderHeldTables, EachReadSaysItWasRefusedNamingTheHolderAndPassesFor
         EXPECT_TRUE(boxes.first().contains(holder)) << boxes.first().toStdString();
         EXPECT_TRUE(boxes.first().endsWith(QString::fromUtf8(c.ends))) << boxes.first().toStdString();
         EXPECT_EQ(out.text().contains(boxes.first()), c.printed) << out.text().toStdString();
+    }
+}
+
+// The object inspector's page of every kind, opened while the kind's element
+// table is held: it says once that the element's data were not read, naming
+// who holds the table, shows nothing of it editable, and "Применить"
+// afterwards (the table free again) writes nothing and says why again: a page
+// not read would put its blanks over the stored row.
+TEST_F(ReadsUnderHeldTables, APageNotReadSaysSoOnceShowsNothingEditableAndAppliesNothing)
+{
+    for (const PageCase& c : kPages) {
+        SCOPED_TRACE(c.kind);
+        const QString table = QString::fromLatin1(c.table);
+        const QString holder = QStringLiteral("таблицу %1 держит пользователь %2").arg(table, TestDatabase::server().user);
+
+        // Nobody holds anything: the element is read in silence and can be edited.
+        boxes.clear();
+        {
+            const Opened free = c.open();
+            EXPECT_TRUE(free.loaded);
+            EXPECT_EQ(boxes, QStringList());
+            ASSERT_NE(nameField(free), nullptr);
+            EXPECT_TRUE(nameField(free)->isEnabled());
+            EXPECT_FALSE(nameField(free)->text().isEmpty());
+        }
+
+        const QStringList before = db().rows(QStringLiteral("select * from %1 order by 1").arg(table));
+        ASSERT_TRUE(hold(QStringLiteral("BEGIN; LOCK TABLE public.%1 IN ACCESS EXCLUSIVE MODE").arg(table)));
+        boxes.clear();
+        const Opened held = c.open();
+        ASSERT_TRUE(hold(QStringLiteral("ROLLBACK")));
+
+        EXPECT_FALSE(held.loaded);
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        const QString said = boxes.first();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("%1 не прочитаны из базы данных: ").arg(QString::fromUtf8(c.what))))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(holder)) << said.toStdString();
+        EXPECT_FALSE(nameField(held)->isEnabled());
+
+        // The table free again, a name typed anyway is not written over the stored row.
+        nameField(held)->setText(QStringLiteral("Новое"));
+        boxes.clear();
+        EXPECT_FALSE(held.apply());
+        EXPECT_EQ(boxes, QStringList{said});
+        EXPECT_EQ(db().rows(QStringLiteral("select * from %1 order by 1").arg(table)), before);
     }
 }

@@ -1,4 +1,5 @@
 #include "GgsDbFixture.h"
+#include "support/ReadFound.h"
 
 #include "kinds/ggs/GGSElementInspector.h"
 #include "kinds/ggs/GGSElementPassport.h"
@@ -180,8 +181,8 @@ TEST_F(GgsPassportTest, PicturesAndMeasurementActions)
     EXPECT_TRUE(p.saveFile(red, QStringLiteral("abris")));
     EXPECT_TRUE(p.saveFile(blue, QStringLiteral("abris")));
     EXPECT_EQ(db().scalar("select count(*) from ggs_files where element_id = 21"), QStringLiteral("1"));
-    EXPECT_EQ(p.loadFile(QStringLiteral("abris")).size(), QSize(12, 12));
-    EXPECT_TRUE(p.loadFile(QStringLiteral("geocol")).isNull());
+    EXPECT_EQ(valueRead(p.readFile(QStringLiteral("abris"))).size(), QSize(12, 12));
+    EXPECT_TRUE(valueRead(p.readFile(QStringLiteral("geocol"))).isNull());
 
     QStringList asked;
     auto* view = child<QTableView>(p, "MeasuresView");

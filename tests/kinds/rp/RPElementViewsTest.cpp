@@ -1,4 +1,5 @@
 #include "RpDbFixture.h"
+#include "support/ReadFound.h"
 
 #include "core/ModuleSlots.h"
 #include "docbar/hostuipaletteset.h"
@@ -424,7 +425,7 @@ TEST_F(RpViewsTest, PassportPicturesAreStoredAsPng)
     EXPECT_EQ(db().rows("select file_type, substr(content, 2, 3) from rp_files where element_id = 21 order by file_id"),
               (QStringList{"abris|\\x504e47", "photo|\\x504e47", "geocol|\\x504e47"}));
     for (const auto& p : pictures) {
-        const QPixmap back = passport.loadFile(QString::fromLatin1(p.type));
+        const QPixmap back = valueRead(passport.readFile(QString::fromLatin1(p.type)));
         ASSERT_EQ(back.size(), QSize(20, 10));
         EXPECT_EQ(back.toImage().pixelColor(5, 5), p.color);
     }

@@ -1,4 +1,5 @@
 #include "TsDbFixture.h"
+#include "support/ReadFound.h"
 
 #include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSElementPassport.h"
@@ -256,11 +257,12 @@ TEST_F(TsPassportTest, GeologyTableAndImages)
 
     QPixmap red(30, 20);
     red.fill(Qt::red);
-    ASSERT_TRUE(p.saveFile(red, QStringLiteral("abris")));
-    ASSERT_TRUE(p.saveFile(red, QStringLiteral("abris")));  // replaced, not added
+    QString error;
+    ASSERT_TRUE(p.saveFile(red, QStringLiteral("abris"), &error)) << error.toStdString();
+    ASSERT_TRUE(p.saveFile(red, QStringLiteral("abris"), &error));  // replaced, not added
     EXPECT_EQ(db().scalar("select count(*) from ts_files where element_id = 21"), QStringLiteral("1"));
-    EXPECT_EQ(p.loadFile(QStringLiteral("abris")).size(), QSize(30, 20));
-    EXPECT_TRUE(p.loadFile(QStringLiteral("photo")).isNull());
+    EXPECT_EQ(valueRead(p.readFile(QStringLiteral("abris"))).size(), QSize(30, 20));
+    EXPECT_TRUE(valueRead(p.readFile(QStringLiteral("photo"))).isNull());
 }
 
 TEST_F(TsPassportTest, RefreshReloadsEachInspectorPageWithItsOwnWell)

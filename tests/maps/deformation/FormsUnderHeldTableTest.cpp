@@ -43,6 +43,7 @@ struct Shown
     int marksListed = -1;
     bool wentOn = true;   // OK accepted, or the profile saved
     bool csvWritten = false;  // the values saved as CSV
+    int saidOnOpening = -1;  // boxes said until the form showed its marks
 };
 
 // Presses the form's button that saves its values as CSV, a file name given.
@@ -61,7 +62,8 @@ struct HeldCase
     const char* form;
     const char* table;   // kept by the other session
     const char* what;    // the words of what was not read
-    std::function<Shown()> open;
+    // Opens the form; `said` holds the boxes said so far.
+    std::function<Shown(const QStringList& said)> open;
 };
 
 } // namespace
@@ -78,40 +80,44 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
     const auto line = lineAlongTheMarks();
     const HeldCase cases[] = {
         {"settlements profile", "dm_meas", "Марки и их осадки",
-         [&] {
+         [&](const QStringList& said) {
              SettlementsMapForm form;
              form.setLine(line.get());
              form.loadMarks();
              Shown shown{int(form.profile()->points.size()), false};
+             shown.saidOnOpening = said.size();
              form.OkBtn->click();
              shown.wentOn = form.result() == QDialog::Accepted;
              shown.csvWritten = csvWritten(form, "CSVExpBtn");
              return shown;
          }},
         {"deformation map, the marks", "dm_elements", "Марки и их отметки",
-         [&] {
+         [&](const QStringList& said) {
              DeformationMapForm form;
              Shown shown{form.measModel()->rowCount(), false};
+             shown.saidOnOpening = said.size();
              form.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
              shown.wentOn = form.result() == QDialog::Accepted;
              shown.csvWritten = csvWritten(form, "ExportCSVBTN");
              return shown;
          }},
         {"deformation map, their elevations", "dm_meas", "Марки и их отметки",
-         [&] {
+         [&](const QStringList& said) {
              DeformationMapForm form;
              Shown shown{form.measModel()->rowCount(), false};
+             shown.saidOnOpening = said.size();
              form.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
              shown.wentOn = form.result() == QDialog::Accepted;
              shown.csvWritten = csvWritten(form, "ExportCSVBTN");
              return shown;
          }},
         {"new profile", "dm_elements", "Элементы вдоль линии",
-         [&] {
+         [&](const QStringList& said) {
              CreateProfileForm form;
              form.setKind(0);
              form.setProfileLine(line.get());
              Shown shown{form.model()->rowCount(), false};
+             shown.saidOnOpening = said.size();
              shown.wentOn = form.save();
              return shown;
          }},
@@ -129,7 +135,7 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
         QStringList boxes;
         {
             MessageBoxAnswer answer(QMessageBox::Ok);
-            shown = c.open();
+            shown = c.open(answer.texts);
             boxes = answer.texts;
         }
         sql::exec(f.db.conn(), QStringLiteral("ROLLBACK"));
@@ -142,6 +148,8 @@ TEST(DeformationFormsUnderHeldTable, SayWhoKeepsTheTableAndListNothingAsIfThereW
             EXPECT_TRUE(box.contains(QStringLiteral("таблицу %1 держит %2").arg(c.table, holder))) << box.toStdString();
             EXPECT_FALSE(box.contains(QStringLiteral("lock timeout"))) << box.toStdString();
         }
+        // One refusal is said once, however many of the form's reads met it.
+        EXPECT_EQ(shown.saidOnOpening, 1) << boxes.join('\n').toStdString();
         EXPECT_EQ(shown.marksListed, 0);
         EXPECT_FALSE(shown.wentOn);
         EXPECT_FALSE(shown.csvWritten);

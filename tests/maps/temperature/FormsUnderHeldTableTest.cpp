@@ -30,17 +30,19 @@ struct Shown
     int wellsListed = -1;
     bool wentOn = true;   // OK accepted
     bool csvWritten = false;  // the values saved as CSV
+    int saidOnOpening = -1;  // boxes said until the form was shown
 };
 
 struct HeldCase
 {
     const char* form;
     const char* table;   // kept by the other session
-    std::function<Shown()> open;
+    // Opens the form; `said` holds the boxes said so far.
+    std::function<Shown(const QStringList& said)> open;
 };
 
 template <class Form>
-Shown okOf(Form& form, int wellsListed)
+Shown okOf(Form& form, int wellsListed, int saidOnOpening)
 {
     form.template findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
     const bool accepted = form.result() == QDialog::Accepted;
@@ -48,12 +50,13 @@ Shown okOf(Form& form, int wellsListed)
     HostFileAnswers::instance().push(dir.filePath(QStringLiteral("values.csv")));
     form.template findChild<QPushButton*>(QStringLiteral("ExportCSVBTN"))->click();
     HostFileAnswers::instance().clear();
-    return Shown{wellsListed, accepted, QFile::exists(dir.filePath(QStringLiteral("values.csv")))};
+    return Shown{wellsListed, accepted, QFile::exists(dir.filePath(QStringLiteral("values.csv"))), saidOnOpening};
 }
 
 template <class Form>
-Shown sectionOf(Form& form)
+Shown sectionOf(Form& form, const QStringList& said)
 {
+    const int saidOnOpening = said.size();
     NcDbPolyline line(2);
     line.addVertexAt(0, NcGePoint2d(0, 0));
     line.addVertexAt(1, NcGePoint2d(100, 0));
@@ -62,7 +65,7 @@ Shown sectionOf(Form& form)
     form.reloadWells();
     const int listed = form.wells.size();
     form.saveProfile();
-    return okOf(form, listed);
+    return okOf(form, listed, saidOnOpening);
 }
 
 // Runs each case with its table kept ACCESS EXCLUSIVE by the other session of
@@ -80,7 +83,7 @@ void expectRefusalsSaid(TestDatabase& db, ProjectContext& ctx, const std::vector
         QStringList boxes;
         {
             MessageBoxAnswer answer(QMessageBox::Ok);
-            shown = c.open();
+            shown = c.open(answer.texts);
             boxes = answer.texts;
         }
         sql::exec(db.conn(), QStringLiteral("ROLLBACK"));
@@ -92,6 +95,10 @@ void expectRefusalsSaid(TestDatabase& db, ProjectContext& ctx, const std::vector
                 << box.toStdString();
             EXPECT_TRUE(box.contains(QStringLiteral("таблицу %1 держит %2").arg(c.table, holder))) << box.toStdString();
         }
+        // One refusal is said once, however many of the form's reads met it
+        // while it opened (a section reads the readings of its wells only
+        // once it has a line: then nothing was said before).
+        EXPECT_LE(shown.saidOnOpening, 1) << boxes.join('\n').toStdString();
         EXPECT_EQ(shown.wellsListed, 0);
         EXPECT_FALSE(shown.wentOn);
         EXPECT_FALSE(shown.csvWritten);
@@ -107,19 +114,19 @@ TEST(TemperatureMapsUnderHeldTable, SayWhoKeepsTheTableAndListNoWellAsIfThereWer
     TemperatureMapFixture f;
     const std::vector<HeldCase> cases = {
         {"temperature map", "ts_meas",
-         [] {
+         [](const QStringList& said) {
              TemperatureMapForm form;
-             return okOf(form, form.wells().size());
+             return okOf(form, form.wells().size(), said.size());
          }},
         {"difference map, the wells", "ts_elements",
-         [] {
+         [](const QStringList& said) {
              TemperatureDiffMapForm form;
-             return okOf(form, form.wells().size());
+             return okOf(form, form.wells().size(), said.size());
          }},
         {"difference map, their series", "ts_meas",
-         [] {
+         [](const QStringList& said) {
              TemperatureDiffMapForm form;
-             return okOf(form, form.wells().size());
+             return okOf(form, form.wells().size(), said.size());
          }},
     };
     expectRefusalsSaid(f.db, f.ctx, cases);
@@ -131,19 +138,19 @@ TEST(TemperatureSectionsUnderHeldTable, SayWhoKeepsTheTableAndListNoWellAsIfTher
     SectionFixture f;
     const std::vector<HeldCase> cases = {
         {"temperature section", "ts_elements",
-         [] {
+         [](const QStringList& said) {
              TemperatureProfileForm form;
-             return sectionOf(form);
+             return sectionOf(form, said);
          }},
         {"difference section, the wells", "ts_elements",
-         [] {
+         [](const QStringList& said) {
              TemperatureDiffProfileForm form;
-             return sectionOf(form);
+             return sectionOf(form, said);
          }},
         {"difference section, their readings", "ts_meas",
-         [] {
+         [](const QStringList& said) {
              TemperatureDiffProfileForm form;
-             return sectionOf(form);
+             return sectionOf(form, said);
          }},
     };
     expectRefusalsSaid(f.db, f.ctx, cases);
