@@ -417,6 +417,9 @@ void DocxTable::insertColumnAfter(int gridColumn)
         col.parentNode().insertAfter(col.cloneNode(true), col);
     }
     const QVector<IndexedRow> all = rows();
+    // The index stays as it is unless a copied cell holds a nested table:
+    // each row's cells take the copy after the cell copied.
+    bool nested = false;
     for (int r = 0; r < all.size(); ++r) {
         if (all[r].frozen)
             continue;
@@ -426,12 +429,20 @@ void DocxTable::insertColumnAfter(int gridColumn)
             break;
         QDomElement c = cells[i];
         QDomElement span = cellProperty(c, QStringLiteral("w:gridSpan"));
-        if (!span.isNull())
+        if (!span.isNull()) {
             span.setAttribute(Val, QString::number(span.attribute(Val).toInt() + 1));
+            continue;
+        }
+        const QDomElement copy = c.cloneNode(true).toElement();
+        c.parentNode().insertAfter(copy, c);
+        if (!nested && DocxXml::firstDescendant(copy, Tr).isNull())
+            m_rows[r].cells.insert(i + 1, copy);
         else
-            c.parentNode().insertAfter(c.cloneNode(true), c);
+            nested = true;
     }
-    m_rows_known = false;
+    forgetAskedRow();
+    if (nested)
+        m_rows_known = false;
 }
 
 void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn, const int& lastGridColumn)
