@@ -333,6 +333,7 @@ void DocxTable::appendStampedRow(const DocxRowStamp::Values& values)
 
 bool DocxTable::appendHeadedRowWith(const QString& heading, RowShape shape, const DocxRowStamp::Values& values)
 {
+    rows();
     if (m_freezing && lastRowStamped() && m_stamp->fits(values)) {
         const DocxRowStamp* stamp = headingStamp(shape);
         DocxRowStamp::Values given;
