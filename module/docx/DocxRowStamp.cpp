@@ -186,6 +186,7 @@ DocxRowStamp::DocxRowStamp(const QDomElement& row, const Values& shape, Writer w
         return;
     pieces << marked.mid(from);
     m_pieces_record = DocxFrozenRows::piecesRecord(pieces);
+    m_pieces = pieces;
     m_marked = probe;
     m_valid = true;
 }
@@ -208,7 +209,7 @@ bool DocxRowStamp::fits(const Values& values) const
     return m_valid && !shadingTaken && sameCells(values.texts, m_texts) && sameCells(values.fills, m_fills);
 }
 
-void DocxRowStamp::appendRecord(QString& out, const Values& values) const
+void DocxRowStamp::measure(const Values& values) const
 {
     m_words.clear();
     for (int i = 0; i < m_cells.size(); ++i) {
@@ -222,14 +223,34 @@ void DocxRowStamp::appendRecord(QString& out, const Values& values) const
         if (word.halfPoints > 0 && word.units > 0)
             m_words << word;
     }
+}
+
+void DocxRowStamp::appendValue(QString& out, const Values& values, int gap) const
+{
+    const Slot& slot = m_gaps.at(gap);
+    if (slot.text)
+        DocxXml::appendEscaped(out, values.texts.at(slot.cell), false);
+    else
+        DocxXml::appendEscaped(out, values.fills.at(slot.cell), true);
+}
+
+void DocxRowStamp::appendRecord(QString& out, const Values& values) const
+{
+    measure(values);
     DocxFrozenRows::appendNeedsRecord(out, m_words);
-    DocxFrozenRows::appendValuesRecord(out, m_gaps.size(), [&](QString& text, int gap) {
-        const Slot& slot = m_gaps.at(gap);
-        if (slot.text)
-            DocxXml::appendEscaped(text, values.texts.at(slot.cell), false);
-        else
-            DocxXml::appendEscaped(text, values.fills.at(slot.cell), true);
-    });
+    DocxFrozenRows::appendValuesRecord(out, m_gaps.size(),
+                                       [&](QString& text, int gap) { appendValue(text, values, gap); });
+}
+
+void DocxRowStamp::appendWholeRecord(QString& out, const Values& values) const
+{
+    measure(values);
+    DocxFrozenRows::appendNeedsRecord(out, m_words);
+    for (int gap = 0; gap < m_gaps.size(); ++gap) {
+        out += m_pieces.at(gap);
+        appendValue(out, values, gap);
+    }
+    out += m_pieces.last();
 }
 
 QDomElement DocxRowStamp::rowWith(const Values& values) const

@@ -44,9 +44,16 @@ public:
     // Appends the frozen row of the values: its needs record and its values
     // record, which stand for the row's bytes after the pieces record.
     void appendRecord(QString& out, const Values& values) const;
+    // Appends the frozen row of the values as a row held on its own: its
+    // needs record and its bytes whole, the record DocxFrozenRows::freeze
+    // makes of the row rowWith() gives.
+    void appendWholeRecord(QString& out, const Values& values) const;
     // The record of the row's bytes split where the values go
     // (DocxFrozenRows::piecesRecord).
     const QString& piecesRecord() const { return m_pieces_record; }
+    // A copy of the row with a mark written where each value goes: a row
+    // made of it that holds none of them holds nothing of the values.
+    QDomElement markedRow() const { return m_marked.cloneNode(true).toElement(); }
     // The row the stamp was made from, as a new row with the values written.
     QDomElement rowWith(const Values& values) const;
     // Whether a stamp of the row for the shape would be this one, so that
@@ -73,6 +80,7 @@ private:
     QVector<int> m_fills; // the cells given a colour, in cell order
     // The row's bytes split where the values go (as a pieces record), the
     // slot of each gap.
+    QVector<QString> m_pieces;
     QString m_pieces_record;
     QVector<Slot> m_gaps;
     // Per cell: its first grid column, its span, whether its words come
@@ -88,4 +96,8 @@ private:
     };
     QVector<Cell> m_cells;
     mutable QVector<DocxTableLayout::WordNeed> m_words;
+    // The words the row of the values needs, in m_words.
+    void measure(const Values& values) const;
+    // Appends the value of the gap as it is written in the row's bytes.
+    void appendValue(QString& out, const Values& values, int gap) const;
 };

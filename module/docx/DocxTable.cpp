@@ -307,6 +307,7 @@ bool DocxTable::stampRow(const DocxRowStamp::Values& values)
         m_frozen_before = last + 1;
         if (stamp) {
             m_stamp = std::move(stamp);
+            ++m_stamp_serial;
             m_pieces_chunk = QDomNode();
         } else {
             m_stamp->setSource(source);
@@ -314,6 +315,12 @@ bool DocxTable::stampRow(const DocxRowStamp::Values& values)
     } else if (!lastRowStamped() || !m_stamp->fits(values)) {
         return false;
     }
+    appendStampedRow(values);
+    return true;
+}
+
+void DocxTable::appendStampedRow(const DocxRowStamp::Values& values)
+{
     QString record;
     m_stamp->appendRecord(record, values);
     m_stamped_chunk =
@@ -322,7 +329,69 @@ bool DocxTable::stampRow(const DocxRowStamp::Values& values)
     m_frozen_before = m_rows.size();
     m_stamped_values = values;
     m_last_stamped = true;
+}
+
+bool DocxTable::appendHeadedRowWith(const QString& heading, RowShape shape, const DocxRowStamp::Values& values)
+{
+    rows();
+    if (m_freezing && lastRowStamped() && m_stamp->fits(values)) {
+        const DocxRowStamp* stamp = headingStamp(shape);
+        DocxRowStamp::Values given;
+        if (stamp) {
+            given.texts.resize(m_heading_cell + 1);
+            given.texts[m_heading_cell] = heading;
+        }
+        if (stamp && stamp->fits(given)) {
+            QString record;
+            stamp->appendWholeRecord(record, given);
+            DocxFrozenRows::appendFrozen(m_tbl, m_open_chunk, record);
+            m_rows.append(IndexedRow{{}, {}, true, true});
+            appendStampedRow(values);
+            return true;
+        }
+    }
+    const int at = rowCount();
+    if (appendRow().isNull())
+        return false;
+    const QDomElement copy = appendRow();
+    shape(*this, at);
+    setCellText(at, 0, heading);
+    writeValues(copy, values);
     return true;
+}
+
+const DocxRowStamp* DocxTable::headingStamp(RowShape shape)
+{
+    if (m_heading_shape == shape && m_heading_serial == m_stamp_serial)
+        return m_heading_stamp.get();
+    m_heading_shape = shape;
+    m_heading_serial = m_stamp_serial;
+    m_heading_stamp.reset();
+    // The heading is shaped of a copy of the rows' row with a mark for each
+    // value, for the while at the table's end: the stamp refuses a row that
+    // holds a mark, one whose heading keeps something of the values.
+    const QDomElement probe = m_stamp->markedRow();
+    const int at = m_rows.size();
+    m_tbl.appendChild(probe);
+    m_rows.append(IndexedRow{probe, {}, false, false});
+    shape(*this, at);
+    m_heading_cell = cellIndexForGridColumn(probe, 0);
+    setCellText(at, 0, QStringLiteral("-"));
+    m_tbl.removeChild(probe);
+    if (m_rows_known && m_rows.size() == at + 1)
+        m_rows.removeLast();
+    else
+        m_rows_known = false;
+    forgetAskedRow();
+    if (m_heading_cell < 0)
+        return nullptr;
+    DocxRowStamp::Values given;
+    given.texts.resize(m_heading_cell + 1);
+    given.texts[m_heading_cell] = QStringLiteral("-");
+    auto stamp = std::make_unique<DocxRowStamp>(probe, given, &DocxTable::writeValues);
+    if (stamp->isValid())
+        m_heading_stamp = std::move(stamp);
+    return m_heading_stamp.get();
 }
 
 void DocxTable::appendColumn()
@@ -349,6 +418,9 @@ void DocxTable::insertColumnAfter(int gridColumn)
         col.parentNode().insertAfter(col.cloneNode(true), col);
     }
     const QVector<IndexedRow> all = rows();
+    // The index stays as it is unless a copied cell holds a nested table:
+    // each row's cells take the copy after the cell copied.
+    bool nested = false;
     for (int r = 0; r < all.size(); ++r) {
         if (all[r].frozen)
             continue;
@@ -358,12 +430,20 @@ void DocxTable::insertColumnAfter(int gridColumn)
             break;
         QDomElement c = cells[i];
         QDomElement span = cellProperty(c, QStringLiteral("w:gridSpan"));
-        if (!span.isNull())
+        if (!span.isNull()) {
             span.setAttribute(Val, QString::number(span.attribute(Val).toInt() + 1));
+            continue;
+        }
+        const QDomElement copy = c.cloneNode(true).toElement();
+        c.parentNode().insertAfter(copy, c);
+        if (!nested && DocxXml::firstDescendant(copy, Tr).isNull())
+            m_rows[r].cells.insert(i + 1, copy);
         else
-            c.parentNode().insertAfter(c.cloneNode(true), c);
+            nested = true;
     }
-    m_rows_known = false;
+    forgetAskedRow();
+    if (nested)
+        m_rows_known = false;
 }
 
 void DocxTable::mergeCellsInRow(const int& rowIndex, const int& firstGridColumn, const int& lastGridColumn)

@@ -45,6 +45,18 @@ public:
     // be (the rows of a long report: no DOM row made per row). False when
     // the table has no row to copy.
     bool appendRowWith(const DocxRowStamp::Values& values);
+    // Makes a copy of a row into a heading: given the table and the row's index.
+    using RowShape = void (*)(DocxTable& table, int row);
+    // Appends two copies of the last row, as appendRow() twice would: the
+    // first shaped by shape and given the heading in its first grid column
+    // (setCellText), the second given the values (writeValues). With
+    // freezing on and the last row one appendRowWith() wrote as text, both
+    // are written straight as frozen rows when they can be: the heading
+    // through a stamp of the shaped row, made once for the rows' stamp and
+    // the shape, and only when the shaped row keeps nothing of the values
+    // of the row it copies. False, with nothing appended, when the table
+    // has no row to copy.
+    bool appendHeadedRowWith(const QString& heading, RowShape shape, const DocxRowStamp::Values& values);
     void appendColumn();
     void insertColumnAfter(int gridColumn);
     void mergeCellsInRow(const int& row, const int& firstGridColumn, const int& lastGridColumn);
@@ -110,8 +122,14 @@ private:
     };
     // Appends the row as text through the stamp; false when it cannot be.
     bool stampRow(const DocxRowStamp::Values& values);
+    // Appends the values' row as text through the stamp after the last
+    // row, one the stamp fits.
+    void appendStampedRow(const DocxRowStamp::Values& values);
     // Whether the table's last row is the last one the stamp wrote.
     bool lastRowStamped() const;
+    // The stamp of headings shaped by shape from the rows' stamp; null when
+    // they cannot have one.
+    const DocxRowStamp* headingStamp(RowShape shape);
 
     static void collectRows(const QDomNode& parent, QVector<IndexedRow>& rows);
     const QVector<IndexedRow>& rows() const;
@@ -146,4 +164,12 @@ private:
     QDomNode m_pieces_chunk;
     bool m_last_stamped = false;
     bool m_stamp_refused = false;
+    // Counts the stamps made, so that a heading's stamp knows its rows' one.
+    int m_stamp_serial = 0;
+    // The stamp of headings, the shape and the rows' stamp it was made for
+    // and the index of the cell that takes the heading.
+    std::unique_ptr<DocxRowStamp> m_heading_stamp;
+    RowShape m_heading_shape = nullptr;
+    int m_heading_serial = -1;
+    int m_heading_cell = -1;
 };

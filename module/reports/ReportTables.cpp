@@ -70,11 +70,21 @@ bool rowsWrittenWhole(const DocxTable& table, int dataRow)
     return true;
 }
 
+namespace {
+
+// A group row: merged over the whole grid, centred.
+void shapeGroupRow(DocxTable& table, int row)
+{
+    table.mergeCellsInRow(row, 0, table.columnCount() - 1);
+    table.setParagraphProperty(row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
+}
+
+} // namespace
+
 QDomElement appendGroupRow(DocxTable& table, int row, const QString& text)
 {
     const QDomElement appended = table.appendRow();
-    table.mergeCellsInRow(row, 0, table.columnCount() - 1);
-    table.setParagraphProperty(row, QStringLiteral("w:jc"), QStringLiteral("w:val"), QStringLiteral("center"));
+    shapeGroupRow(table, row);
     table.setCellText(row, 0, text);
     return appended;
 }
@@ -112,6 +122,15 @@ void GroupedRows::write(const QString& group, const DocxRowStamp::Values& values
         m_dataIndex = m_table.rowCount() - 1;
         m_data = m_table.row(m_dataIndex);
         ++m_row;
+        return;
+    }
+    // A new group after the last row: its heading and the item's row are
+    // appended together, as text where the table holds its rows so.
+    if (m_row == m_table.rowCount() && group != m_group && m_table.appendHeadedRowWith(group, &shapeGroupRow, values)) {
+        m_dataIndex = m_table.rowCount() - 1;
+        m_data = m_table.row(m_dataIndex);
+        m_group = group;
+        m_row += 2;
         return;
     }
     DocxTable::writeValues(next(group), values);

@@ -28,6 +28,19 @@ QString row(const QString& cells, const QString& properties = QString())
     return QStringLiteral("<w:tr>%1%2</w:tr>").arg(properties, cells);
 }
 
+// Group headings made of a copy of a row: merged over the grid and centred,
+// or only centred (the copy's other cells and their values stay).
+void mergedHeading(DocxTable& table, int row)
+{
+    table.mergeCellsInRow(row, 0, table.columnCount() - 1);
+    table.setAlignment(row, QStringLiteral("center"));
+}
+
+void centredHeading(DocxTable& table, int row)
+{
+    table.setAlignment(row, QStringLiteral("center"));
+}
+
 QDomDocument document(const QString& rows)
 {
     QDomDocument doc;
@@ -204,7 +217,9 @@ TEST(DocxFrozenRows, ColumnGroupsWrittenAsTheRowsWouldBe)
 // go through the DOM at their place, and the rows after them are written as
 // text again where they can be. Runs under headings share the stamp of their
 // row only while the row stays alike: a row changed after a heading gets its
-// own.
+// own. A row given with its heading (DocxTable::appendHeadedRowWith) is
+// written as text with it when the heading keeps nothing of the row it
+// copies, and the heading's text can be written as it stands.
 TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
 {
     struct Step
@@ -213,6 +228,13 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
         QStringList fills;
         QString group;     // not empty: a group heading over the whole row instead
         QString align;     // with a group: the alignment then set in the row after the heading
+        QString heading;   // with texts: the row goes under a heading of its own, shaped by shape
+        DocxTable::RowShape shape = &mergedHeading;
+    };
+    const auto headed = [](Step step, const QString& heading, DocxTable::RowShape shape = &mergedHeading) {
+        step.heading = heading;
+        step.shape = shape;
+        return step;
     };
     const auto plainRow = [](int k, const QString& fill = QStringLiteral("FFFFFF")) {
         return Step{{QString::number(k), QStringLiteral("ДМ.%1").arg(k), QStringLiteral("101.%1").arg(2345 + k),
@@ -227,19 +249,22 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
     const QString data = row(cell("0") + cell("ДМ.0") + cell("100.0000") + cell("0.0"));
     // Enough long rows to fill several chunks, group headings among them.
     QVector<Step> manyRows;
+    QVector<Step> manyHeaded;
     for (int k = 1; k <= 2500; ++k) {
         if (k % 700 == 0)
             manyRows << Step{{}, {}, QStringLiteral("Позиция %1").arg(k)};
         Step step = plainRow(k, k % 3 ? QStringLiteral("FFFFFF") : QStringLiteral("FAFA64"));
         step.texts[1] = QStringLiteral("Марка %1 на стене ").arg(k).repeated(12).trimmed();
         manyRows << step;
+        manyHeaded << (k % 3 == 1 ? headed(step, QStringLiteral("Позиция %1 у стены").arg(k).repeated(k % 5 + 1)) : step);
     }
     const struct
     {
         const char* what;
         QString rows;
         QVector<Step> steps;
-        int domRows; // rows left in the DOM at the end: the last one when it was not written as text
+        int domRows; // rows left in the DOM at the end: the last one when it was not written as text (a
+                     // row given with its heading ends a case with none only when both were written as text)
     } cases[] = {
         {"plain rows, escaped texts and colours",
          heading + data,
@@ -283,6 +308,25 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
           plainRow(5, QStringLiteral("")), plainRow(6), plainRow(7)},
          0},
         {"rows over several chunks", heading + data, manyRows, 0},
+        {"rows under headings of their own, escaped and not",
+         heading + data,
+         {headed(plainRow(1), QStringLiteral("Позиция 1")), plainRow(2), headed(plainRow(3), QStringLiteral("a & <b> \"c\"")),
+          headed(plainRow(4), QStringLiteral("Позиция 3")), plainRow(5, QStringLiteral("")),
+          headed(plainRow(6), QStringLiteral("Позиция 4 ")), headed(plainRow(7), QStringLiteral("Позиция\n5")),
+          headed(plainRow(8), QString(QChar(0xF001))), plainRow(9), headed(plainRow(10), QStringLiteral("Позиция 6"))},
+         0},
+        {"headings that keep the values of the row they copy",
+         heading + data,
+         {plainRow(1), headed(plainRow(2), QStringLiteral("Позиция 2"), &centredHeading), plainRow(3),
+          headed(plainRow(4), QStringLiteral("Позиция 3"), &centredHeading), headed(plainRow(5), QStringLiteral("Позиция 4")),
+          plainRow(6), headed(plainRow(7), QStringLiteral("Позиция 5"))},
+         0},
+        {"a row that gives other cells under a heading",
+         heading + data,
+         {plainRow(1), plainRow(2), headed(Step{{"3", "ДМ.3", QString(), QString()}, {}, {}}, QStringLiteral("Позиция 2")),
+          headed(plainRow(4), QStringLiteral("Позиция 3"))},
+         1},
+        {"rows under headings over several chunks", heading + data, manyHeaded, 0},
         {"a cell of two runs",
          heading + row(cell("0") + twoRuns + cell("100.0000") + cell("0.0")),
          {plainRow(1), plainRow(2), plainRow(3)},
@@ -310,7 +354,14 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
                     }
                     continue;
                 }
+                const int headingAt = dom.rowCount();
+                if (!step.heading.isEmpty())
+                    dom.appendRow();
                 const QDomElement copy = dom.appendRow();
+                if (!step.heading.isEmpty()) {
+                    step.shape(dom, headingAt);
+                    dom.setCellText(headingAt, 0, step.heading);
+                }
                 DocxRowStamp::Values values;
                 for (int i = 0; i < step.texts.size(); ++i) {
                     values.texts << step.texts.at(i);
@@ -326,7 +377,10 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
                                               step.fills.at(i).midRef(2, 2).toUInt(nullptr, 16),
                                               step.fills.at(i).midRef(4).toUInt(nullptr, 16));
                 }
-                ASSERT_TRUE(text.appendRowWith(values)) << c.what;
+                const bool appended = step.heading.isEmpty()
+                    ? text.appendRowWith(values)
+                    : text.appendHeadedRowWith(step.heading, step.shape, values);
+                ASSERT_TRUE(appended) << c.what;
                 text.freezeRowsBefore(text.rowCount() - 1);
             }
             EXPECT_EQ(text.rowCount(), dom.rowCount()) << c.what;

@@ -49,8 +49,15 @@ TEST(DocxTableIndex, OwnEditsKeepRowsAndCells)
     EXPECT_EQ(table.columnCount(), 3);
     EXPECT_EQ(cellText(table, 0, 1), "h1");
     EXPECT_EQ(cellText(table, 0, 2), "h2");
-    table.appendColumn();
+    EXPECT_EQ(cellText(table, 10, 2), "8");  // the merged cell spans one column more
+    EXPECT_EQ(cellText(table, 51, 1), "49");
+    table.insertColumnAfter(2);  // after the last cell
     EXPECT_EQ(cellText(table, 51, 3), "d2");
+    table.setCellText(51, 3, "x");
+    EXPECT_EQ(texts(DocxXml::descendants(table.row(51), "w:tc").at(3)).join(QString()), "x");
+    EXPECT_EQ(cellText(table, 51, 2), "d2");
+    table.appendColumn();
+    EXPECT_EQ(cellText(table, 51, 4), "x");
     EXPECT_EQ(table.rowCount(), DocxXml::descendants(table.row(0).parentNode().toElement(), "w:tr").size());
 }
 
@@ -67,6 +74,11 @@ TEST(DocxTableIndex, NestedRowsOfACopiedRowAreCounted)
     table.appendRow();
     EXPECT_EQ(table.rowCount(), 4);
     EXPECT_EQ(cellText(table, 3, 0), "in");
+    // A column copied of a cell that holds the nested table adds its rows.
+    table.insertColumnAfter(0);
+    EXPECT_EQ(table.rowCount(), DocxXml::descendants(table.row(0).parentNode().toElement(), "w:tr").size());
+    EXPECT_GT(table.rowCount(), 4);
+    EXPECT_EQ(cellText(table, table.rowCount() - 1, 0), "in");
 }
 
 // Changes made to the DOM from outside are noticed.
