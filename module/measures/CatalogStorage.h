@@ -12,7 +12,8 @@
 
 // Rows of the catalogues of measurement cycles, devices and performers, read
 // and written on the module's connection. Texts go in as parameters and are
-// stored exactly as typed. A write returns false with the server's message.
+// stored exactly as typed. A write returns false with the server's message
+// (catalogWriteRefusal).
 
 struct CycleRow
 {
