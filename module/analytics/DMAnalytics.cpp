@@ -202,36 +202,39 @@ void DMPositionAnalytics::addCycleIds(const QVector<int>& ids)
         cycleIds.append(id);
 }
 
-void DMPositionAnalytics::load()
+RowsRead<ReadDone> DMPositionAnalytics::read()
 {
-    elevationsByMark.clear();
     const QList<ElementPoint> noMarks;
     const QList<ElementPoint>& marks = position ? position->dm_points : noMarks;
-    // A position without marks has nothing to ask for; it goes on as a
-    // failed reading would, so every listed cycle still gets an empty map.
+    // A position without marks has nothing to ask for: every listed cycle
+    // still gets an empty map.
     if (!marks.isEmpty()) {
-        const sql::Result r = sql::exec(projectContext().connection(),
+        PGconn* conn = projectContext().connection();
+        const sql::Result r = sql::exec(conn,
             QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
                            "order by element_id, cycle_id, %2;")
                 .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
-        if (r.tuplesOk()) {
-            if (r.rows() == 0) {
-                elevationsByCycle.clear();
-                return;
-            }
-            for (int i = 0; i < r.rows(); ++i) {
-                QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
-                const int cycle = r.toInt(i, 1);
-                // The later of two readings of one cycle (by date, then
-                // measurement id) wins, also when it has no value: a null, or a text that is
-                // no elevation (the server's Infinity or NaN), not 0.
-                const std::optional<double> elevation = r.finiteDouble(i, 2);
-                if (!elevation)
-                    cycles.remove(cycle);
-                else
-                    cycles.insert(cycle, *elevation);
-            }
+        if (!r.tuplesOk())
+            return RowsRead<ReadDone>::refusedBy(conn, r);
+        elevationsByMark.clear();
+        if (r.rows() == 0) {
+            elevationsByCycle.clear();
+            return ReadDone{};
         }
+        for (int i = 0; i < r.rows(); ++i) {
+            QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
+            const int cycle = r.toInt(i, 1);
+            // The later of two readings of one cycle (by date, then
+            // measurement id) wins, also when it has no value: a null, or a text that is
+            // no elevation (the server's Infinity or NaN), not 0.
+            const std::optional<double> elevation = r.finiteDouble(i, 2);
+            if (!elevation)
+                cycles.remove(cycle);
+            else
+                cycles.insert(cycle, *elevation);
+        }
+    } else {
+        elevationsByMark.clear();
     }
 
     elevationsByCycle.clear();
@@ -280,6 +283,7 @@ void DMPositionAnalytics::load()
         }
         displacementsByCycle.insert(cycle, byMark);
     }
+    return ReadDone{};
 }
 
 void DMPositionAnalytics::classifyCycles()

@@ -87,9 +87,9 @@ public:
 };
 
 // The deformation analytics of one position over an ordered list of cycles.
-// Used once: create, set cycleMap, addCycleIds, load, classifyCycles, then
+// Used once: create, set cycleMap, addCycleIds, read, classifyCycles, then
 // evaluateProfiles or makeProfileAnalytics, then read the results. Reads the
-// database only, with one statement per load.
+// database only, with one statement per read.
 class DMPositionAnalytics
 {
 public:
@@ -117,8 +117,10 @@ public:
     // listed cycle, the exact difference of the two readings; a mark without
     // that reading has none in any cycle.
     // When the marks have no measurement at all, the record is left without
-    // cycle maps, so no cycle gets a state.
-    void load();
+    // cycle maps, so no cycle gets a state. Refused, why, naming who holds
+    // the table, and the maps as they were: a refusal is no cycle without
+    // measurements, and no state is to be taken from the record.
+    [[nodiscard]] RowsRead<ReadDone> read();
     // One DMCycleAnalytics per listed cycle that has a displacement map.
     void classifyCycles();
     // The profiles for every listed cycle against the first listed cycle;

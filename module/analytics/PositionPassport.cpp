@@ -419,7 +419,12 @@ bool PositionPassport::savePosition(const PositionAttributes* attributes, QStrin
     }
     if (attributes) {
         PositionAttributes written = *attributes;
-        const bool ok = written.exists(written.attr_id, written.position_id) ? written.update() : written.insert();
+        const RowsRead<bool> stored = written.exists(written.attr_id, written.position_id);
+        if (!stored) {
+            *error = stored.why();
+            return false;
+        }
+        const bool ok = *stored ? written.update() : written.insert();
         if (!ok) {
             *error = serverError();
             return false;
@@ -821,10 +826,15 @@ void PositionPassport::loadThermalStates()
     TSPositionAnalytics analytics(position);
     analytics.cycleMap = m_cycleTexts;
     analytics.setCycleIds(range);
-    analytics.load();
+    const RowsRead<ReadDone> read = analytics.read();
+    m_thermalModel->clear();
+    // Refused, said over the form, and no state shown: none passes for a cycle without measurements.
+    if (!read) {
+        sayFormReadRefused(this, QStringLiteral("Замеры термоскважин позиции"), read.why());
+        return;
+    }
     analytics.classifyCycles();
 
-    m_thermalModel->clear();
     m_thermalModel->setHorizontalHeaderLabels(
         {QStringLiteral("Цикл"), QStringLiteral("Нет \nИзмерений"), QStringLiteral("Рабочие"),
          QStringLiteral("Ограниченно \nРабочие I"), QStringLiteral("Ограниченно \nРабочие II"),
@@ -860,7 +870,12 @@ void PositionPassport::loadDeformationStates()
     DMPositionAnalytics analytics(position);
     analytics.cycleMap = m_cycleTexts;
     analytics.addCycleIds(range);
-    analytics.load();
+    if (const RowsRead<ReadDone> read = analytics.read(); !read) {
+        // Refused, said over the form, and no state shown: none passes for a cycle without measurements.
+        m_deformationModel->clear();
+        sayFormReadRefused(this, QStringLiteral("Замеры деформационных марок позиции"), read.why());
+        return;
+    }
     analytics.classifyCycles();
     // Profiles whose read was refused are shown as no verdict, never as a position without norms.
     if (const RowsRead<ReadDone> read = analytics.evaluateProfiles(); !read)

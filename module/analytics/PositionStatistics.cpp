@@ -13,6 +13,7 @@
 #include <QDomElement>
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 namespace {
@@ -161,12 +162,15 @@ void appendIdElements(QDomDocument& document, QDomElement& parent, const QList<i
 
 namespace {
 
-// The analytics loaded over its cycles and classified: its verdicts for the given cycle.
+// The analytics read over its cycles and classified: its verdicts for the
+// given cycle, or why its measurements were refused.
 template <class Analytics>
 auto classifiedCycle(Analytics& analytics, const CycleMap& cycleMap, int cycle)
+    -> RowsRead<std::decay_t<decltype(analytics.cycles().value(cycle))>>
 {
     analytics.cycleMap = cycleMap;
-    analytics.load();
+    if (const RowsRead<ReadDone> read = analytics.read(); !read)
+        return read.refusal();
     analytics.classifyCycles();
     return analytics.cycles().value(cycle);
 }
@@ -209,13 +213,19 @@ RowsRead<QString> positionStatisticsXml(int positionId, const QVector<int>& cycl
 
             TSPositionAnalytics thermal(&position);
             thermal.setCycleIds(cycleRange);
-            const TSCycleAnalytics wells = classifiedCycle(thermal, cycleMap, current);
+            const RowsRead<TSCycleAnalytics> thermalRead = classifiedCycle(thermal, cycleMap, current);
+            if (!thermalRead)
+                return thermalRead.refusal();
+            const TSCycleAnalytics& wells = *thermalRead;
             appendStates(document, root, QStringLiteral("ThermalStates"), wells.positionState(), wells.wellsByState,
                          {NoMeasures, Normal, Limited, LimitedII, Fail}, QStringLiteral("TSElement"));
 
             DMPositionAnalytics deformation(&position);
             deformation.addCycleIds(cycleRange);
-            const DMCycleAnalytics marks = classifiedCycle(deformation, cycleMap, current);
+            const RowsRead<DMCycleAnalytics> deformationRead = classifiedCycle(deformation, cycleMap, current);
+            if (!deformationRead)
+                return deformationRead.refusal();
+            const DMCycleAnalytics& marks = *deformationRead;
             appendStates(document, root, QStringLiteral("DeformationStates"), marks.positionState(), marks.marksByState,
                          {NoMeasures, Normal, Limited, Fail}, QStringLiteral("DMElement"));
 

@@ -31,7 +31,8 @@ RowsRead<PositionSummaryStates> assessPositionStates(int positionId, const QVect
         TSPositionAnalytics thermal(&position);
         thermal.cycleMap = cycleMap;
         thermal.setCycleIds(cycleRange);
-        thermal.load();
+        if (const RowsRead<ReadDone> read = thermal.read(); !read)
+            return read.refusal();
         thermal.classifyCycles();
         states.ground = thermal.cycles().value(current).positionState();
     }
@@ -39,7 +40,8 @@ RowsRead<PositionSummaryStates> assessPositionStates(int positionId, const QVect
     DMPositionAnalytics deformation(&position);
     deformation.cycleMap = cycleMap;
     deformation.addCycleIds(cycleRange);
-    deformation.load();
+    if (const RowsRead<ReadDone> read = deformation.read(); !read)
+        return read.refusal();
     deformation.classifyCycles();
 
     DMProfileAnalytics profiles(&position);

@@ -139,7 +139,7 @@ void TSPositionAnalytics::setCycleIds(const QVector<int>& ids)
         cycleIds.append(id);
 }
 
-void TSPositionAnalytics::load()
+RowsRead<ReadDone> TSPositionAnalytics::read()
 {
     QStringList wells;
     if (position)
@@ -154,18 +154,18 @@ void TSPositionAnalytics::load()
         const sql::Result r = sql::exec(conn,
             QStringLiteral("select element_id, cycle_id, meas from ts_meas where element_id in(%1) order by element_id,cycle_id,%2;")
                 .arg(wellList, readingOrder(QStringLiteral("meas_ts_id"))));
-        if (r.tuplesOk()) {
-            seriesByWell.clear();
-            if (r.rows() == 0) {
-                seriesByCycle.clear();
-                return;
-            }
-            readSeries(r, seriesByWell);
+        if (!r.tuplesOk())
+            return RowsRead<ReadDone>::refusedBy(conn, r);
+        seriesByWell.clear();
+        if (r.rows() == 0) {
+            seriesByCycle.clear();
+            return ReadDone{};
         }
+        readSeries(r, seriesByWell);
     }
 
     if (wells.isEmpty() || cycleIds.isEmpty())
-        return;
+        return ReadDone{};
     QStringList cycles;
     for (int id : qAsConst(cycleIds))
         cycles << QString::number(id);
@@ -174,9 +174,10 @@ void TSPositionAnalytics::load()
                        "order by cycle_id, element_id, %3")
             .arg(cycles.join(QLatin1Char(',')), wellList, readingOrder(QStringLiteral("meas_ts_id"))));
     if (!r.tuplesOk())
-        return;
+        return RowsRead<ReadDone>::refusedBy(conn, r);
     seriesByCycle.clear();
     readSeries(r, seriesByCycle);
+    return ReadDone{};
 }
 
 void TSPositionAnalytics::classifyCycles()

@@ -47,8 +47,8 @@ public:
 };
 
 // The thermal analytics of one position over a list of cycles. Used once:
-// create, set cycleMap, setCycleIds, load, classifyCycles, read cycles() and
-// the extremes. Reads the database only, with two statements per load.
+// create, set cycleMap, setCycleIds, read, classifyCycles, then cycles() and
+// the extremes. Reads the database only, with two statements per read.
 class TSPositionAnalytics
 {
 public:
@@ -75,7 +75,10 @@ public:
     // (date, then measurement id) counts. A measurement text that does not parse is
     // skipped; values that are infinite or not a number are dropped. With no
     // wells or no cycles the maps that would need them stay as they were.
-    void load();
+    // Refused, why, naming who holds the table, and the maps as they were:
+    // a refusal is no well without measurements, and no state is to be
+    // taken from the record.
+    [[nodiscard]] RowsRead<ReadDone> read();
     // One TSCycleAnalytics per listed cycle with series, or, for a position
     // with wells, per listed cycle without any (every well 4).
     void classifyCycles();

@@ -19,11 +19,19 @@ bool succeeded(const sql::Result& r, QString* error)
     if (r.ok())
         return true;
     if (error)
-        *error = r.error().trimmed();
+        *error = catalogWriteRefusal(r);
     return false;
 }
 
 } // namespace
+
+QString catalogWriteRefusal(const sql::Result& refused)
+{
+    // A wait beyond the bound names who holds the table, never the server's "lock timeout".
+    if (refused.sqlState() == QLatin1String("55P03"))
+        return sql::refusalWords(refused, connection());
+    return refused.error().trimmed();
+}
 
 RowsRead<bool> readCycleRow(int id, CycleRow* row)
 {
@@ -41,20 +49,26 @@ RowsRead<bool> readCycleRow(int id, CycleRow* row)
     return true;
 }
 
-bool readCycleStatus(int id, int* status)
+RowsRead<std::optional<int>> readCycleStatus(int id)
 {
     const sql::Result r =
         sql::exec(connection(), QStringLiteral("select cycle_status from cycles where cycle_id=%1").arg(id));
-    if (!r.tuplesOk() || r.rows() != 1)
-        return false;
-    *status = r.toInt(0, 0);
-    return true;
+    // A table made before cycles had a status: no status to show or write.
+    if (r.sqlState() == QLatin1String("42703"))
+        return std::optional<int>();
+    if (!r.tuplesOk())
+        return RowsRead<std::optional<int>>::refusedBy(connection(), r);
+    if (r.rows() != 1)
+        return std::optional<int>();
+    return std::optional<int>(r.toInt(0, 0));
 }
 
-int nextFreeCycleNumber()
+RowsRead<int> readNextFreeCycleNumber()
 {
     const sql::Result r = sql::exec(connection(), QStringLiteral("select distinct number from cycles where number between 0 and 99"));
-    if (!r.tuplesOk() || r.rows() == 0)
+    if (!r.tuplesOk())
+        return RowsRead<int>::refusedBy(connection(), r);
+    if (r.rows() == 0)
         return 1;
     QVector<bool> taken(100, false);
     int highest = 0;
@@ -69,10 +83,12 @@ int nextFreeCycleNumber()
     return free < 0 ? 99 : free;
 }
 
-QDate dayAfterLastCycle()
+RowsRead<QDate> readDayAfterLastCycle()
 {
     const sql::Result r = sql::exec(connection(), QStringLiteral("select max(date_end) + 1 from cycles"));
-    if (!r.tuplesOk() || r.rows() == 0 || r.isNull(0, 0))
+    if (!r.tuplesOk())
+        return RowsRead<QDate>::refusedBy(connection(), r);
+    if (r.rows() == 0 || r.isNull(0, 0))
         return QDate();
     return datetext::fromServer(r.text(0, 0));
 }

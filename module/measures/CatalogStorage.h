@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Rows of the catalogues of measurement cycles, devices and performers, read
 // and written on the module's connection. Texts go in as parameters and are
-// stored exactly as typed. A write returns false with the server's message.
+// stored exactly as typed. A write returns false with the server's message
+// (catalogWriteRefusal).
 
 struct CycleRow
 {
@@ -24,18 +27,24 @@ struct CycleRow
 
 // Whether the cycle has its row (then in `row`), or why it was not read.
 RowsRead<bool> readCycleRow(int id, CycleRow* row);
-// The cycle's status; false when the statement does not give exactly one row.
-bool readCycleStatus(int id, int* status);
+// The cycle's status; none when the row is not there or the table has no
+// status (a database made before it had one). Refused otherwise, why,
+// naming who holds the table: never a cycle without a status.
+RowsRead<std::optional<int>> readCycleStatus(int id);
 // Updates the row of row->id, or inserts one and sets row->id from it.
 bool writeCycleRow(CycleRow* row, bool update, QString* error);
 bool writeCycleStatus(int id, int status, QString* error);
 // The number a new cycle is offered: the one after the highest number in use
-// (1 for the first cycle), or the lowest free one of 0–99 when 99 is taken;
-// 1 without an answer from the server.
-int nextFreeCycleNumber();
-// The day after the latest end of a cycle; an invalid date when there is no
-// cycle or it cannot be read.
-QDate dayAfterLastCycle();
+// (1 for the first cycle), or the lowest free one of 0–99 when 99 is taken.
+// Refused, why: never "the first cycle".
+RowsRead<int> readNextFreeCycleNumber();
+// The day after the latest end of a cycle; an invalid date when no cycle has
+// an end. Refused, why: never "no cycle yet".
+RowsRead<QDate> readDayAfterLastCycle();
+
+// Why a write of a catalogue row was refused: the server's message, or for a
+// wait beyond the lock bound the words naming who holds the table.
+QString catalogWriteRefusal(const sql::Result& refused);
 
 // A catalogue whose rows are an id and texts (devices, performers): its
 // table, key column and text columns, in the order its editor shows them.

@@ -1,6 +1,7 @@
 #include "measures/CycleForm.h"
 
 #include "core/DateTypedWhole.h"
+#include "core/FormReadRefusal.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "elements/SqlTransaction.h"
@@ -8,6 +9,13 @@
 #include "ui_CycleForm.h"
 
 #include <QLabel>
+
+namespace {
+
+// The number field's value while no number is offered nor typed: shown blank.
+constexpr int kNoNumber = -1;
+
+} // namespace
 
 CycleForm::CycleForm(QWidget* parent)
     : CatalogEntryDialog(parent), ui(new Ui::CycleFormClass)
@@ -48,8 +56,14 @@ bool CycleForm::loadCycle(int cycleId)
     ui->DateEnd->setDate(row.end);
     ui->Description->setPlainText(row.description);
 
-    int status = 0;
-    if (readCycleStatus(m_id, &status)) {
+    const RowsRead<std::optional<int>> stored = readCycleStatus(m_id);
+    if (!stored) {
+        // A status not read is no cycle without one: nothing to edit.
+        ui->gridLayout->addWidget(refuseEditing(ui->SaveBtn, stored.why()), 1, 0);
+        return false;
+    }
+    if (stored->has_value()) {
+        const int status = **stored;
         int index = ui->CycleStatus->findData(status, Qt::UserRole, Qt::MatchExactly);
         if (index < 0) {
             // A status written by other means is shown as its number and kept
@@ -91,19 +105,33 @@ void CycleForm::showEvent(QShowEvent* event)
     // the last cycle, asked for once; an edited cycle shows its own and the
     // database is not asked.
     if (!m_editing && !m_numberOffered) {
-        ui->CycleNumber->setValue(nextFreeCycleNumber());
-        const QDate next = dayAfterLastCycle();
-        if (next.isValid()) {
-            ui->DateBegin->setDate(next);
-            ui->DateEnd->setDate(next.addMonths(1));
-        }
         m_numberOffered = true;
+        const RowsRead<int> number = readNextFreeCycleNumber();
+        const RowsRead<QDate> next = number ? readDayAfterLastCycle() : RowsRead<QDate>(QDate());
+        if (number && next) {
+            ui->CycleNumber->setValue(*number);
+            if (next->isValid()) {
+                ui->DateBegin->setDate(*next);
+                ui->DateEnd->setDate(next->addMonths(1));
+            }
+        } else {
+            // Nothing offered passes for the first cycle: the number is left
+            // blank for the user to type, and the dates are the user's too.
+            ui->CycleNumber->setRange(kNoNumber, ui->CycleNumber->maximum());
+            ui->CycleNumber->setSpecialValueText(QStringLiteral(" "));
+            ui->CycleNumber->setValue(kNoNumber);
+            CatalogEntryDialog::showEvent(event);
+            sayFormReadRefused(this, QStringLiteral("Номер и даты нового цикла"), number ? next.why() : number.why());
+            return;
+        }
     }
     CatalogEntryDialog::showEvent(event);
 }
 
 QString CycleForm::inputFault() const
 {
+    if (ui->CycleNumber->value() == kNoNumber)
+        return QStringLiteral("Номер цикла не задан. Укажите номер цикла.");
     const QDate start = ui->DateBegin->date();
     const QDate end = ui->DateEnd->date();
     if (end < start)
@@ -122,7 +150,7 @@ bool CycleForm::write(QString* error)
             return true;
         const sql::Result r = sql::exec(projectContext().connection(), statement);
         if (!r.ok())
-            *error = r.error().trimmed();
+            *error = catalogWriteRefusal(r);
         return r.ok();
     }
     CycleRow row;

@@ -42,25 +42,23 @@ QString ContourClass::geometryText() const
     return QStringLiteral("LINESTRING(%1)").arg(vertices.join(QLatin1Char(',')));
 }
 
-bool ContourClass::load()
+RowsRead<bool> ContourClass::read()
 {
     if (contour_id == -1)
         return false;
-    {
-        const sql::Result r = sql::exec(conn(),
-            QStringLiteral("select contour_id,position_id,contour_name from contours where contour_id=%1 ").arg(contour_id));
-        if (!r.tuplesOk() || r.rows() == 0)
-            return false;
-        position_id = r.toInt(0, 1);
-        name = r.text(0, 2);
-    }
+    const sql::Result header = sql::exec(conn(),
+        QStringLiteral("select contour_id,position_id,contour_name from contours where contour_id=%1 ").arg(contour_id));
+    if (!header.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), header);
+    if (header.rows() == 0)
+        return false;
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select point_id, x, y, param, dist from contours_points where contour_id = %1 order by param ")
             .arg(contour_id));
-    if (!r.tuplesOk()) {
-        loaded = hasGeometry = false;
-        return false;
-    }
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), r);
+    position_id = header.toInt(0, 1);
+    name = header.text(0, 2);
     points.clear();
     for (int i = 0; i < r.rows(); ++i) {
         ContourPoint p;
@@ -72,8 +70,7 @@ bool ContourClass::load()
         p.stored = true;
         points.append(p);
     }
-    if (!points.isEmpty())
-        loaded = hasGeometry = true;
+    loaded = hasGeometry = !points.isEmpty();
     return loaded;
 }
 

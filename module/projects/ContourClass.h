@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVector>
@@ -30,8 +32,11 @@ public:
     bool hasGeometry = false;
     QVector<ContourPoint> points;  // ascending param
 
-    // Reads the contour whose contour_id is set; true only with at least one point.
-    bool load();
+    // Reads the contour whose contour_id is set: true when it has at least
+    // one point (loaded), false when there is no such row or it has none.
+    // Refused, why, naming who holds the table, and nothing changed: never
+    // a contour without its outline.
+    [[nodiscard]] RowsRead<bool> read();
     // A new row and its vertex rows, in one transaction; contour_id takes the new id.
     bool insert();
     // Rewrites the row and its vertex rows, in one transaction.

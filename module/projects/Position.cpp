@@ -33,16 +33,11 @@ RowsRead<QVector<int>> readIds(const QString& statement)
 }
 
 // Reads a record built for a list: whether it is kept in it (a deformation
-// profile only with points), or why its read was refused.
+// profile or a contour only with points), or why its read was refused.
 template <typename Record>
 RowsRead<bool> readListed(Record* record)
 {
-    record->load();
-    return bool(record->loaded);
-}
-RowsRead<bool> readListed(DeformationProfileClass* profile)
-{
-    return profile->read();
+    return record->read();
 }
 
 // Fills a list with the records of the statement's ids, keeping those that
@@ -164,8 +159,13 @@ QStringList Position::writtenValues() const
 
 RowsRead<ReadDone> Position::readChildren()
 {
+    // Refused, the norms stay as they were: none read never passes for none
+    // stored, which a later save would insert or write over the stored row.
+    RowsRead<PositionAttributes> norms = PositionAttributes::readOfPosition(position_id);
+    if (!norms)
+        return norms.refusal();
     delete attributes;
-    attributes = new PositionAttributes(position_id);
+    attributes = new PositionAttributes(std::move(*norms));
     // A later insert then creates the row for this position even when none existed.
     attributes->position_id = position_id;
     if (attributes->loaded)

@@ -73,20 +73,27 @@ double parseOptionalNumber(const QString& text)
     return std::numeric_limits<double>::infinity();
 }
 
-PositionAttributes::PositionAttributes(int positionId)
+RowsRead<PositionAttributes> PositionAttributes::readOfPosition(int positionId)
 {
-    load(-1, positionId);
+    PositionAttributes attributes;
+    const RowsRead<bool> found = attributes.read(-1, positionId);
+    if (!found)
+        return found.refusal();
+    return attributes;
 }
 
-bool PositionAttributes::load(int attrId, int positionId)
+RowsRead<bool> PositionAttributes::read(int attrId, int positionId)
 {
     const QString statement = positionId != -1
         ? QStringLiteral("select %1 from positions_attributes where position_id = %2")
               .arg(QLatin1String(kColumns), QString::number(positionId))
         : QStringLiteral("select %1 from positions_attributes where attr_id = %2")
               .arg(QLatin1String(kColumns), QString::number(attrId));
-    const sql::Result r = sql::exec(projectContext().connection(), statement);
-    if (!r.tuplesOk() || r.rows() != 1)
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, statement);
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    if (r.rows() != 1)
         return false;
     attr_id = r.toInt(0, 0);
     position_id = r.toInt(0, 1);
@@ -107,7 +114,7 @@ bool PositionAttributes::load(int attrId, int positionId)
     return true;
 }
 
-bool PositionAttributes::exists(int attrId, int positionId) const
+RowsRead<bool> PositionAttributes::exists(int attrId, int positionId) const
 {
     QString statement;
     if (positionId == -1)
@@ -119,8 +126,12 @@ bool PositionAttributes::exists(int attrId, int positionId) const
     else
         statement = QStringLiteral("select attr_id, position_id  from positions_attributes where position_id = %1 and attr_id=%2")
                         .arg(QString::number(positionId), QString::number(attrId));
-    const sql::Result r = sql::exec(projectContext().connection(), statement);
-    return r.tuplesOk() && r.rows() == 1;
+    // Asked inside the save's transaction: a refusal leaves it usable to name who holds the table.
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execKeepingTransaction(conn, statement);
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn, r);
+    return r.rows() == 1;
 }
 
 bool PositionAttributes::insert()

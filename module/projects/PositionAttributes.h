@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowsRead.h"
+
 #include <QString>
 #include <QStringList>
 #include <limits>
@@ -16,8 +18,6 @@ public:
     static constexpr double unset = std::numeric_limits<double>::infinity();
 
     PositionAttributes() = default;
-    // Loads the row of the position (when there is one).
-    explicit PositionAttributes(int positionId);
 
     int attr_id = -1;
     int position_id = -1;
@@ -33,10 +33,16 @@ public:
     double temperature_bf = unset;
     double base_depth = unset;
 
-    // The row of the position, or with position id -1 the row with that attr id.
-    bool load(int attrId, int positionId);
-    // Exactly one row matches (either id may be -1 for "any").
-    bool exists(int attrId, int positionId) const;
+    // The row of the position, or with position id -1 the row with that attr
+    // id: true when found (loaded), false when there is none (nothing
+    // changed). Refused, why, naming who holds the table, and nothing
+    // changed: a refusal never passes for a position without norms.
+    [[nodiscard]] RowsRead<bool> read(int attrId, int positionId);
+    // The norms of the position (loaded false when it has no row), or why
+    // they were not read.
+    static RowsRead<PositionAttributes> readOfPosition(int positionId);
+    // Exactly one row matches (either id may be -1 for "any"); refused, why.
+    [[nodiscard]] RowsRead<bool> exists(int attrId, int positionId) const;
     bool insert();
     // Writes the columns whose value differs from the row as loaded or last
     // written (a NULL norm left alone stays NULL); nothing changed, nothing is run.

@@ -32,37 +32,33 @@ void copyTermalProfilePoints(TermalProfileClass* profile, const QVector<TermalPr
         profile->points = points;
 }
 
-bool TermalProfileClass::load()
+RowsRead<bool> TermalProfileClass::read()
 {
     if (profile_id == -1)
         return false;
-    {
-        const sql::Result header = sql::exec(
-            conn(), QStringLiteral("select profile_id,position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
-                                   "byelevation,tofooter from termal_profiles where profile_id=%1 ")
-                        .arg(profile_id));
-        if (!header.tuplesOk() || header.rows() == 0) {
-            loaded = false;
-            return false;
-        }
-        position_id = header.toInt(0, 1, -1);
-        name = header.text(0, 2);
-        origin = NcGePoint3d(header.toDouble(0, 3), header.toDouble(0, 4), 0);
-        hscale = header.toDouble(0, 5);
-        vscale = header.toDouble(0, 6);
-        pkstep = header.toDouble(0, 7);
-        byelevation = header.toInt(0, 8) != 0;
-        tofooter = header.toInt(0, 9) != 0;
-    }
+    const sql::Result header = sql::exec(
+        conn(), QStringLiteral("select profile_id,position_id,profile_name,origx,origy,hscale,vscale,pkstep,"
+                               "byelevation,tofooter from termal_profiles where profile_id=%1 ")
+                    .arg(profile_id));
+    if (!header.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), header);
+    if (header.rows() == 0)
+        return false;
     const sql::Result r = sql::exec(
         conn(), QStringLiteral("select element_id, element_name, x, y, z, h, param, dist from termal_profiles_points "
                                "left join termal_profiles using(profile_id) left join ts_elements using(element_id) "
                                "where profile_id = %1 order by param ")
                     .arg(profile_id));
-    if (!r.tuplesOk()) {
-        loaded = false;
-        return false;
-    }
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), r);
+    position_id = header.toInt(0, 1, -1);
+    name = header.text(0, 2);
+    origin = NcGePoint3d(header.toDouble(0, 3), header.toDouble(0, 4), 0);
+    hscale = header.toDouble(0, 5);
+    vscale = header.toDouble(0, 6);
+    pkstep = header.toDouble(0, 7);
+    byelevation = header.toInt(0, 8) != 0;
+    tofooter = header.toInt(0, 9) != 0;
     points.clear();
     for (int i = 0; i < r.rows(); ++i) {
         TermalProfilePoint p;

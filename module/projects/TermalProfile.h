@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RowsRead.h"
 #include "projects/ElementPlace.h"
 #include "projects/StoredProfile.h"
 #include "mcgel/NcGePoint.h"
@@ -31,8 +32,10 @@ public:
     bool byelevation = false;
     bool tofooter = false;
 
-    // Header and points; false when there is no such row or the points cannot be read.
-    bool load();
+    // Header and points: true when read (loaded), false when there is no
+    // such row (nothing changed). Refused, why, naming who holds the table,
+    // and the points as they were: never a profile without its wells.
+    [[nodiscard]] RowsRead<bool> read();
 
     // A polyline through the wells on the current layer, outside the drawing
     // (the caller owns it); null without points.

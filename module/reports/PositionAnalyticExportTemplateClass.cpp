@@ -88,14 +88,17 @@ SummaryReportStates PositionAnalyticExportTemplateClass::positionStates(Position
     const int current = cycleIds.last();
     {
         TSPositionAnalytics thermal(&position);
-        PositionCycleAnalytics::classify(thermal, *this);
+        // Refused, the report's FailureWatch has noted why and no document is written.
+        if (!PositionCycleAnalytics::classify(thermal, *this))
+            return states;
         const QMap<int, TSCycleAnalytics> cycles = thermal.cycles();
         states.thermal = cycles.contains(current) ? cycles.value(current).positionState() : 5;
     }
     {
         DMPositionAnalytics deformation(&position);
-        PositionCycleAnalytics::classify(deformation, *this);
         // Refused, the report's FailureWatch has noted why and no document is written.
+        if (!PositionCycleAnalytics::classify(deformation, *this))
+            return states;
         const RowsRead<DMProfileAnalytics> profiles = deformation.makeProfileAnalytics(base, current, cycleTexts);
         states.profiles = profiles ? profiles->state : 5;
         const QMap<int, DMCycleAnalytics> cycles = deformation.cycles();

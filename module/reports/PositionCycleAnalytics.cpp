@@ -6,20 +6,24 @@
 
 namespace PositionCycleAnalytics {
 
-void classify(TSPositionAnalytics& thermal, const ReportConditions& conditions)
+RowsRead<ReadDone> classify(TSPositionAnalytics& thermal, const ReportConditions& conditions)
 {
     thermal.cycleMap = conditions.cycleTexts;
     thermal.setCycleIds(conditions.cycleIds);
-    thermal.load();
+    if (RowsRead<ReadDone> read = thermal.read(); !read)
+        return read;
     thermal.classifyCycles();
+    return ReadDone{};
 }
 
-void classify(DMPositionAnalytics& deformation, const ReportConditions& conditions)
+RowsRead<ReadDone> classify(DMPositionAnalytics& deformation, const ReportConditions& conditions)
 {
     deformation.cycleMap = conditions.cycleTexts;
     deformation.addCycleIds(conditions.cycleIds);
-    deformation.load();
+    if (RowsRead<ReadDone> read = deformation.read(); !read)
+        return read;
     deformation.classifyCycles();
+    return ReadDone{};
 }
 
 } // namespace PositionCycleAnalytics

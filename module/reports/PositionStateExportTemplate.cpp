@@ -194,7 +194,9 @@ void PositionStateExportTemplate::fillThermalStateTable(DocxTable& table)
     for (int k = 1; k < cycleIds.size(); ++k)
         table.appendRow();
     TSPositionAnalytics analytics(currentPosition.get());
-    PositionCycleAnalytics::classify(analytics, *this);
+    // Refused, the report's FailureWatch has noted why and no document is written.
+    if (!PositionCycleAnalytics::classify(analytics, *this))
+        return;
     const QMap<int, TSCycleAnalytics> cycles = analytics.cycles();
     for (int k = 0; k < cycleIds.size(); ++k) {
         const int row = 2 + k;
@@ -226,9 +228,8 @@ void PositionStateExportTemplate::fillDeformationStateTable(DocxTable& table)
     for (int k = 1; k < cycleIds.size(); ++k)
         table.appendRow();
     DMPositionAnalytics analytics(currentPosition.get());
-    PositionCycleAnalytics::classify(analytics, *this);
     // Refused, the report's FailureWatch has noted why and no document is written.
-    if (!analytics.evaluateProfiles())
+    if (!PositionCycleAnalytics::classify(analytics, *this) || !analytics.evaluateProfiles())
         return;
     const QMap<int, DMCycleAnalytics> cycles = analytics.cycles();
     const QMap<int, DMProfileAnalytics> profiles = analytics.profileStatesByCycle();

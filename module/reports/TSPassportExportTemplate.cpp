@@ -286,7 +286,12 @@ bool TSPassportExportTemplate::drawGeologyChart(const QSize& size)
     const ChartSeries series = chartSeries(well);
     double th = inf, tbf = inf, hz = inf, h1 = inf, h2 = inf;
     if (well.positionId >= 1) {
-        const PositionAttributes a(well.positionId);
+        // Refused, no chart passes for one of a position without norms: the
+        // batch's watch says why and stops.
+        const RowsRead<PositionAttributes> norms = PositionAttributes::readOfPosition(well.positionId);
+        if (!norms)
+            return false;
+        const PositionAttributes& a = *norms;
         if (a.loaded) {
             th = a.temperature_h;
             tbf = a.temperature_bf;

@@ -6,6 +6,7 @@
 #include "projects/PositionAttributes.h"
 #include "support/StatementCounter.h"
 #include "support/PositionRead.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 
@@ -140,7 +141,7 @@ TEST(DMPositionAnalytics, DisplacementsFromEachMarksReadingInTheBaseCycle)
     a.addCycleIds(QVector<int>{3});  // appends
     ASSERT_EQ(a.cycleIds, (QList<int>{1, 2, 3}));
     StatementCounter counter(f.ctx.connection());
-    a.load();
+    valueRead(a.read());
     EXPECT_EQ(counter.count(), 1);
     a.classifyCycles();
 
@@ -180,7 +181,7 @@ TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
         Position& position = *positionHeld;
         DMPositionAnalytics a(&position);
         a.addCycleIds(QList<int>{1, 3});
-        a.load();
+        valueRead(a.read());
         a.classifyCycles();
         const DMCycleAnalytics c3 = a.cycles().value(3);
         EXPECT_EQ(ids(c3.marksByState[NoMeasures]), QList<int>{4}) << reading;
@@ -196,7 +197,7 @@ TEST(DMPositionAnalytics, NullReadingIsNoElevationNotZero)
     Position& position = *positionHeld;
     DMPositionAnalytics a(&position);
     a.addCycleIds(QList<int>{1, 2, 3});
-    a.load();
+    valueRead(a.read());
     a.classifyCycles();
     EXPECT_FALSE(a.displacementsByMark.contains(4));
     EXPECT_EQ(ids(a.cycles().value(3).marksByState[Normal]), (QList<int>{1, 2}));
@@ -221,7 +222,7 @@ TEST(DMPositionAnalytics, LaterNullReadingOfACycleLeavesTheMarkUnmeasured)
     ASSERT_EQ(ids(position.dm_points), (QList<int>{8, 9}));
     DMPositionAnalytics a(&position);
     a.addCycleIds(QList<int>{1, 3});
-    a.load();
+    valueRead(a.read());
     a.classifyCycles();
 
     EXPECT_EQ(a.elevationsByMark[9].keys(), QList<int>{1});
@@ -248,7 +249,7 @@ TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
         DMPositionAnalytics a(&position);
         a.addCycleIds(QList<int>{1, 3});
         StatementCounter counter(f.ctx.connection());
-        a.load();
+        valueRead(a.read());
         EXPECT_EQ(counter.count(), 0);
         a.classifyCycles();
         EXPECT_EQ(a.cycles().keys(), (QList<int>{1, 3}));
@@ -260,7 +261,7 @@ TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
         Position& position = *positionHeld;
         DMPositionAnalytics a(&position);
         a.addCycleIds(QList<int>{1, 3});
-        a.load();
+        valueRead(a.read());
         a.classifyCycles();
         EXPECT_TRUE(a.cycles().isEmpty());
         EXPECT_EQ(a.cycles().value(3).positionState(), NoNorms);
@@ -270,7 +271,7 @@ TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
         const std::unique_ptr<Position> positionHeld = positionRead(1000);
         Position& position = *positionHeld;
         DMPositionAnalytics a(&position);
-        a.load();
+        valueRead(a.read());
         a.classifyCycles();
         ASSERT_TRUE(a.evaluateProfiles().ok());
         EXPECT_EQ(a.elevationsByMark.size(), 4);
@@ -296,7 +297,7 @@ TEST(DMProfileAnalytics, StoredProfilesBetweenTwoCycles)
     DMPositionAnalytics a(&position);
     a.cycleMap = f.ctx.cycles();
     a.addCycleIds(QList<int>{1, 2, 3});
-    a.load();
+    valueRead(a.read());
     a.classifyCycles();
     ASSERT_TRUE(a.evaluateProfiles().ok());
     const QMap<int, DMProfileAnalytics> profiles = a.profileStatesByCycle();

@@ -6,6 +6,7 @@
 #include "projects/PositionAttributes.h"
 #include "support/StatementCounter.h"
 #include "support/PositionRead.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <functional>
@@ -128,7 +129,7 @@ TEST(TSPositionAnalytics, ReadsSeriesAndClassifiesEveryListedCycle)
     a.setCycleIds(QVector<int>{1, 2, 3});  // replaces
     ASSERT_EQ(a.cycleIds, (QList<int>{1, 2, 3}));
     StatementCounter counter(f.ctx.connection());
-    a.load();
+    valueRead(a.read());
     EXPECT_EQ(counter.count(), 2);
     a.classifyCycles();
 
@@ -150,7 +151,7 @@ TEST(TSPositionAnalytics, ReadsSeriesAndClassifiesEveryListedCycle)
 
     // The extremes only widen: a second classification over cycle 3 alone keeps them.
     a.setCycleIds(QList<int>{3});
-    a.load();
+    valueRead(a.read());
     a.classifyCycles();
     EXPECT_EQ(a.cycles().keys(), QList<int>{3});
     EXPECT_NEAR(a.maxMean, -0.2, 1e-9);
@@ -168,7 +169,7 @@ TEST(TSPositionAnalytics, EmptyWellOrCycleListsSendNoFailingStatement)
         TSPositionAnalytics a(&position);
         a.setCycleIds(QList<int>{1, 3});
         StatementCounter counter(f.ctx.connection());
-        a.load();
+        valueRead(a.read());
         a.classifyCycles();
         EXPECT_EQ(counter.count(), 0);
         EXPECT_TRUE(a.cycles().isEmpty());
@@ -181,7 +182,7 @@ TEST(TSPositionAnalytics, EmptyWellOrCycleListsSendNoFailingStatement)
         TSPositionAnalytics a(&position);
         a.seriesByCycle[5][11] = DepthProfile{{1, 1.0}};
         StatementCounter counter(f.ctx.connection());
-        a.load();
+        valueRead(a.read());
         EXPECT_EQ(counter.count(), 1);
         EXPECT_EQ(a.seriesByWell.size(), 2);
         EXPECT_EQ(a.seriesByCycle.keys(), QList<int>{5});
@@ -195,7 +196,7 @@ TEST(TSPositionAnalytics, EmptyWellOrCycleListsSendNoFailingStatement)
         Position& position = *positionHeld;
         TSPositionAnalytics a(&position);
         a.setCycleIds(QList<int>{1, 3});
-        a.load();
+        valueRead(a.read());
         a.classifyCycles();
         EXPECT_TRUE(a.seriesByWell.isEmpty());
         EXPECT_EQ(a.cycles().value(3).positionState(), NoMeasures);

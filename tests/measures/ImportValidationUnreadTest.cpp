@@ -4,6 +4,8 @@
 #include "core/SqlStatementCount.h"
 #include "kinds/dm/DMImportValidation.h"
 #include "kinds/dm/DMMeasure.h"
+#include "kinds/ts/TSImportValidator.h"
+#include "kinds/ts/TSMeasure.h"
 #include "measures/MeasureImportRun.h"
 #include "measures/MeasureLookups.h"
 
@@ -85,4 +87,33 @@ TEST_F(MeasuresDbTest, AnImportWhoseStoredRowsCannotBeReadNamesTheHolderAndWrite
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(run.written(), 0);
     EXPECT_EQ(db().scalar("select count(*) from dm_meas").toInt(), 0);
+}
+
+// The norms of a well's position, unreadable while another session keeps
+// their table beyond the bound: the row is said to be unchecked, never "Не
+// задан критерий"; once the lock is gone the same row has its criterion.
+TEST_F(MeasuresDbTest, AThermalImportValidationWhoseNormsWereRefusedSaysSoNeverNoCriterion)
+{
+    db().exec("insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max)"
+              " values (1, 1, 2)");
+    TSMeasure record{MeasureLookupSet()};
+    record.elementId = 21;
+    record.cycleId = 2;
+    record.points = {{1.0, -0.5}, {2.0, -0.4}};
+    const QMap<int, QList<int>> wells{{1, {21}}};
+    PGconn* conn = ctx().connection();
+    sql::exec(conn, QStringLiteral("set lock_timeout = 200"));
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("begin; lock table positions_attributes in access exclusive mode"))
+                    .commandOk());
+    {
+        TSImportValidator validator(&wells);
+        const int state = validator.validate(&record);
+        EXPECT_TRUE(state & ComparisonUnread) << state;
+        EXPECT_FALSE(state & NoCriterion) << state;
+    }
+    sql::exec(db().conn(), QStringLiteral("rollback"));
+    TSImportValidator validator(&wells);
+    const int state = validator.validate(&record);
+    EXPECT_FALSE(state & (ComparisonUnread | NoCriterion)) << state;
+    sql::exec(conn, QStringLiteral("reset lock_timeout"));
 }

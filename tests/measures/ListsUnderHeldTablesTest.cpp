@@ -3,17 +3,20 @@
 // keeps their table locked whole (ACCESS EXCLUSIVE, as VACUUM FULL or ALTER
 // do) beyond a short bound: each read is refused, naming who holds the table,
 // and leaves what it would fill as it was; none passes for "no rows", no name
-// check for "free" or "taken". With nobody holding anything the same reads
-// find their rows.
+// check for "free" or "taken", no offer of a new cycle for "the first". With
+// nobody holding anything the same reads find their rows.
 
 #include "MeasuresFixture.h"
 
 #include "core/Sql.h"
+#include "measures/CycleForm.h"
 #include "measures/ElementViewHelpers.h"
 #include "nrxhostgate/hostdialogdriver.h"
+#include "support/HostTranscript.h"
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <functional>
@@ -190,4 +193,46 @@ TEST_F(ListsUnderHeldTables, EachReadIsRefusedNamingTheHolderAndLeavesWhatItFill
         // Handed to the caller: the read itself says nothing.
         EXPECT_EQ(boxes, QStringList());
     }
+}
+
+// A new cycle's editor opened while the cycles are held is offered neither a
+// number nor dates: it says why over the form, naming the holder, and leaves
+// the number blank, never "cycle 1"; Save then asks for a number, and a
+// number typed meets the held table: the refusal is said in words naming the
+// holder, not the server's text, the editor stays open and no cycle is
+// written. Opened with nobody holding anything, it is offered the next
+// number in silence.
+TEST_F(ListsUnderHeldTables, ANewCycleIsOfferedNothingWhileTheCyclesAreHeldAndItsSaveSaysWhoHoldsThem)
+{
+    const QString holder = QStringLiteral("таблицу cycles держит пользователь %1").arg(TestDatabase::server().user);
+    const QStringList before = db().rows(QStringLiteral("select * from cycles order by 1"));
+    {
+        CycleForm form;
+        form.show();
+        EXPECT_EQ(boxes, QStringList());
+        EXPECT_EQ(form.findChild<QSpinBox*>(QStringLiteral("CycleNumber"))->value(), 3);
+    }
+
+    ASSERT_TRUE(hold(QStringLiteral("BEGIN; LOCK TABLE public.cycles IN ACCESS EXCLUSIVE MODE")));
+    CycleForm form;
+    form.show();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Номер и даты нового цикла не прочитаны из базы данных: ")))
+        << boxes.first().toStdString();
+    EXPECT_TRUE(boxes.first().contains(holder)) << boxes.first().toStdString();
+    auto* number = form.findChild<QSpinBox*>(QStringLiteral("CycleNumber"));
+    EXPECT_EQ(number->text().trimmed(), QString());
+
+    boxes.clear();
+    form.SaveBtn_clicked();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Номер цикла не задан. Укажите номер цикла.")});
+
+    number->setValue(7);
+    HostTranscript out;
+    form.SaveBtn_clicked();
+    ASSERT_TRUE(hold(QStringLiteral("ROLLBACK")));
+    EXPECT_TRUE(out.text().contains(holder)) << out.text().toStdString();
+    EXPECT_FALSE(out.text().contains(QStringLiteral("lock timeout"))) << out.text().toStdString();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(db().rows(QStringLiteral("select * from cycles order by 1")), before);
 }

@@ -2,6 +2,7 @@
 
 #include "projects/ContourClass.h"
 #include "projects/Position.h"
+#include "support/ReadFound.h"
 
 #include <QPointF>
 
@@ -56,7 +57,7 @@ TEST(ContourClass, InsertStoresTheLineStringAndPointsInOneGo)
 
     ContourClass loaded;
     loaded.contour_id = c.contour_id;
-    ASSERT_TRUE(loaded.load());
+    ASSERT_TRUE(foundBy(loaded.read()));
     EXPECT_TRUE(loaded.hasGeometry);
     EXPECT_EQ(loaded.name, "O'Brien");
     EXPECT_EQ(loaded.position_id, 1000);
@@ -96,7 +97,7 @@ TEST(ContourClass, UpdateRewritesThePointsAndSaveChoosesUpdateOrInsert)
     EXPECT_EQ(c.contour_id, firstId);
     ContourClass reread;
     reread.contour_id = firstId;
-    ASSERT_TRUE(reread.load());
+    ASSERT_TRUE(foundBy(reread.read()));
     EXPECT_EQ(reread.name, "переименован");
     ASSERT_EQ(reread.points.size(), 2);
     EXPECT_EQ(reread.points[1].x, 2.0);
@@ -120,9 +121,9 @@ TEST(ContourClass, ContourWithoutPointsDoesNotLoad)
     ProjectFixture f;
     f.db.exec("insert into contours (contour_id, position_id, contour_name) overriding system value values (9, 1000, 'x')");
     ContourClass c;
-    EXPECT_FALSE(c.load());  // no id
+    EXPECT_FALSE(foundBy(c.read()));  // no id
     c.contour_id = 9;
-    EXPECT_FALSE(c.load());
+    EXPECT_FALSE(foundBy(c.read()));
     EXPECT_FALSE(c.loaded);
     EXPECT_EQ(c.name, "x");
     ContourClass none = contourOf(1000, "", {});

@@ -8,6 +8,7 @@
 #include "projects/PositionFileRecord.h"
 #include "projects/TermalProfile.h"
 #include "support/PositionRead.h"
+#include "support/ReadFound.h"
 
 #include <cmath>
 #include <functional>
@@ -63,7 +64,7 @@ TEST(PositionAttributes, RoundTripKeepsUnsetValuesUnset)
     EXPECT_EQ(f.db.scalar(QStringLiteral("select roll from positions_attributes where attr_id=%1").arg(a.attr_id)),
               "Infinity");
 
-    PositionAttributes b(1000);
+    PositionAttributes b = valueRead(PositionAttributes::readOfPosition(1000));
     ASSERT_TRUE(b.loaded);
     EXPECT_EQ(b.attr_id, a.attr_id);
     EXPECT_EQ(b.relativediff, 0.5);
@@ -81,17 +82,17 @@ TEST(PositionAttributes, RoundTripKeepsUnsetValuesUnset)
     b.norm_id = 2;
     ASSERT_TRUE(b.update());
     PositionAttributes c;
-    ASSERT_TRUE(c.load(a.attr_id, -1));
+    ASSERT_TRUE(foundBy(c.read(a.attr_id, -1)));
     EXPECT_EQ(c.roll, 0.004);
     EXPECT_EQ(c.relativediff, inf);
     EXPECT_EQ(c.norm_id, 2);
     EXPECT_EQ(c.position_id, 1000);
 
-    EXPECT_TRUE(c.exists(c.attr_id, -1));
-    EXPECT_TRUE(c.exists(-1, 1000));
-    EXPECT_TRUE(c.exists(c.attr_id, 1000));
-    EXPECT_FALSE(c.exists(c.attr_id, 1001));
-    EXPECT_FALSE(c.exists(-1, 1001));
+    EXPECT_TRUE(foundBy(c.exists(c.attr_id, -1)));
+    EXPECT_TRUE(foundBy(c.exists(-1, 1000)));
+    EXPECT_TRUE(foundBy(c.exists(c.attr_id, 1000)));
+    EXPECT_FALSE(foundBy(c.exists(c.attr_id, 1001)));
+    EXPECT_FALSE(foundBy(c.exists(-1, 1001)));
 }
 
 TEST(PositionAttributes, NullColumnsAndDuplicateRows)
@@ -99,18 +100,18 @@ TEST(PositionAttributes, NullColumnsAndDuplicateRows)
     VELKA_REQUIRE_DB();
     ProjectFixture f;
     f.db.exec("insert into positions_attributes (position_id, temperature_deep_max) values (1000, 7.5), (1001, null)");
-    PositionAttributes a(1000);
+    const PositionAttributes a = valueRead(PositionAttributes::readOfPosition(1000));
     ASSERT_TRUE(a.loaded);
     EXPECT_EQ(a.base_depth, 7.5);  // a NULL foundation depth takes the maximum depth
     EXPECT_EQ(a.norm_id, 0);       // a NULL norm reads as 0
-    PositionAttributes b(1001);
+    const PositionAttributes b = valueRead(PositionAttributes::readOfPosition(1001));
     ASSERT_TRUE(b.loaded);
     EXPECT_EQ(b.base_depth, inf);
 
     f.db.exec("insert into positions_attributes (position_id) values (1001)");
     PositionAttributes c;
-    EXPECT_FALSE(c.exists(-1, 1001));
-    EXPECT_FALSE(c.load(-1, 1001));
+    EXPECT_FALSE(foundBy(c.exists(-1, 1001)));
+    EXPECT_FALSE(foundBy(c.read(-1, 1001)));
     EXPECT_FALSE(c.loaded);
 }
 

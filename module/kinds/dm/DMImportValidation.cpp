@@ -136,14 +136,13 @@ int DMImportValidator::validate(const DMMeasure* record)
     auto cached = m_limitOf.constFind(position);
     if (cached == m_limitOf.cend()) {
         // A criterion that could not be read is no missing criterion.
-        const sql::FailureWatch reading;
-        const PositionAttributes attributes(position);
-        if (reading.failed()) {
+        const RowsRead<PositionAttributes> attributes = PositionAttributes::readOfPosition(position);
+        if (!attributes) {
             m_unread = true;
             return DMValidationUnread;
         }
-        const double limit = attributes.loaded && !std::isinf(attributes.averagediff)
-                                 ? attributes.averagediff
+        const double limit = attributes->loaded && !std::isinf(attributes->averagediff)
+                                 ? attributes->averagediff
                                  : std::numeric_limits<double>::quiet_NaN();
         cached = m_limitOf.insert(position, limit);
     }

@@ -402,7 +402,11 @@ void TSElementPassport::drawChart()
     double th = kInf, tbf = kInf, hz = kInf, h1 = kInf, h2 = kInf;
     const double ground = groundElevation();
     PositionAttributes attributes;
-    if (m_stored.positionId >= 1 && attributes.load(-1, m_stored.positionId)) {
+    const RowsRead<bool> norms = m_stored.positionId >= 1 ? attributes.read(-1, m_stored.positionId) : RowsRead<bool>(false);
+    // Norms not read are said, never drawn as a position without norms.
+    if (!norms)
+        sayFormReadRefused(this, QStringLiteral("Параметры позиции"), norms.why());
+    if (norms && *norms) {
         th = attributes.temperature_h;
         tbf = attributes.temperature_bf;
         hz = std::isinf(attributes.base_depth) ? kInf : ground - attributes.base_depth;

@@ -87,7 +87,9 @@ TSImportValidator::Criterion TSImportValidator::criterionOf(int positionId)
         return it.value();
     PositionAttributes attributes;
     Criterion c;
-    c.read = attributes.load(-1, positionId);
+    const RowsRead<bool> found = attributes.read(-1, positionId);
+    c.refused = !found;
+    c.read = found && *found;
     c.minimum = attributes.temperature_deep_min;
     c.maximum = attributes.temperature_deep_max;
     m_criteria.insert(positionId, c);
@@ -219,6 +221,11 @@ int TSImportValidator::validate(TSMeasure* measure)
     }
 
     const Criterion criterion = criterionOf(positionId);
+    // Norms not read are no missing norms: the row is said to be unchecked.
+    if (criterion.refused) {
+        m.validity |= ComparisonUnread;
+        return m.validity;
+    }
     double minimum = kInf, maximum = kInf;
     if (criterion.read) {
         minimum = criterion.minimum;

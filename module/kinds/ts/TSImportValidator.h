@@ -48,6 +48,8 @@ private:
     struct Criterion
     {
         bool read = false;
+        // The norms' read was refused: no verdict on the criterion either way.
+        bool refused = false;
         double minimum = 0;
         double maximum = 0;
     };

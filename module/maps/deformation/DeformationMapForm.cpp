@@ -83,10 +83,9 @@ DeformationMapForm::DeformationMapForm(QWidget* parent, MarksOnOpen marks)
             qDeleteAll(m_positionContours);
             m_positionContours.clear();
             m_ui->PositionContourList->clear();
+            // Each listed contour was read with its outline: a copy, not a second read.
             for (const ContourClass* listed : position.contours) {
-                auto* contour = new ContourClass;
-                contour->contour_id = listed->contour_id;
-                contour->load();
+                auto* contour = new ContourClass(*listed);
                 m_positionContours.insert(contour->contour_id, contour);
                 m_ui->PositionContourList->addItem(listed->name, listed->contour_id);
             }

@@ -21,11 +21,13 @@ struct ProfileLimits
 {
     double settlement = DeformationProfileClass::inf;  // m
     double relative = DeformationProfileClass::inf;
+    // Why the norms were not read (none then colours a value); empty when read.
+    QString unread;
 };
 
 ProfileLimits limitsOf(const PositionAttributes& a)
 {
-    return {a.averagediff / 100.0, a.relativediff};
+    return {a.averagediff / 100.0, a.relativediff, QString()};
 }
 
 // The norms of the position passed, or of the profile's own position when none is.
@@ -34,9 +36,14 @@ ProfileLimits profileLimits(Position* position, int positionId)
     if (position)
         return position->attributes ? limitsOf(*position->attributes) : ProfileLimits{};
     // Only the norms are needed: the attributes row alone, not the position's lists.
-    const PositionAttributes own(positionId);
-    if (own.loaded)
-        return limitsOf(own);
+    const RowsRead<PositionAttributes> own = PositionAttributes::readOfPosition(positionId);
+    if (!own) {
+        ProfileLimits none;
+        none.unread = own.why();
+        return none;
+    }
+    if (own->loaded)
+        return limitsOf(*own);
     return {};
 }
 
@@ -114,6 +121,10 @@ NcDbText* centredText(const QString& value, const NcGePoint3d& at, const std::ws
 QString DeformationProfileClass::colourNote(Position* position) const
 {
     const ProfileLimits limits = profileLimits(position, position_id);
+    if (!limits.unread.isEmpty())
+        return QStringLiteral("Допустимые осадка и относительная разность осадок не прочитаны из базы данных: %1. "
+                              "Значения не окрашены.")
+            .arg(limits.unread);
     if (std::isinf(limits.settlement) && std::isinf(limits.relative))
         return QStringLiteral("Допустимые осадка и относительная разность осадок для позиции не заданы: значения не "
                               "окрашены.");

@@ -102,11 +102,9 @@ void TemperatureMapFormBase::loadPositionContours()
     m_contours.clear();
     QComboBox* list = contourList();
     list->clear();
+    // Each listed contour was read with its outline: a copy, not a second read.
     for (const ContourClass* listed : position->contours) {
-        auto* contour = new ContourClass;
-        contour->contour_id = listed->contour_id;
-        contour->load();
-        m_contours.insert(listed->contour_id, contour);
+        m_contours.insert(listed->contour_id, new ContourClass(*listed));
         list->addItem(listed->name, listed->contour_id);
     }
 }

@@ -42,7 +42,7 @@ TEST(TermalProfileStorage, ColumnsFlagsAndWellsReadBack)
 
     TermalProfileClass back;
     back.profile_id = p.profile_id;
-    ASSERT_TRUE(back.load());
+    ASSERT_TRUE(foundBy(back.read()));
     EXPECT_EQ(back.name, p.name);
     EXPECT_DOUBLE_EQ(back.origin.x, 12.3457);
     EXPECT_DOUBLE_EQ(back.origin.z, 0.0);
@@ -69,7 +69,7 @@ TEST(TermalProfileStorage, ColumnsFlagsAndWellsReadBack)
               "overriding system value values (90, 1000, 'пусто', 0, 0)");
     TermalProfileClass bare;
     bare.profile_id = 90;
-    EXPECT_TRUE(bare.load());
+    EXPECT_TRUE(foundBy(bare.read()));
     EXPECT_TRUE(bare.points.isEmpty());
     EXPECT_EQ(bare.buildPolyline(), nullptr);
 
@@ -77,7 +77,7 @@ TEST(TermalProfileStorage, ColumnsFlagsAndWellsReadBack)
     EXPECT_EQ(f.db.scalar("select count(*) from termal_profiles_points"), "0");
     TermalProfileClass missing;
     missing.profile_id = back.profile_id;
-    EXPECT_FALSE(missing.load());
+    EXPECT_FALSE(foundBy(missing.read()));
     EXPECT_FALSE(missing.loaded);
 }
 
