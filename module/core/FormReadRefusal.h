@@ -29,6 +29,8 @@ public:
 
     // Keeps the read; refused, says so over form. True when read.
     bool keep(QWidget* form, const RowsRead<ReadDone>& read);
+    // The same, for a read of rows named on each read (one position's).
+    bool keep(QWidget* form, const QString& what, const RowsRead<ReadDone>& read);
     // True, said again over form, when the last read was refused.
     bool refusedSaying(QWidget* form) const;
     // Why the last read was refused; "" when it was done.
