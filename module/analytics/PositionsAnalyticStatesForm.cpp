@@ -193,14 +193,13 @@ void PositionsAnalyticStatesForm::forEachPosition(int minimumDuration,
 
 void PositionsAnalyticStatesForm::processPositions()
 {
+    m_statesRead.keep(this, ReadDone());
     forEachPosition(1000, [this](int row, int positionId) {
         const RowsRead<PositionSummaryStates> read = assessPositionStates(positionId, m_range, m_cycleMap);
         // A position whose rows were refused is no position without norms: said, and the walk stops there.
-        if (!read) {
-            sayFormReadRefused(this, QStringLiteral("Данные позиции '%1'").arg(m_model->item(row, 2)->text()),
-                               read.why());
-            return false;
-        }
+        if (!read)
+            return m_statesRead.keep(this, QStringLiteral("Данные позиции '%1'").arg(m_model->item(row, 2)->text()),
+                                     read.refusal());
         const PositionSummaryStates& s = *read;
         if (!s.loaded) {
             for (int c = 3; c < kColumns; ++c)
@@ -269,13 +268,17 @@ void PositionsAnalyticStatesForm::makeCurrent()
 
 void PositionsAnalyticStatesForm::exportToClipboard()
 {
+    // A table of positions not read, or of states not judged, is no statement of the project's.
+    if (m_positionsRead.refusedSaying(this) || m_statesRead.refusedSaying(this))
+        return;
     QApplication::clipboard()->setText(summaryTableText(m_model, QLatin1Char('\t')));
 }
 
 void PositionsAnalyticStatesForm::exportToCsv()
 {
-    // An empty table of positions not read is no statement of the project's.
-    if (m_positionsRead.refusedSaying(this))
+    // An empty table of positions not read, or one whose states stop at a
+    // position not read, is no statement of the project's.
+    if (m_positionsRead.refusedSaying(this) || m_statesRead.refusedSaying(this))
         return;
     const QString path = askSaveFileName(this, QStringLiteral("Экспорт в csv"), QString(), QStringLiteral("*.csv"));
     if (path.isEmpty())

@@ -64,4 +64,7 @@ private:
     QVector<int> m_cycleOrder;
     QVector<int> m_range;
     FormRowsRead m_positionsRead{QStringLiteral("Позиции проекта")};
+    // The states of the positions: a table whose walk stopped at a position
+    // whose rows were refused is not exported as the project's.
+    FormRowsRead m_statesRead{QString()};
 };

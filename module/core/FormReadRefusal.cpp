@@ -30,6 +30,12 @@ bool FormRowsRead::keep(QWidget* form, const RowsRead<ReadDone>& read)
     return read.ok();
 }
 
+bool FormRowsRead::keep(QWidget* form, const QString& what, const RowsRead<ReadDone>& read)
+{
+    m_what = what;
+    return keep(form, read);
+}
+
 bool FormRowsRead::refusedSaying(QWidget* form) const
 {
     if (m_why.isEmpty())

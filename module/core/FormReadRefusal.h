@@ -29,6 +29,8 @@ public:
 
     // Keeps the read; refused, says so over form. True when read.
     bool keep(QWidget* form, const RowsRead<ReadDone>& read);
+    // The same, for a read of rows named on each read (one position's).
+    bool keep(QWidget* form, const QString& what, const RowsRead<ReadDone>& read);
     // Words just said over the form by another read of the same opening (the
     // form's position, read with its lists, finding the same table held): the
     // next keep refused for those very words keeps the refusal without saying

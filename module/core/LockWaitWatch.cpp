@@ -27,6 +27,16 @@ constexpr Ms kSideLinger{5000};
 // Connections remembered (their cancel keys) beyond those watched now.
 constexpr std::size_t kRemembered = 64;
 
+// A connection's cancel key, independent of the connection once taken: a
+// cancel sent outside the lock outlives both the connection and its watch.
+using CancelKey = std::shared_ptr<PGcancel>;
+
+CancelKey cancelKeyOf(PGconn* conn)
+{
+    PGcancel* cancel = PQgetCancel(conn);
+    return cancel ? CancelKey(cancel, PQfreeCancel) : CancelKey();
+}
+
 // What each watched backend was found doing, asked by its process id.
 constexpr const char* kLook =
     "SELECT a.pid, COALESCE(a.state = 'active', false), COALESCE(a.wait_event_type = 'Lock', false),"
@@ -62,7 +72,7 @@ std::shared_ptr<const Reach> reachOf(PGconn* conn)
 struct Watched
 {
     int pid = 0;
-    PGcancel* cancel = nullptr;
+    CancelKey cancel;
     std::shared_ptr<const Reach> reach;
     bool armed = false;
     // Told apart from the statement that follows on the connection.
@@ -72,6 +82,9 @@ struct Watched
     Clock::time_point due;
     bool looked = false;
     bool cancelled = false;
+    // A cancel of the statement is on its way: the connection's next
+    // statement is sent, and what became of this one told, once it arrived.
+    bool cancelling = false;
 };
 
 // What a look found a backend doing.
@@ -96,22 +109,22 @@ public:
     {
         const int pid = PQbackendPID(conn);
         std::unique_lock<std::mutex> lock(m_mutex);
-        auto found = m_watched.find(conn);
+        auto found = sentCancelArrived(lock, conn, pid);
         if (found == m_watched.end() || found->second.pid != pid || !found->second.cancel) {
             // A connection not met before (or opened anew at the same
             // address): its cancel key and parameters taken on its own thread.
             lock.unlock();
-            PGcancel* cancel = PQgetCancel(conn);
+            CancelKey cancel = cancelKeyOf(conn);
             std::shared_ptr<const Reach> reach = reachOf(conn);
             lock.lock();
             if (m_watched.size() >= kRemembered)
                 forgetUnwatched();
             Watched& w = m_watched[conn];
-            if (w.cancel)
-                PQfreeCancel(w.cancel);
             w.pid = pid;
-            w.cancel = cancel;
+            w.cancel = std::move(cancel);
             w.reach = std::move(reach);
+            // A cancel still on its way was the closed connection's.
+            w.cancelling = false;
             found = m_watched.find(conn);
         }
         Watched& w = found->second;
@@ -130,8 +143,8 @@ public:
 
     void restart(PGconn* conn)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_watched.find(conn);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto found = sentCancelArrived(lock, conn);
         if (found == m_watched.end() || !found->second.armed)
             return;
         ++found->second.statement;
@@ -140,8 +153,8 @@ public:
 
     bool takeCancelled(PGconn* conn, bool end)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_watched.find(conn);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto found = sentCancelArrived(lock, conn);
         if (found == m_watched.end())
             return false;
         Watched& w = found->second;
@@ -183,17 +196,60 @@ private:
         std::shared_ptr<const Reach> reach;
     };
 
+    struct Cancel
+    {
+        PGconn* conn;
+        unsigned long long statement;
+        CancelKey key;
+    };
+
+    // The watch of `conn` once the cancel on its way to its statement (if
+    // any) arrived or gave up; `pid` tells the same connection from one
+    // opened anew at its address, whose statements wait for no old cancel.
+    std::unordered_map<PGconn*, Watched>::iterator sentCancelArrived(std::unique_lock<std::mutex>& lock, PGconn* conn,
+                                                                   int pid = 0)
+    {
+        m_cancelArrived.wait(lock, [&] {
+            const auto found = m_watched.find(conn);
+            return found == m_watched.end() || !found->second.cancelling || (pid && found->second.pid != pid);
+        });
+        return m_watched.find(conn);
+    }
+
     void forgetUnwatched()
     {
         for (auto it = m_watched.begin(); it != m_watched.end();) {
-            if (it->second.armed) {
+            if (it->second.armed || it->second.cancelling)
                 ++it;
-                continue;
-            }
-            if (it->second.cancel)
-                PQfreeCancel(it->second.cancel);
-            it = m_watched.erase(it);
+            else
+                it = m_watched.erase(it);
         }
+    }
+
+    // Sends the cancels without the lock: a server that cannot be reached
+    // keeps its cancel waiting, and only the statements of its connections
+    // wait for it, not every other thread's.
+    void sendCancels(std::unique_lock<std::mutex>& lock, const std::vector<Cancel>& cancels)
+    {
+        if (cancels.empty())
+            return;
+        lock.unlock();
+        std::vector<bool> sent;
+        for (const Cancel& c : cancels) {
+            char error[256];
+            sent.push_back(PQcancel(c.key.get(), error, int(sizeof error)) == 1);
+        }
+        lock.lock();
+        for (std::size_t i = 0; i < cancels.size(); ++i) {
+            const auto found = m_watched.find(cancels[i].conn);
+            // Watched anew meanwhile: the connection was closed.
+            if (found == m_watched.end() || found->second.statement != cancels[i].statement)
+                continue;
+            found->second.cancelling = false;
+            if (sent[i])
+                found->second.cancelled = true;
+        }
+        m_cancelArrived.notify_all();
     }
 
     void run()
@@ -246,51 +302,54 @@ private:
                 answers[id] = look(*ask.first, ask.second);
             lock.lock();
             const Clock::time_point after = Clock::now();
+            std::vector<Cancel> cancels;
             for (const Due& d : due) {
                 const auto found = m_watched.find(d.conn);
                 // Ended meanwhile, or another statement now.
                 if (found == m_watched.end() || !found->second.armed || found->second.statement != d.statement)
                     continue;
-                decide(found->second, answers[d.reach->id], after);
+                if (decide(found->second, answers[d.reach->id], after))
+                    cancels.push_back({d.conn, d.statement, found->second.cancel});
             }
+            sendCancels(lock, cancels);
         }
     }
 
-    // What is done with a statement due as its backend was found.
-    static void decide(Watched& w, const std::optional<std::map<int, Seen>>& answer, Clock::time_point now)
+    // What is done with a statement due as its backend was found; whether it
+    // is to be cancelled.
+    static bool decide(Watched& w, const std::optional<std::map<int, Seen>>& answer, Clock::time_point now)
     {
         w.looked = true;
         const Ms again(w.leftMs + w.leastMs);
         // Nobody could be asked: asked again a bound later.
         if (!answer) {
             w.due = now + again;
-            return;
+            return false;
         }
         const auto seen = answer->find(w.pid);
         // The session is gone.
         if (seen == answer->end()) {
             w.armed = false;
-            return;
+            return false;
         }
         // No statement runs (between those of a pipeline): the next one's
         // time starts now.
         if (!seen->second.active) {
             w.due = now + again;
-            return;
+            return false;
         }
         if (seen->second.waiting && seen->second.waitedMs >= w.leastMs) {
             // A cancel that arrives after the statement ended finds the
             // session idle, and the server drops it: the next statement is
-            // sent only once this watch is ended, which waits for the lock
-            // held here.
-            char error[256];
-            if (w.cancel && PQcancel(w.cancel, error, int(sizeof error)) == 1)
-                w.cancelled = true;
+            // sent only once this watch is ended, which waits for the cancel
+            // to arrive.
             w.due = now + again;
-            return;
+            w.cancelling = bool(w.cancel);
+            return w.cancelling;
         }
         const double rest = seen->second.waiting ? w.leastMs - seen->second.waitedMs : double(w.leastMs);
         w.due = now + Ms(std::max(int(rest), kShortestLookMs));
+        return false;
     }
 
     // Asks the server of `reach` what the backends `pids` do, through its
@@ -340,6 +399,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    // A cancel sent outside the lock arrived or gave up.
+    std::condition_variable m_cancelArrived;
     std::thread m_thread;
     bool m_stopping = false;
     // When the thread wakes by itself; the earliest time while it is awake.

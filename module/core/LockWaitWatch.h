@@ -20,7 +20,9 @@
 // One thread serves every watched connection and sleeps while nothing is due:
 // a statement that ends in time costs a lookup under a lock when sent and when
 // ended. The side sessions are opened only when something is due, and closed
-// once nothing is.
+// once nothing is. A cancel is sent outside that lock: while a server that
+// cannot be reached keeps it waiting, only the next statement of the
+// cancelled one's connection waits for it, every other connection goes on.
 namespace sql::lockwait {
 
 // Watches the statement just sent on `conn`, whose waits may last `leftMs`

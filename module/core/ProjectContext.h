@@ -18,6 +18,21 @@
 class QComboBox;
 class QTreeWidgetItem;
 
+// How a recomputation of the elements', contours' and profiles' geometries
+// ended (ProjectContext::updateElementGeometries).
+struct [[nodiscard]] GeometriesRefresh
+{
+    // Every statement succeeded.
+    bool whole = false;
+    // Why the geometries were kept from being recomputed, in the system's
+    // words: no connection, a table held beyond the bound (naming who holds
+    // it), a deadlock or the server itself failing; the statements after it
+    // were not run, and what was read of the geometries then is what they
+    // were before. Empty when nothing kept them: a statement the geometry
+    // column's definition or the projection refuses is not kept from them.
+    QString keptFrom;
+};
+
 // Everything the module knows about the open project: the connection parameters
 // and the one database connection, the project's identity and folders, the
 // current position, the element enumerators, the chosen cycles and colour maps,
@@ -166,8 +181,8 @@ public:
     // Stores Proj4 as the spatial reference 9999 of the project.
     bool storeProjection();
     // Recomputes the geometries of the elements, contours and profiles from
-    // their plane coordinates; true when every statement succeeded.
-    bool updateElementGeometries();
+    // their plane coordinates.
+    GeometriesRefresh updateElementGeometries();
 
     // ---- Project file (ProjectFileSave.cpp, ProjectFileLoad.cpp) ----
     // Writes the context to ProjectFilePath, asking for a path when none is

@@ -2,6 +2,7 @@
 
 #include "core/CycleRange.h"
 #include "core/HostOutput.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/WholeTexts.h"
 
@@ -150,10 +151,10 @@ bool ProjectContext::storeProjection()
     return sql::execParams(Connection, statement, {Proj4}).commandOk();
 }
 
-bool ProjectContext::updateElementGeometries()
+GeometriesRefresh ProjectContext::updateElementGeometries()
 {
     if (!Connected)
-        return false;
+        return {false, QStringLiteral("нет соединения с базой данных")};
     static const char* const statements[] = {
         "UPDATE dm_elements set geom = ST_Transform(ST_SetSRID(ST_MakePoint(x, y), 9999), 4326); ",
         "UPDATE ts_elements set geom = ST_Transform(ST_SetSRID(ST_MakePoint(x, y), 9999), 4326); ",
@@ -173,9 +174,23 @@ bool ProjectContext::updateElementGeometries()
         "update deformation_profiles set geom=ST_GeomFromText(build_deformation_profile_geometry(profile_id),9999); ",
         "update termal_profiles set geom=ST_GeomFromText(build_termal_profile_geometry(profile_id),9999); ",
     };
+    // Which of the two statements of an element table succeeds depends on its
+    // geometry column, and one fails on a projection PostGIS cannot use (its
+    // own faults come as the server's internal errors, XX000): such a failure
+    // does not stop the others. A table held beyond the bound, a deadlock or
+    // the server failing stops them all: each later one would wait again or
+    // fail alike.
     int succeeded = 0;
-    for (const char* statement : statements)
-        if (sql::exec(Connection, QString::fromLatin1(statement)).commandOk())
+    for (const char* statement : statements) {
+        const sql::Result r = sql::exec(Connection, QString::fromLatin1(statement));
+        if (r.commandOk()) {
             ++succeeded;
-    return succeeded == int(std::size(statements));
+            continue;
+        }
+        const QString state = r.sqlState();
+        if (state == QLatin1String("55P03") || state == QLatin1String("40P01")
+            || (serverItselfFailed(state) && !state.startsWith(QLatin1String("XX"))))
+            return {false, serverRefusal(Connection, r).words};
+    }
+    return {succeeded == int(std::size(statements)), QString()};
 }

@@ -10,6 +10,16 @@
 #include <QFile>
 #include <QMessageBox>
 
+namespace {
+
+// The line the page shows when the geometries were kept from being recomputed.
+QString keptGeometriesText(const QString& why)
+{
+    return QStringLiteral("Геометрия в PostGIS не обновлена: %1").arg(why);
+}
+
+} // namespace
+
 const QString defaultPorts[3] = {QStringLiteral("5432"), QStringLiteral("3306"), QStringLiteral("1434")};
 
 QVector<QPair<QString, QString>> parseProjectionList(const QString& text)
@@ -148,11 +158,17 @@ void SQLForm::saveParameters()
 
 void SQLForm::updateGeometry()
 {
-    saveProjection();
-    ui->ConnOutput->appendPlainText(projectContext().updateElementGeometries()
-                                        ? QStringLiteral("Геометрия элементов, контуров и профилей в PostGIS обновлена")
-                                        : QStringLiteral("Геометрия в PostGIS обновлена не полностью: нет соединения "
-                                                         "с базой данных или параметры проекции неверны"));
+    // Geometries kept from their recomputation (a table held) are said once.
+    if (!saveProjection().isEmpty())
+        return;
+    const GeometriesRefresh refreshed = projectContext().updateElementGeometries();
+    if (!refreshed.keptFrom.isEmpty())
+        ui->ConnOutput->appendPlainText(keptGeometriesText(refreshed.keptFrom));
+    else
+        ui->ConnOutput->appendPlainText(refreshed.whole
+                                            ? QStringLiteral("Геометрия элементов, контуров и профилей в PostGIS обновлена")
+                                            : QStringLiteral("Геометрия в PostGIS обновлена не полностью: нет соединения "
+                                                             "с базой данных или параметры проекции неверны"));
 }
 
 namespace {
@@ -226,14 +242,17 @@ void SQLForm::loadProjection()
         ui->Proj4Text->setPlainText(ctx.Proj4);
 }
 
-void SQLForm::saveProjection()
+QString SQLForm::saveProjection()
 {
     ProjectContext& ctx = projectContext();
     ctx.Proj4 = ui->Proj4Text->toPlainText();
-    if (ctx.storeProjection()) {
-        ui->ConnOutput->appendPlainText(QStringLiteral("Параметры проекции сохранены"));
-        ctx.updateElementGeometries();
-    }
+    if (!ctx.storeProjection())
+        return QString();
+    ui->ConnOutput->appendPlainText(QStringLiteral("Параметры проекции сохранены"));
+    const GeometriesRefresh refreshed = ctx.updateElementGeometries();
+    if (!refreshed.keptFrom.isEmpty())
+        ui->ConnOutput->appendPlainText(keptGeometriesText(refreshed.keptFrom));
+    return refreshed.keptFrom;
 }
 
 void SQLForm::loadProjectionList()

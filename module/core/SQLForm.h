@@ -38,7 +38,9 @@ private:
     void fillFromContext();
     sql::ConnectionSecurity securityTyped() const;
     void loadProjection();
-    void saveProjection();
+    // Stores the projection and recomputes the geometries in it; why they
+    // were kept from it when they were (shown on the page), empty otherwise.
+    QString saveProjection();
     void loadProjectionList();
 
     std::unique_ptr<Ui::SQLform> ui;

@@ -69,7 +69,14 @@ ElementListExportTemplateClass::ElementListExportTemplateClass()
 
 void ElementListExportTemplateClass::exportTo(const QString& outputPath)
 {
-    projectContext().updateElementGeometries();
+    // Coordinates that could not be recomputed (a table held) would print
+    // as they were before: no document is made then.
+    const GeometriesRefresh refreshed = projectContext().updateElementGeometries();
+    if (!refreshed.keptFrom.isEmpty()) {
+        setLastExportError(refreshed.keptFrom, true);
+        m_export_written = false;
+        return;
+    }
     QList<ReportDocumentExport::TaggedTableFill> fills;
     for (const ListKind& kind : ListKinds) {
         const QString prefix = QString::fromLatin1(kind.prefix);

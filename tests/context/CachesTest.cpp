@@ -224,7 +224,7 @@ TEST(ContextCaches, GeometriesRecomputedInTheProjectReference)
     TestDatabase db;
     const QStringList ids = buildProjectTree(db);
     ProjectContext ctx;
-    EXPECT_FALSE(ctx.updateElementGeometries());  // not connected: nothing runs
+    EXPECT_EQ(ctx.updateElementGeometries().keptFrom, "нет соединения с базой данных");  // not connected: nothing runs
     pointAt(ctx, db);
     ASSERT_TRUE(ctx.connectDatabase());
     ctx.Proj4 = "+proj=tmerc +lat_0=0 +lon_0=78.05 +k=1 +x_0=4500000 +y_0=-5811057.63 +ellps=krass +units=m +no_defs";
@@ -236,13 +236,18 @@ TEST(ContextCaches, GeometriesRecomputedInTheProjectReference)
                                                      "'К') RETURNING contour_id").arg(ids[3]));
     db.exec(QStringLiteral("INSERT INTO contours_points (contour_id, x, y, param, dist) VALUES (%1, 0, 0, 0, 0), "
                            "(%1, 10, 0, 1, 10), (%1, 10, 10, 2, 20)").arg(contour));
-    EXPECT_TRUE(ctx.updateElementGeometries());
+    const GeometriesRefresh refreshed = ctx.updateElementGeometries();
+    EXPECT_TRUE(refreshed.whole);
+    EXPECT_EQ(refreshed.keptFrom, QString());
     for (const char* family : {"dm", "ts", "rp", "tss", "ggs", "tsg", "igs"})
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT ST_AsText(geom) || ' ' || ST_SRID(geom) FROM %1_elements")
                                 .arg(QLatin1String(family))),
                   "POINT(4500100 7300200) 9999") << family;
     EXPECT_EQ(db.scalar("SELECT ST_SRID(geom) FROM contours"), "9999");
 
+    // A statement the schema refuses leaves the refresh partial, not kept from its rows.
     db.exec("ALTER TABLE termal_profiles RENAME TO termal_profiles_old");
-    EXPECT_FALSE(ctx.updateElementGeometries());
+    const GeometriesRefresh partial = ctx.updateElementGeometries();
+    EXPECT_FALSE(partial.whole);
+    EXPECT_EQ(partial.keptFrom, QString());
 }

@@ -180,6 +180,33 @@ TEST(SQLForm, ConnectSaveAndProjection)
     EXPECT_EQ(HostFileAnswers::instance().hasAnswer(), false);
 }
 
+// Geometries another session keeps from being recomputed (their table kept
+// from writers beyond the bound) are said once, naming who keeps them, and
+// never as updated.
+TEST(SQLForm, GeometriesOfAHeldTableAreSaidNotUpdated)
+{
+    VELKA_REQUIRE_DB();
+    ModuleContextGuard keep;
+    TestDatabase db;
+    ProjectContext& ctx = projectContext();
+    pointAt(ctx, db);
+    SQLForm form;
+    HostDialogActions::setText(&form, "Proj4Text", "+proj=longlat +datum=WGS84 +no_defs");
+    HostFileAnswers::instance().pushCancel();
+    form.saveParameters();
+    ASSERT_TRUE(ctx.Connected);
+    ASSERT_TRUE(sql::exec(ctx.Connection, QStringLiteral("SET lock_timeout = 200")).commandOk());
+    db.exec("BEGIN; LOCK TABLE dm_elements IN SHARE MODE");
+    child<QPushButton>(&form, "btn_updategeom")->click();
+    db.exec("ROLLBACK");
+    const QString output = child<QPlainTextEdit>(&form, "ConnOutput")->toPlainText();
+    EXPECT_EQ(output.count(QStringLiteral("Геометрия в PostGIS не обновлена: ")), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("dm_elements держит пользователь %1").arg(db.srv().user)))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Геометрия элементов, контуров и профилей в PostGIS обновлена")))
+        << output.toStdString();
+}
+
 TEST(SQLForm, ProjectionList)
 {
     const auto entries = parseProjectionList(QStringLiteral("Первая\t+proj=a\nВторая;+proj=b\n\nТри\tполя\tздесь\n"

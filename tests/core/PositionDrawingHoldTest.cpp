@@ -2,9 +2,11 @@
 #include "core/PersonText.h"
 #include "core/PositionDrawingHold.h"
 #include "core/Sql.h"
+#include "support/OutsideProgramWait.h"
 #include "support/QtPrinting.h"
 #include "support/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -28,10 +30,13 @@ QString insertPosition(TestDatabase& db)
                      "returning position_id");
 }
 
-// Until the server has ended a session that was closed or killed; false after ten seconds.
+// Until the server has ended a session that was closed or killed (a while on
+// a loaded machine); false when it never does.
 bool sessionGone(TestDatabase& db, const QString& pid)
 {
-    for (int i = 0; i < 100; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kOutsideProgramMs) {
         db.exec("select pg_stat_clear_snapshot()");
         if (db.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == "0")
             return true;

@@ -135,15 +135,27 @@ QMap<QString, CommandFile> commandFiles()
                  {QStringLiteral("ege.csv"), QStringLiteral("code;name\nИГЭ-2;Песок\n").toUtf8(),
                   QStringLiteral("insert into geology_ege_catalog (project_id, code, name) values (1, 'ИГЭ-1', 'Суглинок');")});
     files.insert(QStringLiteral("VELKA_TSG_CATALOG"), {QStringLiteral("heat.csv"), QByteArray("v;k\n1;2,5\n3;4,5"), QString()});
-    // The values of the maps and profiles saved as CSV; the documents of the
-    // reports; the backup. (The measurements' and the predictions' CSV are
-    // saved from an element picked in the drawing and from a prediction made,
-    // which the walk's runs reach neither; the positions' states are not yet
-    // walked with their CSV: a position whose own rows could not be read is
-    // still listed as one without norms.)
+    // The values of the maps and profiles and the positions' states saved as
+    // CSV; the documents of the reports; the backup.
     for (const char* command : {"VELKA_DEFORMATION_MAP", "VELKA_TEMPERATURE_MAP", "VELKA_TEMP_DIFF_MAP",
-                                "VELKA_TEMP_DIFF_PROFILE", "VELKA_TEMPERATURE_PROFILE", "VELKA_SETTLEMENTS"})
+                                "VELKA_TEMP_DIFF_PROFILE", "VELKA_TEMPERATURE_PROFILE", "VELKA_SETTLEMENTS",
+                                "VELKA_POSITION_SUMMARY"})
         files.insert(QLatin1String(command), {QStringLiteral("values.csv"), {}, QString()});
+    // The measurements of the first mark, saved as CSV from the walk's cycle;
+    // its prognosis from three cycles (the form's range taken to the last,
+    // `widenedCycles`), saved as CSV.
+    files.insert(QStringLiteral("VELKA_ELEMENT_MEASURES"),
+                 {QStringLiteral("measures.csv"), {},
+                  QStringLiteral("insert into dm_meas (element_id, cycle_id, date, meas) select element_id, "
+                                 "(select min(cycle_id) from cycles), '2024-01-15', 100 from dm_elements "
+                                 "where element_name = 'ДМ.001';")});
+    files.insert(QStringLiteral("VELKA_DEFORMATION_PREDICTION"),
+                 {QStringLiteral("prediction.csv"), {},
+                  QStringLiteral("insert into cycles (number, date_start, date_end) values (2, '2024-02-01', "
+                                 "'2024-02-29'), (3, '2024-03-01', '2024-03-31');"
+                                 "insert into dm_meas (element_id, cycle_id, date, meas) select e.element_id, "
+                                 "c.cycle_id, c.date_start + 10, 100 - c.number * 0.003 from dm_elements e, cycles c "
+                                 "where e.element_name = 'ДМ.001';")});
     files.insert(QStringLiteral("VELKA_REPORTS"), {QStringLiteral("report.docx"), {}, QString()});
     files.insert(QStringLiteral("VELKA_DB_BACKUP"), {QStringLiteral("backup.sql"), {}, QString()});
     files.insert(QStringLiteral("VELKA_IMPORT_GEOLOGY"),
@@ -216,6 +228,14 @@ void writeReportIn(QWidget* dialog, const QString& kind)
     for (QAbstractButton* folder : form->findChildren<QAbstractButton*>(QStringLiteral("SelectBTN")))
         folder->click();
     form->generateReport();
+}
+
+// The range of cycles of a dialog taken to the last cycle, as a user who
+// predicts from every cycle chooses it.
+void widenedCycles(QWidget* dialog)
+{
+    if (auto* current = dialog->findChild<QComboBox*>(QStringLiteral("CurrentCyclesCombo")))
+        current->setCurrentIndex(current->count() - 1);
 }
 
 // The commands that touch no table in any way they are run, and why.
@@ -549,6 +569,8 @@ QList<Variant> variantsOf(const QString& command, const std::function<QString()>
             variants.append({QStringLiteral("going on with a file: %1").arg(kind->m_title), nullptr, false, false, true,
                              [type](QWidget* dialog) { writeReportIn(dialog, type); }});
         }
+    } else if (command == QLatin1String("VELKA_DEFORMATION_PREDICTION")) {
+        variants.append({QStringLiteral("going on with a file"), nullptr, false, false, true, &widenedCycles});
     } else if (commandFiles().contains(command)) {
         variants.append({QStringLiteral("going on with a file"), nullptr, false, false, true});
     }
