@@ -1,7 +1,7 @@
 #include "elements/DrawingRowsWrite.h"
+#include "support/SessionWaits.h"
 #include "support/TestDatabase.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -116,12 +116,11 @@ TEST(DrawingRowsWrite, WaitsForAnotherUsersRowHoldingOnlyTheRowsBeforeIt)
     ASSERT_EQ(PQstatus(other), CONNECTION_OK);
     DrawnElementsOutcome out;
     std::thread writer([&] { out = writeDrawnTables(other, {table}, -1); });
-    QString waiting;
-    for (int i = 0; i < 300 && waiting != "1"; ++i) {
-        QThread::msleep(50);
-        db.exec("select pg_stat_clear_snapshot()");
-        waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                            "and wait_event_type = 'Lock'");
+    if (!sessionsWaitForLocks(db, 1)) {
+        db.exec("commit");
+        writer.join();
+        PQfinish(other);
+        FAIL() << "the write never waited for the held row";
     }
     // The rows the write holds are those this session cannot lock.
     const QStringList free = db.rows("select element_id from dm_elements where element_id <> 3 order by element_id "
@@ -129,7 +128,6 @@ TEST(DrawingRowsWrite, WaitsForAnotherUsersRowHoldingOnlyTheRowsBeforeIt)
     db.exec("commit");
     writer.join();
     PQfinish(other);
-    EXPECT_EQ(waiting, "1");
     EXPECT_EQ(free, (QStringList{"4", "5", "6"}));
     ASSERT_TRUE(out.ok) << out.error.toStdString();
     EXPECT_EQ(out.written, 6);
