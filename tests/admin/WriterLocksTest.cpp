@@ -7,9 +7,9 @@
 #include "core/WriterRowLock.h"
 #include "elements/InsertionNames.h"
 #include "measures/MeasureImportWriter.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <functional>
 #include <thread>
@@ -229,8 +229,12 @@ TEST(WriterLocks, TwoLoadsAtOnceUpgradeInTurn)
     schemaupgrade::Outcome outcome;
     std::thread load([&] { outcome = schemaupgrade::upgrade(second); });
     const QString waits = QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1").arg(secondPid);
-    for (int i = 0; i < 300 && db.scalar(waits) == "0"; ++i)
-        QThread::msleep(20);
+    if (!waitUntil([&] { return db.scalar(waits) != "0"; })) {
+        db.exec("COMMIT");
+        load.join();
+        PQfinish(second);
+        FAIL() << "the upgrade never waited for the held table";
+    }
     EXPECT_EQ(db.scalar(waits), "1");
     db.exec("COMMIT");
     load.join();
@@ -409,9 +413,13 @@ TEST(WriterLocks, AnImportDeniedTheCyclesRowsOtherwiseIsRefusedClearly)
         return db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'")
                              .arg(pid));
     };
-    for (int attempt = 0; attempt < 500 && waits() != "1"; ++attempt)
-        QThread::msleep(20);
-    EXPECT_EQ(waits(), "1");
+    if (!waitUntil([&] { return waits() == "1"; })) {
+        refusal(holder, QStringLiteral("ROLLBACK"));
+        import.join();
+        PQfinish(holder);
+        PQfinish(writer);
+        FAIL() << "the import never waited for the held cycle";
+    }
     db.scalar(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pid));
     import.join();
     EXPECT_EQ(told.size(), 1);

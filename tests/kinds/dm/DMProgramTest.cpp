@@ -2,11 +2,11 @@
 #include "support/HostProject.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -193,14 +193,13 @@ TEST(DMProgram, TwoImportsIntoOneCycleAtOnceLeaveOneMeasurement)
     HostRun firstRun{-1, QString()};
     std::thread firstHost([&] { firstRun = runHostScript(first.path(), firstLines); });
     // The second host starts once the first is inside its transaction.
-    bool held = false;
-    for (int attempt = 0; attempt < 300 && !held; ++attempt) {
-        held = db.scalar("select count(*) from pg_stat_activity where datname = current_database() and "
-                         "wait_event = 'PgSleep'") == "1";
-        if (!held)
-            QThread::msleep(50);
+    if (!waitUntil([&] {
+            return db.scalar("select count(*) from pg_stat_activity where datname = current_database() and "
+                             "wait_event = 'PgSleep'") == "1";
+        })) {
+        firstHost.join();
+        FAIL() << "the first host never came inside its transaction\n" << firstRun.out.toStdString();
     }
-    EXPECT_TRUE(held);
     const HostRun secondRun = runHostScript(second.path(), secondLines);
     firstHost.join();
     ASSERT_EQ(firstRun.exitCode, 0) << firstRun.out.toStdString();
