@@ -171,11 +171,12 @@ TEST_F(ElementEditTest, ARenameIsDrawnInTheWindowWithoutRegen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     DrawingView* view = window->drawingView();
     PaintCount counter(view);
-    // Each picture is taken once the view has drawn what it shows.
+    // Each picture is taken once the view has drawn what it shows (a grab
+    // paints as well: the count starts anew before each change).
     const auto drawn = [&](const char* what) {
-        const bool painted = QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs);
-        counter.reset();
-        return painted ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the view never drew " << what;
+        return QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs)
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the view never drew " << what;
     };
     view->zoomCenter(10.1234, 20.5678, 12);
     ASSERT_TRUE(drawn("the zoomed drawing"));
