@@ -457,8 +457,11 @@ TEST_F(HostWindow, AnEditOutsideACommandIsDrawnWithoutRegen)
 TEST_F(HostWindow, ALineShownAtOnceLeavesTheDrawingViewAsItWas)
 {
     addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(100, 0)});
+    PaintCount counter(view());
     view()->zoomExtents();
-    // Painted, and past the command line's quiet moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs))
+        << "the view never drew the zoomed drawing";
+    // Past the command line's quiet moment (a time since its log was last laid out).
     QTest::qWait(400);
     // What the window shows of a widget as painted last (the screen's copy, without painting anew).
     const auto onScreen = [&](const QWidget* widget) {
@@ -473,8 +476,8 @@ TEST_F(HostWindow, ALineShownAtOnceLeavesTheDrawingViewAsItWas)
     HostOutput::instance().print(QStringLiteral("\nСтрока, показанная сразу."));
     EXPECT_NE(onScreen(log), logBefore);
     EXPECT_EQ(onScreen(view()), viewBefore);
-    QTest::qWait(100);
-    EXPECT_NE(onScreen(view()), viewBefore);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(view()) != viewBefore; }, kOutsideProgramMs))
+        << "the new drawing was never shown once the event loop ran";
 }
 
 // A new main window opens within the free area of the screen with its title
