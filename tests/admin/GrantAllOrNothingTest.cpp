@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 #include "support/WaitUntil.h"
 
+#include <atomic>
 #include <thread>
 
 // "Дать полные права" gives every right or none: another administrator's
@@ -29,18 +30,20 @@ TEST(GrantAllOrNothing, ARefusedStatementLeavesNoRightGiven)
                                    .arg(sql::literal(db.conn(), db.name()))
                                    .toUtf8();
     bool dialogWaited = false;
-    std::thread committer([other, watch, waiting, &dialogWaited]() {
-        dialogWaited = waitUntil([&] {
+    std::atomic<bool> granting{true};
+    std::thread committer([other, watch, waiting, &dialogWaited, &granting]() {
+        (void)waitUntil([&] {
             PGresult* r = PQexec(watch, waiting.constData());
-            const bool waits = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+            dialogWaited = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) != "0";
             PQclear(r);
-            return waits;
+            return dialogWaited || !granting;
         });
         PQclear(PQexec(other, "COMMIT"));
     });
     QStringList notes;
     QString error;
     const bool given = colleague.admin.grantAll(db.name(), colleague.name, &notes, &error);
+    granting = false;
     committer.join();
     PQfinish(other);
     PQfinish(watch);

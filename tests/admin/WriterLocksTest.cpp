@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <atomic>
 #include <thread>
 
 // What writers wait for, tried with a reader's and a writer's psql sessions
@@ -227,9 +228,15 @@ TEST(WriterLocks, TwoLoadsAtOnceUpgradeInTurn)
     ASSERT_EQ(PQstatus(second), CONNECTION_OK);
     const int secondPid = PQbackendPID(second);
     schemaupgrade::Outcome outcome;
-    std::thread load([&] { outcome = schemaupgrade::upgrade(second); });
+    std::atomic<bool> loaded{false};
+    std::thread load([&] {
+        outcome = schemaupgrade::upgrade(second);
+        loaded = true;
+    });
     const QString waits = QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1").arg(secondPid);
-    if (!waitUntil([&] { return db.scalar(waits) != "0"; })) {
+    bool waited = false;
+    (void)waitUntil([&] { return (waited = db.scalar(waits) != "0") || loaded; });
+    if (!waited) {
         db.exec("COMMIT");
         load.join();
         PQfinish(second);
@@ -404,16 +411,20 @@ TEST(WriterLocks, AnImportDeniedTheCyclesRowsOtherwiseIsRefusedClearly)
     QStringList told;
     QString said;
     bool tablesTaken = true;
+    std::atomic<bool> ended{false};
     std::thread import([&] {
         MeasureImportWriter waiting(writer, {1}, [&told](const QString& text) { told << text; });
         tablesTaken = waiting.takeTables({QStringLiteral("dm_meas")});
         said = waiting.refusal();
+        ended = true;
     });
     const auto waits = [&] {
         return db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'")
                              .arg(pid));
     };
-    if (!waitUntil([&] { return waits() == "1"; })) {
+    bool waited = false;
+    (void)waitUntil([&] { return (waited = waits() == "1") || ended; });
+    if (!waited) {
         refusal(holder, QStringLiteral("ROLLBACK"));
         import.join();
         PQfinish(holder);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 // The drawing → database write on its own: what another user changed stays,
@@ -115,8 +116,12 @@ TEST(DrawingRowsWrite, WaitsForAnotherUsersRowHoldingOnlyTheRowsBeforeIt)
                                     .constData());
     ASSERT_EQ(PQstatus(other), CONNECTION_OK);
     DrawnElementsOutcome out;
-    std::thread writer([&] { out = writeDrawnTables(other, {table}, -1); });
-    if (!sessionsWaitForLocks(db, 1)) {
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        out = writeDrawnTables(other, {table}, -1);
+        written = true;
+    });
+    if (!sessionsWaitForLocks(db, 1, {}, [&] { return written.load(); })) {
         db.exec("commit");
         writer.join();
         PQfinish(other);

@@ -132,7 +132,7 @@ TEST(InsertionProgram, TwoHostsInsertingIntoOnePositionWriteEveryNameOnce)
     std::unique_ptr<QProcess> second =
         startHostScript(secondDir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + secondFile} + insert);
     ASSERT_TRUE(first && second);
-    const bool waited = sessionsWaitForLocks(db, 2);
+    const bool waited = sessionsWaitForLocks(db, 2, {}, [&] { return hostEnded(*first) || hostEnded(*second); });
     db.exec("commit");
     const HostRun a = finishHostRun(*first);
     const HostRun b = finishHostRun(*second);

@@ -148,7 +148,7 @@ TEST_F(SharedRowsProgram, ElementListEditsWriteTheirOwnFieldAndNeverShareANameOf
     std::unique_ptr<QProcess> second = startHostScript(
         dirB.path(), QStringList{"VELKA_LOADPROJECT", "@file " + fileB} + renameInList("ДМ.2", "ДМ.Z"));
     ASSERT_TRUE(first && second);
-    const bool bothWaited = sessionsWaitForLocks(*db, 2);
+    const bool bothWaited = sessionsWaitForLocks(*db, 2, {}, [&] { return hostEnded(*first) || hostEnded(*second); });
     db->exec("commit");
     const HostRun a = finishHostRun(*first);
     const HostRun b = finishHostRun(*second);
@@ -171,7 +171,7 @@ TEST_F(SharedRowsProgram, ElementListEditsWriteTheirOwnFieldAndNeverShareANameOf
         dirA.path(), QStringList{"VELKA_LOADPROJECT", "@file " + fileA} + renameInList("ДМ.Z", "ДМ.W") +
                          QStringList{"@dialog click OK"});
     ASSERT_TRUE(third);
-    const bool renameWaited = sessionsWaitForLocks(*db, 1);
+    const bool renameWaited = sessionsWaitForLocks(*db, 1, {}, [&] { return hostEnded(*third); });
     db->exec("commit");
     const HostRun c = finishHostRun(*third);
     ASSERT_EQ(c.exitCode, 0) << c.out.toStdString();
@@ -219,7 +219,8 @@ TEST_F(SharedRowsProgram, ASyncKilledHalfWayLeavesEveryRowAsItWas)
     std::unique_ptr<QProcess> host = startHostScript(
         dirA.path(), {"VELKA_LOADPROJECT", "@file " + fileA, "VELKA_SYNC_DWG_DB", "Position"});
     ASSERT_TRUE(host);
-    const bool waited = sessionsWaitForLocks(*db, 1, QStringLiteral("query like 'UPDATE%dynprops%'"));
+    const bool waited = sessionsWaitForLocks(*db, 1, QStringLiteral("query like 'UPDATE%dynprops%'"),
+                                             [&] { return hostEnded(*host); });
     host->kill();
     ASSERT_TRUE(host->waitForFinished(kOutsideProgramMs)) << "the killed host never ended";
     db->exec("commit");

@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTextCodec>
 #include <cmath>
+#include <atomic>
 #include <iterator>
 #include <thread>
 
@@ -854,9 +855,10 @@ TEST_F(ExchangeDbTest, AttributeUpdateWaitsForRowsHeldElsewhereHoldingNone)
     ASSERT_TRUE(sql::exec(other, "SELECT element_id FROM dm_elements WHERE element_id = 11 FOR UPDATE").tuplesOk());
     const int updating = PQbackendPID(conn());
     bool waited = false;
+    std::atomic<bool> clicked{false};
     QString second;
     std::thread elsewhere([&] {
-        waited = sessionsWaitForLocks(db(), 1, QStringLiteral("pid = %1").arg(updating));
+        waited = sessionsWaitForLocks(db(), 1, QStringLiteral("pid = %1").arg(updating), [&] { return clicked.load(); });
         if (waited) {
             const sql::Result r =
                 sql::exec(other, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE NOWAIT");
@@ -866,6 +868,7 @@ TEST_F(ExchangeDbTest, AttributeUpdateWaitsForRowsHeldElsewhereHoldingNone)
     });
     HostTranscript out;
     d.findChild<QPushButton*>("ImportBtn")->click();
+    clicked = true;
     elsewhere.join();
     ASSERT_TRUE(waited) << "the update never waited for the row held elsewhere";
     EXPECT_EQ(second, "held");

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <limits>
 #include <memory>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -277,11 +278,13 @@ TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADea
 
     const int importing = PQbackendPID(ctx().connection());
     QStringList lines;
+    std::atomic<bool> imported{false};
     std::thread import([&] {
         MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [](const QStringList&) { return MeasureImportRun::Yes; });
         lines = run.run(records);
+        imported = true;
     });
-    if (!sessionsWaitForLocks(db(), 1, QStringLiteral("pid = %1").arg(importing))) {
+    if (!sessionsWaitForLocks(db(), 1, QStringLiteral("pid = %1").arg(importing), [&] { return imported.load(); })) {
         sql::exec(deleting, "COMMIT");
         import.join();
         FAIL() << "the import never waited for the held row";

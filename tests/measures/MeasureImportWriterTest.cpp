@@ -4,6 +4,7 @@
 #include "measures/MeasureImportWriter.h"
 #include "support/SessionWaits.h"
 
+#include <atomic>
 #include <thread>
 
 // A batch goes in one round trip; a refused row is undone alone, wherever it
@@ -76,12 +77,14 @@ TEST_F(MeasuresDbTest, ImportsIntoOneCycleRunOneAfterTheOther)
     };
     MeasureImportWriter first(ctx().connection(), {1, 1});
     writeMark(ctx().connection(), first, 1, 1.5);
+    std::atomic<bool> laterEnded{false};
     std::thread later([&]() {
         MeasureImportWriter writer(second, {1});
         writeMark(second, writer, 1, 2.5);
         EXPECT_TRUE(writer.commit());
+        laterEnded = true;
     });
-    if (!sessionsWaitForLocks(db(), 1)) {
+    if (!sessionsWaitForLocks(db(), 1, {}, [&] { return laterEnded.load(); })) {
         EXPECT_TRUE(first.commit());
         later.join();
         FAIL() << "the second import never waited for the first";

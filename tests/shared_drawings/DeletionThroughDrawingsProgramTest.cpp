@@ -202,7 +202,7 @@ TEST_F(DeletionThroughDrawings, AChangeDuringTheQuestionKeepsItsElementAndIsName
     db.exec(QStringLiteral("select 1 from dm_elements where element_id in (%1, %2) for no key update").arg(measured, renamed));
     std::unique_ptr<QProcess> deleting = a.start(erase({"20,0", "30,0", "40,0"}) + kPositionSyncYes);
     ASSERT_TRUE(deleting);
-    if (!sessionsWaitForLocks(db, 1)) {
+    if (!sessionsWaitForLocks(db, 1, {}, [&] { return hostEnded(*deleting); })) {
         db.exec("commit");
         r = finishHostRun(*deleting);
         FAIL() << "A's deletion never waited for the held rows\n" << r.out.toStdString();

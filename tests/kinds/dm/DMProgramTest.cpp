@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -191,12 +192,19 @@ TEST(DMProgram, TwoImportsIntoOneCycleAtOnceLeaveOneMeasurement)
     const QStringList firstLines = script(first, "100,021", false);
     const QStringList secondLines = script(second, "100,034", true);
     HostRun firstRun{-1, QString()};
-    std::thread firstHost([&] { firstRun = runHostScript(first.path(), firstLines); });
+    std::atomic<bool> firstEnded{false};
+    std::thread firstHost([&] {
+        firstRun = runHostScript(first.path(), firstLines);
+        firstEnded = true;
+    });
     // The second host starts once the first is inside its transaction.
-    if (!waitUntil([&] {
-            return db.scalar("select count(*) from pg_stat_activity where datname = current_database() and "
-                             "wait_event = 'PgSleep'") == "1";
-        })) {
+    bool held = false;
+    (void)waitUntil([&] {
+        held = db.scalar("select count(*) from pg_stat_activity where datname = current_database() and "
+                         "wait_event = 'PgSleep'") == "1";
+        return held || firstEnded;
+    });
+    if (!held) {
         firstHost.join();
         FAIL() << "the first host never came inside its transaction\n" << firstRun.out.toStdString();
     }

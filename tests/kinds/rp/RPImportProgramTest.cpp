@@ -118,7 +118,7 @@ TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
         project.dir.path(),
         QStringList{"VELKA_LOADPROJECT", "@file " + project.projectFile} + project.importRun("rp2.csv", "Да для всех"));
     ASSERT_TRUE(host);
-    const bool waited = sessionsWaitForLocks(db, 1);
+    const bool waited = sessionsWaitForLocks(db, 1, {}, [&] { return hostEnded(*host); });
     db.exec("commit");
     r = finishHostRun(*host);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
