@@ -233,8 +233,11 @@ TEST_F(ElementEditTest, EveryMarkIsPaintedWhileTheExplorerIsDockedOnTheLeft)
                 return true;
         return false;
     };
-    ASSERT_TRUE(QTest::qWaitFor(docked, kOutsideProgramMs)) << "the project explorer never docked on the left";
     DrawingView* view = window->drawingView();
+    // Docked, and the window laid out anew with the view beside it.
+    (void)QTest::qWaitFor([&] { return docked() && view->mapTo(window.get(), QPoint(0, 0)).x() > 200; },
+                          kOutsideProgramMs);
+    ASSERT_TRUE(docked()) << "the project explorer never docked on the left";
     ASSERT_GT(view->mapTo(window.get(), QPoint(0, 0)).x(), 200);
     PaintCount counter(view);
     view->zoomExtents();
