@@ -5,6 +5,7 @@
 #include "core/LockWaitBound.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
+#include "support/WaitUntil.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QThread>
 #include <QTableView>
 
 namespace {
@@ -148,11 +148,12 @@ QString pid()
     return QString::number(QCoreApplication::applicationPid());
 }
 
-void waitUntilNoConnections(const QString& database)
+// Until no session is connected to `database`; false when some never leaves.
+[[nodiscard]] bool waitUntilNoConnections(const QString& database)
 {
     // A closed connection leaves pg_stat_activity when its server process has
     // ended, which takes longer on a loaded machine.
-    for (int attempt = 0; attempt < 400; ++attempt) {
+    return waitUntil([&] {
         PGconn* c = connectTo(TestDatabase::server().user, TestDatabase::server().password, "postgres");
         PGresult* r = PQexec(c, ("select count(*) from pg_stat_activity where datname = " + literal(database))
                                     .toUtf8()
@@ -160,10 +161,8 @@ void waitUntilNoConnections(const QString& database)
         const QString count = QString::fromUtf8(PQgetvalue(r, 0, 0));
         PQclear(r);
         PQfinish(c);
-        if (count == "0")
-            return;
-        QThread::msleep(50);
-    }
+        return count == "0";
+    });
 }
 
 } // namespace
@@ -360,10 +359,9 @@ TEST(AdminForm, CreatesAndDeletesRolesWhoseNamesNeedQuoting)
     PQfinish(login);
     // The server ends that session on its own time: the question below names
     // the user's open sessions, and this one is not meant to be among them.
-    for (int waited = 0; waited < 100 && maintenanceScalar("select count(*) from pg_stat_activity where usename = "
-                                                           + literal(name)) != "0";
-         ++waited)
-        QThread::msleep(50);
+    ASSERT_TRUE(waitUntil([&] {
+        return maintenanceScalar("select count(*) from pg_stat_activity where usename = " + literal(name)) == "0";
+    })) << "the server never ended the new user's session";
 
     // The same name again: the server's message.
     answerBox(&boxes);
@@ -572,7 +570,8 @@ TEST(AdminForm, GrantsOwnerAuditAndDeletionOfADatabaseWithAnOddName)
     // Audit: on in a new project database; the switch turns it off, then on again.
     EXPECT_EQ(d.dbRow(odd.name).value(4), "on");
     for (const char* next : {"off", "on"}) {
-        waitUntilNoConnections(odd.name);  // the statements above closed theirs a moment ago
+        // The statements above closed theirs a moment ago.
+        ASSERT_TRUE(waitUntilNoConnections(odd.name)) << "a session stayed connected to " << odd.name.toStdString();
         ASSERT_TRUE(d.selectDb(odd.name));
         answerBox(&boxes);
         d.press("toggleLogBtn");
@@ -629,7 +628,8 @@ TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
     d.connectAsTestUser();
     QVector<SeenBox> boxes;
     d.form.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
-    waitUntilNoConnections(db.name());  // only the one opened next is to be listed
+    // Only the one opened next is to be listed.
+    ASSERT_TRUE(waitUntilNoConnections(db.name())) << "a session stayed connected to the project";
     PGconn* other = connectTo(s.user, s.password, db.name());  // a project left open elsewhere
     ASSERT_TRUE(d.selectDb(db.name()));
     answerBox(&boxes);
@@ -641,7 +641,7 @@ TEST(AdminForm, AuditSwitchDecidesWhetherChangesAreLogged)
     EXPECT_FALSE(logged("off"));
 
     // A closed connection leaves the server's list a moment later.
-    waitUntilNoConnections(db.name());
+    ASSERT_TRUE(waitUntilNoConnections(db.name())) << "the closed session stayed on the server's list";
     ASSERT_TRUE(d.selectDb(db.name()));
     answerBox(&boxes);
     d.press("toggleLogBtn");

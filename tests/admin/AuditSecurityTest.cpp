@@ -5,13 +5,13 @@
 #include "core/Sql.h"
 #include "support/OutsideProgramWait.h"
 #include "support/RequiredTools.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 
 // What a user given full rights by the administration dialog, or made owner of
@@ -234,10 +234,7 @@ TEST(AuditSecurity, ANewRolesPasswordNeverReachesTheServerLog)
     EXPECT_TRUE(error.contains("already exists")) << error.toStdString();
 
     QByteArray written;
-    for (int attempt = 0; attempt < 100 && !written.contains("CREATE ROLE"); ++attempt) {
-        QThread::msleep(50);
-        written = logSince(log, offset);
-    }
+    (void)waitUntil([&] { return (written = logSince(log, offset)).contains("CREATE ROLE"); });
     ASSERT_TRUE(written.contains("CREATE ROLE")) << "the failed statement is logged: " << written.toStdString();
     EXPECT_TRUE(written.contains("SCRAM-SHA-256$")) << written.toStdString();
     EXPECT_FALSE(written.contains(password.toUtf8())) << written.toStdString();

@@ -6,10 +6,10 @@
 #include "core/SchemaUpgradeDrawingPieces.h"
 #include "core/Sql.h"
 #include "support/HostTranscript.h"
+#include "support/SessionWaits.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <functional>
 
@@ -56,18 +56,6 @@ struct Team
     AdminMadeRole owner, writer, second;
     TestRole reader;
 };
-
-// Until the server has ended the session; false after ten seconds.
-bool sessionGone(TestDatabase& db, int pid)
-{
-    for (int i = 0; i < 100; ++i) {
-        db.exec("select pg_stat_clear_snapshot()");
-        if (db.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == "0")
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -302,13 +290,13 @@ TEST(DrawingHoldRights, ANewSessionKeepsTheHoldOnlyWhenNobodyTookIt)
     PGconn* renewed = moduleAs(db, team.writer.name, team.writer.password);
     EXPECT_EQ(keepPositionDrawingHold(renewed, position, &held), DrawingHold::Held);
     EXPECT_EQ(held.pid, QString::number(PQbackendPID(renewed)));
-    EXPECT_TRUE(sessionGone(db, PQbackendPID(former)));
+    ASSERT_TRUE(sessionGone(db, PQbackendPID(former))) << "the server never ended the former session";
     PQfinish(former);
 
     // It ends; another writer takes the hold; the program's next session is told.
     const int renewedPid = PQbackendPID(renewed);
     PQfinish(renewed);
-    ASSERT_TRUE(sessionGone(db, renewedPid));
+    ASSERT_TRUE(sessionGone(db, renewedPid)) << "the server never ended the renewed session";
     PGconn* second = moduleAs(db, team.second.name, team.second.password);
     ASSERT_EQ(takePositionDrawingHold(second, position), DrawingHold::Held);
     PGconn* third = moduleAs(db, team.writer.name, team.writer.password);

@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
+#include "support/WaitUntil.h"
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 // "Дать полные права" gives every right or none: another administrator's
@@ -28,23 +29,25 @@ TEST(GrantAllOrNothing, ARefusedStatementLeavesNoRightGiven)
                                               "AND wait_event_type = 'Lock'")
                                    .arg(sql::literal(db.conn(), db.name()))
                                    .toUtf8();
-    std::thread committer([other, watch, waiting]() {
-        for (int i = 0; i < 400; ++i) {
+    bool dialogWaited = false;
+    std::atomic<bool> granting{true};
+    std::thread committer([other, watch, waiting, &dialogWaited, &granting]() {
+        (void)waitUntil([&] {
             PGresult* r = PQexec(watch, waiting.constData());
-            const bool waits = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+            dialogWaited = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) != "0";
             PQclear(r);
-            if (waits)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return dialogWaited || !granting;
+        });
         PQclear(PQexec(other, "COMMIT"));
     });
     QStringList notes;
     QString error;
     const bool given = colleague.admin.grantAll(db.name(), colleague.name, &notes, &error);
+    granting = false;
     committer.join();
     PQfinish(other);
     PQfinish(watch);
+    ASSERT_TRUE(dialogWaited) << "the grants never waited for the other session's";
 
     EXPECT_FALSE(given);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Права пользователю %1 в БД %2 не выданы, ни одно: сервер отказал в команде\n")

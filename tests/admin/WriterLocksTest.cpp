@@ -7,11 +7,12 @@
 #include "core/WriterRowLock.h"
 #include "elements/InsertionNames.h"
 #include "measures/MeasureImportWriter.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <functional>
+#include <atomic>
 #include <thread>
 
 // What writers wait for, tried with a reader's and a writer's psql sessions
@@ -227,10 +228,20 @@ TEST(WriterLocks, TwoLoadsAtOnceUpgradeInTurn)
     ASSERT_EQ(PQstatus(second), CONNECTION_OK);
     const int secondPid = PQbackendPID(second);
     schemaupgrade::Outcome outcome;
-    std::thread load([&] { outcome = schemaupgrade::upgrade(second); });
+    std::atomic<bool> loaded{false};
+    std::thread load([&] {
+        outcome = schemaupgrade::upgrade(second);
+        loaded = true;
+    });
     const QString waits = QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1").arg(secondPid);
-    for (int i = 0; i < 300 && db.scalar(waits) == "0"; ++i)
-        QThread::msleep(20);
+    bool waited = false;
+    (void)waitUntil([&] { return (waited = db.scalar(waits) != "0") || loaded; });
+    if (!waited) {
+        db.exec("COMMIT");
+        load.join();
+        PQfinish(second);
+        FAIL() << "the upgrade never waited for the held table";
+    }
     EXPECT_EQ(db.scalar(waits), "1");
     db.exec("COMMIT");
     load.join();
@@ -400,18 +411,26 @@ TEST(WriterLocks, AnImportDeniedTheCyclesRowsOtherwiseIsRefusedClearly)
     QStringList told;
     QString said;
     bool tablesTaken = true;
+    std::atomic<bool> ended{false};
     std::thread import([&] {
         MeasureImportWriter waiting(writer, {1}, [&told](const QString& text) { told << text; });
         tablesTaken = waiting.takeTables({QStringLiteral("dm_meas")});
         said = waiting.refusal();
+        ended = true;
     });
     const auto waits = [&] {
         return db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'")
                              .arg(pid));
     };
-    for (int attempt = 0; attempt < 500 && waits() != "1"; ++attempt)
-        QThread::msleep(20);
-    EXPECT_EQ(waits(), "1");
+    bool waited = false;
+    (void)waitUntil([&] { return (waited = waits() == "1") || ended; });
+    if (!waited) {
+        refusal(holder, QStringLiteral("ROLLBACK"));
+        import.join();
+        PQfinish(holder);
+        PQfinish(writer);
+        FAIL() << "the import never waited for the held cycle";
+    }
     db.scalar(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pid));
     import.join();
     EXPECT_EQ(told.size(), 1);

@@ -2,12 +2,10 @@
 #include "core/PersonText.h"
 #include "core/PositionDrawingHold.h"
 #include "core/Sql.h"
-#include "support/OutsideProgramWait.h"
+#include "support/SessionWaits.h"
 #include "support/QtPrinting.h"
 #include "support/TestDatabase.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,21 +26,6 @@ QString insertPosition(TestDatabase& db)
     db.exec("insert into subobjects (object_id, subobject) select object_id, 'С' from objects");
     return db.scalar("insert into positions (subobject_id, position) select subobject_id, 'Позиция' from subobjects "
                      "returning position_id");
-}
-
-// Until the server has ended a session that was closed or killed (a while on
-// a loaded machine); false when it never does.
-bool sessionGone(TestDatabase& db, const QString& pid)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kOutsideProgramMs) {
-        db.exec("select pg_stat_clear_snapshot()");
-        if (db.scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == "0")
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
 }
 
 } // namespace
@@ -110,7 +93,7 @@ TEST(PositionDrawingHold, OneSessionHoldsItAndItsEndFreesIt)
     // B's session ends without giving it up: its row stays and names nobody.
     const QString pidB = QString::number(PQbackendPID(b));
     PQfinish(b);
-    ASSERT_TRUE(sessionGone(db, pidB));
+    ASSERT_TRUE(sessionGone(db, pidB.toInt())) << "the server never ended B's session";
     EXPECT_EQ(db.scalar(QStringLiteral("select backend_pid from position_drawing_holds where position_id = %1").arg(position)),
               pidB);
     EXPECT_EQ(*positionDrawingHolder(a, position), DrawingHold::Free);

@@ -1,9 +1,10 @@
 #include "elements/DrawingRowsWrite.h"
+#include "support/SessionWaits.h"
 #include "support/TestDatabase.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 // The drawing → database write on its own: what another user changed stays,
@@ -115,13 +116,16 @@ TEST(DrawingRowsWrite, WaitsForAnotherUsersRowHoldingOnlyTheRowsBeforeIt)
                                     .constData());
     ASSERT_EQ(PQstatus(other), CONNECTION_OK);
     DrawnElementsOutcome out;
-    std::thread writer([&] { out = writeDrawnTables(other, {table}, -1); });
-    QString waiting;
-    for (int i = 0; i < 300 && waiting != "1"; ++i) {
-        QThread::msleep(50);
-        db.exec("select pg_stat_clear_snapshot()");
-        waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                            "and wait_event_type = 'Lock'");
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        out = writeDrawnTables(other, {table}, -1);
+        written = true;
+    });
+    if (!sessionsWaitForLocks(db, 1, {}, [&] { return written.load(); })) {
+        db.exec("commit");
+        writer.join();
+        PQfinish(other);
+        FAIL() << "the write never waited for the held row";
     }
     // The rows the write holds are those this session cannot lock.
     const QStringList free = db.rows("select element_id from dm_elements where element_id <> 3 order by element_id "
@@ -129,7 +133,6 @@ TEST(DrawingRowsWrite, WaitsForAnotherUsersRowHoldingOnlyTheRowsBeforeIt)
     db.exec("commit");
     writer.join();
     PQfinish(other);
-    EXPECT_EQ(waiting, "1");
     EXPECT_EQ(free, (QStringList{"4", "5", "6"}));
     ASSERT_TRUE(out.ok) << out.error.toStdString();
     EXPECT_EQ(out.written, 6);

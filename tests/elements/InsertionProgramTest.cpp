@@ -5,13 +5,12 @@
 #include "support/HostProgramRun.h"
 #include "support/TestDatabase.h"
 #include "support/RequiredTools.h"
+#include "support/SessionWaits.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,22 +132,12 @@ TEST(InsertionProgram, TwoHostsInsertingIntoOnePositionWriteEveryNameOnce)
     std::unique_ptr<QProcess> second =
         startHostScript(secondDir.path(), QStringList{"VELKA_LOADPROJECT", "@file " + secondFile} + insert);
     ASSERT_TRUE(first && second);
-    QElapsedTimer waited;
-    waited.start();
-    QString waiting;
-    while (waited.elapsed() < 90000) {
-        // The statistics are read once per transaction unless the snapshot is dropped.
-        db.exec("select pg_stat_clear_snapshot()");
-        waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                            "and wait_event_type = 'Lock'");
-        if (waiting == "2")
-            break;
-        QThread::msleep(200);
-    }
+    const bool waited = sessionsWaitForLocks(db, 2, {}, [&] { return hostEnded(*first) || hostEnded(*second); });
     db.exec("commit");
     const HostRun a = finishHostRun(*first);
     const HostRun b = finishHostRun(*second);
-    ASSERT_EQ(waiting, "2") << a.out.toStdString() << b.out.toStdString();
+    ASSERT_TRUE(waited) << "the two insertions never both waited for the held table\n" << a.out.toStdString()
+                        << b.out.toStdString();
     ASSERT_EQ(a.exitCode, 0) << a.out.toStdString();
     ASSERT_EQ(b.exitCode, 0) << b.out.toStdString();
 

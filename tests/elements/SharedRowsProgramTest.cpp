@@ -4,12 +4,13 @@
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
 #include "support/RequiredTools.h"
+#include "support/SessionWaits.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 // Several engineers on one project database, each in a host of their own
@@ -147,19 +148,14 @@ TEST_F(SharedRowsProgram, ElementListEditsWriteTheirOwnFieldAndNeverShareANameOf
     std::unique_ptr<QProcess> second = startHostScript(
         dirB.path(), QStringList{"VELKA_LOADPROJECT", "@file " + fileB} + renameInList("ДМ.2", "ДМ.Z"));
     ASSERT_TRUE(first && second);
-    QString waiting;
-    for (int i = 0; i < 450 && waiting != "2"; ++i) {
-        db->exec("select pg_stat_clear_snapshot()");
-        waiting = db->scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                             "and wait_event_type = 'Lock'");
-        QThread::msleep(200);
-    }
+    const bool bothWaited = sessionsWaitForLocks(*db, 2, {}, [&] { return hostEnded(*first) || hostEnded(*second); });
     db->exec("commit");
     const HostRun a = finishHostRun(*first);
     const HostRun b = finishHostRun(*second);
     ASSERT_TRUE(ranOrStoppedAtABox(a)) << a.out.toStdString();
     ASSERT_TRUE(ranOrStoppedAtABox(b)) << b.out.toStdString();
-    EXPECT_EQ(waiting, "2") << a.out.toStdString() << b.out.toStdString();
+    ASSERT_TRUE(bothWaited) << "the two renames never both waited for the held rows\n" << a.out.toStdString()
+                            << b.out.toStdString();
     EXPECT_EQ(db->scalar("select count(*) from dm_elements where element_name = 'ДМ.Z'"), "1");
     EXPECT_EQ(db->scalar("select count(*) from dm_elements"), "2");
     const QString taken = QStringLiteral("Такое имя уже есть в базе данных");
@@ -175,17 +171,11 @@ TEST_F(SharedRowsProgram, ElementListEditsWriteTheirOwnFieldAndNeverShareANameOf
         dirA.path(), QStringList{"VELKA_LOADPROJECT", "@file " + fileA} + renameInList("ДМ.Z", "ДМ.W") +
                          QStringList{"@dialog click OK"});
     ASSERT_TRUE(third);
-    waiting.clear();
-    for (int i = 0; i < 450 && waiting != "1"; ++i) {
-        db->exec("select pg_stat_clear_snapshot()");
-        waiting = db->scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                             "and wait_event_type = 'Lock'");
-        QThread::msleep(200);
-    }
+    const bool renameWaited = sessionsWaitForLocks(*db, 1, {}, [&] { return hostEnded(*third); });
     db->exec("commit");
     const HostRun c = finishHostRun(*third);
     ASSERT_EQ(c.exitCode, 0) << c.out.toStdString();
-    EXPECT_EQ(waiting, "1") << c.out.toStdString();
+    ASSERT_TRUE(renameWaited) << "the rename never waited for the other user's edit\n" << c.out.toStdString();
     EXPECT_EQ(db->rows("select element_name, x from dm_elements where x = 999"), QStringList{QStringLiteral("ДМ.Z|999")});
     EXPECT_TRUE(c.out.contains(QStringLiteral("Элемент ДМ.Z изменен другим пользователем"))) << c.out.toStdString();
     EXPECT_TRUE(c.out.contains(QStringLiteral("Сейчас в базе данных: имя ДМ.Z, X 999"))) << c.out.toStdString();
@@ -229,26 +219,18 @@ TEST_F(SharedRowsProgram, ASyncKilledHalfWayLeavesEveryRowAsItWas)
     std::unique_ptr<QProcess> host = startHostScript(
         dirA.path(), {"VELKA_LOADPROJECT", "@file " + fileA, "VELKA_SYNC_DWG_DB", "Position"});
     ASSERT_TRUE(host);
-    QString waiting;
-    for (int i = 0; i < 450 && waiting != "1"; ++i) {
-        db->exec("select pg_stat_clear_snapshot()");
-        waiting = db->scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                             "and wait_event_type = 'Lock' and query like 'UPDATE%dynprops%'");
-        QThread::msleep(200);
-    }
+    const bool waited = sessionsWaitForLocks(*db, 1, QStringLiteral("query like 'UPDATE%dynprops%'"),
+                                             [&] { return hostEnded(*host); });
     host->kill();
-    host->waitForFinished(10000);
+    ASSERT_TRUE(host->waitForFinished(kOutsideProgramMs)) << "the killed host never ended";
     db->exec("commit");
-    ASSERT_EQ(waiting, "1");
+    ASSERT_TRUE(waited) << "the sync never reached its props statement";
     // The server ends the dead host's session once it finds the client gone.
-    QString others;
-    for (int i = 0; i < 150 && others != "0"; ++i) {
+    ASSERT_TRUE(waitUntil([&] {
         db->exec("select pg_stat_clear_snapshot()");
-        others = db->scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                            "and pid <> pg_backend_pid()");
-        QThread::msleep(200);
-    }
-    EXPECT_EQ(others, "0");
+        return db->scalar("select count(*) from pg_stat_activity where datname = current_database() "
+                          "and pid <> pg_backend_pid()") == "0";
+    })) << "the server never ended the killed host's session";
     EXPECT_EQ(db->rows("select element_id, element_name, x, y, row_version from dm_elements order by 1"), rows);
 
     // Run to its end, the same sync writes every row.

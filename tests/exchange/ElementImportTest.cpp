@@ -14,9 +14,9 @@
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/CutTexts.h"
 #include "support/NoConnectionText.h"
+#include "support/SessionWaits.h"
 
 #include <QCheckBox>
-#include <QThread>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTextCodec>
 #include <cmath>
+#include <atomic>
 #include <iterator>
 #include <thread>
 
@@ -645,8 +646,7 @@ TEST_F(ExchangeDbTest, RunOnALostServerSaysSoOnce)
     const int backend = PQbackendPID(conn());
     db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend));
     // Gone once the server no longer lists it.
-    for (int i = 0; i < 100 && db().scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) != "0"; ++i)
-        QThread::msleep(50);
+    ASSERT_TRUE(sessionGone(db(), backend)) << "the server never ended the terminated session";
     HostTranscript out;
     EXPECT_FALSE(run.run(rows));
     const QString text = out.text();
@@ -854,22 +854,23 @@ TEST_F(ExchangeDbTest, AttributeUpdateWaitsForRowsHeldElsewhereHoldingNone)
     ASSERT_TRUE(sql::exec(other, "BEGIN").commandOk());
     ASSERT_TRUE(sql::exec(other, "SELECT element_id FROM dm_elements WHERE element_id = 11 FOR UPDATE").tuplesOk());
     const int updating = PQbackendPID(conn());
-    QString waiting, second;
+    bool waited = false;
+    std::atomic<bool> clicked{false};
+    QString second;
     std::thread elsewhere([&] {
-        for (int i = 0; i < 250 && waiting != "1"; ++i) {
-            QThread::msleep(20);
-            sql::exec(other, "SELECT pg_stat_clear_snapshot()");
-            waiting = sql::exec(other, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND "
-                                                      "wait_event_type = 'Lock'").arg(updating)).text(0, 0);
+        waited = sessionsWaitForLocks(db(), 1, QStringLiteral("pid = %1").arg(updating), [&] { return clicked.load(); });
+        if (waited) {
+            const sql::Result r =
+                sql::exec(other, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE NOWAIT");
+            second = r.tuplesOk() ? QStringLiteral("held") : r.error();
         }
-        const sql::Result r = sql::exec(other, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE NOWAIT");
-        second = r.tuplesOk() ? QStringLiteral("held") : r.error();
         sql::exec(other, "COMMIT");
     });
     HostTranscript out;
     d.findChild<QPushButton*>("ImportBtn")->click();
+    clicked = true;
     elsewhere.join();
-    EXPECT_EQ(waiting, "1");
+    ASSERT_TRUE(waited) << "the update never waited for the row held elsewhere";
     EXPECT_EQ(second, "held");
     EXPECT_EQ(out.text(), QStringLiteral("Обновлен элемент ДМ.2  (ID 12)Обновлен элемент ДМ.1  (ID 11)"));
     EXPECT_EQ(db().rows("select element_id, x, y from dm_elements where element_id in (11, 12) order by 1"),

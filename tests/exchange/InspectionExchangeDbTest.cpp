@@ -3,6 +3,7 @@
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionExport.h"
 #include "support/PictureBytes.h"
+#include "support/SessionWaits.h"
 #include "exchange/InspectionImport.h"
 #include "exchange/InspectionImportPlan.h"
 
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QJsonDocument>
 
 namespace {
@@ -406,8 +406,7 @@ TEST_F(ExchangeDbTest, AnImportOnALostServerSaysSoOnce)
     const int backend = PQbackendPID(conn());
     db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend));
     // Gone once the server no longer lists it.
-    for (int i = 0; i < 100 && db().scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)) != "0"; ++i)
-        QThread::msleep(50);
+    ASSERT_TRUE(sessionGone(db(), backend)) << "the server never ended the terminated session";
     HostTranscript out;
     const InspectionImportResult result = importInspectionDocument(conn(), root, 2);
     EXPECT_FALSE(result.committed);

@@ -5,6 +5,8 @@
 // screen, and the drawing left as drawn while the command line shows a line.
 
 #include "support/HostDocument.h"
+#include "support/OutsideProgramWait.h"
+#include "support/PaintCount.h"
 #include "support/PositionDrawing.h"
 
 #include "cadhost/DrawingView.h"
@@ -432,31 +434,21 @@ TEST_F(HostWindow, AnEditOutsideACommandIsDrawnWithoutRegen)
 {
     const NcDbObjectId line = addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(100, 0)});
     view()->zoomExtents();
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    } counter(&paints);
-    view()->installEventFilter(&counter);
+    PaintCount counter(view());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs))
+        << "the view never drew the zoomed drawing";
+    // Drawn, it is left alone for a while: no paint comes meanwhile.
+    counter.reset();
     QTest::qWait(400);
-    paints = 0;
-    QTest::qWait(400);
-    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(counter.paints(), 0);
 
     {
         NcDbObjectPointer<NcDbPolyline> pline(line, NcDb::kForWrite);
         ASSERT_EQ(pline.openStatus(), Nc::eOk);
         pline->setPointAt(1, NcGePoint2d(100, 50));
     }
-    QTest::qWait(400);
-    EXPECT_GE(paints, 1);
-    view()->removeEventFilter(&counter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs))
+        << "the edit was never drawn";
 }
 
 // A line the command line shows at once (no event loop runs, the command may be about to wait)
@@ -465,8 +457,11 @@ TEST_F(HostWindow, AnEditOutsideACommandIsDrawnWithoutRegen)
 TEST_F(HostWindow, ALineShownAtOnceLeavesTheDrawingViewAsItWas)
 {
     addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(100, 0)});
+    PaintCount counter(view());
     view()->zoomExtents();
-    // Painted, and past the command line's quiet moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs))
+        << "the view never drew the zoomed drawing";
+    // Past the command line's quiet moment (a time since its log was last laid out).
     QTest::qWait(400);
     // What the window shows of a widget as painted last (the screen's copy, without painting anew).
     const auto onScreen = [&](const QWidget* widget) {
@@ -481,8 +476,8 @@ TEST_F(HostWindow, ALineShownAtOnceLeavesTheDrawingViewAsItWas)
     HostOutput::instance().print(QStringLiteral("\nСтрока, показанная сразу."));
     EXPECT_NE(onScreen(log), logBefore);
     EXPECT_EQ(onScreen(view()), viewBefore);
-    QTest::qWait(100);
-    EXPECT_NE(onScreen(view()), viewBefore);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(view()) != viewBefore; }, kOutsideProgramMs))
+        << "the new drawing was never shown once the event loop ran";
 }
 
 // A new main window opens within the free area of the screen with its title

@@ -4,11 +4,12 @@
 #include "kinds/dm/DMMeasure.h"
 #include "measures/MeasureImportRun.h"
 #include "measures/MeasureLookups.h"
+#include "support/SessionWaits.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <limits>
 #include <memory>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -195,8 +196,7 @@ TEST_F(MeasuresDbTest, AnImportWithoutTheServerAsksNothingAndSaysOnceThatNothing
     const QList<BaseMeasure*> records = springMeasures(lookups, {11, 12}, &owned);
     const int pid = PQbackendPID(ctx().connection());
     db().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-    for (int i = 0; i < 100 && !db().rows(QStringLiteral("select 1 from pg_stat_activity where pid = %1").arg(pid)).isEmpty(); ++i)
-        QThread::msleep(20);
+    ASSERT_TRUE(sessionGone(db(), pid)) << "the server never ended the terminated session";
 
     QStringList asked;
     MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [&](const QStringList& names) {
@@ -278,18 +278,17 @@ TEST_F(MeasuresDbTest, AnImportAndADeletionOfItsMarksWaitForEachOtherWithoutADea
 
     const int importing = PQbackendPID(ctx().connection());
     QStringList lines;
+    std::atomic<bool> imported{false};
     std::thread import([&] {
         MeasureImportRun run(ctx().connection(), {"+%1", "-%1", "!%1"}, [](const QStringList&) { return MeasureImportRun::Yes; });
         lines = run.run(records);
+        imported = true;
     });
-    QString waiting;
-    for (int i = 0; i < 250 && waiting != "1"; ++i) {
-        QThread::msleep(20);
-        sql::exec(deleting, "SELECT pg_stat_clear_snapshot()");
-        waiting = sql::exec(deleting, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND "
-                                                     "wait_event_type = 'Lock'").arg(importing)).text(0, 0);
+    if (!sessionsWaitForLocks(db(), 1, QStringLiteral("pid = %1").arg(importing), [&] { return imported.load(); })) {
+        sql::exec(deleting, "COMMIT");
+        import.join();
+        FAIL() << "the import never waited for the held row";
     }
-    EXPECT_EQ(waiting, "1");
     // Waiting for ДМ.001, the import holds nothing of ДМ.002.
     const sql::Result second =
         sql::exec(deleting, "SELECT element_id FROM dm_elements WHERE element_id = 12 FOR UPDATE NOWAIT");

@@ -2,8 +2,9 @@
 
 #include "measures/ExistingMeasureIds.h"
 #include "measures/MeasureImportWriter.h"
+#include "support/SessionWaits.h"
 
-#include <QThread>
+#include <atomic>
 #include <thread>
 
 // A batch goes in one round trip; a refused row is undone alone, wherever it
@@ -74,21 +75,20 @@ TEST_F(MeasuresDbTest, ImportsIntoOneCycleRunOneAfterTheOther)
                       .arg(value);
         EXPECT_TRUE(writer.writeRow(statement));
     };
-    const auto waiting = [&]() {
-        return db().scalar("select count(*) from pg_stat_activity where datname = current_database() and "
-                           "wait_event_type = 'Lock'");
-    };
-
     MeasureImportWriter first(ctx().connection(), {1, 1});
     writeMark(ctx().connection(), first, 1, 1.5);
+    std::atomic<bool> laterEnded{false};
     std::thread later([&]() {
         MeasureImportWriter writer(second, {1});
         writeMark(second, writer, 1, 2.5);
         EXPECT_TRUE(writer.commit());
+        laterEnded = true;
     });
-    for (int attempt = 0; attempt < 250 && waiting() != "1"; ++attempt)
-        QThread::msleep(20);
-    EXPECT_EQ(waiting(), "1") << "the second import waits for the first";
+    if (!sessionsWaitForLocks(db(), 1, {}, [&] { return laterEnded.load(); })) {
+        EXPECT_TRUE(first.commit());
+        later.join();
+        FAIL() << "the second import never waited for the first";
+    }
     {
         MeasureImportWriter elsewhere(third, {2});
         writeMark(third, elsewhere, 2, 9.5);

@@ -8,6 +8,8 @@
 #include "palettes/ProjectExplorer.h"
 #include "support/ElementDrawing.h"
 #include "support/HostTranscript.h"
+#include "support/OutsideProgramWait.h"
+#include "support/PaintCount.h"
 
 #include "app/ModuleEntry.h"
 #include "cadhost/DrawingView.h"
@@ -168,16 +170,26 @@ TEST_F(ElementEditTest, ARenameIsDrawnInTheWindowWithoutRegen)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     DrawingView* view = window->drawingView();
+    PaintCount counter(view);
+    // Each picture is taken once the view has drawn what it shows (a grab
+    // paints as well: the count starts anew before each change).
+    const auto drawn = [&](const char* what) {
+        return QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs)
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the view never drew " << what;
+    };
     view->zoomCenter(10.1234, 20.5678, 12);
-    QTest::qWait(400);
+    ASSERT_TRUE(drawn("the zoomed drawing"));
     const QImage before = view->grab().toImage();
 
+    counter.reset();
     item(QStringLiteral("ДМ2"), ElementList::NameCol).setText(QStringLiteral("ДМ777"));
     EXPECT_EQ(db().scalar("select element_name from dm_elements where element_id = 11"), QStringLiteral("ДМ777"));
-    QTest::qWait(400);
+    ASSERT_TRUE(drawn("the renamed mark"));
     const QImage renamed = view->grab().toImage();
+    counter.reset();
     view->regen();
-    QTest::qWait(400);
+    ASSERT_TRUE(drawn("the regenerated drawing"));
     const QImage regenerated = view->grab().toImage();
     window.reset();
 
@@ -214,16 +226,23 @@ TEST_F(ElementEditTest, EveryMarkIsPaintedWhileTheExplorerIsDockedOnTheLeft)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     cmdProjectExplorer();
-    QTest::qWait(50);
-    bool docked = false;
-    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
-        docked = docked || (dock->isVisible() && dock != window->commandLineDock()
-                            && window->dockWidgetArea(dock) == Qt::LeftDockWidgetArea && !dock->isFloating());
-    ASSERT_TRUE(docked);
+    const auto docked = [&] {
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible() && dock != window->commandLineDock()
+                && window->dockWidgetArea(dock) == Qt::LeftDockWidgetArea && !dock->isFloating())
+                return true;
+        return false;
+    };
     DrawingView* view = window->drawingView();
+    // Docked, and the window laid out anew with the view beside it.
+    (void)QTest::qWaitFor([&] { return docked() && view->mapTo(window.get(), QPoint(0, 0)).x() > 200; },
+                          kOutsideProgramMs);
+    ASSERT_TRUE(docked()) << "the project explorer never docked on the left";
     ASSERT_GT(view->mapTo(window.get(), QPoint(0, 0)).x(), 200);
+    PaintCount counter(view);
     view->zoomExtents();
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs))
+        << "the view never drew the zoomed drawing";
     const QImage alone = view->grab().toImage();
     const QImage shot = window->grab().toImage();
     const QImage inWindow = shot.copy(QRect(view->mapTo(window.get(), QPoint(0, 0)), view->size()));

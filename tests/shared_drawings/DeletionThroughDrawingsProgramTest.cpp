@@ -7,6 +7,7 @@
 #include "support/HostProgramRun.h"
 #include "support/HostProject.h"
 #include "support/RequiredTools.h"
+#include "support/SessionWaits.h"
 #include "support/TestDatabase.h"
 #include "support/TwoPositionProject.h"
 
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -136,18 +136,6 @@ struct DeletionThroughDrawings : ::testing::Test
         rows.sort();
         return rows;
     }
-    // Waits until n sessions wait for a lock; the count seen last.
-    QString waitForLockedSessions(int n)
-    {
-        QString waiting;
-        for (int i = 0; i < 450 && waiting != QString::number(n); ++i) {
-            db.exec("select pg_stat_clear_snapshot()");
-            waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                                "and wait_event_type = 'Lock'");
-            QThread::msleep(200);
-        }
-        return waiting;
-    }
 };
 
 } // namespace
@@ -214,13 +202,16 @@ TEST_F(DeletionThroughDrawings, AChangeDuringTheQuestionKeepsItsElementAndIsName
     db.exec(QStringLiteral("select 1 from dm_elements where element_id in (%1, %2) for no key update").arg(measured, renamed));
     std::unique_ptr<QProcess> deleting = a.start(erase({"20,0", "30,0", "40,0"}) + kPositionSyncYes);
     ASSERT_TRUE(deleting);
-    const QString waiting = waitForLockedSessions(1);
+    if (!sessionsWaitForLocks(db, 1, {}, [&] { return hostEnded(*deleting); })) {
+        db.exec("commit");
+        r = finishHostRun(*deleting);
+        FAIL() << "A's deletion never waited for the held rows\n" << r.out.toStdString();
+    }
     const HostRun imported = b.run(b.importMeasurement(QStringLiteral("ДМ.101")));
     db.exec(QStringLiteral("update dm_elements set element_name = 'ДМ.X' where element_id = %1").arg(renamed));
     db.exec("commit");
     r = finishHostRun(*deleting);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    ASSERT_EQ(waiting, "1") << r.out.toStdString();
     ASSERT_EQ(imported.exitCode, 0) << imported.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("удаление из базы данных:\nДМ.101, ДМ.102, ДМ.103\nВместе с ними будут "
                                               "удалены их измерения (0) и листы обследования (0).")))

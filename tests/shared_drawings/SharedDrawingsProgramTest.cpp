@@ -10,6 +10,7 @@
 #include "support/RequiredTools.h"
 #include "support/TestDatabase.h"
 #include "support/TwoPositionProject.h"
+#include "support/WaitUntil.h"
 
 #include "nrxdbgate/NrxDbGate.h"
 
@@ -98,30 +99,24 @@ struct WaitingPipe
     {
         ::mkfifo(QFile::encodeName(path).constData(), 0600);
     }
-    // Lets the host's reader go: each open of the pipe by the host (the open,
-    // then the host's second read for its message) gets a line. False when
-    // the host did not come to read at all.
     // Waits until the host has come to read the pipe, keeping the pipe open
     // for the release to write to. False when it did not come.
     bool awaitReader()
     {
-        for (int i = 0; i < 600 && held < 0; ++i) {
-            held = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-            if (held < 0)
-                QThread::msleep(100);
-        }
-        return held >= 0;
+        return held >= 0 || waitUntil([this] { return (held = openForWriting()) >= 0; });
     }
+    // Lets the host's reader go: each open of the pipe by the host (the open,
+    // then the host's second read for its message) gets a line. False when
+    // the host did not come to read at all.
     bool release(int reads = 2)
     {
         for (int n = 0; n < reads; ++n) {
             int fd = n == 0 ? std::exchange(held, -1) : -1;
-            // The first read is waited for long, the later ones briefly.
-            for (int i = 0; i < (n == 0 ? 300 : 30) && fd < 0; ++i) {
-                fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd < 0)
-                    QThread::msleep(100);
-            }
+            // The first read is waited for as long as the host may take, the
+            // later ones briefly: the host may not come back for them.
+            const int limitMs = n == 0 ? kOutsideProgramMs : 3000;
+            if (fd < 0)
+                (void)waitUntil([&] { return (fd = openForWriting()) >= 0; }, limitMs);
             if (fd < 0)
                 return n > 0;
             const ssize_t written = ::write(fd, "x\n", 2);
@@ -134,6 +129,10 @@ struct WaitingPipe
         return true;
     }
     int held = -1;
+
+private:
+    // A write end when a reader has the pipe open, else -1.
+    int openForWriting() const { return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK); }
 };
 
 QStringList openPipe(const WaitingPipe& pipe)
@@ -160,21 +159,23 @@ QString heldByText(TestDatabase& db)
     return QStringLiteral("его редактирует пользователь %1 с ").arg(personText(db.srv().user, sql::applicationName()));
 }
 
-// The backend that holds the position's drawing, once a host has taken it and
-// its session is idle; empty after thirty seconds.
+// The backend that holds the position's drawing while its session is idle;
+// empty when none does now.
+QString idleHolderNow(TestDatabase& db)
+{
+    db.exec("select pg_stat_clear_snapshot()");
+    return db.scalar(QStringLiteral(
+        "select h.backend_pid from position_drawing_holds h join pg_stat_activity a on a.pid = h.backend_pid "
+        "and a.backend_start = h.backend_start where h.position_id = %1 and a.state = 'idle'")
+                         .arg(kPosition));
+}
+
+// The same, once a host has taken the drawing and its session is idle; empty
+// when none ever does.
 QString idleHolder(TestDatabase& db)
 {
-    for (int i = 0; i < 300; ++i) {
-        db.exec("select pg_stat_clear_snapshot()");
-        const QString pid = db.scalar(QStringLiteral(
-            "select h.backend_pid from position_drawing_holds h join pg_stat_activity a on a.pid = h.backend_pid "
-            "and a.backend_start = h.backend_start where h.position_id = %1 and a.state = 'idle'")
-                                          .arg(kPosition));
-        if (!pid.isEmpty())
-            return pid;
-        QThread::msleep(100);
-    }
-    return QString();
+    QString pid;
+    return waitUntil([&] { return !(pid = idleHolderNow(db)).isEmpty(); }) ? pid : QString();
 }
 
 struct SharedDrawings : ::testing::Test
@@ -265,14 +266,15 @@ TEST_F(SharedDrawings, SimultaneousFirstStoresKeepOneDrawing)
         startHostScript(b.dir.path(), b.load() + insertMark("30,40") + tail + discardThenOpen(pipeB));
     ASSERT_TRUE(first && second);
     // Both have loaded and inserted their marks, and the holder's store waits.
-    for (int i = 0; i < 600 && (db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
-                                          "WHERE c.relname = 'positions_files' AND NOT l.granted") != "1"
-                                || db.scalar("SELECT count(*) FROM dm_elements") != "2");
-         ++i)
-        QThread::msleep(100);
+    const bool reached = waitUntil([&] {
+        return db.scalar("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                         "WHERE c.relname = 'positions_files' AND NOT l.granted") == "1"
+               && db.scalar("SELECT count(*) FROM dm_elements") == "2";
+    });
     db.exec("COMMIT");
-    EXPECT_TRUE(pipeA.awaitReader());
-    EXPECT_TRUE(pipeB.awaitReader());
+    ASSERT_TRUE(reached) << "the two hosts never both inserted their marks with the holder's store waiting";
+    ASSERT_TRUE(pipeA.awaitReader()) << "A never came to open the pipe";
+    ASSERT_TRUE(pipeB.awaitReader()) << "B never came to open the pipe";
     EXPECT_TRUE(pipeA.release());
     EXPECT_TRUE(pipeB.release());
     const HostRun ra = finishHostRun(*first), rb = finishHostRun(*second);
@@ -420,8 +422,8 @@ TEST_F(SharedDrawings, AHeldDrawingOpensReadOnlyElsewhereAndItsMarksReachTheHold
                           + QStringList{"VELKA_SYNC_DB_DWG", "QSAVE"} + kStoreDrawing);
     ASSERT_TRUE(holder);
     ASSERT_FALSE(idleHolder(db).isEmpty());
-    for (int i = 0; i < 300 && db.scalar("select count(*) from dm_elements") != "1"; ++i)
-        QThread::msleep(100);
+    ASSERT_TRUE(waitUntil([&] { return db.scalar("select count(*) from dm_elements") == "1"; }))
+        << "the holder never wrote its mark";
     ASSERT_FALSE(idleHolder(db).isEmpty());
 
     const QString saved = b.dir.filePath("mine.dxf");
@@ -477,16 +479,12 @@ TEST_F(SharedDrawings, AKilledHolderFreesTheDrawingAtOnce)
         << rb.out.toStdString();
 
     ::kill(holder->processId(), SIGKILL);
-    holder->waitForFinished(10000);
-    QString held = "1";
-    for (int i = 0; i < 100 && held != "0"; ++i) {
+    ASSERT_TRUE(holder->waitForFinished(kOutsideProgramMs)) << "the killed holder never ended";
+    ASSERT_TRUE(waitUntil([&] {
         db.exec("select pg_stat_clear_snapshot()");
-        held = db.scalar(QStringLiteral("select count(*) from position_drawing_holds h where "
-                                        "drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start)"));
-        if (held != "0")
-            QThread::msleep(50);
-    }
-    EXPECT_EQ(held, "0");
+        return db.scalar("select count(*) from position_drawing_holds h where "
+                         "drawing_hold_alive(h.backend_pid, h.held_by, h.backend_start)") == "0";
+    })) << "the killed holder's hold stayed alive";
 
     const HostRun rc = c.run(c.load() + insertMark("5,6") + QStringList{"QSAVE"} + kStoreDrawing);
     ASSERT_EQ(rc.exitCode, 0) << rc.out.toStdString();
@@ -570,10 +568,11 @@ TEST_F(SharedDrawings, ATakenOverHolderIsToldAtItsNextCommand)
                                           + insertMark("30,40") + QStringList{"QSAVE"} + kStoreAskedOrNot
                                           + openPipe(takerPipe));
     ASSERT_TRUE(taker);
-    for (int i = 0; i < 300 && (db.scalar("select md5(content) from positions_files") == storedBefore
-                                || idleHolder(db) == formerHolder);
-         ++i)
-        QThread::msleep(100);
+    ASSERT_TRUE(waitUntil([&] {
+        const QString holderNow = idleHolderNow(db);
+        return db.scalar("select md5(content) from positions_files") != storedBefore && !holderNow.isEmpty()
+               && holderNow != formerHolder;
+    })) << "the administrator never stored the drawing and held it";
     EXPECT_TRUE(pipe.release());
     const HostRun ra = finishHostRun(*holder);
     EXPECT_TRUE(takerPipe.release());

@@ -31,9 +31,16 @@ std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringLi
     return p;
 }
 
+bool hostEnded(QProcess& p)
+{
+    return p.state() == QProcess::NotRunning || p.waitForFinished(0);
+}
+
 HostRun finishHostRun(QProcess& p, int timeoutMs)
 {
-    const bool finished = p.waitForFinished(timeoutMs);
+    // Seen ended already (hostEnded), it is not waited for again.
+    const bool finished = p.state() == QProcess::NotRunning ? p.error() != QProcess::FailedToStart
+                                                            : p.waitForFinished(timeoutMs);
     if (!finished) {
         p.kill();
         p.waitForFinished(5000);

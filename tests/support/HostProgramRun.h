@@ -30,3 +30,6 @@ std::unique_ptr<QProcess> startHostScript(const QString& folder, const QStringLi
                                           const QStringList& extraArguments = {},
                                           const QStringList& launcher = {});
 HostRun finishHostRun(QProcess& process, int timeoutMs = kOutsideProgramMs);
+// Whether such a started host has ended, asked without waiting: a test that
+// waits for the host to reach a point stops waiting when it never can.
+bool hostEnded(QProcess& process);

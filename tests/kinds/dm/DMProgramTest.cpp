@@ -2,11 +2,12 @@
 #include "support/HostProject.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <atomic>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -191,16 +192,22 @@ TEST(DMProgram, TwoImportsIntoOneCycleAtOnceLeaveOneMeasurement)
     const QStringList firstLines = script(first, "100,021", false);
     const QStringList secondLines = script(second, "100,034", true);
     HostRun firstRun{-1, QString()};
-    std::thread firstHost([&] { firstRun = runHostScript(first.path(), firstLines); });
+    std::atomic<bool> firstEnded{false};
+    std::thread firstHost([&] {
+        firstRun = runHostScript(first.path(), firstLines);
+        firstEnded = true;
+    });
     // The second host starts once the first is inside its transaction.
     bool held = false;
-    for (int attempt = 0; attempt < 300 && !held; ++attempt) {
+    (void)waitUntil([&] {
         held = db.scalar("select count(*) from pg_stat_activity where datname = current_database() and "
                          "wait_event = 'PgSleep'") == "1";
-        if (!held)
-            QThread::msleep(50);
+        return held || firstEnded;
+    });
+    if (!held) {
+        firstHost.join();
+        FAIL() << "the first host never came inside its transaction\n" << firstRun.out.toStdString();
     }
-    EXPECT_TRUE(held);
     const HostRun secondRun = runHostScript(second.path(), secondLines);
     firstHost.join();
     ASSERT_EQ(firstRun.exitCode, 0) << firstRun.out.toStdString();

@@ -1,12 +1,12 @@
 #include "measures/MeasureImportWriter.h"
 #include "support/HostProject.h"
 #include "support/HostProgramRun.h"
+#include "support/SessionWaits.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,17 +118,11 @@ TEST(RpImportProgram, AnImportAsksFirstAndSaysWhoseImportItWaitsFor)
         project.dir.path(),
         QStringList{"VELKA_LOADPROJECT", "@file " + project.projectFile} + project.importRun("rp2.csv", "Да для всех"));
     ASSERT_TRUE(host);
-    QString waiting;
-    for (int i = 0; i < 450 && waiting != "1"; ++i) {
-        db.exec("select pg_stat_clear_snapshot()");
-        waiting = db.scalar("select count(*) from pg_stat_activity where datname = current_database() "
-                            "and wait_event_type = 'Lock'");
-        QThread::msleep(200);
-    }
+    const bool waited = sessionsWaitForLocks(db, 1, {}, [&] { return hostEnded(*host); });
     db.exec("commit");
     r = finishHostRun(*host);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-    ASSERT_EQ(waiting, "1") << r.out.toStdString();
+    ASSERT_TRUE(waited) << "the import never waited for the held cycle\n" << r.out.toStdString();
     const int asked = r.out.indexOf(QStringLiteral("Репер RP1, RP2 уже содержат измерения для заданного цикла (2 строки файла)."));
     const int told = r.out.indexOf(QStringLiteral("\nИзмерения цикла (id=1) сейчас записывает пользователь velka_test "
                                                   "(по словам его программы: engineer, компьютер field): импорт ждет, "
