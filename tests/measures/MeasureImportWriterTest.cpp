@@ -49,6 +49,29 @@ TEST_F(MeasuresDbTest, ABatchWritesAroundARefusedRow)
     EXPECT_EQ(stored, 4);
 }
 
+// The stored ids of the pairs asked about, whether their cycles hold rows of
+// those marks, rows of other marks only, or no row at all: a pair is found
+// only where it is stored, with its lowest id.
+TEST_F(MeasuresDbTest, StoredIdsAreFoundWhateverTheCyclesHold)
+{
+    db().exec("insert into dm_meas (meas_dm_id, element_id, cycle_id, date, meas) values"
+              " (501, 11, 1, '2023-03-10', 1), (502, 11, 1, '2023-03-11', 2), (503, 12, 1, '2023-03-12', 3)");
+    struct Case
+    {
+        QVector<QPair<int, int>> pairs;
+        QHash<QPair<int, int>, int> found;
+    };
+    const Case cases[] = {
+        {{{11, 2}, {12, 2}}, {}},                                   // a cycle with no row
+        {{{13, 1}}, {}},                                            // a cycle with other marks' rows only
+        {{{11, 1}, {12, 1}}, {{{11, 1}, 501}, {{12, 1}, 503}}},  // stored, the lowest id of two
+        {{{11, 2}, {12, 1}, {13, 2}}, {{{12, 1}, 503}}},        // cycles with and without rows
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(existingMeasureIds(ctx().connection(), QStringLiteral("meas_dm_id"), QStringLiteral("dm_meas"), c.pairs),
+                  c.found);
+}
+
 // Two imports into one kind and cycle at once, each checking for existing
 // measurements before it writes: the second waits for the first to commit and
 // then finds its row, so the mark keeps one measurement. An import into
