@@ -186,10 +186,15 @@ void addContourCommand()
         ContourClass same;
         same.position_id = positionId;
         same.points = points;
-        const QString stored = same.sameStoredContour();
-        if (!stored.isEmpty()) {
+        const RowsRead<QString> stored = same.readSameStoredContour();
+        if (!stored) {
+            hostPrint(QStringLiteral("\nКонтуры позиции не прочитаны из базы данных: %1. Новый контур не сохранен.")
+                          .arg(stored.why()));
+            return;
+        }
+        if (!stored->isEmpty()) {
             hostPrint(QStringLiteral("\nТакой же контур уже сохранен в позиции: «%1». Новый контур не сохранен.")
-                          .arg(stored));
+                          .arg(*stored));
             return;
         }
     }

@@ -107,14 +107,16 @@ bool ContourClass::insert()
     return ok;
 }
 
-QString ContourClass::sameStoredContour() const
+RowsRead<QString> ContourClass::readSameStoredContour() const
 {
     const sql::Result r = sql::execParams(
         conn(),
         QStringLiteral("select contour_name from contours where position_id = $1 and contour_id <> $2 "
                        "and ST_Equals(geom, ST_GeomFromText($3, 9999)) order by contour_id limit 1"),
         {QString::number(position_id), QString::number(contour_id), geometryText()});
-    return r.tuplesOk() && r.rows() > 0 ? r.text(0, 0) : QString();
+    if (!r.tuplesOk())
+        return RowsRead<QString>::refusedBy(conn(), r);
+    return r.rows() > 0 ? r.text(0, 0) : QString();
 }
 
 bool ContourClass::update()
@@ -139,17 +141,22 @@ bool ContourClass::remove()
     return sql::exec(conn(), QStringLiteral("delete from  contours where contour_id = %1").arg(contour_id)).commandOk();
 }
 
-bool ContourClass::existsForPosition() const
+RowsRead<bool> ContourClass::readExistsForPosition() const
 {
     if (position_id == -1)
         return false;
     const sql::Result r = sql::exec(conn(),
         QStringLiteral("select contour_id from contours where contour_id=%1 and position_id=%2")
             .arg(QString::number(contour_id), QString::number(position_id)));
-    return r.tuplesOk() && r.rows() == 1 && r.toInt(0, 0, -1) == contour_id;
+    if (!r.tuplesOk())
+        return RowsRead<bool>::refusedBy(conn(), r);
+    return r.rows() == 1 && r.toInt(0, 0, -1) == contour_id;
 }
 
 bool ContourClass::save()
 {
-    return existsForPosition() ? update() : insert();
+    const RowsRead<bool> exists = readExistsForPosition();
+    if (!exists)
+        return false;
+    return *exists ? update() : insert();
 }

@@ -44,12 +44,12 @@ public:
     // Deletes the row (its vertex rows go with it).
     bool remove();
     // The stored row with this contour_id belongs to position_id.
-    bool existsForPosition() const;
-    // existsForPosition, then update or insert.
+    [[nodiscard]] RowsRead<bool> readExistsForPosition() const;
+    // readExistsForPosition, then update or insert; false when the look was refused.
     bool save();
     // The name of a stored contour of position_id whose outline is this one's
-    // (the same line, either way round); empty when there is none or it cannot be read.
-    QString sameStoredContour() const;
+    // (the same line, either way round); empty when there is none.
+    [[nodiscard]] RowsRead<QString> readSameStoredContour() const;
 
     // A new closed polyline through the vertices on the drawing's current layer,
     // owned by the caller; null unless the contour was loaded with its points.

@@ -1,6 +1,7 @@
 #include "projects/ContoursListWidget.h"
 
 #include "core/PositionDocuments.h"
+#include "core/Sql.h"
 #include "core/ProjectContext.h"
 #include "hostqt/qwinwidget.h"
 #include "nrxhostgate/mainwnd.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 namespace {
@@ -126,7 +128,20 @@ void ContoursListWidget::renameItem(QStandardItem* item)
     ContourClass* contour = contourOf(item);
     if (!contour)
         return;
+    const QString before = contour->name;
     contour->name = item->text();
-    contour->save();
+    const sql::FailureWatch failure;
+    if (!contour->save()) {
+        // The list keeps showing what is stored.
+        contour->name = before;
+        {
+            const QSignalBlocker quiet(m_model);
+            item->setText(before);
+        }
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Контур не переименован: %1")
+                                 .arg(failure.failed() ? failure.message() : QStringLiteral("изменение не записано в БД")));
+        return;
+    }
     emit NameChanged(item->row(), item->text());
 }

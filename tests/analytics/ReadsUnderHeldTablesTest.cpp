@@ -23,6 +23,7 @@
 
 #include <QAbstractItemModel>
 #include <QMessageBox>
+#include <QPointF>
 #include <QTableView>
 
 #include <algorithm>
@@ -103,6 +104,27 @@ const Case kCases[] = {
          contour.contour_id = 5;
          const RowsRead<bool> read = contour.read();
          return metOf(read, read && *read && contour.points.size() == 3 && contour.name == QStringLiteral("К-1"));
+     }},
+    {"contour's row before its save", "contours", "",
+     [] {
+         ContourClass contour;
+         contour.contour_id = 5;
+         contour.position_id = 1;
+         const RowsRead<bool> stored = contour.readExistsForPosition();
+         return metOf(stored, stored && *stored);
+     }},
+    {"the same outline stored", "contours", "",
+     [] {
+         ContourClass contour;
+         contour.position_id = 1;
+         for (const QPointF at : {QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)}) {
+             ContourPoint point;
+             point.x = at.x();
+             point.y = at.y();
+             contour.points << point;
+         }
+         const RowsRead<QString> same = contour.readSameStoredContour();
+         return metOf(same, same && same->isEmpty());
      }},
     {"thermal analytics", "ts_meas", "",
      [] {

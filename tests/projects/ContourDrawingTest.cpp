@@ -2,6 +2,7 @@
 
 #include "NcApDocManager.h"
 #include "NrxDbGate.h"
+#include "core/Sql.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "projects/ContourClass.h"
 #include "projects/ContourDrawing.h"
@@ -152,6 +153,25 @@ TEST(ContoursList, ShowsRenamesDrawsAndDeletes)
     m->item(1)->setText(QStringLiteral("O'Brien"));
     ASSERT_EQ(renamed.count(), 1);
     EXPECT_EQ(renamed.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(f.db.scalar(QStringLiteral("select contour_name from contours where contour_id=%1").arg(b.contour_id)),
+              "O'Brien");
+
+    // A rename the server refuses (the table held by a colleague) stores
+    // nothing, says why, and the list shows the stored name again.
+    PGconn* own = projectContext().connection();
+    ASSERT_TRUE(sql::exec(own, QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("BEGIN; LOCK TABLE public.contours IN ACCESS EXCLUSIVE MODE")).ok());
+    QString warning;
+    HostDialogDriver::instance().answerNext([&](QWidget* box) {
+        warning = box->property("text").toString();
+        HostDialogActions::reject(box);
+    });
+    m->item(1)->setText(QStringLiteral("третий"));
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("ROLLBACK")).ok());
+    ASSERT_TRUE(sql::exec(own, QStringLiteral("RESET lock_timeout")).commandOk());
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Контур не переименован: "))) << warning.toStdString();
+    EXPECT_EQ(renamed.count(), 1);
+    EXPECT_EQ(m->item(1)->text(), QStringLiteral("O'Brien"));
     EXPECT_EQ(f.db.scalar(QStringLiteral("select contour_name from contours where contour_id=%1").arg(b.contour_id)),
               "O'Brien");
 

@@ -89,7 +89,7 @@ TEST(ContourClass, UpdateRewritesThePointsAndSaveChoosesUpdateOrInsert)
     ContourClass c = contourOf(1000, "первый", {{0, 0}, {10, 0}, {10, 10}});
     ASSERT_TRUE(c.insert());
     const int firstId = c.contour_id;
-    EXPECT_TRUE(c.existsForPosition());
+    EXPECT_TRUE(foundBy(c.readExistsForPosition()));
 
     c.name = "переименован";
     c.points = contourOf(1000, "", {{1, 1}, {2, 2}}).points;
@@ -106,7 +106,7 @@ TEST(ContourClass, UpdateRewritesThePointsAndSaveChoosesUpdateOrInsert)
 
     // The same contour id under another position: saving stores a new row for its own position.
     c.position_id = 1001;
-    EXPECT_FALSE(c.existsForPosition());
+    EXPECT_FALSE(foundBy(c.readExistsForPosition()));
     ASSERT_TRUE(c.save());
     EXPECT_NE(c.contour_id, firstId);
     EXPECT_EQ(f.db.scalar("select count(*) from contours"), "2");
