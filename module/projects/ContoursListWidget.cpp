@@ -117,7 +117,13 @@ void ContoursListWidget::deleteCurrent()
                                               QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    contour->remove();
+    const sql::FailureWatch failure;
+    if (!contour->remove()) {
+        QMessageBox::warning(this, QStringLiteral("Внимание"),
+                             QStringLiteral("Контур не удален: %1")
+                                 .arg(failure.failed() ? failure.message() : QStringLiteral("изменение не записано в БД")));
+        return;
+    }
     setPosition(m_positionId);
     applyHeaderLayout();
     emit DeleteRequested();

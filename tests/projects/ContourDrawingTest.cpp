@@ -190,6 +190,21 @@ TEST(ContoursList, ShowsRenamesDrawsAndDeletes)
     w.deleteCurrent();
     EXPECT_EQ(question, QStringLiteral("Удалить контур 'Квадрат' ?"));
     EXPECT_EQ(deleted.count(), 0);
+    // Refused by the server (the table held), nothing is deleted and it says why.
+    ASSERT_TRUE(sql::exec(own, QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("BEGIN; LOCK TABLE public.contours IN ACCESS EXCLUSIVE MODE")).ok());
+    HostDialogDriver::instance().answerNext([&](QWidget* box) { HostDialogActions::click(box, "Yes"); });
+    HostDialogDriver::instance().answerNext([&](QWidget* box) {
+        warning = box->property("text").toString();
+        HostDialogActions::reject(box);
+    });
+    w.deleteCurrent();
+    ASSERT_TRUE(sql::exec(f.db.conn(), QStringLiteral("ROLLBACK")).ok());
+    ASSERT_TRUE(sql::exec(own, QStringLiteral("RESET lock_timeout")).commandOk());
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Контур не удален: "))) << warning.toStdString();
+    EXPECT_EQ(deleted.count(), 0);
+    EXPECT_EQ(w.model()->rowCount(), 2);
+
     HostDialogDriver::instance().answerNext([&](QWidget* box) { HostDialogActions::click(box, "Yes"); });
     w.deleteCurrent();
     EXPECT_EQ(deleted.count(), 1);
