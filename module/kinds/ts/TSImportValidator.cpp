@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,53 @@ const ExactRatio& exactGradientLimit()
 {
     static const ExactRatio limit = ExactRatio::of(TSImportValidator::gradientLimit);
     return limit;
+}
+
+// How far a reading's decimal (as ExactRatio::of takes it, to 15 digits)
+// and the arithmetic on doubles may move a check's result, as a share of the
+// magnitudes it is made of: a hundred times more than they can.
+constexpr double kDoubleSlack = 1e-12;
+
+// The sign of a check's excess over its limit computed on doubles when its
+// bound of error leaves no doubt, 0 when only the exact decimals can decide
+// (a value near the limit, a reading that is not finite).
+int clearSign(double excess, double bound)
+{
+    if (!std::isfinite(excess) || !std::isfinite(bound))
+        return 0;
+    return excess > bound ? 1 : excess < -bound ? -1 : 0;
+}
+
+// The outlier's excess |departure| - outlierLimit on doubles (the readings
+// before, at and after the point), as clearSign takes it.
+int outlierSign(const double* depths, const double* values)
+{
+    const double step = depths[1] - depths[0], span = depths[2] - depths[0];
+    const double ratio = step / span;
+    const double expected = (values[2] - values[0]) * step / span + values[0];
+    const double excess = std::fabs(values[1] - expected) - TSImportValidator::outlierLimit;
+    // A depth's own error against the steps it makes: the slack grows with
+    // it, and beyond a thousandth it is left to the exact decimals.
+    const double depthShare = kDoubleSlack * ((std::fabs(depths[1]) + std::fabs(depths[0])) / std::fabs(step) +
+                                              (std::fabs(depths[2]) + std::fabs(depths[0])) / std::fabs(span));
+    if (!(depthShare < 1e-3))
+        return 0;
+    const double bound =
+        kDoubleSlack * (std::fabs(values[0]) + std::fabs(values[1]) + std::fabs(values[2]) + std::fabs(expected) +
+                        TSImportValidator::outlierLimit) +
+        std::fabs(ratio) * (std::fabs(values[2]) + std::fabs(values[0])) * (2 * kDoubleSlack + depthShare);
+    return clearSign(excess, bound);
+}
+
+// The same for the change from reading 0 to reading 1: |change| - gradientLimit * step.
+int steepSign(const double* depths, const double* values)
+{
+    const double excess =
+        std::fabs(values[1] - values[0]) - TSImportValidator::gradientLimit * (depths[1] - depths[0]);
+    const double bound = kDoubleSlack * (std::fabs(values[1]) + std::fabs(values[0]) +
+                                         TSImportValidator::gradientLimit *
+                                             (std::fabs(depths[1]) + std::fabs(depths[0]) + 1));
+    return clearSign(excess, bound);
 }
 
 // Whether the temperature changes by more than gradientLimit per metre from
@@ -165,12 +213,29 @@ bool TSImportValidator::isOutlier(double depthBefore, double before, double dept
 {
     const double depths[] = {depthBefore, depth, depthAfter};
     const double values[] = {before, value, after};
+    if (!(depths[0] >= minimum && depths[2] <= maximum))
+        return false;
+    const int sign = outlierSign(depths, values);
+    if (sign != 0)
+        return sign > 0;
     ExactRatio exactDepths[3], exactValues[3];
     for (int i = 0; i < 3; ++i) {
         exactDepths[i] = ExactRatio::of(depths[i]);
         exactValues[i] = ExactRatio::of(values[i]);
     }
     return isOutlierExact(exactDepths, exactValues, depths, values, minimum, maximum);
+}
+
+bool TSImportValidator::isSteep(double depthBefore, double before, double depth, double value)
+{
+    const double depths[] = {depthBefore, depth};
+    const double values[] = {before, value};
+    const int sign = steepSign(depths, values);
+    if (sign != 0)
+        return sign > 0;
+    const ExactRatio exactDepths[] = {ExactRatio::of(depthBefore), ExactRatio::of(depth)};
+    const ExactRatio exactValues[] = {ExactRatio::of(before), ExactRatio::of(value)};
+    return steeperThan(exactDepths, exactValues, depths, values);
 }
 
 bool TSImportValidator::isOutlierExact(const ExactRatio* depth, const ExactRatio* value, const double* depths,
@@ -282,23 +347,44 @@ int TSImportValidator::validate(TSMeasure* measure)
                 m.validity |= MeanChangeExceeded;
         }
 
-        // Each reading made exact once, for every step and triple it is judged in.
+        // A step or triple far from its limit is decided on doubles; near it
+        // on the readings' decimals, each reading made exact once, when a
+        // step or triple first needs it.
         const int n = series.size();
         QVector<double> depths, values;
-        QVector<ExactRatio> exactDepths, exactValues;
         depths.reserve(n);
         values.reserve(n);
-        exactDepths.reserve(n);
-        exactValues.reserve(n);
         for (auto it = series.constBegin(); it != series.constEnd(); ++it) {
             depths << it.key();
             values << it.value();
-            exactDepths << ExactRatio::of(it.key());
-            exactValues << ExactRatio::of(it.value());
         }
+        std::vector<ExactRatio> exactDepths, exactValues;
+        std::vector<bool> made;
+        const auto makeExact = [&](int from, int count) {
+            if (made.empty()) {
+                exactDepths.resize(size_t(n));
+                exactValues.resize(size_t(n));
+                made.assign(size_t(n), false);
+            }
+            for (size_t k = size_t(from); k < size_t(from + count); ++k)
+                if (!made[k]) {
+                    exactDepths[k] = ExactRatio::of(depths[int(k)]);
+                    exactValues[k] = ExactRatio::of(values[int(k)]);
+                    made[k] = true;
+                }
+        };
         for (int j = 1; j + 1 < n; ++j) {
-            if (isOutlierExact(&exactDepths[j - 1], &exactValues[j - 1], &depths[j - 1], &values[j - 1], minimum,
-                               maximum)) {
+            if (!(depths[j - 1] >= minimum && depths[j + 1] <= maximum))
+                continue;
+            int sign = outlierSign(&depths[j - 1], &values[j - 1]);
+            if (sign == 0) {
+                makeExact(j - 1, 3);
+                sign = isOutlierExact(&exactDepths[size_t(j - 1)], &exactValues[size_t(j - 1)], &depths[j - 1], &values[j - 1],
+                                      minimum, maximum)
+                           ? 1
+                           : -1;
+            }
+            if (sign > 0) {
                 m.validity |= Outliers;
                 outliers.insert(depths[j], values[j]);
             }
@@ -306,7 +392,14 @@ int TSImportValidator::validate(TSMeasure* measure)
         for (int j = 1; j < n; ++j) {
             if (!(depths[j - 1] >= minimum && depths[j] <= maximum))
                 continue;
-            if (steeperThan(&exactDepths[j - 1], &exactValues[j - 1], &depths[j - 1], &values[j - 1])) {
+            int sign = steepSign(&depths[j - 1], &values[j - 1]);
+            if (sign == 0) {
+                makeExact(j - 1, 2);
+                sign = steeperThan(&exactDepths[size_t(j - 1)], &exactValues[size_t(j - 1)], &depths[j - 1], &values[j - 1])
+                           ? 1
+                           : -1;
+            }
+            if (sign > 0) {
                 m.validity |= HighChangeRate;
                 gradients.insert(depths[j], values[j]);
             }

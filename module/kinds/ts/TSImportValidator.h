@@ -43,6 +43,9 @@ public:
     // more than outlierLimit from the line between its neighbours.
     static bool isOutlier(double depthBefore, double before, double depth, double value, double depthAfter,
                           double after, double minimum, double maximum);
+    // Whether the value changes by more than gradientLimit per metre from the
+    // reading before (the depth below it): decided on the readings' decimals.
+    static bool isSteep(double depthBefore, double before, double depth, double value);
 
 private:
     struct Criterion

@@ -47,10 +47,58 @@ TEST(TSImportValidator, OutlierDecision)
         {0, 0, 2, 5, 4, 0, 0.5, 10, false},      // upper neighbour above the range
         {0, 0, 2, 5, 4, 0, 0, 3.9, false},       // lower neighbour below the range
         {1, 0, 2, 5, 4, 0, 1, 4, true},          // both on the bounds: inclusive
+        // Near the limit on decimals that doubles do not hold, above and
+        // below the line: the readings' decimals decide, to the last unit.
+        {0.1, 0.3, 0.4, 0.6, 0.7, 0.5, 0, 10, false},    // 0.2 above the line exactly
+        {0.1, 0.3, 0.4, 0.2, 0.7, 0.5, 0, 10, false},    // 0.2 below it exactly
+        {0.1, 0.3, 0.4, 0.601, 0.7, 0.5, 0, 10, true},
+        {0.1, 0.3, 0.4, 0.199, 0.7, 0.5, 0, 10, true},
+        {0.1, 0.3, 0.4, 0.599, 0.7, 0.5, 0, 10, false},
+        {0.1, 0.3, 0.4, 0.201, 0.7, 0.5, 0, 10, false},
+        {0, 0.1, 0.7, 0.4, 1.4, 0.3, 0, 10, false},
+        {0, -0.1, 0.7, -0.4, 1.4, -0.3, 0, 10, false},
+        {0, -0.1, 0.7, -0.4001, 1.4, -0.3, 0, 10, true},
+        {0, -0.1, 0.7, 0.0001, 1.4, -0.3, 0, 10, true},
+        // Far from the limit, either way and either sign.
+        {0.3, -1.1, 1.0, -1.0, 1.7, -1.7, 0, 10, true},
+        {0.3, -1.1, 1.0, -1.3, 1.7, -1.7, 0, 10, false},
+        {0.3, 1.1, 1.0, 1.0, 1.7, 1.7, 0, 10, true},
+        {0.3, 1.1, 1.0, 1.3, 1.7, 1.7, 0, 10, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TSImportValidator::isOutlier(c.d0, c.t0, c.d, c.t, c.d1, c.t1, c.min, c.max), c.outlier)
             << c.d << " " << c.t;
+}
+
+TEST(TSImportValidator, SteepDecision)
+{
+    struct Case { double d0, t0, d, t; bool steep; };
+    const Case cases[] = {
+        // 0.2 a metre to the last decimal, rising and falling: 0.14 / 0.7 is
+        // 0.20000000000000004 on doubles, 0.16 / 0.7 0.19999999999999996.
+        {0, 0, 0.7, 0.14, false},
+        {0, 0, 0.7, -0.14, false},
+        {0.1, 0.3, 0.8, 0.44, false},
+        {0.1, 0.3, 0.8, 0.16, false},
+        {0.3, -1.1, 1.0, -1.24, false},
+        {0.3, -1.1, 1.0, -0.96, false},
+        {1.1, 2.2, 1.4, 2.26, false},
+        {0, 0, 0.7, 0.141, true},
+        {0, 0, 0.7, -0.141, true},
+        {0.1, 0.3, 0.8, 0.441, true},
+        {0.1, 0.3, 0.8, 0.159, true},
+        {0.3, -1.1, 1.0, -1.241, true},
+        {0.3, -1.1, 1.0, -0.959, true},
+        {0, 0, 0.7, 0.139, false},
+        {0, 0, 0.7, -0.139, false},
+        // Far from the limit.
+        {0.5, -1.0, 1.5, -0.75, true},
+        {0.5, -1.0, 1.5, -1.25, true},
+        {0.5, -1.0, 1.5, -0.875, false},
+        {0.5, 1.0, 1.5, 0.875, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSImportValidator::isSteep(c.d0, c.t0, c.d, c.t), c.steep) << c.d0 << " " << c.t0 << " " << c.d << " " << c.t;
 }
 
 TEST_F(TsDbTest, ValidationFlags)
