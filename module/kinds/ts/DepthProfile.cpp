@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -124,6 +125,42 @@ bool weightedMeanDepthProfileExact(ExactRatio& mean, const DepthProfile& profile
             mean = m;
             return true;
         });
+}
+
+double weightedMeanDepthProfileSlack(const DepthProfile& profile, double from, double to)
+{
+    // A reading's decimal lies within 1e-14 of its double (15 digits are
+    // taken), the arithmetic adds less: a hundred times that a magnitude.
+    constexpr double kShare = 1e-12;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    if (profile.size() < 2 || !(from < to))
+        return kNone;
+    const double a = std::max(from, profile.firstKey());
+    const double b = std::min(to, profile.lastKey());
+    if (!(a < b))
+        return kNone;
+    // The largest value and depth of the steps the mean takes, their count
+    // and the narrowest of them: a value moves the mean at most by its own
+    // error, a depth by its error over the widths it makes.
+    double values = 0, depths = std::max(std::fabs(a), std::fabs(b)), narrowest = kNone;
+    int steps = 0;
+    auto lo = profile.constBegin();
+    for (auto hi = std::next(lo); hi != profile.constEnd(); lo = hi, ++hi) {
+        if (!(std::max(a, lo.key()) < std::min(b, hi.key())))
+            continue;
+        if (!std::isfinite(lo.value()) || !std::isfinite(hi.value()) || !std::isfinite(hi.key() - lo.key()))
+            return kNone;
+        values = std::max({values, std::fabs(lo.value()), std::fabs(hi.value())});
+        depths = std::max({depths, std::fabs(lo.key()), std::fabs(hi.key())});
+        narrowest = std::min(narrowest, hi.key() - lo.key());
+        ++steps;
+    }
+    if (steps == 0)
+        return kNone;
+    const double depthShare = kShare * depths * (2.0 * (steps + 1) / (b - a) + 6.0 / narrowest);
+    if (!(depthShare < 1e-3))
+        return kNone;
+    return values * (2 * kShare + depthShare);
 }
 
 bool parseDepthProfile(DepthProfile& profile, const QString& text)

@@ -44,6 +44,11 @@ bool weightedMeanDepthProfile(double& mean, const DepthProfile& profile, double 
 bool interpolateDepthProfileExact(const DepthProfile& profile, double depth, ExactRatio& value);
 bool interpolateDepthProfileStrictExact(const DepthProfile& profile, double depth, ExactRatio& value);
 bool weightedMeanDepthProfileExact(ExactRatio& mean, const DepthProfile& profile, double from, double to);
+// How far weightedMeanDepthProfile's mean over [from, to] may lie from the
+// exact one on the readings' decimals, with a hundredfold margin; +infinity
+// when no bound is given (a single depth, steps too narrow for their depths,
+// a value that is not finite): only the exact mean can tell then.
+double weightedMeanDepthProfileSlack(const DepthProfile& profile, double from, double to);
 
 // Whether the depths of the series cover the interval from `from` down to
 // `to` (its start not above the first, its end not below the last). A mean

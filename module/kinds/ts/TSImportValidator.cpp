@@ -265,8 +265,38 @@ const TSImportValidator::Earlier& TSImportValidator::judgeEarlier(Earlier& e, do
     e.mean = kInf;
     if (e.readable && coversDepthInterval(series, minimum, maximum))
         weightedMeanDepthProfile(e.mean, series, minimum, maximum);
-    e.exactRead = e.readable && weightedMeanDepthProfileExact(e.exactMean, series, minimum, maximum);
+    e.slack = e.readable ? weightedMeanDepthProfileSlack(series, minimum, maximum) : kInf;
+    e.exactJudged = false;
+    e.exactRead = false;
     return e;
+}
+
+const TSImportValidator::Earlier& TSImportValidator::judgeEarlierExactly(Earlier& e)
+{
+    if (e.exactJudged)
+        return e;
+    e.exactJudged = true;
+    DepthProfile series;
+    e.exactRead = e.readable && parseDepthProfile(series, e.meas) &&
+                  weightedMeanDepthProfileExact(e.exactMean, series, e.from, e.to);
+    return e;
+}
+
+bool TSImportValidator::meanChanged(const DepthProfile& series, double mean, Earlier& previous, double minimum,
+                                    double maximum)
+{
+    // Far from the limit the means on doubles decide; near it the exact ones.
+    const double excess = std::fabs(mean - previous.mean) - meanChangeLimit;
+    const double bound = weightedMeanDepthProfileSlack(series, minimum, maximum) + previous.slack +
+                         kDoubleSlack * (std::fabs(mean) + std::fabs(previous.mean) + meanChangeLimit);
+    const int sign = clearSign(excess, bound);
+    if (sign != 0)
+        return sign > 0;
+    ExactRatio current;
+    return weightedMeanDepthProfileExact(current, series, minimum, maximum) && judgeEarlierExactly(previous).exactRead &&
+                   std::isfinite(meanChangeLimit)
+               ? current.minus(previous.exactMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
+               : std::fabs(mean - previous.mean) > meanChangeLimit;
 }
 
 int TSImportValidator::validate(TSMeasure* measure)
@@ -334,16 +364,11 @@ int TSImportValidator::validate(TSMeasure* measure)
         } else {
             meanOver(m.currentMean, series);
             m.previousMean = previous->mean;
-            // The change is judged exactly on the readings' decimals.
-            ExactRatio current;
+            // The change is judged on the readings' decimals.
             if (std::isinf(m.currentMean) || std::isinf(m.previousMean)) {
                 if (covered)
                     m.validity |= NoComparisonData;
-            } else if (weightedMeanDepthProfileExact(current, series, minimum, maximum)
-                             && previous->exactRead
-                             && std::isfinite(meanChangeLimit)
-                         ? current.minus(previous->exactMean).abs().minus(ExactRatio::of(meanChangeLimit)).sign() > 0
-                         : std::fabs(m.currentMean - m.previousMean) > meanChangeLimit)
+            } else if (meanChanged(series, m.currentMean, *previous, minimum, maximum))
                 m.validity |= MeanChangeExceeded;
         }
 

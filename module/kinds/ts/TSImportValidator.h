@@ -68,6 +68,9 @@ private:
         double to = 0;
         bool readable = false;
         double mean = 0;
+        double slack = 0;  // how far `mean` may be from the exact one (weightedMeanDepthProfileSlack)
+        // The exact mean, made only when a change near the limit needs it.
+        bool exactJudged = false;
         bool exactRead = false;
         ExactRatio exactMean;
     };
@@ -79,6 +82,11 @@ private:
     bool earlierOf(int elementId, QVector<Earlier>** out);
     // The earlier measurement's series read and its means over [minimum, maximum] taken, once for the range.
     static const Earlier& judgeEarlier(Earlier& e, double minimum, double maximum);
+    // Its exact mean over the range judged, made once.
+    static const Earlier& judgeEarlierExactly(Earlier& e);
+    // Whether the mean over [minimum, maximum] of `series` (`mean` on
+    // doubles) departs from the earlier one by more than meanChangeLimit.
+    static bool meanChanged(const DepthProfile& series, double mean, Earlier& previous, double minimum, double maximum);
     // isOutlier on readings already made exact.
     static bool isOutlierExact(const ExactRatio* depth, const ExactRatio* value, const double* depths,
                                const double* values, double minimum, double maximum);

@@ -158,6 +158,31 @@ TEST(DepthProfile, DropNonFiniteAndUnionOfDepths)
 // The exact mean and interpolation round the way the decimals say: a mean of
 // -1.715 is -1.7149999… summed in doubles, yet -1.72 at two places; a value
 // interpolated half way between -0.125 and -0.13 is -0.1275, -0.128 at three.
+// The bound of the mean on doubles: small for readings as files give them,
+// none where only the exact mean can tell.
+TEST(DepthProfile, MeanSlack)
+{
+    struct Case { const char* what; DepthProfile series; double from, to; bool bounded; };
+    const Case cases[] = {
+        {"readings of a well", {{0.5, -1.2}, {1.0, -1.35}, {3.0, -1.8}, {10.0, -2.05}}, 0.7, 9.5, true},
+        {"the range past the depths", {{0.5, 1.2}, {1.0, 1.35}}, 0.0, 20.0, true},
+        {"a single depth", {{0.5, -1.2}, {1.0, -1.35}}, 0.7, 0.7, false},
+        {"reversed", {{0.5, -1.2}, {1.0, -1.35}}, 1.0, 0.5, false},
+        {"a value not measured", {{0.5, -1.2}, {1.0, kInf}}, 0.5, 1.0, false},
+        {"one depth", {{0.5, -1.2}}, 0.0, 1.0, false},
+        {"steps too narrow for their depths", {{1e9, 1.0}, {1e9 + 1e-4, 2.0}}, 0.0, 2e9, false},
+    };
+    for (const Case& c : cases) {
+        const double slack = weightedMeanDepthProfileSlack(c.series, c.from, c.to);
+        if (c.bounded) {
+            EXPECT_GT(slack, 0) << c.what;
+            EXPECT_LT(slack, 1e-9) << c.what;
+        } else {
+            EXPECT_EQ(slack, kInf) << c.what;
+        }
+    }
+}
+
 TEST(DepthProfile, ExactMeanAndInterpolationRoundOnTheirDecimals)
 {
     const DepthProfile series{{3.0, -1.38}, {3.5, -1.84}, {4.0, -1.8}};
