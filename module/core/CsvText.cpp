@@ -128,11 +128,14 @@ public:
 
     bool atEnd() const { return m_at >= m_text.size(); }
 
-    // The next record and the number (from 1) of the line it starts on.
-    Record next()
+    // The next record and the number (from 1) of the line it starts on;
+    // room for `fields` of them is taken at once.
+    Record next(int fields = 0)
     {
         Record record;
         record.line = m_line;
+        if (fields > 0)
+            record.fields.reserve(fields);
         for (;;) {
             record.fields << fromSpreadsheetText(field());
             if (atSeparator()) {
@@ -209,7 +212,11 @@ private:
 
 QStringList split(const QString& line, const QString& separator)
 {
-    return RecordScanner(line, separator).next().fields;
+    // A field at most a separator: the list grows once, not cell by cell.
+    const int separators = separator.isEmpty() ? 0
+                         : separator.size() == 1 ? line.count(separator.at(0))
+                                                 : line.count(separator);
+    return RecordScanner(line, separator).next(separators + 1).fields;
 }
 
 QVector<Record> records(const QString& text, const QString& separator)
