@@ -335,6 +335,14 @@ std::vector<Case> cases()
                                  " 40\n2.5\n 41\n0.0\n 71\n1\n 72\n5\n  3\n" + QByteArray(120, 'a') + "<NUL>" + QByteArray(129, 'b')
                                  + "\n  1\nlast<NUL>\\Pline\n")),
          "MTEXT", "30"},
+        {"an attribute definition of damaged subclass markers, without a layer, a prompt, a tag or flags",
+         drawing({}, {}, "  0\nATTDEF\n  5\n30\n100\nAcDbEnti\xff\xfe\x80\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                         " 40\n1.0\n  1\nvalue\n100\nAcDbAttributeDefinitio$ACADVER\n  1\nAC1009\n"),
+         "ATTDEF", "30"},
+        {"a text giving its value and its height twice",
+         drawing({}, {}, "  0\nTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                         " 40\n2.5\n  1\nfirst\n 40\n3.5\n  1\nsecond\n100\nAcDbText\n"),
+         "TEXT", "30"},
         {"an attribute and its definition's prompt holding a nul character",
          withNul(drawing(tables, blockWith("  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
                                            " 30\n0.0\n 40\n2.5\n  1\nx\n100\nAcDbAttributeDefinition\n  3\npro<NUL>mpt\n"
@@ -634,6 +642,31 @@ TEST(UntouchedRecords, CodesWrittenOtherwiseKeepTheirText)
     }
 }
 
+// Nothing points at a record of an R12 file: one the drawing does not interpret, read without a
+// handle in a file of handles, is saved without one, in a block's definition and among the entities.
+TEST(UntouchedRecords, AnUninterpretedRecordOfAnR12FileReadWithoutAHandleGetsNone)
+{
+    const QByteArray text =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$HANDLING\n 70\n1\n  9\n$HANDSEED\n  5\n100\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n"
+        "  0\nBLOCK\n  8\n0\n  2\nMARK\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        "  0\nSHAPE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  2\nMARKER\n"
+        "  0\nCIRCLE\n  5\n40\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n"
+        "  0\nENDBLK\n  8\n0\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nSHAPE\n  8\n0\n 10\n5.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  2\nMARKER\n"
+        "  0\nINSERT\n  5\n50\n  8\n0\n  2\nMARK\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    QByteArray again;
+    const QByteArray saved = savedTwice(text, again);
+    EXPECT_EQ(again.toStdString(), saved.toStdString());
+    const std::map<std::string, QByteArray> before = recordsByKey(text), after = recordsByKey(saved);
+    for (const char* key : {"BLOCKS #2", "ENTITIES #1"}) {
+        ASSERT_EQ(before.count(key), 1u) << key;
+        ASSERT_EQ(after.count(key), 1u) << key << "\n" << saved.toStdString();
+        EXPECT_EQ(after.at(key).toStdString(), before.at(key).toStdString()) << key;
+    }
+}
+
 TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
 {
     QTemporaryDir dir;
@@ -646,10 +679,6 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
     const QStringList names = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(names.size(), 80);
-    // A file some of whose records still come back otherwise, by what the host does to them yet:
-    // an attribute definition of damaged subclass markers, a record the drawing does not interpret
-    // without a handle in a block.
-    const QStringList stillRewritten = {QStringLiteral("dxf-block-roundtrip")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -670,8 +699,6 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
         EXPECT_EQ(contents(QString::fromStdWString(path("second"))).toStdString(), first.toStdString()) << "a second save in the session";
         EXPECT_EQ(contents(QString::fromStdWString(path("again"))).toStdString(), first.toStdString()) << "the save saved again";
         // Every record as written, its groups in their order.
-        if (stillRewritten.contains(name))
-            continue;
         QByteArray lf = read;
         lf.replace("\r\n", "\n");
         QByteArray savedLf = first;
