@@ -642,6 +642,57 @@ TEST(UntouchedRecords, CodesWrittenOtherwiseKeepTheirText)
     }
 }
 
+// Header variables, class declarations and the heads of tables keep the text of their group codes
+// as read too, whether the file writes its codes right-aligned or flush left.
+TEST(UntouchedRecords, HeaderVariablesClassesAndTableHeadsKeepTheTextOfTheirCodes)
+{
+    const QByteArray aligned =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n9\n$INSUNITS\n70\n4\n  9\n$LUNITS\n 70\n2\n"
+        "  9\n$HANDSEED\n  5\n400\n  0\nENDSEC\n  0\nSECTION\n  2\nCLASSES\n"
+        "0\nCLASS\n1\nXRECORD\n2\nAcDbXrecord\n3\nObjectDBX Classes\n90\n0\n91\n0\n280\n0\n281\n0\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nTABLES\n"
+        "0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n1\n"
+        "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
+        "  0\nENDTAB\n"
+        "  0\nTABLE\n  2\nAPPID\n  5\n9\n100\nAcDbSymbolTable\n70\n1\n"
+        "  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n  2\nACAD\n 70\n0\n  0\nENDTAB\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" + kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    struct CodeCase {
+        const char* name;
+        QByteArray text;
+        std::vector<QByteArray> asRead;   // pieces of the file the save gives back
+    };
+    const CodeCase codeCases[] = {
+        {"codes flush left in a file of right-aligned ones",
+         aligned,
+         {"\n9\n$INSUNITS\n70\n4\n  9\n$LUNITS\n 70\n2\n",
+          "\n0\nCLASS\n1\nXRECORD\n2\nAcDbXrecord\n3\nObjectDBX Classes\n90\n0\n91\n0\n280\n0\n281\n0\n",
+          "\n0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n1\n", "\n  0\nTABLE\n  2\nAPPID\n  5\n9\n100\nAcDbSymbolTable\n70\n1\n"}},
+        {"codes right-aligned in a file of flush-left ones",
+         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n  9\n$INSUNITS\n 70\n4\n9\n$HANDSEED\n5\n400\n0\nENDSEC\n"
+         "0\nSECTION\n2\nCLASSES\n  0\nCLASS\n  1\nXRECORD\n  2\nAcDbXrecord\n  3\nObjectDBX Classes\n 90\n0\n 91\n0\n280\n0\n281\n0\n"
+         "0\nENDSEC\n0\nSECTION\n2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n1\n"
+         "0\nLAYER\n5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n0\n70\n0\n62\n7\n6\nContinuous\n"
+         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+         "0\nLINE\n5\n30\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
+         "0\nENDSEC\n0\nEOF\n",
+         {"\n  9\n$INSUNITS\n 70\n4\n9\n",
+          "\n  0\nCLASS\n  1\nXRECORD\n  2\nAcDbXrecord\n  3\nObjectDBX Classes\n 90\n0\n 91\n0\n280\n0\n281\n0\n",
+          "\n  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n1\n0\nLAYER\n"}},
+    };
+    for (const CodeCase& c : codeCases) {
+        SCOPED_TRACE(c.name);
+        QByteArray again;
+        const QByteArray saved = savedTwice(c.text, again);
+        EXPECT_EQ(again.toStdString(), saved.toStdString());
+        for (const QByteArray& piece : c.asRead) {
+            ASSERT_TRUE(c.text.contains(piece)) << piece.toStdString();
+            EXPECT_TRUE(saved.contains(piece)) << piece.toStdString() << "\n" << saved.toStdString();
+        }
+    }
+}
+
 // Nothing points at a record of an R12 file: one the drawing does not interpret, read without a
 // handle in a file of handles, is saved without one, in a block's definition and among the entities.
 TEST(UntouchedRecords, AnUninterpretedRecordOfAnR12FileReadWithoutAHandleGetsNone)

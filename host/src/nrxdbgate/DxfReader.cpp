@@ -222,22 +222,28 @@ bool Reader::readRecord(Record& r)
 
 void Reader::codeLinesOf(Record& r)
 {
+    codeLinesOf(r.line, 0, r.pairs, r.codes, r.codeTexts);
+}
+
+void Reader::codeLinesOf(int firstLine, int firstCode, const std::vector<Pair>& pairs, std::int8_t& codes,
+                         std::vector<NcDbForeignDrawingData::CodeText>& texts)
+{
     m_codeLines.clear();
-    m_in.takeCodeLines(r.line, r.pairs.empty() ? r.line : r.pairs.back().line, m_codeLines);
+    m_in.takeCodeLines(firstLine, pairs.empty() ? firstLine : pairs.back().line, m_codeLines);
     if (m_codeLines.empty()) {
-        r.codes = m_in.sawCodeFlushLeft() ? -1 : 0;
+        codes = m_in.sawCodeFlushLeft() ? -1 : 0;
         return;
     }
     // Each group in turn, its type's first: its code, and its line's text where written otherwise
     // than right-aligned (null for right-aligned).
     const auto eachGroup = [&](auto take) {
         std::size_t k = 0;
-        for (std::size_t place = 0; place <= r.pairs.size(); ++place) {
-            const int line = place == 0 ? r.line : r.pairs[place - 1].line;
+        for (std::size_t place = 0; place <= pairs.size(); ++place) {
+            const int line = place == 0 ? firstLine : pairs[place - 1].line;
             while (k < m_codeLines.size() && m_codeLines[k].line < line)
                 ++k;
             const std::string* text = k < m_codeLines.size() && m_codeLines[k].line == line ? &m_codeLines[k].text : nullptr;
-            take(std::uint32_t(place), place == 0 ? 0 : r.pairs[place - 1].code, text);
+            take(std::uint32_t(place), place == 0 ? firstCode : pairs[place - 1].code, text);
         }
     };
     const auto flushLeft = [](int code, const std::string& text) {
@@ -252,13 +258,13 @@ void Reader::codeLinesOf(Record& r)
             aligned += !text;
         }
     });
-    r.codes = flush > aligned ? 1 : -1;
+    codes = flush > aligned ? 1 : -1;
     eachGroup([&](std::uint32_t place, int code, const std::string* text) {
-        if (r.codes < 0 ? text != nullptr : text ? !flushLeft(code, *text) : code < 100) {
+        if (codes < 0 ? text != nullptr : text ? !flushLeft(code, *text) : code < 100) {
             std::string written = text ? *text : std::to_string(code);
             if (!text)
                 written.insert(0, std::size_t(3) - std::min<std::size_t>(3, written.size()), ' ');
-            r.codeTexts.push_back({place, short(code), std::move(written)});
+            texts.push_back({place, short(code), std::move(written)});
         }
     });
 }

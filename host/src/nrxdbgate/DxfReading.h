@@ -489,6 +489,10 @@ private:
     // The record's code lines written otherwise than right-aligned: its style of codes and those
     // of its groups written otherwise than most of it.
     void codeLinesOf(Record& r);
+    // So for the groups of a header variable: its group 9 (of the line and code given) in the place
+    // of a record's type.
+    void codeLinesOf(int firstLine, int firstCode, const std::vector<Pair>& pairs, std::int8_t& codes,
+                     std::vector<NcDbForeignDrawingData::CodeText>& texts);
     std::vector<PairStream::CodeLine> m_codeLines;
     // The records read of one form or the other (see Record::integers), until the file's style is
     // known: those written otherwise are then kept (see NcDbForeignDrawingData::recordStyles).

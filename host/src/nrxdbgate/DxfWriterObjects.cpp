@@ -139,11 +139,11 @@ void Writer::otherSections()
 }
 
 void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
-                   int space, short ownCode)
+                   int space, short ownCode, std::int64_t styleKey)
 {
     const LaterForm asRead(e, m_laterForm);
     e.name(0, record.type);
-    styleOfRecord(own);
+    styleOfRecord(own ? own : styleKey);
     // A record read without a handle gets its own, so that others may point at it, and the owner
     // given. Nothing points at a record of an R12 file (R12 gives a dimension style no 105): there
     // one read without stays without.
