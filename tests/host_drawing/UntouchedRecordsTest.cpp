@@ -618,6 +618,17 @@ TEST(UntouchedRecords, CodesWrittenOtherwiseKeepTheirText)
          + "0\nLINE\n5\n31\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n 30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
            "0\nLINE\n5\n32\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
            "0\nENDSEC\n0\nEOF\n"},
+        {"records right-aligned before the first code flush left, in a file of codes flush left",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n400\n  0\nENDSEC\n"
+         "  0\nSECTION\n  2\nENTITIES\n" + kLineHead + line + kSecondLineHead + line
+         + [] {
+               QByteArray lines;
+               for (const char* handle : {"32", "33", "34", "35", "36", "37"})
+                   lines += QByteArray("0\nLINE\n5\n") + handle
+                          + "\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n";
+               return lines;
+           }()
+         + "0\nENDSEC\n0\nEOF\n"},
         {"an R12 block's start and end written otherwise, the start without a handle, flags, base point or names",
          "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n"
          "  0\nBLOCK\n  5\n20\n  8\n0\n  2\n$MODEL_SPACE\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n$MODEL_SPACE\n  1\n\n"

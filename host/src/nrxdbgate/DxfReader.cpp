@@ -46,6 +46,7 @@ void Reader::checkGuess()
 void Reader::sections()
 {
     createTables();
+    m_objectsBeforeRecords = m_db.objectCount();
     std::string section;   // the one read last
     // Whether a record of the tables, blocks or entities had a handle (they all note theirs), and
     // how many of their records had a subclass marker and were read but their sections' ends.
@@ -207,8 +208,11 @@ bool Reader::readRecord(Record& r)
     r.codeTexts.clear();
     if (__builtin_expect(m_in.hasCodeLines(), 0))
         codeLinesOf(r);
-    else if (__builtin_expect(m_in.sawCodeFlushLeft(), 0))
+    else if (__builtin_expect(m_in.sawCodeFlushLeft(), 0)) {
         r.codes = -1;
+        if (!m_flushLeftSeen)
+            noteFlushLeftSeen();
+    }
     r.index();
     ++m_recordsRead;
     m_recordsMarked += r.find(100) ? 1 : 0;
@@ -222,7 +226,15 @@ bool Reader::readRecord(Record& r)
 
 void Reader::codeLinesOf(Record& r)
 {
+    if (!m_flushLeftSeen && m_in.sawCodeFlushLeft())
+        noteFlushLeftSeen();
     codeLinesOf(r.line, 0, r.pairs, r.codes, r.codeTexts);
+}
+
+void Reader::noteFlushLeftSeen()
+{
+    m_flushLeftSeen = true;
+    m_objectsAligned = m_db.objectCount();
 }
 
 void Reader::codeLinesOf(int firstLine, int firstCode, const std::vector<Pair>& pairs, std::int8_t& codes,
@@ -400,7 +412,18 @@ void Reader::keepRecordStyles()
 {
     const auto& style = m_db.foreignData().numbers;
     auto& kept = m_db.foreignData().recordStyles;
+    // In a file of codes flush left, the records read before the first of them were right-aligned
+    // (a record read so is noted only once a code flush left was seen: see Record::codes), but
+    // those of the objects read again since in the file's style.
+    const bool alignedFirst = style.codesFlushLeft && m_objectsAligned > m_objectsBeforeRecords;
+    if (alignedFirst)
+        for (std::size_t k = m_objectsBeforeRecords; k < m_objectsAligned; ++k)
+            kept[m_db.objectAt(k)->objectId().handle()] |= NcDbForeignDrawingData::kCodesOtherwise;
     for (const RecordStyle& r : m_recordStyles) {
+        if (alignedFirst && r.codes != 0 && (r.codes > 0) == style.codesFlushLeft)
+            for (std::uint32_t k = 0; k < r.count; ++k)
+                if (const auto found = kept.find(r.object + std::int64_t(k)); found != kept.end())
+                    found->second &= std::uint8_t(~NcDbForeignDrawingData::kCodesOtherwise);
         std::uint8_t otherwise = r.otherwise;
         if (r.integers != 0 && (r.integers > 0) != style.integersPadded)
             otherwise |= NcDbForeignDrawingData::kIntegersOtherwise;

@@ -69,19 +69,18 @@ void Reader::header()
             for (const Pair& v : variable.second)
                 m_onlyR12 = m_onlyR12 && !dxfwrite::Emitter::laterThanR12(v.code);
 
-    // Their group codes as written (see Record::codes), by their place among those read.
+    // Their group codes as written (see Record::codes; right-aligned where no code line was kept),
+    // by their place among those read.
     const std::size_t firstPlace = m_db.foreignData().headerVariables.size();
-    if (m_in.hasCodeLines() || m_in.sawCodeFlushLeft())
-        for (std::size_t k = 0; k < variables.size(); ++k) {
-            std::int8_t codes = 0;
-            std::vector<NcDbForeignDrawingData::CodeText> texts;
-            codeLinesOf(lines[k], 9, variables[k].second, codes, texts);
-            const std::int64_t key = dxfkeys::headerVariable(firstPlace + k);
-            if (codes != 0)
-                noteRecordStyle({key, 1, 0, 0, 0, codes});
-            if (!texts.empty())
-                m_db.foreignData().codeTexts[key] = std::move(texts);
-        }
+    for (std::size_t k = 0; k < variables.size(); ++k) {
+        std::int8_t codes = 0;
+        std::vector<NcDbForeignDrawingData::CodeText> texts;
+        codeLinesOf(lines[k], 9, variables[k].second, codes, texts);
+        const std::int64_t key = dxfkeys::headerVariable(firstPlace + k);
+        noteRecordStyle({key, 1, 0, 0, 0, codes != 0 ? codes : std::int8_t(-1)});
+        if (!texts.empty())
+            m_db.foreignData().codeTexts[key] = std::move(texts);
+    }
 
     std::wstring pendingTag;
     for (const auto& [name, values] : variables) {
