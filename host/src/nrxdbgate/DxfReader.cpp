@@ -415,15 +415,21 @@ void Reader::keepRecordStyles()
     // In a file of codes flush left, the records read before the first of them were right-aligned
     // (a record read so is noted only once a code flush left was seen: see Record::codes), but
     // those of the objects read again since in the file's style.
+    // (Objects are given rising handles as they are made.)
     const bool alignedFirst = style.codesFlushLeft && m_objectsAligned > m_objectsBeforeRecords;
-    if (alignedFirst)
+    std::int64_t firstAligned = 0, lastAligned = -1;
+    if (alignedFirst) {
+        firstAligned = m_db.objectAt(m_objectsBeforeRecords)->objectId().handle();
+        lastAligned = m_db.objectAt(m_objectsAligned - 1)->objectId().handle();
         for (std::size_t k = m_objectsBeforeRecords; k < m_objectsAligned; ++k)
             kept[m_db.objectAt(k)->objectId().handle()] |= NcDbForeignDrawingData::kCodesOtherwise;
+    }
     for (const RecordStyle& r : m_recordStyles) {
         if (alignedFirst && r.codes != 0 && (r.codes > 0) == style.codesFlushLeft)
             for (std::uint32_t k = 0; k < r.count; ++k)
-                if (const auto found = kept.find(r.object + std::int64_t(k)); found != kept.end())
-                    found->second &= std::uint8_t(~NcDbForeignDrawingData::kCodesOtherwise);
+                if (const std::int64_t object = r.object + std::int64_t(k); object >= firstAligned && object <= lastAligned)
+                    if (const auto found = kept.find(object); found != kept.end())
+                        found->second &= std::uint8_t(~NcDbForeignDrawingData::kCodesOtherwise);
         std::uint8_t otherwise = r.otherwise;
         if (r.integers != 0 && (r.integers > 0) != style.integersPadded)
             otherwise |= NcDbForeignDrawingData::kIntegersOtherwise;
