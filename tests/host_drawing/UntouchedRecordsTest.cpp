@@ -691,6 +691,18 @@ TEST(UntouchedRecords, HeaderVariablesClassesAndTableHeadsKeepTheTextOfTheirCode
          {"\n  9\n$INSUNITS\n 70\n4\n9\n",
           "\n  0\nCLASS\n  1\nXRECORD\n  2\nAcDbXrecord\n  3\nObjectDBX Classes\n 90\n0\n 91\n0\n280\n0\n281\n0\n",
           "\n  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n1\n0\nLAYER\n"}},
+        {"a header right-aligned before the first code flush left, the handle seed's given anew",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n400\n  9\n$LUNITS\n 70\n2\n"
+         "  0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+             + [] {
+                   QByteArray lines;
+                   for (const char* handle : {"30", "31", "32", "33", "34"})
+                       lines += QByteArray("0\nLINE\n5\n") + handle
+                              + "\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n";
+                   return lines;
+               }()
+             + "0\nENDSEC\n0\nEOF\n",
+         {"\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n", "\n  9\n$LUNITS\n 70\n2\n"}},
     };
     for (const CodeCase& c : codeCases) {
         SCOPED_TRACE(c.name);

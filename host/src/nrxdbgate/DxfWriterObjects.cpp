@@ -121,8 +121,14 @@ void Writer::handSeed()
 {
     Emitter seed;
     seed.numbers = e.numbers;
+    // Its group codes as read (see Writer::header).
+    const auto& variables = m_db.foreignData().headerVariables;
+    const auto read = std::find_if(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$HANDSEED"; });
+    if (read != variables.end())
+        codesOfRecord(dxfkeys::headerVariable(std::size_t(read - variables.begin())), seed);
     seed.str(9, "$HANDSEED");
     seed.handle(5, m_files.seed());
+    seed.variableStarts();
     m_head.insert(m_handseedPos, seed.out);
 }
 

@@ -480,13 +480,14 @@ private:
     }
     // The record being written, by its key (see NcDbForeignDrawingData::codeTexts): its group codes
     // in the form read where that is not the file's style. Set after its group 0.
-    void codesOfRecord(std::int64_t key)
+    void codesOfRecord(std::int64_t key) { codesOfRecord(key, e); }
+    void codesOfRecord(std::int64_t key, Emitter& to) const
     {
         const auto& data = m_db.foreignData();
         const auto style = data.recordStyles.empty() ? data.recordStyles.end() : data.recordStyles.find(key);
         const auto texts = data.codeTexts.empty() ? data.codeTexts.end() : data.codeTexts.find(key);
-        e.codesOfRecord(style != data.recordStyles.end() && (style->second & NcDbForeignDrawingData::kCodesOtherwise),
-                        texts != data.codeTexts.end() ? &texts->second : nullptr);
+        to.codesOfRecord(style != data.recordStyles.end() && (style->second & NcDbForeignDrawingData::kCodesOtherwise),
+                         texts != data.codeTexts.end() ? &texts->second : nullptr);
     }
     std::uint8_t recordStyleOf(std::int64_t object) const
     {
