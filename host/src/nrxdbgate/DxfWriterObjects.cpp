@@ -151,8 +151,7 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
     e.name(0, record.type);
     styleOfRecord(own ? own : styleKey);
     // A record read without a handle gets its own, so that others may point at it, and the owner
-    // given. Nothing points at a record of an R12 file (R12 gives a dimension style no 105): there
-    // one read without stays without.
+    // given.
     const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {
         return p.kind == NcDbForeignPair::Handle && p.code == ownCode;
     });
@@ -164,7 +163,8 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
     const bool hasOwner = std::any_of(record.pairs.begin(), firstMarker, [](const NcDbForeignPair& p) {
         return p.kind == NcDbForeignPair::Handle && p.code == 330;
     });
-    if (own && !hasHandle && !m_r12)
+    // R12 gives a dimension style no handle (105): one read without it gets none.
+    if (own && !hasHandle && !(m_r12 && ownCode == 105))
         e.handle(ownCode, own);
     // The owner given to a record read without one follows its handle, as every record's does.
     bool ownerWritten = false;
