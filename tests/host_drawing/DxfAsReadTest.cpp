@@ -764,8 +764,9 @@ TEST_F(DxfAsRead, TheCodePageIsTheWholeFilesWhereItsStartSuggestsAnother)
 
 // Where the text a save writes suggests another code page than the one its file was read in (the
 // save left out bytes that steered the guess, or a text given since is of bytes that suggest
-// another), the saved header names the code page it is written in: read again, every block keeps
-// its name and its entities, the texts stay as they were, and a second save gives the same bytes.
+// another), the saved header names the code page it is written in (a save of every byte read names
+// none): read again, every block keeps its name and its entities, the texts stay as they were, and a
+// second save gives the same bytes.
 TEST_F(DxfAsRead, ASaveThatWouldBeGuessedOtherwiseNamesItsCodePage)
 {
     struct Case {
@@ -792,9 +793,10 @@ TEST_F(DxfAsRead, ASaveThatWouldBeGuessedOtherwiseNamesItsCodePage)
     const QByteArray smallCyrillic = QTextCodec::codecForName("Windows-1251")->fromUnicode(QStringLiteral("текст"));
     const Case cases[] = {
         // An attribute definition outside any block, its subclass marker of bytes beyond ASCII; a
-        // block "1" holding a record of a type so named; a block named by the byte 0xFF.
-        {"bytes left out", readAll(QStringLiteral(VELKA_SOURCE_DIR "/fuzz/seeds/attribute-outside-blocks-and-names-in-guessed-code-page.dxf")),
-         {}, "ANSI_1252"},
+        // block "1" holding a record of a type so named; a block named by the byte 0xFF: every byte
+        // given back as read, the save is guessed alike and names none.
+        {"bytes given back", readAll(QStringLiteral(VELKA_SOURCE_DIR "/fuzz/seeds/attribute-outside-blocks-and-names-in-guessed-code-page.dxf")),
+         {}, {}},
         {"a text given since in an ASCII drawing, of Windows-1252's small letters", withText("abc"), setText(L"\u00e0\u00e9"), "ANSI_1252"},
         {"a text given since in a Windows-1251 drawing, of capitals", withText(smallCyrillic), setText(L"\u0416\u0416\u0416"), "ANSI_1251"},
     };

@@ -335,6 +335,14 @@ std::vector<Case> cases()
                                  " 40\n2.5\n 41\n0.0\n 71\n1\n 72\n5\n  3\n" + QByteArray(120, 'a') + "<NUL>" + QByteArray(129, 'b')
                                  + "\n  1\nlast<NUL>\\Pline\n")),
          "MTEXT", "30"},
+        {"an attribute definition of damaged subclass markers, without a layer, a prompt, a tag or flags",
+         drawing({}, {}, "  0\nATTDEF\n  5\n30\n100\nAcDbEnti\xff\xfe\x80\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                         " 40\n1.0\n  1\nvalue\n100\nAcDbAttributeDefinitio$ACADVER\n  1\nAC1009\n"),
+         "ATTDEF", "30"},
+        {"a text giving its value and its height twice",
+         drawing({}, {}, "  0\nTEXT\n  5\n30\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                         " 40\n2.5\n  1\nfirst\n 40\n3.5\n  1\nsecond\n100\nAcDbText\n"),
+         "TEXT", "30"},
         {"an attribute and its definition's prompt holding a nul character",
          withNul(drawing(tables, blockWith("  0\nATTDEF\n  5\n43\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n 10\n0.0\n 20\n0.0\n"
                                            " 30\n0.0\n 40\n2.5\n  1\nx\n100\nAcDbAttributeDefinition\n  3\npro<NUL>mpt\n"
@@ -610,6 +618,17 @@ TEST(UntouchedRecords, CodesWrittenOtherwiseKeepTheirText)
          + "0\nLINE\n5\n31\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n 30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
            "0\nLINE\n5\n32\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
            "0\nENDSEC\n0\nEOF\n"},
+        {"records right-aligned before the first code flush left, in a file of codes flush left",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n400\n  0\nENDSEC\n"
+         "  0\nSECTION\n  2\nENTITIES\n" + kLineHead + line + kSecondLineHead + line
+         + [] {
+               QByteArray lines;
+               for (const char* handle : {"32", "33", "34", "35", "36", "37"})
+                   lines += QByteArray("0\nLINE\n5\n") + handle
+                          + "\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n";
+               return lines;
+           }()
+         + "0\nENDSEC\n0\nEOF\n"},
         {"an R12 block's start and end written otherwise, the start without a handle, flags, base point or names",
          "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n"
          "  0\nBLOCK\n  5\n20\n  8\n0\n  2\n$MODEL_SPACE\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\n$MODEL_SPACE\n  1\n\n"
@@ -634,6 +653,94 @@ TEST(UntouchedRecords, CodesWrittenOtherwiseKeepTheirText)
     }
 }
 
+// Header variables, class declarations and the heads of tables keep the text of their group codes
+// as read too, whether the file writes its codes right-aligned or flush left.
+TEST(UntouchedRecords, HeaderVariablesClassesAndTableHeadsKeepTheTextOfTheirCodes)
+{
+    const QByteArray aligned =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n9\n$INSUNITS\n70\n4\n  9\n$LUNITS\n 70\n2\n"
+        "  9\n$HANDSEED\n  5\n400\n  0\nENDSEC\n  0\nSECTION\n  2\nCLASSES\n"
+        "0\nCLASS\n1\nXRECORD\n2\nAcDbXrecord\n3\nObjectDBX Classes\n90\n0\n91\n0\n280\n0\n281\n0\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nTABLES\n"
+        "0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n1\n"
+        "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n  6\nContinuous\n"
+        "  0\nENDTAB\n"
+        "  0\nTABLE\n  2\nAPPID\n  5\n9\n100\nAcDbSymbolTable\n70\n1\n"
+        "  0\nAPPID\n  5\n12\n100\nAcDbSymbolTableRecord\n100\nAcDbRegAppTableRecord\n  2\nACAD\n 70\n0\n  0\nENDTAB\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n" + kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    struct CodeCase {
+        const char* name;
+        QByteArray text;
+        std::vector<QByteArray> asRead;   // pieces of the file the save gives back
+    };
+    const CodeCase codeCases[] = {
+        {"codes flush left in a file of right-aligned ones",
+         aligned,
+         {"\n9\n$INSUNITS\n70\n4\n  9\n$LUNITS\n 70\n2\n",
+          "\n0\nCLASS\n1\nXRECORD\n2\nAcDbXrecord\n3\nObjectDBX Classes\n90\n0\n91\n0\n280\n0\n281\n0\n",
+          "\n0\nTABLE\n2\nLAYER\n5\n2\n100\nAcDbSymbolTable\n70\n1\n", "\n  0\nTABLE\n  2\nAPPID\n  5\n9\n100\nAcDbSymbolTable\n70\n1\n"}},
+        {"codes right-aligned in a file of flush-left ones",
+         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n  9\n$INSUNITS\n 70\n4\n9\n$HANDSEED\n5\n400\n0\nENDSEC\n"
+         "0\nSECTION\n2\nCLASSES\n  0\nCLASS\n  1\nXRECORD\n  2\nAcDbXrecord\n  3\nObjectDBX Classes\n 90\n0\n 91\n0\n280\n0\n281\n0\n"
+         "0\nENDSEC\n0\nSECTION\n2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n1\n"
+         "0\nLAYER\n5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n0\n70\n0\n62\n7\n6\nContinuous\n"
+         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+         "0\nLINE\n5\n30\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n"
+         "0\nENDSEC\n0\nEOF\n",
+         {"\n  9\n$INSUNITS\n 70\n4\n9\n",
+          "\n  0\nCLASS\n  1\nXRECORD\n  2\nAcDbXrecord\n  3\nObjectDBX Classes\n 90\n0\n 91\n0\n280\n0\n281\n0\n",
+          "\n  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n1\n0\nLAYER\n"}},
+        {"a header right-aligned before the first code flush left, the handle seed's given anew",
+         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n400\n  9\n$LUNITS\n 70\n2\n"
+         "  0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+             + [] {
+                   QByteArray lines;
+                   for (const char* handle : {"30", "31", "32", "33", "34"})
+                       lines += QByteArray("0\nLINE\n5\n") + handle
+                              + "\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n0.0\n20\n0.0\n30\n0.0\n11\n1.0\n21\n0.0\n31\n0.0\n";
+                   return lines;
+               }()
+             + "0\nENDSEC\n0\nEOF\n",
+         {"\n  9\n$ACADVER\n  1\nAC1015\n  9\n$HANDSEED\n  5\n", "\n  9\n$LUNITS\n 70\n2\n"}},
+    };
+    for (const CodeCase& c : codeCases) {
+        SCOPED_TRACE(c.name);
+        QByteArray again;
+        const QByteArray saved = savedTwice(c.text, again);
+        EXPECT_EQ(again.toStdString(), saved.toStdString());
+        for (const QByteArray& piece : c.asRead) {
+            ASSERT_TRUE(c.text.contains(piece)) << piece.toStdString();
+            EXPECT_TRUE(saved.contains(piece)) << piece.toStdString() << "\n" << saved.toStdString();
+        }
+    }
+}
+
+// Nothing points at a record of an R12 file: one the drawing does not interpret, read without a
+// handle in a file of handles, is saved without one, in a block's definition and among the entities.
+TEST(UntouchedRecords, AnUninterpretedRecordOfAnR12FileReadWithoutAHandleGetsNone)
+{
+    const QByteArray text =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$HANDLING\n 70\n1\n  9\n$HANDSEED\n  5\n100\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n"
+        "  0\nBLOCK\n  8\n0\n  2\nMARK\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        "  0\nSHAPE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  2\nMARKER\n"
+        "  0\nCIRCLE\n  5\n40\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n"
+        "  0\nENDBLK\n  8\n0\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nSHAPE\n  8\n0\n 10\n5.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  2\nMARKER\n"
+        "  0\nINSERT\n  5\n50\n  8\n0\n  2\nMARK\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    QByteArray again;
+    const QByteArray saved = savedTwice(text, again);
+    EXPECT_EQ(again.toStdString(), saved.toStdString());
+    const std::map<std::string, QByteArray> before = recordsByKey(text), after = recordsByKey(saved);
+    for (const char* key : {"BLOCKS #2", "ENTITIES #1"}) {
+        ASSERT_EQ(before.count(key), 1u) << key;
+        ASSERT_EQ(after.count(key), 1u) << key << "\n" << saved.toStdString();
+        EXPECT_EQ(after.at(key).toStdString(), before.at(key).toStdString()) << key;
+    }
+}
+
 TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
 {
     QTemporaryDir dir;
@@ -646,10 +753,6 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
     ASSERT_EQ(python.exitCode(), 0) << error.toStdString();
     const QStringList names = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(names.size(), 80);
-    // A file some of whose records still come back otherwise, by what the host does to them yet:
-    // an attribute definition of damaged subclass markers, a record the drawing does not interpret
-    // without a handle in a block.
-    const QStringList stillRewritten = {QStringLiteral("dxf-block-roundtrip")};
     const auto contents = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -670,8 +773,6 @@ TEST(UntouchedRecords, OtherWritersFilesComeBackAsWritten)
         EXPECT_EQ(contents(QString::fromStdWString(path("second"))).toStdString(), first.toStdString()) << "a second save in the session";
         EXPECT_EQ(contents(QString::fromStdWString(path("again"))).toStdString(), first.toStdString()) << "the save saved again";
         // Every record as written, its groups in their order.
-        if (stillRewritten.contains(name))
-            continue;
         QByteArray lf = read;
         lf.replace("\r\n", "\n");
         QByteArray savedLf = first;

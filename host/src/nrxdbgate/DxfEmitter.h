@@ -210,6 +210,10 @@ public:
         m_recordCodes = texts && !texts->empty() ? texts : nullptr;
     }
 
+    // A header variable starts (its group 9): the one before it is given its codes' texts, as a
+    // record is when the next starts (see codesOfRecord).
+    void variableStarts() { recordStarts(); }
+
     // Subclass markers, owners and other pointers, 32-bit, 8-bit and boolean values, a viewport's
     // coordinate system, line weights, true colours and the rest the format gained with R13.
     static bool laterThanR12(int c)

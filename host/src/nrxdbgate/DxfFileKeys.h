@@ -4,6 +4,7 @@
 // writer gives back of records it writes anew.
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -72,6 +73,26 @@ inline std::int64_t blockEnd(std::int64_t block) { return -1 - block; }
 // codeTexts and recordStyles: a block's start (BLOCK), apart from its record (BLOCK_RECORD), by the
 // block's id; its end by blockEnd().
 inline std::int64_t blockStart(std::int64_t block) { return std::numeric_limits<std::int64_t>::min() + block; }
+
+// codeTexts and recordStyles: the head of a table (TABLE) by its name, one of the tables the writer
+// writes (0 for another); a class declaration (CLASS) and a header variable (from its group 9 on) by
+// their place among those read.
+inline std::int64_t tableHead(const std::string& name)
+{
+    static const char* const names[] = {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"};
+    for (std::size_t k = 0; k < std::size(names); ++k)
+        if (name == names[k])
+            return std::numeric_limits<std::int64_t>::min() / 2 + std::int64_t(k);
+    return 0;
+}
+inline std::int64_t classDeclaration(std::size_t place)
+{
+    return std::numeric_limits<std::int64_t>::min() / 2 + 16 + std::int64_t(place);
+}
+inline std::int64_t headerVariable(std::size_t place)
+{
+    return std::numeric_limits<std::int64_t>::min() / 4 + std::int64_t(place);
+}
 
 // recordHandles: a file whose tables, blocks and entities had no subclass markers (group 100), as
 // small libraries write one of a later version than R12, or an R12 file; the key, handle 0, is there

@@ -46,6 +46,7 @@ void Reader::checkGuess()
 void Reader::sections()
 {
     createTables();
+    m_objectsBeforeRecords = m_db.objectCount();
     std::string section;   // the one read last
     // Whether a record of the tables, blocks or entities had a handle (they all note theirs), and
     // how many of their records had a subclass marker and were read but their sections' ends.
@@ -207,8 +208,11 @@ bool Reader::readRecord(Record& r)
     r.codeTexts.clear();
     if (__builtin_expect(m_in.hasCodeLines(), 0))
         codeLinesOf(r);
-    else if (__builtin_expect(m_in.sawCodeFlushLeft(), 0))
+    else if (__builtin_expect(m_in.sawCodeFlushLeft(), 0)) {
         r.codes = -1;
+        if (!m_flushLeftSeen)
+            noteFlushLeftSeen();
+    }
     r.index();
     ++m_recordsRead;
     m_recordsMarked += r.find(100) ? 1 : 0;
@@ -222,22 +226,36 @@ bool Reader::readRecord(Record& r)
 
 void Reader::codeLinesOf(Record& r)
 {
+    if (!m_flushLeftSeen && m_in.sawCodeFlushLeft())
+        noteFlushLeftSeen();
+    codeLinesOf(r.line, 0, r.pairs, r.codes, r.codeTexts);
+}
+
+void Reader::noteFlushLeftSeen()
+{
+    m_flushLeftSeen = true;
+    m_objectsAligned = m_db.objectCount();
+}
+
+void Reader::codeLinesOf(int firstLine, int firstCode, const std::vector<Pair>& pairs, std::int8_t& codes,
+                         std::vector<NcDbForeignDrawingData::CodeText>& texts)
+{
     m_codeLines.clear();
-    m_in.takeCodeLines(r.line, r.pairs.empty() ? r.line : r.pairs.back().line, m_codeLines);
+    m_in.takeCodeLines(firstLine, pairs.empty() ? firstLine : pairs.back().line, m_codeLines);
     if (m_codeLines.empty()) {
-        r.codes = m_in.sawCodeFlushLeft() ? -1 : 0;
+        codes = m_in.sawCodeFlushLeft() ? -1 : 0;
         return;
     }
     // Each group in turn, its type's first: its code, and its line's text where written otherwise
     // than right-aligned (null for right-aligned).
     const auto eachGroup = [&](auto take) {
         std::size_t k = 0;
-        for (std::size_t place = 0; place <= r.pairs.size(); ++place) {
-            const int line = place == 0 ? r.line : r.pairs[place - 1].line;
+        for (std::size_t place = 0; place <= pairs.size(); ++place) {
+            const int line = place == 0 ? firstLine : pairs[place - 1].line;
             while (k < m_codeLines.size() && m_codeLines[k].line < line)
                 ++k;
             const std::string* text = k < m_codeLines.size() && m_codeLines[k].line == line ? &m_codeLines[k].text : nullptr;
-            take(std::uint32_t(place), place == 0 ? 0 : r.pairs[place - 1].code, text);
+            take(std::uint32_t(place), place == 0 ? firstCode : pairs[place - 1].code, text);
         }
     };
     const auto flushLeft = [](int code, const std::string& text) {
@@ -252,13 +270,13 @@ void Reader::codeLinesOf(Record& r)
             aligned += !text;
         }
     });
-    r.codes = flush > aligned ? 1 : -1;
+    codes = flush > aligned ? 1 : -1;
     eachGroup([&](std::uint32_t place, int code, const std::string* text) {
-        if (r.codes < 0 ? text != nullptr : text ? !flushLeft(code, *text) : code < 100) {
+        if (codes < 0 ? text != nullptr : text ? !flushLeft(code, *text) : code < 100) {
             std::string written = text ? *text : std::to_string(code);
             if (!text)
                 written.insert(0, std::size_t(3) - std::min<std::size_t>(3, written.size()), ' ');
-            r.codeTexts.push_back({place, short(code), std::move(written)});
+            texts.push_back({place, short(code), std::move(written)});
         }
     });
 }
@@ -394,7 +412,24 @@ void Reader::keepRecordStyles()
 {
     const auto& style = m_db.foreignData().numbers;
     auto& kept = m_db.foreignData().recordStyles;
+    // In a file of codes flush left, the records read before the first of them were right-aligned
+    // (a record read so is noted only once a code flush left was seen: see Record::codes), but
+    // those of the objects read again since in the file's style.
+    // (Objects are given rising handles as they are made.)
+    const bool alignedFirst = style.codesFlushLeft && m_objectsAligned > m_objectsBeforeRecords;
+    std::int64_t firstAligned = 0, lastAligned = -1;
+    if (alignedFirst) {
+        firstAligned = m_db.objectAt(m_objectsBeforeRecords)->objectId().handle();
+        lastAligned = m_db.objectAt(m_objectsAligned - 1)->objectId().handle();
+        for (std::size_t k = m_objectsBeforeRecords; k < m_objectsAligned; ++k)
+            kept[m_db.objectAt(k)->objectId().handle()] |= NcDbForeignDrawingData::kCodesOtherwise;
+    }
     for (const RecordStyle& r : m_recordStyles) {
+        if (alignedFirst && r.codes != 0 && (r.codes > 0) == style.codesFlushLeft)
+            for (std::uint32_t k = 0; k < r.count; ++k)
+                if (const std::int64_t object = r.object + std::int64_t(k); object >= firstAligned && object <= lastAligned)
+                    if (const auto found = kept.find(object); found != kept.end())
+                        found->second &= std::uint8_t(~NcDbForeignDrawingData::kCodesOtherwise);
         std::uint8_t otherwise = r.otherwise;
         if (r.integers != 0 && (r.integers > 0) != style.integersPadded)
             otherwise |= NcDbForeignDrawingData::kIntegersOtherwise;

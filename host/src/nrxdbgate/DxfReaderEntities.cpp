@@ -73,6 +73,37 @@ constexpr bool everyEntityTypeTold()
 }
 static_assert(everyEntityTypeTold(), "entityType() must tell every name of kEntityTypes");
 
+// Whether the writer gives a text or an attribute definition back as read: it writes its own
+// subclass markers and each group it reads once, so one of a marker it does not write (damaged
+// text under group 100) or of a group it reads given twice is kept whole as read instead.
+bool textGivenBack(const Record& r, EntityType type)
+{
+    const dxfgroups::Roles& roles = type == EntityType::Text ? dxfgroups::text() : dxfgroups::attributeDefinition();
+    const std::string_view own = type == EntityType::Text ? "AcDbText" : "AcDbAttributeDefinition";
+    bool inGroup = false;
+    for (std::size_t i = 0; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        if (inGroup) {
+            inGroup = p.code != 102;
+            continue;
+        }
+        if (p.code == 102) {
+            inGroup = true;
+            continue;
+        }
+        if (p.code == 100) {
+            const std::string_view marker = trimmed(p.value);
+            if (marker != "AcDbEntity" && marker != "AcDbText" && marker != own)
+                return false;
+            continue;
+        }
+        const dxfgroups::Role role = roles.of(p.code);
+        if ((role == dxfgroups::Interpreted || role == dxfgroups::Fixed) && r.find(p.code) != &p)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
@@ -80,7 +111,9 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
     keepOwnerLeftOut(r);
     NcDbEntity* ent = nullptr;
     const dxfgroups::Roles* roles = nullptr;
-    const EntityType type = entityType(r.type);
+    EntityType type = entityType(r.type);
+    if ((type == EntityType::Text || type == EntityType::AttributeDefinition) && !textGivenBack(r, type))
+        type = EntityType::Other;
     switch (type) {
     case EntityType::Line: {
         auto* line = make<NcDbLine>(point(r, 10), point(r, 11));

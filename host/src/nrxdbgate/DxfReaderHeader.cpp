@@ -13,8 +13,10 @@ void Reader::classes()
     while (r.type != "ENDSEC") {
         if (r.type == "EOF" || r.type == "SECTION")
             fail(r.line, QStringLiteral("ожидалось «0 ENDSEC» (конец раздела)"));
-        if (r.type == "CLASS")
+        if (r.type == "CLASS") {
+            keepCodeStyle(r, dxfkeys::classDeclaration(m_classes.size()));
             m_classes.push_back(foreignRecord(r));
+        }
         readRecord(r);
     }
 }
@@ -23,6 +25,7 @@ void Reader::header()
 {
     // The variables first: their texts are decoded once the version and the code page are known.
     std::vector<std::pair<std::string_view, std::vector<Pair>>> variables;
+    std::vector<int> lines;   // of their groups 9
     while (true) {
         const Pair p = m_in.take();
         // Some libraries (dxflib) write more variables after the header's end, then end it again.
@@ -33,6 +36,7 @@ void Reader::header()
         if (p.code != 9)
             fail(p.line, QStringLiteral("ожидалась переменная заголовка (код группы 9)"));
         variables.emplace_back(trimmed(p.value), std::vector<Pair>());
+        lines.push_back(p.line);
         while (m_in.peek().code != 9 && m_in.peek().code != 0) {
             variables.back().second.push_back(m_in.take());
             m_numbers.note(variables.back().second.back().code, variables.back().second.back().value);
@@ -64,6 +68,19 @@ void Reader::header()
         for (const auto& variable : variables)
             for (const Pair& v : variable.second)
                 m_onlyR12 = m_onlyR12 && !dxfwrite::Emitter::laterThanR12(v.code);
+
+    // Their group codes as written (see Record::codes; right-aligned where no code line was kept),
+    // by their place among those read.
+    const std::size_t firstPlace = m_db.foreignData().headerVariables.size();
+    for (std::size_t k = 0; k < variables.size(); ++k) {
+        std::int8_t codes = 0;
+        std::vector<NcDbForeignDrawingData::CodeText> texts;
+        codeLinesOf(lines[k], 9, variables[k].second, codes, texts);
+        const std::int64_t key = dxfkeys::headerVariable(firstPlace + k);
+        noteRecordStyle({key, 1, 0, 0, 0, codes != 0 ? codes : std::int8_t(-1)});
+        if (!texts.empty())
+            m_db.foreignData().codeTexts[key] = std::move(texts);
+    }
 
     std::wstring pendingTag;
     for (const auto& [name, values] : variables) {

@@ -50,6 +50,8 @@ void Reader::tables()
             keepGroups(r, table->second);   // its extension dictionary (the layers' states)
         } else
             keepRecordHandle(r, "TABLE " + name);
+        if (const std::int64_t key = dxfkeys::tableHead(name))
+            keepCodeStyle(r, key);
         NcDbForeignDrawingData::TableHead head = tableHead(r);
         while (true) {
             readRecord(r);

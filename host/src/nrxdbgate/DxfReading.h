@@ -481,15 +481,25 @@ private:
     }
     void keepCodeStyle(const Record& r, std::int64_t key)
     {
-        if (r.codes != 0)
-            noteRecordStyle({key, 1, 0, 0, 0, r.codes});
+        // Of few records (no entity's), noted right-aligned before a code flush left was seen too.
+        noteRecordStyle({key, 1, 0, 0, 0, r.codes != 0 ? r.codes : std::int8_t(-1)});
         if (!r.codeTexts.empty())
             keepCodeTexts(r, key);
     }
     // The record's code lines written otherwise than right-aligned: its style of codes and those
     // of its groups written otherwise than most of it.
     void codeLinesOf(Record& r);
+    // So for the groups of a header variable: its group 9 (of the line and code given) in the place
+    // of a record's type.
+    void codeLinesOf(int firstLine, int firstCode, const std::vector<Pair>& pairs, std::int8_t& codes,
+                     std::vector<NcDbForeignDrawingData::CodeText>& texts);
     std::vector<PairStream::CodeLine> m_codeLines;
+    // The first group code flush left is read: the objects made so far since the tables were
+    // created (m_objectsBeforeRecords on) are those of records read right-aligned (see
+    // keepRecordStyles).
+    [[gnu::cold, gnu::noinline]] void noteFlushLeftSeen();
+    bool m_flushLeftSeen = false;
+    std::size_t m_objectsBeforeRecords = 0, m_objectsAligned = 0;
     // The records read of one form or the other (see Record::integers), until the file's style is
     // known: those written otherwise are then kept (see NcDbForeignDrawingData::recordStyles).
     // Records of later versions in a file without one are noted as such (`otherwise`). Held as

@@ -22,9 +22,18 @@ void Writer::foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool 
     const auto& records = f->records();
     // In a block other than the spaces', the space flag as read: only the ENTITIES section's is read.
     const int space = paper ? 1 : owner == m_db.modelSpaceId() ? 0 : -1;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        foreignRecord(records[i], i == 0 ? f->objectId().handle() : ownAsRead(records[i], dxfkeys::vertex(f->objectId().handle(), i)),
-                      i == 0 ? owner.handle() : f->objectId().handle(), &layer, i == 0 ? space : -1);
+    // Nothing points at an entity of an R12 file: one read without a handle is written without (its
+    // style kept by its id).
+    const auto readWithout = [](const NcDbForeignRecord& record) {
+        return std::none_of(record.pairs.begin(), record.pairs.end(),
+                            [](const NcDbForeignPair& p) { return p.kind == NcDbForeignPair::Handle && p.code == 5; });
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::int64_t own =
+            i == 0 ? f->objectId().handle() : ownAsRead(records[i], dxfkeys::vertex(f->objectId().handle(), i));
+        foreignRecord(records[i], m_r12 && readWithout(records[i]) ? 0 : own, i == 0 ? owner.handle() : f->objectId().handle(),
+                      &layer, i == 0 ? space : -1, 5, own);
+    }
 }
 
 bool Writer::written(NcDbObjectId id) const

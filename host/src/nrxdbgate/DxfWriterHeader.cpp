@@ -16,7 +16,11 @@ void Writer::header()
     if (!m_versionless && std::none_of(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$ACADVER"; }))
         own(L"$ACADVER", written);
     const bool layerAsRead = currentLayerAsRead();
-    for (const NcDbForeignRecord& v : variables) {
+    for (std::size_t place = 0; place < variables.size(); ++place) {
+        const NcDbForeignRecord& v = variables[place];
+        // Each one's group codes as read, as a record's.
+        e.variableStarts();
+        codesOfRecord(dxfkeys::headerVariable(place));
         if (v.type == L"$CLAYER" && !v.pairs.empty()) {
             // Each time the file gave it (a reader may take the first or the last): as read while
             // the current layer is the one read, else the drawing's.
@@ -33,6 +37,7 @@ void Writer::header()
             keptPairs(v.pairs);
         }
     }
+    e.variableStarts();   // the host's own after them in the file's style
     NcGePoint3d o;
     NcGeVector3d x, y;
     m_db.getUcs(o, x, y);
@@ -240,13 +245,15 @@ void Writer::classes()
     // The declarations read, in their order and as read (with the records kept as read); the
     // host's own kinds after them where the file lacked theirs.
     bool tableDeclared = false, orderDeclared = false;
-    for (const NcDbForeignRecord& c : m_db.foreignData().classes) {
+    const auto& declared = m_db.foreignData().classes;
+    for (std::size_t place = 0; place < declared.size(); ++place) {
+        const NcDbForeignRecord& c = declared[place];
         for (const NcDbForeignPair& p : c.pairs)
             if (p.code == 1) {
                 tableDeclared = tableDeclared || p.text == L"ACAD_TABLE";
                 orderDeclared = orderDeclared || p.text == L"SORTENTSTABLE";
             }
-        foreignRecord(c, 0, 0, nullptr);
+        foreignRecord(c, 0, 0, nullptr, -1, 5, dxfkeys::classDeclaration(place));
     }
     // A file that gave its declarations without one of these (as some writers give none) lacks it
     // while no object of the kind was made since.

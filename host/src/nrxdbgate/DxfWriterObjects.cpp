@@ -121,8 +121,14 @@ void Writer::handSeed()
 {
     Emitter seed;
     seed.numbers = e.numbers;
+    // Its group codes as read (see Writer::header).
+    const auto& variables = m_db.foreignData().headerVariables;
+    const auto read = std::find_if(variables.begin(), variables.end(), [](const NcDbForeignRecord& v) { return v.type == L"$HANDSEED"; });
+    if (read != variables.end())
+        codesOfRecord(dxfkeys::headerVariable(std::size_t(read - variables.begin())), seed);
     seed.str(9, "$HANDSEED");
     seed.handle(5, m_files.seed());
+    seed.variableStarts();
     m_head.insert(m_handseedPos, seed.out);
 }
 
@@ -139,11 +145,11 @@ void Writer::otherSections()
 }
 
 void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
-                   int space, short ownCode)
+                   int space, short ownCode, std::int64_t styleKey)
 {
     const LaterForm asRead(e, m_laterForm);
     e.name(0, record.type);
-    styleOfRecord(own);
+    styleOfRecord(own ? own : styleKey);
     // A record read without a handle gets its own, so that others may point at it, and the owner
     // given.
     const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {

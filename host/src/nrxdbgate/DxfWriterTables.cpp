@@ -95,6 +95,7 @@ void Writer::tableStart(const char* name, std::int64_t handle, int count)
         return;
     }
     e.str(0, "TABLE");
+    codesOfRecord(dxfkeys::tableHead(name));
     e.str(2, name);
     if (!m_r12)   // an R12 table has no handle
         e.handle(5, handle);
@@ -481,6 +482,7 @@ void Writer::tables()
     const std::int64_t dimTable = tableHandleUnlessLeftOut("DIMSTYLE", dimStyleCount);
     if (!m_tableLeftOut) {
         e.str(0, "TABLE");
+        codesOfRecord(dxfkeys::tableHead("DIMSTYLE"));
         e.str(2, "DIMSTYLE");
         if (!m_r12)
             e.handle(5, dimTable);

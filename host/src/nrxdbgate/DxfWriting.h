@@ -441,8 +441,10 @@ private:
     // the flag, so an entity of the model space block may carry "67 1", or no number at all, and the
     // ENTITIES section would then put it into paper space or refuse it. The own handle is in group
     // ownCode: a dimension style of the table has it in group 105 (its group 5, in R12, names a block).
+    // A record of no handle of its own (own 0) may have its style kept by another key (styleKey,
+    // see dxfkeys::classDeclaration).
     void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
-                       int space = -1, short ownCode = 5);
+                       int space = -1, short ownCode = 5, std::int64_t styleKey = 0);
 
     // An entity kept as read, with the records that belong to it (vertices, their end).
     void foreignEntity(const NcDbForeignEntity* f, NcDbObjectId owner, bool paper);
@@ -478,13 +480,14 @@ private:
     }
     // The record being written, by its key (see NcDbForeignDrawingData::codeTexts): its group codes
     // in the form read where that is not the file's style. Set after its group 0.
-    void codesOfRecord(std::int64_t key)
+    void codesOfRecord(std::int64_t key) { codesOfRecord(key, e); }
+    void codesOfRecord(std::int64_t key, Emitter& to) const
     {
         const auto& data = m_db.foreignData();
         const auto style = data.recordStyles.empty() ? data.recordStyles.end() : data.recordStyles.find(key);
         const auto texts = data.codeTexts.empty() ? data.codeTexts.end() : data.codeTexts.find(key);
-        e.codesOfRecord(style != data.recordStyles.end() && (style->second & NcDbForeignDrawingData::kCodesOtherwise),
-                        texts != data.codeTexts.end() ? &texts->second : nullptr);
+        to.codesOfRecord(style != data.recordStyles.end() && (style->second & NcDbForeignDrawingData::kCodesOtherwise),
+                         texts != data.codeTexts.end() ? &texts->second : nullptr);
     }
     std::uint8_t recordStyleOf(std::int64_t object) const
     {
