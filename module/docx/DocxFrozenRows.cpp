@@ -764,10 +764,43 @@ QString piecesRecord(const QVector<QString>& pieces)
     return out;
 }
 
-QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces, const QString& record,
-                          QDomNode& piecesIn)
+QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces,
+                          const QVector<DocxTableLayout::WordNeed>& words, const QString& values, QDomNode& piecesIn,
+                          ChunkWords& known)
 {
-    if (!open.isNull() && open.parentNode() == table && open.nextSibling().isNull() && open.data().startsWith(OpenPrefix)) {
+    const bool appending =
+        !open.isNull() && open.parentNode() == table && open.nextSibling().isNull() && open.data().startsWith(OpenPrefix);
+    if (!appending || known.chunk != open)
+        known.widest.clear();
+    QString record;
+    record.reserve(values.size() + 2 + 16 * words.size());
+    record += Begin;
+    record += QLatin1Char('N');
+    bool first = true;
+    for (const DocxTableLayout::WordNeed& w : words) {
+        auto same = std::find_if(known.widest.begin(), known.widest.end(), [&](const DocxTableLayout::WordNeed& n) {
+            return n.first == w.first && n.span == w.span && n.halfPoints == w.halfPoints;
+        });
+        if (same == known.widest.end())
+            known.widest << w;
+        else if (w.units > same->units)
+            same->units = w.units;
+        else
+            continue;
+        if (!first)
+            record += QLatin1Char(';');
+        first = false;
+        appendNumber(record, w.first);
+        record += QLatin1Char(':');
+        appendNumber(record, w.span);
+        record += QLatin1Char(':');
+        appendNumber(record, w.halfPoints);
+        record += QLatin1Char(':');
+        appendNumber(record, w.units);
+    }
+    record += End;
+    record += values;
+    if (appending) {
         if (piecesIn != open)
             open.appendData(pieces);
         open.appendData(record);
@@ -777,6 +810,7 @@ QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& piec
         table.appendChild(open);
     }
     piecesIn = open;
+    known.chunk = open;
     const QDomComment chunk = open;
     if (open.length() > ChunkCharacters)
         close(open);
