@@ -36,7 +36,7 @@
 //   scripts/bench deformation_report_bench                   both, at 2,000 and 10,000 marks
 //   scripts/bench deformation_report_bench MARKS...          the command through the host alone
 //   scripts/bench deformation_report_bench --in-process MARKS...   the report in this process alone
-// VELKA_BENCH_ROUNDS sets the command's rounds (3); with VELKA_BENCH_PROFILE set to a folder, one
+// VELKA_BENCH_ROUNDS sets the command's rounds (5); with VELKA_BENCH_PROFILE set to a folder, one
 // more run of the command is recorded there as report-MARKS.data by perf (see common/HostRuns.h).
 #include "app/ReportEnvironmentSetup.h"
 #include "common/HostRuns.h"
@@ -369,7 +369,9 @@ HostReportFigures measureHostReport(int marks, int rounds)
 
 int runHostReports(const std::vector<int>& sizes)
 {
-    const int rounds = hostruns::roundsAsked();
+    // A host's start varies by a tenth of a second on a loaded machine, as much as the report of
+    // 2,000 marks takes: five rounds.
+    const int rounds = hostruns::roundsAsked(5);
     const std::vector<HostReportFigures> all =
         hostruns::measureSizes(sizes, [&](int n) { return measureHostReport(n, rounds); });
     if (all.empty())
