@@ -1,7 +1,11 @@
 // Cost of the deformation report on a real database: one project of 20
 // positions and 20 cycles, N deformation marks measured in every cycle and
-// N / 10 reference points, written with the shipped template through the
-// template class. Prints, per N, the time of the export (least / median /
+// N / 10 reference points. Beside it the floor: deflating the parts of the
+// same document at the level the report writes them (what writing its bytes
+// costs, wall and processor seconds), and the report's time over it (goal: at
+// most 2).
+// First the report made in this process, written with the shipped template
+// through the template class: per N, the time of the export (least / median /
 // most of five rounds) split, in the round of the median, into the report's
 // reads (stmts_s: its statements and their rows, read alone through the
 // readers its tables call, median of five; never more than that round's
@@ -12,21 +16,37 @@
 // cost beyond what reading alone costs); the statements per mark, the
 // peak resident memory so far, the memory the export takes per mark (its
 // peak above what the process held before it) and the size of the file the
-// user receives, whole and per mark. Beside them the floor: deflating the
-// parts of the same document at the level the report writes them (what
-// writing its bytes costs), least / median / most of five, and the report's
-// time over it (goal: at most 2). Last, the processor seconds of the export
-// and of the floor (medians) and their ratio, which a loaded machine
-// stretches less than the wall time. With VELKA_BENCH_OUTPUT set to a folder
-// the reports are kept there. Run by hand against the test cluster:
-//   scripts/bench deformation_report_bench [MARKS]
+// user receives, whole and per mark; the floor, least / median / most of
+// five, and the ratio; last, the processor seconds of the export and of the
+// floor (medians) and their ratio, which a loaded machine stretches less
+// than the wall time.
+// Then the command as a user runs it, through the real host in script mode:
+// the project loaded (its base and current cycles the first and the last),
+// VELKA_REPORTS, "Табл.верт.перемещений" chosen, the whole project chosen as
+// its part (so that the report holds every mark), the rest as the dialog
+// offers it, "Отчет" clicked and the file named; its time that of a host that
+// loads the project and makes the report less that of one that only loads
+// it, the two in turn and their order turned every round, beside the floor
+// of the document it wrote. Printed at each size: the medians of the wall
+// and processor seconds and their ratios to the floor's (goal 2), what the
+// report adds to the host's peak resident memory and the machine's load;
+// then the growth from each size to the next beside the floor's.
+// With VELKA_BENCH_OUTPUT set to a folder the reports are kept there. Run on a
+// throw-away cluster, which scripts/bench starts:
+//   scripts/bench deformation_report_bench                   both, at 2,000 and 10,000 marks
+//   scripts/bench deformation_report_bench MARKS...          the command through the host alone
+//   scripts/bench deformation_report_bench --in-process MARKS...   the report in this process alone
+// VELKA_BENCH_ROUNDS sets the command's rounds (5); with VELKA_BENCH_PROFILE set to a folder, one
+// more run of the command is recorded there as report-MARKS.data by perf (see common/HostRuns.h).
 #include "app/ReportEnvironmentSetup.h"
+#include "common/HostRuns.h"
 #include "common/ProcStatus.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
 #include "docx/DocxTemplate.h"
 #include "reports/CycleMeasurements.h"
 #include "reports/DeformationExportTemplateClass.h"
+#include "support/HostProject.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 #include "docx/DocxTable.h"
@@ -50,6 +70,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -271,29 +292,153 @@ int runOne(int marks)
     return 0;
 }
 
-} // namespace
+// ---------------------------------------------------------------- the command through the host
 
-int main(int argc, char** argv)
+constexpr double kGoalToFloor = 2.0;
+
+// The floor is the deflating of the document's parts, timed in this process.
+struct HostReportFigures : hostruns::BesideFloor
 {
-    QApplication app(argc, argv);
-    if (!TestDatabase::available()) {
-        std::fprintf(stderr, "no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
-        return 1;
+    int marks = 0;
+    double fileKb = 0;
+    std::vector<double> floorCpu;
+    bool ok = false;
+};
+
+HostReportFigures measureHostReport(int marks, int rounds)
+{
+    HostReportFigures f;
+    f.marks = marks;
+    std::fprintf(stderr, "%d marks: the project...\n", marks);
+    TestDatabase db;
+    fill(db, marks);
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    folder.mkpath(QStringLiteral("out"));
+    folder.mkpath(QStringLiteral("templates"));
+    const QDir shipped(QStringLiteral(VELKA_MODULE_DIR "/templates"));
+    for (const QString& name : shipped.entryList(QDir::Files))
+        QFile::copy(shipped.filePath(name), folder.filePath(QStringLiteral("templates/") + name));
+    const QString project = writeHostProject(db, dir.path(), 1, 1, 20);
+    if (project.isEmpty()) {
+        std::printf("%d marks: cannot write the project\n", marks);
+        return f;
     }
-    const bool child = argc > 2 && QByteArray(argv[2]) == "--child";
-    if (!child)
-        std::printf("%6s %19s %9s %9s %9s %12s %10s %9s %9s %10s %9s %19s %8s %5s %7s %9s %7s\n", "marks",
-                    "total_s min/med/max", "stmts_s", "build_s", "save_s", "stmts/mark", "ms/mark", "peak_MB",
-                    "KB/mark", "file_KB", "fKB/mark", "floor_s min/med/max", "x_floor", "goal", "cpu_s",
-                    "floor_cpu", "x_cpu");
+    const QString written = folder.filePath(QStringLiteral("out/def.docx"));
+    // The document the report opens when written is named there, not opened.
+    const QStringList arguments{QStringLiteral("--opened-urls"), folder.filePath(QStringLiteral("urls.txt"))};
+    const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+    const QStringList report =
+        load + QStringList{QStringLiteral("VELKA_REPORTS"), QStringLiteral("@dialog choose DocumentList Табл.верт.перемещений"),
+                           QStringLiteral("@dialog choose PartSelector Проект"), QStringLiteral("@dialog click GenerateBTN"),
+                           QStringLiteral("@file ") + written, QStringLiteral("@dialog click Отмена")};
+    const QString done = QStringLiteral("Генерация документа '%1' завершена").arg(written);
+    for (int round = 0; round < rounds; ++round) {
+        hostruns::Footprint alone, made;
+        for (int k = 0; k < 2; ++k) {
+            const int slot = (k + round) % 2;
+            std::fprintf(stderr, "%d marks, round %d: %s...\n", marks, round + 1, slot == 0 ? "load" : "load and report");
+            if (slot == 0) {
+                alone = hostruns::measureHost(dir.path(), load, arguments);
+            } else {
+                QFile::remove(written);
+                made = hostruns::measureHost(dir.path(), report, arguments);
+            }
+        }
+        if (!alone.ok || !made.ok || !made.out.contains(done)) {
+            std::printf("%d marks: a run (%s) failed:\n%s\n", marks, !alone.ok ? "load" : "load and report",
+                        qPrintable((!alone.ok ? alone.out : made.out).right(3000)));
+            return f;
+        }
+        double floorCpu = 0;
+        const std::vector<double> floor = deflateSeconds(written, &floorCpu);
+        f.add(alone, made, floor[floor.size() / 2]);
+        f.floorCpu.push_back(floorCpu);
+    }
+    f.fileKb = QFileInfo(written).size() / 1024.0;
+    keepOutput(written, QStringLiteral("deformation-report-host-%1.docx").arg(marks));
+    if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE")) {
+        QFile::remove(written);
+        hostruns::recordHost(dir.path(), report,
+                             QDir(qEnvironmentVariable("VELKA_BENCH_PROFILE")).filePath(QStringLiteral("report-%1.data").arg(marks)),
+                             arguments);
+    }
+    f.ok = true;
+    return f;
+}
+
+int runHostReports(const std::vector<int>& sizes)
+{
+    // A host's start varies by a tenth of a second on a loaded machine, as much as the report of
+    // 2,000 marks takes: five rounds.
+    const int rounds = hostruns::roundsAsked(5);
+    const std::vector<HostReportFigures> all =
+        hostruns::measureSizes(sizes, [&](int n) { return measureHostReport(n, rounds); });
+    if (all.empty())
+        return 1;
+    using hostruns::median;
+    std::printf("\nVELKA_REPORTS \"Табл.верт.перемещений\" through the host beside deflating the parts it wrote "
+                "(seconds, median of %d rounds; min..max)\n", rounds);
+    bool met = true;
+    for (const HostReportFigures& f : all) {
+        const double command = median(f.command), floor = median(f.floor), ratio = command / floor;
+        const double cpu = median(f.commandCpu), floorCpu = median(f.floorCpu);
+        met = met && ratio <= kGoalToFloor;
+        std::printf("%6d marks (%.0f KB): command %6.2f s (%.2f..%.2f), floor %6.3f s (%.3f..%.3f): command / floor "
+                    "%.2f x (goal <= %.1f: %s); processor %.2f s, floor's %.3f s: %.2f x; peak +%.0f MB, host's peak "
+                    "%.0f MB; load %.1f\n",
+                    f.marks, f.fileKb, command, *std::min_element(f.command.begin(), f.command.end()),
+                    *std::max_element(f.command.begin(), f.command.end()), floor,
+                    *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()),
+                    ratio, kGoalToFloor, hostruns::verdict(ratio <= kGoalToFloor), cpu, floorCpu, cpu / floorCpu,
+                    median(f.addedMb), median(f.peakMb), median(f.load));
+    }
+    for (std::size_t i = 1; i < all.size(); ++i)
+        std::printf("growth %d -> %d marks: command %.2f x (processor %.2f x), floor %.2f x (%.1f times the marks)\n",
+                    all[i - 1].marks, all[i].marks, median(all[i].command) / median(all[i - 1].command),
+                    median(all[i].commandCpu) / median(all[i - 1].commandCpu),
+                    median(all[i].floor) / median(all[i - 1].floor), double(all[i].marks) / all[i - 1].marks);
+    std::printf("deformation report goal: %s\n", hostruns::verdict(met));
+    return met ? 0 : 2;
+}
+
+// The report in this process, one count per child process, so that each peak is its own.
+void runInProcess(const std::vector<int>& sizes)
+{
+    std::printf("%6s %19s %9s %9s %9s %12s %10s %9s %9s %10s %9s %19s %8s %5s %7s %9s %7s\n", "marks",
+                "total_s min/med/max", "stmts_s", "build_s", "save_s", "stmts/mark", "ms/mark", "peak_MB", "KB/mark",
+                "file_KB", "fKB/mark", "floor_s min/med/max", "x_floor", "goal", "cpu_s", "floor_cpu", "x_cpu");
     std::fflush(stdout);
-    if (argc > 1)
-        return runOne(QString::fromLocal8Bit(argv[1]).toInt());
-    for (int marks : {500, 1000, 2000, 4000}) {
+    for (int marks : sizes) {
         QProcess one;
         one.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         one.start(QCoreApplication::applicationFilePath(), {QString::number(marks), QStringLiteral("--child")});
         one.waitForFinished(-1);
     }
-    return 0;
+    std::printf("load %.1f\n", hostruns::loadNow());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!TestDatabase::available()) {
+        std::fprintf(stderr, "no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
+        return 1;
+    }
+    if (argc > 2 && QByteArray(argv[2]) == "--child")
+        return runOne(QString::fromLocal8Bit(argv[1]).toInt());
+    const bool inProcessOnly = argc > 1 && QByteArray(argv[1]) == "--in-process";
+    std::vector<int> sizes;
+    for (int i = inProcessOnly ? 2 : 1; i < argc; ++i)
+        if (std::atoi(argv[i]) > 0)
+            sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {2000, 10000};
+    if (inProcessOnly || argc == 1)
+        runInProcess(sizes);
+    return inProcessOnly ? 0 : runHostReports(sizes);
 }

@@ -63,11 +63,11 @@ inline QStringList timeLauncher(const QString& figures)
             QStringLiteral("-o"), figures};
 }
 
-// The host with the module running the lines in `folder`.
-inline Footprint measureHost(const QString& folder, const QStringList& lines)
+// The host with the module running the lines in `folder`, given the host's extra arguments.
+inline Footprint measureHost(const QString& folder, const QStringList& lines, const QStringList& extraArguments = {})
 {
     const QString figures = QDir(folder).filePath(QStringLiteral("time.txt"));
-    return measureProgram(startHostScript(folder, lines, {}, timeLauncher(figures)), figures);
+    return measureProgram(startHostScript(folder, lines, extraArguments, timeLauncher(figures)), figures);
 }
 
 // Any other program, its standard output and error in `out`.
@@ -86,7 +86,8 @@ inline Footprint measureOtherProgram(const QString& folder, const QString& progr
 // where its time goes (`perf report -i DATA`); with VELKA_BENCH_PROFILE_EVENT set (page-faults: where
 // the memory grows), that event is sampled instead of the processor's time. False, with the end of
 // the host's output on standard error, when it failed.
-inline bool recordHost(const QString& folder, const QStringList& lines, const QString& data)
+inline bool recordHost(const QString& folder, const QStringList& lines, const QString& data,
+                       const QStringList& extraArguments = {})
 {
     std::fprintf(stderr, "a run under perf into %s...\n", qPrintable(data));
     const QString event = qEnvironmentVariable("VELKA_BENCH_PROFILE_EVENT");
@@ -97,7 +98,7 @@ inline bool recordHost(const QString& folder, const QStringList& lines, const QS
         QStringList{QStringLiteral("perf"), QStringLiteral("record")} +
         (event.isEmpty() ? QStringList{QStringLiteral("-F"), QStringLiteral("499")} : QStringList{QStringLiteral("-e"), event}) +
         QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf"), QStringLiteral("-o"), data, QStringLiteral("--")};
-    const std::unique_ptr<QProcess> profiled = startHostScript(folder, lines, {}, profiler);
+    const std::unique_ptr<QProcess> profiled = startHostScript(folder, lines, extraArguments, profiler);
     const HostRun run = profiled ? finishHostRun(*profiled, kHostTimeoutMs) : HostRun{-1, QString()};
     const bool ok = run.exitCode == 0 && (QFile::exists(data) || QFile::exists(data + QStringLiteral(".zst"))
                                           || QFile::exists(data + QStringLiteral(".gz")));

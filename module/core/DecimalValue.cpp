@@ -1,7 +1,9 @@
 #include "core/DecimalValue.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -299,33 +301,63 @@ double DecimalValue::toDouble() const
     return scale >= 0 ? double(units) / std::pow(10.0, scale) : double(units) * std::pow(10.0, -scale);
 }
 
+namespace {
+
+// The text of units × 10^-scale as DecimalValue::text() writes it, "+" before
+// a positive value when `plus`, made in one buffer: a report writes tens of
+// thousands of them.
+QString decimalText(qint64 u, int s, int minDecimals, bool plus)
+{
+    QVarLengthArray<char, 64> digits;
+    char magnitude[24];
+    const quint64 m = u < 0 ? 0 - quint64(u) : quint64(u);
+    const char* const end = std::to_chars(magnitude, magnitude + sizeof magnitude, m).ptr;
+    // Places the value lacks are zeros written out, never a double's digits.
+    if (s < minDecimals) {
+        if (u != 0) {
+            digits.append(magnitude, int(end - magnitude));
+            for (int i = s; i < minDecimals; ++i)
+                digits.append('0');
+        } else {
+            for (int i = 0; i < std::max(0, minDecimals) + 1; ++i)
+                digits.append('0');
+        }
+        s = minDecimals;
+    } else {
+        digits.append(magnitude, int(end - magnitude));
+    }
+    QVarLengthArray<char, 64> out;
+    if (u < 0)
+        out.append('-');
+    else if (plus && u > 0)
+        out.append('+');
+    if (s > 0 && digits.size() <= s) {
+        out.append('0');
+        out.append('.');
+        for (int i = digits.size(); i < s; ++i)
+            out.append('0');
+        out.append(digits.constData(), digits.size());
+    } else if (s > 0) {
+        const int whole = digits.size() - s;
+        out.append(digits.constData(), whole);
+        out.append('.');
+        out.append(digits.constData() + whole, s);
+    } else {
+        out.append(digits.constData(), digits.size());
+    }
+    return QString::fromLatin1(out.constData(), out.size());
+}
+
+} // namespace
+
 QString DecimalValue::text(int minDecimals) const
 {
-    if (!valid)
-        return QString();
-    const qint64 u = units;
-    int s = scale;
-    // Places the value lacks are zeros written out, never a double's digits.
-    QString digits = QString::number(u < 0 ? -u : u);
-    if (s < minDecimals) {
-        if (u != 0)
-            digits.append(QString(minDecimals - s, QLatin1Char('0')));
-        else
-            digits = QString(std::max(0, minDecimals) + 1, QLatin1Char('0'));
-        s = minDecimals;
-    }
-    if (s > 0) {
-        if (digits.size() <= s)
-            digits.prepend(QString(s + 1 - digits.size(), QLatin1Char('0')));
-        digits.insert(digits.size() - s, QLatin1Char('.'));
-    }
-    return u < 0 ? QLatin1Char('-') + digits : digits;
+    return valid ? decimalText(units, scale, minDecimals, false) : QString();
 }
 
 QString DecimalValue::signedText(int minDecimals) const
 {
-    const QString t = text(minDecimals);
-    return valid && units > 0 ? QLatin1Char('+') + t : t;
+    return valid ? decimalText(units, scale, minDecimals, true) : QString();
 }
 
 namespace decimal {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <zlib.h>
 
@@ -20,7 +21,8 @@ namespace {
 // with the bytes compressed and in Base64 and "-" for a list that is empty.
 // In the marked bytes, a marker takes the place of what the layout decides:
 // \1 <kind> <numbers> \2, kinds
-//   N  the row's needs ("first:span:size:units" separated by ";"), before the row
+//   N  the row's needs ("first:span:size:units" separated by ";"), before the row;
+//      a stamped row's only the words wider than the chunk's stamped rows needed before
 //   C  "first,span" of the cell that starts here
 //   W  the cell's width as written ("w:w" of "w:tcW")
 //   S  the cell's span as written ("w:val" of "w:gridSpan")
@@ -60,7 +62,8 @@ void appendNumber(QString& out, int value)
         out += QLatin1Char(digits[--n]);
 }
 
-void appendNeedsText(QString& out, const QVector<DocxTableLayout::WordNeed>& words)
+template <class Words>
+void appendNeedsText(QString& out, const Words& words)
 {
     bool first = true;
     for (const auto& w : words) {
@@ -95,18 +98,27 @@ void readNeeds(const QStringRef& text, QVector<DocxTableLayout::WordNeed>& words
     }
 }
 
+// Keeps the word in into when it is the widest of its cell position and
+// size; true when it is (into then holds it).
+bool widen(QVector<DocxTableLayout::WordNeed>& into, const DocxTableLayout::WordNeed& w)
+{
+    auto same = std::find_if(into.begin(), into.end(), [&](const DocxTableLayout::WordNeed& n) {
+        return n.first == w.first && n.span == w.span && n.halfPoints == w.halfPoints;
+    });
+    if (same == into.end())
+        into << w;
+    else if (w.units > same->units)
+        same->units = w.units;
+    else
+        return false;
+    return true;
+}
+
 // Keeps the widest of the words of one cell position and size.
 void mergeNeeds(QVector<DocxTableLayout::WordNeed>& into, const QVector<DocxTableLayout::WordNeed>& words)
 {
-    for (const auto& w : words) {
-        auto same = std::find_if(into.begin(), into.end(), [&](const DocxTableLayout::WordNeed& n) {
-            return n.first == w.first && n.span == w.span && n.halfPoints == w.halfPoints;
-        });
-        if (same == into.end())
-            into << w;
-        else
-            same->units = std::max(same->units, w.units);
-    }
+    for (const auto& w : words)
+        widen(into, w);
 }
 
 struct Heading
@@ -764,10 +776,27 @@ QString piecesRecord(const QVector<QString>& pieces)
     return out;
 }
 
-QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces, const QString& record,
-                          QDomNode& piecesIn)
+QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces,
+                          const QVector<DocxTableLayout::WordNeed>& words, const QString& values, QDomNode& piecesIn,
+                          ChunkWords& known)
 {
-    if (!open.isNull() && open.parentNode() == table && open.nextSibling().isNull() && open.data().startsWith(OpenPrefix)) {
+    const bool appending =
+        !open.isNull() && open.parentNode() == table && open.nextSibling().isNull() && open.data().startsWith(OpenPrefix);
+    if (!appending || known.chunk != open)
+        known.widest.clear();
+    QVarLengthArray<DocxTableLayout::WordNeed, 64> wider;
+    for (const DocxTableLayout::WordNeed& w : words) {
+        if (widen(known.widest, w))
+            wider.append(w);
+    }
+    QString record;
+    record.reserve(values.size() + 2 + 16 * wider.size());
+    record += Begin;
+    record += QLatin1Char('N');
+    appendNeedsText(record, wider);
+    record += End;
+    record += values;
+    if (appending) {
         if (piecesIn != open)
             open.appendData(pieces);
         open.appendData(record);
@@ -777,6 +806,7 @@ QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& piec
         table.appendChild(open);
     }
     piecesIn = open;
+    known.chunk = open;
     const QDomComment chunk = open;
     if (open.length() > ChunkCharacters)
         close(open);

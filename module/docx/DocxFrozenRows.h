@@ -66,12 +66,25 @@ void appendValuesRecord(QString& out, int gaps, Write write)
     out += QChar(2);
 }
 
-// Adds a row written by a stamp, given as its needs record followed by its
-// values record, as appendFrozen() adds a row; the stamp's pieces record is
-// written before it unless the chunk holds it already (piecesIn is the chunk
-// that took the stamp's pieces last, null when none did; it is updated).
-QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces, const QString& record,
-                          QDomNode& piecesIn);
+// The widest words the stamped rows added to one chunk have needed so far,
+// per cell position and size (a chunk's summary keeps only the widest).
+struct ChunkWords
+{
+    QDomNode chunk;
+    QVector<DocxTableLayout::WordNeed> widest;
+};
+
+// Adds a row written by a stamp, given as its words (DocxRowStamp::wordsOf)
+// and its values record, as appendFrozen() adds a row; the stamp's pieces
+// record is written before it unless the chunk holds it already (piecesIn is
+// the chunk that took the stamp's pieces last, null when none did; it is
+// updated). The row's needs record holds only the words wider than the
+// chunk's stamped rows needed before (known, updated): the chunk's summary
+// comes out as with every word, and a long table's chunks hold little more
+// than their values.
+QDomComment appendStamped(QDomNode table, QDomComment& open, const QString& pieces,
+                          const QVector<DocxTableLayout::WordNeed>& words, const QString& values, QDomNode& piecesIn,
+                          ChunkWords& known);
 
 // Adds a frozen row, given as its needs record followed by its marked bytes,
 // after everything the table holds: to the open chunk when that is the

@@ -234,10 +234,14 @@ void DocxRowStamp::appendValue(QString& out, const Values& values, int gap) cons
         DocxXml::appendEscaped(out, values.fills.at(slot.cell), true);
 }
 
-void DocxRowStamp::appendRecord(QString& out, const Values& values) const
+const QVector<DocxTableLayout::WordNeed>& DocxRowStamp::wordsOf(const Values& values) const
 {
     measure(values);
-    DocxFrozenRows::appendNeedsRecord(out, m_words);
+    return m_words;
+}
+
+void DocxRowStamp::appendValues(QString& out, const Values& values) const
+{
     DocxFrozenRows::appendValuesRecord(out, m_gaps.size(),
                                        [&](QString& text, int gap) { appendValue(text, values, gap); });
 }

@@ -41,9 +41,12 @@ public:
     // setNodeText writes as they stand (DocxXml::writtenAsIs) and colours
     // alike (a shading taken away is no colour written: it never fits).
     bool fits(const Values& values) const;
-    // Appends the frozen row of the values: its needs record and its values
-    // record, which stand for the row's bytes after the pieces record.
-    void appendRecord(QString& out, const Values& values) const;
+    // The widest words of the frozen row of the values, as its needs record
+    // holds them (valid until the next call).
+    const QVector<DocxTableLayout::WordNeed>& wordsOf(const Values& values) const;
+    // Appends the values record of the frozen row of the values, which with
+    // its needs record stands for the row's bytes after the pieces record.
+    void appendValues(QString& out, const Values& values) const;
     // Appends the frozen row of the values as a row held on its own: its
     // needs record and its bytes whole, the record DocxFrozenRows::freeze
     // makes of the row rowWith() gives.

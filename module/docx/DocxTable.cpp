@@ -322,9 +322,9 @@ bool DocxTable::stampRow(const DocxRowStamp::Values& values)
 void DocxTable::appendStampedRow(const DocxRowStamp::Values& values)
 {
     QString record;
-    m_stamp->appendRecord(record, values);
-    m_stamped_chunk =
-        DocxFrozenRows::appendStamped(m_tbl, m_open_chunk, m_stamp->piecesRecord(), record, m_pieces_chunk);
+    m_stamp->appendValues(record, values);
+    m_stamped_chunk = DocxFrozenRows::appendStamped(m_tbl, m_open_chunk, m_stamp->piecesRecord(),
+                                                    m_stamp->wordsOf(values), record, m_pieces_chunk, m_chunk_words);
     m_rows.append(IndexedRow{{}, {}, true, true});
     m_frozen_before = m_rows.size();
     m_stamped_values = values;

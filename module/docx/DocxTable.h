@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docx/DocxFrozenRows.h"
 #include "docx/DocxRowStamp.h"
 
 #include <QDomDocument>
@@ -162,6 +163,8 @@ private:
     QDomNode m_stamped_chunk;
     // The chunk that took the stamp's pieces last.
     QDomNode m_pieces_chunk;
+    // The widest words the stamped rows of the open chunk have needed.
+    DocxFrozenRows::ChunkWords m_chunk_words;
     bool m_last_stamped = false;
     bool m_stamp_refused = false;
     // Counts the stamps made, so that a heading's stamp knows its rows' one.

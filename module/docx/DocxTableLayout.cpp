@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -41,7 +42,7 @@ constexpr int A3Short = 16838;
 // Advance width in thousandths of an em, after the widths of the wide faces
 // a reader may fall back to (DejaVu), so that a word measured here fits in
 // narrower faces as well.
-int advance(QChar c)
+int advanceOf(QChar c)
 {
     if (c.isDigit())
         return 640;
@@ -71,6 +72,20 @@ int advance(QChar c)
     if (c.isLetter())
         return 640;
     return 700;
+}
+
+// advanceOf(), looked up in a table worked out once for the characters of
+// the Latin and Cyrillic blocks (every word of a long table is measured).
+int advance(QChar c)
+{
+    static const std::array<short, 0x500> table = [] {
+        std::array<short, 0x500> advances{};
+        for (std::size_t i = 0; i < advances.size(); ++i)
+            advances[i] = short(advanceOf(QChar(ushort(i))));
+        return advances;
+    }();
+    const ushort u = c.unicode();
+    return u < table.size() ? table[u] : advanceOf(c);
 }
 
 // The element's children, looking through content controls and custom XML
@@ -130,7 +145,10 @@ bool inContentControl(const QDomElement& run, const QDomElement& paragraph)
 class ParagraphWords
 {
 public:
-    explicit ParagraphWords(QMap<int, int>& widest) : m_widest(widest) {}
+    // Keeps the widest word of each size in widest; without one, the text is
+    // all of one size and its widest word is kept in one().
+    explicit ParagraphWords(QMap<int, int>* widest) : m_widest(widest) {}
+    int one() const { return m_one; }
 
     // The text of a run of the size and weight (108: bold, 100: not).
     void addText(const QString& text, int size, int scale)
@@ -175,13 +193,19 @@ private:
     void keep(Span& span)
     {
         if (span.size > 0) {
-            int& kept = m_widest[span.size];
-            kept = std::max(kept, int((span.units + span.size - 1) / span.size));
+            const int units = int((span.units + span.size - 1) / span.size);
+            if (m_widest) {
+                int& kept = (*m_widest)[span.size];
+                kept = std::max(kept, units);
+            } else {
+                m_one = std::max(m_one, units);
+            }
         }
         span = Span();
     }
 
-    QMap<int, int>& m_widest;
+    QMap<int, int>* m_widest;
+    int m_one = 0;
     Span m_word;
     Span m_line;
     bool m_lineKeptWhole = false;
@@ -196,7 +220,7 @@ void wordsOfParagraph(const QDomElement& p, QMap<int, int>& widest)
         p.firstChildElement(QStringLiteral("w:pPr")).firstChildElement(QStringLiteral("w:rPr"));
     const int paragraphSize = halfPointsOf(markProperties, DefaultHalfPoints);
     const bool paragraphBold = boldIn(markProperties, false);
-    ParagraphWords words(widest);
+    ParagraphWords words(&widest);
     for (const QDomElement& r : DocxXml::descendants(p, QStringLiteral("w:r"))) {
         if (inContentControl(r, p))
             continue;
@@ -448,12 +472,10 @@ RunLook lookOf(const QDomElement& run, const QDomElement& paragraph)
 
 WordNeed widestWord(const QString& text, const RunLook& look, int first, int span)
 {
-    QMap<int, int> widest;
-    ParagraphWords words(widest);
+    ParagraphWords words(nullptr);
     words.addText(text, look.halfPoints, look.bold ? 108 : 100);
     words.endLine();
-    const auto kept = widest.constFind(look.halfPoints);
-    return WordNeed{first, span, look.halfPoints, kept == widest.cend() ? 0 : kept.value()};
+    return WordNeed{first, span, look.halfPoints, look.halfPoints > 0 ? words.one() : 0};
 }
 
 int needWidth(const WordNeed& need, int largestHalfPoints)

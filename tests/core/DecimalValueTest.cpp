@@ -26,6 +26,44 @@ TEST(DecimalValue, ADoubleIsTheDecimalItWasWrittenAs)
     EXPECT_FALSE(DecimalValue::of(std::nan("")).valid);
 }
 
+// The written form of units and places as they stand: places the value lacks
+// are zeros, a value below one gets its leading zero, a zero no sign, places
+// below none (a whole number of hundreds) are written out, and the largest
+// and smallest values keep every digit.
+TEST(DecimalValue, TheTextOfUnitsAndPlaces)
+{
+    const struct
+    {
+        qint64 units;
+        int scale;
+        int minDecimals;
+        QString text;
+        QString signedText;
+    } cases[] = {{0, 0, 0, "0", "0"},
+                 {0, 3, 0, "0.000", "0.000"},
+                 {0, 0, 2, "0.00", "0.00"},
+                 {5, 3, 1, "0.005", "+0.005"},
+                 {-5, 3, 4, "-0.0050", "-0.0050"},
+                 {12, -2, 0, "1200", "+1200"},
+                 {-12, -2, 1, "-1200.0", "-1200.0"},
+                 {123456, 2, 1, "1234.56", "+1234.56"},
+                 {-100, 2, 0, "-1.00", "-1.00"},
+                 {1002345, 4, 4, "100.2345", "+100.2345"},
+                 {7, 0, 2, "7.00", "+7.00"},
+                 {std::numeric_limits<qint64>::max(), 18, 0, "9.223372036854775807", "+9.223372036854775807"},
+                 {-std::numeric_limits<qint64>::max(), 0, 0, "-9223372036854775807", "-9223372036854775807"}};
+    for (const auto& c : cases) {
+        DecimalValue d;
+        d.units = c.units;
+        d.scale = c.scale;
+        d.valid = true;
+        EXPECT_EQ(d.text(c.minDecimals), c.text) << c.units << " at " << c.scale;
+        EXPECT_EQ(d.signedText(c.minDecimals), c.signedText) << c.units << " at " << c.scale;
+    }
+    EXPECT_TRUE(DecimalValue().text(2).isNull());
+    EXPECT_TRUE(DecimalValue().signedText(2).isNull());
+}
+
 // The decimal of a double is the one its text of 15 significant digits
 // gives, for every kind of value a measure holds and around the edges of the
 // short way to it: powers of ten, digits rounding up to the next power,

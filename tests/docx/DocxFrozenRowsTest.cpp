@@ -258,6 +258,20 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
         manyRows << step;
         manyHeaded << (k % 3 == 1 ? headed(step, QStringLiteral("Позиция %1 у стены").arg(k).repeated(k % 5 + 1)) : step);
     }
+    // Words wider than any before them, one early, one later in the first chunk and one in the
+    // next: each widens its column.
+    QVector<Step> widening = manyRows;
+    const struct
+    {
+        int at;
+        int digits;
+    } wider[] = {{5, 12}, {1400, 16}, {2450, 20}};
+    for (const auto& w : wider) {
+        int at = w.at;
+        while (widening[at].texts.size() < 3) // a group heading
+            ++at;
+        widening[at].texts[2] = QStringLiteral("1234567890").repeated(2).left(w.digits);
+    }
     const struct
     {
         const char* what;
@@ -308,6 +322,7 @@ TEST(DocxFrozenRows, RowsWrittenStraightAsTextAreTheRowsTheDomWrites)
           plainRow(5, QStringLiteral("")), plainRow(6), plainRow(7)},
          0},
         {"rows over several chunks", heading + data, manyRows, 0},
+        {"words wider than those before them over several chunks", heading + data, widening, 0},
         {"rows under headings of their own, escaped and not",
          heading + data,
          {headed(plainRow(1), QStringLiteral("Позиция 1")), plainRow(2), headed(plainRow(3), QStringLiteral("a & <b> \"c\"")),
