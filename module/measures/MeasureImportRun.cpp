@@ -506,8 +506,8 @@ void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<
     ++m_statements;
     writer.alsoWaitsFor(table);
     // Joined to the list rather than matched against it: the planner weighs
-    // no id on its own, which for a position of 10^5 elements cost as long as
-    // the locks themselves. The ids are distinct, so each row is taken once.
+    // no id on its own, a part of the statement's time at 10^5 elements. The
+    // ids are distinct, so each row is taken once, still in id order.
     writer.writeRow(QStringLiteral("SELECT 1 FROM %1 e JOIN unnest('{%2}'::integer[]) AS w(element_id) USING (element_id)"
                                    " ORDER BY element_id FOR KEY SHARE OF e")
                         .arg(sql::identifier(m_conn, table), list.join(QLatin1Char(','))));
