@@ -505,7 +505,11 @@ void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<
         list << QString::number(id);
     ++m_statements;
     writer.alsoWaitsFor(table);
-    writer.writeRow(QStringLiteral("SELECT 1 FROM %1 WHERE element_id = ANY('{%2}'::integer[]) ORDER BY element_id FOR KEY SHARE")
+    // Joined to the list rather than matched against it: the planner weighs
+    // no id on its own, a part of the statement's time at 10^5 elements. The
+    // ids are distinct, so each row is taken once, still in id order.
+    writer.writeRow(QStringLiteral("SELECT 1 FROM %1 e JOIN unnest('{%2}'::integer[]) AS w(element_id) USING (element_id)"
+                                   " ORDER BY element_id FOR KEY SHARE OF e")
                         .arg(sql::identifier(m_conn, table), list.join(QLatin1Char(','))));
     // Elements kept by another user beyond the bound: no row is sent.
     if (m_stopped.isEmpty())
