@@ -31,6 +31,10 @@ thread_local std::unordered_map<PGconn*, Session> sessions;
 // back with their next statement outside a transaction.
 thread_local std::unordered_map<PGconn*, int> lowered;
 
+// The bound's own statements (lowering lock_timeout, asking for it) are sent
+// straight through libpq: the shared path of core/Sql.h calls the bound
+// before each of its statements, and these are how it does its work. Neither
+// reads nor writes a table, so none waits for a lock.
 bool run(PGconn* conn, const char* statement, const QByteArray& value)
 {
     const char* values[] = {value.constData()};
