@@ -154,5 +154,5 @@ void importDevices(QVector<DeviceImportItem>& items, const std::function<KnownSe
         }
     }
     if (!transaction.commit())
-        reportWriteFailure(QString::fromUtf8(PQerrorMessage(connection())).trimmed());
+        reportWriteFailure(transaction.refusal().words);
 }
