@@ -94,6 +94,9 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
     // several, or locked and referred to (an element inserted under the
     // position keeps its row's key), names a group of them, asked of the
     // server (the question fails on an xmax that names one: asked second).
+    // The transaction named may be a savepoint's (the module takes its locks
+    // under one), which the session's activity does not show: the session is
+    // the one holding that transaction's own lock.
     // Only an xmax within the database's live group ids is asked about: on
     // any other the server refuses and writes "apparent wraparound" into its
     // log, which reads as corruption.
@@ -101,7 +104,9 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
     sql::Result one =
         sql::execKeepingTransaction(conn,
                   QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2) r "
-                                 "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax "
+                                 "JOIN pg_catalog.pg_locks l ON l.locktype = 'transactionid' AND l.transactionid = r.xmax "
+                                 "AND l.mode = 'ExclusiveLock' AND l.granted "
+                                 "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
                                  "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
                       .arg(id, from),
                   idList);
@@ -113,7 +118,9 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
                                     "(SELECT pg_catalog.mxid_age(d.datminmxid) FROM pg_catalog.pg_database d "
                                     "WHERE d.datname = pg_catalog.current_database()) OFFSET 0) r "
                                     "CROSS JOIN LATERAL pg_catalog.pg_get_multixact_members(r.xmax) m "
-                                    "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = m.xid "
+                                    "JOIN pg_catalog.pg_locks l ON l.locktype = 'transactionid' AND l.transactionid = m.xid "
+                                    "AND l.mode = 'ExclusiveLock' AND l.granted "
+                                    "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
                                     "WHERE a.pid <> pg_catalog.pg_backend_pid()%3 ORDER BY 1, 2, 3")
                          .arg(id, from, multiKeyShare ? QString() : QStringLiteral(" AND m.mode <> 'keysh'")),
                      idList);
