@@ -112,7 +112,7 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
                   idList);
     if (one.tuplesOk() && one.rows() > 0)
         return one;
-    return sql::execKeepingTransaction(conn,
+    sql::Result group = sql::execKeepingTransaction(conn,
                      QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2 "
                                     "AND pg_catalog.mxid_age(xmax) > 0 AND pg_catalog.mxid_age(xmax) <= "
                                     "(SELECT pg_catalog.mxid_age(d.datminmxid) FROM pg_catalog.pg_database d "
@@ -124,6 +124,28 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
                                     "WHERE a.pid <> pg_catalog.pg_backend_pid()%3 ORDER BY 1, 2, 3")
                          .arg(id, from, multiKeyShare ? QString() : QStringLiteral(" AND m.mode <> 'keysh'")),
                      idList);
+    if (!group.tuplesOk() || group.rows() > 0)
+        return group;
+    // A savepoint released since keeps no lock of its own, and the server
+    // does not say whose it was: the row is then held by a session that
+    // keeps the table for its row locks or writes in a transaction begun
+    // before the savepoint's (its transaction's id no later than the row's).
+    QVector<QVariant> params = idList;
+    params << QStringLiteral("public.%1").arg(sql::identifier(conn, table));
+    return sql::execKeepingTransaction(conn,
+                     QStringLiteral("SELECT DISTINCT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax "
+                                    "FROM %2) r JOIN pg_catalog.pg_locks l ON l.locktype = 'relation' "
+                                    "AND l.relation = $%3::pg_catalog.regclass AND l.granted "
+                                    "AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
+                                    "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                                    "WHERE d.datname = pg_catalog.current_database()) "
+                                    "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                                    "WHERE a.pid <> pg_catalog.pg_backend_pid() AND r.xmax <> '0'::xid "
+                                    "AND a.backend_xid IS NOT NULL "
+                                    "AND pg_catalog.age(a.backend_xid) >= pg_catalog.age(r.xmax) ORDER BY 1, 2, 3")
+                         .arg(id, from)
+                         .arg(params.size()),
+                     params);
 }
 
 } // namespace
