@@ -25,6 +25,7 @@ thread_local QString waitHolders;
 thread_local bool waitNoted = false;
 thread_local bool waitSaid = false;
 thread_local int told = 0;
+thread_local int probing = 0;
 thread_local long long spentMs = 0;
 thread_local std::unordered_map<PGconn*, Session> sessions;
 // Sessions whose bound is still lowered after their command: their own bound
@@ -104,6 +105,16 @@ ToldLockWait::~ToldLockWait()
     --told;
 }
 
+LockProbe::LockProbe()
+{
+    ++probing;
+}
+
+LockProbe::~LockProbe()
+{
+    --probing;
+}
+
 namespace sql::lockwait {
 
 StatementBound beforeStatement(PGconn* conn)
@@ -165,7 +176,7 @@ void afterStatement(long long elapsedMs)
 
 bool waitRefusalWanted()
 {
-    return depth > 0 && !waitNoted;
+    return depth > 0 && !waitNoted && told == 0 && probing == 0;
 }
 
 void noteWaitRefused(const QString& words)

@@ -1,12 +1,14 @@
 #include "core/WriterRowLock.h"
 
 #include "core/LockHolders.h"
+#include "core/LockWaitBound.h"
 #include "core/RowsRead.h"
 #include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -37,7 +39,13 @@ sql::Result tryWithinBound(PGconn* conn, int waitMs, const std::function<sql::Re
         own ? sql::exec(conn, QStringLiteral("SELECT pg_catalog.current_setting('lock_timeout')")).text(0, 0) : QString();
     sql::exec(conn, own ? QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1))
                         : QStringLiteral("SAVEPOINT velka_writer_lock"));
-    sql::Result lock = lockStatement();
+    sql::Result lock = [&] {
+        // Asked without waiting: a refusal says who holds it, not that the bound ran out.
+        std::optional<LockProbe> probe;
+        if (waitMs == 0)
+            probe.emplace();
+        return lockStatement();
+    }();
     *locked = (lock.*ok)();
     sql::exec(conn, *locked ? QStringLiteral("RELEASE SAVEPOINT velka_writer_lock")
                             : QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));

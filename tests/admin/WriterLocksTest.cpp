@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "core/LockHolders.h"
+#include "core/LockWaitBound.h"
 #include "core/PositionDrawingHold.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
@@ -452,7 +453,7 @@ TEST(WriterLocks, AnImportDeniedTheCyclesRowsOtherwiseIsRefusedClearly)
 // Two writers import into one cycle at once, each through the module: the
 // later one says whose import it waits for (named, though the earlier took
 // the cycle's row under a savepoint), waits as long as that import lasts and
-// then takes the cycle.
+// then takes the cycle; its command has no wait beyond the bound to report.
 TEST(WriterLocks, AnImportWaitingForAnotherImportOfTheCycleNamesIt)
 {
     VELKA_REQUIRE_DB();
@@ -471,12 +472,18 @@ TEST(WriterLocks, AnImportWaitingForAnotherImportOfTheCycleNamesIt)
     QString said;
     std::atomic<bool> toldOnce{false};
     std::atomic<bool> ended{false};
+    QString unsaid;
     std::thread later([&] {
-        MeasureImportWriter waiting(second, {1}, [&](const QString& text) {
-            told << text;
-            toldOnce = true;
-        });
-        said = waiting.refusal();
+        const LockWaitBound command;
+        {
+            MeasureImportWriter waiting(second, {1}, [&](const QString& text) {
+                told << text;
+                toldOnce = true;
+            });
+            said = waiting.refusal();
+        }
+        // Nothing the command's door would add: no wait ran out.
+        unsaid = command.unsaidWaitRefusal();
         ended = true;
     });
     const bool waited = waitUntil([&] { return toldOnce || ended; });
@@ -489,6 +496,7 @@ TEST(WriterLocks, AnImportWaitingForAnotherImportOfTheCycleNamesIt)
                                                "закончит.")
                                     .arg(lockHoldersText({{team.writer.name, firstName}}))});
     EXPECT_EQ(said, QString());
+    EXPECT_EQ(unsaid, QString());
     PQfinish(first);
     PQfinish(second);
 }
