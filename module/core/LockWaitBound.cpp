@@ -25,12 +25,17 @@ thread_local QString waitHolders;
 thread_local bool waitNoted = false;
 thread_local bool waitSaid = false;
 thread_local int told = 0;
+thread_local int probing = 0;
 thread_local long long spentMs = 0;
 thread_local std::unordered_map<PGconn*, Session> sessions;
 // Sessions whose bound is still lowered after their command: their own bound
 // back with their next statement outside a transaction.
 thread_local std::unordered_map<PGconn*, int> lowered;
 
+// The bound's own statements (lowering lock_timeout, asking for it) are sent
+// straight through libpq: the shared path of core/Sql.h calls the bound
+// before each of its statements, and these are how it does its work. Neither
+// reads nor writes a table, so none waits for a lock.
 bool run(PGconn* conn, const char* statement, const QByteArray& value)
 {
     const char* values[] = {value.constData()};
@@ -100,6 +105,16 @@ ToldLockWait::~ToldLockWait()
     --told;
 }
 
+LockProbe::LockProbe()
+{
+    ++probing;
+}
+
+LockProbe::~LockProbe()
+{
+    --probing;
+}
+
 namespace sql::lockwait {
 
 StatementBound beforeStatement(PGconn* conn)
@@ -161,7 +176,7 @@ void afterStatement(long long elapsedMs)
 
 bool waitRefusalWanted()
 {
-    return depth > 0 && !waitNoted;
+    return depth > 0 && !waitNoted && told == 0 && probing == 0;
 }
 
 void noteWaitRefused(const QString& words)

@@ -59,6 +59,19 @@ public:
     ToldLockWait& operator=(const ToldLockWait&) = delete;
 };
 
+// A look whether a lock is free that does not wait for it (NOWAIT, or a
+// lock_timeout of a millisecond to learn who holds a table): its refusal is
+// the answer looked for, not a wait beyond the command's bound, and no door
+// reports it.
+class LockProbe
+{
+public:
+    LockProbe();
+    ~LockProbe();
+    LockProbe(const LockProbe&) = delete;
+    LockProbe& operator=(const LockProbe&) = delete;
+};
+
 namespace sql {
 // The bound of one statement's wait that connections opened from now on get
 // (their lock_timeout): kLockWaitMs, unless a check that meets the bound
@@ -86,7 +99,9 @@ struct StatementBound
 [[nodiscard]] StatementBound beforeStatement(PGconn* conn);
 void afterStatement(long long elapsedMs);
 // Whether the words of a statement refused for a wait beyond the bound are
-// wanted (a bound is in force and none was noted yet), and noting them.
+// wanted (a bound is in force, none was noted yet, and the statement is
+// neither a lock probe nor part of a wait the user was told of), and noting
+// them.
 bool waitRefusalWanted();
 void noteWaitRefused(const QString& words);
 // Called by the command line's printing with each text printed.

@@ -372,6 +372,10 @@ private:
             list.append(i ? "," : "").append(std::to_string(pids[i]));
         list += '}';
         const char* params[] = {list.c_str()};
+        // Sent straight through libpq, not through core/Sql.h: the look runs on
+        // the watch's thread, on its own side session that no command's bound
+        // lowers, and reads only the server's activity views, which no lock a
+        // user can take holds back.
         PGresult* r = PQstatus(side) == CONNECTION_OK
                           ? PQexecParams(side, kLook, 1, nullptr, params, nullptr, nullptr, 0)
                           : nullptr;

@@ -3,6 +3,7 @@
 #include "core/ImportLostConnection.h"
 #include "core/LockWaitBound.h"
 #include "core/LockWaitWatch.h"
+#include "core/SqlSend.h"
 #include "core/SqlStatementCount.h"
 
 #include <QElapsedTimer>
@@ -857,16 +858,28 @@ Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(Q
     lockwait::afterStatement(clock.elapsed());
     if (start.status() != PGRES_COPY_IN)
         return noted(bound ? watched(std::move(start), lockwait::unwatch(conn)) : std::move(start));
-    constexpr int kSlice = 1 << 20;
     bool sent = true;
     QByteArray part;
     while (sent && (sent = parts(&part)) && !part.isEmpty())
-        for (int at = 0; sent && at < part.size(); at += kSlice)
-            sent = PQputCopyData(conn, part.constData() + at, std::min(kSlice, part.size() - at)) == 1;
-    PQputCopyEnd(conn, sent ? nullptr : "the rows could not all be sent");
+        sent = sendCopyRows(conn, part);
+    endCopy(conn, sent ? nullptr : "the rows could not all be sent");
     Result end = drained(conn, PGRES_COPY_IN,
-                         [&](const Result&) { return PQputCopyEnd(conn, "the rows could not all be sent") == 1; });
+                         [&](const Result&) { return endCopy(conn, "the rows could not all be sent"); });
     return noted(bound ? watched(std::move(end), lockwait::unwatch(conn)) : std::move(end));
+}
+
+bool sendCopyRows(PGconn* conn, const QByteArray& rows)
+{
+    constexpr int kSlice = 1 << 20;
+    for (int at = 0; at < rows.size(); at += kSlice)
+        if (!conn || PQputCopyData(conn, rows.constData() + at, std::min(kSlice, rows.size() - at)) != 1)
+            return false;
+    return true;
+}
+
+bool endCopy(PGconn* conn, const char* failure)
+{
+    return conn && PQputCopyEnd(conn, failure) == 1;
 }
 
 QString fillPlaceholders(const QString& statement, const QStringList& values)

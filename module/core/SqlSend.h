@@ -26,6 +26,13 @@ Result nextResult(PGconn* conn);
 std::vector<Result> execAll(PGconn* conn, const QString& statements);
 // Prepares `statement` (its parameters typed in its text) under `name`.
 Result prepare(PGconn* conn, const QByteArray& name, const QString& statement);
+// The rows of a COPY ... FROM STDIN sent with `send` (once nextResult has
+// answered PGRES_COPY_IN), in slices of a megabyte, and its end: with
+// `failure`, the server ends the COPY as failed for that reason. Its answers
+// are then taken with nextResult, whose wait counts into the bound. False
+// when they could not be sent.
+bool sendCopyRows(PGconn* conn, const QByteArray& rows);
+bool endCopy(PGconn* conn, const char* failure = nullptr);
 // libpq's pipeline mode: what is sent in it waits for others at most what
 // is left of the command's bound when the pipeline is entered. enterPipeline
 // is false when the connection cannot enter one; pipelineSync ends a batch.

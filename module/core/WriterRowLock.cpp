@@ -1,12 +1,14 @@
 #include "core/WriterRowLock.h"
 
 #include "core/LockHolders.h"
+#include "core/LockWaitBound.h"
 #include "core/RowsRead.h"
 #include "core/ServerRefusal.h"
 #include "core/Sql.h"
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -37,7 +39,13 @@ sql::Result tryWithinBound(PGconn* conn, int waitMs, const std::function<sql::Re
         own ? sql::exec(conn, QStringLiteral("SELECT pg_catalog.current_setting('lock_timeout')")).text(0, 0) : QString();
     sql::exec(conn, own ? QStringLiteral("SAVEPOINT velka_writer_lock; SET LOCAL lock_timeout = %1").arg(qMax(waitMs, 1))
                         : QStringLiteral("SAVEPOINT velka_writer_lock"));
-    sql::Result lock = lockStatement();
+    sql::Result lock = [&] {
+        // Asked without waiting: a refusal says who holds it, not that the bound ran out.
+        std::optional<LockProbe> probe;
+        if (waitMs == 0)
+            probe.emplace();
+        return lockStatement();
+    }();
     *locked = (lock.*ok)();
     sql::exec(conn, *locked ? QStringLiteral("RELEASE SAVEPOINT velka_writer_lock")
                             : QStringLiteral("ROLLBACK TO SAVEPOINT velka_writer_lock; RELEASE SAVEPOINT velka_writer_lock"));
@@ -94,6 +102,9 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
     // several, or locked and referred to (an element inserted under the
     // position keeps its row's key), names a group of them, asked of the
     // server (the question fails on an xmax that names one: asked second).
+    // The transaction named may be a savepoint's (the module takes its locks
+    // under one), which the session's activity does not show: the session is
+    // the one holding that transaction's own lock.
     // Only an xmax within the database's live group ids is asked about: on
     // any other the server refuses and writes "apparent wraparound" into its
     // log, which reads as corruption.
@@ -101,22 +112,48 @@ sql::Result askRowHolders(PGconn* conn, const QString& table, const QString& idC
     sql::Result one =
         sql::execKeepingTransaction(conn,
                   QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2) r "
-                                 "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = r.xmax "
+                                 "JOIN pg_catalog.pg_locks l ON l.locktype = 'transactionid' AND l.transactionid = r.xmax "
+                                 "AND l.mode = 'ExclusiveLock' AND l.granted "
+                                 "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
                                  "WHERE a.pid <> pg_catalog.pg_backend_pid() ORDER BY 1, 2, 3")
                       .arg(id, from),
                   idList);
     if (one.tuplesOk() && one.rows() > 0)
         return one;
-    return sql::execKeepingTransaction(conn,
+    sql::Result group = sql::execKeepingTransaction(conn,
                      QStringLiteral("SELECT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax FROM %2 "
                                     "AND pg_catalog.mxid_age(xmax) > 0 AND pg_catalog.mxid_age(xmax) <= "
                                     "(SELECT pg_catalog.mxid_age(d.datminmxid) FROM pg_catalog.pg_database d "
                                     "WHERE d.datname = pg_catalog.current_database()) OFFSET 0) r "
                                     "CROSS JOIN LATERAL pg_catalog.pg_get_multixact_members(r.xmax) m "
-                                    "JOIN pg_catalog.pg_stat_activity a ON a.backend_xid = m.xid "
+                                    "JOIN pg_catalog.pg_locks l ON l.locktype = 'transactionid' AND l.transactionid = m.xid "
+                                    "AND l.mode = 'ExclusiveLock' AND l.granted "
+                                    "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
                                     "WHERE a.pid <> pg_catalog.pg_backend_pid()%3 ORDER BY 1, 2, 3")
                          .arg(id, from, multiKeyShare ? QString() : QStringLiteral(" AND m.mode <> 'keysh'")),
                      idList);
+    if (!group.tuplesOk() || group.rows() > 0)
+        return group;
+    // A savepoint released since keeps no lock of its own, and the server
+    // does not say whose it was: the row is then held by a session that
+    // keeps the table for its row locks or writes in a transaction begun
+    // before the savepoint's (its transaction's id no later than the row's).
+    QVector<QVariant> params = idList;
+    params << QStringLiteral("public.%1").arg(sql::identifier(conn, table));
+    return sql::execKeepingTransaction(conn,
+                     QStringLiteral("SELECT DISTINCT r.id, a.usename, a.application_name, a.pid FROM (SELECT %1 AS id, xmax "
+                                    "FROM %2) r JOIN pg_catalog.pg_locks l ON l.locktype = 'relation' "
+                                    "AND l.relation = $%3::pg_catalog.regclass AND l.granted "
+                                    "AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
+                                    "AND l.database = (SELECT d.oid FROM pg_catalog.pg_database d "
+                                    "WHERE d.datname = pg_catalog.current_database()) "
+                                    "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                                    "WHERE a.pid <> pg_catalog.pg_backend_pid() AND r.xmax <> '0'::xid "
+                                    "AND a.backend_xid IS NOT NULL "
+                                    "AND pg_catalog.age(a.backend_xid) >= pg_catalog.age(r.xmax) ORDER BY 1, 2, 3")
+                         .arg(id, from)
+                         .arg(params.size()),
+                     params);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ bool DeviceImportItem::insert(QString* error)
         {name, serial, description});
     if (!r.tuplesOk() || r.rows() == 0) {
         if (error)
-            *error = r.error().trimmed();
+            *error = sql::refusalWords(r, connection());
         return false;
     }
     deviceId = r.toInt(0, 0);
@@ -52,7 +52,7 @@ bool DeviceImportItem::update(QString* error)
         QStringLiteral("update devices set (name, serial, description) = ($1,$2,$3) where device_id=%1").arg(deviceId),
         {name, serial, description});
     if (!r.commandOk() && error)
-        *error = r.error().trimmed();
+        *error = sql::refusalWords(r, connection());
     return r.commandOk();
 }
 
@@ -154,5 +154,5 @@ void importDevices(QVector<DeviceImportItem>& items, const std::function<KnownSe
         }
     }
     if (!transaction.commit())
-        reportWriteFailure(QString::fromUtf8(PQerrorMessage(connection())).trimmed());
+        reportWriteFailure(transaction.refusal().words);
 }

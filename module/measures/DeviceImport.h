@@ -23,9 +23,11 @@ struct DeviceImportItem
     // The device holding this serial (the lowest id when several do), or -1;
     // why when it could not be read (deviceId then left as it was).
     RowsRead<int> findBySerial();
-    // Inserts the device; deviceId becomes the new id. False with the server's message.
+    // Inserts the device; deviceId becomes the new id. False with why the
+    // server refused it, in words (who keeps what it waited for).
     bool insert(QString* error);
-    // Writes name, serial and description over the device deviceId.
+    // Writes name, serial and description over the device deviceId; false
+    // with why, as insert.
     bool update(QString* error);
 };
 

@@ -496,7 +496,7 @@ void MeasureImportWriter::sendCopy(const QByteArray& statement, const QByteArray
             m_copyFailure = reasonOf(sql::Result());
         return;
     }
-    if (PQputCopyData(m_conn, rows.constData(), rows.size()) != 1 || PQputCopyEnd(m_conn, nullptr) != 1)
+    if (!sql::sendCopyRows(m_conn, rows) || !sql::endCopy(m_conn))
         m_copyFailure = reasonOf(sql::Result());
 }
 
@@ -507,7 +507,7 @@ bool MeasureImportWriter::receiveCopy(QString* error)
     for (sql::Result piece = sql::nextResult(m_conn); piece.get(); piece = sql::nextResult(m_conn)) {
         // The rows could not all be sent: the COPY is ended as failed.
         if (piece.status() == PGRES_COPY_IN) {
-            if (PQputCopyEnd(m_conn, "the import could not send its rows") != 1)
+            if (!sql::endCopy(m_conn, "the import could not send its rows"))
                 break;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "core/LockHolders.h"
+#include "core/LockWaitBound.h"
 #include "core/PositionDrawingHold.h"
 #include "core/SchemaUpgrade.h"
 #include "core/Sql.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <memory>
 #include <atomic>
 #include <thread>
 
@@ -127,6 +129,10 @@ TEST(WriterLocks, AWaitForAnotherWriterIsBoundedAndNamesHim)
          "INSERT INTO dm_elements (element_name, position_id) VALUES ('ДМ.1', 1)",
          false},
         {"the element table whole", "LOCK TABLE dm_elements IN SHARE MODE", true},
+        // As the module takes a row: under a savepoint, which the row then names.
+        {"the row, under a savepoint",
+         "SAVEPOINT kept; SELECT 1 FROM positions WHERE position_id = 1 FOR NO KEY UPDATE; RELEASE SAVEPOINT kept",
+         false},
     };
     for (const Holding& holding : holdings) {
         SCOPED_TRACE(holding.how);
@@ -442,4 +448,55 @@ TEST(WriterLocks, AnImportDeniedTheCyclesRowsOtherwiseIsRefusedClearly)
     PQfinish(holder);
     PQfinish(writer);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM dm_meas"), "0");
+}
+
+// Two writers import into one cycle at once, each through the module: the
+// later one says whose import it waits for (named, though the earlier took
+// the cycle's row under a savepoint), waits as long as that import lasts and
+// then takes the cycle; its command has no wait beyond the bound to report.
+TEST(WriterLocks, AnImportWaitingForAnotherImportOfTheCycleNamesIt)
+{
+    VELKA_REQUIRE_DB();
+    TestDatabase db;
+    LockTeam team(db, "twoimports");
+    PGconn* first = team.module(team.writer);
+    PGconn* second = team.module(team.second);
+    ASSERT_EQ(PQstatus(first), CONNECTION_OK);
+    ASSERT_EQ(PQstatus(second), CONNECTION_OK);
+    const QString firstName = sql::exec(first, QStringLiteral("SELECT application_name FROM pg_stat_activity "
+                                                              "WHERE pid = pg_backend_pid()"))
+                                  .text(0, 0);
+    auto earlier = std::make_unique<MeasureImportWriter>(first, QVector<int>{1});
+    ASSERT_TRUE(earlier->refusal().isEmpty()) << earlier->refusal().toStdString();
+    QStringList told;
+    QString said;
+    std::atomic<bool> toldOnce{false};
+    std::atomic<bool> ended{false};
+    QString unsaid;
+    std::thread later([&] {
+        const LockWaitBound command;
+        {
+            MeasureImportWriter waiting(second, {1}, [&](const QString& text) {
+                told << text;
+                toldOnce = true;
+            });
+            said = waiting.refusal();
+        }
+        // Nothing the command's door would add: no wait ran out.
+        unsaid = command.unsaidWaitRefusal();
+        ended = true;
+    });
+    const bool waited = waitUntil([&] { return toldOnce || ended; });
+    // The earlier import ends: the later one goes on.
+    EXPECT_TRUE(earlier->commit());
+    earlier.reset();
+    later.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(told, QStringList{QStringLiteral("\nИзмерения цикла (id=1) сейчас записывает %1: импорт ждет, пока тот "
+                                               "закончит.")
+                                    .arg(lockHoldersText({{team.writer.name, firstName}}))});
+    EXPECT_EQ(said, QString());
+    EXPECT_EQ(unsaid, QString());
+    PQfinish(first);
+    PQfinish(second);
 }

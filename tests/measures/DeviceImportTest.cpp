@@ -1,10 +1,13 @@
 #include "MeasuresFixture.h"
+#include "core/LockWaitBound.h"
+#include "core/Sql.h"
 #include "measures/DeviceImport.h"
 #include "measures/DevicesImportForm.h"
 #include "measures/DevicesListForm.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
 #include "support/HostTranscript.h"
+#include "support/ServerRefusalClasses.h"
 
 #include <QApplication>
 #include <QFile>
@@ -187,6 +190,52 @@ TEST_F(DeviceImportDbTest, FailedInsertIsReportedAndTheOthersGoOn)
     EXPECT_TRUE(out.text().contains("no_bad"));
     EXPECT_TRUE(out.text().contains("Добавлено устройство хорошее-101-y (ID:"));
     EXPECT_EQ(db().rows("select serial from devices order by device_id"), (QStringList{"1234", "5678", "101"}));
+}
+
+// A colleague keeps some of the devices the import writes without importing:
+// the row of a device it updates (FOR UPDATE, an edit not yet stored) or the
+// whole list against writers (SHARE). The import, run as a command runs it
+// with a short bound, waits within the bound: each device it could not write
+// is named with the colleague in words, the device he keeps is as it was and
+// the others are written.
+TEST_F(DeviceImportDbTest, ADeviceAColleagueKeepsIsWaitedForWithinTheBoundAndHeIsNamed)
+{
+    const QString role = TestDatabase::server().user;
+    struct Kept
+    {
+        const char* what;
+        const char* statement;
+        // The devices as the import leaves them, and how many it could not write.
+        QStringList after;
+        int refused;
+    };
+    const QStringList before = db().rows("select name, serial, description from devices order by device_id");
+    const Kept kept[] = {
+        {"the updated device's row", "select 1 from devices where serial = '5678' for update",
+         {"A|1234|a", "Тахеометр|5678|тахеометр", "C|999|c"}, 1},
+        {"the devices against writers", "lock table devices in share mode", before, 3},
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.what);
+        db().exec("delete from devices where device_id > 2;"
+                  "update devices set name = 'Нивелир', description = 'нивелир' where device_id = 1");
+        QVector<DeviceImportItem> list = items({"A;1234;a", "B;5678;b", "C;999;c"});
+        db().exec(QStringLiteral("begin; ") + QLatin1String(k.statement));
+        ASSERT_TRUE(sql::exec(ctx().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+        HostTranscript out;
+        {
+            const LockWaitBound command;
+            importDevices(list, [](const QString&) { return KnownSerialAnswer::Yes; });
+        }
+        db().exec("rollback");
+        sql::exec(ctx().connection(), QStringLiteral("RESET lock_timeout"));
+        const QString said = out.text();
+        for (const char* raw : kServerRawTexts)
+            EXPECT_FALSE(said.contains(QLatin1String(raw))) << raw << "\n" << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("пользователь %1").arg(role)), k.refused) << said.toStdString();
+        EXPECT_EQ(db().rows("select name, serial, description from devices order by device_id"), k.after)
+            << said.toStdString();
+    }
 }
 
 TEST_F(DeviceImportDbTest, DialogRolesPreviewAndImport)

@@ -26,3 +26,22 @@ bool sessionGone(TestDatabase& db, int pid)
         return db.scalar(session) == "0";
     });
 }
+
+QStringList sessionsLeft(TestDatabase& db, const QList<int>& kept)
+{
+    QStringList pids = {QStringLiteral("pg_catalog.pg_backend_pid()")};
+    for (int pid : kept)
+        pids << QString::number(pid);
+    const QString others = QStringLiteral(
+                               "select pid, coalesce(application_name, ''), coalesce(state, ''), coalesce(query, '') "
+                               "from pg_catalog.pg_stat_activity where datname = pg_catalog.current_database() "
+                               "and backend_type = 'client backend' and pid not in (%1) order by pid")
+                               .arg(pids.join(QStringLiteral(", ")));
+    QStringList left;
+    (void)waitUntil([&] {
+        db.exec("select pg_catalog.pg_stat_clear_snapshot()");
+        left = db.rows(others);
+        return left.isEmpty();
+    });
+    return left;
+}

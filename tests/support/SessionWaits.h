@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,3 +22,9 @@ class TestDatabase;
 
 // Until the server has ended the session of `pid` (closed, killed or terminated).
 [[nodiscard]] bool sessionGone(TestDatabase& db, int pid);
+
+// Until no client session of the test database is left but the test's own
+// connection and those of `kept` (a session's counts reach the server as it
+// ends). The sessions still there when the wait gave up, one a line (pid,
+// application_name, state, query); empty once they have all gone.
+[[nodiscard]] QStringList sessionsLeft(TestDatabase& db, const QList<int>& kept);

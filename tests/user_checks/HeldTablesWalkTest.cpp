@@ -39,6 +39,7 @@
 #include "support/QtPrinting.h"
 #include "support/ScopedPassFile.h"
 #include "support/ServerText.h"
+#include "support/SessionWaits.h"
 
 #include "nrxhostgate/colordialogs.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -59,7 +60,6 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -490,24 +490,17 @@ protected:
         return ran;
     }
 
-    // Waits (a while at most) until no session of the project's database is
-    // left but the walk's own: a session's counts reach the server as it ends.
+    // Waits until no session of the project's database is left but the walk's
+    // own: a session's counts reach the server as it ends. One that never goes
+    // (a connection a command kept open, an outside program still running)
+    // fails the walk, named.
     void awaitOtherSessionsGone()
     {
-        const QString others = QStringLiteral(
-            "SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE datname = pg_catalog.current_database() "
-            "AND pid NOT IN (pg_catalog.pg_backend_pid(), %1, %2, %3)")
-                                   .arg(PQbackendPID(holder))
-                                   .arg(PQbackendPID(db->conn()))
-                                   .arg(PQbackendPID(projectContext().connection()));
-        for (int i = 0; i < 600; ++i) {
-            PGresult* r = PQexec(observer, others.toUtf8().constData());
-            const bool none = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) == "0";
-            PQclear(r);
-            if (none)
-                break;
-            QThread::msleep(50);
-        }
+        const QStringList left = sessionsLeft(
+            *db, {PQbackendPID(holder), PQbackendPID(observer), PQbackendPID(projectContext().connection())});
+        if (!left.isEmpty())
+            FAIL() << "sessions of the project's database still there (pid|application|state|query):\n"
+                   << left.join(QLatin1Char('\n')).toStdString();
     }
 
     // The tables a free run of the command reads or writes, by the server's
@@ -520,11 +513,15 @@ protected:
         // Nor are the counts of sessions that ended before it (the fixture's, the
         // command walked before) still on their way in while it runs.
         awaitOtherSessionsGone();
+        if (HasFatalFailure())
+            return {};
         const QMap<QString, qint64> before = tableCounts(observer);
         *ran = runCommand(variant);
         run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
         // Sessions the command opened and closed: their counts are in once they are gone.
         awaitOtherSessionsGone();
+        if (HasFatalFailure())
+            return {};
         const QMap<QString, qint64> after = tableCounts(observer);
         QStringList touched;
         for (auto it = after.cbegin(); it != after.cend(); ++it)
@@ -603,6 +600,8 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
         Ran free;
         const QMap<QString, QStringList> rowsBeforeFree = tableRows(*db);
         QStringList tables = touchedTables(variant, &free);
+        if (HasFatalFailure())
+            return;
         touchesAny = touchesAny || !tables.isEmpty();
         // Going on where nothing is asked is the run with Esc again.
         const bool asEsc = (variant.goingOn || variant.withFile) && free.asked == 0;
