@@ -110,10 +110,18 @@ TEST_F(MeasuresDbTest, AThermalImportValidationWhoseNormsWereRefusedSaysSoNeverN
         const int state = validator.validate(&record);
         EXPECT_TRUE(state & ComparisonUnread) << state;
         EXPECT_FALSE(state & NoCriterion) << state;
+        // Why, naming who keeps the table.
+        const QString text = TSMeasure::validityText(state, QStringLiteral(", "), record.unreadWhy);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Не проверено: прежние замеры не прочитаны из базы данных: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("таблицу positions_attributes держит пользователь %1")
+                                      .arg(TestDatabase::server().user)))
+            << text.toStdString();
     }
     sql::exec(db().conn(), QStringLiteral("rollback"));
     TSImportValidator validator(&wells);
     const int state = validator.validate(&record);
     EXPECT_FALSE(state & (ComparisonUnread | NoCriterion)) << state;
+    EXPECT_TRUE(record.unreadWhy.isEmpty()) << record.unreadWhy.toStdString();
     sql::exec(conn, QStringLiteral("reset lock_timeout"));
 }

@@ -1,5 +1,7 @@
 #include "TsDbFixture.h"
 
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "kinds/ts/TSDataChartJK.h"
 #include "kinds/ts/TSDataViewer.h"
 #include "kinds/ts/TSImportCmdDialog.h"
@@ -131,6 +133,30 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
     // the rule decides the check box, a click included
     PreviewCell(d.previewModel(), 0, 0).setCheckState(Qt::Unchecked);
     EXPECT_TRUE(checked(d, 0));
+}
+
+// A colleague keeps the positions' norms locked whole beyond the bound while
+// the rows are checked: each row is "not checked", never "no criterion", and
+// says why, naming who holds the table.
+TEST_F(TsDbTest, RowsCheckedWhileTheNormsAreHeldNameTheHolder)
+{
+    TSImportCmdDialog d;
+    openThrough(d, writeBytes(kAcceptanceFile));
+    ASSERT_EQ(d.records().size(), 3);
+    ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN; LOCK TABLE positions_attributes IN ACCESS EXCLUSIVE MODE"))
+                    .commandOk());
+    givePerformerToAll(d);
+    sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+    sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
+    const QString holder =
+        QStringLiteral("таблицу positions_attributes держит пользователь %1").arg(TestDatabase::server().user);
+    for (int r = 0; r < 3; ++r) {
+        const QString verdict = cell(d, r, 7);
+        EXPECT_TRUE(verdict.startsWith(QStringLiteral("Не проверено"))) << r << ": " << verdict.toStdString();
+        EXPECT_TRUE(verdict.contains(holder)) << r << ": " << verdict.toStdString();
+        EXPECT_FALSE(verdict.contains(QStringLiteral("Не задан критерий"))) << r << ": " << verdict.toStdString();
+    }
 }
 
 TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
