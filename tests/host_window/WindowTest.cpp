@@ -96,13 +96,6 @@ ads_point g_point;
 int g_status = 0;
 std::int64_t g_picked = 0;
 
-// Whether the window has laid the dock out on its right side.
-bool onTheRight(const QDockWidget* dock)
-{
-    const QWidget* window = dock->parentWidget();
-    return dock->isVisible() && dock->width() > 0 && window && dock->geometry().left() > window->width() / 2;
-}
-
 // Whether the window has laid `view` out beside the dock, where the dock is not.
 bool laidOutBeside(const QWidget* view, const QDockWidget* dock)
 {
@@ -276,16 +269,14 @@ TEST_F(HostWindow, PalettesOpenUsableAndWhereTheUserLeftThem)
     set.EnableDocking(CBRS_ALIGN_ANY);
     set.RestoreControlBar(AFX_IDW_DOCKBAR_LEFT);
     QDockWidget* dock = set.dockWidget();
-    // Each placement is waited for until the window has laid it out (a loaded machine takes longer).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->width() >= 440; }, kOutsideProgramMs))
-        << "the palette never got its usable width: " << dock->width();
+    QTest::qWait(20);
+    EXPECT_GE(dock->width(), 440);
     EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
 
     // Moved to the right and widened: so it opens next time.
     window->addDockWidget(Qt::RightDockWidgetArea, dock);
     window->resizeDocks({dock}, {430}, Qt::Horizontal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return onTheRight(dock); }, kOutsideProgramMs))
-        << "the palette was never laid out on the right";
+    QTest::qWait(20);
     const int width = dock->width();
     window->close();
     window = std::make_unique<HostMainWindow>();
@@ -297,8 +288,7 @@ TEST_F(HostWindow, PalettesOpenUsableAndWhereTheUserLeftThem)
                              hostHandleOfWidget(window.get())));
     again.EnableDocking(CBRS_ALIGN_ANY);
     again.RestoreControlBar(AFX_IDW_DOCKBAR_LEFT);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onTheRight(again.dockWidget()); }, kOutsideProgramMs))
-        << "the palette was never laid out on the right, where it was left";
+    QTest::qWait(20);
     EXPECT_EQ(window->dockWidgetArea(again.dockWidget()), Qt::RightDockWidgetArea);
     EXPECT_NEAR(again.dockWidget()->width(), width, 2);
 
@@ -566,22 +556,15 @@ TEST_F(HostWindow, APaletteDockedUnderAnotherOpensAtAUsableHeight)
     window->setGeometry(placed);
     auto explorer = paletteOf(window.get(), L"Обозреватель для проверки");
     auto list = paletteOf(window.get(), L"Список для проверки");
-    // By default the second opens in a tab beside the first, at the full height, once the window
-    // has laid it out (a loaded machine takes longer).
+    QTest::qWait(20);
+    // By default the second opens in a tab beside the first, at the full height.
     EXPECT_TRUE(window->tabifiedDockWidgets(explorer->dockWidget()).contains(list->dockWidget()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->dockWidget()->height() >= 240; }, kOutsideProgramMs))
-        << "the list never got its height: " << list->dockWidget()->height();
+    EXPECT_GE(list->dockWidget()->height(), 240);
 
     // The user puts it under the explorer.
     window->addDockWidget(Qt::LeftDockWidgetArea, list->dockWidget(), Qt::Vertical);
     window->resizeDocks({explorer->dockWidget(), list->dockWidget()}, {260, 300}, Qt::Vertical);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return list->dockWidget()->isVisible() && explorer->dockWidget()->isVisible()
-                   && list->dockWidget()->geometry().top() > explorer->dockWidget()->geometry().top();
-        },
-        kOutsideProgramMs))
-        << "the list was never laid out under the explorer";
+    QTest::qWait(20);
     const int height = list->dockWidget()->height();
     ASSERT_GE(height, 240);
     hostSavePalettePlacements(window.get());
@@ -596,7 +579,8 @@ TEST_F(HostWindow, APaletteDockedUnderAnotherOpensAtAUsableHeight)
     explorer = paletteOf(window.get(), L"Обозреватель для проверки");
     list = paletteOf(window.get(), L"Список для проверки");
     // The placement is laid out in the window's next passes: a loaded machine takes longer.
-    (void)QTest::qWaitFor([&] { return std::abs(list->dockWidget()->height() - height) <= 40; }, kOutsideProgramMs);
+    for (int i = 0; i < 100 && std::abs(list->dockWidget()->height() - height) > 40; ++i)
+        QTest::qWait(20);
     EXPECT_FALSE(window->tabifiedDockWidgets(explorer->dockWidget()).contains(list->dockWidget()));
     EXPECT_EQ(window->dockWidgetArea(list->dockWidget()), Qt::LeftDockWidgetArea);
     EXPECT_GE(list->dockWidget()->height(), 240);

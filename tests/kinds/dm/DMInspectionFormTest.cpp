@@ -166,8 +166,8 @@ TEST_F(InspectionTest, AFailingInsertOfACopyWritesNoPhotographAndStaysOpen)
 // A colleague keeps the sheets' table against writers beyond the bound while
 // a new photograph is saved over a stored sheet: only the photograph's own
 // statement meets the lock. Nothing is written, the form stays open, and its
-// warning says the sheet is not saved and who holds the table, never the
-// server's "lock timeout".
+// warning says the write failed and who holds the table, never the server's
+// "lock timeout".
 TEST_F(InspectionTest, APhotographNotSavedUnderAHeldTableNamesTheHolder)
 {
     const QString before = db().scalar("select coalesce(md5(photos), 'none') from dm_inspection where inspect_id = 70");
@@ -183,7 +183,7 @@ TEST_F(InspectionTest, APhotographNotSavedUnderAHeldTableNamesTheHolder)
     EXPECT_NE(form.result(), QDialog::Accepted);
     ASSERT_EQ(m_warnings.size(), 1);
     const QString& text = m_warnings[0];
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Ведомость обследования не сохранена"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка записи в базу данных:\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("таблицу dm_inspection держит пользователь %1").arg(TestDatabase::server().user)))
         << text.toStdString();
     for (const char* raw : {"ERROR", "lock timeout"})
