@@ -310,9 +310,8 @@ bool ElementPassportDialog::saveFile(const QPixmap& picture, const QString& file
         message = fileId.why();
     } else {
         int id = *fileId;
-        if (saveElementFilePixmap(picture, fileType, id, m_elementId, m_kind.filesTable))
+        if (saveElementFilePixmap(picture, fileType, id, m_elementId, m_kind.filesTable, &message))
             return true;
-        message = QString::fromUtf8(PQerrorMessage(projectContext().connection()));
     }
     if (error)
         *error = message.trimmed();

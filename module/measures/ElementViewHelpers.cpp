@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 #include "core/RefusedRead.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "elements/ElementFieldsWrite.h"
 #include "elements/ElementRecord.h"
@@ -268,23 +269,28 @@ QString pictureUnreadText(const QString& fileType, const QString& why)
 }
 
 bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,
-                           const QString& filesTable)
+                           const QString& filesTable, QString* refusal)
 {
+    PGconn* conn = projectContext().connection();
     const QVector<QVariant> params = {QString::number(elementId), fileType, pngBytes(pixmap)};
     if (fileId == -1) {
-        const sql::Result r = sql::execParams(projectContext().connection(),
+        const sql::Result r = sql::execParams(conn,
             QStringLiteral("insert into %1 (element_id , file_type, content) values ($1::integer, $2::filetype, "
                            "$3::bytea) returning file_id").arg(filesTable),
             params);
-        if (!r.tuplesOk() || r.rows() == 0)
+        if (!r.tuplesOk() || r.rows() == 0) {
+            *refusal = writeRefusalText(conn, r);
             return false;
+        }
         fileId = r.toInt(0, 0, -1);
         return true;
     }
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("update %2 set (element_id , file_type, content) = ($1::integer, $2::filetype, $3::bytea) "
                        "where file_id=%1").arg(fileId).arg(filesTable),
         params);
+    if (!r.commandOk())
+        *refusal = writeRefusalText(conn, r);
     return r.commandOk();
 }
 

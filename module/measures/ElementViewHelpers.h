@@ -131,8 +131,10 @@ RowsRead<QPixmap> readElementFilePixmap(const QString& fileType, int elementId, 
 // passport: "Абрис не прочитан из базы данных: <why>".
 QString pictureUnreadText(const QString& fileType, const QString& why);
 // Inserts (fileId -1, which then receives the new id) or updates the row.
-bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId, const int& elementId,
-                           const QString& filesTable);
+// False, with why the server refused in the system's words (naming who holds
+// the table when the wait for it ran out) in `refusal`, when nothing was stored.
+[[nodiscard]] bool saveElementFilePixmap(const QPixmap& pixmap, const QString& fileType, int& fileId,
+                                         const int& elementId, const QString& filesTable, QString* refusal);
 
 // Whether the element already has a measurement in the cycle.
 RowsRead<bool> readMeasureInCycle(int elementId, int cycleId, const QString& measTable);

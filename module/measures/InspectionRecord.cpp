@@ -1,6 +1,7 @@
 #include "measures/InspectionRecord.h"
 
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "core/StoredPicture.h"
 
@@ -59,12 +60,15 @@ bool InspectionRecord::loadPhoto(const QString& inspectionTable, const QSize& bo
     return !photo.isNull();
 }
 
-bool InspectionRecord::savePhoto(const QString& inspectionTable)
+bool InspectionRecord::savePhoto(const QString& inspectionTable, QString* refusal)
 {
     if (photo.isNull() || inspectId == -1)
         return false;
-    const sql::Result r = sql::execParams(projectContext().connection(),
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::execParams(conn,
         QStringLiteral("update %1 set photos = $1::bytea where inspect_id=$2::integer").arg(inspectionTable),
         {pngBytes(photo), QString::number(inspectId)});
+    if (!r.commandOk())
+        *refusal = writeRefusalText(conn, r);
     return r.commandOk();
 }

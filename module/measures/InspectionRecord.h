@@ -33,8 +33,10 @@ public:
     // holds bytes that could not be shown.
     bool loadPhoto(const QString& inspectionTable, const QSize& bound = QSize(2048, 2048));
     // Writes the photo as PNG over the sheet's existing row; false without a
-    // photo or an inspection id, or when the statement fails.
-    bool savePhoto(const QString& inspectionTable);
+    // photo or an inspection id, or when the statement fails: then
+    // `refusal` says why in the system's words (naming who holds the table
+    // when the wait for it ran out).
+    [[nodiscard]] bool savePhoto(const QString& inspectionTable, QString* refusal);
 
     bool loaded = false;
     QMap<int, QStringList> cycles;   // cycle_id -> number, start, end (dd.mm.yy), description

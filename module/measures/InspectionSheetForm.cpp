@@ -163,10 +163,8 @@ bool InspectionSheetForm::writeSheet(QString* error)
     const bool written = newSheet ? m_record->insert(error) : m_record->updateChanged(changes, error);
     if (!written)
         return false;
-    if (withPhoto && !m_record->savePhoto(m_record->spec().table)) {
-        *error = QString::fromUtf8(PQerrorMessage(conn));
+    if (withPhoto && !m_record->savePhoto(m_record->spec().table, error))
         return false;
-    }
     if (!transaction.commit()) {
         *error = transaction.refusal().words;
         return false;

@@ -154,10 +154,7 @@ public:
     }
     bool savePhoto(QString* error) override
     {
-        if (m_record->photo.isNull() || m_record->savePhoto(m_record->spec().table))
-            return true;
-        *error = failureText(*m_record);
-        return false;
+        return m_record->photo.isNull() || m_record->savePhoto(m_record->spec().table, error);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "hostqt/qwinwidget.h"
 #include "support/HostTranscript.h"
 #include "support/ScopedTimeZone.h"
+#include "support/WaitUntil.h"
 #include "support/NoConnectionText.h"
 
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
-#include <QTest>
 
 namespace {
 
@@ -293,20 +293,18 @@ TEST(AuditLogViewer, SwitchingTheAuditDecidesWhetherChangesAreLogged)
     const auto addDevice = [&](const QString& serial) {
         onContext(QString("insert into devices (name, serial, description) values ('Нивелир', '%1', '')").arg(serial));
     };
-    // A closed connection leaves the server's list a little after PQfinish returns.
-    const auto waitUntilAlone = [&]() {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (onContext("select count(*) from pg_stat_activity where datname = current_database() "
-                          "and pid <> pg_backend_pid()") == QStringList({"0"}))
-                return;
-            QTest::qWait(50);
-        }
+    // A closed connection leaves the server's list a little after PQfinish returns (a loaded
+    // machine takes longer).
+    const auto alone = [&] {
+        return onContext("select count(*) from pg_stat_activity where datname = current_database() "
+                         "and pid <> pg_backend_pid()")
+               == QStringList({"0"});
     };
     Viewer v;
     QPushButton* toggle = v.get<QPushButton>("ToggleLogBtn");
     EXPECT_FALSE(toggle->isHidden());
     EXPECT_EQ(toggle->text(), "Отключить запись журнала");
-    waitUntilAlone();
+    ASSERT_TRUE(waitUntil(alone)) << "another session of the project database never ended";
 
     // Another user of the project database is told to reopen the project.
     const TestDatabase::Server s = db.srv();
@@ -328,7 +326,7 @@ TEST(AuditLogViewer, SwitchingTheAuditDecidesWhetherChangesAreLogged)
     EXPECT_EQ(onContext("select new_data->>'serial' from audit_log where table_name = 'devices'"), QStringList());
 
     // Without other connections there is no message.
-    waitUntilAlone();
+    ASSERT_TRUE(waitUntil(alone)) << "another session of the project database never ended";
     toggle->click();
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_TRUE(projectContext().AuditEnabled);

@@ -503,7 +503,9 @@ TEST(Backup, CancellingStopsTheDumpAndLeavesNoFile)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("slow.sql");
-    const QString slow = fakeProgram(dir, "slow_pg_dump", "echo 'first rows'; exec sleep 60");
+    // A dump that would outlast any wait of a test: only the cancel ends it in time.
+    const QString slow = fakeProgram(dir, "slow_pg_dump",
+                                     QStringLiteral("echo 'first rows'; exec sleep %1").arg(2 * kOutsideProgramMs / 1000).toUtf8());
     QTimer canceller;
     canceller.setInterval(50);
     QObject::connect(&canceller, &QTimer::timeout, [&]() {
@@ -521,7 +523,7 @@ TEST(Backup, CancellingStopsTheDumpAndLeavesNoFile)
     clock.start();
     const PgDumpResult r = dumpDatabase(slow, {"127.0.0.1", "1", "u", "p", "slowdb", {}, {}}, file, nullptr);
     EXPECT_EQ(r.status, PgDumpStatus::Cancelled);
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(clock.elapsed(), kOutsideProgramMs);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).filter(".sql").isEmpty())
         << QDir(dir.path()).entryList(QDir::Files).join(',').toStdString();
 }

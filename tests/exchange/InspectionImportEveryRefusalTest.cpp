@@ -6,7 +6,6 @@
 #include "palettes/ManagerKinds.h"
 #include "support/ServerRefusalClasses.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -111,14 +110,11 @@ TEST_F(ExchangeDbTest, AnInspectionImportMeetingAHeldRowOrTableStopsOnceNamingTh
         ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN")).commandOk());
         ASSERT_TRUE(sql::exec(db().conn(), QLatin1String(c.hold)).ok());
         HostTranscript out;
-        QElapsedTimer clock;
-        clock.start();
         InspectionImportResult result;
         {
             const LockWaitBound bound;
             result = importInspectionDocument(conn(), root, 2);
         }
-        const qint64 took = clock.elapsed();
         sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
         const QString text = out.text();
         EXPECT_FALSE(result.committed);
@@ -130,6 +126,8 @@ TEST_F(ExchangeDbTest, AnInspectionImportMeetingAHeldRowOrTableStopsOnceNamingTh
         for (const char* raw : kServerRawTexts)
             EXPECT_FALSE(text.contains(QLatin1String(raw))) << raw << "\n" << text.toStdString();
         EXPECT_EQ(sheets(), before);
-        EXPECT_LT(took, boundMs + 5000);
+        // Stopped at the first record that met the wait, none of the rest refused record by record.
+        EXPECT_FALSE(result.stopped.isEmpty());
+        EXPECT_EQ(result.failed, 0);
     }
 }

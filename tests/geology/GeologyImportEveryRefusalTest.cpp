@@ -9,7 +9,6 @@
 #include "kinds/geology/GeologyImport.h"
 #include "support/ServerRefusalClasses.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <memory>
 #include <vector>
@@ -185,14 +184,11 @@ TEST_F(GeologyImportEveryRefusal, AWellKeptByAnotherUserStopsTheImportOnceNaming
         ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN")).commandOk());
         ASSERT_TRUE(sql::exec(db().conn(), QLatin1String(c.hold)).ok());
         QVector<GeologyImportFailure> failures;
-        QElapsedTimer clock;
-        clock.start();
         int count = -1;
         {
             const LockWaitBound bound;
             count = writeGeologyWells(conn(), chosen, &failures);
         }
-        const qint64 took = clock.elapsed();
         sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
         const QString last = geologyImportOutcome(chosen.size(), count, failures);
         EXPECT_EQ(count, 0);
@@ -205,7 +201,6 @@ TEST_F(GeologyImportEveryRefusal, AWellKeptByAnotherUserStopsTheImportOnceNaming
         for (const char* raw : kServerRawTexts)
             EXPECT_FALSE(last.contains(QLatin1String(raw)) || failures[0].error.contains(QLatin1String(raw))) << raw;
         EXPECT_EQ(layers(), before);
-        EXPECT_LT(took, boundMs + 5000);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -242,9 +241,10 @@ TEST(HatchDrawing, PixelsAndPlaceholder)
     EXPECT_EQ(clay.pixel(60, 3), QColor(Qt::red).rgb());
 }
 
+// The caps bound the work by what a preview draws, counted here; how long it
+// takes is hatch_bench's (BM_HostileFamily).
 TEST(HatchDrawing, CapsKeepPreviewsPrompt)
 {
-    const auto start = std::chrono::steady_clock::now();
     // Lines closer than a pixel are drawn a pixel apart: one a pixel row of the 50 px preview.
     const QVector<QLineF> dense = recordFamily(family(0, 1e-8));
     EXPECT_GE(dense.size(), 50);
@@ -252,8 +252,6 @@ TEST(HatchDrawing, CapsKeepPreviewsPrompt)
     EXPECT_LE(recordFamily(family(30, 0.5, {1e-7, -1e-7})).size(), kHatchMaxDashStepsPerFamily);
     EXPECT_TRUE(recordFamily(family(0, 1e300, {}, 1e300)).size() <= 1);
     EXPECT_TRUE(recordFamily(family(0, 0.1, {1e308, -1e308})).size() <= 6);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
 }
 
 TEST(HatchDrawing, FarOffOriginEndsPromptly)

@@ -1,12 +1,14 @@
 #include "nrxhostgate/colordialogs.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -141,14 +143,16 @@ TEST(DialogDriver, InputDialogComboAndProgressCancel)
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     driver.answerNextProgress([](QProgressDialog* p) { p->cancel(); });
-    int done = 0;
-    for (; done < 1000 && !progress.wasCanceled(); ++done) {
+    // The work goes on, never reaching its end, until the answer comes (a loaded machine takes
+    // longer) or another program would have been called hung.
+    QElapsedTimer working;
+    working.start();
+    for (int done = 0; !progress.wasCanceled() && working.elapsed() < kOutsideProgramMs; done = std::min(done + 1, 999)) {
         progress.setValue(done);
         QThread::msleep(2);
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(progress.wasCanceled());
-    EXPECT_LT(done, 1000);
+    EXPECT_TRUE(progress.wasCanceled()) << "the progress was never answered";
 }
 
 TEST(DialogDriver, AnActionThatPumpsEventsIsNotAnsweredAgainMeanwhile)

@@ -4,6 +4,7 @@
 
 #include "nrxhostgate/hostfilecolumns.h"
 #include "nrxhostgate/hostfiledialogs.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +56,9 @@ TEST(FileDialogFolder, TheFileListSpeaksTheHostsLocale)
     }
     QFileSystemModel files;
     const QModelIndex root = files.setRootPath(dir.path());
-    for (int i = 0; i < 100 && files.rowCount(root) == 0; ++i)
-        QTest::qWait(20);
+    // The folder is read in the background: as long as a loaded machine may take.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(root) > 0; }, kOutsideProgramMs))
+        << "the folder's file was never listed";
     ASSERT_EQ(files.rowCount(root), 1);
     std::unique_ptr<QAbstractProxyModel> columns(hostLocaleFileColumns(nullptr));
     columns->setSourceModel(&files);

@@ -16,7 +16,9 @@ TEST(CommandLineBeforeAWait, ALineAfterAQuietMomentIsShownWithoutTheEventLoop)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
     auto* log = line.findChild<QPlainTextEdit*>();
     ASSERT_TRUE(log);
-    // Whatever was laid out before is past the quiet moment.
+    // Whatever was written before is laid out now, and past the quiet moment (a time since the
+    // log was last laid out) once the time has passed: nothing is left to lay out meanwhile.
+    ASSERT_TRUE(line.logView());
     QTest::qWait(300);
     HostOutput::instance().print(QStringLiteral("\nИмпорт ждет, пока таблицу освободят."));
     EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("Импорт ждет, пока таблицу освободят.")))

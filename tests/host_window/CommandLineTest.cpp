@@ -9,6 +9,8 @@
 #include "support/ElementDrawing.h"
 #include "support/HostDocument.h"
 #include "support/HostProject.h"
+#include "support/OutsideProgramWait.h"
+#include "support/PaintCount.h"
 #include "support/PositionDrawing.h"
 #include "support/ScopedPassFile.h"
 #include "support/TestDatabase.h"
@@ -328,19 +330,13 @@ TEST_F(CommandLineWindow, TheInputIsEmptyAfterACommandAndItsAnswers)
 
 TEST_F(CommandLineWindow, WhatACommandDrawsShowsWhileItStillAsks)
 {
-    static int paints = 0;
-    struct PaintCounter : QObject {
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
-    view()->installEventFilter(&counter);
+    static PaintCount* counter = nullptr;
+    PaintCount count(view());
+    counter = &count;
     addPolyline(doc.db, {NcGePoint2d(0, 0), NcGePoint2d(100, 100)});
     view()->zoomExtents();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([] { return counter->paints() > 0; }, kOutsideProgramMs))
+        << "the view never drew the drawing";
     static NcDbDatabase* db = nullptr;
     db = doc.db;
     // A mark placed at each point, as the element insertion does, while the next point is asked.
@@ -348,19 +344,20 @@ TEST_F(CommandLineWindow, WhatACommandDrawsShowsWhileItStillAsks)
         ads_point at;
         while (ncedGetPoint(nullptr, L"\nТочка вставки:", at) == RTNORM) {
             addPolyline(db, {NcGePoint2d(at[0] - 3, at[1] - 3), NcGePoint2d(at[0] + 3, at[1] + 3)});
-            paints = 0;
+            counter->reset();
         }
     });
     int paintsWhileAsking = -1;
     runTyped(QStringLiteral("MARKS"), {[&] { QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, screenAt(30, 60)); },
                                        [&] {
-                                           QTest::qWait(50);
-                                           paintsWhileAsking = paints;
+                                           // The mark placed is drawn while the next point is asked.
+                                           (void)QTest::qWaitFor([] { return counter->paints() > 0; }, kOutsideProgramMs);
+                                           paintsWhileAsking = counter->paints();
                                            screenshot(window.get(), QStringLiteral("mark-drawn-while-asking"));
                                            QTest::keyClick(input(), Qt::Key_Escape);
                                        }});
     EXPECT_GT(paintsWhileAsking, 0);
-    view()->removeEventFilter(&counter);
+    counter = nullptr;
 }
 
 // The module's own insertion on a real database: a loaded project's position
@@ -413,8 +410,10 @@ TEST_F(CommandLineWindow, AMarkOfTheRealInsertionShowsWhileTheNextPointIsAsked)
     }
     NcDbDatabase* drawing = ncDocManagerPtr()->curDocument()->database();
     addPolyline(drawing, {NcGePoint2d(0, 0), NcGePoint2d(100, 100)});
+    PaintCount painted(view());
     view()->zoomExtents();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.paints() > 0; }, kOutsideProgramMs))
+        << "the view never drew the zoomed drawing";
 
     const QPoint at = screenAt(30, 60);
     const QRect around(at - QPoint(12, 12), QSize(25, 25));
@@ -425,12 +424,17 @@ TEST_F(CommandLineWindow, AMarkOfTheRealInsertionShowsWhileTheNextPointIsAsked)
              {typed(QStringLiteral("Да")), [this] { QTest::keyClick(input(), Qt::Key_Return); },
               [&] { QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, at); },
               [&] {
-                  QTest::qWait(50);
-                  const QImage after = view()->grab(around).toImage();
-                  changedPixels = 0;
-                  for (int y = 0; y < before.height() && y < after.height(); ++y)
-                      for (int x = 0; x < before.width() && x < after.width(); ++x)
-                          changedPixels += before.pixel(x, y) != after.pixel(x, y);
+                  // The mark is drawn while the next point is asked.
+                  (void)QTest::qWaitFor(
+                      [&] {
+                          const QImage after = view()->grab(around).toImage();
+                          changedPixels = 0;
+                          for (int y = 0; y < before.height() && y < after.height(); ++y)
+                              for (int x = 0; x < before.width() && x < after.width(); ++x)
+                                  changedPixels += before.pixel(x, y) != after.pixel(x, y);
+                          return changedPixels > 10;
+                      },
+                      kOutsideProgramMs);
                   referencesWhileAsking = int(modelSpaceReferences(drawing).size());
                   rowsWhileAsking = db.rows("select element_name, round(x), round(y) from dm_elements");
                   screenshot(window.get(), QStringLiteral("real-insertion-mark-while-asking"));

@@ -96,6 +96,15 @@ ads_point g_point;
 int g_status = 0;
 std::int64_t g_picked = 0;
 
+// Whether the window has laid `view` out beside the dock, where the dock is not.
+bool laidOutBeside(const QWidget* view, const QDockWidget* dock)
+{
+    const QWidget* window = dock->parentWidget();
+    if (!window || !dock->isVisible() || dock->geometry().isEmpty())
+        return false;
+    return !QRect(view->mapTo(window, QPoint(0, 0)), view->size()).intersects(dock->geometry());
+}
+
 // A click at (x, y) of the drawing once the prompt waits.
 void clickSoon(double x, double y)
 {
@@ -217,7 +226,7 @@ TEST_F(HostWindow, MenusFollowTheModuleMenuFileAndRunTheirCommands)
         QStringLiteral("  VELKA_MAPTEST — Карты › Карта для проверки")));
 
     maps->actions()[0]->trigger();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ran > 0; }, kOutsideProgramMs)) << "the menu item never ran its command";
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(window->commandLine()->history().last(), QStringLiteral("VELKA_MAPTEST"));
     GetCommandStack()->removeGroup(L"VELKA");
@@ -357,11 +366,14 @@ TEST(HostApplication, ADialogThatGrowsStaysOnItsScreen)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QRect area = dialog.screen()->availableGeometry();
+    const QPoint shownAt = dialog.pos();
     dialog.move(area.right() - 320, area.bottom() - 220);
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pos() != shownAt; }, kOutsideProgramMs))
+        << "the dialog never moved to the corner";
     dialog.resize(area.width() / 2 + 200, 300);
-    QTest::qWait(10);
-    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.width() == area.width() / 2 + 200 && area.contains(dialog.frameGeometry()); },
+                                kOutsideProgramMs))
+        << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " " << dialog.width();
 }
 
 namespace {
@@ -461,7 +473,9 @@ TEST_F(HostWindow, ALineShownAtOnceLeavesTheDrawingViewAsItWas)
     view()->zoomExtents();
     ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints() >= 1; }, kOutsideProgramMs))
         << "the view never drew the zoomed drawing";
-    // Past the command line's quiet moment (a time since its log was last laid out).
+    // Past the command line's quiet moment (a time since its log was last laid out): laid out now,
+    // nothing is left to lay out while the time passes.
+    window->commandLine()->logView();
     QTest::qWait(400);
     // What the window shows of a widget as painted last (the screen's copy, without painting anew).
     const auto onScreen = [&](const QWidget* widget) {
@@ -594,7 +608,6 @@ TEST_F(HostWindow, EveryEntityIsPaintedWhileAPaletteIsDockedOnAnySide)
     // The number of marks the window shows: a mark is painted where the view's pixels around
     // its centre are not all the background.
     const auto paintedMarks = [&] {
-        QTest::qWait(20);
         view()->zoomExtents();
         const QImage shot = window->grab().toImage();
         const QPoint origin = view()->mapTo(window.get(), QPoint(0, 0));
@@ -610,14 +623,22 @@ TEST_F(HostWindow, EveryEntityIsPaintedWhileAPaletteIsDockedOnAnySide)
         }
         return painted;
     };
-    ASSERT_EQ(paintedMarks(), centres.size());
+    // Each look waits until the window has laid the view out (a loaded machine takes longer).
+    int painted = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (painted = paintedMarks()) == centres.size(); }, kOutsideProgramMs))
+        << painted << " marks painted of " << centres.size();
 
     for (const Qt::DockWidgetArea side :
          {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
         auto palette = paletteOf(window.get(), L"Обозреватель для проверки");
-        window->addDockWidget(side, palette->dockWidget());
-        ASSERT_EQ(window->dockWidgetArea(palette->dockWidget()), side);
-        EXPECT_EQ(paintedMarks(), centres.size()) << "docked at " << side;
+        QDockWidget* dock = palette->dockWidget();
+        window->addDockWidget(side, dock);
+        ASSERT_EQ(window->dockWidgetArea(dock), side);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return laidOutBeside(view(), dock) && (painted = paintedMarks()) == centres.size(); },
+            kOutsideProgramMs))
+            << "docked at " << side << ": " << painted << " marks painted of " << centres.size()
+            << (laidOutBeside(view(), dock) ? "" : ", the view never laid out beside the dock");
         palette.reset();
     }
 }
@@ -638,8 +659,10 @@ void openPaletteCommand()
 // palette: all three marks, the farthest included, stay in sight.
 TEST_F(HostWindow, AZoomRightAfterAPaletteOpensFitsTheViewBesideIt)
 {
+    const QSize viewBefore = view()->size();
     window->setGeometry(hostMainWindowGeometry(QRect(0, 0, 1280, 800), 30));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->size() != viewBefore; }, kOutsideProgramMs))
+        << "the view was never laid out in the larger window";
     const QVector<NcGePoint2d> marks{{0, 0}, {500, 0}, {1000, 0}};
     for (const NcGePoint2d& c : marks)
         addPolyline(doc.db, {NcGePoint2d(c.x - 5, c.y - 5), NcGePoint2d(c.x + 5, c.y - 5), NcGePoint2d(c.x + 5, c.y + 5),
@@ -650,9 +673,12 @@ TEST_F(HostWindow, AZoomRightAfterAPaletteOpensFitsTheViewBesideIt)
     GetCommandStack()->addCommand(L"ZOOMTEST", L"_ZT_PALETTE", L"ZT_PALETTE", 1, &openPaletteCommand);
     HostScriptRunner runner({"ZT_PALETTE", "ZOOM", "E"});
     EXPECT_EQ(runner.run(), 0) << runner.failure().toStdString();
-    QTest::qWait(50);
     ASSERT_TRUE(g_scriptPalette);
-    EXPECT_EQ(window->dockWidgetArea(g_scriptPalette->dockWidget()), Qt::LeftDockWidgetArea);
+    QDockWidget* dock = g_scriptPalette->dockWidget();
+    EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    // The view as the window shows it beside the palette.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laidOutBeside(view(), dock); }, kOutsideProgramMs))
+        << "the view was never laid out beside the palette";
     for (const NcGePoint2d& c : marks) {
         const QPointF at = view()->worldToScreen(c.x, c.y);
         EXPECT_TRUE(QRectF(view()->rect()).contains(at)) << c.x << " shown at " << at.x() << ", view " << view()->width();

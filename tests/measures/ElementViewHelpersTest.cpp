@@ -117,13 +117,14 @@ TEST_F(MeasuresDbTest, ElementFilePictures)
     EXPECT_FALSE(readElementFilePixmap("photo", 11, "no_table").ok());
 
     int fileId = -1;
-    ASSERT_TRUE(saveElementFilePixmap(picture(Qt::red), "photo", fileId, 11, "dm_files"));
+    QString refusal;
+    ASSERT_TRUE(saveElementFilePixmap(picture(Qt::red), "photo", fileId, 11, "dm_files", &refusal));
     EXPECT_NE(fileId, -1);
     EXPECT_EQ(valueRead(readElementFileId("photo", "dm_files", 11)), fileId);
     EXPECT_EQ(valueRead(readElementFileId("abris", "dm_files", 11)), -1);
 
     const int first = fileId;
-    ASSERT_TRUE(saveElementFilePixmap(picture(Qt::blue), "photo", fileId, 11, "dm_files"));
+    ASSERT_TRUE(saveElementFilePixmap(picture(Qt::blue), "photo", fileId, 11, "dm_files", &refusal));
     EXPECT_EQ(fileId, first);  // the same row updated
     EXPECT_EQ(db().scalar("select count(*) from dm_files"), "1");
     const QPixmap loaded = valueRead(readElementFilePixmap("photo", 11, "dm_files"));
@@ -131,11 +132,15 @@ TEST_F(MeasuresDbTest, ElementFilePictures)
     EXPECT_EQ(loaded.toImage().convertToFormat(QImage::Format_RGB32), picture(Qt::blue).toImage());
 
     int other = -1;
-    ASSERT_TRUE(saveElementFilePixmap(picture(Qt::green), "geocol", other, 11, "dm_files"));
+    ASSERT_TRUE(saveElementFilePixmap(picture(Qt::green), "geocol", other, 11, "dm_files", &refusal));
     EXPECT_NE(other, fileId);
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
     int bad = -1;
-    EXPECT_FALSE(saveElementFilePixmap(picture(Qt::green), "nonsense", bad, 11, "dm_files"));
+    EXPECT_FALSE(saveElementFilePixmap(picture(Qt::green), "nonsense", bad, 11, "dm_files", &refusal));
     EXPECT_EQ(bad, -1);
+    // Refused in the system's words, not the server's.
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_FALSE(refusal.contains(QLatin1String("ERROR"))) << refusal.toStdString();
 
     db().exec("update dm_files set content = 'not a picture'::bytea where file_type = 'abris' or file_type = 'geocol'");
     EXPECT_TRUE(valueRead(readElementFilePixmap("geocol", 11, "dm_files")).isNull());

@@ -13,7 +13,8 @@
 
 // The earlier measurements of a mark that has them, unreadable while another
 // session keeps the table locked beyond the wait's bound: the row is said to
-// be unchecked because they could not be read, never "Нет данных сравнения";
+// be unchecked because they could not be read, naming who keeps the table,
+// never "Нет данных сравнения";
 // the failed read is waited for once, not again for each row; once the lock is
 // gone the same row is compared.
 TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
@@ -48,6 +49,13 @@ TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
         EXPECT_EQ(validator.validate(&other), DMValidationUnread);
         EXPECT_EQ(sql::statementsSent(), sent);
         EXPECT_EQ(dmValidationText(state), QStringLiteral("Не проверено: прежние измерения не прочитаны из базы данных"));
+        // The row's verdict says why, naming who keeps the table.
+        record.validationState = state;
+        record.unreadWhy = validator.unreadWhy();
+        const QString verdict = dmVerdictWithWhy(record);
+        EXPECT_TRUE(verdict.startsWith(dmValidationText(state) + QStringLiteral(": "))) << verdict.toStdString();
+        EXPECT_TRUE(verdict.contains(QStringLiteral("таблицу dm_meas держит пользователь %1").arg(TestDatabase::server().user)))
+            << verdict.toStdString();
     }
     sql::exec(holder, QStringLiteral("rollback"));
     DMImportValidator validator(conn, &marks);
@@ -90,8 +98,9 @@ TEST_F(MeasuresDbTest, AnImportWhoseStoredRowsCannotBeReadNamesTheHolderAndWrite
 }
 
 // The norms of a well's position, unreadable while another session keeps
-// their table beyond the bound: the row is said to be unchecked, never "Не
-// задан критерий"; once the lock is gone the same row has its criterion.
+// their table beyond the bound: the row is said to be unchecked, naming who
+// keeps the table, never "Не задан критерий"; once the lock is gone the same
+// row has its criterion.
 TEST_F(MeasuresDbTest, AThermalImportValidationWhoseNormsWereRefusedSaysSoNeverNoCriterion)
 {
     db().exec("insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max)"
@@ -110,10 +119,18 @@ TEST_F(MeasuresDbTest, AThermalImportValidationWhoseNormsWereRefusedSaysSoNeverN
         const int state = validator.validate(&record);
         EXPECT_TRUE(state & ComparisonUnread) << state;
         EXPECT_FALSE(state & NoCriterion) << state;
+        // Why, naming who keeps the table.
+        const QString text = TSMeasure::validityText(state, QStringLiteral(", "), record.unreadWhy);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Не проверено: прежние замеры не прочитаны из базы данных: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("таблицу positions_attributes держит пользователь %1")
+                                      .arg(TestDatabase::server().user)))
+            << text.toStdString();
     }
     sql::exec(db().conn(), QStringLiteral("rollback"));
     TSImportValidator validator(&wells);
     const int state = validator.validate(&record);
     EXPECT_FALSE(state & (ComparisonUnread | NoCriterion)) << state;
+    EXPECT_TRUE(record.unreadWhy.isEmpty()) << record.unreadWhy.toStdString();
     sql::exec(conn, QStringLiteral("reset lock_timeout"));
 }

@@ -45,11 +45,12 @@ TEST_F(MeasuresDbTest, InspectionPhotoRoundTrip)
     const int id = db().scalar("insert into dm_inspection (element_id, cycle_id) values (11, 1) returning inspect_id").toInt();
     InspectionRecord record;
     record.photo = samplePicture();
-    EXPECT_FALSE(record.savePhoto("dm_inspection"));  // a new sheet: nothing written
+    QString refusal;
+    EXPECT_FALSE(record.savePhoto("dm_inspection", &refusal));  // a new sheet: nothing written
     EXPECT_EQ(db().scalar("select count(*) from dm_inspection where photos is not null"), "0");
 
     record.inspectId = id;
-    ASSERT_TRUE(record.savePhoto("dm_inspection"));
+    ASSERT_TRUE(record.savePhoto("dm_inspection", &refusal));
     InspectionRecord again;
     again.inspectId = id;
     ASSERT_TRUE(again.loadPhoto("dm_inspection"));
@@ -67,5 +68,7 @@ TEST_F(MeasuresDbTest, InspectionPhotoRoundTrip)
     again.inspectId = -1;  // no id: false, the photo kept
     EXPECT_FALSE(again.loadPhoto("dm_inspection"));
     EXPECT_FALSE(again.photo.isNull());
-    EXPECT_FALSE(record.savePhoto("no_such_table"));
+    EXPECT_FALSE(record.savePhoto("no_such_table", &refusal));
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_FALSE(refusal.contains(QLatin1String("ERROR"))) << refusal.toStdString();
 }

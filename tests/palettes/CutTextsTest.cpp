@@ -6,6 +6,7 @@
 
 #include "PalettesFixture.h"
 #include "support/CutTexts.h"
+#include "support/OutsideProgramWait.h"
 
 #include "app/ModuleEntry.h"
 #include "docbar/hostuipaletteset.h"
@@ -402,12 +403,21 @@ TEST_F(CutTexts, TheHostFileDialogShowsItsTextsWhole)
         dialog.setViewMode(QFileDialog::Detail);
         hostSetUpFileDialog(&dialog);
         cut << cutTextsShown(&dialog, QStringLiteral("HostFileDialog"), screen);
-        // The folder's files are read in the background.
+        // The folder's files are read in the background, each with its date (the last column,
+        // a folder's too): all of them are shown before the texts are looked at (a loaded
+        // machine takes longer).
         auto* files = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
         ASSERT_TRUE(files);
-        for (int i = 0; i < 100 && files->model()->rowCount(files->rootIndex()) == 0; ++i)
-            QTest::qWait(20);
-        QTest::qWait(50);
+        const auto listedWhole = [files] {
+            const QAbstractItemModel* model = files->model();
+            const QModelIndex root = files->rootIndex();
+            const int rows = model->rowCount(root), dates = model->columnCount(root) - 1;
+            for (int row = 0; row < rows; ++row)
+                if (model->index(row, dates, root).data().toString().isEmpty())
+                    return false;
+            return rows > 0;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(listedWhole, kOutsideProgramMs)) << "the templates' folder was never listed whole";
         saveScreenshot(&dialog, QStringLiteral("HostFileDialog"), screen);
         cut << cutTexts(&dialog, QStringLiteral("HostFileDialog"));
     }

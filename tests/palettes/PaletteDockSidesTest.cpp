@@ -10,6 +10,7 @@
 #include "hostui/HostMainWindow.h"
 #include "palettes/ElementListPalette.h"
 #include "palettes/ProjectExplorer.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QDockWidget>
 #include <QSettings>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -48,9 +50,18 @@ protected:
         cmdProjectExplorer();
         cmdElementList();
         // The user docks a palette elsewhere some time after it opened, once the window has
-        // laid it out.
-        for (int i = 0; i < 10; ++i)
-            QTest::qWait(20);
+        // laid it out (a loaded machine takes longer): both shown, each page given its room.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                const QList<QDockWidget*> shown = palettes();
+                return shown.size() == 2 && std::all_of(shown.begin(), shown.end(), [](QDockWidget* dock) {
+                           QTabWidget* pages = dock->findChildren<QTabWidget*>().value(0);
+                           return pages && pages->currentWidget() && pages->currentWidget()->isVisible()
+                                  && pages->currentWidget()->height() > 0;
+                       });
+            },
+            kOutsideProgramMs))
+            << "the window never laid out the two palettes";
     }
     // The palette sets go as at the module's unload, before the window that holds them.
     void closeWindow()
@@ -71,14 +82,14 @@ protected:
     }
 
     // The height of the page a palette set shows, once the window has laid it out (a loaded
-    // machine takes longer): waits while it is no higher than its tab bar.
+    // machine takes longer): waits while it is lower than a usable page, as long as the window
+    // may take; the height it has then.
     static int pageHeight(QDockWidget* dock)
     {
         QTabWidget* pages = dock->findChildren<QTabWidget*>().value(0);
         if (!pages || !pages->currentWidget())
             return -1;
-        for (int i = 0; i < 100 && pages->currentWidget()->height() < 150; ++i)
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([pages] { return pages->currentWidget()->height() >= 150; }, kOutsideProgramMs);
         return pages->currentWidget()->height();
     }
     static int tabBarHeight(QDockWidget* dock) { return dock->findChildren<QTabWidget*>().value(0)->tabBar()->height(); }
@@ -132,11 +143,6 @@ TEST_F(PaletteDockSides, TheElementListTypedAgainComesBackAsTheCurrentTab)
     QDockWidget* explorer = window->findChild<QDockWidget*>(QStringLiteral("Состав проекта"));
     ASSERT_TRUE(list && explorer);
     ASSERT_TRUE(window->tabifiedDockWidgets(list).contains(explorer));
-    const auto settle = [] {
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(20);
-    };
-
     // In sight: shown, and its tab the current one of its tab bar.
     const auto inSight = [this](QDockWidget* dock) {
         if (dock->isHidden())
@@ -149,14 +155,12 @@ TEST_F(PaletteDockSides, TheElementListTypedAgainComesBackAsTheCurrentTab)
     };
 
     // Hidden, then typed again: it comes back in front of the explorer's tab.
+    // Each step is waited for as long as the window may take to show it.
     explorer->raise();
-    settle();
-    ASSERT_FALSE(inSight(list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inSight(list); }, kOutsideProgramMs)) << "the explorer never came in front";
     cmdElementList();
-    settle();
-    ASSERT_TRUE(list->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isHidden(); }, kOutsideProgramMs)) << "the list was never hidden";
     cmdElementList();
-    settle();
-    EXPECT_TRUE(inSight(list));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(list); }, kOutsideProgramMs)) << "the list never came back in sight";
     EXPECT_FALSE(inSight(explorer));
 }

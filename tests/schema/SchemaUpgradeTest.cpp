@@ -14,13 +14,13 @@
 #include "core/Sql.h"
 #include "support/RowByRowAudit.h"
 #include "support/TestDatabase.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 // A project database made before one name per position and row versions:
@@ -316,14 +316,20 @@ TEST(SchemaUpgrade, AStepThatMeetsAnotherSessionInADeadlockIsRunAgain)
     const QString loadingPid = QString::number(PQbackendPID(loading));
 
     schemaupgrade::Outcome outcome;
-    std::thread load([&] { outcome = schemaupgrade::upgrade(loading); });
-    // The load's step waits for the table the other session keeps...
-    QElapsedTimer waited;
-    waited.start();
-    while (db.scalar("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + loadingPid
-                     + " AND relation = 'public.devices'::regclass") != "1"
-           && waited.elapsed() < 60000)
-        QThread::msleep(10);
+    std::atomic<bool> loadEnded{false};
+    std::thread load([&] {
+        outcome = schemaupgrade::upgrade(loading);
+        loadEnded = true;
+    });
+    // The load's step waits for the table the other session keeps (as long as a loaded machine
+    // may take to come to it, unless it ended without)...
+    bool loadWaited = false;
+    (void)waitUntil([&] {
+        loadWaited = db.scalar("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = " + loadingPid
+                               + " AND relation = 'public.devices'::regclass")
+                     == "1";
+        return loadWaited || loadEnded;
+    });
     // ...and the other then waits for the load's turn on the positions.
     const bool sent = PQsendQuery(other, "LOCK TABLE public.positions IN SHARE ROW EXCLUSIVE MODE") == 1;
     while (PGresult* r = sent ? PQgetResult(other) : nullptr)
@@ -333,6 +339,7 @@ TEST(SchemaUpgrade, AStepThatMeetsAnotherSessionInADeadlockIsRunAgain)
     PQfinish(other);
     PQfinish(loading);
 
+    ASSERT_TRUE(loadWaited) << "the load never came to wait for the table the other session keeps";
     ASSERT_TRUE(sent);
     EXPECT_TRUE(outcome.upToDate) << outcome.error.toStdString();
     EXPECT_FALSE(schemaupgrade::report(outcome).contains("deadlock")) << schemaupgrade::report(outcome).toStdString();

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,28 +104,27 @@ struct WaitingPipe
     {
         return held >= 0 || waitUntil([this] { return (held = openForWriting()) >= 0; });
     }
-    // Lets the host's reader go: each open of the pipe by the host (the open,
-    // then the host's second read for its message) gets a line. False when
-    // the host did not come to read at all.
-    bool release(int reads = 2)
+    // Lets the host's reader go with a line. Every later open of the path (the host's second
+    // read, for its message, whenever it comes) finds the same line in a plain file put there
+    // before the reader is let go: nothing waits for the host to come back or to close. False
+    // when the host did not come to read at all.
+    bool release()
     {
-        for (int n = 0; n < reads; ++n) {
-            int fd = n == 0 ? std::exchange(held, -1) : -1;
-            // The first read is waited for as long as the host may take, the
-            // later ones briefly: the host may not come back for them.
-            const int limitMs = n == 0 ? kOutsideProgramMs : 3000;
-            if (fd < 0)
-                (void)waitUntil([&] { return (fd = openForWriting()) >= 0; }, limitMs);
-            if (fd < 0)
-                return n > 0;
-            const ssize_t written = ::write(fd, "x\n", 2);
-            ::close(fd);
-            if (written != 2)
-                return false;
-            // The reader reads to the end and closes before the next writer comes.
-            QThread::msleep(300);
+        int fd = std::exchange(held, -1);
+        if (fd < 0)
+            (void)waitUntil([&] { return (fd = openForWriting()) >= 0; });
+        if (fd < 0)
+            return false;
+        const QString plain = path + QStringLiteral(".line");
+        bool placed = false;
+        {
+            QFile line(plain);
+            placed = line.open(QIODevice::WriteOnly) && line.write("x\n", 2) == 2;
         }
-        return true;
+        placed = placed && ::rename(QFile::encodeName(plain).constData(), QFile::encodeName(path).constData()) == 0;
+        const ssize_t written = ::write(fd, "x\n", 2);
+        ::close(fd);
+        return placed && written == 2;
     }
     int held = -1;
 

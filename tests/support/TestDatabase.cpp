@@ -1,12 +1,11 @@
 #include "support/TestDatabase.h"
 
 #include "core/ProjectContext.h"
+#include "support/WaitUntil.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -88,21 +87,33 @@ TestDatabase::Server TestDatabase::server()
     return s;
 }
 
-bool TestDatabase::execMaintenance(const QString& sql, QString* error)
+namespace {
+
+// execMaintenance, the SQLSTATE of a refusal in `sqlState` when given.
+bool runMaintenance(const QString& sql, QString* error, QString* sqlState)
 {
-    PGconn* c = connectTo(server(), "postgres");
+    PGconn* c = connectTo(TestDatabase::server(), "postgres");
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
         PGresult* r = PQexec(c, sql.toUtf8().constData());
         ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
         if (!ok && error)
             *error = QString::fromUtf8(PQresultErrorMessage(r));
+        if (!ok && sqlState)
+            *sqlState = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
         PQclear(r);
     } else if (error) {
         *error = QString::fromUtf8(PQerrorMessage(c));
     }
     PQfinish(c);
     return ok;
+}
+
+} // namespace
+
+bool TestDatabase::execMaintenance(const QString& sql, QString* error)
+{
+    return runMaintenance(sql, error, nullptr);
 }
 
 TestDatabase::TestDatabase()
@@ -129,15 +140,17 @@ TestDatabase::TestDatabase(const QString& templateDb)
                                  quoteIdent(c, templateDb.isEmpty() ? m_server.templateDb : templateDb));
     PQfinish(c);
     QString error;
-    // A template that another session is copying at the same moment is briefly busy.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (execMaintenance(sql, &error)) {
+    // A template that another session is copying at the same moment is busy (object in use) for
+    // as long as the copy takes, which on a loaded machine may be long: tried again until it is
+    // free. Any other refusal fails at once.
+    (void)waitUntil([&] {
+        QString state;
+        if (runMaintenance(sql, &error, &state)) {
             error.clear();
-            break;
+            return true;
         }
-
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+        return state != QLatin1String("55006");
+    });
     if (!error.isEmpty())
         ADD_FAILURE() << "cannot create the test database: " << error.toStdString();
 }

@@ -25,7 +25,7 @@ MeasureImportKind dmImportKind()
         return static_cast<const DMMeasure&>(record).validationState != DMValidationCorrect;
     };
     kind.invalidReason = [](const BaseMeasure& record) {
-        return dmVerdictText(static_cast<const DMMeasure&>(record));
+        return dmVerdictWithWhy(static_cast<const DMMeasure&>(record));
     };
     return kind;
 }
@@ -43,7 +43,8 @@ bool DMImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* v
     auto* measure = static_cast<DMMeasure*>(record);
     const int state = complete ? m_validator.validate(measure) : DMValidationUnknown;
     measure->validationState = state;
-    *verdict = {dmVerdictText(*measure), state};
+    measure->unreadWhy = state == DMValidationUnread ? m_validator.unreadWhy() : QString();
+    *verdict = {dmVerdictWithWhy(*measure), state};
     return true;
 }
 

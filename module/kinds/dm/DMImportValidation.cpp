@@ -36,6 +36,14 @@ QString dmVerdictText(const DMMeasure& record)
     return QStringLiteral("Не проверено: позиция марки не найдена");
 }
 
+QString dmVerdictWithWhy(const DMMeasure& record)
+{
+    const QString verdict = dmVerdictText(record);
+    if (record.validationState != DMValidationUnread || record.unreadWhy.isEmpty())
+        return verdict;
+    return QStringLiteral("%1: %2").arg(verdict, record.unreadWhy);
+}
+
 DMImportValidator::DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* elementsByPosition)
     : m_conn(conn), m_elementsByPosition(elementsByPosition)
 {
@@ -48,6 +56,7 @@ void DMImportValidator::clearCache()
     m_limitOf.clear();
     m_previous.clear();
     m_unread = false;
+    m_unreadWhy.clear();
 }
 
 DMImportValidator::Previous* DMImportValidator::previousOf(quint64 pair)
@@ -99,6 +108,7 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
     if (!r.tuplesOk()) {
         // Not asked again record by record: each would wait as this one did.
         m_unread = true;
+        m_unreadWhy = sql::refusalWords(r, m_conn);
         return;
     }
     for (int i = 0; i < r.rows(); ++i) {
@@ -139,6 +149,7 @@ int DMImportValidator::validate(const DMMeasure* record)
         const RowsRead<PositionAttributes> attributes = PositionAttributes::readOfPosition(position);
         if (!attributes) {
             m_unread = true;
+            m_unreadWhy = attributes.why();
             return DMValidationUnread;
         }
         const double limit = attributes->loaded && !std::isinf(attributes->averagediff)
@@ -167,6 +178,7 @@ int DMImportValidator::validate(const DMMeasure* record)
                 .arg(record->cycleId));
         if (!previous.tuplesOk()) {
             m_unread = true;
+            m_unreadWhy = sql::refusalWords(previous, m_conn);
             return DMValidationUnread;
         }
         if (previous.rows() < 1)

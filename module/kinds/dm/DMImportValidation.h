@@ -33,6 +33,10 @@ QString dmValidationText(int state);
 // could not be checked says why (no mark of that name, no position, no value)
 // instead of an unknown error.
 QString dmVerdictText(const DMMeasure& record);
+// dmVerdictText, and for a record whose reads were refused why (its unreadWhy,
+// naming who holds the table): the verdict of the preview's row and of the
+// import's question.
+QString dmVerdictWithWhy(const DMMeasure& record);
 
 // Validates records of one import: each validation reads the position's
 // criterion and runs one query for the previous measurement. The criteria are
@@ -54,6 +58,8 @@ public:
     int positionOfElement(int elementId);
     // Forgets the criteria, the position index and a failed read (the marks or the database may have changed).
     void clearCache();
+    // Why the failed read of this pass was refused, naming who holds the table; empty while none failed.
+    const QString& unreadWhy() const { return m_unreadWhy; }
 
 private:
     PGconn* m_conn;
@@ -75,6 +81,7 @@ private:
     Previous* previousOf(quint64 pair);
     std::vector<Previous> m_previous;
     bool m_unread = false;  // a read of this pass failed
+    QString m_unreadWhy;
 };
 
 // "Всего: … | Без данных: … | Верифицированных: … (валидных …, с вопросом при

@@ -29,6 +29,9 @@ public:
 
     double meas;
     int validationState = 0;
+    // Why the check's reads were refused (DMValidationUnread), naming who
+    // holds what the read waited for.
+    QString unreadWhy;
 };
 
 Q_DECLARE_METATYPE(DMMeasure*)

@@ -700,10 +700,7 @@ bool TSElementPassport::saveFile(const QPixmap& picture, const QString& fileType
         return false;
     }
     int id = *fileId;
-    if (saveElementFilePixmap(picture, fileType, id, m_elementId, kFilesTable))
-        return true;
-    *error = QString::fromUtf8(PQerrorMessage(projectContext().connection())).trimmed();
-    return false;
+    return saveElementFilePixmap(picture, fileType, id, m_elementId, kFilesTable, error);
 }
 
 void TSElementPassport::uploadImage(QLabel* label, const QString& fileType)

@@ -47,7 +47,8 @@ MeasureImportKind tsImportKind()
         return !(static_cast<const TSMeasure&>(record).validity & ValidData);
     };
     kind.invalidReason = [](const BaseMeasure& record) {
-        return TSMeasure::validityText(static_cast<const TSMeasure&>(record).validity, QStringLiteral(", "));
+        const auto& measure = static_cast<const TSMeasure&>(record);
+        return TSMeasure::validityText(measure.validity, QStringLiteral(", "), measure.unreadWhy);
     };
     return kind;
 }
@@ -116,8 +117,9 @@ void TSImportCmdDialog::installDelegates()
 
 bool TSImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* verdict)
 {
-    const int flags = complete ? validator.validate(static_cast<TSMeasure*>(record)) : 0;
-    *verdict = {TSMeasure::validityText(flags, QStringLiteral("\n")), flags};
+    auto* measure = static_cast<TSMeasure*>(record);
+    const int flags = complete ? validator.validate(measure) : 0;
+    *verdict = {TSMeasure::validityText(flags, QStringLiteral("\n"), complete ? measure->unreadWhy : QString()), flags};
     return true;
 }
 

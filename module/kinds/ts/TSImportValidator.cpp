@@ -137,6 +137,7 @@ TSImportValidator::Criterion TSImportValidator::criterionOf(int positionId)
     Criterion c;
     const RowsRead<bool> found = attributes.read(-1, positionId);
     c.refused = !found;
+    c.why = found.why();
     c.read = found && *found;
     c.minimum = attributes.temperature_deep_min;
     c.maximum = attributes.temperature_deep_max;
@@ -144,14 +145,17 @@ TSImportValidator::Criterion TSImportValidator::criterionOf(int positionId)
     return c;
 }
 
-bool TSImportValidator::loadCycleEnds()
+bool TSImportValidator::loadCycleEnds(QString* why)
 {
     if (m_cycleEndsLoaded)
         return true;
-    const sql::Result r = sql::exec(projectContext().connection(),
-                                    QStringLiteral("SELECT cycle_id, date_end FROM cycles WHERE date_end IS NOT NULL"));
-    if (!r.tuplesOk())
+    PGconn* conn = projectContext().connection();
+    const sql::Result r =
+        sql::exec(conn, QStringLiteral("SELECT cycle_id, date_end FROM cycles WHERE date_end IS NOT NULL"));
+    if (!r.tuplesOk()) {
+        *why = sql::refusalWords(r, conn);
         return false;
+    }
     for (int row = 0; row < r.rows(); ++row)
         m_cycleEnds.insert(r.toInt(row, 0), datetext::fromServer(r.text(row, 1)));
     m_cycleEndsLoaded = true;
@@ -187,17 +191,20 @@ void TSImportValidator::prefetch(const QVector<int>& elementIds)
         m_earlier.insert(it.key(), it.value());
 }
 
-bool TSImportValidator::earlierOf(int elementId, QVector<Earlier>** out)
+bool TSImportValidator::earlierOf(int elementId, QVector<Earlier>** out, QString* why)
 {
     auto it = m_earlier.find(elementId);
     if (it == m_earlier.end()) {
-        const sql::Result r = sql::execParams(projectContext().connection(),
+        PGconn* conn = projectContext().connection();
+        const sql::Result r = sql::execParams(conn,
             QStringLiteral("SELECT ts.meas, c.date_end FROM ts_meas ts JOIN cycles c ON ts.cycle_id = c.cycle_id "
                            "WHERE ts.element_id = $1 AND c.date_end IS NOT NULL AND ts.meas IS NOT NULL "
                            "ORDER BY c.date_end DESC, ts.meas_ts_id DESC"),
             {elementId});
-        if (!r.tuplesOk())
+        if (!r.tuplesOk()) {
+            *why = sql::refusalWords(r, conn);
             return false;
+        }
         QVector<Earlier> list;
         list.reserve(r.rows());
         for (int row = 0; row < r.rows(); ++row)
@@ -305,6 +312,7 @@ int TSImportValidator::validate(TSMeasure* measure)
         return ElementError;
     TSMeasure& m = *measure;
     m.validity = 0;
+    m.unreadWhy.clear();
     m.currentMean = kInf;
     m.previousMean = kInf;
     const DepthProfile series = m.seriesMap();
@@ -316,9 +324,10 @@ int TSImportValidator::validate(TSMeasure* measure)
     }
 
     const Criterion criterion = criterionOf(positionId);
-    // Norms not read are no missing norms: the row is said to be unchecked.
+    // Norms not read are no missing norms: the row is said to be unchecked, and why.
     if (criterion.refused) {
         m.validity |= ComparisonUnread;
+        m.unreadWhy = criterion.why;
         return m.validity;
     }
     double minimum = kInf, maximum = kInf;
@@ -335,8 +344,8 @@ int TSImportValidator::validate(TSMeasure* measure)
     if (!(m.validity & NoCriterion)) {
         // The latest measurement of a cycle that ends before this record's cycle.
         QVector<Earlier>* earlier = nullptr;
-        // A read that failed is no verdict: the row is said to be unchecked.
-        if (!loadCycleEnds() || !earlierOf(m.elementId, &earlier)) {
+        // A read that failed is no verdict: the row is said to be unchecked, and why.
+        if (!loadCycleEnds(&m.unreadWhy) || !earlierOf(m.elementId, &earlier, &m.unreadWhy)) {
             m.validity |= ComparisonUnread;
             return m.validity;
         }

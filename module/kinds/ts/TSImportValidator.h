@@ -28,7 +28,8 @@ public:
     explicit TSImportValidator(const QMap<int, QList<int>>* positionElements);
 
     // The TSMeasureValidity flags, also stored in the record with the means,
-    // the criterion range and the outlier and gradient maps.
+    // the criterion range and the outlier and gradient maps; a comparison
+    // whose reads were refused (ComparisonUnread) with why (unreadWhy).
     int validate(TSMeasure* measure);
     // The first position (ascending id) whose wells hold the element, or -1.
     int positionOfElement(int elementId);
@@ -51,8 +52,10 @@ private:
     struct Criterion
     {
         bool read = false;
-        // The norms' read was refused: no verdict on the criterion either way.
+        // The norms' read was refused: no verdict on the criterion either way;
+        // why, naming who holds the table.
         bool refused = false;
+        QString why;
         double minimum = 0;
         double maximum = 0;
     };
@@ -77,9 +80,11 @@ private:
 
     static Earlier earlierRow(const QDate& cycleEnd, const QString& meas);
     Criterion criterionOf(int positionId);
-    bool loadCycleEnds();
-    // The well's measurements with a series, latest cycle end first; false when the query failed.
-    bool earlierOf(int elementId, QVector<Earlier>** out);
+    // False, with why the server refused (naming who holds the table), when the query failed.
+    bool loadCycleEnds(QString* why);
+    // The well's measurements with a series, latest cycle end first; false,
+    // with why, when the query failed.
+    bool earlierOf(int elementId, QVector<Earlier>** out, QString* why);
     // The earlier measurement's series read and its means over [minimum, maximum] taken, once for the range.
     static const Earlier& judgeEarlier(Earlier& e, double minimum, double maximum);
     // Its exact mean over the range judged, made once.

@@ -132,7 +132,7 @@ DepthProfile TSMeasure::seriesMap() const
     return map;
 }
 
-QString TSMeasure::validityText(int flags, const QString& separator)
+QString TSMeasure::validityText(int flags, const QString& separator, const QString& unreadWhy)
 {
     if (flags & ValidData)
         return QStringLiteral("Данные валидны");
@@ -149,7 +149,9 @@ QString TSMeasure::validityText(int flags, const QString& separator)
     QStringList texts;
     for (const auto& entry : kOrder)
         if (flags & entry.flag)
-            texts << QString::fromUtf8(entry.text);
+            texts << (entry.flag == ComparisonUnread && !unreadWhy.isEmpty()
+                          ? QStringLiteral("%1: %2").arg(QString::fromUtf8(entry.text), unreadWhy)
+                          : QString::fromUtf8(entry.text));
     if (texts.isEmpty())
         return QStringLiteral("Неизвестно");
     return texts.join(separator);

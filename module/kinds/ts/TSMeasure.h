@@ -66,12 +66,16 @@ public:
     // The series by depth; of two pairs with the same depth the later wins.
     DepthProfile seriesMap() const;
 
-    // The texts of the flags, joined by the separator (see TSMeasureValidity).
-    static QString validityText(int flags, const QString& separator);
+    // The texts of the flags, joined by the separator (see TSMeasureValidity);
+    // an unread comparison followed by why it was not read (`unreadWhy`).
+    static QString validityText(int flags, const QString& separator, const QString& unreadWhy = QString());
 
     QVector<TSPoint> points;
     double airTemperature;
     int validity = 0;
+    // Why the comparison was not read (ComparisonUnread), naming who holds
+    // what the read waited for.
+    QString unreadWhy;
     bool validated = false;  // beside the int: a record a line of an import, no gap
     double currentMean;
     double previousMean;

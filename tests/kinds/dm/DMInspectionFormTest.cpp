@@ -1,5 +1,6 @@
 #include "DmDbFixture.h"
 
+#include "core/Sql.h"
 #include "kinds/dm/DMInspectionForm.h"
 #include "measures/InspectionSheetChecks.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -159,6 +160,34 @@ TEST_F(InspectionTest, AFailingInsertOfACopyWritesNoPhotographAndStaysOpen)
     ASSERT_EQ(m_warnings.size(), 1);
     EXPECT_TRUE(m_warnings[0].contains(QStringLiteral("нельзя")));
     EXPECT_EQ(copy.record.inspectId, 70);
+    EXPECT_EQ(db().scalar("select coalesce(md5(photos), 'none') from dm_inspection where inspect_id = 70"), before);
+}
+
+// A colleague keeps the sheets' table against writers beyond the bound while
+// a new photograph is saved over a stored sheet: only the photograph's own
+// statement meets the lock. Nothing is written, the form stays open, and its
+// warning says the write failed and who holds the table, never the server's
+// "lock timeout".
+TEST_F(InspectionTest, APhotographNotSavedUnderAHeldTableNamesTheHolder)
+{
+    const QString before = db().scalar("select coalesce(md5(photos), 'none') from dm_inspection where inspect_id = 70");
+    DMInspectionForm form;
+    ASSERT_TRUE(form.loadInspection(70));
+    form.setPhoto(redSquare());
+    ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN; LOCK TABLE dm_inspection IN EXCLUSIVE MODE")).commandOk());
+    expectWarning();
+    form.save();
+    sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+    sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(m_warnings.size(), 1);
+    const QString& text = m_warnings[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка записи в базу данных:\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("таблицу dm_inspection держит пользователь %1").arg(TestDatabase::server().user)))
+        << text.toStdString();
+    for (const char* raw : {"ERROR", "lock timeout"})
+        EXPECT_FALSE(text.contains(QLatin1String(raw))) << text.toStdString();
     EXPECT_EQ(db().scalar("select coalesce(md5(photos), 'none') from dm_inspection where inspect_id = 70"), before);
 }
 

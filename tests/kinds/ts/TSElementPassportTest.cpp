@@ -1,6 +1,7 @@
 #include "TsDbFixture.h"
 #include "support/ReadFound.h"
 
+#include "core/Sql.h"
 #include "kinds/ts/TSElementInspector.h"
 #include "kinds/ts/TSElementPassport.h"
 #include "kinds/ts/TSTemperatureChartJK.h"
@@ -263,6 +264,36 @@ TEST_F(TsPassportTest, GeologyTableAndImages)
     EXPECT_EQ(db().scalar("select count(*) from ts_files where element_id = 21"), QStringLiteral("1"));
     EXPECT_EQ(valueRead(p.readFile(QStringLiteral("abris"))).size(), QSize(30, 20));
     EXPECT_TRUE(valueRead(p.readFile(QStringLiteral("photo"))).isNull());
+}
+
+// A colleague keeps the well pictures' table against writers beyond the
+// bound: neither a first picture (its INSERT) nor a replaced one (its UPDATE)
+// is stored, and the passport says why in its own words, naming who holds the
+// table, never the server's "lock timeout".
+TEST_F(TsPassportTest, APictureNotStoredUnderAHeldTableNamesTheHolder)
+{
+    TSElementPassport p;
+    p.loadElement(21);
+    QPixmap red(30, 20);
+    red.fill(Qt::red);
+    QString error;
+    ASSERT_TRUE(p.saveFile(red, QStringLiteral("abris"), &error)) << error.toStdString();
+    const QString before = db().scalar("select string_agg(file_type || md5(content), ' ' order by file_id) from ts_files");
+    ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN; LOCK TABLE ts_files IN EXCLUSIVE MODE")).commandOk());
+    const QString holder = QStringLiteral("таблицу ts_files держит пользователь %1").arg(TestDatabase::server().user);
+    QPixmap blue(30, 20);
+    blue.fill(Qt::blue);
+    for (const char* type : {"photo", "abris"}) {
+        error.clear();
+        EXPECT_FALSE(p.saveFile(blue, QString::fromLatin1(type), &error)) << type;
+        EXPECT_TRUE(error.contains(holder)) << type << ": " << error.toStdString();
+        for (const char* raw : {"ERROR", "lock timeout"})
+            EXPECT_FALSE(error.contains(QLatin1String(raw))) << type << ": " << error.toStdString();
+    }
+    sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+    sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
+    EXPECT_EQ(db().scalar("select string_agg(file_type || md5(content), ' ' order by file_id) from ts_files"), before);
 }
 
 TEST_F(TsPassportTest, RefreshReloadsEachInspectorPageWithItsOwnWell)

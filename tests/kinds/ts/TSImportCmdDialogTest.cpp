@@ -1,5 +1,7 @@
 #include "TsDbFixture.h"
 
+#include "core/ProjectContext.h"
+#include "core/Sql.h"
 #include "kinds/ts/TSDataChartJK.h"
 #include "kinds/ts/TSDataViewer.h"
 #include "kinds/ts/TSImportCmdDialog.h"
@@ -10,6 +12,7 @@
 #include "support/HostTranscript.h"
 #include "support/PreviewCell.h"
 #include "support/ImportCellTexts.h"
+#include "support/OutsideProgramWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -131,6 +134,30 @@ TEST_F(TsDbTest, AcceptanceFileReadsIntoThePreview)
     // the rule decides the check box, a click included
     PreviewCell(d.previewModel(), 0, 0).setCheckState(Qt::Unchecked);
     EXPECT_TRUE(checked(d, 0));
+}
+
+// A colleague keeps the positions' norms locked whole beyond the bound while
+// the rows are checked: each row is "not checked", never "no criterion", and
+// says why, naming who holds the table.
+TEST_F(TsDbTest, RowsCheckedWhileTheNormsAreHeldNameTheHolder)
+{
+    TSImportCmdDialog d;
+    openThrough(d, writeBytes(kAcceptanceFile));
+    ASSERT_EQ(d.records().size(), 3);
+    ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+    ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN; LOCK TABLE positions_attributes IN ACCESS EXCLUSIVE MODE"))
+                    .commandOk());
+    givePerformerToAll(d);
+    sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+    sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
+    const QString holder =
+        QStringLiteral("таблицу positions_attributes держит пользователь %1").arg(TestDatabase::server().user);
+    for (int r = 0; r < 3; ++r) {
+        const QString verdict = cell(d, r, 7);
+        EXPECT_TRUE(verdict.startsWith(QStringLiteral("Не проверено"))) << r << ": " << verdict.toStdString();
+        EXPECT_TRUE(verdict.contains(holder)) << r << ": " << verdict.toStdString();
+        EXPECT_FALSE(verdict.contains(QStringLiteral("Не задан критерий"))) << r << ": " << verdict.toStdString();
+    }
 }
 
 TEST_F(TsDbTest, ImportWritesAndAsksBothQuestions)
@@ -470,7 +497,8 @@ TEST_F(TsDbTest, AnUnknownSerialNumberKeepsTheWindowOnA1280Screen)
     const QByteArray unknown =
         "Отчёт логгера\n" + kHeader2 + "TS-1;SN-404-НЕИЗВЕСТНЫЙ-ПРИБОР-С-ДЛИННЫМ-НОМЕРОМ;05.03.23;07:05;-12.5;-1,2;-1.3;-0.9;-0.5\n";
     openThrough(d, writeBytes(unknown));
-    QTest::qWait(20);
+    // Laid out now, whatever the machine's load: a window the rows would widen is wider from here on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(cell(d, 0, 0).contains(QStringLiteral("не найдено"))) << cell(d, 0, 0).toStdString();
     saveScreenshot(&d, QStringLiteral("TSImportCmdDialog-unknown-serial"), QSize(1280, 800));
     EXPECT_EQ(d.width(), width);
@@ -562,12 +590,22 @@ TEST_F(TsDbTest, TheImportsQuestionOpensOnTheScreen)
     const QPoint middles[] = {room.topLeft() + QPoint(40, 40), room.bottomRight() - QPoint(40, 40), room.center()};
     for (const QPoint& middle : middles) {
         SCOPED_TRACE(QStringLiteral("the window's middle at %1, %2").arg(middle.x()).arg(middle.y()).toStdString());
-        d.move(middle - QPoint(d.frameGeometry().width() / 2, d.frameGeometry().height() / 2));
-        QTest::qWait(20);
+        const QPoint from = d.frameGeometry().topLeft();
+        const QPoint to = middle - QPoint(d.frameGeometry().width() / 2, d.frameGeometry().height() / 2);
+        d.move(to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return to == from || d.frameGeometry().topLeft() != from; }, kOutsideProgramMs))
+            << "the window never moved";
         QRect frame;
-        HostDialogDriver::instance().answerNext([&frame](QWidget* w) {
-            // Placed once shown: the answer waits for the window's next passes.
-            QTest::qWait(50);
+        HostDialogDriver::instance().answerNext([&](QWidget* w) {
+            // Placed once shown, in the window's next passes (a loaded machine takes longer): on
+            // the screen, and in the middle of the window when the window is on it.
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QRect box = w->frameGeometry(), window = d.frameGeometry();
+                    return room.contains(box)
+                           && (!room.contains(window) || (box.center() - window.center()).manhattanLength() <= 2);
+                },
+                kOutsideProgramMs);
             frame = w->frameGeometry();
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_TRUE(box);
