@@ -16,6 +16,7 @@ public:
     KindMeasureOf() : KindMeasure(Measure::tableSpec()) {}
     // Shares a set read once (the import's records).
     explicit KindMeasureOf(const MeasureLookupSet& lookups) : KindMeasure(Measure::tableSpec(), lookups) {}
+    explicit KindMeasureOf(const SharedLookupSet& lookups) : KindMeasure(Measure::tableSpec(), lookups) {}
 
     double value(int index) const override
     {

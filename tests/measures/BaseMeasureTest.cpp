@@ -151,7 +151,7 @@ TEST(BaseMeasure, SettersById)
 
     EXPECT_EQ(m.setDeviceById(2), 0);
     EXPECT_EQ(m.deviceSerial, "5678");
-    EXPECT_EQ(m.deviceIndex, 1);
+    EXPECT_EQ(m.deviceIndex(), 1);
     EXPECT_EQ(m.setDeviceById(9), 11);
     EXPECT_EQ(m.deviceId, 2);
     EXPECT_EQ(m.setDeviceById(-1), 0);
@@ -159,7 +159,7 @@ TEST(BaseMeasure, SettersById)
     EXPECT_EQ(m.deviceSerial, "5678");
 
     EXPECT_EQ(m.setPerformerById(2), 0);
-    EXPECT_EQ(m.performerIndex, 1);
+    EXPECT_EQ(m.performerIndex(), 1);
     EXPECT_EQ(m.setPerformerById(9), 11);
     EXPECT_EQ(m.performerId, 2);
     EXPECT_EQ(m.setPerformerById(-1), 0);

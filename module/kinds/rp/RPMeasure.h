@@ -16,6 +16,7 @@ public:
               const LookupList& cycles);
     // Shares a set read once (the import's records).
     explicit RPMeasure(const MeasureLookupSet& lookups);
+    explicit RPMeasure(const SharedLookupSet& lookups);
 
     // The statements are the table spec's: "INSERT INTO rp_meas (...) VALUES
     // (5,7,3,'2024-05-17',12.3000,0.002000,2) RETURNING meas_rp_id"; empty

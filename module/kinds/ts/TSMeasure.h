@@ -41,6 +41,7 @@ public:
               const LookupList& cycles);
     // Shares a set read once (the records of one file, of one well's list).
     explicit TSMeasure(const MeasureLookupSet& lookups);
+    explicit TSMeasure(const SharedLookupSet& lookups);
 
     // The row of that id, as BaseMeasure::read says; no id (-1) finds no row.
     // A NULL t_vozd reads as no air temperature (infinity).
