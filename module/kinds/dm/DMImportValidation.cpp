@@ -103,7 +103,7 @@ void DMImportValidator::readPrevious(const quint64* pairs, size_t count)
         elements << int(quint32(pairs[i] >> 32));
         cycles << int(quint32(pairs[i]));
     }
-    // The same choice as validate's own statement, for every pair at once.
+    // The same choice as validate's own statement, for the slice's pairs at once.
     const sql::Result r = sql::execParams(m_conn,
         QStringLiteral("SELECT DISTINCT ON (p.element_id, p.cycle_id) p.element_id, p.cycle_id, dm.meas "
                        "FROM unnest($1::integer[], $2::integer[]) AS p(element_id, cycle_id) "

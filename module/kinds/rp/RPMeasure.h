@@ -14,7 +14,7 @@ public:
     // Takes the lists ready-made, in the order elements, devices, performers, cycles.
     RPMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
               const LookupList& cycles);
-    // Shares a set read once (the import's records).
+    // Shares a set read once: its lists, or (an import's records) the set itself.
     explicit RPMeasure(const MeasureLookupSet& lookups);
     explicit RPMeasure(const SharedLookupSet& lookups);
 
