@@ -18,12 +18,14 @@
 
 namespace {
 
+const MeasureTableNames kDmTable{"dm_meas", "meas_dm_id", "dm_elements"};
+
 class BenchMeasure : public BaseMeasure
 {
 public:
-    explicit BenchMeasure(const MeasureLookupSet& set) : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements", set) {}
+    explicit BenchMeasure(const MeasureLookupSet& set) : BaseMeasure(kDmTable, set) {}
     BenchMeasure(const LookupList& elements, const LookupList& cycles)
-        : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements", elements, {}, {}, cycles)
+        : BaseMeasure(kDmTable, elements, {}, {}, cycles)
     {
     }
     RowsRead<bool> read(int) override { return false; }

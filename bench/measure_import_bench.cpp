@@ -194,7 +194,7 @@ void runImport(benchmark::State& state, const std::function<QString(const QStrin
         // statements it sends. Lines beyond the first thousand meet their
         // well in their own cycle only once.
         const Medians medians = timeAgainstCopyOf(
-            bench.db, projectContext().connection(), QLatin1String(measTable), records.first()->idColumn,
+            bench.db, projectContext().connection(), QLatin1String(measTable), records.first()->idColumn(),
             records.first()->rowColumns(), rowValuesOf(records), calls, [&] {
                 dialog.importMeasures();
                 return true;

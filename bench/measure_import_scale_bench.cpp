@@ -124,7 +124,7 @@ Figures measure(const MeasureImportKindCase& kind, int marks, int calls)
     // The write's own peak over what the preview keeps, taken in its first call.
     long writePeak = -1;
     f.write = timeAgainstCopyOf(bench.db, projectContext().connection(), QLatin1String(kind.measTable),
-                                records.first()->idColumn, records.first()->rowColumns(), rowValuesOf(records), calls,
+                                records.first()->idColumn(), records.first()->rowColumns(), rowValuesOf(records), calls,
                                 [&] {
                                     HostOutput::instance().clearTranscript();
                                     const bool first = writePeak < 0;
@@ -241,7 +241,7 @@ QStringList copyRowsOf(const MeasureImportKindCase& kind, const QString& path, i
         found += r->elementId > 0 && r->cycleId > 0 && r->performerId > 0;
     if (records.size() != lines || found != lines)
         return {};
-    *idColumn = records.first()->idColumn;
+    *idColumn = records.first()->idColumn();
     *columns = records.first()->rowColumns();
     return rowValuesOf(records);
 }

@@ -4,6 +4,8 @@
 #include "measures/MeasureLookups.h"
 
 #include <QDateTime>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QVector>
 
@@ -11,26 +13,42 @@
 // "Списки … не прочитаны из базы данных: <why>".
 QString listsUnreadText(const QString& why);
 
+// The names that tell one kind's measurement table from another's: the
+// table, its id column and the table of its elements.
+struct MeasureTableNames
+{
+    QString measTable;
+    QString idColumn;
+    QString elementTable;
+};
+
 // The common part of one measurement row (<kind>_meas): one element measured
 // in one cycle with one device by one performer on one date. It resolves the
 // raw values of a file line or an edit dialog against its four lookup lists
 // and reports what is missing; each kind derives its record from it, adds the
 // value fields and builds the statements of its table.
+// What every record of one import has alike (the table names, the lookup
+// lists, why they could not be read) is not held a record: a record points at
+// the table names, which live as long as the program, and shares the lists
+// with the other records made from the same set. An import holds a record a
+// line; its own fields are those of its line.
 class BaseMeasure
 {
 public:
     // Reads the four lists (four queries) for the current position of the
     // project context; a list whose load fails stays empty, and why is kept
-    // in listsUnread.
-    BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable);
+    // in listsUnread. The names must outlive the record.
+    explicit BaseMeasure(const MeasureTableNames& table);
     // Takes the lists from the caller and touches no database.
-    BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
-                const LookupList& elements, const LookupList& devices, const LookupList& performers,
-                const LookupList& cycles);
+    BaseMeasure(const MeasureTableNames& table, const LookupList& elements, const LookupList& devices,
+                const LookupList& performers, const LookupList& cycles);
+    // Takes a copy of the set's lists (implicitly shared: no entry copied);
+    // no database access.
+    BaseMeasure(const MeasureTableNames& table, const MeasureLookupSet& lookups);
     // Shares a set read once (an import's records, one per file line): no
-    // database access, nothing copied or parsed per record.
-    BaseMeasure(const QString& measTable, const QString& idColumn, const QString& elementTable,
-                const MeasureLookupSet& lookups);
+    // database access, nothing copied or parsed per record, and the record
+    // holds one pointer to the set.
+    BaseMeasure(const MeasureTableNames& table, const SharedLookupSet& lookups);
     // Virtual, so that the cross-kind managers may delete any kind's record
     // through the base.
     virtual ~BaseMeasure();
@@ -61,7 +79,7 @@ public:
 
     // Loaders: the refusal without a connection or when the query fails
     // (the list, and for cycles the ranges, keep what they held; why is kept
-    // in listsUnread).
+    // in listsUnread). The record then has lists of its own.
     RowsRead<ReadDone> loadElements(bool wholeTable);
     RowsRead<ReadDone> loadCycles();
     RowsRead<ReadDone> loadDevices();
@@ -89,49 +107,105 @@ public:
     // invalid date-time without a known cycle.
     QDateTime cycleMidDate() const;
 
-    // The fields are laid out in pairs of ints between the pointers: an
-    // import holds a record a line, and each gap would cost it 4 bytes.
+    // The lookup lists the record resolves against and their cycles' ranges.
+    const MeasureLookupSet& lookups() const { return *m_lookups; }
+    const LookupList& elements() const { return m_lookups->elements; }
+    const LookupList& cycles() const { return m_lookups->cycles; }
+    const LookupList& performers() const { return m_lookups->performers; }
+    const LookupList& devices() const { return m_lookups->devices; }
+    const QVector<CycleRange>& cycleRanges() const { return m_lookups->cycleRanges; }
+    // Why the lookup lists could not be read from the database (the
+    // server's refusal in words): a record with it is never valid, and it
+    // says this rather than that its element, device or cycle is not found.
+    const QString& listsUnread() const { return m_lookups->unread; }
+
+    // Where the chosen device and performer stand in their lists (0 when
+    // none is chosen).
+    int deviceIndex() const;
+    int performerIndex() const;
+
+    const QString& measTable() const { return m_table->measTable; }
+    const QString& idColumn() const { return m_table->idColumn; }
+    const QString& elementTable() const { return m_table->elementTable; }
+
+    // Why the file's line gave no date (its row, column and text); empty when
+    // it gave one or had none.
+    const QString& dateFault() const { return m_faults ? m_faults->date : noFault(); }
+    void setDateFault(const QString& fault)
+    {
+        if (m_faults || !fault.isEmpty())
+            faults().date = fault;
+    }
+    // Why the file's line cannot give a measurement at all (too long, a NUL
+    // character, a name longer than any element's); a row with one is never
+    // valid and its status shows only this.
+    const QString& lineFault() const { return m_faults ? m_faults->line : noFault(); }
+    void setLineFault(const QString& fault)
+    {
+        if (m_faults || !fault.isEmpty())
+            faults().line = fault;
+    }
+    // Why a value cell of the file's line is no one whole number ("1.234.5",
+    // "1e309"); a record with one is not written. Empty when every cell read.
+    const QString& valueFault() const { return m_faults ? m_faults->value : noFault(); }
+    void setValueFault(const QString& fault)
+    {
+        if (m_faults || !fault.isEmpty())
+            faults().value = fault;
+    }
+
+    // The fields are laid out in pairs of ints between the pointers, and the
+    // flags last, where a kind's first int may take their padding: an import
+    // holds a record a line, and each gap would cost it 4 bytes.
     int positionId;
     int measId = -1;
     int elementId = -1;
     int elementIndex = 0;
     QString elementName;
-    LookupList elements;
     int cycleId = -1;
     int cycleIndex = 0;
     QDateTime date;
-    // Why the file's line gave no date (its row, column and text); empty when
-    // it gave one or had none.
-    QString dateFault;
-    // Why the file's line cannot give a measurement at all (too long, a NUL
-    // character, a name longer than any element's); a row with one is never
-    // valid and its status shows only this.
-    QString lineFault;
-    // Why the lookup lists could not be read from the database (the
-    // server's refusal in words): a record with it is never valid, and it
-    // says this rather than that its element, device or cycle is not found.
-    QString listsUnread;
-    // Why a value cell of the file's line is no one whole number ("1.234.5",
-    // "1e309"); a record with one is not written. Empty when every cell read.
-    QString valueFault;
-    LookupList cycles;
-    LookupList performers;
     int performerId = -1;
-    int performerIndex = 0;
     int deviceId = -1;
-    int deviceIndex = 0;
     QString deviceSerial;
-    LookupList devices;
-    bool exists = false;
-    bool valid = false;
-    QString measTable;
-    QString idColumn;
-    QString elementTable;
-    QVector<CycleRange> cycleRanges;
+
+protected:
+    const MeasureTableNames& tableNames() const { return *m_table; }
 
 private:
+    // The faults of a line: few lines have one, so a record without any
+    // holds no texts, only a null pointer.
+    struct Faults : QSharedData
+    {
+        QString date;
+        QString line;
+        QString value;
+    };
+    // The record's faults to change (made on the first one). Kept in the
+    // header with the accessors: the file templates fill records without
+    // this class's own source (their readers are built alone, for fuzzing).
+    Faults& faults()
+    {
+        if (!m_faults)
+            m_faults = new Faults;
+        return *m_faults;
+    }
+    // The fault of a line that has none.
+    static const QString& noFault()
+    {
+        static const QString none;
+        return none;
+    }
     // The read as it came, its refusal kept in listsUnread (the first one).
     RowsRead<ReadDone> keptUnread(RowsRead<ReadDone> read);
     // Sets cycleId and cycleIndex from the cycle list; false when the id is not there.
     bool takeCycle(int id);
+
+    const MeasureTableNames* m_table;
+    SharedLookupSet m_lookups;
+    QSharedDataPointer<Faults> m_faults;
+
+public:
+    bool exists = false;
+    bool valid = false;
 };

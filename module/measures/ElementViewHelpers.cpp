@@ -116,13 +116,13 @@ QList<QStandardItem*> makeMeasureRowItems(const BaseMeasure* record)
     if (!record)
         return {};
     // A record without cycles shows an empty cycle cell.
-    const bool hasCycle = record->cycleIndex >= 0 && record->cycleIndex < record->cycles.size();
+    const bool hasCycle = record->cycleIndex >= 0 && record->cycleIndex < record->cycles().size();
     auto* cycle = new QStandardItem(
-        hasCycle ? QString(record->cycles[record->cycleIndex].text).replace(QLatin1Char('|'), QLatin1Char('-'))
+        hasCycle ? QString(record->cycles()[record->cycleIndex].text).replace(QLatin1Char('|'), QLatin1Char('-'))
                  : QString());
     cycle->setEditable(false);
     if (hasCycle)
-        cycle->setData(record->cycles[record->cycleIndex].id, Qt::UserRole + 1);
+        cycle->setData(record->cycles()[record->cycleIndex].id, Qt::UserRole + 1);
     cycle->setData(record->measId, Qt::UserRole);
     auto* date = new QStandardItem(record->date.toString(QStringLiteral("dd.MM.yyyy")));
     date->setEditable(false);

@@ -11,19 +11,21 @@
 #include <cmath>
 #include <limits>
 
-KindMeasure::KindMeasure(const MeasureTableSpec& spec)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable), m_spec(&spec)
+KindMeasure::KindMeasure(const MeasureTableSpec& spec) : BaseMeasure(spec)
 {
 }
 
-KindMeasure::KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, lookups), m_spec(&spec)
+KindMeasure::KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups) : BaseMeasure(spec, lookups)
+{
+}
+
+KindMeasure::KindMeasure(const MeasureTableSpec& spec, const SharedLookupSet& lookups) : BaseMeasure(spec, lookups)
 {
 }
 
 KindMeasure::KindMeasure(const MeasureTableSpec& spec, const LookupList& elements, const LookupList& devices,
                          const LookupList& performers, const LookupList& cycles)
-    : BaseMeasure(spec.measTable, spec.idColumn, spec.elementTable, elements, devices, performers, cycles), m_spec(&spec)
+    : BaseMeasure(spec, elements, devices, performers, cycles)
 {
 }
 
@@ -77,7 +79,7 @@ bool KindMeasure::hasValues() const
 
 bool KindMeasure::hasRequiredValues() const
 {
-    const int required = m_spec->requiredValues < 0 ? valueCount() : m_spec->requiredValues;
+    const int required = spec().requiredValues < 0 ? valueCount() : spec().requiredValues;
     bool any = false;
     for (int i = 0; i < valueCount(); ++i) {
         const bool set = std::isfinite(value(i));
@@ -91,7 +93,7 @@ bool KindMeasure::hasRequiredValues() const
 RowsRead<bool> KindMeasure::read(int measId)
 {
     PGconn* conn = projectContext().connection();
-    const sql::Result r = sql::exec(conn, m_spec->loadQuery.arg(measId));
+    const sql::Result r = sql::exec(conn, spec().loadQuery.arg(measId));
     if (!r.tuplesOk())
         return RowsRead<bool>::refusedBy(conn, r);
     if (r.rows() < 1)
@@ -112,7 +114,7 @@ RowsRead<bool> KindMeasure::read(int measId)
 
 QString KindMeasure::rowColumns() const
 {
-    return QStringLiteral("element_id,cycle_id,device_id,date,") + m_spec->valueColumns.join(QLatin1Char(',')) +
+    return QStringLiteral("element_id,cycle_id,device_id,date,") + spec().valueColumns.join(QLatin1Char(',')) +
            QStringLiteral(",performer_id");
 }
 
@@ -182,7 +184,7 @@ QString KindMeasure::valuesText(bool unsetAsNull) const
 
 bool KindMeasure::insertsRow()
 {
-    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1 && valueFault.isEmpty();
+    valid = elementId != -1 && deviceId != -1 && cycleId != -1 && performerId != -1 && valueFault().isEmpty();
     return valid && hasWritableValues();
 }
 
@@ -190,8 +192,8 @@ QString KindMeasure::insertSql()
 {
     if (!insertsRow())
         return QString();
-    return QStringLiteral("INSERT INTO ") + m_spec->measTable + QStringLiteral(" (") + rowColumns() +
-           QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + m_spec->idColumn;
+    return QStringLiteral("INSERT INTO ") + spec().measTable + QStringLiteral(" (") + rowColumns() +
+           QStringLiteral(") VALUES (") + rowValues() + QStringLiteral(") RETURNING ") + spec().idColumn;
 }
 
 QString KindMeasure::updateSql(int measId)
@@ -221,7 +223,7 @@ QString KindMeasure::updateStatement(int measId, bool unsetAsNull) const
     // An edit dialog's row keeps a missing value missing; an import's row needs its values.
     if (!unsetAsNull && !hasWritableValues())
         return QString();
-    return QStringLiteral("UPDATE ") + m_spec->measTable + QStringLiteral(" SET (") + rowColumns() +
-           QStringLiteral(") = (") + valuesText(unsetAsNull) + QStringLiteral(") WHERE ") + m_spec->idColumn +
+    return QStringLiteral("UPDATE ") + spec().measTable + QStringLiteral(" SET (") + rowColumns() +
+           QStringLiteral(") = (") + valuesText(unsetAsNull) + QStringLiteral(") WHERE ") + spec().idColumn +
            QLatin1Char('=') + QString::number(measId);
 }

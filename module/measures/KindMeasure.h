@@ -10,11 +10,8 @@
 // What tells one kind's measurement table from another's: the three names of
 // the base, the value columns (in table order, between the date and the
 // performer) and the kind's own text of the row query.
-struct MeasureTableSpec
+struct MeasureTableSpec : MeasureTableNames
 {
-    QString measTable;
-    QString idColumn;
-    QString elementTable;
     QStringList valueColumns;
     // "select element_id, cycle_id,device_id, date , <values>, performer_id from … where …=%1"
     QString loadQuery;
@@ -36,6 +33,7 @@ public:
     // keep a reference to it.
     explicit KindMeasure(const MeasureTableSpec& spec);
     KindMeasure(const MeasureTableSpec& spec, const MeasureLookupSet& lookups);
+    KindMeasure(const MeasureTableSpec& spec, const SharedLookupSet& lookups);
     // Takes the lists ready-made, in the order elements, devices, performers, cycles.
     KindMeasure(const MeasureTableSpec& spec, const LookupList& elements, const LookupList& devices,
                 const LookupList& performers, const LookupList& cycles);
@@ -57,7 +55,7 @@ public:
     // The values of updateKeepingNullsSql one by one, in rowColumns' order.
     QStringList rowValuesKeepingNulls() const;
 
-    int valueCount() const { return m_spec->valueColumns.size(); }
+    int valueCount() const { return spec().valueColumns.size(); }
     virtual double value(int index) const = 0;
     virtual void setValue(int index, double value) = 0;
     // A value as the statements write it; by default measureValueText.
@@ -75,10 +73,11 @@ public:
     // The unit of a value's file column.
     measurenumber::Unit valueUnit(int index) const
     {
-        return m_spec->valueUnits.value(index, measurenumber::Unit::AsWritten);
+        return spec().valueUnits.value(index, measurenumber::Unit::AsWritten);
     }
 
-    const MeasureTableSpec& spec() const { return *m_spec; }
+    // The spec the record was made with (its table names are the base's).
+    const MeasureTableSpec& spec() const { return static_cast<const MeasureTableSpec&>(tableNames()); }
 
     QString rowColumns() const override;
     QString rowValues() const override;
@@ -86,8 +85,6 @@ public:
 private:
     QString valuesText(bool unsetAsNull) const;
     QString updateStatement(int measId, bool unsetAsNull) const;
-
-    const MeasureTableSpec* m_spec;
 };
 
 // A value as the statements write it: a point, no grouping, the value's own decimals (its

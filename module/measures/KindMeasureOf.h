@@ -14,8 +14,9 @@ class KindMeasureOf : public KindMeasure
 public:
     // Reads the four lookup lists for the current position.
     KindMeasureOf() : KindMeasure(Measure::tableSpec()) {}
-    // Shares a set read once (the import's records).
+    // Shares a set read once: its lists, or (an import's records) the set itself.
     explicit KindMeasureOf(const MeasureLookupSet& lookups) : KindMeasure(Measure::tableSpec(), lookups) {}
+    explicit KindMeasureOf(const SharedLookupSet& lookups) : KindMeasure(Measure::tableSpec(), lookups) {}
 
     double value(int index) const override
     {

@@ -143,7 +143,7 @@ void MeasureEditDialog::saveMeasure()
         return;
     const int cycleId = w.CycleCombo->currentIndex() < 0 ? m_record->cycleId : w.CycleCombo->currentData().toInt();
     if (cycleId != m_record->cycleId && cycleId != m_cycleId) {
-        const RowsRead<bool> taken = readMeasureInCycle(m_elementId, cycleId, m_record->measTable);
+        const RowsRead<bool> taken = readMeasureInCycle(m_elementId, cycleId, m_record->measTable());
         if (!taken) {
             showRefusedRead(this, QStringLiteral("Измерения элемента в цикле не прочитаны из базы данных: %1. "
                                                  "Измерение не сохранено.")
@@ -155,7 +155,7 @@ void MeasureEditDialog::saveMeasure()
             return;
         }
     }
-    const QString statement = LoadedRow::updateSql(m_record->measTable, m_loaded.changes(takeFields()),
+    const QString statement = LoadedRow::updateSql(m_record->measTable(), m_loaded.changes(takeFields()),
                                                    m_record->spec().idColumn + QLatin1Char('=') + QString::number(m_measId));
     if (!statement.isEmpty()) {
         const sql::Result result = sql::exec(projectContext().connection(), statement);

@@ -306,13 +306,13 @@ QString lineStart(const QString& line)
 
 } // namespace
 
-void MeasureImportDialog::addRefusedRow(const QString& line, const QString& fault)
+void MeasureImportDialog::addRefusedRow(const SharedLookupSet& lookups, const QString& line, const QString& fault)
 {
-    KindMeasure* record = m_kind.makeRecord(m_lookups);
+    KindMeasure* record = m_kind.makeRecord(lookups);
     if (!w.AllDatabase->isChecked())
         record->positionId = w.PositionCombo->currentData().toInt();
     record->elementName = lineStart(line);
-    record->lineFault = fault;
+    record->setLineFault(fault);
     addMeasureRow(record);
 }
 
@@ -337,6 +337,10 @@ void MeasureImportDialog::readFile()
 
     // Each distinct name, date and serial is looked up once per reading.
     MeasureLineResolver resolver;
+    // The rows share the dialog's lists, read for the chosen position (or
+    // the whole table): the same lists the record's own loaders would read,
+    // held once for every row.
+    const SharedLookupSet lookups(m_lookups);
     bool headerSeen = false;
     m_unreadable = m_fileFault;
     m_readFaults.clear();
@@ -352,7 +356,7 @@ void MeasureImportDialog::readFile()
         const QString fault = wholeLineFault(line);
         if (!fault.isEmpty()) {
             if (headerSeen)
-                addRefusedRow(line, fault);
+                addRefusedRow(lookups, line, fault);
             else
                 lineFaults.insert(i, fault);
             continue;
@@ -379,26 +383,24 @@ void MeasureImportDialog::readFile()
             continue;
         }
         if (reader->lineName().size() > kNameLimit || reader->lineSerial().size() > kNameLimit) {
-            addRefusedRow(line, tooLongText(reader->lineName().size() > kNameLimit ? QStringLiteral("Имя элемента")
+            addRefusedRow(lookups, line, tooLongText(reader->lineName().size() > kNameLimit ? QStringLiteral("Имя элемента")
                                                                                    : QStringLiteral("SN прибора")));
             continue;
         }
-        // The rows share the dialog's lists, read for the chosen position (or
-        // the whole table): the same lists the record's own loaders would read.
-        KindMeasure* record = m_kind.makeRecord(m_lookups);
+        KindMeasure* record = m_kind.makeRecord(lookups);
         if (!w.AllDatabase->isChecked())
             record->positionId = positionId;
         resolver.resolve(*record, reader->lineName(), reader->lineDateTime(), reader->lineSerial());
         reader->fillValues(*record);
-        if (!record->valueFault.isEmpty())
-            record->valueFault = QStringLiteral("%1 (строка %2).").arg(record->valueFault).arg(i + 1);
+        if (!record->valueFault().isEmpty())
+            record->setValueFault(QStringLiteral("%1 (строка %2).").arg(record->valueFault()).arg(i + 1));
         int dateColumn = -1;
         QString dateText;
         if (reader->unreadDate(&dateColumn, &dateText))
-            record->dateFault = QStringLiteral("Неверная дата «%1» (строка %2, столбец %3).")
-                                    .arg(dateText.trimmed())
-                                    .arg(i + 1)
-                                    .arg(dateColumn + 1);
+            record->setDateFault(QStringLiteral("Неверная дата «%1» (строка %2, столбец %3).")
+                                     .arg(dateText.trimmed())
+                                     .arg(i + 1)
+                                     .arg(dateColumn + 1));
         addMeasureRow(record);
         if (i % 1024 == 0)
             w.ReadProgress->setValue(i);
@@ -557,8 +559,8 @@ void MeasureImportDialog::readValueCell(KindMeasure* record, int index, const QS
     const measurenumber::Cell cell = measurenumber::readCell(text, record->valueUnit(index));
     record->setValue(index, cell.kind == measurenumber::Cell::Number ? cell.value
                                                                      : std::numeric_limits<double>::infinity());
-    record->valueFault = cell.kind == measurenumber::Cell::Refused ? QStringLiteral("Неверное число %1.").arg(cell.reason)
-                                                                   : QString();
+    record->setValueFault(cell.kind == measurenumber::Cell::Refused ? QStringLiteral("Неверное число %1.").arg(cell.reason)
+                                                                    : QString());
 }
 
 bool MeasureImportDialog::writesRow(KindMeasure* record) const
@@ -801,20 +803,20 @@ void MeasureImportDialog::importMeasures()
 
 QString MeasureImportDialog::leftOutReason(KindMeasure* record) const
 {
-    if (!record->lineFault.isEmpty())
-        return record->lineFault;
-    if (!record->listsUnread.isEmpty())
+    if (!record->lineFault().isEmpty())
+        return record->lineFault();
+    if (!record->listsUnread().isEmpty())
         return QStringLiteral("Списки не прочитаны из базы данных");
     if (record->elementId == -1)
         return QStringLiteral("Имя не найдено");
     if (record->deviceId == -1)
         return QStringLiteral("Прибор не найден");
     if (record->cycleId == -1)
-        return record->dateFault.isEmpty() ? QStringLiteral("Не определен цикл") : QStringLiteral("Неверная дата");
+        return record->dateFault().isEmpty() ? QStringLiteral("Не определен цикл") : QStringLiteral("Неверная дата");
     if (record->performerId == -1)
         return QStringLiteral("Не определен исполнитель");
     // A value cell that is no one number leaves the value empty: its line is refused for the cell.
-    if (!record->valueFault.isEmpty())
+    if (!record->valueFault().isEmpty())
         return QStringLiteral("Неверное число");
     if (!rowHasData(record))
         return QStringLiteral("Нет данных");

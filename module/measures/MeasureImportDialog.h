@@ -88,7 +88,8 @@ struct MeasureImportKind
     QString rowFailedLine;               // %1: the element name
     QString commitFailedLine = QStringLiteral("\nОшибка записи измерений в базу данных: %1");  // %1: the server's message
     std::function<std::unique_ptr<MeasureLineReader>(int templateIndex)> makeReader;
-    std::function<KindMeasure*(const MeasureLookupSet&)> makeRecord;
+    // The record of a line, sharing the lists every record of the reading shares.
+    std::function<KindMeasure*(const SharedLookupSet&)> makeRecord;
     // The record as the first column's user-role value (the kind's meta-type).
     std::function<QVariant(KindMeasure*)> recordVariant;
     // Whether a row counts as one with data; unset: every value is set.
@@ -153,7 +154,7 @@ MeasureImportKind validatingImportKind();
 template <class Record>
 void setImportRecord(MeasureImportKind& kind)
 {
-    kind.makeRecord = [](const MeasureLookupSet& lookups) -> KindMeasure* { return new Record(lookups); };
+    kind.makeRecord = [](const SharedLookupSet& lookups) -> KindMeasure* { return new Record(lookups); };
     kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<Record*>(record)); };
 }
 
@@ -269,7 +270,7 @@ protected:
 private:
     // A row for a line refused before it was resolved: its start as the
     // name, the fault as its status.
-    void addRefusedRow(const QString& line, const QString& fault);
+    void addRefusedRow(const SharedLookupSet& lookups, const QString& line, const QString& fault);
     // Why the file or some of its lines give no row, after start; "" when all do.
     QString unreadText(const QString& start) const;
     // Why a row read is not written, one reason a row.

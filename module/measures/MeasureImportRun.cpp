@@ -149,8 +149,8 @@ QString MeasureImportRun::readExisting(const QList<BaseMeasure*>& records)
 {
     // A table of measurements kept whole by another session (LOCK TABLE, a
     // maintenance statement): whom the import waits for is said before the wait.
-    if (m_print && !records.isEmpty() && !records.first()->measTable.isEmpty()) {
-        const QString holders = wholeTableHoldersText(m_conn, {records.first()->measTable});
+    if (m_print && !records.isEmpty() && !records.first()->measTable().isEmpty()) {
+        const QString holders = wholeTableHoldersText(m_conn, {records.first()->measTable()});
         if (!holders.isEmpty())
             m_print(QStringLiteral("\nСохраненные измерения сейчас недоступны (%1): импорт ждет, пока их освободят.")
                         .arg(holders));
@@ -159,7 +159,7 @@ QString MeasureImportRun::readExisting(const QList<BaseMeasure*>& records)
     loadExisting(records);
     if (!reading.failed() || connectionLost() || records.isEmpty())
         return QString();
-    const QString table = records.first()->measTable;
+    const QString table = records.first()->measTable();
     QString why = reading.message();
     // A wait beyond the bound names who keeps the table.
     if (why.contains(QStringLiteral("дольше допустимого ожидания"))) {
@@ -179,7 +179,7 @@ void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMe
     for (Pair key : keys)
         pairs << qMakePair(int(quint32(key >> 32)), int(quint32(key)));
     ++m_statements;
-    const auto stored = existingMeasureIds(m_conn, record.idColumn, record.measTable, pairs);
+    const auto stored = existingMeasureIds(m_conn, record.idColumn(), record.measTable(), pairs);
     for (auto i = stored.constBegin(); i != stored.constEnd(); ++i)
         m_existing.emplace(pairOf(i.key().first, i.key().second), i.value());
 }
@@ -257,7 +257,7 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
         QStringList overwriteNames;
         for (BaseMeasure* record : records) {
             // A line with a cell that is no one whole number is refused whole.
-            if (!record->valueFault.isEmpty()) {
+            if (!record->valueFault().isEmpty()) {
                 m_passedOver << record;
                 continue;
             }
@@ -343,8 +343,8 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
     MeasureImportWriter& writer = *locked;
     QStringList tables;
     for (const BaseMeasure* record : qAsConst(chosen))
-        if (record->hasWritableValues() && !record->measTable.isEmpty() && !tables.contains(record->measTable))
-            tables << record->measTable;
+        if (record->hasWritableValues() && !record->measTable().isEmpty() && !tables.contains(record->measTable()))
+            tables << record->measTable();
     if (!writer.takeTables(tables)) {
         addLines({QStringLiteral("\nИмпорт измерений не выполнен: %1.").arg(writer.refusal())});
         return;
@@ -494,9 +494,9 @@ void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<
     std::set<int> ids;
     QString table;
     for (const BaseMeasure* r : records)
-        if (r->hasWritableValues() && r->elementId > 0 && !r->elementTable.isEmpty()) {
+        if (r->hasWritableValues() && r->elementId > 0 && !r->elementTable().isEmpty()) {
             ids.insert(r->elementId);
-            table = r->elementTable;
+            table = r->elementTable();
         }
     if (ids.empty())
         return;
@@ -537,7 +537,7 @@ QByteArray MeasureImportRun::copyStatement(const BaseMeasure& record)
     QStringList names;
     for (const QString& column : columns)
         names << sql::identifier(m_conn, column);
-    return (QStringLiteral("COPY ") + sql::identifier(m_conn, record.measTable) + QStringLiteral(" (") +
+    return (QStringLiteral("COPY ") + sql::identifier(m_conn, record.measTable()) + QStringLiteral(" (") +
             names.join(QLatin1Char(',')) + QStringLiteral(") FROM STDIN") + MeasureCopyRows::copyOptions())
         .toUtf8();
 }
@@ -554,15 +554,15 @@ bool MeasureImportRun::prepareUpdates(MeasureImportWriter& writer, const BaseMea
     const sql::Result types = sql::execParams(m_conn,
         QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a"
                        " WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped"),
-        {sql::identifier(m_conn, record.measTable)});
+        {sql::identifier(m_conn, record.measTable())});
     QHash<QString, QString> typeOf;
     for (int i = 0; i < types.rows(); ++i)
         typeOf.insert(types.text(i, 0), types.text(i, 1));
-    if (!typeOf.contains(record.idColumn))
+    if (!typeOf.contains(record.idColumn()))
         return false;
     // The ids come first: $1, the values $2 on.
     QStringList names, fields;
-    QStringList arrays{QStringLiteral("$1::%1[]").arg(typeOf.value(record.idColumn))};
+    QStringList arrays{QStringLiteral("$1::%1[]").arg(typeOf.value(record.idColumn()))};
     for (int i = 0; i < columns.size(); ++i) {
         if (!typeOf.contains(columns[i]))
             return false;
@@ -570,8 +570,8 @@ bool MeasureImportRun::prepareUpdates(MeasureImportWriter& writer, const BaseMea
         arrays << QStringLiteral("$%1::%2[]").arg(i + 2).arg(typeOf.value(columns[i]));
         fields << QStringLiteral("v.") + names.last();
     }
-    const QString table = sql::identifier(m_conn, record.measTable);
-    const QString id = sql::identifier(m_conn, record.idColumn);
+    const QString table = sql::identifier(m_conn, record.measTable());
+    const QString id = sql::identifier(m_conn, record.idColumn());
     const QString list = names.join(QLatin1Char(','));
     const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" AS m SET (") + list +
                            QStringLiteral(") = ROW(") + fields.join(QLatin1Char(',')) + QStringLiteral(") FROM unnest(") +

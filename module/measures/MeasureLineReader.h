@@ -57,8 +57,8 @@ public:
             const measurenumber::Cell cell = measurenumber::readCell(values.value(v), record.valueUnit(v));
             record.setValue(v, cell.kind == measurenumber::Cell::Number ? cell.value
                                                                         : std::numeric_limits<double>::infinity());
-            if (cell.kind == measurenumber::Cell::Refused && record.valueFault.isEmpty())
-                record.valueFault = QStringLiteral("Неверное число %1").arg(cell.reason);
+            if (cell.kind == measurenumber::Cell::Refused && record.valueFault().isEmpty())
+                record.setValueFault(QStringLiteral("Неверное число %1").arg(cell.reason));
         }
     }
 };

@@ -8,7 +8,7 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
     const auto element = resolveText(m_elements, name, &record.elementId, &record.elementIndex, [this, &record, &name] {
         const int index = exactNames(record).value(name, -1);
         if (index >= 0) {
-            record.elementId = record.elements.at(index).id;
+            record.elementId = record.elements().at(index).id;
             record.elementIndex = index;
             return int(MeasureLookupDone);
         }
@@ -17,9 +17,9 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
     });
     // The lines of one name share one text: the element's own when it is
     // spelt alike, otherwise the first line's.
-    if (element->found && record.elementIndex >= 0 && record.elementIndex < record.elements.size()
-        && record.elements.at(record.elementIndex).text == element.key())
-        record.elementName = record.elements.at(record.elementIndex).text;
+    if (element->found && record.elementIndex >= 0 && record.elementIndex < record.elements().size()
+        && record.elements().at(record.elementIndex).text == element.key())
+        record.elementName = record.elements().at(record.elementIndex).text;
     else
         record.elementName = element.key();
 
@@ -40,7 +40,8 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
         record.date = date;
     }
 
-    record.deviceSerial = resolveText(m_devices, serial, &record.deviceId, &record.deviceIndex,
+    int deviceIndex = 0;  // the record finds it from its device
+    record.deviceSerial = resolveText(m_devices, serial, &record.deviceId, &deviceIndex,
                                       [&record, &serial] { return record.setDeviceBySerial(serial); })
                               .key();
 }
@@ -49,7 +50,7 @@ const QHash<QString, int>& MeasureLineResolver::exactNames(const BaseMeasure& re
 {
     if (!m_namesIndexed) {
         m_namesIndexed = true;
-        const LookupList& elements = record.elements;
+        const LookupList& elements = record.elements();
         m_exactNames.reserve(elements.size());
         // The first element of a name is the one setElementByName finds.
         for (int i = elements.size() - 1; i >= 0; --i)

@@ -3,8 +3,12 @@
 #include "core/RowsRead.h"
 #include "measures/LookupItem.h"
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QVector>
+
+#include <utility>
 
 // The four lookup lists of the measurement records, read once and shared by
 // every record an import builds for its file lines. The lists are Qt's
@@ -25,6 +29,28 @@ struct MeasureLookupSet
     // The refusal of the first list that could not be read (kept in unread):
     // that list keeps what it held.
     RowsRead<ReadDone> load(const QString& elementTable, int positionId, bool wholeTable = false);
+};
+
+// A set read once and shared, unchanged, by the records made from it: each
+// holds this one pointer, whatever the size of the lists.
+class SharedLookupSet
+{
+public:
+    // Empty lists.
+    SharedLookupSet() : d(new Data) {}
+    explicit SharedLookupSet(MeasureLookupSet set) : d(new Data) { d->set = std::move(set); }
+
+    const MeasureLookupSet& operator*() const { return d->set; }
+    const MeasureLookupSet* operator->() const { return &d->set; }
+    // The set to change: from then on this handle's own, the others keep theirs.
+    MeasureLookupSet& edit() { return d->set; }
+
+private:
+    struct Data : QSharedData
+    {
+        MeasureLookupSet set;
+    };
+    QSharedDataPointer<Data> d;
 };
 
 // The record's loaders, each on the module's connection after a connection

@@ -8,14 +8,18 @@
 
 namespace {
 
+// The table names of dm_meas.
+const MeasureTableNames kDmTable{"dm_meas", "meas_dm_id", "dm_elements"};
+
 // The smallest kind: the base's lookups over dm_meas.
 class PlainMeasure : public BaseMeasure
 {
 public:
-    PlainMeasure() : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements") {}
-    explicit PlainMeasure(const MeasureLookupSet& set) : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements", set) {}
+    PlainMeasure() : BaseMeasure(kDmTable) {}
+    explicit PlainMeasure(const MeasureLookupSet& set) : BaseMeasure(kDmTable, set) {}
+    explicit PlainMeasure(const SharedLookupSet& set) : BaseMeasure(kDmTable, set) {}
     PlainMeasure(const LookupList& e, const LookupList& d, const LookupList& p, const LookupList& c)
-        : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements", e, d, p, c)
+        : BaseMeasure(kDmTable, e, d, p, c)
     {
     }
     RowsRead<bool> read(int) override { return false; }
@@ -45,13 +49,13 @@ TEST(BaseMeasure, CycleDatesMeanTheYears2000To2099)
 TEST(BaseMeasure, ListConstructorBuildsRangesOfThreePartEntriesOnly)
 {
     const PlainMeasure m = offline();
-    EXPECT_EQ(m.cycles, kCycles);
-    ASSERT_EQ(m.cycleRanges.size(), 2);  // the placeholder gets none
-    EXPECT_EQ(m.cycleRanges[0].cycle_id, 1);
-    EXPECT_EQ(m.cycleRanges[0].number, 0);
-    EXPECT_EQ(m.cycleRanges[0].date_start, QDate(2023, 3, 1));
-    EXPECT_EQ(m.cycleRanges[0].date_end, QDate(2023, 3, 31));
-    EXPECT_EQ(m.cycleRanges[1].description, "осень");
+    EXPECT_EQ(m.cycles(), kCycles);
+    ASSERT_EQ(m.cycleRanges().size(), 2);  // the placeholder gets none
+    EXPECT_EQ(m.cycleRanges()[0].cycle_id, 1);
+    EXPECT_EQ(m.cycleRanges()[0].number, 0);
+    EXPECT_EQ(m.cycleRanges()[0].date_start, QDate(2023, 3, 1));
+    EXPECT_EQ(m.cycleRanges()[0].date_end, QDate(2023, 3, 31));
+    EXPECT_EQ(m.cycleRanges()[1].description, "осень");
     EXPECT_EQ(m.elementId, -1);
     EXPECT_EQ(m.measId, -1);
     EXPECT_FALSE(m.exists);
@@ -59,8 +63,8 @@ TEST(BaseMeasure, ListConstructorBuildsRangesOfThreePartEntriesOnly)
 
     PlainMeasure split = offline();
     split.setCycles({{"01.01.24 | 02.01.24 | a | b", 7}, {"01.01.24 | 02.01.24 | ", 8}});
-    ASSERT_EQ(split.cycleRanges.size(), 1);  // a description holding " | " gets no range; an empty one does
-    EXPECT_EQ(split.cycleRanges[0].cycle_id, 8);
+    ASSERT_EQ(split.cycleRanges().size(), 1);  // a description holding " | " gets no range; an empty one does
+    EXPECT_EQ(split.cycleRanges()[0].cycle_id, 8);
 }
 
 TEST(BaseMeasure, SetElementByName)
@@ -151,7 +155,7 @@ TEST(BaseMeasure, SettersById)
 
     EXPECT_EQ(m.setDeviceById(2), 0);
     EXPECT_EQ(m.deviceSerial, "5678");
-    EXPECT_EQ(m.deviceIndex, 1);
+    EXPECT_EQ(m.deviceIndex(), 1);
     EXPECT_EQ(m.setDeviceById(9), 11);
     EXPECT_EQ(m.deviceId, 2);
     EXPECT_EQ(m.setDeviceById(-1), 0);
@@ -159,7 +163,7 @@ TEST(BaseMeasure, SettersById)
     EXPECT_EQ(m.deviceSerial, "5678");
 
     EXPECT_EQ(m.setPerformerById(2), 0);
-    EXPECT_EQ(m.performerIndex, 1);
+    EXPECT_EQ(m.performerIndex(), 1);
     EXPECT_EQ(m.setPerformerById(9), 11);
     EXPECT_EQ(m.performerId, 2);
     EXPECT_EQ(m.setPerformerById(-1), 0);
@@ -222,17 +226,17 @@ TEST_F(MeasuresDbTest, StandardConstructorLoadsTheFourLists)
 {
     const PlainMeasure m;
     EXPECT_EQ(m.positionId, 1);
-    EXPECT_EQ(m.elements, (LookupList{{"ДМ.001", 11}, {"ДМ.002", 12}}));
-    EXPECT_EQ(m.cycles, (LookupList{{"01.03.23 | 31.03.23 | весна", 1}, {"01.09.23 | 30.09.23 | осень", 2}}));
-    EXPECT_EQ(m.devices, (LookupList{{"1234 | нивелир", 1}, {"5678 | тахеометр", 2}}));
-    EXPECT_EQ(m.performers, (LookupList{{"Иванов И.И. | Иванов", 1}, {"Петров П.П. | Петров", 2}}));
-    ASSERT_EQ(m.cycleRanges.size(), 2);
-    EXPECT_EQ(m.cycleRanges[1].number, 2);
-    EXPECT_EQ(m.cycleRanges[1].date_end, QDate(2023, 9, 30));
+    EXPECT_EQ(m.elements(), (LookupList{{"ДМ.001", 11}, {"ДМ.002", 12}}));
+    EXPECT_EQ(m.cycles(), (LookupList{{"01.03.23 | 31.03.23 | весна", 1}, {"01.09.23 | 30.09.23 | осень", 2}}));
+    EXPECT_EQ(m.devices(), (LookupList{{"1234 | нивелир", 1}, {"5678 | тахеометр", 2}}));
+    EXPECT_EQ(m.performers(), (LookupList{{"Иванов И.И. | Иванов", 1}, {"Петров П.П. | Петров", 2}}));
+    ASSERT_EQ(m.cycleRanges().size(), 2);
+    EXPECT_EQ(m.cycleRanges()[1].number, 2);
+    EXPECT_EQ(m.cycleRanges()[1].date_end, QDate(2023, 9, 30));
 
     PlainMeasure whole;
     EXPECT_TRUE(whole.loadElements(true));
-    EXPECT_EQ(whole.elements.size(), 3);
+    EXPECT_EQ(whole.elements().size(), 3);
 }
 
 TEST_F(MeasuresDbTest, LoadersWithoutConnectionKeepTheirLists)
@@ -245,13 +249,13 @@ TEST_F(MeasuresDbTest, LoadersWithoutConnectionKeepTheirLists)
     EXPECT_FALSE(m.loadDevices());
     EXPECT_FALSE(m.loadPerformers());
     EXPECT_EQ(withoutNoConnectionAdvice(out.text()).count("\nНе установлено соединение с базой данных\n"), 4);
-    EXPECT_EQ(m.elements.size(), 2);
-    EXPECT_EQ(m.cycleRanges.size(), 2);
-    EXPECT_EQ(m.devices.size(), 2);
+    EXPECT_EQ(m.elements().size(), 2);
+    EXPECT_EQ(m.cycleRanges().size(), 2);
+    EXPECT_EQ(m.devices().size(), 2);
 
     const PlainMeasure empty;  // a constructor without connection leaves the lists empty
-    EXPECT_TRUE(empty.elements.isEmpty());
-    EXPECT_TRUE(empty.cycles.isEmpty());
+    EXPECT_TRUE(empty.elements().isEmpty());
+    EXPECT_TRUE(empty.cycles().isEmpty());
 }
 
 TEST_F(MeasuresDbTest, SetCycleByDate)
@@ -306,10 +310,43 @@ TEST_F(MeasuresDbTest, SharedLookupSetIsReadOnceAndSharedByRecords)
     const PlainMeasure a(set);
     const PlainMeasure b(set);
     // No copy of the entries: both records point at the set's data.
-    EXPECT_EQ(a.elements.constData(), set.elements.constData());
-    EXPECT_EQ(b.cycleRanges.constData(), set.cycleRanges.constData());
+    EXPECT_EQ(a.elements().constData(), set.elements.constData());
+    EXPECT_EQ(b.cycleRanges().constData(), set.cycleRanges.constData());
     PlainMeasure c(set);
     EXPECT_EQ(c.setElementByName("DM.002"), 0);
     EXPECT_EQ(c.setCycleByDate(QDateTime(QDate(2023, 9, 2), QTime())), 0);
     EXPECT_EQ(c.cycleId, 2);
+    // The records of one reading hold the one set itself, and resolving
+    // their lines leaves it shared.
+    const SharedLookupSet shared(set);
+    PlainMeasure d(shared);
+    const PlainMeasure e(shared);
+    EXPECT_EQ(d.setElementByName("DM.002"), 0);
+    EXPECT_EQ(d.setCycleByDate(QDateTime(QDate(2023, 9, 2), QTime())), 0);
+    EXPECT_EQ(&d.lookups(), &e.lookups());
+    EXPECT_EQ(&d.lookups(), &*shared);
+}
+
+TEST(BaseMeasure, LineFaultsAreTheRecordsOwn)
+{
+    PlainMeasure a(kElements, kDevices, kPerformers, kCycles);
+    EXPECT_EQ(a.dateFault(), QString());
+    EXPECT_EQ(a.lineFault(), QString());
+    EXPECT_EQ(a.valueFault(), QString());
+    a.setValueFault(QStringLiteral("Неверное число «1.2.3»"));
+    PlainMeasure b = a;
+    b.setValueFault(QString());
+    b.setDateFault(QStringLiteral("Неверная дата «32.01.2023»"));
+    // A copy's faults change apart from the record it was copied from.
+    EXPECT_EQ(a.valueFault(), QStringLiteral("Неверное число «1.2.3»"));
+    EXPECT_EQ(a.dateFault(), QString());
+    EXPECT_EQ(b.valueFault(), QString());
+    EXPECT_EQ(b.dateFault(), QStringLiteral("Неверная дата «32.01.2023»"));
+    a.setElementById(12);
+    a.setDeviceById(2);
+    a.setCycleById(1);
+    a.setPerformerById(1);
+    EXPECT_FALSE(a.isValid()) << "a value fault keeps the record from being written";
+    a.setValueFault(QString());
+    EXPECT_TRUE(a.isValid());
 }

@@ -12,10 +12,12 @@
 
 namespace {
 
+const MeasureTableNames kDmTable{"dm_meas", "meas_dm_id", "dm_elements"};
+
 class ListMeasure : public BaseMeasure
 {
 public:
-    explicit ListMeasure(const LookupList& cycles) : BaseMeasure("dm_meas", "meas_dm_id", "dm_elements", {}, {}, {}, cycles) {}
+    explicit ListMeasure(const LookupList& cycles) : BaseMeasure(kDmTable, {}, {}, {}, cycles) {}
     RowsRead<bool> read(int) override { return false; }
     QString insertSql() override { return QString(); }
     QString updateSql(int) override { return QString(); }

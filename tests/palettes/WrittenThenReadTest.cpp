@@ -69,7 +69,7 @@ std::vector<std::unique_ptr<Record>> readBack(MeasureLineReader& reader, const Q
         }
         auto record = std::make_unique<Record>();
         reader.fillValues(*record);
-        EXPECT_EQ(record->valueFault, QString()) << line.toStdString();
+        EXPECT_EQ(record->valueFault(), QString()) << line.toStdString();
         records.push_back(std::move(record));
     }
     return records;

@@ -12,6 +12,14 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The pairs one statement of prefetch asks for: its answer stays small
+// (a row a pair at most) whatever the size of the file.
+constexpr size_t kPrefetchSlice = 10000;
+
+} // namespace
+
 QString dmValidationText(int state)
 {
     switch (state) {
@@ -82,21 +90,29 @@ void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
     added.erase(std::unique(added.begin(), added.end(),
                             [](const Previous& a, const Previous& b) { return a.pair == b.pair; }),
                 added.end());
-    QVector<int> elements, cycles;
-    elements.reserve(int(added.size()));
-    cycles.reserve(int(added.size()));
-    for (const Previous& entry : added) {
-        elements << int(quint32(entry.pair >> 32));
-        cycles << int(quint32(entry.pair));
-    }
     // Every pair asked for is known from now on, found or not.
     const size_t known = m_previous.size();
     m_previous.insert(m_previous.end(), added.cbegin(), added.cend());
     std::inplace_merge(m_previous.begin(), m_previous.begin() + std::ptrdiff_t(known), m_previous.end(), byPair);
+    std::vector<quint64> asked(added.size());
+    std::transform(added.cbegin(), added.cend(), asked.begin(), [](const Previous& entry) { return entry.pair; });
     std::vector<Previous>().swap(added);
-    if (elements.isEmpty() || m_unread)
-        return;
-    // The same choice as validate's own statement, for every pair at once.
+    // The pairs are asked for a slice at a time: the server's answer and the
+    // arrays sent are held for one slice only, not for a whole file's pairs.
+    for (size_t from = 0; from < asked.size() && !m_unread; from += kPrefetchSlice)
+        readPrevious(asked.data() + from, std::min(kPrefetchSlice, asked.size() - from));
+}
+
+void DMImportValidator::readPrevious(const quint64* pairs, size_t count)
+{
+    QVector<int> elements, cycles;
+    elements.reserve(int(count));
+    cycles.reserve(int(count));
+    for (size_t i = 0; i < count; ++i) {
+        elements << int(quint32(pairs[i] >> 32));
+        cycles << int(quint32(pairs[i]));
+    }
+    // The same choice as validate's own statement, for the slice's pairs at once.
     const sql::Result r = sql::execParams(m_conn,
         QStringLiteral("SELECT DISTINCT ON (p.element_id, p.cycle_id) p.element_id, p.cycle_id, dm.meas "
                        "FROM unnest($1::integer[], $2::integer[]) AS p(element_id, cycle_id) "

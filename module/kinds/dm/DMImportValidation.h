@@ -50,9 +50,9 @@ public:
     // server gone) every record that needs the database is DMValidationUnread
     // without asking it again: one failure is waited for once.
     int validate(const DMMeasure* record);
-    // Reads the previous measurements of the records' marks and cycles in one
-    // statement, so that validating them asks the server nothing more in this
-    // pass; a failure of it is the pass's failure (validate says so).
+    // Reads the previous measurements of the records' marks and cycles, many
+    // pairs to a statement, so that validating them asks the server nothing
+    // more in this pass; a failure of it is the pass's failure (validate says so).
     void prefetch(const QList<DMMeasure*>& records);
     // The first position (ascending id) whose marks hold the element, or -1.
     int positionOfElement(int elementId);
@@ -77,6 +77,8 @@ private:
         double value = 0;
         bool found = false;
     };
+    // Reads the previous measurements of those pairs (sorted) into their entries.
+    void readPrevious(const quint64* pairs, size_t count);
     // The pair's entry, or null when it was never asked for.
     Previous* previousOf(quint64 pair);
     std::vector<Previous> m_previous;

@@ -27,6 +27,10 @@ DMMeasure::DMMeasure(const MeasureLookupSet& lookups) : KindMeasure(kSpec, looku
 {
 }
 
+DMMeasure::DMMeasure(const SharedLookupSet& lookups) : KindMeasure(kSpec, lookups), meas(kNoValue)
+{
+}
+
 void DMMeasure::setValueText(int, const QString& text)
 {
     bool ok = false;

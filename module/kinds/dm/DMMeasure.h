@@ -15,8 +15,9 @@ public:
     // Takes the lists ready-made, in the order elements, devices, performers, cycles.
     DMMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
               const LookupList& cycles);
-    // Shares a set read once (the import's records).
+    // Shares a set read once: its lists, or (an import's records) the set itself.
     explicit DMMeasure(const MeasureLookupSet& lookups);
+    explicit DMMeasure(const SharedLookupSet& lookups);
 
     // The statements are the table spec's: "INSERT INTO dm_meas (...) VALUES
     // (12,3,5,'2023-06-01',101.2346,2) RETURNING meas_dm_id".
@@ -27,8 +28,9 @@ public:
     // A stored NULL, Infinity or NaN is no value (+infinity), not an elevation of 0.
     void setValueText(int index, const QString& text) override;
 
-    double meas;
+    // The int first, in the padding the base leaves after its flags.
     int validationState = 0;
+    double meas;
     // Why the check's reads were refused (DMValidationUnread), naming who
     // holds what the read waited for.
     QString unreadWhy;

@@ -33,6 +33,11 @@ RPMeasure::RPMeasure(const MeasureLookupSet& lookups)
 {
 }
 
+RPMeasure::RPMeasure(const SharedLookupSet& lookups)
+    : KindMeasure(kSpec, lookups), meas(kNoValue), precis(kNoValue)
+{
+}
+
 bool RPMeasure::hasWritableValues() const
 {
     // The elevation is the row's datum; a missing precision is stored as NULL.

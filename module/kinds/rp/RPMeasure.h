@@ -14,8 +14,9 @@ public:
     // Takes the lists ready-made, in the order elements, devices, performers, cycles.
     RPMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
               const LookupList& cycles);
-    // Shares a set read once (the import's records).
+    // Shares a set read once: its lists, or (an import's records) the set itself.
     explicit RPMeasure(const MeasureLookupSet& lookups);
+    explicit RPMeasure(const SharedLookupSet& lookups);
 
     // The statements are the table spec's: "INSERT INTO rp_meas (...) VALUES
     // (5,7,3,'2024-05-17',12.3000,0.002000,2) RETURNING meas_rp_id"; empty

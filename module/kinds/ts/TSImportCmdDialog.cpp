@@ -9,6 +9,7 @@
 #include "core/MeasureNumber.h"
 #include "ui_TSImportCmdDialog.h"
 
+#include <QHash>
 #include <QSortFilterProxyModel>
 
 #include <cmath>
@@ -58,6 +59,15 @@ MeasureImportKind tsImportKind()
 QString tsImportStatistics(const QList<TSMeasure*>& records)
 {
     ValidatedImportCounts counts;
+    // One text for each verdict, shared by its rows: a file's rows have few
+    // verdicts between them, and a text a row would cost a file's worth.
+    QHash<int, QString> texts;
+    const auto reasonOf = [&texts](int validity) {
+        auto known = texts.constFind(validity);
+        if (known == texts.constEnd())
+            known = texts.insert(validity, TSMeasure::validityText(validity, QStringLiteral(" + ")));
+        return known.value();
+    };
     for (TSMeasure* m : records) {
         if (!m)
             continue;
@@ -73,7 +83,7 @@ QString tsImportStatistics(const QList<TSMeasure*>& records)
         if (m->validity & ValidData)
             ++counts.valid;
         else
-            counts.askedReasons << TSMeasure::validityText(m->validity, QStringLiteral(" + "));
+            counts.askedReasons << reasonOf(m->validity);
     }
     return counts.text();
 }
@@ -143,12 +153,12 @@ void TSImportCmdDialog::readValueCell(KindMeasure* record, int index, const QStr
     // and refuses its line, saying why, until it is edited again.
     const measurenumber::Cell cell = measurenumber::readCell(text, record->valueUnit(index));
     if (cell.kind == measurenumber::Cell::Refused) {
-        record->valueFault = QStringLiteral("Неверное число %1.").arg(cell.reason);
+        record->setValueFault(QStringLiteral("Неверное число %1.").arg(cell.reason));
         return;
     }
     record->setValue(index, cell.isNumber() ? cell.value : std::numeric_limits<double>::infinity());
-    if (record->valueFault.startsWith(QStringLiteral("Неверное число «")))
-        record->valueFault.clear();
+    if (record->valueFault().startsWith(QStringLiteral("Неверное число «")))
+        record->setValueFault(QString());
 }
 
 QString TSImportCmdDialog::counters() const

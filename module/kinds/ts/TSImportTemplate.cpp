@@ -160,7 +160,7 @@ void TSImportTemplate::fillValues(KindMeasure& record) const
     const measurenumber::Cell air = measurenumber::readCell(airTemperatureText, record.valueUnit(0));
     record.setValue(0, air.kind == measurenumber::Cell::Number ? air.value : std::numeric_limits<double>::infinity());
     if (air.kind == measurenumber::Cell::Refused)
-        record.valueFault = QStringLiteral("Неверное число %1").arg(air.reason);
+        record.setValueFault(QStringLiteral("Неверное число %1").arg(air.reason));
     // The header's depths are read once, with the header.
     auto& measure = static_cast<TSMeasure&>(record);
     measure.points.reserve(m_depths.size());
@@ -170,7 +170,7 @@ void TSImportTemplate::fillValues(KindMeasure& record) const
         measure.points.clear();
         // A row is never kept with its good readings dropped silently: a
         // cell that is no one number refuses it, with the cell and why.
-        if (!reason.isEmpty() && record.valueFault.isEmpty())
-            record.valueFault = QStringLiteral("Неверное число, %1").arg(reason);
+        if (!reason.isEmpty() && record.valueFault().isEmpty())
+            record.setValueFault(QStringLiteral("Неверное число, %1").arg(reason));
     }
 }

@@ -54,6 +54,12 @@ TSMeasure::TSMeasure(const MeasureLookupSet& lookups)
 {
 }
 
+TSMeasure::TSMeasure(const SharedLookupSet& lookups)
+    : KindMeasure(kSpec, lookups), airTemperature(kInf), currentMean(kInf),
+      previousMean(kInf), criterionFrom(kInf), criterionTo(kInf)
+{
+}
+
 RowsRead<bool> TSMeasure::read(int measId)
 {
     if (measId == -1)

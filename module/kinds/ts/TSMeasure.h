@@ -39,8 +39,9 @@ public:
     // Takes the lists ready-made, in the order elements, devices, performers, cycles.
     TSMeasure(const LookupList& elements, const LookupList& devices, const LookupList& performers,
               const LookupList& cycles);
-    // Shares a set read once (the records of one file, of one well's list).
+    // Shares a set read once (one well's list: its lists; one file's records: the set).
     explicit TSMeasure(const MeasureLookupSet& lookups);
+    explicit TSMeasure(const SharedLookupSet& lookups);
 
     // The row of that id, as BaseMeasure::read says; no id (-1) finds no row.
     // A NULL t_vozd reads as no air temperature (infinity).

@@ -555,7 +555,7 @@ TEST_F(DmDbTest, AnElevationCellIsReadWholeOrItsLineIsRefused)
         dialog.openFile(writeFile(kHeader + QStringLiteral("DM-001;15.03.24;%1;1234").arg(QString::fromUtf8(c.written))));
         ASSERT_EQ(dialog.records().size(), 1);
         const DMMeasure* record = dialog.records().front();
-        EXPECT_EQ(record->valueFault, QString::fromUtf8(c.reason));
+        EXPECT_EQ(record->valueFault(), QString::fromUtf8(c.reason));
         if (std::isinf(c.value))
             EXPECT_TRUE(std::isinf(record->meas));
         else

@@ -20,10 +20,10 @@ TEST(DMMeasure, StartsWithoutValueOrState)
     const DMMeasure m(kElements, kDevices, kPerformers, kCycles);
     EXPECT_TRUE(std::isinf(m.meas) && m.meas > 0);
     EXPECT_EQ(m.validationState, 0);
-    EXPECT_EQ(m.measTable, QStringLiteral("dm_meas"));
-    EXPECT_EQ(m.idColumn, QStringLiteral("meas_dm_id"));
-    EXPECT_EQ(m.elementTable, QStringLiteral("dm_elements"));
-    EXPECT_EQ(m.devices, kDevices);
+    EXPECT_EQ(m.measTable(), QStringLiteral("dm_meas"));
+    EXPECT_EQ(m.idColumn(), QStringLiteral("meas_dm_id"));
+    EXPECT_EQ(m.elementTable(), QStringLiteral("dm_elements"));
+    EXPECT_EQ(m.devices(), kDevices);
 }
 
 TEST(DMMeasure, ElevationsKeepTheirOwnDecimalsAndFourAtLeast)

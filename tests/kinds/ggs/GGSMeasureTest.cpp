@@ -50,11 +50,11 @@ TEST_F(GgsDbTest, ARecordStartsUnsetAndIsDeletedThroughItsBase)
     std::unique_ptr<BaseMeasure> base(new GGSMeasure);
     auto* m = static_cast<GGSMeasure*>(base.get());
     EXPECT_EQ(m->meas, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(m->measTable, QStringLiteral("ggs_meas"));
-    EXPECT_EQ(m->idColumn, QStringLiteral("meas_id"));
-    EXPECT_EQ(m->elementTable, QStringLiteral("ggs_elements"));
+    EXPECT_EQ(m->measTable(), QStringLiteral("ggs_meas"));
+    EXPECT_EQ(m->idColumn(), QStringLiteral("meas_id"));
+    EXPECT_EQ(m->elementTable(), QStringLiteral("ggs_elements"));
     EXPECT_EQ(m->elementId, -1);
-    EXPECT_EQ(m->elements.size(), 2);  // the wells of the current position
+    EXPECT_EQ(m->elements().size(), 2);  // the wells of the current position
 }
 
 TEST_F(GgsDbTest, LoadGivesBackWhatTheInsertWrote)

@@ -38,9 +38,9 @@ TEST(RPMeasure, StartsEmptyOnItsTables)
     RPMeasure m(kElements, kDevices, kPerformers, kCycles);
     EXPECT_TRUE(std::isinf(m.meas) && m.meas > 0);
     EXPECT_TRUE(std::isinf(m.precis) && m.precis > 0);
-    EXPECT_EQ(m.measTable, QStringLiteral("rp_meas"));
-    EXPECT_EQ(m.idColumn, QStringLiteral("meas_rp_id"));
-    EXPECT_EQ(m.elementTable, QStringLiteral("rp_elements"));
+    EXPECT_EQ(m.measTable(), QStringLiteral("rp_meas"));
+    EXPECT_EQ(m.idColumn(), QStringLiteral("meas_rp_id"));
+    EXPECT_EQ(m.elementTable(), QStringLiteral("rp_elements"));
     EXPECT_TRUE(m.insertSql().isEmpty());
     EXPECT_FALSE(m.valid);
 }

@@ -360,10 +360,10 @@ TEST_F(TsDbTest, RowsWithoutDataStatisticsAndErrors)
     // with no digit holds none; a number again clears the fault.
     PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("1.2.3"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
-    EXPECT_EQ(d.records()[3]->valueFault, QStringLiteral("Неверное число «1.2.3» — не одно число."));
+    EXPECT_EQ(d.records()[3]->valueFault(), QStringLiteral("Неверное число «1.2.3» — не одно число."));
     PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("abc"));
     EXPECT_TRUE(std::isinf(d.records()[3]->airTemperature));
-    EXPECT_EQ(d.records()[3]->valueFault, QString());
+    EXPECT_EQ(d.records()[3]->valueFault(), QString());
     PreviewCell(d.previewModel(), 3, 5).setText(QStringLiteral("-2,5"));
     EXPECT_DOUBLE_EQ(d.records()[3]->airTemperature, -2.5);
 

@@ -31,9 +31,9 @@ QVector<TSPoint> pts(std::initializer_list<TSPoint> list)
 TEST(TSMeasure, StartsEmpty)
 {
     const TSMeasure m = record();
-    EXPECT_EQ(m.measTable, QStringLiteral("ts_meas"));
-    EXPECT_EQ(m.idColumn, QStringLiteral("meas_ts_id"));
-    EXPECT_EQ(m.elementTable, QStringLiteral("ts_elements"));
+    EXPECT_EQ(m.measTable(), QStringLiteral("ts_meas"));
+    EXPECT_EQ(m.idColumn(), QStringLiteral("meas_ts_id"));
+    EXPECT_EQ(m.elementTable(), QStringLiteral("ts_elements"));
     EXPECT_TRUE(m.points.isEmpty());
     for (double v : {m.airTemperature, m.currentMean, m.previousMean, m.criterionFrom, m.criterionTo})
         EXPECT_EQ(v, kInf);

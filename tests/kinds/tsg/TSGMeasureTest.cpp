@@ -33,8 +33,8 @@ TEST_F(TsgMeasureTest, StatementsCarryBothTemperatures)
     auto& m = *static_cast<TSGMeasure*>(base.get());
     EXPECT_EQ(m.env_temp, std::numeric_limits<double>::infinity());
     EXPECT_EQ(m.exchanger_temp, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(m.measTable, "tsg_meas");
-    EXPECT_EQ(m.elementTable, "tsg_elements");
+    EXPECT_EQ(m.measTable(), "tsg_meas");
+    EXPECT_EQ(m.elementTable(), "tsg_elements");
     ASSERT_EQ(m.setElementById(7), 0);
     ASSERT_EQ(m.setCycleById(3), 0);
     ASSERT_EQ(m.setDeviceById(5), 0);

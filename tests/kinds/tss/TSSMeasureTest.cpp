@@ -33,8 +33,8 @@ TEST_F(TssMeasureTest, DensityBeforeHeightInStatementsAndRows)
     auto& m = *static_cast<TSSMeasure*>(base.get());
     EXPECT_EQ(m.meas_density, std::numeric_limits<double>::infinity());
     EXPECT_EQ(m.meas_heigth, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(m.measTable, "tss_meas");
-    EXPECT_EQ(m.elementTable, "tss_elements");
+    EXPECT_EQ(m.measTable(), "tss_meas");
+    EXPECT_EQ(m.elementTable(), "tss_elements");
     ASSERT_EQ(m.setElementById(4), 0);
     ASSERT_EQ(m.setCycleById(3), 0);
     ASSERT_EQ(m.setDeviceById(5), 0);
