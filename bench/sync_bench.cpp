@@ -6,10 +6,11 @@
 // element; both must stay flat as the count grows.
 // Then both commands as a user runs them through the real host, on the drawn position of 10,000 and
 // 100,000 marks (common/BowlPosition.h: the load opens the marks drawn), each beside its floor in the
-// same rounds: VELKA_SYNC_DB_DWG (every block updated from its row) beside psql reading the same rows
-// with their properties, and VELKA_SYNC_DWG_DB in the Position mode (every block checked and written
-// to its row) beside psql sending the set-wise UPDATE of the same rows with the same values. Each
-// command's time is that of a host that loads and runs it less that of one that only loads.
+// same rounds: VELKA_SYNC_DWG_DB in the Position mode (every block checked and written to its row,
+// which the drawing holds as stored) beside psql sending the set-wise UPDATE of the same rows with the
+// same values; then, the rows moved 1 m from their blocks before every run, VELKA_SYNC_DB_DWG (every
+// block moved to its row) beside psql reading the same rows with their properties. Each command's
+// time is that of a host that loads and runs it less that of one that only loads.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench sync_bench                  the parts in this process, then the commands at 10^4, 10^5
 //   scripts/bench sync_bench SIZE...          the commands through the host alone
@@ -308,6 +309,12 @@ BothSyncs measureHostSyncs(int marks, int rounds)
         std::printf("%d marks: %s\n", marks, qPrintable(position.failure));
         return both;
     }
+    // Before every run of the database to the drawing the rows move 1 m from where the drawing holds
+    // their blocks (the stored drawing is never saved again), so that every block has to follow.
+    const auto moveRows = [&] {
+        position.db.exec(QStringLiteral("UPDATE dm_elements SET x = x + 1"));
+        position.db.exec(QStringLiteral("VACUUM ANALYZE dm_elements"));
+    };
     const hostruns::CommandBesideFloor dbToDrawing{
         position.dir.path(), position.load, position.load + QStringList{QStringLiteral("VELKA_SYNC_DB_DWG")},
         [&] {
@@ -315,14 +322,16 @@ BothSyncs measureHostSyncs(int marks, int rounds)
                                          {QStringLiteral("SELECT e.*, p.props FROM dm_elements e LEFT JOIN dm_dynprops p "
                                                          "USING (element_id) WHERE e.position_id = 1")});
         },
-        hostruns::saying(QStringLiteral("Чертеж обновлен из БД: блоков вставлено 0, обновлено %1,").arg(marks)), {}};
+        hostruns::saying(QStringLiteral("Чертеж обновлен из БД: блоков вставлено 0, обновлено %1,").arg(marks)), moveRows};
     const hostruns::CommandBesideFloor drawingToDb{
         position.dir.path(), position.load,
         position.load + QStringList{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")},
         [&] { return hostruns::measurePsql(position.db, position.dir.path(), {setWiseUpdate(0)}); },
         hostruns::saying(QStringLiteral("Записано в базу данных блоков: %1 из %1").arg(marks)), {}};
-    both.dbToDrawing = hostruns::measureBesideFloor(marks, rounds, dbToDrawing);
-    both.drawingToDb = both.dbToDrawing.ok ? hostruns::measureBesideFloor(marks, rounds, drawingToDb) : hostruns::SizeFigures{};
+    // The drawing to the database first, while the rows are those the drawing was made from: a row
+    // moved since is one another user changed, which the command refuses to overwrite.
+    both.drawingToDb = hostruns::measureBesideFloor(marks, rounds, drawingToDb);
+    both.dbToDrawing = both.drawingToDb.ok ? hostruns::measureBesideFloor(marks, rounds, dbToDrawing) : hostruns::SizeFigures{};
     both.ok = both.dbToDrawing.ok && both.drawingToDb.ok;
     return both;
 }
