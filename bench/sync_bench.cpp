@@ -6,11 +6,11 @@
 // element; both must stay flat as the count grows.
 // Then both commands as a user runs them through the real host, on the drawn position of 10,000 and
 // 100,000 marks (common/BowlPosition.h: the load opens the marks drawn), each beside its floor in the
-// same rounds: VELKA_SYNC_DWG_DB in the Position mode (every block checked and written to its row,
-// which the drawing holds as stored) beside psql sending the set-wise UPDATE of the same rows with the
-// same values; then, the rows moved 1 m from their blocks before every run, VELKA_SYNC_DB_DWG (every
-// block moved to its row) beside psql reading the same rows with their properties. Each command's
-// time is that of a host that loads and runs it less that of one that only loads.
+// same rounds, every row 1 m from its block before every run: VELKA_SYNC_DWG_DB in the Position mode
+// (every block checked and written to its row) beside psql sending the set-wise UPDATE of the same
+// rows to the same places, then VELKA_SYNC_DB_DWG (every block moved to its row) beside psql reading
+// the same rows with their properties. Each command's time is that of a host that loads and runs it
+// less that of one that only loads.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench sync_bench                  the parts in this process, then the commands at 10^4, 10^5
 //   scripts/bench sync_bench SIZE...          the commands through the host alone
@@ -309,10 +309,15 @@ BothSyncs measureHostSyncs(int marks, int rounds)
         std::printf("%d marks: %s\n", marks, qPrintable(position.failure));
         return both;
     }
-    // Before every run of the database to the drawing the rows move 1 m from where the drawing holds
-    // their blocks (the stored drawing is never saved again), so that every block has to follow.
+    // Before every run the rows stand 1 m from where the drawing holds their blocks, at the versions
+    // the drawing was made from (written with the triggers off, as though the drawing had been moved
+    // and not the rows), so that each command has every mark to carry over and none to refuse as
+    // changed by another user. The stored drawing is never saved again.
+    position.db.exec(QStringLiteral("CREATE TABLE bench_rows AS SELECT element_id, x, row_version FROM dm_elements"));
     const auto moveRows = [&] {
-        position.db.exec(QStringLiteral("UPDATE dm_elements SET x = x + 1"));
+        position.db.exec(QStringLiteral("SET session_replication_role = replica; "
+                                        "UPDATE dm_elements e SET x = b.x + 1, row_version = b.row_version FROM bench_rows b "
+                                        "WHERE e.element_id = b.element_id; RESET session_replication_role"));
         position.db.exec(QStringLiteral("VACUUM ANALYZE dm_elements"));
     };
     const hostruns::CommandBesideFloor dbToDrawing{
@@ -326,10 +331,8 @@ BothSyncs measureHostSyncs(int marks, int rounds)
     const hostruns::CommandBesideFloor drawingToDb{
         position.dir.path(), position.load,
         position.load + QStringList{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")},
-        [&] { return hostruns::measurePsql(position.db, position.dir.path(), {setWiseUpdate(0)}); },
-        hostruns::saying(QStringLiteral("Записано в базу данных блоков: %1 из %1").arg(marks)), {}};
-    // The drawing to the database first, while the rows are those the drawing was made from: a row
-    // moved since is one another user changed, which the command refuses to overwrite.
+        [&] { return hostruns::measurePsql(position.db, position.dir.path(), {setWiseUpdate(-1)}); },
+        hostruns::saying(QStringLiteral("Записано в базу данных блоков: %1 из %1").arg(marks)), moveRows};
     both.drawingToDb = hostruns::measureBesideFloor(marks, rounds, drawingToDb);
     both.dbToDrawing = both.drawingToDb.ok ? hostruns::measureBesideFloor(marks, rounds, dbToDrawing) : hostruns::SizeFigures{};
     both.ok = both.dbToDrawing.ok && both.drawingToDb.ok;
