@@ -270,7 +270,8 @@ hostruns::SizeFigures measureHostInsertion(int marks, int rounds)
         dir.path(), load, insert,
         [&] {
             return hostruns::measureOtherProgram(dir.path(), QStringLiteral("psql"),
-                                                 hostruns::psqlArguments(db) << QStringLiteral("-f") << statements.fileName());
+                                                 hostruns::psqlArguments(db) << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                                                                                 << QStringLiteral("-f") << statements.fileName());
         },
         [&](const QString& out) {
             const long rows = db.scalar(QStringLiteral("select count(*) from dm_elements")).toLong();

@@ -132,21 +132,21 @@ int runBesideFloor(const std::vector<int>& sizes, const char* command, const cha
     return 0;
 }
 
-// psql's arguments for the test database, quiet, its rows thrown away; statements (-c) or a file (-f)
-// follow. Its password is put into this process's environment, which the programs it starts inherit.
+// psql's arguments for the test database, quiet, stopping at the first error; statements (-c) or a
+// file (-f) follow. Its password is put into this process's environment, which the programs it starts
+// inherit.
 inline QStringList psqlArguments(const TestDatabase& db)
 {
     qputenv("PGPASSWORD", db.srv().password.toUtf8());
     return {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-            QStringLiteral("-h"), db.srv().host, QStringLiteral("-p"), db.srv().port, QStringLiteral("-U"),
-            db.srv().user, QStringLiteral("-d"), db.name()};
+            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), db.srv().host,
+            QStringLiteral("-p"), db.srv().port, QStringLiteral("-U"), db.srv().user, QStringLiteral("-d"), db.name()};
 }
 
-// psql sending `statements` (one -c each) to the test database, timed.
+// psql sending `statements` (one -c each) to the test database, its rows thrown away, timed.
 inline Footprint measurePsql(const TestDatabase& db, const QString& folder, const QStringList& statements)
 {
-    QStringList arguments = psqlArguments(db);
+    QStringList arguments = psqlArguments(db) << QStringLiteral("-o") << QStringLiteral("/dev/null");
     for (const QString& s : statements)
         arguments << QStringLiteral("-c") << s;
     return measureOtherProgram(folder, QStringLiteral("psql"), arguments);
