@@ -17,7 +17,6 @@
 // VELKA_BENCH_ROUNDS sets the summary's rounds (3).
 #include "common/BenchRequireDb.h"
 #include "common/CommandBesideFloor.h"
-#include "hostui/HostMemorySteps.h"
 #include "support/HostProject.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
@@ -25,7 +24,6 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -246,20 +244,10 @@ hostruns::SizeFigures measureHostSummary(int marks, int rounds)
     return hostruns::measureBesideFloor(marks, rounds, command);
 }
 
-int runHostSummary(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_POSITION_SUMMARY (the statistics saved)",
-                                    "psql reading the settlements and readings", "marks",
-                                    [&](int n) { return measureHostSummary(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostSummary);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_POSITION_SUMMARY (the statistics saved)",
+                                 "psql reading the settlements and readings", "marks", measureHostSummary);
 }

@@ -11,11 +11,8 @@
 #include "common/CommandBesideFloor.h"
 #include "common/ManyPositions.h"
 #include "core/ProjectContext.h"
-#include "hostui/HostMemorySteps.h"
-#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -41,14 +38,11 @@ BENCHMARK(BM_CheckConnectionLive);
 
 hostruns::SizeFigures measureHostLoad(int positions, int rounds)
 {
-    std::fprintf(stderr, "%d positions: the project...\n", positions);
     TestDatabase db;
     QTemporaryDir dir;
-    const QString project = fillManyPositions(db, std::max(1, positions / 100)) ? writeHostProject(db, dir.path(), 10101) : QString();
-    if (project.isEmpty()) {
-        std::printf("%d positions: cannot prepare the database or write the project\n", positions);
+    const QString project = writeManyPositionsProject(db, dir.path(), positions);
+    if (project.isEmpty())
         return {};
-    }
     const hostruns::CommandBesideFloor command{
         dir.path(), {QStringLiteral("@rem nothing")},
         {QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project},
@@ -57,19 +51,10 @@ hostruns::SizeFigures measureHostLoad(int positions, int rounds)
     return hostruns::measureBesideFloor(positions, rounds, command);
 }
 
-int runHostLoad(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_LOADPROJECT", "psql reading the tree with its counts", "positions",
-                                    [&](int n) { return measureHostLoad(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostLoad);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_LOADPROJECT",
+                                 "psql reading the tree with its counts", "positions", measureHostLoad);
 }

@@ -19,7 +19,6 @@
 // VELKA_BENCH_ROUNDS sets the command's rounds (3).
 #include "common/BenchRequireDb.h"
 #include "common/CommandBesideFloor.h"
-#include "hostui/HostMemorySteps.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementList.h"
@@ -29,7 +28,6 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QStandardItemModel>
@@ -180,20 +178,10 @@ hostruns::SizeFigures measureHostList(int count, int rounds)
     return hostruns::measureBesideFloor(count, rounds, command);
 }
 
-int runHostList(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_ELEMENT_LIST (opened, every element, filtered)",
-                                    "psql reading the elements and their cycles", "elements",
-                                    [&](int n) { return measureHostList(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostList);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_ELEMENT_LIST (opened, every element, filtered)",
+                                 "psql reading the elements and their cycles", "elements", measureHostList);
 }

@@ -15,15 +15,12 @@
 #include "common/BenchRequireDb.h"
 #include "common/CommandBesideFloor.h"
 #include "common/ManyPositions.h"
-#include "hostui/HostMemorySteps.h"
 #include "core/ProjectContext.h"
 #include "palettes/ProjectExplorerWidget.h"
 #include "support/ContextConnection.h"
-#include "support/HostProject.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -76,14 +73,11 @@ BENCHMARK(BM_ExplorerTree)->Arg(5)->Arg(20)->Iterations(3)->Unit(benchmark::kMil
 
 hostruns::SizeFigures measureHostSwitch(int positions, int rounds)
 {
-    std::fprintf(stderr, "%d positions: the project...\n", positions);
     TestDatabase db;
     QTemporaryDir dir;
-    const QString project = fillManyPositions(db, std::max(1, positions / 100)) ? writeHostProject(db, dir.path(), 10101) : QString();
-    if (project.isEmpty()) {
-        std::printf("%d positions: cannot prepare the database or write the project\n", positions);
+    const QString project = writeManyPositionsProject(db, dir.path(), positions);
+    if (project.isEmpty())
         return {};
-    }
     const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
     const QStringList switched =
         load + QStringList{QStringLiteral("VELKA_PROJECT_EXPLORER"), QStringLiteral("@window check Состав/ShowStatCB on"),
@@ -96,20 +90,10 @@ hostruns::SizeFigures measureHostSwitch(int positions, int rounds)
     return hostruns::measureBesideFloor(positions, rounds, command);
 }
 
-int runHostSwitch(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_PROJECT_EXPLORER (counts, filter, \"Установить текущей\")",
-                                    "psql reading the tree with its counts", "positions",
-                                    [&](int n) { return measureHostSwitch(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostSwitch);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_PROJECT_EXPLORER (counts, filter, \"Установить текущей\")",
+                                 "psql reading the tree with its counts", "positions", measureHostSwitch);
 }

@@ -19,7 +19,6 @@
 #include "elements/ElementKindDefaults.h"
 #include "elements/ElementKinds.h"
 #include "elements/ElementRecord.h"
-#include "hostui/HostMemorySteps.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "kinds/tsg/TSGCommands.h"
 #include "nrxhostgate/hostdialogdriver.h"
@@ -30,7 +29,6 @@
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -283,20 +281,10 @@ hostruns::SizeFigures measureHostInsertion(int marks, int rounds)
     return hostruns::measureBesideFloor(marks, rounds, command);
 }
 
-int runHostInsertion(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_INSERT_DM (cyclic, one click a mark)",
-                                    "psql sending one statement a mark", "marks",
-                                    [&](int n) { return measureHostInsertion(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostInsertion);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_INSERT_DM (cyclic, one click a mark)",
+                                 "psql sending one statement a mark", "marks", measureHostInsertion);
 }

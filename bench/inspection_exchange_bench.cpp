@@ -16,7 +16,6 @@
 //   scripts/bench inspection_exchange_bench --benchmark_...  the parts alone
 // VELKA_BENCH_ROUNDS sets the export's rounds (3).
 #include "common/CommandBesideFloor.h"
-#include "hostui/HostMemorySteps.h"
 #include "support/HostProject.h"
 #include "core/ProjectContext.h"
 #include "exchange/ExchangeFile.h"
@@ -25,7 +24,6 @@
 #include "nrxhostgate/hostoutput.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -211,20 +209,10 @@ hostruns::SizeFigures measureHostExport(int sheets, int rounds)
     return hostruns::measureBesideFloor(sheets, rounds, command);
 }
 
-int runHostExport(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_EXPORT_INSPECTIONS (one cycle)",
-                                    "psql reading the sheets and photographs", "sheets",
-                                    [&](int n) { return measureHostExport(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostExport);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_EXPORT_INSPECTIONS (one cycle)",
+                                 "psql reading the sheets and photographs", "sheets", measureHostExport);
 }

@@ -13,12 +13,10 @@
 // VELKA_BENCH_ROUNDS sets the command's rounds (3).
 #include "common/BenchRequireDb.h"
 #include "common/CommandBesideFloor.h"
-#include "hostui/HostMemorySteps.h"
 #include "support/HostProject.h"
 #include "kinds/dm/DeformationPrediction.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -108,20 +106,10 @@ hostruns::SizeFigures measureHostPrediction(int marks, int rounds)
     return hostruns::measureBesideFloor(marks, rounds, command);
 }
 
-int runHostPrediction(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_DEFORMATION_PREDICTION (written to the database)",
-                                    "psql reading the measurements and writing the prediction", "marks",
-                                    [&](int n) { return measureHostPrediction(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostPrediction);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_DEFORMATION_PREDICTION (written to the database)",
+                                 "psql reading the measurements and writing the prediction", "marks", measureHostPrediction);
 }

@@ -21,7 +21,6 @@
 #include "common/BenchRequireDb.h"
 #include "common/CommandBesideFloor.h"
 #include "common/GdalMapPeer.h"
-#include "hostui/HostMemorySteps.h"
 #include "core/ProjectContext.h"
 #include "maps/temperature/TemperatureDiffMapForm.h"
 #include "maps/temperature/TemperatureMapForm.h"
@@ -33,7 +32,6 @@
 #include "support/ProcessMemory.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QTemporaryDir>
 #include <QDoubleSpinBox>
@@ -215,19 +213,10 @@ hostruns::SizeFigures measureHostMap(int wells, int rounds)
     return hostruns::measureBesideFloor(wells, rounds, command);
 }
 
-int runHostMap(const std::vector<int>& sizes)
-{
-    const int rounds = hostruns::roundsAsked();
-    return hostruns::runBesideFloor(sizes, "VELKA_TEMPERATURE_MAP (the position, the dialogs' defaults)",
-                                    "GDAL's grid and contour", "wells", [&](int n) { return measureHostMap(n, rounds); });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    useLargeMemorySteps(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostMap);
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_TEMPERATURE_MAP (the position, the dialogs' defaults)",
+                                 "GDAL's grid and contour", "wells", measureHostMap);
 }

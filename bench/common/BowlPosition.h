@@ -47,7 +47,7 @@ inline void insertBowlMarks(TestDatabase& db, int n)
 
 // The position of n bowl marks as a user finds it after drawing it: a project file in a folder of its
 // own, every mark drawn by the host and the drawing stored as the position's, so that the load opens
-// the marks drawn; or, with `drawn` false, as it is before: its stored drawing empty. `ok` is false,
+// the marks drawn; or, with `drawMarks` false, as it is before: its stored drawing empty. `ok` is false,
 // and `failure` says why, when a step failed.
 struct DrawnBowlPosition
 {
@@ -58,7 +58,7 @@ struct DrawnBowlPosition
     bool ok = false;
     QString failure;
 
-    explicit DrawnBowlPosition(int n, bool drawn = true)
+    explicit DrawnBowlPosition(int n, bool drawMarks = true)
     {
         insertBowlMarks(db, n);
         ProjectFileData data = hostProjectData(1);
@@ -72,7 +72,7 @@ struct DrawnBowlPosition
             return;
         }
         load = QStringList{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
-        if (!drawn) {
+        if (!drawMarks) {
             ok = true;
             return;
         }

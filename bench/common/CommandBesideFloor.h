@@ -8,8 +8,10 @@
 // machine's load; then the growth an item from each size to the next, the command's beside the floor's.
 
 #include "common/HostRuns.h"
+#include "hostui/HostMemorySteps.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -164,6 +166,22 @@ inline int partsThenCommand(int argc, char** argv, const std::vector<int>& sizes
         benchmark::RunSpecifiedBenchmarks();
     }
     return asked.sizes.empty() ? 0 : command(asked.sizes);
+}
+
+// The whole main of a benchmark of one command: the host's memory settings and an offscreen
+// application, as the module runs inside the host; then partsThenCommand, the command's rounds
+// (roundsAsked) at each size measured by measure(size, rounds) and printed beside the floor.
+template <class Measure>
+int commandMain(int argc, char** argv, const std::vector<int>& sizes, const char* command, const char* floor,
+                const char* items, Measure measure)
+{
+    useLargeMemorySteps(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return partsThenCommand(argc, argv, sizes, [&](const std::vector<int>& asked) {
+        const int rounds = roundsAsked();
+        return runBesideFloor(asked, command, floor, items, [&](int n) { return measure(n, rounds); });
+    });
 }
 
 } // namespace hostruns

@@ -4,9 +4,13 @@
 // each position with five marks and one benchmark, so that the counts are not all zero. Position
 // (o * 100 + s) * 100 + p is "Поз.o.s.p".
 
+#include "support/HostProject.h"
 #include "support/TestDatabase.h"
 
 #include <QString>
+
+#include <algorithm>
+#include <cstdio>
 
 inline bool fillManyPositions(TestDatabase& db, int objects)
 {
@@ -40,4 +44,15 @@ inline QString manyPositionsTree()
         "LEFT JOIN (SELECT position_id, count(*) n FROM dm_elements GROUP BY position_id) d USING (position_id) "
         "LEFT JOIN (SELECT position_id, count(*) n FROM rp_elements GROUP BY position_id) r USING (position_id) "
         "WHERE o.project_id = 1 ORDER BY o.appearence, s.appearence, p.appearence");
+}
+
+// Such a project of `positions` positions (a hundred at least) and its file in `folder`, position
+// "Поз.1.1.1" (10101) current; empty, said on standard output, when either could not be made.
+inline QString writeManyPositionsProject(TestDatabase& db, const QString& folder, int positions)
+{
+    std::fprintf(stderr, "%d positions: the project...\n", positions);
+    const QString project = fillManyPositions(db, std::max(1, positions / 100)) ? writeHostProject(db, folder, 10101) : QString();
+    if (project.isEmpty())
+        std::printf("%d positions: cannot prepare the database or write the project\n", positions);
+    return project;
 }
