@@ -26,10 +26,10 @@
 namespace hostruns {
 
 // One size's runs: the script lines of the set-up alone (the project's load), the same lines with the
-// command's, the floor's run, and what is wrong with a run of the command, given its output (empty when
-// it did its work; a run that did not measured a failure; none where the script's own lines fail a
-// run that did not). `reset`, when given, brings the data back
-// before each run, for a command or a floor that writes rows.
+// command's, and the floor's run. `wrong`, when given, says what is wrong with a run of the command
+// from its output (empty when it did its work), since a run that did not would time a failure; a
+// command whose script lines fail the run when it did not needs none. `reset`, when given, brings the
+// data back before each run, for a command or a floor that writes rows.
 struct CommandBesideFloor
 {
     QString folder;
