@@ -9,7 +9,8 @@
 // (common/BowlPosition.h), beside its peer, psql sending the same rows to ezdxf, which draws them as
 // blocks with both attributes and saves the drawing (bench/draw_marks_ezdxf.py; Debian:
 // python3-ezdxf), in the same rounds; the command's time is that of a host that loads, draws and
-// saves less that of one that only loads.
+// saves less that of one that only loads. The drawing saved in the working folder is removed before
+// every run, so that each load opens the stored, empty one.
 // Run on a throw-away cluster, which scripts/bench starts:
 //   scripts/bench draw_marks_bench           in this process, then through the host, at 10^4 and 10^5
 //   scripts/bench draw_marks_bench SIZE...   through the host alone
@@ -190,7 +191,13 @@ hostruns::SizeFigures measureHostDraw(int marks, int rounds)
         position.dir.path(), position.load,
         position.load + QStringList{QStringLiteral("VELKA_SYNC_DB_DWG"), QStringLiteral("QSAVE")},
         [&] { return hostruns::measureOtherProgram(position.dir.path(), QStringLiteral("sh"), peer); },
-        hostruns::saying(QStringLiteral("Чертеж обновлен из БД: блоков вставлено %1, обновлено 0,").arg(marks)), {}};
+        hostruns::saying(QStringLiteral("Чертеж обновлен из БД: блоков вставлено %1, обновлено 0,").arg(marks)),
+        // The drawing QSAVE left in the working folder goes, so that every load opens the stored one.
+        [&] {
+            const QDir working(position.dir.filePath(QStringLiteral("tmp")));
+            for (const QString& name : working.entryList({QStringLiteral("positionID1.*")}, QDir::Files))
+                QFile::remove(working.filePath(name));
+        }};
     return hostruns::measureBesideFloor(marks, rounds, command);
 }
 
