@@ -201,7 +201,7 @@ hostruns::SizeFigures measureHostExport(int sheets, int rounds)
     statements << QStringLiteral("SELECT element_id, file_type, encode(content, 'base64') FROM dm_files");
     const hostruns::CommandBesideFloor command{
         dir.path(), load,
-        load + QStringList{QStringLiteral("VELKA_EXPORT_INSPECTIONS"), QStringLiteral("@dialog choose CycleCombo #1"),
+        load + QStringList{QStringLiteral("VELKA_EXPORT_INSPECTIONS"), QStringLiteral("@dialog choose CycleCombo #0"),
                            QStringLiteral("@dialog click BrowseBtn"), QStringLiteral("@file ") + out,
                            QStringLiteral("@dialog click ExportBtn")},
         [&] { return hostruns::measurePsql(db, dir.path(), statements); },
