@@ -205,7 +205,12 @@ hostruns::SizeFigures measureHostExport(int sheets, int rounds)
                            QStringLiteral("@dialog click BrowseBtn"), QStringLiteral("@file ") + out,
                            QStringLiteral("@dialog click ExportBtn")},
         [&] { return hostruns::measurePsql(db, dir.path(), statements); },
-        hostruns::saying(QStringLiteral("Экспорт (Иерархическая структура) успешно завершен")), {}};
+        hostruns::saying(QStringLiteral("Экспорт (Иерархическая структура) успешно завершен")),
+        // The last run's file goes, so that no run is asked whether to replace it.
+        [&] {
+            for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("out.json*")}, QDir::Files))
+                QFile::remove(dir.filePath(name));
+        }};
     return hostruns::measureBesideFloor(sheets, rounds, command);
 }
 
