@@ -2,9 +2,22 @@
 // positions, the statistics save, and their growth with the number of
 // positions, of elements per position and of cycles. Reports the time and
 // the statements sent per position (one per kind and load, never one per
-// mark, well or cell). Run by hand against the test cluster:
-//   scripts/bench analytics_bench
+// mark, well or cell).
+// Then VELKA_POSITION_SUMMARY as a user runs it through the real host on 10,000 and 100,000 marks
+// (50 positions of 200 and 2,000 marks, 50 wells each, 20 cycles): the project loaded, the summary
+// opened with the dialog's cycles (the project's first and last), the statistics saved
+// (SaveStatsZ_btn, a row a position, the rows deleted before every run) and the dialog closed;
+// beside psql reading what the summary cannot do without, each position's settlements between the
+// two cycles and its wells' readings of the last, in the same rounds. The command's time is that of
+// a host that loads and summarises less that of one that only loads.
+// Run by hand against the test cluster:
+//   scripts/bench analytics_bench                  the parts, then the summary at 10^4, 10^5 marks
+//   scripts/bench analytics_bench SIZE...          the summary through the host alone
+//   scripts/bench analytics_bench --benchmark_...  the parts alone
+// VELKA_BENCH_ROUNDS sets the summary's rounds (3).
 #include "common/BenchRequireDb.h"
+#include "common/CommandBesideFloor.h"
+#include "support/HostProject.h"
 #include "analytics/PositionPassport.h"
 #include "analytics/PositionsAnalyticStatesForm.h"
 #include "core/ProjectContext.h"
@@ -12,6 +25,7 @@
 #include "support/TestDatabase.h"
 
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -195,4 +209,45 @@ void BM_PassportReloadAll(benchmark::State& state)
 }
 BENCHMARK(BM_PassportReloadAll)->Args({150, 20})->Args({300, 20})->Args({150, 40})->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the command through the host
+
+constexpr int kPositions = 50, kCycles = 20;
+
+hostruns::SizeFigures measureHostSummary(int marks, int rounds)
+{
+    std::fprintf(stderr, "%d marks: the project...\n", marks);
+    TestDatabase db;
+    seed(db, kPositions, std::max(40, marks / kPositions), 50, kCycles);
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1, 1, kCycles);
+    if (project.isEmpty()) {
+        std::printf("%d marks: cannot write the project\n", marks);
+        return {};
+    }
+    const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+    const QString settlements = QStringLiteral(
+        "SELECT e.position_id, count(*), min(b.meas - a.meas), max(b.meas - a.meas), avg(b.meas - a.meas) "
+        "FROM dm_elements e JOIN dm_meas a ON a.element_id = e.element_id AND a.cycle_id = 1 "
+        "JOIN dm_meas b ON b.element_id = e.element_id AND b.cycle_id = %1 GROUP BY e.position_id").arg(kCycles);
+    const QString readings = QStringLiteral("SELECT e.position_id, e.element_id, m.meas FROM ts_elements e JOIN ts_meas m "
+                                            "ON m.element_id = e.element_id AND m.cycle_id = %1").arg(kCycles);
+    const hostruns::CommandBesideFloor command{
+        dir.path(), load,
+        load + QStringList{QStringLiteral("VELKA_POSITION_SUMMARY"), QStringLiteral("@dialog click SaveStatsZ_btn"),
+                           QStringLiteral("@dialog click OkBtn")},
+        [&] { return hostruns::measurePsql(db, dir.path(), {settlements, readings}); },
+        [&](const QString&) {
+            const int saved = db.scalar(QStringLiteral("select count(*) from positions_stat")).toInt();
+            return saved == kPositions ? QString() : QStringLiteral("%1 positions' statistics of %2 saved").arg(saved).arg(kPositions);
+        },
+        [&] { db.exec(QStringLiteral("delete from positions_stat")); }};
+    return hostruns::measureBesideFloor(marks, rounds, command);
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_POSITION_SUMMARY (the statistics saved)",
+                                 "psql reading the settlements and readings", "marks", measureHostSummary);
+}

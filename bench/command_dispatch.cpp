@@ -1,3 +1,5 @@
+// A part, not a command: the dispatch that every command goes through, timed apart since no
+// command's own work may hide it.
 // Command dispatch by name: lookup and invocation through the host's command
 // stack with a group as large as the module's (79 commands).
 

@@ -1,3 +1,5 @@
+// A part, not a command: the level lines' tracing alone, which no command runs by itself; the maps
+// that trace them are timed as a user waits for them in deformation_map_bench and temperature_map_bench.
 // Tracing level lines on regular grids of 100², 200², 500² and 1000² cells (two triangles per cell,
 // made directly) with the 17 levels of the deformation preset: the chaining through the index of
 // segment ends against the plain rescanning chaining (compared where it finishes), the cost per

@@ -21,6 +21,7 @@
 
 #include "common/BenchRequireDb.h"
 #include "common/BowlPosition.h"
+#include "common/GdalMapPeer.h"
 #include "common/HostRuns.h"
 #include "contours/ContourOutput.h"
 #include "contours/ContourSet.h"
@@ -207,54 +208,14 @@ struct CommandFigures
     std::vector<double> mapCpu, gdalCpu;   // processor seconds (user and system, every thread)
 };
 
-// The marks' settlements in millimetres as GDAL reads them: a CSV file and the VRT that names its
-// columns. Returns the VRT's path.
+// The marks' settlements in millimetres, as GDAL reads them; the VRT's path.
 QString writeMarksForGdal(TestDatabase& db, const QDir& dir)
 {
-    QFile csv(dir.filePath(QStringLiteral("marks.csv")));
-    if (!csv.open(QIODevice::WriteOnly))
-        return QString();
-    csv.write("x,y,z\n");
-    for (const QString& row : db.rows(QStringLiteral(
-             "select e.x, e.y, (b.meas - a.meas) * 1000 from dm_elements e"
-             "  join dm_meas a on a.element_id = e.element_id and a.cycle_id = 1"
-             "  join dm_meas b on b.element_id = e.element_id and b.cycle_id = 2 order by e.element_id")))
-        csv.write(QString(row).replace(QLatin1Char('|'), QLatin1Char(',')).toUtf8() + '\n');
-    csv.close();
-    QFile vrt(dir.filePath(QStringLiteral("marks.vrt")));
-    if (!vrt.open(QIODevice::WriteOnly))
-        return QString();
-    vrt.write("<OGRVRTDataSource><OGRVRTLayer name=\"marks\"><SrcDataSource>" + csv.fileName().toUtf8() +
-              "</SrcDataSource><GeometryType>wkbPoint</GeometryType>"
-              "<GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/></OGRVRTLayer></OGRVRTDataSource>\n");
-    return vrt.fileName();
-}
-
-// GDAL's grid of the marks (a node per mark over their box) and its contour polygons at the levels.
-hostruns::Footprint runGdal(const QDir& dir, const QString& vrt, int n, const QStringList& levels)
-{
-    const int side = int(std::ceil(std::sqrt(double(n))));
-    const QString grid = dir.filePath(QStringLiteral("grid.tif"));
-    const QString bands = dir.filePath(QStringLiteral("bands.shp"));
-    for (const QString& old : QDir(dir).entryList({QStringLiteral("grid.*"), QStringLiteral("bands.*")}))
-        QFile::remove(dir.filePath(old));
-    hostruns::Footprint total = hostruns::measureOtherProgram(
-        dir.path(), QStringLiteral("gdal_grid"),
-        {QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("linear"), QStringLiteral("-zfield"),
-         QStringLiteral("z"), QStringLiteral("-outsize"), QString::number(side), QString::number(side),
-         QStringLiteral("-ot"), QStringLiteral("Float32"), QStringLiteral("-l"), QStringLiteral("marks"), vrt, grid});
-    if (!total.ok)
-        return total;
-    QStringList contour{QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("-amin"), QStringLiteral("lo"),
-                        QStringLiteral("-amax"), QStringLiteral("hi"), QStringLiteral("-fl")};
-    contour << levels << grid << bands;
-    const hostruns::Footprint second = hostruns::measureOtherProgram(dir.path(), QStringLiteral("gdal_contour"), contour);
-    total.ok = second.ok;
-    total.out += second.out;
-    total.seconds += second.seconds;
-    total.cpuSeconds += second.cpuSeconds;
-    total.peakKb = std::max(total.peakKb, second.peakKb);
-    return total;
+    return gdalpeer::writePoints(db.rows(QStringLiteral(
+                                     "select e.x, e.y, (b.meas - a.meas) * 1000 from dm_elements e"
+                                     "  join dm_meas a on a.element_id = e.element_id and a.cycle_id = 1"
+                                     "  join dm_meas b on b.element_id = e.element_id and b.cycle_id = 2 order by e.element_id")),
+                                 dir);
 }
 
 CommandFigures measureCommand(int n)
@@ -279,10 +240,7 @@ CommandFigures measureCommand(int n)
     // ESC at the boundary prompt takes the position's contour; the dialogs keep their defaults.
     const QStringList map = load + QStringList{QStringLiteral("VELKA_DEFORMATION_MAP"), QStringLiteral("@cancel"),
                                                QStringLiteral("@dialog click OkBtn"), QStringLiteral("@dialog click okButton")};
-    const QList<double> values = LevelMap(LevelMap::Deformation).levelValues();
-    QStringList levels;
-    for (double v : values)
-        levels << QString::number(v, 'g', 10);
+    const QStringList levels = gdalpeer::levelsOf(LevelMap::Deformation);
     const int rounds = hostruns::roundsAsked();
     for (int round = 0; round < rounds; ++round) {
         hostruns::Footprint alone, mapped, gdal;
@@ -295,7 +253,7 @@ CommandFigures measureCommand(int n)
             else if (slot == 1)
                 mapped = hostruns::measureHost(dir.path(), map);
             else
-                gdal = runGdal(dir, vrt, n, levels);
+                gdal = gdalpeer::gridAndContour(dir, vrt, n, levels);
         }
         if (failed("the load", alone) || failed("the map", mapped) || failed("GDAL", gdal))
             return figures;

@@ -4,11 +4,23 @@
 // Each side is the median of three calls taken in turn; the command's time includes laying out its
 // log in the command line (the event loop is run before the clock stops). Goals: the command within
 // 3 × the build, the log under 5 % of the command.
-// Run on a throw-away cluster, which scripts/bench starts: scripts/bench draw_marks_bench
+// Then the same command as a user runs it through the real host, with the save: VELKA_SYNC_DB_DWG
+// then QSAVE on a position of 10,000 and 100,000 bowl marks whose stored drawing is empty
+// (common/BowlPosition.h), beside its peer, psql sending the same rows to ezdxf, which draws them as
+// blocks with both attributes and saves the drawing (bench/draw_marks_ezdxf.py; Debian:
+// python3-ezdxf), in the same rounds; the command's time is that of a host that loads, draws and
+// saves less that of one that only loads. The drawing saved in the working folder is removed before
+// every run, so that each load opens the stored, empty one.
+// Run on a throw-away cluster, which scripts/bench starts:
+//   scripts/bench draw_marks_bench           in this process, then through the host, at 10^4 and 10^5
+//   scripts/bench draw_marks_bench SIZE...   through the host alone
+// VELKA_BENCH_ROUNDS sets the rounds through the host (3).
 // VELKA_BENCH_UPDATE=1 times the command on a drawing it has drawn already (the update path:
 // every block found and rewritten, no circles); VELKA_BENCH_COMMAND_ONLY=1 leaves the anchor out,
 // for a profiler to see the command alone.
 
+#include "common/BowlPosition.h"
+#include "common/CommandBesideFloor.h"
 #include "common/MarkDrawing.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
@@ -104,23 +116,14 @@ Figures drawOnce(HostCommandLine& line)
     return f;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The command and the build in this process, at each of `counts`.
+int runInProcess(std::vector<int> counts)
 {
-    useLargeMemorySteps(argv);   // as the host runs: command and build alike
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (!TestDatabase::available()) {
-        std::printf("no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
-        return 1;
-    }
     QTemporaryDir folder;
     HostCommandLine line;
     line.show();
     std::printf("%8s %12s %10s %8s %6s %10s %8s %6s %8s %8s %8s\n", "marks", "command ms", "build ms", "ratio", "goal",
                 "log ms", "log %", "goal", "blocks", "circles", "lines");
-    std::vector<int> counts{10000, 100000};
     if (qEnvironmentVariableIsSet("VELKA_BENCH_MARKS"))   // one size only, e.g. under a profiler
         counts = {qEnvironmentVariableIntValue("VELKA_BENCH_MARKS")};
     for (int count : counts) {
@@ -165,4 +168,60 @@ int main(int argc, char** argv)
         ctx.PositionID = -1;
     }
     return 0;
+}
+
+hostruns::SizeFigures measureHostDraw(int marks, int rounds)
+{
+    std::fprintf(stderr, "%d marks: the position...\n", marks);
+    DrawnBowlPosition position(marks, false);
+    if (!position.ok) {
+        std::printf("%d marks: %s\n", marks, qPrintable(position.failure));
+        return {};
+    }
+    const QString out = position.dir.filePath(QStringLiteral("ezdxf.dxf"));
+    const QStringList peer = QStringList{QStringLiteral("-c"),
+                                         QStringLiteral("psql \"$@\" | /usr/bin/python3 %1 %2")
+                                             .arg(QStringLiteral(VELKA_SOURCE_DIR "/bench/draw_marks_ezdxf.py"), out),
+                                         QStringLiteral("sh")} +
+                             hostruns::psqlArguments(position.db) +
+                             QStringList{QStringLiteral("-c"),
+                                         QStringLiteral("COPY (SELECT element_id, element_name, x, y FROM dm_elements "
+                                                        "WHERE position_id = 1 ORDER BY element_id) TO STDOUT")};
+    const hostruns::CommandBesideFloor command{
+        position.dir.path(), position.load,
+        position.load + QStringList{QStringLiteral("VELKA_SYNC_DB_DWG"), QStringLiteral("QSAVE")},
+        [&] { return hostruns::measureOtherProgram(position.dir.path(), QStringLiteral("sh"), peer); },
+        hostruns::saying(QStringLiteral("Чертеж обновлен из БД: блоков вставлено %1, обновлено 0,").arg(marks)),
+        // The drawing QSAVE left in the working folder goes, so that every load opens the stored one.
+        [&] {
+            const QDir working(position.dir.filePath(QStringLiteral("tmp")));
+            for (const QString& name : working.entryList({QStringLiteral("positionID1.*")}, QDir::Files))
+                QFile::remove(working.filePath(name));
+        }};
+    return hostruns::measureBesideFloor(marks, rounds, command);
+}
+
+int runHostDraw(const std::vector<int>& sizes)
+{
+    const int rounds = hostruns::roundsAsked();
+    return hostruns::runBesideFloor(sizes, "VELKA_SYNC_DB_DWG into the empty drawing, then QSAVE",
+                                    "psql's rows drawn and saved by ezdxf", "marks",
+                                    [&](int n) { return measureHostDraw(n, rounds); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useLargeMemorySteps(argv);   // as the host runs: command and build alike
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!TestDatabase::available()) {
+        std::printf("no test PostgreSQL cluster (VELKA_TEST_PG* variables)\n");
+        return 1;
+    }
+    const hostruns::Asked asked = hostruns::askedOf(argc, argv, {10000, 100000});
+    if (asked.parts && runInProcess(asked.sizes) != 0)
+        return 1;
+    return runHostDraw(asked.sizes);
 }

@@ -1,3 +1,6 @@
+// A part, not a command: the drawing interface's build, save and read of a position's blocks; OPEN
+// is timed as a user waits for it in dxf_reader_bench, the drawing's save and store in
+// drawing_store_bench.
 // Position drawings of 1,000 / 10,000 / 100,000 element blocks made as the module makes them (on
 // their own layer, two attributes, six dynamic properties each): build, save, read back and walk
 // model space.

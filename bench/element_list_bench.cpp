@@ -6,23 +6,37 @@
 // Goals (Release, loopback): the load of 10,000 elements at most 1.5 s, its
 // cost per element flat within 1.3x from 1,000 to 50,000; the sort of 10,000
 // rows at most 0.5 s; a keystroke at most 0.2 s; at most 8 KB per row.
+// Then VELKA_ELEMENT_LIST as a user runs it through the real host on 10,000 and 100,000 elements of
+// the same database: the project loaded, the list opened (the position's elements), its scope set to
+// "Все" (every element, the last row chosen, which fails the run when it is not shown) and filtered by
+// "DM1" (its first row chosen), beside psql reading every kind's elements with their measured cycles
+// in the same rounds; the command's time is that of a host that loads and lists less that of one that
+// only loads.
 // Run by hand against a throw-away cluster:
-//   scripts/bench element_list_bench
+//   scripts/bench element_list_bench                  the parts in this process, then the command at 10^4, 10^5
+//   scripts/bench element_list_bench SIZE...          the command through the host alone
+//   scripts/bench element_list_bench --benchmark_...  the parts alone
+// VELKA_BENCH_ROUNDS sets the command's rounds (3).
 #include "common/BenchRequireDb.h"
+#include "common/CommandBesideFloor.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementListProxyFilterModel.h"
 #include "palettes/ElementList.h"
 #include "support/ContextConnection.h"
+#include "support/HostProject.h"
 #include "support/ProcessMemory.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
+
+const char* const kinds[] = {"dm", "rp", "ts", "tss", "ggs", "tsg", "igs"};
 
 // count elements over the seven kinds in 10 positions, 20 cycles of
 // measurements for the measured kinds, a photograph for one in ten.
@@ -41,7 +55,6 @@ bool fillDatabase(TestDatabase& db, int count)
         " select c, c, date '2020-01-01' + c * 30, date '2020-01-01' + c * 30 + 10, 'цикл' from generate_series(1, 20) c;"
         "insert into devices (device_id, name, serial) overriding system value values (1, 'Н', '1');"
         "insert into performers (performer_id, fullname, name) overriding system value values (1, 'И', 'И');");
-    const char* kinds[] = {"dm", "rp", "ts", "tss", "ggs", "tsg", "igs"};
     for (int k = 0; k < 7; ++k) {
         const QString kind = QString::fromLatin1(kinds[k]);
         const int n = k == 6 ? rest : perKind;
@@ -133,4 +146,42 @@ void BM_ElementList(benchmark::State& state)
 }
 BENCHMARK(BM_ElementList)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the command through the host
+
+hostruns::SizeFigures measureHostList(int count, int rounds)
+{
+    std::fprintf(stderr, "%d elements: the project...\n", count);
+    TestDatabase db;
+    QTemporaryDir dir;
+    const QString project = fillDatabase(db, count) ? writeHostProject(db, dir.path(), 1) : QString();
+    if (project.isEmpty()) {
+        std::printf("%d elements: cannot prepare the database or write the project\n", count);
+        return {};
+    }
+    const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+    const QStringList list =
+        load + QStringList{QStringLiteral("VELKA_ELEMENT_LIST"), QStringLiteral("@window choose PositionCombo Все"),
+                           QStringLiteral("@window choose ElementsModel #%1,0").arg(count - 1),
+                           QStringLiteral("@window set filter DM1"), QStringLiteral("@window choose ElementsModel #0,0")};
+    // Every kind's elements with the cycles they were measured in.
+    QStringList statements;
+    for (const char* kind : kinds) {
+        const QString k = QString::fromLatin1(kind);
+        statements << (k == QLatin1String("igs")
+                           ? QStringLiteral("SELECT * FROM igs_elements")
+                           : QStringLiteral("SELECT e.*, string_agg(m.cycle_id::text, ',') FROM %1_elements e LEFT JOIN "
+                                            "%1_meas m USING (element_id) GROUP BY e.element_id").arg(k));
+    }
+    const hostruns::CommandBesideFloor command{
+        dir.path(), load, list, [&] { return hostruns::measurePsql(db, dir.path(), statements); },
+        {}, {}};
+    return hostruns::measureBesideFloor(count, rounds, command);
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_ELEMENT_LIST (opened, every element, filtered)",
+                                 "psql reading the elements and their cycles", "elements", measureHostList);
+}

@@ -1,3 +1,5 @@
+// A part, not a command: hostile exchange files fed to the reader, to bound what one can cost; the
+// export a user runs is timed through the host in inspection_exchange_bench.
 // What an exchange file costs to read: a gzip bomb (1.1 MB expanding to
 // 1.1 GiB of one repeated byte) against the real exports of a large project
 // (10,000 elements over the DM, TS, RP and GGS kinds, 20 cycles, an

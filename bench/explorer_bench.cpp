@@ -2,9 +2,19 @@
 // with the per-position counts, and one keystroke of the name filter.
 // Goals (Release, loopback): the load of 2,000 positions (20 objects x 10
 // subobjects x 10 positions) at most 1 s; a keystroke at most 0.2 s.
+// Then the position switch as a user makes it through the real host, in projects of 10,000 and
+// 100,000 positions (common/ManyPositions.h): the project loaded, VELKA_PROJECT_EXPLORER opened with
+// its counts, filtered by one position's name, that position chosen and "Установить текущей", beside
+// psql reading the project's tree with the same counts in the same rounds; the command's time is that
+// of a host that loads and switches less that of one that only loads.
 // Run by hand against a throw-away cluster:
-//   scripts/bench explorer_bench
+//   scripts/bench explorer_bench                  the parts in this process, then the switch at 10^4, 10^5
+//   scripts/bench explorer_bench SIZE...          the switch through the host alone (SIZE positions)
+//   scripts/bench explorer_bench --benchmark_...  the parts alone
+// VELKA_BENCH_ROUNDS sets the command's rounds (3).
 #include "common/BenchRequireDb.h"
+#include "common/CommandBesideFloor.h"
+#include "common/ManyPositions.h"
 #include "core/ProjectContext.h"
 #include "palettes/ProjectExplorerWidget.h"
 #include "support/ContextConnection.h"
@@ -14,34 +24,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
-
-// objects x 10 subobjects x 10 positions, each position with five marks and
-// one benchmark, so the counts are not all zero.
-bool fillProject(TestDatabase& db, int objects)
-{
-    db.exec(QStringLiteral(
-        "insert into projects (project_id, name) overriding system value values (1, 'Проект');"
-        "insert into dm_types (type_id, name) values ('dm', 'ДМ') on conflict do nothing;"
-        "insert into states (state_id, note) values ('exist', 'Существует') on conflict do nothing;"
-        "insert into objects (object_id, project_id, object, appearence) overriding system value "
-        " select o, 1, 'Объект ' || o, o from generate_series(1, %1) o;"
-        "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value "
-        " select o * 100 + s, o, 'Подобъект ' || o || '.' || s, s from generate_series(1, %1) o, generate_series(1, 10) s;"
-        "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
-        " select (o * 100 + s) * 100 + p, o * 100 + s, 'Поз.' || o || '.' || s || '.' || p, p "
-        " from generate_series(1, %1) o, generate_series(1, 10) s, generate_series(1, 10) p;"
-        "insert into dm_elements (type_id, element_name, state_id, position_id, x, y) "
-        " select 'dm', 'ДМ' || m, 'exist', position_id, m, m from positions, generate_series(1, 5) m;"
-        "insert into rp_elements (type_id, element_name, state_id, position_id, x, y) "
-        " select 'rpgr', 'Р1', 'exist', position_id, 0, 0 from positions;"
-        "analyze;")
-                .arg(objects));
-    return db.scalar("select count(*) from positions").toInt() == objects * 100;
-}
 
 void BM_ExplorerTree(benchmark::State& state)
 {
@@ -49,7 +36,7 @@ void BM_ExplorerTree(benchmark::State& state)
     const int objects = int(state.range(0));
     TestDatabase db;
     ProjectContext& ctx = projectContext();
-    if (!connectContext(ctx, db, 1, -1) || !fillProject(db, objects)) {
+    if (!connectContext(ctx, db, 1, -1) || !fillManyPositions(db, objects)) {
         state.SkipWithError("cannot prepare the database");
         return;
     }
@@ -82,4 +69,31 @@ void BM_ExplorerTree(benchmark::State& state)
 }
 BENCHMARK(BM_ExplorerTree)->Arg(5)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the command through the host
+
+hostruns::SizeFigures measureHostSwitch(int positions, int rounds)
+{
+    TestDatabase db;
+    QTemporaryDir dir;
+    const QString project = writeManyPositionsProject(db, dir.path(), positions);
+    if (project.isEmpty())
+        return {};
+    const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+    const QStringList switched =
+        load + QStringList{QStringLiteral("VELKA_PROJECT_EXPLORER"), QStringLiteral("@window check Состав/ShowStatCB on"),
+                           QStringLiteral("@window set Состав/filter Поз.1.1.2"),
+                           QStringLiteral("@window choose Состав/ProjectTreeView Поз.1.1.2"),
+                           QStringLiteral("@window menu Состав/ProjectTreeView Установить текущей")};
+    const hostruns::CommandBesideFloor command{
+        dir.path(), load, switched, [&] { return hostruns::measurePsql(db, dir.path(), {manyPositionsTree()}); },
+        hostruns::saying(QStringLiteral("Установлена текущая позиция ID: 10102 'Поз.1.1.2'")), {}};
+    return hostruns::measureBesideFloor(positions, rounds, command);
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_PROJECT_EXPLORER (counts, filter, \"Установить текущей\")",
+                                 "psql reading the tree with its counts", "positions", measureHostSwitch);
+}

@@ -1,3 +1,5 @@
+// A part, not a command: the host's structures against a vector and a hash set, item by item, so
+// that a structure's own cost shows apart from any command that fills it.
 // What the host's structures cost a command per item it fills them with, at 10,000, 100,000 and
 // 1,000,000 items: lines appended to model space (the objects' index by handle and the block's
 // list), the same ids appended to a group one by one, moved to the bottom of the draw order in one

@@ -1,3 +1,6 @@
+// A part, not a command: hostile drawings no user makes, fed to the reader and writer to find a
+// shape whose cost outgrows its size; OPEN of common drawings is timed through the host in
+// dxf_reader_bench.
 // Drawings made to cost the DXF reader and writer far more than their size: each shape is read and
 // written again at several sizes, and the fitted complexity is shown (goal: O(N) for every shape;
 // the plain drawing of lines beside them gives the pace of a megabyte of a common drawing). The shapes

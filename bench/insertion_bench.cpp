@@ -1,19 +1,31 @@
 // Cost of inserting deformation marks through the insertion worker: scripted
 // points, a real database and a drawing. Reports the time and the number of
 // statements sent per element; both must stay flat as the count grows.
+// Then VELKA_INSERT_DM as a user runs it through the real host: the project loaded, the cyclic
+// insertion ("Да", the first name proposed) of 10,000 and 100,000 marks at points on a 10 m grid,
+// beside psql sending what each click cannot avoid, one statement a mark writing its row and its
+// properties, in the same rounds; the command's time is that of a host that loads and inserts less
+// that of one that only loads. The marks are deleted before every run.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
-//   scripts/bench insertion_bench
+//   scripts/bench insertion_bench                  the parts in this process, then the command at 10^4, 10^5
+//   scripts/bench insertion_bench SIZE...          the command through the host alone
+//   scripts/bench insertion_bench --benchmark_...  the parts alone
+// VELKA_BENCH_ROUNDS sets the command's rounds (3).
 #include "common/BenchRequireDb.h"
+#include "common/CommandBesideFloor.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementCommands.h"
 #include "elements/ElementKindDefaults.h"
 #include "elements/ElementKinds.h"
+#include "elements/ElementRecord.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "kinds/tsg/TSGCommands.h"
 #include "nrxhostgate/hostdialogdriver.h"
 #include "nrxhostgate/hostinput.h"
 #include "nrxhostgate/hostoutput.h"
+#include "support/BenchPosition.h"
+#include "support/HostProject.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
@@ -24,6 +36,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -214,4 +227,64 @@ void BM_InsertThermalStabilisers(benchmark::State& state)
 }
 BENCHMARK(BM_InsertThermalStabilisers)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the command through the host
+
+hostruns::SizeFigures measureHostInsertion(int marks, int rounds)
+{
+    std::fprintf(stderr, "%d marks: the project...\n", marks);
+    TestDatabase db;
+    insertBenchPosition(db);
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1);
+    if (project.isEmpty()) {
+        std::printf("%d marks: cannot write the project\n", marks);
+        return {};
+    }
+    const int side = int(std::ceil(std::sqrt(double(marks))));
+    const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+    QStringList insert = load + QStringList{QStringLiteral("VELKA_INSERT_DM"), QStringLiteral("Да"), QString()};
+    // What each click cannot avoid: its row and its properties written in one statement of their own.
+    const QString props = ElementRecord(0).dynPropsText();
+    QFile statements(dir.filePath(QStringLiteral("floor.sql")));
+    if (!statements.open(QIODevice::WriteOnly)) {
+        std::printf("%d marks: cannot write the floor's statements\n", marks);
+        return {};
+    }
+    for (int i = 0; i < marks; ++i) {
+        const int x = i % side * 10, y = i / side * 10;
+        insert << QStringLiteral("%1,%2").arg(x).arg(y);
+        statements.write(QStringLiteral("WITH e AS (INSERT INTO dm_elements (type_id, element_name, state_id, position_id, "
+                                        "x, y, z, h) VALUES ('dm', 'ДМ.%1', 'exist', 1, %2, %3, 0, 1) RETURNING element_id) "
+                                        "INSERT INTO dm_dynprops (element_id, props) SELECT element_id, '%4' FROM e;\n")
+                             .arg(100 + i)
+                             .arg(x)
+                             .arg(y)
+                             .arg(props)
+                             .toUtf8());
+    }
+    statements.close();
+    insert << QString();
+    const hostruns::CommandBesideFloor command{
+        dir.path(), load, insert,
+        [&] {
+            return hostruns::measureOtherProgram(dir.path(), QStringLiteral("psql"),
+                                                 hostruns::psqlArguments(db) << QStringLiteral("-o") << QStringLiteral("/dev/null")
+                                                                                 << QStringLiteral("-f") << statements.fileName());
+        },
+        [&](const QString& out) {
+            const long rows = db.scalar(QStringLiteral("select count(*) from dm_elements")).toLong();
+            return rows == marks && !out.contains(QStringLiteral("не записан"))
+                       ? QString()
+                       : QStringLiteral("%1 marks of %2 written").arg(rows).arg(marks);
+        },
+        [&] { db.exec(QStringLiteral("delete from dm_dynprops; delete from dm_elements;")); }};
+    return hostruns::measureBesideFloor(marks, rounds, command);
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_INSERT_DM (cyclic, one click a mark)",
+                                 "psql sending one statement a mark", "marks", measureHostInsertion);
+}

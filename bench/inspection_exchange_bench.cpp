@@ -5,7 +5,18 @@
 // sheets as flat records with their photographs), the cycle's sheets removed
 // and the document imported again. Reports the database, encoding and
 // compression times, the file size and the peak resident memory.
-// Run by hand: scripts/bench inspection_exchange_bench
+// Then VELKA_EXPORT_INSPECTIONS as a user runs it through the real host on 10,000 and 100,000
+// sheets (photographs of 2 kB here, so that the database stays small): the project loaded, the cycle
+// chosen, the file named and the export written, beside psql reading the same sheets with their
+// photographs in base64 in the same rounds; the command's time is that of a host that loads and
+// exports less that of one that only loads.
+// Run by hand:
+//   scripts/bench inspection_exchange_bench                  the parts, then the export at 10^4, 10^5
+//   scripts/bench inspection_exchange_bench SIZE...          the export through the host alone
+//   scripts/bench inspection_exchange_bench --benchmark_...  the parts alone
+// VELKA_BENCH_ROUNDS sets the export's rounds (3).
+#include "common/CommandBesideFloor.h"
+#include "support/HostProject.h"
 #include "core/ProjectContext.h"
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionExport.h"
@@ -13,7 +24,6 @@
 #include "nrxhostgate/hostoutput.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,6 +80,36 @@ QJsonObject importDocumentOf(const QJsonObject& exported)
     return root;
 }
 
+// Ten positions of one cycle with sheets / 4 elements of each of the DM, TS, RP and GGS kinds, a
+// sheet each whose photograph is a PNG signature and 16 * photoBlocks bytes of noise; the first 100
+// marks with a photograph and an abris of 100 kB each.
+void seed(TestDatabase& db, int sheets, int photoBlocks)
+{
+    db.exec("insert into spatial_ref_sys (srid, auth_name, auth_srid, proj4text) values"
+            " (9999, 'VELKA', 9999, '+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs') on conflict (srid) do nothing;"
+            "insert into projects (project_id, name) overriding system value values (1, 'bench');"
+            "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
+            "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
+            "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
+            "select i, 1, 'P' || i, i from generate_series(1, 10) i;"
+            "insert into cycles (cycle_id, number, date_start, date_end) overriding system value values (1, 1, '2024-05-01', '2024-05-31');");
+    for (const char* kind : {"dm", "ts", "rp", "ggs"}) {
+        db.exec(QStringLiteral("insert into %1_elements (element_name, type_id, state_id, position_id, x, y, z, h) "
+                               "select '%1.' || i, '%1', 'exist', i %% 10 + 1, 500000 + i, 6000000 + i, 100, 1 "
+                               "from generate_series(1, %2) i")
+                    .arg(QLatin1String(kind)).arg(sheets / 4).replace(QLatin1String("%%"), QLatin1String("%")));
+        db.exec(QStringLiteral("insert into %1_inspection (element_id, cycle_id, inspectresult, note, state_id, photos) "
+                               "select element_id, 1, 1, 'осмотр ' || element_id, 'exist', "
+                               "'\\x89504e470d0a1a0a'::bytea || (select string_agg(decode(md5(element_id::text || g::text), 'hex'), ''::bytea) "
+                               "from generate_series(1, %2) g) from %1_elements").arg(QLatin1String(kind)).arg(photoBlocks));
+    }
+    db.exec("insert into dm_files (element_id, file_type, content) "
+            "select element_id, t::filetype, (select string_agg(decode(md5(element_id::text || t || g::text), 'hex'), ''::bytea) "
+            "from generate_series(1, 6400) g) from (select element_id from dm_elements order by element_id limit 100) e, "
+            "(values ('photo'), ('abris')) f(t);"
+            "analyze;");
+}
+
 void BM_InspectionExchange(benchmark::State& state)
 {
     if (!TestDatabase::available()) {
@@ -77,7 +117,6 @@ void BM_InspectionExchange(benchmark::State& state)
         return;
     }
     const int sheets = int(state.range(0));
-    const int perKind = sheets / 4;
     for (auto _ : state) {
         TestDatabase db;
         ProjectContext& ctx = projectContext();
@@ -87,29 +126,7 @@ void BM_InspectionExchange(benchmark::State& state)
             return;
         }
         ctx.Connected = true;
-        db.exec("insert into spatial_ref_sys (srid, auth_name, auth_srid, proj4text) values"
-                " (9999, 'VELKA', 9999, '+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs') on conflict (srid) do nothing;"
-                "insert into projects (project_id, name) overriding system value values (1, 'bench');"
-                "insert into objects (object_id, project_id, object, appearence) overriding system value values (1, 1, 'o', 1);"
-                "insert into subobjects (subobject_id, object_id, subobject, appearence) overriding system value values (1, 1, 's', 1);"
-                "insert into positions (position_id, subobject_id, position, appearence) overriding system value "
-                "select i, 1, 'P' || i, i from generate_series(1, 10) i;"
-                "insert into cycles (cycle_id, number, date_start, date_end) overriding system value values (1, 1, '2024-05-01', '2024-05-31');");
-        for (const char* kind : {"dm", "ts", "rp", "ggs"}) {
-            db.exec(QStringLiteral("insert into %1_elements (element_name, type_id, state_id, position_id, x, y, z, h) "
-                                   "select '%1.' || i, '%1', 'exist', i %% 10 + 1, 500000 + i, 6000000 + i, 100, 1 "
-                                   "from generate_series(1, %2) i")
-                        .arg(QLatin1String(kind)).arg(perKind).replace(QLatin1String("%%"), QLatin1String("%")));
-            // A PNG signature followed by 100 kB of noise for every sheet.
-            db.exec(QStringLiteral("insert into %1_inspection (element_id, cycle_id, inspectresult, note, state_id, photos) "
-                                   "select element_id, 1, 1, 'осмотр ' || element_id, 'exist', "
-                                   "'\\x89504e470d0a1a0a'::bytea || (select string_agg(decode(md5(element_id::text || g::text), 'hex'), ''::bytea) "
-                                   "from generate_series(1, 6400) g) from %1_elements").arg(QLatin1String(kind)));
-        }
-        db.exec("insert into dm_files (element_id, file_type, content) "
-                "select element_id, t::filetype, (select string_agg(decode(md5(element_id::text || t || g::text), 'hex'), ''::bytea) "
-                "from generate_series(1, 6400) g) from (select element_id from dm_elements order by element_id limit 100) e, "
-                "(values ('photo'), ('abris')) f(t)");
+        seed(db, sheets, 6400);
         PGconn* conn = ctx.connection();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.json.gz"));
@@ -161,13 +178,46 @@ void BM_InspectionExchange(benchmark::State& state)
 }
 BENCHMARK(BM_InspectionExchange)->Arg(500)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the command through the host
+
+hostruns::SizeFigures measureHostExport(int sheets, int rounds)
+{
+    std::fprintf(stderr, "%d sheets: the project...\n", sheets);
+    TestDatabase db;
+    seed(db, sheets, 128);
+    QTemporaryDir dir;
+    const QString project = writeHostProject(db, dir.path(), 1, 1, 1);
+    if (project.isEmpty()) {
+        std::printf("%d sheets: cannot write the project\n", sheets);
+        return {};
+    }
+    const QStringList load{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+    const QString out = dir.filePath(QStringLiteral("out.json"));
+    QStringList statements;
+    for (const char* kind : {"dm", "ts", "rp", "ggs"})
+        statements << QStringLiteral("SELECT e.*, i.inspect_id, i.inspectresult, i.note, i.state_id, encode(i.photos, 'base64') "
+                                     "FROM %1_elements e JOIN %1_inspection i USING (element_id) WHERE i.cycle_id = 1")
+                          .arg(QLatin1String(kind));
+    statements << QStringLiteral("SELECT element_id, file_type, encode(content, 'base64') FROM dm_files");
+    const hostruns::CommandBesideFloor command{
+        dir.path(), load,
+        load + QStringList{QStringLiteral("VELKA_EXPORT_INSPECTIONS"), QStringLiteral("@dialog choose CycleCombo #0"),
+                           QStringLiteral("@dialog click BrowseBtn"), QStringLiteral("@file ") + out,
+                           QStringLiteral("@dialog click ExportBtn")},
+        [&] { return hostruns::measurePsql(db, dir.path(), statements); },
+        hostruns::saying(QStringLiteral("Экспорт (Иерархическая структура) успешно завершен")),
+        // The last run's file goes, so that no run is asked whether to replace it.
+        [&] {
+            for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("out.json*")}, QDir::Files))
+                QFile::remove(dir.filePath(name));
+        }};
+    return hostruns::measureBesideFloor(sheets, rounds, command);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_EXPORT_INSPECTIONS (one cycle)",
+                                 "psql reading the sheets and photographs", "sheets", measureHostExport);
 }

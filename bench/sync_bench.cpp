@@ -4,9 +4,21 @@
 // and when none is (insertion path), and drawing to database in the Position
 // mode with every block accepted. Reports the time and the statements sent per
 // element; both must stay flat as the count grows.
+// Then both commands as a user runs them through the real host, on the drawn position of 10,000 and
+// 100,000 marks (common/BowlPosition.h: the load opens the marks drawn), each beside its floor in the
+// same rounds, every row 1 m from its block before every run: VELKA_SYNC_DWG_DB in the Position mode
+// (every block checked and written to its row) beside psql sending the set-wise UPDATE of the same
+// rows to the same places, then VELKA_SYNC_DB_DWG (every block moved to its row) beside psql reading
+// the same rows with their properties. Each command's time is that of a host that loads and runs it
+// less that of one that only loads.
 // Run by hand on a throw-away cluster, which scripts/bench starts:
-//   scripts/bench sync_bench
+//   scripts/bench sync_bench                  the parts in this process, then the commands at 10^4, 10^5
+//   scripts/bench sync_bench SIZE...          the commands through the host alone
+//   scripts/bench sync_bench --benchmark_...  the parts alone
+// VELKA_BENCH_ROUNDS sets the commands' rounds (3).
 #include "common/BenchRequireDb.h"
+#include "common/BowlPosition.h"
+#include "common/CommandBesideFloor.h"
 #include "core/ProjectContext.h"
 #include "elements/ElementBlocks.h"
 #include "elements/ElementKindDefaults.h"
@@ -14,11 +26,13 @@
 #include "elements/ElementRecord.h"
 #include "elements/SyncDbToDrawing.h"
 #include "elements/SyncDrawingToDb.h"
+#include "hostui/HostMemorySteps.h"
 #include "nrxdbgate/NrxDbGate.h"
 #include "nrxhostgate/hostoutput.h"
 #include "support/StatementCounter.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QFile>
 #include "core/Sql.h"
 
@@ -159,6 +173,17 @@ void runSync(benchmark::State& state, Run what)
     }
 }
 
+// The rows of the drawing's marks written at once, from arrays, every mark moved by `shift` metres in x.
+QString setWiseUpdate(int shift)
+{
+    return QStringLiteral("BEGIN; UPDATE dm_elements e SET (type_id, element_name, x, y, block_rotation, "
+                          "marker_rotation, scale) = (d.t, d.n, d.x, d.y, d.r, d.m, d.s) FROM (SELECT "
+                          "element_id, type_id t, element_name n, x + %1 x, y, block_rotation r, "
+                          "marker_rotation m, scale s FROM dm_elements) d WHERE e.element_id = d.element_id; "
+                          "UPDATE dm_dynprops p SET props = p.props || ''; COMMIT")
+        .arg(shift);
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -233,12 +258,7 @@ void runMovedMarks(benchmark::State& state, DrawingSyncMode mode)
             // The same rows moved once more, set-wise, on the same connection.
             db.exec("VACUUM dm_elements");
             start = std::chrono::steady_clock::now();
-            sql::exec(ctx.connection(),
-                      QStringLiteral("BEGIN; UPDATE dm_elements e SET (type_id, element_name, x, y, block_rotation, "
-                                     "marker_rotation, scale) = (d.t, d.n, d.x, d.y, d.r, d.m, d.s) FROM (SELECT "
-                                     "element_id, type_id t, element_name n, x + 1 x, y, block_rotation r, "
-                                     "marker_rotation m, scale s FROM dm_elements) d WHERE e.element_id = d.element_id; "
-                                     "UPDATE dm_dynprops p SET props = p.props || ''; COMMIT"));
+            sql::exec(ctx.connection(), setWiseUpdate(1));
             anchors.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             // Back to what the drawing holds for the next call's versions.
             syncDbToDrawing(ctx.PositionID, 3, SyncDM);
@@ -271,4 +291,77 @@ BENCHMARK(BM_SyncDbToDrawingUpdate)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(
 BENCHMARK(BM_SyncDbToDrawingInsert)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyncDrawingToDbPosition)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the commands through the host
+
+// Both syncs on one drawn position of `marks` marks, each beside its floor.
+struct BothSyncs
+{
+    hostruns::SizeFigures dbToDrawing, drawingToDb;
+    bool ok = false;
+};
+
+BothSyncs measureHostSyncs(int marks, int rounds)
+{
+    BothSyncs both;
+    std::fprintf(stderr, "%d marks: the drawn position...\n", marks);
+    DrawnBowlPosition position(marks);
+    if (!position.ok) {
+        std::printf("%d marks: %s\n", marks, qPrintable(position.failure));
+        return both;
+    }
+    // Before every run the rows stand 1 m from where the drawing holds their blocks, at the versions
+    // the drawing was made from (written with the triggers off, as though the drawing had been moved
+    // and not the rows), so that each command has every mark to carry over and none to refuse as
+    // changed by another user. The stored drawing is never saved again.
+    position.db.exec(QStringLiteral("CREATE TABLE bench_rows AS SELECT element_id, x, row_version FROM dm_elements"));
+    const auto moveRows = [&] {
+        position.db.exec(QStringLiteral("SET session_replication_role = replica; "
+                                        "UPDATE dm_elements e SET x = b.x + 1, row_version = b.row_version FROM bench_rows b "
+                                        "WHERE e.element_id = b.element_id; RESET session_replication_role"));
+        position.db.exec(QStringLiteral("VACUUM ANALYZE dm_elements"));
+    };
+    const hostruns::CommandBesideFloor dbToDrawing{
+        position.dir.path(), position.load, position.load + QStringList{QStringLiteral("VELKA_SYNC_DB_DWG")},
+        [&] {
+            return hostruns::measurePsql(position.db, position.dir.path(),
+                                         {QStringLiteral("SELECT e.*, p.props FROM dm_elements e LEFT JOIN dm_dynprops p "
+                                                         "USING (element_id) WHERE e.position_id = 1")});
+        },
+        hostruns::saying(QStringLiteral("Чертеж обновлен из БД: блоков вставлено 0, обновлено %1,").arg(marks)), moveRows};
+    const hostruns::CommandBesideFloor drawingToDb{
+        position.dir.path(), position.load,
+        position.load + QStringList{QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Position")},
+        [&] { return hostruns::measurePsql(position.db, position.dir.path(), {setWiseUpdate(-1)}); },
+        hostruns::saying(QStringLiteral("Записано в базу данных блоков: %1 из %1").arg(marks)), moveRows};
+    both.drawingToDb = hostruns::measureBesideFloor(marks, rounds, drawingToDb);
+    both.dbToDrawing = both.drawingToDb.ok ? hostruns::measureBesideFloor(marks, rounds, dbToDrawing) : hostruns::SizeFigures{};
+    both.ok = both.dbToDrawing.ok && both.drawingToDb.ok;
+    return both;
+}
+
+int runHostSyncs(const std::vector<int>& sizes)
+{
+    const int rounds = hostruns::roundsAsked();
+    const std::vector<BothSyncs> all = hostruns::measureSizes(sizes, [&](int n) { return measureHostSyncs(n, rounds); });
+    if (all.empty())
+        return 1;
+    std::vector<hostruns::SizeFigures> dbToDrawing, drawingToDb;
+    for (const BothSyncs& b : all) {
+        dbToDrawing.push_back(b.dbToDrawing);
+        drawingToDb.push_back(b.drawingToDb);
+    }
+    hostruns::printBesideFloor("VELKA_SYNC_DB_DWG (every block updated)", "psql reading the rows", "marks", dbToDrawing);
+    hostruns::printBesideFloor("VELKA_SYNC_DWG_DB Position (every block written)", "psql's set-wise UPDATE", "marks",
+                               drawingToDb);
+    return 0;
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    useLargeMemorySteps(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return hostruns::partsThenCommand(argc, argv, {10000, 100000}, runHostSyncs);
+}

@@ -1,3 +1,5 @@
+// Not a command's benchmark: the tool that writes the block drawings the module ships, kept with
+// the benchmarks for their shared build.
 // Writes the element block drawings (blocks/<code>.dwg) and the position
 // drawing template (Default.dwt) into a folder, as tests/support/ElementBlockDrawings
 // describes them: the tool that made resources/blocks and resources/Default.dwt.

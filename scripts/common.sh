@@ -23,7 +23,7 @@ TEST_PACKAGES=(librecad libreoffice-writer-nogui poppler-utils clang libclang-rt
 # Only the benchmarks need these: the anchors some of them are measured against
 # in the same run (python-docx writes the deformation table beside the engine,
 # GDAL grids and contours the marks beside the deformation map).
-BENCH_PACKAGES=(python3-docx gdal-bin)
+BENCH_PACKAGES=(python3-docx gdal-bin python3-ezdxf)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 

@@ -47,7 +47,8 @@ inline void insertBowlMarks(TestDatabase& db, int n)
 
 // The position of n bowl marks as a user finds it after drawing it: a project file in a folder of its
 // own, every mark drawn by the host and the drawing stored as the position's, so that the load opens
-// the marks drawn. `ok` is false, and `failure` says why, when a step failed.
+// the marks drawn; or, with `drawMarks` false, as it is before: its stored drawing empty. `ok` is false,
+// and `failure` says why, when a step failed.
 struct DrawnBowlPosition
 {
     TestDatabase db;
@@ -57,7 +58,7 @@ struct DrawnBowlPosition
     bool ok = false;
     QString failure;
 
-    explicit DrawnBowlPosition(int n)
+    explicit DrawnBowlPosition(int n, bool drawMarks = true)
     {
         insertBowlMarks(db, n);
         ProjectFileData data = hostProjectData(1);
@@ -71,6 +72,10 @@ struct DrawnBowlPosition
             return;
         }
         load = QStringList{QStringLiteral("VELKA_LOADPROJECT"), QStringLiteral("@file ") + project};
+        if (!drawMarks) {
+            ok = true;
+            return;
+        }
         const hostruns::Footprint drawn = hostruns::measureHost(
             dir.path(), load + QStringList{QStringLiteral("VELKA_SYNC_DB_DWG"), QStringLiteral("QSAVE"),
                                            QStringLiteral("VELKA_SYNC_DWG_DB"), QStringLiteral("Чертеж")});

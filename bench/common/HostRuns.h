@@ -138,10 +138,10 @@ inline double loadNow()
 // The rounds of a command run through the host beside its floor, one entry a round each: the
 // command's wall and processor seconds beyond those of its set-up alone, the floor's seconds, what
 // the command adds to the host's peak resident memory and the host's whole peak (MB), and the
-// machine's load.
+// machine's load; the floor's processor seconds where its whole run was given.
 struct BesideFloor
 {
-    std::vector<double> command, commandCpu, floor, addedMb, peakMb, load;
+    std::vector<double> command, commandCpu, floor, floorCpu, addedMb, peakMb, load;
 
     void add(const Footprint& alone, const Footprint& withCommand, double floorSeconds)
     {
@@ -151,6 +151,12 @@ struct BesideFloor
         addedMb.push_back((withCommand.peakKb - alone.peakKb) / 1024.0);
         peakMb.push_back(withCommand.peakKb / 1024.0);
         load.push_back(loadNow());
+    }
+
+    void add(const Footprint& alone, const Footprint& withCommand, const Footprint& floorRun)
+    {
+        add(alone, withCommand, floorRun.seconds);
+        floorCpu.push_back(floorRun.cpuSeconds);
     }
 };
 
