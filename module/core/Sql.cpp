@@ -3,7 +3,6 @@
 #include "core/ImportLostConnection.h"
 #include "core/LockWaitBound.h"
 #include "core/LockWaitWatch.h"
-#include "core/SqlSend.h"
 #include "core/SqlStatementCount.h"
 
 #include <QElapsedTimer>
@@ -844,6 +843,20 @@ Result copyIn(PGconn* conn, const QString& statement, const QVector<QByteArray>&
     });
 }
 
+bool sendCopyRows(PGconn* conn, const QByteArray& rows)
+{
+    constexpr int kSlice = 1 << 20;
+    for (int at = 0; at < rows.size(); at += kSlice)
+        if (!conn || PQputCopyData(conn, rows.constData() + at, std::min(kSlice, rows.size() - at)) != 1)
+            return false;
+    return true;
+}
+
+bool endCopy(PGconn* conn, const char* failure)
+{
+    return conn && PQputCopyEnd(conn, failure) == 1;
+}
+
 Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(QByteArray* part)>& parts)
 {
     if (!conn)
@@ -866,20 +879,6 @@ Result copyIn(PGconn* conn, const QString& statement, const std::function<bool(Q
     Result end = drained(conn, PGRES_COPY_IN,
                          [&](const Result&) { return endCopy(conn, "the rows could not all be sent"); });
     return noted(bound ? watched(std::move(end), lockwait::unwatch(conn)) : std::move(end));
-}
-
-bool sendCopyRows(PGconn* conn, const QByteArray& rows)
-{
-    constexpr int kSlice = 1 << 20;
-    for (int at = 0; at < rows.size(); at += kSlice)
-        if (!conn || PQputCopyData(conn, rows.constData() + at, std::min(kSlice, rows.size() - at)) != 1)
-            return false;
-    return true;
-}
-
-bool endCopy(PGconn* conn, const char* failure)
-{
-    return conn && PQputCopyEnd(conn, failure) == 1;
 }
 
 QString fillPlaceholders(const QString& statement, const QStringList& values)

@@ -54,6 +54,7 @@ const QMap<QString, QString>& doors()
         {"module/kinds/ts/TSMeasure.h", "TSMeasure (the finding's text)"},
         {"module/kinds/ts/TSMeasure.cpp", "TSMeasure (the finding's text)"},
         {"module/kinds/ts/TSImportValidator.cpp", "TsDbTest.ValidationFlags (IntervalNotCovered, no mean)"},
+        {"module/kinds/ts/TSImportValidator.h", "TsDbTest.ValidationFlags (IntervalNotCovered, no mean)"},
         {"module/analytics/TSAnalytics.cpp", "IntervalMeanDoors.NoMeanOfAPart (judged НИ)"},
         {"module/analytics/PositionPassport.cpp", "PositionPassportTest.AWellThatDoesNotCoverTheIntervalHasNoMean"},
         {"module/maps/temperature/TemperatureMapForm.cpp", "TemperatureMapFormTest.WeightedModeBottomAndRememberedValues"},
