@@ -145,8 +145,14 @@ QSet<QString> drawingNames(int kind)
 void writeInsertedElement(ElementRecord& record, const InsertionName& source,
                           const std::function<int(ElementRecord&, QString*)>& write)
 {
+    QSet<QString> shown = drawingNames(record.kind);  // read before the lock: it is held for the writes only
+    writeInsertedElement(record, source, write, shown);
+}
+
+void writeInsertedElement(ElementRecord& record, const InsertionName& source,
+                          const std::function<int(ElementRecord&, QString*)>& write, QSet<QString>& shown)
+{
     ProjectContext& ctx = projectContext();
-    const QSet<QString> shown = drawingNames(record.kind);  // read before the lock: it is held for the writes only
     InsertionNameLock names(ctx.connection(), record.kind, ctx.currentPositionId());
     const QString wanted = source.enumerator ? formatElementName(*source.enumerator) : source.typed;
     if (!names.ok()) {
@@ -170,6 +176,8 @@ void writeInsertedElement(ElementRecord& record, const InsertionName& source,
         record.attributes.insert(QStringLiteral("element_id"), kPlaceholderId);
     }
     placeWrittenElement(record, id, error);
+    if (id != -1)
+        shown.insert(name);
 }
 
 namespace {
@@ -177,12 +185,13 @@ namespace {
 // One element: its record, its rows, its block. Nothing reaches the drawing
 // unless its rows were written, so the two always agree.
 void insertElement(const InsertionFamily& family, int kind, const NcGePoint3d& point, const InsertionName& name,
-                   double h, bool withRpZ)
+                   double h, bool withRpZ, QSet<QString>& shown)
 {
     ElementRecord record = newInsertedRecord(kind, point, QString(), family.usesBlockScale);
     if (withRpZ)
         record.attributes.insert(QStringLiteral("rp_z"), attributeNumberText(point.z, 2));
-    writeInsertedElement(record, name, [h](ElementRecord& r, QString* error) { return r.insertIntoDb(h, error); });
+    writeInsertedElement(
+        record, name, [h](ElementRecord& r, QString* error) { return r.insertIntoDb(h, error); }, shown);
 }
 
 void cyclicMode(const InsertionFamily& family, int kind, double h)
@@ -190,10 +199,13 @@ void cyclicMode(const InsertionFamily& family, int kind, double h)
     if (family.asksHeight && !askInsertionHeight(family.cyclicHeightPrompt, h))
         return;
     hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
+    // The drawing's names are read once for the whole run, not once a click: between the clicks
+    // only the run itself adds blocks, and it adds their names.
+    QSet<QString> shown = drawingNames(kind);
     NcGePoint3d point;
     while (askInsertionPoint(point))
         insertElement(family, kind, point, InsertionName{&projectContext().enumerator(family.enumerator), QString()}, h,
-                      family.writesRpZ);
+                      family.writesRpZ, shown);
 }
 
 void singleMode(const InsertionFamily& family, int kind, double h)
@@ -210,7 +222,8 @@ void singleMode(const InsertionFamily& family, int kind, double h)
         name = takeElementName(enumerator);
     if (family.asksHeight && !askInsertionHeight(family.singleHeightPrompt, h))
         return;
-    insertElement(family, kind, point, InsertionName{nullptr, name}, h, false);
+    QSet<QString> shown = drawingNames(kind);
+    insertElement(family, kind, point, InsertionName{nullptr, name}, h, false, shown);
 }
 
 } // namespace

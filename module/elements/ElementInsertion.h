@@ -2,6 +2,7 @@
 
 #include "core/ProjectContext.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -81,3 +82,7 @@ struct InsertionName
 // the transaction ends; then placeWrittenElement.
 void writeInsertedElement(ElementRecord& record, const InsertionName& source,
                           const std::function<int(ElementRecord&, QString*)>& write);
+// The same with the names the working drawing shows read by the caller, once for a run of
+// insertions: the name of the element placed is added to them.
+void writeInsertedElement(ElementRecord& record, const InsertionName& source,
+                          const std::function<int(ElementRecord&, QString*)>& write, QSet<QString>& shown);

@@ -210,6 +210,25 @@ TEST_F(ElementInsertion, NamesTheOtherHostWroteAreNotWrittenAgain)
     EXPECT_EQ(attributeText(refs[2], "name"), QStringLiteral("ДМ.104"));
 }
 
+TEST_F(ElementInsertion, ACyclicRunTakesNoNameTheDrawingShowsOrTheRunPlaced)
+{
+    // A block whose row another user deleted keeps its name in the drawing: a run of clicks takes
+    // neither it nor a name one of its own clicks placed, though the database holds only the latter.
+    ElementRecord left(0);
+    left.setAttribute("name", QStringLiteral("ДМ.101"));
+    left.setAttribute("element_id", "7");
+    ASSERT_TRUE(insertElementBlock(left));
+    input.keyword("Yes").enter().point(1, 1).point(2, 2).point(3, 3).escape();
+    HostTranscript out;
+    cmdInsertDm();
+    EXPECT_EQ(db().rows(QStringLiteral("select element_name from dm_elements where position_id = %1 order by element_id")
+                            .arg(position())),
+              (QStringList{"ДМ.100", "ДМ.102", "ДМ.103"}));
+    EXPECT_EQ(blocks().size(), 4u);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Имя ДМ.101 уже есть в позиции, элементу дано имя ДМ.102")))
+        << out.text().toStdString();
+}
+
 TEST_F(ElementInsertion, BlockScalePerFamily)
 {
     projectContext().BlockScale = 2.5;
