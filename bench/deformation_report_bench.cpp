@@ -97,7 +97,10 @@ void fill(TestDatabase& db, int marks)
                            "from generate_series(1, %2) e;"
                            "insert into rp_meas (element_id, cycle_id, meas) "
                            "select e, c, 10 + ((e * 3 + c * 11) % 100) / 10000.0 "
-                           "from generate_series(1, %2) e, generate_series(1, 20) c;")
+                           "from generate_series(1, %2) e, generate_series(1, 20) c;"
+                           // The statistics a live database has: without them the rounds before the
+                           // server's own analysis would time another plan than those after it.
+                           "analyze;")
                 .arg(marks)
                 .arg(marks / 10));
 }

@@ -583,8 +583,7 @@ QByteArray rowsOf(const QString& value, Layout& layout)
     return qUncompress(QByteArray::fromBase64(value.midRef(h.payload).toLatin1()));
 }
 
-// The bytes written, handed on in pieces of about a megabyte through one
-// buffer that is reused.
+// The bytes written, handed on in pieces of about a megabyte.
 class Pieces
 {
 public:
@@ -603,7 +602,10 @@ public:
         if (m_out.isEmpty())
             return;
         m_write(m_out);
-        m_out.resize(0);
+        // The writer may keep the piece (it is deflated beside the making of
+        // the next): the next is made in a buffer of its own.
+        m_out = QByteArray();
+        m_out.reserve(Size + (Size >> 2));
     }
 
 private:
