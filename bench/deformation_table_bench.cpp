@@ -1,6 +1,9 @@
-// The deformation report's marks table written, laid out and saved by the
-// engine, against python-docx (Debian: python3-docx) writing the same table
-// into the same template in the same run. N marks in 20 positions, 20 cycles
+// The command a user runs for this table (VELKA_REPORTS, "Табл.верт.перемещений")
+// is the deformation report's, timed through the real host beside its floor
+// by deformation_report_bench. This one times what that does not: the marks
+// table's own writing, layout and saving at each of its sizes, with no server
+// and no other table, against python-docx (Debian: python3-docx) writing the
+// same table into the same template in the same run. N marks in 20 positions, 20 cycles
 // (42 columns), elevations held in memory so that neither side waits for a
 // server. Each side is called several times at each N, timed alike in
 // processor seconds from opening the template to the saved file (a busy
@@ -10,7 +13,8 @@
 // Prints, per N, both sides' least / median / most, the ratio of the medians,
 // the time per mark and both files'
 // sizes (the report of 2,000 marks x 20 cycles is the one a user receives of
-// that size). The rows python-docx writes are read back from the engine's
+// that size); then the growth of each side's time per mark from each size to
+// the next. The rows python-docx writes are read back from the engine's
 // document, untimed. With VELKA_BENCH_OUTPUT set to a folder the engine's
 // document of each size is kept there. Run by hand:
 //   scripts/bench deformation_table_bench [--engine-only] [MARKS...]
@@ -291,5 +295,18 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(l));
         std::fflush(stdout);
     }
+    // The time per mark of each side, the sixth and seventh figures of a line ("-" for a side not run).
+    const auto perMark = [](const QString& line, int field) {
+        return line.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(field).toDouble();
+    };
+    for (int i = 1; i < lines.size(); ++i) {
+        const auto growth = [&](int field) {
+            const double before = perMark(lines.at(i - 1), field);
+            return before > 0 ? perMark(lines.at(i), field) / before : 0.0;
+        };
+        std::printf("growth of the time per mark %d -> %d marks: engine %.2f, python-docx %.2f (flat is 1)\n",
+                    sizes.at(i - 1), sizes.at(i), growth(5), growth(6));
+    }
+    std::fflush(stdout);
     return 0;
 }

@@ -99,7 +99,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t MaxWaiting = 4;
+    static constexpr std::size_t MaxWaiting = 2;
 
     void run()
     {
