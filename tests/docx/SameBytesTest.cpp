@@ -3,11 +3,16 @@
 #include "docx/DocxTable.h"
 #include "docx/DocxTemplate.h"
 #include "docx/DocxXml.h"
+#include "docx/DocxZip.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <quazip/quazip.h>
+
+#include <functional>
 
 using namespace fixture;
 
@@ -66,4 +71,44 @@ TEST(SameBytes, OneTemplateFilledTwiceGivesTheSameFile)
     }
     EXPECT_FALSE(files.at(0).isEmpty());
     EXPECT_TRUE(files.at(0) == files.at(1));
+}
+
+// A part handed to the package in pieces, deflated beside the making of the
+// next ones, is the same entry byte for byte as the part written at once, and
+// reads back whole, whatever the pieces' sizes (more pieces than may wait
+// for the deflating among them).
+TEST(SameBytes, APartWrittenInPiecesIsTheEntryWrittenAtOnce)
+{
+    QByteArray part;
+    for (int row = 0; part.size() < 3 * 1024 * 1024; ++row)
+        part += QByteArray("<w:tr><w:tc><w:t>") + QByteArray::number(row * 7919 % 100003) + "</w:t></w:tc></w:tr>";
+    const auto package = [&](int pieceSize) {
+        QBuffer buffer;
+        QuaZip zip(&buffer);
+        EXPECT_TRUE(zip.open(QuaZip::mdCreate));
+        const bool written = pieceSize <= 0
+            ? DocxZip::writeEntry(zip, "word/document.xml", part, true)
+            : DocxZip::writeEntry(
+                  zip, "word/document.xml",
+                  [&](const std::function<void(const QByteArray&)>& write) {
+                      for (int at = 0; at < part.size(); at += pieceSize)
+                          write(part.mid(at, pieceSize));
+                  },
+                  true);
+        EXPECT_TRUE(written);
+        zip.close();
+        return buffer.data();
+    };
+    const QByteArray whole = package(0);
+    for (const int pieceSize : {1 << 20, 7 * 1024 + 3, (1 << 20) + 1, 4 * 1024 * 1024}) {
+        SCOPED_TRACE(pieceSize);
+        const QByteArray pieces = package(pieceSize);
+        EXPECT_EQ(pieces, whole);
+        QBuffer buffer(const_cast<QByteArray*>(&pieces));
+        QuaZip zip(&buffer);
+        ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+        QByteArray back;
+        ASSERT_TRUE(DocxZip::readEntry(zip, "word/document.xml", back));
+        EXPECT_EQ(back, part);
+    }
 }
