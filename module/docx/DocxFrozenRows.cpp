@@ -583,7 +583,8 @@ QByteArray rowsOf(const QString& value, Layout& layout)
     return qUncompress(QByteArray::fromBase64(value.midRef(h.payload).toLatin1()));
 }
 
-// The bytes written, handed on in pieces of about a megabyte.
+// The bytes written, handed on in pieces of about a megabyte through one
+// buffer that is reused.
 class Pieces
 {
 public:
@@ -602,10 +603,7 @@ public:
         if (m_out.isEmpty())
             return;
         m_write(m_out);
-        // The writer may keep the piece (it is deflated beside the making of
-        // the next): the next is made in a buffer of its own.
-        m_out = QByteArray();
-        m_out.reserve(Size + (Size >> 2));
+        m_out.resize(0);
     }
 
 private:

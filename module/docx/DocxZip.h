@@ -24,9 +24,7 @@ bool readEntry(QuaZip& zip, const QString& name, QByteArray& bytes, QString* err
 // deflated at the default level. False when the entry cannot be written.
 bool writeEntry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool compress);
 // The same for an entry whose bytes produce hands, in pieces, to the writer
-// it is given (a large part is then never held whole); a second thread
-// deflates each piece while produce makes the next, the bytes written the
-// same as in turn.
+// it is given (a large part is then never held whole).
 bool writeEntry(QuaZip& zip, const QString& name,
                 const std::function<void(const std::function<void(const QByteArray&)>&)>& produce, bool compress);
 

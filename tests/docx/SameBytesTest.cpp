@@ -73,10 +73,9 @@ TEST(SameBytes, OneTemplateFilledTwiceGivesTheSameFile)
     EXPECT_TRUE(files.at(0) == files.at(1));
 }
 
-// A part handed to the package in pieces, deflated beside the making of the
-// next ones, is the same entry byte for byte as the part written at once, and
-// reads back whole, whatever the pieces' sizes (more pieces than may wait
-// for the deflating among them).
+// A part handed to the package in pieces (the report's document part, made
+// as it is written) is the same entry byte for byte as the part written at
+// once, and reads back whole, whatever the pieces' sizes.
 TEST(SameBytes, APartWrittenInPiecesIsTheEntryWrittenAtOnce)
 {
     QByteArray part;
