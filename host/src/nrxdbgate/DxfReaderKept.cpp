@@ -1059,6 +1059,14 @@ void Reader::settleHandles()
         if (auto* f = NcDbForeignEntity::cast(o))
             for (std::size_t i = 1; i < f->mutableRecords().size(); ++i)
                 takeOwn(f->mutableRecords()[i]);
+    // The records kept in the spaces' blocks, the model space's first (the spaces' ids rise).
+    std::vector<std::pair<const std::int64_t, std::vector<NcDbForeignRecord>>*> spaces;
+    for (auto& space : data.spaceBlockRecords)
+        spaces.push_back(&space);
+    std::sort(spaces.begin(), spaces.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (auto* space : spaces)
+        for (NcDbForeignRecord& record : space->second)
+            takeOwn(record);
     data.handleSeed = higherHandle(m_handleSeed, higherHandle(m_highestHandle + 1, highest + 1));
 }
 
