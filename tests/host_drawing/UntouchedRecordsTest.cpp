@@ -184,6 +184,10 @@ std::vector<Case> cases()
     return {
         {"a real with an exponent, one ending in its point, one with a plus, a whole one without a point",
          drawing({}, {}, kLineHead + " 10\n1.0E+01\n 20\n5.\n 30\n+0.5\n 11\n90\n 21\n0.0\n 31\n0.0\n"), "LINE", "30"},
+        {"a line's layer given twice",
+         drawing({}, {}, "  0\nLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n  8\nOTHER\n100\nAcDbLine\n"
+                         " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"),
+         "LINE", "30"},
         {"a line's thickness after its points",
          drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n10.0\n 21\n0.0\n 31\n0.0\n 39\n2.0\n"), "LINE", "30"},
         {"a text's width after its alignment",
@@ -443,6 +447,22 @@ TEST(UntouchedRecords, AnEditedRecordIsWrittenWithItsNewValues)
     });
     const std::string vertices = shown(record(widened, "LWPOLYLINE", "30"));
     EXPECT_NE(vertices.find("10 5.0\n20 0.0\n40 0.5\n41 0.5\n10 9.0\n20 0.0\n41 0.0\n"), std::string::npos) << vertices;
+
+    // A line whose layer the file gave twice, put on another layer: the layer given once, the new.
+    const QByteArray layers = "  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n2\n"
+                              "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n"
+                              "  0\nLAYER\n  5\n11\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\nB\n 70\n0\n 62\n7\n"
+                              "  0\nENDTAB\n";
+    const QByteArray twice = drawing(layers, {}, "  0\nLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n  8\nOTHER\n100\nAcDbLine\n"
+                                                  " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n");
+    const QByteArray relayered = savedTwice(twice, again, [&](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbLine> line(firstEntity(db), NcDb::kForWrite);
+        ASSERT_EQ(line.openStatus(), Nc::eOk);
+        ASSERT_EQ(line->setLayer(L"B"), Nc::eOk);
+    });
+    const Pairs relayeredLine = record(relayered, "LINE", "30");
+    EXPECT_EQ(std::count_if(relayeredLine.begin(), relayeredLine.end(), [](const auto& p) { return p.first == 8; }), 1) << shown(relayeredLine);
+    EXPECT_NE(std::find(relayeredLine.begin(), relayeredLine.end(), std::pair<int, QByteArray>(8, "B")), relayeredLine.end()) << shown(relayeredLine);
 }
 
 TEST(UntouchedRecords, AByteOrderMarkStays)

@@ -31,6 +31,10 @@ inline std::string spaceBlockRecord(std::int64_t space, std::size_t place)
     return "SPACE RECORD " + std::to_string(space) + ' ' + std::to_string(place);
 }
 
+// otherPairs of an entity the host interprets: the marker under which its layer (8) is kept as
+// read when the record gives the group again, the groups given again after it.
+constexpr const wchar_t* kLayerGivenAgain = L"LAYER GIVEN AGAIN";
+
 // otherPairs of a block: the marker under which the extended data of its start (BLOCK) is kept,
 // as read, in a version whose block records hold their own.
 constexpr const wchar_t* kBlockStartData = L"BLOCK extended data";

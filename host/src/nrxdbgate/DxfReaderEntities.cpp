@@ -207,6 +207,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             foreignEntity(r, owner);   // kept as read
     } else {
         append(r, ent, owner, type == EntityType::MText ? Appended::OwnXDataTaken : Appended::Interpreted);
+        keepLayerGivenAgain(r, ent);
         if (type == EntityType::AttributeDefinition)
             alignedAway(r, 74) ? keepLeftOut(r, ent, {7, 11, 73, 280}, roles) : keepLeftOut(r, ent, {7, 73, 280}, roles);
         else if (type == EntityType::Text)

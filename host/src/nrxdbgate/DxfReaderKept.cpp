@@ -832,6 +832,23 @@ void Reader::keepSequenceEndLook(const Record& end, const NcDbEntity* ent)
         keepAside(ent, dxfkeys::kSequenceEndLook, {layer ? layer : colour});
 }
 
+void Reader::keepLayerGivenAgain(const Record& r, const NcDbEntity* ent)
+{
+    const Pair* first = r.find(8);
+    if (!r.layerRepeated || !first)
+        return;
+    keepAside(ent, dxfkeys::kLayerGivenAgain, {first});
+    auto& kept = m_db.foreignData().otherPairs[ent->objectId().handle()];
+    bool inGroup = false;
+    for (std::size_t i = std::size_t(first - r.pairs.data()) + 1; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        if (p.code == 102)
+            inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+        else if (p.code == 8 && !inGroup)
+            packPair(kept, p);
+    }
+}
+
 bool Reader::namesLayerOf(const Pair& layer, const NcDbEntity* ent)
 {
     const std::wstring* entityLayer = &ent->layerHeld();
