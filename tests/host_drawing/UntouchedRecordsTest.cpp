@@ -806,9 +806,9 @@ TEST(UntouchedRecords, RecordsKeptInASpacesBlockKeepTheirOwnHandles)
             EXPECT_EQ(after.at(handle.toStdString()).toStdString(), before.at(handle.toStdString()).toStdString());
         }
         EXPECT_EQ(after.at("30").toStdString(), before.at("30").toStdString()) << "the line";
-        EXPECT_EQ(saved.contains("\n  5\n0\n"), false) << saved.toStdString();
+        EXPECT_FALSE(saved.contains("\n  5\n0\n")) << "a record of handle 0:\n" << saved.toStdString();
         if (c.given) {
-            // Where it was read, its groups but its handle as read.
+            // In the space's block where it was read, every group as read but its handle.
             const int at = saved.indexOf(QByteArray("  0\n") + c.given + "\n", saved.indexOf("*Model_Space\n  1\n"));
             ASSERT_GE(at, 0) << saved.toStdString();
             EXPECT_LT(at, saved.indexOf("ENDBLK")) << saved.toStdString();
