@@ -184,6 +184,10 @@ std::vector<Case> cases()
     return {
         {"a real with an exponent, one ending in its point, one with a plus, a whole one without a point",
          drawing({}, {}, kLineHead + " 10\n1.0E+01\n 20\n5.\n 30\n+0.5\n 11\n90\n 21\n0.0\n 31\n0.0\n"), "LINE", "30"},
+        {"a line's layer given twice",
+         drawing({}, {}, "  0\nLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n  8\nOTHER\n100\nAcDbLine\n"
+                         " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"),
+         "LINE", "30"},
         {"a line's thickness after its points",
          drawing({}, {}, kLineHead + " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n10.0\n 21\n0.0\n 31\n0.0\n 39\n2.0\n"), "LINE", "30"},
         {"a text's width after its alignment",
@@ -443,6 +447,22 @@ TEST(UntouchedRecords, AnEditedRecordIsWrittenWithItsNewValues)
     });
     const std::string vertices = shown(record(widened, "LWPOLYLINE", "30"));
     EXPECT_NE(vertices.find("10 5.0\n20 0.0\n40 0.5\n41 0.5\n10 9.0\n20 0.0\n41 0.0\n"), std::string::npos) << vertices;
+
+    // A line whose layer the file gave twice, put on another layer: the layer given once, the new.
+    const QByteArray layers = "  0\nTABLE\n  2\nLAYER\n  5\n2\n100\nAcDbSymbolTable\n 70\n2\n"
+                              "  0\nLAYER\n  5\n10\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\n0\n 70\n0\n 62\n7\n"
+                              "  0\nLAYER\n  5\n11\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n  2\nB\n 70\n0\n 62\n7\n"
+                              "  0\nENDTAB\n";
+    const QByteArray twice = drawing(layers, {}, "  0\nLINE\n  5\n30\n100\nAcDbEntity\n  8\n0\n  8\nOTHER\n100\nAcDbLine\n"
+                                                  " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n");
+    const QByteArray relayered = savedTwice(twice, again, [&](NcDbDatabase& db) {
+        NcDbObjectPointer<NcDbLine> line(firstEntity(db), NcDb::kForWrite);
+        ASSERT_EQ(line.openStatus(), Nc::eOk);
+        ASSERT_EQ(line->setLayer(L"B"), Nc::eOk);
+    });
+    const Pairs relayeredLine = record(relayered, "LINE", "30");
+    EXPECT_EQ(std::count_if(relayeredLine.begin(), relayeredLine.end(), [](const auto& p) { return p.first == 8; }), 1) << shown(relayeredLine);
+    EXPECT_NE(std::find(relayeredLine.begin(), relayeredLine.end(), std::pair<int, QByteArray>(8, "B")), relayeredLine.end()) << shown(relayeredLine);
 }
 
 TEST(UntouchedRecords, AByteOrderMarkStays)
@@ -553,8 +573,8 @@ TEST(UntouchedRecords, AFileOfEntitiesAloneIsSavedWithoutTheSectionsItLacked)
 
 // The records of a file's sections but its header (by section, each record's lines as written,
 // from its group 0 on), keyed by their handle (group 5; a dimension style's 105), else by their
-// section and place.
-std::map<std::string, QByteArray> recordsByKey(const QByteArray& text)
+// section and place. The handles two records give as their own go to `repeated`, where given.
+std::map<std::string, QByteArray> recordsByKey(const QByteArray& text, std::vector<std::string>* repeated = nullptr)
 {
     std::map<std::string, QByteArray> records;
     const QList<QByteArray> lines = text.split('\n');
@@ -562,8 +582,11 @@ std::map<std::string, QByteArray> recordsByKey(const QByteArray& text)
     QByteArray record;
     int place = 0;
     const auto close = [&] {
-        if (!record.isEmpty() && section != "HEADER" && section != "CLASSES")
+        if (!record.isEmpty() && section != "HEADER" && section != "CLASSES") {
+            if (repeated && !key.empty() && records.count(key))
+                repeated->push_back(key);
             records[key.empty() ? section + " #" + std::to_string(place) : key] = record;
+        }
         record.clear();
         key.clear();
     };
@@ -738,6 +761,59 @@ TEST(UntouchedRecords, AnUninterpretedRecordOfAnR12FileReadWithoutAHandleGetsNon
         ASSERT_EQ(before.count(key), 1u) << key;
         ASSERT_EQ(after.count(key), 1u) << key << "\n" << saved.toStdString();
         EXPECT_EQ(after.at(key).toStdString(), before.at(key).toStdString()) << key;
+    }
+}
+
+// Records kept as read in the model space's block (a type the host does not know, a damaged text)
+// keep their own handles; one whose handle an object of the drawing has too is given one of its
+// own, the same by a save of the save, and no handle is given twice.
+TEST(UntouchedRecords, RecordsKeptInASpacesBlockKeepTheirOwnHandles)
+{
+    const QByteArray line = "  0\nLINE\n  5\n30\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n"
+                            " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n";
+    const QByteArray markGroups = "330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcmeMark\n 10\n1.0\n 20\n2.0\n 30\n0.0\n";
+    const auto unknown = [&](const char* handle) { return "  0\nACME_MARK\n  5\n" + QByteArray(handle) + "\n" + markGroups; };
+    // Its height given twice.
+    const QByteArray damagedText = "  0\nTEXT\n  5\n51\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n"
+                                   " 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n2.5\n 40\n3.5\n  1\nx\n";
+    const auto inModelSpace = [&](const QByteArray& records) {
+        QByteArray blocks = kSpaces;
+        blocks.insert(blocks.indexOf("  0\nENDBLK\n"), records);
+        return drawing(kBlockRecords, blocks, line);
+    };
+    struct SpaceCase {
+        const char* name;
+        QByteArray text;
+        std::vector<QByteArray> asRead;   // the handles of the records saved as read
+        const char* given;                // the type of one given a new handle, where any
+    };
+    const std::vector<SpaceCase> spaceCases = {
+        {"an unknown record and a damaged text", inModelSpace(unknown("50") + damagedText), {"50", "51"}, nullptr},
+        {"a record of a handle the line has", inModelSpace(unknown("30") + damagedText), {"51"}, "ACME_MARK"},
+        {"two records of one handle", inModelSpace(unknown("50") + unknown("50")), {"50"}, "ACME_MARK"},
+    };
+    for (const SpaceCase& c : spaceCases) {
+        SCOPED_TRACE(c.name);
+        QByteArray again;
+        const QByteArray saved = savedTwice(c.text, again);
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_EQ(again.toStdString(), saved.toStdString()) << "the save saved again";
+        std::vector<std::string> repeated;
+        const std::map<std::string, QByteArray> before = recordsByKey(c.text), after = recordsByKey(saved, &repeated);
+        EXPECT_TRUE(repeated.empty()) << repeated.front() << " given twice:\n" << saved.toStdString();
+        for (const QByteArray& handle : c.asRead) {
+            ASSERT_EQ(after.count(handle.toStdString()), 1u) << handle.toStdString() << "\n" << saved.toStdString();
+            EXPECT_EQ(after.at(handle.toStdString()).toStdString(), before.at(handle.toStdString()).toStdString());
+        }
+        EXPECT_EQ(after.at("30").toStdString(), before.at("30").toStdString()) << "the line";
+        EXPECT_FALSE(saved.contains("\n  5\n0\n")) << "a record of handle 0:\n" << saved.toStdString();
+        if (c.given) {
+            // In the space's block where it was read, every group as read but its handle.
+            const int at = saved.indexOf(QByteArray("  0\n") + c.given + "\n", saved.indexOf("*Model_Space\n  1\n"));
+            ASSERT_GE(at, 0) << saved.toStdString();
+            EXPECT_LT(at, saved.indexOf("ENDBLK")) << saved.toStdString();
+            EXPECT_EQ(saved.mid(saved.indexOf("330\n", at), markGroups.size()).toStdString(), markGroups.toStdString());
+        }
     }
 }
 

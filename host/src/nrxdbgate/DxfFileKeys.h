@@ -23,6 +23,18 @@ inline std::string vertex(std::int64_t entity, std::size_t place)
     return "VERTEX " + std::to_string(entity) + ' ' + std::to_string(place);
 }
 
+// recordHandles: the handle the save gave a record kept as read in a space's block (see
+// NcDbForeignDrawingData::spaceBlockRecords) whose own handle was taken by another, by the space's
+// block id and the record's place there.
+inline std::string spaceBlockRecord(std::int64_t space, std::size_t place)
+{
+    return "SPACE RECORD " + std::to_string(space) + ' ' + std::to_string(place);
+}
+
+// otherPairs of an entity the host interprets: the marker under which its layer (8) is kept as
+// read when the record gives the group again, the groups given again after it.
+constexpr const wchar_t* kLayerGivenAgain = L"LAYER GIVEN AGAIN";
+
 // otherPairs of a block: the marker under which the extended data of its start (BLOCK) is kept,
 // as read, in a version whose block records hold their own.
 constexpr const wchar_t* kBlockStartData = L"BLOCK extended data";

@@ -593,6 +593,9 @@ void Reader::finish()
             resolvePairs(f->mutableRecord().pairs, true, isTableRecord(f));
         }
     }
+    for (auto& [space, records] : kept.spaceBlockRecords)
+        for (NcDbForeignRecord& record : records)
+            resolve(record);
     // Every class declared, as other programs' objects may need theirs.
     for (NcDbForeignRecord& c : m_classes)
         m_db.foreignData().classes.push_back(std::move(c));

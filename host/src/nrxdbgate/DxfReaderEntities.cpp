@@ -112,10 +112,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
     NcDbEntity* ent = nullptr;
     const dxfgroups::Roles* roles = nullptr;
     EntityType type = entityType(r.type);
-    // In a space's block a record kept whole would stay there without a handle of its own
-    // (below): one there is read as the text it is.
-    if ((type == EntityType::Text || type == EntityType::AttributeDefinition) && owner != m_spaceDefined
-        && !textGivenBack(r, type))
+    if ((type == EntityType::Text || type == EntityType::AttributeDefinition) && !textGivenBack(r, type))
         type = EntityType::Other;
     switch (type) {
     case EntityType::Line: {
@@ -210,6 +207,7 @@ void Reader::entity(Record& r, NcDbBlockTableRecord* owner)
             foreignEntity(r, owner);   // kept as read
     } else {
         append(r, ent, owner, type == EntityType::MText ? Appended::OwnXDataTaken : Appended::Interpreted);
+        keepLayerGivenAgain(r, ent);
         if (type == EntityType::AttributeDefinition)
             alignedAway(r, 74) ? keepLeftOut(r, ent, {7, 11, 73, 280}, roles) : keepLeftOut(r, ent, {7, 73, 280}, roles);
         else if (type == EntityType::Text)

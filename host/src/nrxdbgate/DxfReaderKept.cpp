@@ -832,6 +832,23 @@ void Reader::keepSequenceEndLook(const Record& end, const NcDbEntity* ent)
         keepAside(ent, dxfkeys::kSequenceEndLook, {layer ? layer : colour});
 }
 
+void Reader::keepLayerGivenAgain(const Record& r, const NcDbEntity* ent)
+{
+    const Pair* first = r.find(8);
+    if (!r.layerRepeated || !first)
+        return;
+    keepAside(ent, dxfkeys::kLayerGivenAgain, {first});
+    auto& kept = m_db.foreignData().otherPairs[ent->objectId().handle()];
+    bool inGroup = false;
+    for (std::size_t i = std::size_t(first - r.pairs.data()) + 1; i < r.xdataStart && r.pairs[i].code != 101; ++i) {
+        const Pair& p = r.pairs[i];
+        if (p.code == 102)
+            inGroup = !trimmed(p.value).empty() && trimmed(p.value).front() == '{';
+        else if (p.code == 8 && !inGroup)
+            packPair(kept, p);
+    }
+}
+
 bool Reader::namesLayerOf(const Pair& layer, const NcDbEntity* ent)
 {
     const std::wstring* entityLayer = &ent->layerHeld();
@@ -1059,6 +1076,14 @@ void Reader::settleHandles()
         if (auto* f = NcDbForeignEntity::cast(o))
             for (std::size_t i = 1; i < f->mutableRecords().size(); ++i)
                 takeOwn(f->mutableRecords()[i]);
+    // The records kept in the spaces' blocks, the model space's first (the spaces' ids rise).
+    std::vector<std::pair<const std::int64_t, std::vector<NcDbForeignRecord>>*> spaces;
+    for (auto& space : data.spaceBlockRecords)
+        spaces.push_back(&space);
+    std::sort(spaces.begin(), spaces.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (auto* space : spaces)
+        for (NcDbForeignRecord& record : space->second)
+            takeOwn(record);
     data.handleSeed = higherHandle(m_handleSeed, higherHandle(m_highestHandle + 1, highest + 1));
 }
 

@@ -56,6 +56,8 @@ struct Record {
     std::size_t xdataStart = 0;   // index of the first 1001 pair, pairs.size() when none
     // Bit c - 10 for each code c from 10 to 31 (a point's) given more than once before the extended data.
     std::uint32_t repeatedPointCodes = 0;
+    // The layer (8) given more than once before the extended data.
+    bool layerRepeated = false;
     // Its reals written in another form than the one kept for their value (see StyleCount::recordForms).
     std::vector<NcDbForeignDrawingData::RealForm> realForms;
     // Its integers all padded (1), all plain (-1), else 0; its own handle of lower-case letters (1),
@@ -95,6 +97,7 @@ struct Record {
         ++m_generation;
         xdataStart = pairs.size();
         repeatedPointCodes = 0;
+        layerRepeated = false;
         bool embedded = false;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const int code = pairs[i].code;
@@ -111,6 +114,8 @@ struct Record {
                 m_first[k] = std::uint32_t(i);
             } else if (unsigned(code - 10) <= 21u) {
                 repeatedPointCodes |= 1u << (code - 10);
+            } else if (code == 8) {
+                layerRepeated = true;
             }
         }
     }
@@ -729,6 +734,10 @@ private:
     // The layer and colour of the end (SEQEND) of an entity's vertices or attributes, where they are
     // not the entity's.
     void keepSequenceEndLook(const Record& end, const NcDbEntity* ent);
+    // The layer of an entity the host interprets given again after the one it is read on (some
+    // writers repeat the group): those groups kept, with the first, to be written again in place
+    // while the entity keeps that layer.
+    void keepLayerGivenAgain(const Record& r, const NcDbEntity* ent);
     // Whether a layer named by a record is the entity's layer (by their texts): the ends of a
     // drawing's references' attributes mostly name their reference's, told once a run.
     bool namesLayerOf(const Pair& layer, const NcDbEntity* ent);

@@ -79,6 +79,16 @@ void Writer::blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bo
         e.str(8, "0");
 }
 
+void Writer::spaceBlockRecord(const NcDbForeignRecord& record, const std::string& key)
+{
+    // Its own handle as read (the reading kept it from every other record), or the one a save gave
+    // it where another had taken that; one read without a handle is given none.
+    const bool ownRead = std::any_of(record.pairs.begin(), record.pairs.end(), [](const NcDbForeignPair& p) {
+        return p.kind == NcDbForeignPair::Handle && p.code == 5;
+    });
+    foreignRecord(record, ownRead ? ownAsRead(record, key) : 0, 0, nullptr, -1);
+}
+
 void Writer::blocks()
 {
     // A file of R12's form read without blocks is saved without them while the drawing has no
@@ -154,8 +164,8 @@ void Writer::blocks()
                 entity(object<NcDbEntity>(id), btr->objectId(), false);
         else if (const auto kept = m_db.foreignData().spaceBlockRecords.find(btr->objectId().handle());
                  kept != m_db.foreignData().spaceBlockRecords.end())
-            for (const NcDbForeignRecord& record : kept->second)
-                foreignRecord(record, 0, 0, nullptr, -1);
+            for (std::size_t place = 0; place < kept->second.size(); ++place)
+                spaceBlockRecord(kept->second[place], dxfkeys::spaceBlockRecord(btr->objectId().handle(), place));
         e.str(0, "ENDBLK");
         codesOfRecord(dxfkeys::blockEnd(btr->objectId().handle()));
         if (recordStyleOf(btr->objectId().handle()) & NcDbForeignDrawingData::kBlockEndLaterForm)

@@ -77,6 +77,12 @@ void Writer::common(const NcDbEntity* ent, const char* type, NcDbObjectId owner,
         keptPair(*named);
     else
         e.str(8, layer, NcDbAttribute::cast(ent) ? m_repeated.attributeLayer : m_repeated.referenceLayer);
+    // The layer given again as read, while the entity keeps the one read (a reader taking the last
+    // would find another).
+    if (!handle)
+        if (const auto again = takeOthers(8, {dxfkeys::kLayerGivenAgain}); again.size() > 1 && sameName(nameRead(*again.front()), layer))
+            for (std::size_t k = 1; k < again.size(); ++k)
+                keptPair(*again[k]);
     // The line type as written while it names the one the entity has (or one the tables lack). A
     // vertex read without one stays without.
     const bool vertexAsRead = handle && m_vertexCommon.asRead;

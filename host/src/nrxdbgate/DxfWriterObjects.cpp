@@ -149,7 +149,7 @@ void Writer::foreignRecord(const NcDbForeignRecord& record, std::int64_t own, st
 {
     const LaterForm asRead(e, m_laterForm);
     e.name(0, record.type);
-    styleOfRecord(own ? own : styleKey);
+    styleOfRecord(own > 0 ? own : styleKey);
     // A record read without a handle gets its own, so that others may point at it, and the owner
     // given.
     const bool hasHandle = std::any_of(record.pairs.begin(), record.pairs.end(), [&](const NcDbForeignPair& p) {

@@ -343,6 +343,8 @@ private:
     void dynamicDefinitionXData(const NcDbBlockTableRecord* btr);
 
     void blocks();
+    // A record kept as read in a space's block, by its key among recordHandles.
+    void spaceBlockRecord(const NcDbForeignRecord& record, const std::string& key);
     // The owner, subclass, space flag and layer of a block's start or end (BLOCK, ENDBLK: the
     // marker they were kept under; handle: the record's own): as read for a block read, else the host's.
     void blockEnd(const NcDbBlockTableRecord* btr, const wchar_t* marker, bool paper, std::int64_t handle);
@@ -441,8 +443,8 @@ private:
     // the flag, so an entity of the model space block may carry "67 1", or no number at all, and the
     // ENTITIES section would then put it into paper space or refuse it. The own handle is in group
     // ownCode: a dimension style of the table has it in group 105 (its group 5, in R12, names a block).
-    // A record of no handle of its own (own 0) may have its style kept by another key (styleKey,
-    // see dxfkeys::classDeclaration).
+    // A record of no object (own 0, or a handle of the file as FileHandles::literal gives it) may
+    // have its style kept by another key (styleKey, see dxfkeys::classDeclaration).
     void foreignRecord(const NcDbForeignRecord& record, std::int64_t own, std::int64_t owner, const std::wstring* layer,
                        int space = -1, short ownCode = 5, std::int64_t styleKey = 0);
 
