@@ -210,10 +210,23 @@ RowsRead<ReadDone> DMPositionAnalytics::read()
     // still gets an empty map.
     if (!marks.isEmpty()) {
         PGconn* conn = projectContext().connection();
+        const QString markList = joinedElementIds(marks);
+        // Only the listed cycles' readings are read; every reading only when
+        // the listed cycles have none, so that marks never measured are still
+        // told from marks not measured in these cycles.
+        QString listedCycles;
+        if (!cycleIds.isEmpty()) {
+            QStringList cycles;
+            for (int id : qAsConst(cycleIds))
+                cycles << QString::number(id);
+            listedCycles = QStringLiteral(" and (cycle_id in(%2) or not exists (select 1 from dm_meas l "
+                                          "where l.element_id in(%1) and l.cycle_id in(%2)))")
+                               .arg(markList, cycles.join(QLatin1Char(',')));
+        }
         const sql::Result r = sql::exec(conn,
-            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
-                           "order by element_id, cycle_id, %2;")
-                .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
+            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1)%2 "
+                           "order by element_id, cycle_id, %3;")
+                .arg(markList, listedCycles, readingOrder(QStringLiteral("meas_dm_id"))));
         if (!r.tuplesOk())
             return RowsRead<ReadDone>::refusedBy(conn, r);
         elevationsByMark.clear();
