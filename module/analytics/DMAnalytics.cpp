@@ -39,6 +39,31 @@ QString joinedElementIds(const QList<ElementPoint>& points)
     return ids.join(QLatin1Char(','));
 }
 
+namespace {
+
+// The marks' readings (element_id, cycle_id, meas), in reading order within
+// a mark and cycle: those of the listed cycles, looked up mark by mark through
+// the index of element and cycle (the planner would otherwise sort through
+// every reading of the cycles in the project); every reading of the marks
+// when no cycle is listed.
+sql::Result readElevations(PGconn* conn, const QList<ElementPoint>& marks, const QList<int>& cycleIds)
+{
+    if (cycleIds.isEmpty())
+        return sql::exec(conn, QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
+                                              "order by element_id, cycle_id, %2;")
+                                   .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
+    // OFFSET 0 keeps the lookup per mark from being flattened into a join.
+    return sql::execParams(conn,
+        QStringLiteral("SELECT l.element_id, m.cycle_id, m.meas FROM unnest($1::integer[]) AS l(element_id) "
+                       "CROSS JOIN LATERAL (SELECT cycle_id, meas, date, meas_dm_id FROM dm_meas "
+                       "WHERE dm_meas.element_id = l.element_id AND cycle_id = ANY($2::integer[]) OFFSET 0) AS m "
+                       "ORDER BY l.element_id, m.cycle_id, %1")
+            .arg(readingOrder(QStringLiteral("meas_dm_id"), QStringLiteral("m."))),
+        {sql::integerArray(elementIdsOfPoints(marks).toVector()), sql::integerArray(cycleIds.toVector())});
+}
+
+} // namespace
+
 // ---- DMCycleAnalytics ----
 
 DMCycleAnalytics::DMCycleAnalytics()
@@ -210,27 +235,22 @@ RowsRead<ReadDone> DMPositionAnalytics::read()
     // still gets an empty map.
     if (!marks.isEmpty()) {
         PGconn* conn = projectContext().connection();
-        const QString markList = joinedElementIds(marks);
-        // Only the listed cycles' readings are read; every reading only when
-        // the listed cycles have none, so that marks never measured are still
-        // told from marks not measured in these cycles.
-        QString listedCycles;
-        if (!cycleIds.isEmpty()) {
-            QStringList cycles;
-            for (int id : qAsConst(cycleIds))
-                cycles << QString::number(id);
-            listedCycles = QStringLiteral(" and (cycle_id in(%2) or not exists (select 1 from dm_meas l "
-                                          "where l.element_id in(%1) and l.cycle_id in(%2)))")
-                               .arg(markList, cycles.join(QLatin1Char(',')));
-        }
-        const sql::Result r = sql::exec(conn,
-            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1)%2 "
-                           "order by element_id, cycle_id, %3;")
-                .arg(markList, listedCycles, readingOrder(QStringLiteral("meas_dm_id"))));
+        const sql::Result r = readElevations(conn, marks, cycleIds);
         if (!r.tuplesOk())
             return RowsRead<ReadDone>::refusedBy(conn, r);
+        // Marks never measured leave the record without cycle maps; marks
+        // measured only outside the listed cycles get them, empty.
+        bool measured = r.rows() > 0;
+        if (!measured && !cycleIds.isEmpty()) {
+            const sql::Result any = sql::execParams(conn,
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM dm_meas WHERE element_id = ANY($1::integer[]))"),
+                {sql::integerArray(elementIdsOfPoints(marks).toVector())});
+            if (!any.tuplesOk())
+                return RowsRead<ReadDone>::refusedBy(conn, any);
+            measured = any.rows() == 1 && any.text(0, 0) == QLatin1String("t");
+        }
         elevationsByMark.clear();
-        if (r.rows() == 0) {
+        if (!measured) {
             elevationsByCycle.clear();
             return ReadDone{};
         }

@@ -89,7 +89,8 @@ public:
 // The deformation analytics of one position over an ordered list of cycles.
 // Used once: create, set cycleMap, addCycleIds, read, classifyCycles, then
 // evaluateProfiles or makeProfileAnalytics, then read the results. Reads the
-// database only, with one statement per read.
+// database only, with one statement per read (a second when the listed
+// cycles hold no reading of the marks).
 class DMPositionAnalytics
 {
 public:

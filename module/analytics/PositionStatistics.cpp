@@ -1,8 +1,8 @@
 #include "analytics/PositionStatistics.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/CycleRangeEnds.h"
 #include "analytics/TSAnalytics.h"
-#include "core/CycleRange.h"
 #include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"

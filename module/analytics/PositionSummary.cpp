@@ -1,10 +1,10 @@
 #include "analytics/PositionSummary.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/CycleRangeEnds.h"
 #include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
 #include "core/CsvText.h"
-#include "core/CycleRange.h"
 #include "core/WholeFile.h"
 #include "projects/Position.h"
 #include "projects/PositionAttributes.h"

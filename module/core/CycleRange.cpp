@@ -20,10 +20,3 @@ QVector<int> cycleIdsBetween(const QVector<int>& orderedIds, int first, int last
         return {first};
     return orderedIds.mid(qMin(a, b), qAbs(a - b) + 1);
 }
-
-QVector<int> cycleRangeEnds(const QVector<int>& range)
-{
-    if (range.size() <= 1)
-        return range;
-    return {range.first(), range.last()};
-}

@@ -8,8 +8,3 @@
 // with neither, it is empty. Dialogs that work on their own copy of the cycle
 // list use this; ProjectContext::cyclesBetween applies it to the context's.
 QVector<int> cycleIdsBetween(const QVector<int>& orderedIds, int first, int last);
-
-// The base and the current cycle of a range: its first and last id (one id
-// when they are the same), none for an empty range. What a comparison of the
-// two cycles needs to read, instead of every cycle between them.
-QVector<int> cycleRangeEnds(const QVector<int>& range);
