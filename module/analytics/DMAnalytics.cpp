@@ -167,9 +167,9 @@ RowsRead<ReadDone> DMProfileAnalytics::evaluate(int baseCycleId, int currentCycl
         profile->cycles = cycleMap;
         // A profile whose marks cannot be read is not judged as one without
         // measurements: no profile is judged, and the refusal says why.
-        RowsRead<ReadDone> read = profile->setCycles(baseCycleId, currentCycleId);
-        if (read)
-            read = profile->computeStatistics();
+        // The statistics read the points for the cycles taken: read once.
+        profile->takeCycles(baseCycleId, currentCycleId);
+        RowsRead<ReadDone> read = profile->computeStatistics();
         if (!read) {
             for (auto& count : stateCounts)
                 count = 0;

@@ -309,7 +309,7 @@ void DeformationProfileClass::widenSettlementDiffs()
     }
 }
 
-RowsRead<ReadDone> DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
+bool DeformationProfileClass::takeCycles(int baseCycle, int currentCycle)
 {
     baseCycleId = baseCycle;
     currentCycleId = currentCycle;
@@ -317,10 +317,17 @@ RowsRead<ReadDone> DeformationProfileClass::setCycles(int baseCycle, int current
     const int b = order.indexOf(baseCycle);
     const int c = order.indexOf(currentCycle);
     if (b < 0 || c < 0)
-        return ReadDone{};
+        return false;
     cycleIds.clear();
     for (int i = std::min(b, c); i <= std::max(b, c); ++i)
         cycleIds.append(order[i]);
+    return true;
+}
+
+RowsRead<ReadDone> DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
+{
+    if (!takeCycles(baseCycle, currentCycle))
+        return ReadDone{};
     if (const RowsRead<bool> done = read(); !done)
         return done.refusal();
     return ReadDone{};
