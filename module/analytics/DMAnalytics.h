@@ -112,8 +112,8 @@ public:
     void addCycleIds(const QVector<int>& ids);
 
     // Reads the elevations of the marks in the listed cycles (in every cycle
-    // when none is listed, or when the listed ones have no reading of them)
-    // and builds the elevation and displacement maps. A reading without a value (null) is no elevation;
+    // when none is listed) and builds the elevation and displacement maps.
+    // A reading without a value (null) is no elevation;
     // of two readings in one cycle the later in time (date, then measurement
     // id) counts. A displacement is from the mark's reading in the first
     // listed cycle, the exact difference of the two readings; a mark without
