@@ -39,6 +39,31 @@ QString joinedElementIds(const QList<ElementPoint>& points)
     return ids.join(QLatin1Char(','));
 }
 
+namespace {
+
+// The marks' readings (element_id, cycle_id, meas), in reading order within
+// a mark and cycle: those of the listed cycles, looked up mark by mark through
+// the index of element and cycle (the planner would otherwise sort through
+// every reading of the cycles in the project); every reading of the marks
+// when no cycle is listed.
+sql::Result readElevations(PGconn* conn, const QList<ElementPoint>& marks, const QList<int>& cycleIds)
+{
+    if (cycleIds.isEmpty())
+        return sql::exec(conn, QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
+                                              "order by element_id, cycle_id, %2;")
+                                   .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
+    // OFFSET 0 keeps the lookup per mark from being flattened into a join.
+    return sql::execParams(conn,
+        QStringLiteral("SELECT l.element_id, m.cycle_id, m.meas FROM unnest($1::integer[]) AS l(element_id) "
+                       "CROSS JOIN LATERAL (SELECT cycle_id, meas, date, meas_dm_id FROM dm_meas "
+                       "WHERE dm_meas.element_id = l.element_id AND cycle_id = ANY($2::integer[]) OFFSET 0) AS m "
+                       "ORDER BY l.element_id, m.cycle_id, %1")
+            .arg(readingOrder(QStringLiteral("meas_dm_id"), QStringLiteral("m."))),
+        {sql::integerArray(elementIdsOfPoints(marks).toVector()), sql::integerArray(cycleIds.toVector())});
+}
+
+} // namespace
+
 // ---- DMCycleAnalytics ----
 
 DMCycleAnalytics::DMCycleAnalytics()
@@ -142,9 +167,9 @@ RowsRead<ReadDone> DMProfileAnalytics::evaluate(int baseCycleId, int currentCycl
         profile->cycles = cycleMap;
         // A profile whose marks cannot be read is not judged as one without
         // measurements: no profile is judged, and the refusal says why.
-        RowsRead<ReadDone> read = profile->setCycles(baseCycleId, currentCycleId);
-        if (read)
-            read = profile->computeStatistics();
+        // The statistics read the points for the cycles taken: read once.
+        profile->takeCycles(baseCycleId, currentCycleId);
+        RowsRead<ReadDone> read = profile->computeStatistics();
         if (!read) {
             for (auto& count : stateCounts)
                 count = 0;
@@ -210,14 +235,22 @@ RowsRead<ReadDone> DMPositionAnalytics::read()
     // still gets an empty map.
     if (!marks.isEmpty()) {
         PGconn* conn = projectContext().connection();
-        const sql::Result r = sql::exec(conn,
-            QStringLiteral("SELECT element_id,cycle_id, meas FROM dm_meas WHERE element_id in(%1) "
-                           "order by element_id, cycle_id, %2;")
-                .arg(joinedElementIds(marks), readingOrder(QStringLiteral("meas_dm_id"))));
+        const sql::Result r = readElevations(conn, marks, cycleIds);
         if (!r.tuplesOk())
             return RowsRead<ReadDone>::refusedBy(conn, r);
+        // Marks never measured leave the record without cycle maps; marks
+        // measured only outside the listed cycles get them, empty.
+        bool measured = r.rows() > 0;
+        if (!measured && !cycleIds.isEmpty()) {
+            const sql::Result any = sql::execParams(conn,
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM dm_meas WHERE element_id = ANY($1::integer[]))"),
+                {sql::integerArray(elementIdsOfPoints(marks).toVector())});
+            if (!any.tuplesOk())
+                return RowsRead<ReadDone>::refusedBy(conn, any);
+            measured = any.rows() == 1 && any.text(0, 0) == QLatin1String("t");
+        }
         elevationsByMark.clear();
-        if (r.rows() == 0) {
+        if (!measured) {
             elevationsByCycle.clear();
             return ReadDone{};
         }

@@ -89,7 +89,8 @@ public:
 // The deformation analytics of one position over an ordered list of cycles.
 // Used once: create, set cycleMap, addCycleIds, read, classifyCycles, then
 // evaluateProfiles or makeProfileAnalytics, then read the results. Reads the
-// database only, with one statement per read.
+// database only, with one statement per read (a second when the listed
+// cycles hold no reading of the marks).
 class DMPositionAnalytics
 {
 public:
@@ -110,8 +111,9 @@ public:
     void addCycleIds(const QList<int>& ids);
     void addCycleIds(const QVector<int>& ids);
 
-    // Reads the elevations of the marks and builds the elevation and
-    // displacement maps. A reading without a value (null) is no elevation;
+    // Reads the elevations of the marks in the listed cycles (in every cycle
+    // when none is listed) and builds the elevation and displacement maps.
+    // A reading without a value (null) is no elevation;
     // of two readings in one cycle the later in time (date, then measurement
     // id) counts. A displacement is from the mark's reading in the first
     // listed cycle, the exact difference of the two readings; a mark without

@@ -1,6 +1,7 @@
 #include "analytics/PositionStatistics.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/CycleRangeEnds.h"
 #include "analytics/TSAnalytics.h"
 #include "core/DecimalValue.h"
 #include "core/ProjectContext.h"
@@ -211,8 +212,11 @@ RowsRead<QString> positionStatisticsXml(int positionId, const QVector<int>& cycl
             appendElement(document, cycles, QStringLiteral("BaseCycle")).setAttribute(QStringLiteral("ID"), base);
             appendElement(document, cycles, QStringLiteral("CurrentCycle")).setAttribute(QStringLiteral("ID"), current);
 
+            // The states compare the current cycle with the base: the cycles
+            // between are not read.
+            const QVector<int> ends = cycleRangeEnds(cycleRange);
             TSPositionAnalytics thermal(&position);
-            thermal.setCycleIds(cycleRange);
+            thermal.setCycleIds(ends);
             const RowsRead<TSCycleAnalytics> thermalRead = classifiedCycle(thermal, cycleMap, current);
             if (!thermalRead)
                 return thermalRead.refusal();
@@ -221,7 +225,7 @@ RowsRead<QString> positionStatisticsXml(int positionId, const QVector<int>& cycl
                          {NoMeasures, Normal, Limited, LimitedII, Fail}, QStringLiteral("TSElement"));
 
             DMPositionAnalytics deformation(&position);
-            deformation.addCycleIds(cycleRange);
+            deformation.addCycleIds(ends);
             const RowsRead<DMCycleAnalytics> deformationRead = classifiedCycle(deformation, cycleMap, current);
             if (!deformationRead)
                 return deformationRead.refusal();

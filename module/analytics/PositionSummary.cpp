@@ -1,6 +1,7 @@
 #include "analytics/PositionSummary.h"
 
 #include "analytics/AnalyticsState.h"
+#include "analytics/CycleRangeEnds.h"
 #include "analytics/NormBands.h"
 #include "analytics/TSAnalytics.h"
 #include "core/CsvText.h"
@@ -26,11 +27,14 @@ RowsRead<PositionSummaryStates> assessPositionStates(int positionId, const QVect
         return states;
     const int base = cycleRange.isEmpty() ? -1 : cycleRange.first();
     const int current = cycleRange.isEmpty() ? -1 : cycleRange.last();
+    // The states compare the current cycle with the base: the cycles between
+    // are not read.
+    const QVector<int> ends = cycleRangeEnds(cycleRange);
 
     if (!position.ts_points.isEmpty()) {
         TSPositionAnalytics thermal(&position);
         thermal.cycleMap = cycleMap;
-        thermal.setCycleIds(cycleRange);
+        thermal.setCycleIds(ends);
         if (const RowsRead<ReadDone> read = thermal.read(); !read)
             return read.refusal();
         thermal.classifyCycles();
@@ -39,7 +43,7 @@ RowsRead<PositionSummaryStates> assessPositionStates(int positionId, const QVect
 
     DMPositionAnalytics deformation(&position);
     deformation.cycleMap = cycleMap;
-    deformation.addCycleIds(cycleRange);
+    deformation.addCycleIds(ends);
     if (const RowsRead<ReadDone> read = deformation.read(); !read)
         return read.refusal();
     deformation.classifyCycles();

@@ -23,22 +23,28 @@ PGconn* conn() { return projectContext().connection(); }
 // Of two readings of a mark in one cycle the later in time (by date, then
 // measurement id, as core/ReadingOrder.h orders them) counts, as in the
 // deformation report and the state analytics.
+// Each reading is looked up for the profile's own marks through the index of
+// (element_id, cycle_id), so a profile costs its marks' readings, never a
+// pass over the whole cycle of the project.
 const char* const kPointsFromCycle =
     "select element_id, element_name, x, y, z, h, meas_base, meas_current, meas_current - meas_base as delta, "
     "param, dist from deformation_profiles_points left join deformation_profiles using(profile_id) "
     "left join dm_elements using(element_id) "
-    "left join(select distinct on (element_id) element_id, meas as meas_base from dm_meas where cycle_id = %1 "
-    "order by element_id, date desc nulls last, meas_dm_id desc) as msbase using (element_id) "
-    "left join(select distinct on (element_id) element_id, meas as meas_current from dm_meas where cycle_id = %2 "
-    "order by element_id, date desc nulls last, meas_dm_id desc) as mscurr using (element_id) "
+    "left join lateral (select meas as meas_base from dm_meas b "
+    "where b.element_id = deformation_profiles_points.element_id and b.cycle_id = %1 "
+    "order by b.date desc nulls last, b.meas_dm_id desc limit 1) as msbase on true "
+    "left join lateral (select meas as meas_current from dm_meas c "
+    "where c.element_id = deformation_profiles_points.element_id and c.cycle_id = %2 "
+    "order by c.date desc nulls last, c.meas_dm_id desc limit 1) as mscurr on true "
     "where profile_id = %3 order by param ";
 
 const char* const kPointsFromPrediction =
     "select element_id, element_name, x, y, z, h, meas_base, meas_current, meas_current - meas_base as delta, "
     "param, dist from deformation_profiles_points left join deformation_profiles using(profile_id) "
     "left join dm_elements using(element_id) "
-    "left join(select distinct on (element_id) element_id, meas as meas_base from dm_meas where cycle_id = %1 "
-    "order by element_id, date desc nulls last, meas_dm_id desc) as msbase using (element_id) "
+    "left join lateral (select meas as meas_base from dm_meas b "
+    "where b.element_id = deformation_profiles_points.element_id and b.cycle_id = %1 "
+    "order by b.date desc nulls last, b.meas_dm_id desc limit 1) as msbase on true "
     "left join(select element_id, meas as meas_current from dm_predictions_data where prediction_id = %2) as mscurr "
     "using (element_id) where profile_id = %3 order by param ";
 
@@ -303,7 +309,7 @@ void DeformationProfileClass::widenSettlementDiffs()
     }
 }
 
-RowsRead<ReadDone> DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
+bool DeformationProfileClass::takeCycles(int baseCycle, int currentCycle)
 {
     baseCycleId = baseCycle;
     currentCycleId = currentCycle;
@@ -311,10 +317,17 @@ RowsRead<ReadDone> DeformationProfileClass::setCycles(int baseCycle, int current
     const int b = order.indexOf(baseCycle);
     const int c = order.indexOf(currentCycle);
     if (b < 0 || c < 0)
-        return ReadDone{};
+        return false;
     cycleIds.clear();
     for (int i = std::min(b, c); i <= std::max(b, c); ++i)
         cycleIds.append(order[i]);
+    return true;
+}
+
+RowsRead<ReadDone> DeformationProfileClass::setCycles(int baseCycle, int currentCycle)
+{
+    if (!takeCycles(baseCycle, currentCycle))
+        return ReadDone{};
     if (const RowsRead<bool> done = read(); !done)
         return done.refusal();
     return ReadDone{};

@@ -62,6 +62,9 @@ public:
     // Takes both cycles and, when the project knows both, reads for them;
     // refused, why.
     [[nodiscard]] RowsRead<ReadDone> setCycles(int baseCycle, int currentCycle);
+    // Takes both cycles, and the range between them when the project knows
+    // both (true), without reading.
+    bool takeCycles(int baseCycle, int currentCycle);
     void loadProjectCycles();
     // Reads the points again for the cycles taken and starts the statistics
     // afresh; refused, why.

@@ -235,6 +235,54 @@ TEST(DMPositionAnalytics, LaterNullReadingOfACycleLeavesTheMarkUnmeasured)
     EXPECT_EQ(c3.failCount(), 1);
 }
 
+// Only the listed cycles' readings are read, in one statement; when the
+// listed cycles hold none, a second asks whether the marks were ever
+// measured, so that they get a cycle without measurements (4) and are not
+// taken for marks never measured.
+TEST(DMPositionAnalytics, ReadsOnlyTheListedCyclesUnlessTheyHoldNone)
+{
+    VELKA_REQUIRE_DB();
+    const struct {
+        const char* extra;
+        QList<int> listed;
+        QList<int> markOneCycles;  // the cycles of mark 1's elevations read
+        QList<int> marksRead;
+        QList<int> classified;
+        long statements;
+    } cases[] = {
+        {"", {1, 3}, {1, 3}, {1, 2, 3, 4}, {1, 3}, 1},
+        {"insert into dm_meas (element_id, cycle_id, meas) values (1, 2, 99.99)", {1, 3}, {1, 3}, {1, 2, 3, 4}, {1, 3}, 1},
+        {"insert into dm_meas (element_id, cycle_id, meas) values (1, 2, 99.99)", {2}, {2}, {1}, {2}, 1},
+        {"", {2}, {}, {}, {2}, 2},
+        {"delete from dm_meas", {1, 3}, {}, {}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        const QString label = QStringLiteral("%1 / %2 cycles").arg(QLatin1String(c.extra)).arg(c.listed.size());
+        AnalyticsFixture f;
+        if (*c.extra)
+            f.db.exec(c.extra);
+        const std::unique_ptr<Position> positionHeld = positionRead(1000);
+        DMPositionAnalytics a(positionHeld.get());
+        a.addCycleIds(c.listed);
+        StatementCounter counter(f.ctx.connection());
+        valueRead(a.read());
+        EXPECT_EQ(counter.count(), c.statements) << label.toStdString();
+        a.classifyCycles();
+        EXPECT_EQ(a.elevationsByMark.value(1).keys(), c.markOneCycles) << label.toStdString();
+        EXPECT_EQ(a.elevationsByMark.keys(), c.marksRead) << label.toStdString();
+        EXPECT_EQ(a.cycles().keys(), c.classified) << label.toStdString();
+    }
+    // Cycle 2 alone, which holds no reading of the marks: a cycle without measurements.
+    AnalyticsFixture f;
+    const std::unique_ptr<Position> positionHeld = positionRead(1000);
+    DMPositionAnalytics a(positionHeld.get());
+    a.addCycleIds(QList<int>{2});
+    valueRead(a.read());
+    a.classifyCycles();
+    EXPECT_EQ(a.cycles().value(2).positionState(), NoMeasures);
+    EXPECT_EQ(ids(a.cycles().value(2).marksByState[NoMeasures]), (QList<int>{1, 2, 3, 4}));
+}
+
 TEST(DMPositionAnalytics, MissingMarksAndMissingReadingsAreTold)
 {
     VELKA_REQUIRE_DB();

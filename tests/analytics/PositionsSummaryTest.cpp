@@ -10,6 +10,7 @@
 #include "support/HostTranscript.h"
 #include "support/NoConnectionText.h"
 #include "support/ReadFound.h"
+#include "support/StatementCounter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,6 +84,45 @@ TEST(PositionSummary, JudgesEachSideAndTheWorstOfThem)
     s = valueRead(assessPositionStates(1001, {1, 3}, cycles));
     EXPECT_TRUE(s.loaded);
     EXPECT_FALSE(s.hasAttributes);
+}
+
+// A position's summary and its statistics send as many statements with 44
+// marks over five cycles as with 4 over three (one per kind and profile,
+// never one per mark or cycle), and the cycles between the base and the
+// current one change no state.
+TEST(PositionSummary, StatementsGrowWithNeitherMarksNorCyclesBetween)
+{
+    VELKA_REQUIRE_DB();
+    AnalyticsFixture f;
+    f.db.exec("insert into deformation_profiles (profile_id, position_id, profile_name) overriding system value values"
+              " (60, 1000, 'ДП-1');"
+              "insert into deformation_profiles_points (profile_id, element_id, param, dist) values"
+              " (60, 1, 0, 0), (60, 2, 1, 10);");
+    const auto sent = [&](const QVector<int>& range) {
+        StatementCounter counter(f.ctx.connection());
+        valueRead(assessPositionStates(1000, range, f.ctx.cycles()));
+        const long summary = counter.count();
+        valueRead(positionStatisticsXml(1000, range, f.ctx.cycles()));
+        return std::make_pair(summary, counter.count() - summary);
+    };
+    const auto few = sent({1, 2, 3});
+
+    f.db.exec("insert into cycles (cycle_id, number, date_start, date_end) overriding system value values"
+              " (4, 4, '2030-01-01', '2030-01-10'), (5, 5, '2030-02-01', '2030-02-10');"
+              "insert into dm_elements (element_id, element_name, type_id, state_id, position_id, x, y) overriding system value"
+              " select 100 + i, 'М.' || (100 + i), 'dm', 'exist', 1000, 40 + i * 10, 0 from generate_series(0, 39) i;"
+              "insert into dm_meas (element_id, cycle_id, meas)"
+              " select e, c, 100 - c * 0.001 from generate_series(100, 139) e, generate_series(1, 5) c;"
+              "insert into dm_meas (element_id, cycle_id, meas) select e, c, 100.0 from generate_series(1, 4) e, generate_series(4, 5) c;");
+    ASSERT_TRUE(f.ctx.loadCycles());
+    EXPECT_EQ(sent({1, 2, 3, 4, 5}), few);
+
+    const PositionSummaryStates all = valueRead(assessPositionStates(1000, {1, 2, 3, 4, 5}, f.ctx.cycles()));
+    const PositionSummaryStates ends = valueRead(assessPositionStates(1000, {1, 5}, f.ctx.cycles()));
+    EXPECT_EQ(std::make_tuple(all.ground, all.settlement, all.relative, all.position),
+              std::make_tuple(ends.ground, ends.settlement, ends.relative, ends.position));
+    EXPECT_EQ(valueRead(positionStatisticsXml(1000, {1, 2, 3, 4, 5}, f.ctx.cycles())),
+              valueRead(positionStatisticsXml(1000, {1, 5}, f.ctx.cycles())));
 }
 
 TEST(PositionsAnalyticStatesForm, ListsEveryPositionForTheChosenCycles)

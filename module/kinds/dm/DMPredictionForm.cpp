@@ -223,12 +223,15 @@ RowsRead<ReadDone> DMPredictionForm::loadElements()
     m_recordOf.clear();
     for (int i = 0; i < m_records.size(); ++i)
         m_recordOf.insert(m_records[i].elementId, i);
+    m_recordsScope = m_scope;
     return ReadDone();
 }
 
 RowsRead<ReadDone> DMPredictionForm::calculate()
 {
-    const RowsRead<ReadDone> read = loadElements();
+    // The measurements of every cycle are held: only another scope is read.
+    const bool held = m_recordsScope && m_recordsScope->level == m_scope.level && m_recordsScope->id == m_scope.id;
+    const RowsRead<ReadDone> read = held ? RowsRead<ReadDone>(ReadDone()) : loadElements();
     if (read) {
         saveChartChecks();
         m_model->clear();
@@ -258,6 +261,7 @@ RowsRead<ReadDone> DMPredictionForm::calculate()
         // The marks of the scope shown before would stand under this one's name.
         m_records.clear();
         m_recordOf.clear();
+        m_recordsScope.reset();
         m_model->removeRows(0, m_model->rowCount());
         ui->NoPrognosisLabel->setText(marksUnreadText(read.why()));
     }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 class DMPredictionChartJK;
 class ElementListProxyFilterModel;
@@ -37,8 +38,10 @@ public:
     // The marks of the scope with their measurements; the refusal, the marks
     // listed before kept, when the server gave none.
     RowsRead<ReadDone> loadElements();
-    // The marks read anew and their prognoses shown; when they cannot be read
-    // the table is emptied and the line under it says why.
+    // The prognoses shown for the date and cycles chosen: the marks of a scope
+    // are read when it is chosen (or its last read was refused), a new date
+    // or cycle range is computed from the measurements held. When they cannot
+    // be read the table is emptied and the line under it says why.
     RowsRead<ReadDone> calculate();
     // The same, said in a message box when refused.
     void calculateOrSay();
@@ -72,6 +75,8 @@ private:
     QVector<int> m_range;
     QVector<PredictionElement> m_records;
     QHash<int, int> m_recordOf;  // element id -> index in m_records
+    // The scope whose marks m_records holds; none before a read or after a refusal.
+    std::optional<PredictionScope> m_recordsScope;
     QSet<int> m_seriesMarks;
     QSet<int> m_trendMarks;
     QStandardItemModel* m_model = nullptr;

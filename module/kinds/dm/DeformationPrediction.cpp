@@ -3,6 +3,7 @@
 
 #include "core/CsvText.h"
 #include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "core/SqlGrowingTable.h"
 #include "core/WholeFile.h"
 #include "elements/SqlTransaction.h"
@@ -211,7 +212,6 @@ bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionD
         return false;
     }
     const QString date = predictionDate.toString(QStringLiteral("yyyy-MM-dd"));
-    QStringList values;
     QVector<const PredictedMark*> stored;
     for (const PredictedMark& m : marks) {
         if (m.predictedText != kNoPrognosis)
@@ -238,11 +238,19 @@ bool storePrediction(PGconn* conn, const QString& name, const QDate& predictionD
     }
     const int id = header.toInt(0, 0);
     sql::rowsAddedTo(conn, QStringLiteral("dm_predictions"), 1);
-    for (const PredictedMark* m : stored)
-        values << QStringLiteral("('%1','%2','%3','%4')").arg(m->elementId).arg(id).arg(date, m->predictedText);
-    const sql::Result data = sql::exec(conn,
-        QStringLiteral("insert into dm_predictions_data (element_id,prediction_id,prediction_date,meas) VALUES %1")
-            .arg(values.join(QLatin1Char(','))));
+    // The marks and their elevations as two array parameters: one statement
+    // whose size the server does not parse value by value, in the marks' order.
+    sql::BinaryArray elements(sql::BinaryArray::Integer, stored.size());
+    sql::BinaryArray elevations(sql::BinaryArray::Text, stored.size());
+    for (const PredictedMark* m : stored) {
+        elements.add(qint32(m->elementId));
+        elevations.add(m->predictedText);
+    }
+    const sql::Result data = sql::execParams(conn,
+        QStringLiteral("insert into dm_predictions_data (element_id,prediction_id,prediction_date,meas) "
+                       "select d.element_id, $3, $4::date, d.meas::double precision "
+                       "from unnest($1::integer[], $2::text[]) with ordinality as d(element_id, meas, at) order by d.at"),
+        {elements.bytes(), elevations.bytes(), id, date});
     if (!data.commandOk()) {
         setError(error, data.error());
         return false;

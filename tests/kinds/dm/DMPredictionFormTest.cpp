@@ -9,6 +9,7 @@
 #include "elements/ElementListProxyFilterModel.h"
 #include "support/HostTranscript.h"
 #include "support/ScopedTimeZone.h"
+#include "support/StatementCounter.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -115,6 +116,28 @@ TEST_F(PredictionFormTest, ChecksChartTheMarksAndSurviveARecalculation)
     EXPECT_EQ(form.model()->item(0, 5)->checkState(), Qt::Checked);
     ASSERT_TRUE(form.chart());
     EXPECT_EQ(form.chart()->plotter.getPlotter()->getGraphCount(), 2);
+}
+
+// A new date or cycle range is computed from the measurements held, without
+// a statement; another scope is read.
+TEST_F(PredictionFormTest, ANewDateOrRangeUsesTheMarksHeldAndAnotherScopeIsRead)
+{
+    DMPredictionForm form;
+    StatementCounter counter(projectContext().connection());
+    form.findChild<QDateEdit*>(QStringLiteral("PredictionDate"))->setDate(QDate(2024, 3, 31));
+    auto* base = form.findChild<QComboBox*>(QStringLiteral("BaseCyclesCombo"));
+    base->setCurrentIndex(base->findData(2));
+    base->setCurrentIndex(base->findData(1));
+    EXPECT_EQ(counter.count(), 0);
+    ASSERT_EQ(form.cycleRange(), (QVector<int>{1, 2, 3}));
+    EXPECT_EQ(form.model()->item(0, 0)->text(), QStringLiteral("ДМ.001"));
+    EXPECT_EQ(form.model()->item(0, 3)->text(), QStringLiteral("99.9910"));
+
+    const PredictionScope before = form.scope();
+    form.findChild<QComboBox*>(QStringLiteral("PositionCombo"))->setCurrentIndex(0);
+    ASSERT_NE(std::make_pair(form.scope().level, form.scope().id), std::make_pair(before.level, before.id));
+    EXPECT_GT(counter.count(), 0);
+    EXPECT_EQ(form.model()->rowCount(), 3);
 }
 
 TEST_F(PredictionFormTest, ExportFollowsTheModelWhateverTheViewsSort)

@@ -166,6 +166,43 @@ TEST(DeformationProfileStorage, LoadTakesTheValuesOfTheCyclesOrThePrediction)
     EXPECT_EQ(p.meanSettlement, 0.0);
 }
 
+// Of two readings of a mark in one cycle the later in time counts: by date
+// (an undated one before every dated one), then by measurement id; in the
+// base cycle as in the current one, and against a prediction too.
+TEST(DeformationProfileStorage, TheLaterOfTwoReadingsOfACycleCounts)
+{
+    VELKA_REQUIRE_DB();
+    const struct {
+        const char* readings;  // more readings of mark 2, after the fixture's undated ones
+        double base;
+        double current;
+    } cases[] = {
+        {"(2, 2, null, 99.98)", 100.0, 99.98},
+        {"(2, 2, '2021-05-02', 99.98), (2, 2, '2021-05-01', 99.96)", 100.0, 99.98},
+        {"(2, 2, '2021-05-01', 99.96), (2, 2, '2021-05-01', 99.98)", 100.0, 99.98},
+        {"(2, 1, '2021-01-01', 100.01), (2, 1, null, 100.02)", 100.01, 99.99},
+    };
+    for (const auto& c : cases) {
+        DeformationFixture f;
+        f.db.exec(QStringLiteral("insert into dm_meas (element_id, cycle_id, date, meas) values %1").arg(QLatin1String(c.readings)));
+        DeformationProfileClass p;
+        p.profile_id = storeProfile("п");
+        p.loadProjectCycles();
+        ASSERT_TRUE(p.setCycles(1, 2).ok());
+        ASSERT_EQ(p.points.size(), 4);
+        EXPECT_DOUBLE_EQ(p.points[1].meas_base, c.base) << c.readings;
+        EXPECT_DOUBLE_EQ(p.points[1].meas_current, c.current) << c.readings;
+        EXPECT_NEAR(p.points[1].delta, c.current - c.base, 1e-9) << c.readings;
+        // The other marks keep their one reading.
+        EXPECT_NEAR(p.points[2].delta, -0.03, 1e-9) << c.readings;
+        p.usePrediction = true;
+        p.predictionId = 5;
+        ASSERT_TRUE(p.setCycles(1, 2).ok());
+        EXPECT_DOUBLE_EQ(p.points[1].meas_base, c.base) << c.readings;
+        EXPECT_DOUBLE_EQ(p.points[1].meas_current, 99.95) << c.readings;
+    }
+}
+
 TEST(DeformationProfileStorage, StatisticsOfOnePointAndOfMarksAtOnePlace)
 {
     VELKA_REQUIRE_DB();
