@@ -290,7 +290,6 @@ private:
     // Takes the kind's verdict on the record into its row; complete as verdictOf has it.
     void takeVerdict(int row, KindMeasure* record, bool complete);
     QString captionOf(int column, int id) const;
-    const QString& sharedText(const QString& text) const;
     int valueColumns(const KindMeasure* record) const;
     bool rowHasData(const KindMeasure* record) const;
     void reread();
@@ -318,7 +317,6 @@ private:
     QMap<int, QString> m_positionNames;
     QMap<int, QList<int>> m_positionElements;
     mutable QHash<qint64, QString> m_captions;  // by column and id
-    mutable QSet<QString> m_texts;
     bool m_verdicts = false;  // whether the rows have the kind's verdict
     bool m_quiet = false;
     int m_lastStatements = 0;
