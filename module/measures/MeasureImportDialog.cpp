@@ -780,7 +780,7 @@ void MeasureImportDialog::importMeasures()
                       .arg(listsUnreadText(m_lookups.unread)));
         return;
     }
-    QList<KindMeasure*> chosen;
+    QList<BaseMeasure*> chosen;
     chosen.reserve(m_records.size());
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         KindMeasure* record = m_records[row];
@@ -814,7 +814,7 @@ QString MeasureImportDialog::leftOutReason(KindMeasure* record) const
     return QStringLiteral("Строка не отмечена для импорта");
 }
 
-QString MeasureImportDialog::leftOutText(const QList<KindMeasure*>& toWrite,
+QString MeasureImportDialog::leftOutText(const QList<BaseMeasure*>& toWrite,
                                          const QList<const BaseMeasure*>& passedOver) const
 {
     if (!m_unreadable.isEmpty())
@@ -851,7 +851,7 @@ QString MeasureImportDialog::leftOutText(const QList<KindMeasure*>& toWrite,
     return QStringLiteral("\nНе импортировано строк файла: %1 (%2)").arg(reasons.size()).arg(countedReasonsText(reasons));
 }
 
-void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
+void MeasureImportDialog::writeMeasures(const QList<BaseMeasure*>& toWrite)
 {
     if (m_records.isEmpty() && m_kind.emptyImportSaysSo) {
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось") + leftOutText(toWrite, {}));
@@ -863,7 +863,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     if (m_kind.invalidData) {
         // The rows the run asks about are those with values to write that the kind calls invalid.
         QStringList reasons;
-        for (const KindMeasure* record : toWrite)
+        for (const BaseMeasure* record : toWrite)
             if (record->hasWritableValues() && m_kind.invalidData(*record))
                 reasons << (m_kind.invalidReason ? m_kind.invalidReason(*record) : QString());
         run.setInvalidDataQuestion(m_kind.invalidData,
@@ -874,11 +874,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     run.setLeftOut([this, &toWrite](const QList<const BaseMeasure*>& passedOver) {
         return leftOutText(toWrite, passedOver);
     });
-    QList<BaseMeasure*> rows;
-    rows.reserve(toWrite.size());
-    for (KindMeasure* record : toWrite)
-        rows << record;
-    run.write(rows);
+    run.write(toWrite);
     m_lastStatements = run.statements();
 }
 

@@ -221,7 +221,7 @@ void TSImportCmdDialog::showMeasureData(TSMeasure* record)
     delete viewer;
 }
 
-void TSImportCmdDialog::writeMeasures(const QList<KindMeasure*>& chosen)
+void TSImportCmdDialog::writeMeasures(const QList<BaseMeasure*>& chosen)
 {
     MeasureImportDialog::writeMeasures(chosen);
     validator.clearCache();
