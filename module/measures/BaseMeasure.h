@@ -153,6 +153,16 @@ public:
         if (m_faults || !fault.isEmpty())
             faults().value = fault;
     }
+    // Why an import's check of the row against stored measurements could not
+    // read them (a refusal naming who holds what the read waited for); empty
+    // when it read them or did not try. Kept with the faults: a row has one
+    // only when a pass's read failed.
+    const QString& unreadWhy() const { return m_faults ? m_faults->unread : noFault(); }
+    void setUnreadWhy(const QString& why)
+    {
+        if (m_faults || !why.isEmpty())
+            faults().unread = why;
+    }
 
     // The fields are laid out in pairs of ints between the pointers, and the
     // flags last, where a kind's first int may take their padding: an import
@@ -180,6 +190,7 @@ private:
         QString date;
         QString line;
         QString value;
+        QString unread;
     };
     // The record's faults to change (made on the first one). Kept in the
     // header with the accessors: the file templates fill records without

@@ -55,12 +55,10 @@ void MeasureFileText::index()
     const char* bytes = m_bytes.constData();
     const int count = int(m_bytes.count('\n')) + 1;
     m_starts.reserve(count);
-    m_ends.reserve(count);
     for (int from = 0; from < size;) {
         const void* found = memchr(bytes + from, '\n', size_t(size - from));
         const int next = found ? int(static_cast<const char*>(found) - bytes) + 1 : size;
         m_starts << from;
-        m_ends << next;
         from = next;
     }
 }
@@ -68,7 +66,8 @@ void MeasureFileText::index()
 QString MeasureFileText::line(int index) const
 {
     const char* start = m_bytes.constData() + m_starts.at(index);
-    const int size = m_ends.at(index) - m_starts.at(index);
+    const int next = index + 1 < m_starts.size() ? m_starts.at(index + 1) : m_bytes.size();
+    const int size = next - m_starts.at(index);
     QString text;
     if (m_windows1251) {
         const QVector<QChar>& table = windows1251Table();

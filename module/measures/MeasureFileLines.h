@@ -14,7 +14,7 @@ constexpr int kMeasureLineLimit = 10'000;
 
 // A measurement file as the import reads it: its bytes kept once, as read,
 // and where each line lies in them; a line is decoded only when it is asked
-// for. A file of 300,000 lines thus costs its size and 8 bytes a line, not a
+// for. A file of 300,000 lines thus costs its size and 4 bytes a line, not a
 // string a line in UTF-16 besides.
 class MeasureFileText
 {
@@ -43,9 +43,8 @@ private:
     void index();
 
     QByteArray m_bytes;
-    // Each line's first byte and the byte after its '\n' (or the file's end).
+    // Each line's first byte; a line ends where the next starts (the last at the file's end).
     QVector<int> m_starts;
-    QVector<int> m_ends;
     bool m_windows1251 = false;
 };
 

@@ -427,7 +427,7 @@ void MeasureImportDialog::readFile()
 
 QString MeasureImportDialog::statusText(KindMeasure* record) const
 {
-    return sharedText(record->validationMessage(m_kind.validationSeparator));
+    return record->validationMessage(m_kind.validationSeparator);
 }
 
 int MeasureImportDialog::kindCellsColumn(const KindMeasure* record) const
@@ -439,7 +439,7 @@ QVariant MeasureImportDialog::previewCell(int row, int column, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole && column < FirstValueColumn)
         return QVariant();
-    KindMeasure* record = m_preview->record(row);
+    KindMeasure* record = m_records[row];
     const bool user = role == Qt::UserRole;
     switch (column) {
     case ImportColumn: return user ? m_kind.recordVariant(record) : QVariant();
@@ -486,7 +486,7 @@ QVariant MeasureImportDialog::previewCell(int row, int column, int role) const
 bool MeasureImportDialog::previewCellEditable(int row, int column) const
 {
     // The kind's own cells and its verdict are only shown.
-    const int kindStart = kindCellsColumn(m_preview->record(row));
+    const int kindStart = kindCellsColumn(m_records[row]);
     return column < kindStart || column > kindStart + kindCellCount() - (m_verdicts ? 0 : 1);
 }
 
@@ -496,7 +496,7 @@ void MeasureImportDialog::takeVerdict(int row, KindMeasure* record, bool complet
     if (!verdictOf(record, complete, &verdict))
         return;
     m_verdicts = true;
-    m_preview->setVerdict(row, kindCellsColumn(record) + kindCellCount(), sharedText(verdict.text), verdict.code);
+    m_preview->setVerdict(row, kindCellsColumn(record) + kindCellCount(), verdict.text, verdict.code);
 }
 
 // The texts are looked up once per load of the lists (reloadLookups forgets
@@ -521,15 +521,6 @@ QString MeasureImportDialog::captionOf(int column, int id) const
     }
     m_captions.insert(key, text);
     return text;
-}
-
-// Equal texts of the rows share one copy.
-const QString& MeasureImportDialog::sharedText(const QString& text) const
-{
-    auto known = m_texts.constFind(text);
-    if (known == m_texts.constEnd())
-        known = m_texts.insert(text);
-    return *known;
 }
 
 // The record's values that have a column of their own.
@@ -574,9 +565,10 @@ void MeasureImportDialog::addMeasureRow(KindMeasure* record)
 {
     const QScopedValueRollback<bool> quiet(m_quiet, true);
     const bool valid = record->isValid();
-    m_preview->appendRow(record, statusText(record), valid, valid);
-    takeVerdict(m_preview->rowCount() - 1, record, valid);
+    // The record first: the preview draws its new row's cells from it.
     m_records.append(record);
+    m_preview->appendRow(statusText(record), valid, valid);
+    takeVerdict(m_preview->rowCount() - 1, record, valid);
 }
 
 void MeasureImportDialog::refreshMeasureRow(int row)
@@ -654,7 +646,6 @@ void MeasureImportDialog::clearMeasures()
     qDeleteAll(m_records);
     m_records.clear();
     m_untickedByUser.clear();
-    m_texts.clear();
     updateCounters();
 }
 
@@ -789,7 +780,7 @@ void MeasureImportDialog::importMeasures()
                       .arg(listsUnreadText(m_lookups.unread)));
         return;
     }
-    QList<KindMeasure*> chosen;
+    QList<BaseMeasure*> chosen;
     chosen.reserve(m_records.size());
     for (int row = 0; row < m_preview->rowCount() && row < m_records.size(); ++row) {
         KindMeasure* record = m_records[row];
@@ -823,27 +814,44 @@ QString MeasureImportDialog::leftOutReason(KindMeasure* record) const
     return QStringLiteral("Строка не отмечена для импорта");
 }
 
-QString MeasureImportDialog::leftOutText(const QList<KindMeasure*>& toWrite,
+QString MeasureImportDialog::leftOutText(const QList<BaseMeasure*>& toWrite,
                                          const QList<const BaseMeasure*>& passedOver) const
 {
     if (!m_unreadable.isEmpty())
         return QStringLiteral(": файл не прочитан: ") + m_unreadable;
     QStringList reasons = m_readFaults;
-    // Sorted arrays rather than hashes: one allocation each for a file of 300,000 lines.
-    std::vector<const BaseMeasure*> written(toWrite.cbegin(), toWrite.cend());
-    std::vector<const BaseMeasure*> passed(passedOver.cbegin(), passedOver.cend());
-    std::sort(written.begin(), written.end());
-    std::sort(passed.begin(), passed.end());
-    for (KindMeasure* record : m_records)
-        if (!std::binary_search(written.cbegin(), written.cend(), record)
-            || std::binary_search(passed.cbegin(), passed.cend(), record))
-            reasons << leftOutReason(record);
+    // The rows offered and those passed over come in row order, as the
+    // records stand: both are walked beside the records, nothing copied.
+    // Lists in another order are looked up in sorted copies instead.
+    QStringList walked;
+    int offered = 0;
+    int passed = 0;
+    for (KindMeasure* record : m_records) {
+        const bool taken = offered < toWrite.size() && toWrite[offered] == record;
+        offered += taken;
+        const bool passedBy = taken && passed < passedOver.size() && passedOver[passed] == record;
+        passed += passedBy;
+        if (!taken || passedBy)
+            walked << leftOutReason(record);
+    }
+    if (offered == toWrite.size() && passed == passedOver.size()) {
+        reasons << walked;
+    } else {
+        std::vector<const BaseMeasure*> written(toWrite.cbegin(), toWrite.cend());
+        std::vector<const BaseMeasure*> passedBy(passedOver.cbegin(), passedOver.cend());
+        std::sort(written.begin(), written.end());
+        std::sort(passedBy.begin(), passedBy.end());
+        for (KindMeasure* record : m_records)
+            if (!std::binary_search(written.cbegin(), written.cend(), record)
+                || std::binary_search(passedBy.cbegin(), passedBy.cend(), record))
+                reasons << leftOutReason(record);
+    }
     if (reasons.isEmpty())
         return QString();
     return QStringLiteral("\nНе импортировано строк файла: %1 (%2)").arg(reasons.size()).arg(countedReasonsText(reasons));
 }
 
-void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
+void MeasureImportDialog::writeMeasures(const QList<BaseMeasure*>& toWrite)
 {
     if (m_records.isEmpty() && m_kind.emptyImportSaysSo) {
         hostPrint(QStringLiteral("Импорт измерений завершен. Ничего не изменилось") + leftOutText(toWrite, {}));
@@ -855,7 +863,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     if (m_kind.invalidData) {
         // The rows the run asks about are those with values to write that the kind calls invalid.
         QStringList reasons;
-        for (const KindMeasure* record : toWrite)
+        for (const BaseMeasure* record : toWrite)
             if (record->hasWritableValues() && m_kind.invalidData(*record))
                 reasons << (m_kind.invalidReason ? m_kind.invalidReason(*record) : QString());
         run.setInvalidDataQuestion(m_kind.invalidData,
@@ -866,11 +874,7 @@ void MeasureImportDialog::writeMeasures(const QList<KindMeasure*>& toWrite)
     run.setLeftOut([this, &toWrite](const QList<const BaseMeasure*>& passedOver) {
         return leftOutText(toWrite, passedOver);
     });
-    QList<BaseMeasure*> rows;
-    rows.reserve(toWrite.size());
-    for (KindMeasure* record : toWrite)
-        rows << record;
-    run.write(rows);
+    run.write(toWrite);
     m_lastStatements = run.statements();
 }
 

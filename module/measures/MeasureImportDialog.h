@@ -265,7 +265,8 @@ protected:
     void updateCounters();
     // Writes the records of the checked valid rows, in row order, and prints
     // the outcome; the kind's rows, questions and lines unless it writes its own way.
-    virtual void writeMeasures(const QList<KindMeasure*>& chosen);
+    // The records come as the import run takes them: no second list of them is made.
+    virtual void writeMeasures(const QList<BaseMeasure*>& chosen);
 
 private:
     // A row for a line refused before it was resolved: its start as the
@@ -278,7 +279,7 @@ private:
     // What the closing line adds about the lines not written (the rows not
     // chosen, and those the run passed over): the reason the file was not
     // read, or the lines by reason; "" when every line was offered and taken.
-    QString leftOutText(const QList<KindMeasure*>& toWrite, const QList<const BaseMeasure*>& passedOver) const;
+    QString leftOutText(const QList<BaseMeasure*>& toWrite, const QList<const BaseMeasure*>& passedOver) const;
     // The counters' label, on a row of its own under the form: whole, wrapped where needed.
     void setupSummary();
     QStringList splitLine(const QString& line) const;
@@ -290,7 +291,6 @@ private:
     // Takes the kind's verdict on the record into its row; complete as verdictOf has it.
     void takeVerdict(int row, KindMeasure* record, bool complete);
     QString captionOf(int column, int id) const;
-    const QString& sharedText(const QString& text) const;
     int valueColumns(const KindMeasure* record) const;
     bool rowHasData(const KindMeasure* record) const;
     void reread();
@@ -318,7 +318,6 @@ private:
     QMap<int, QString> m_positionNames;
     QMap<int, QList<int>> m_positionElements;
     mutable QHash<qint64, QString> m_captions;  // by column and id
-    mutable QSet<QString> m_texts;
     bool m_verdicts = false;  // whether the rows have the kind's verdict
     bool m_quiet = false;
     int m_lastStatements = 0;

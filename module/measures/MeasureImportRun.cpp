@@ -114,6 +114,21 @@ private:
     std::vector<const BaseMeasure*> m_records;
 };
 
+// The pairs more than one of the records has, sorted.
+std::vector<quint64> repeatedPairs(const QList<BaseMeasure*>& records)
+{
+    std::vector<quint64> pairs;
+    pairs.reserve(size_t(records.size()));
+    for (const BaseMeasure* r : records)
+        pairs.push_back(elementCyclePair(r->elementId, r->cycleId));
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<quint64> repeated;
+    for (size_t i = 1; i < pairs.size(); ++i)
+        if (pairs[i] == pairs[i - 1] && (repeated.empty() || repeated.back() != pairs[i]))
+            repeated.push_back(pairs[i]);
+    return repeated;
+}
+
 } // namespace
 
 bool MeasureImportRun::decide(Asking& asking, const QStringList& names)
@@ -252,7 +267,10 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
         // The rows that would overwrite a stored measurement, or one an
         // earlier row writes: one question for all of them. Whatever its
         // answer, the other rows are decided alike: a row asked about never
-        // writes a pair first.
+        // writes a pair first. Only a pair of more than one row can be
+        // written by an earlier one: those alone are remembered as planned,
+        // so that a file of 300,000 distinct pairs holds no set of them.
+        const std::vector<Pair> repeated = repeatedPairs(records);
         std::unordered_set<Pair> planned;
         QStringList overwriteNames;
         for (BaseMeasure* record : records) {
@@ -277,7 +295,7 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
             }
             // A row no statement can carry is never written: a later row of
             // its pair is then a new one, as the row-by-row run finds it.
-            if (record->insertsRow())
+            if (record->insertsRow() && std::binary_search(repeated.cbegin(), repeated.cend(), pair))
                 planned.insert(pair);
             chosen << record;
         }
@@ -311,13 +329,16 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
             break;
         // Rows another user stored while this one answered: they are asked
         // about with the lock given back, then the lock is taken again.
+        // Only the stored pairs are looked for among the earlier rows: none other is kept.
         QList<BaseMeasure*> unasked;
         std::unordered_set<Pair> earlier;
         for (BaseMeasure* record : qAsConst(chosen)) {
             if (!record->hasWritableValues())
                 continue;
             const Pair pair = pairOf(record->elementId, record->cycleId);
-            if (m_existing.count(pair) && !earlier.count(pair) && !overwriting.count(record))
+            if (!m_existing.count(pair))
+                continue;
+            if (!earlier.count(pair) && !overwriting.count(record))
                 unasked << record;
             earlier.insert(pair);
         }

@@ -23,12 +23,23 @@ void MeasurePreviewModel::setCaptions(const QStringList& captions)
         emit headerDataChanged(Qt::Horizontal, 0, captions.size() - 1);
 }
 
-void MeasurePreviewModel::appendRow(KindMeasure* record, const QString& status, bool checked, bool enabled)
+int MeasurePreviewModel::textNumber(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    auto known = m_textNumbers.constFind(text);
+    if (known != m_textNumbers.constEnd())
+        return known.value();
+    m_texts.append(text);
+    m_textNumbers.insert(text, m_texts.size() - 1);
+    return m_texts.size() - 1;
+}
+
+void MeasurePreviewModel::appendRow(const QString& status, bool checked, bool enabled)
 {
     beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
     Row row;
-    row.record = record;
-    row.status = status;
+    row.status = textNumber(status);
     row.checked = checked;
     row.enabled = enabled;
     m_rows.append(row);
@@ -42,16 +53,19 @@ void MeasurePreviewModel::clear()
     beginResetModel();
     m_rows.clear();
     m_rows.squeeze();
+    m_texts.resize(1);
+    m_textNumbers.clear();
     m_set.clear();
     endResetModel();
 }
 
 void MeasurePreviewModel::setStatus(int row, const QString& text)
 {
+    const int status = textNumber(text);
     Row& r = m_rows[row];
-    if (r.status == text)
+    if (r.status == status)
         return;
-    r.status = text;
+    r.status = status;
     emit dataChanged(index(row, 0), index(row, 0));
 }
 
@@ -67,11 +81,12 @@ void MeasurePreviewModel::setCheck(int row, bool checked, bool enabled)
 
 void MeasurePreviewModel::setVerdict(int row, int column, const QString& text, int code)
 {
+    const int verdict = textNumber(text);
     Row& r = m_rows[row];
     forgetCell(row, column);
-    if (r.verdict == text && r.verdictCode == code)
+    if (r.verdict == verdict && r.verdictCode == code)
         return;
-    r.verdict = text;
+    r.verdict = verdict;
     r.verdictCode = code;
     emit dataChanged(index(row, column), index(row, column));
 }
@@ -109,7 +124,7 @@ QVariant MeasurePreviewModel::data(const QModelIndex& index, int role) const
         const Row& r = m_rows[row];
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: return r.status;
+        case Qt::EditRole: return m_texts[r.status];
         case Qt::CheckStateRole: return r.checked ? Qt::Checked : Qt::Unchecked;
         default: return m_source->previewCell(row, column, role);
         }

@@ -51,7 +51,7 @@ TEST_F(MeasuresDbTest, AnImportValidationWhoseReadFailedSaysSoNeverNoData)
         EXPECT_EQ(dmValidationText(state), QStringLiteral("Не проверено: прежние измерения не прочитаны из базы данных"));
         // The row's verdict says why, naming who keeps the table.
         record.validationState = state;
-        record.unreadWhy = validator.unreadWhy();
+        record.setUnreadWhy(validator.unreadWhy());
         const QString verdict = dmVerdictWithWhy(record);
         EXPECT_TRUE(verdict.startsWith(dmValidationText(state) + QStringLiteral(": "))) << verdict.toStdString();
         EXPECT_TRUE(verdict.contains(QStringLiteral("таблицу dm_meas держит пользователь %1").arg(TestDatabase::server().user)))
@@ -120,7 +120,7 @@ TEST_F(MeasuresDbTest, AThermalImportValidationWhoseNormsWereRefusedSaysSoNeverN
         EXPECT_TRUE(state & ComparisonUnread) << state;
         EXPECT_FALSE(state & NoCriterion) << state;
         // Why, naming who keeps the table.
-        const QString text = TSMeasure::validityText(state, QStringLiteral(", "), record.unreadWhy);
+        const QString text = TSMeasure::validityText(state, QStringLiteral(", "), record.unreadWhy());
         EXPECT_TRUE(text.startsWith(QStringLiteral("Не проверено: прежние замеры не прочитаны из базы данных: ")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("таблицу positions_attributes держит пользователь %1")
@@ -131,6 +131,6 @@ TEST_F(MeasuresDbTest, AThermalImportValidationWhoseNormsWereRefusedSaysSoNeverN
     TSImportValidator validator(&wells);
     const int state = validator.validate(&record);
     EXPECT_FALSE(state & (ComparisonUnread | NoCriterion)) << state;
-    EXPECT_TRUE(record.unreadWhy.isEmpty()) << record.unreadWhy.toStdString();
+    EXPECT_TRUE(record.unreadWhy().isEmpty()) << record.unreadWhy().toStdString();
     sql::exec(conn, QStringLiteral("reset lock_timeout"));
 }

@@ -43,7 +43,7 @@ bool DMImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* v
     auto* measure = static_cast<DMMeasure*>(record);
     const int state = complete ? m_validator.validate(measure) : DMValidationUnknown;
     measure->validationState = state;
-    measure->unreadWhy = state == DMValidationUnread ? m_validator.unreadWhy() : QString();
+    measure->setUnreadWhy(state == DMValidationUnread ? m_validator.unreadWhy() : QString());
     *verdict = {dmVerdictWithWhy(*measure), state};
     return true;
 }

@@ -47,9 +47,9 @@ QString dmVerdictText(const DMMeasure& record)
 QString dmVerdictWithWhy(const DMMeasure& record)
 {
     const QString verdict = dmVerdictText(record);
-    if (record.validationState != DMValidationUnread || record.unreadWhy.isEmpty())
+    if (record.validationState != DMValidationUnread || record.unreadWhy().isEmpty())
         return verdict;
-    return QStringLiteral("%1: %2").arg(verdict, record.unreadWhy);
+    return QStringLiteral("%1: %2").arg(verdict, record.unreadWhy());
 }
 
 DMImportValidator::DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* elementsByPosition)
@@ -62,45 +62,67 @@ void DMImportValidator::clearCache()
     m_positionOf.clear();
     m_indexed = false;
     m_limitOf.clear();
-    m_previous.clear();
+    m_previousPairs.clear();
+    m_previousValues.clear();
+    m_previousFound.clear();
     m_unread = false;
     m_unreadWhy.clear();
 }
 
-DMImportValidator::Previous* DMImportValidator::previousOf(quint64 pair)
+std::ptrdiff_t DMImportValidator::previousOf(quint64 pair) const
 {
-    const auto at = std::lower_bound(m_previous.begin(), m_previous.end(), pair,
-                                     [](const Previous& entry, quint64 key) { return entry.pair < key; });
-    return at != m_previous.end() && at->pair == pair ? &*at : nullptr;
+    const auto at = std::lower_bound(m_previousPairs.cbegin(), m_previousPairs.cend(), pair);
+    return at != m_previousPairs.cend() && *at == pair ? at - m_previousPairs.cbegin() : -1;
 }
 
 void DMImportValidator::prefetch(const QList<DMMeasure*>& records)
 {
-    std::vector<Previous> added;
+    std::vector<quint64> added;
     added.reserve(size_t(records.size()));
     for (const DMMeasure* r : records) {
         if (r->elementId < 0 || r->cycleId < 0)
             continue;
         const quint64 pair = elementCyclePair(r->elementId, r->cycleId);
-        if (!previousOf(pair))
-            added.push_back({pair, 0, false});
+        if (previousOf(pair) < 0)
+            added.push_back(pair);
     }
-    const auto byPair = [](const Previous& a, const Previous& b) { return a.pair < b.pair; };
-    std::sort(added.begin(), added.end(), byPair);
-    added.erase(std::unique(added.begin(), added.end(),
-                            [](const Previous& a, const Previous& b) { return a.pair == b.pair; }),
-                added.end());
-    // Every pair asked for is known from now on, found or not.
-    const size_t known = m_previous.size();
-    m_previous.insert(m_previous.end(), added.cbegin(), added.cend());
-    std::inplace_merge(m_previous.begin(), m_previous.begin() + std::ptrdiff_t(known), m_previous.end(), byPair);
-    std::vector<quint64> asked(added.size());
-    std::transform(added.cbegin(), added.cend(), asked.begin(), [](const Previous& entry) { return entry.pair; });
-    std::vector<Previous>().swap(added);
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    // Every pair asked for is known from now on, found or not: merged with
+    // those known, each with no value yet.
+    const size_t known = m_previousPairs.size();
+    if (known == 0) {
+        m_previousPairs = added;
+        m_previousValues.assign(added.size(), 0);
+        m_previousFound.assign(added.size(), false);
+    } else {
+        std::vector<quint64> pairs;
+        std::vector<double> values;
+        std::vector<bool> found;
+        pairs.reserve(known + added.size());
+        values.reserve(known + added.size());
+        found.reserve(known + added.size());
+        size_t k = 0;
+        for (size_t a = 0; k < known || a < added.size();) {
+            if (a == added.size() || (k < known && m_previousPairs[k] < added[a])) {
+                pairs.push_back(m_previousPairs[k]);
+                values.push_back(m_previousValues[k]);
+                found.push_back(m_previousFound[k]);
+                ++k;
+            } else {
+                pairs.push_back(added[a++]);
+                values.push_back(0);
+                found.push_back(false);
+            }
+        }
+        m_previousPairs.swap(pairs);
+        m_previousValues.swap(values);
+        m_previousFound.swap(found);
+    }
     // The pairs are asked for a slice at a time: the server's answer and the
     // arrays sent are held for one slice only, not for a whole file's pairs.
-    for (size_t from = 0; from < asked.size() && !m_unread; from += kPrefetchSlice)
-        readPrevious(asked.data() + from, std::min(kPrefetchSlice, asked.size() - from));
+    for (size_t from = 0; from < added.size() && !m_unread; from += kPrefetchSlice)
+        readPrevious(added.data() + from, std::min(kPrefetchSlice, added.size() - from));
 }
 
 void DMImportValidator::readPrevious(const quint64* pairs, size_t count)
@@ -128,8 +150,12 @@ void DMImportValidator::readPrevious(const quint64* pairs, size_t count)
         return;
     }
     for (int i = 0; i < r.rows(); ++i) {
-        if (Previous* previous = previousOf(elementCyclePair(r.toInt(i, 0), r.toInt(i, 1))))
-            previous->value = r.text(i, 2).toDouble(&previous->found);
+        const std::ptrdiff_t at = previousOf(elementCyclePair(r.toInt(i, 0), r.toInt(i, 1)));
+        if (at < 0)
+            continue;
+        bool found = false;
+        m_previousValues[size_t(at)] = r.text(i, 2).toDouble(&found);
+        m_previousFound[size_t(at)] = found;
     }
 }
 
@@ -181,10 +207,11 @@ int DMImportValidator::validate(const DMMeasure* record)
         return DMValidationNoComparison;
 
     double before = 0;
-    if (const Previous* known = previousOf(elementCyclePair(record->elementId, record->cycleId))) {
-        if (!known->found)
+    const std::ptrdiff_t known = previousOf(elementCyclePair(record->elementId, record->cycleId));
+    if (known >= 0) {
+        if (!m_previousFound[size_t(known)])
             return DMValidationNoComparison;
-        before = known->value;
+        before = m_previousValues[size_t(known)];
     } else {
         const sql::Result previous = sql::exec(m_conn,
             QStringLiteral("SELECT dm.meas, dm.meas_dm_id FROM dm_meas dm JOIN cycles c ON dm.cycle_id = c.cycle_id "

@@ -9,6 +9,7 @@
 #include <QString>
 #include <libpq-fe.h>
 
+#include <cstddef>
 #include <vector>
 
 class DMMeasure;
@@ -69,19 +70,17 @@ private:
     QHash<int, double> m_limitOf;  // position -> its bound in centimetres as entered; NaN: no criterion
     // The previous measurement of an element and a cycle, read as a number
     // once: a pair without one (or with a text that is no number) has none.
-    // Kept in one array sorted by the pair: a file of 300,000 lines asks
-    // for as many pairs, each of which a hash would hold in a node of its own.
-    struct Previous
-    {
-        quint64 pair = 0;
-        double value = 0;
-        bool found = false;
-    };
+    // Kept in arrays sorted by the pair, side by side (the pairs, their
+    // values, whether each was found): a file of 300,000 lines asks for as
+    // many pairs, each of which a hash would hold in a node of its own, and
+    // one array of entries in 24 bytes (padded) where these take 16 and a bit.
+    std::vector<quint64> m_previousPairs;
+    std::vector<double> m_previousValues;
+    std::vector<bool> m_previousFound;
     // Reads the previous measurements of those pairs (sorted) into their entries.
     void readPrevious(const quint64* pairs, size_t count);
-    // The pair's entry, or null when it was never asked for.
-    Previous* previousOf(quint64 pair);
-    std::vector<Previous> m_previous;
+    // Where the pair's entry stands, or -1 when it was never asked for.
+    std::ptrdiff_t previousOf(quint64 pair) const;
     bool m_unread = false;  // a read of this pass failed
     QString m_unreadWhy;
 };

@@ -28,12 +28,11 @@ public:
     // A stored NULL, Infinity or NaN is no value (+infinity), not an elevation of 0.
     void setValueText(int index, const QString& text) override;
 
-    // The int first, in the padding the base leaves after its flags.
+    // The int first, in the padding the base leaves after its flags. Why
+    // the check's reads were refused (DMValidationUnread) is the base's
+    // unreadWhy: a record holds no text for it.
     int validationState = 0;
     double meas;
-    // Why the check's reads were refused (DMValidationUnread), naming who
-    // holds what the read waited for.
-    QString unreadWhy;
 };
 
 Q_DECLARE_METATYPE(DMMeasure*)

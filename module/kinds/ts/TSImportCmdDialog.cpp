@@ -49,7 +49,7 @@ MeasureImportKind tsImportKind()
     };
     kind.invalidReason = [](const BaseMeasure& record) {
         const auto& measure = static_cast<const TSMeasure&>(record);
-        return TSMeasure::validityText(measure.validity, QStringLiteral(", "), measure.unreadWhy);
+        return TSMeasure::validityText(measure.validity, QStringLiteral(", "), measure.unreadWhy());
     };
     return kind;
 }
@@ -129,7 +129,7 @@ bool TSImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* v
 {
     auto* measure = static_cast<TSMeasure*>(record);
     const int flags = complete ? validator.validate(measure) : 0;
-    *verdict = {TSMeasure::validityText(flags, QStringLiteral("\n"), complete ? measure->unreadWhy : QString()), flags};
+    *verdict = {TSMeasure::validityText(flags, QStringLiteral("\n"), complete ? measure->unreadWhy() : QString()), flags};
     return true;
 }
 
@@ -221,7 +221,7 @@ void TSImportCmdDialog::showMeasureData(TSMeasure* record)
     delete viewer;
 }
 
-void TSImportCmdDialog::writeMeasures(const QList<KindMeasure*>& chosen)
+void TSImportCmdDialog::writeMeasures(const QList<BaseMeasure*>& chosen)
 {
     MeasureImportDialog::writeMeasures(chosen);
     validator.clearCache();

@@ -52,7 +52,7 @@ protected:
     void installDelegates() override;
     void refreshMeasureRow(int row) override;
     void allRowsRedrawn() override;
-    void writeMeasures(const QList<KindMeasure*>& chosen) override;
+    void writeMeasures(const QList<BaseMeasure*>& chosen) override;
 
 private:
     std::unique_ptr<Ui::TSImportCmdDialogClass> ui;

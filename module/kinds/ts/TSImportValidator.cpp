@@ -312,7 +312,7 @@ int TSImportValidator::validate(TSMeasure* measure)
         return ElementError;
     TSMeasure& m = *measure;
     m.validity = 0;
-    m.unreadWhy.clear();
+    m.setUnreadWhy(QString());
     m.currentMean = kInf;
     m.previousMean = kInf;
     const DepthProfile series = m.seriesMap();
@@ -327,7 +327,7 @@ int TSImportValidator::validate(TSMeasure* measure)
     // Norms not read are no missing norms: the row is said to be unchecked, and why.
     if (criterion.refused) {
         m.validity |= ComparisonUnread;
-        m.unreadWhy = criterion.why;
+        m.setUnreadWhy(criterion.why);
         return m.validity;
     }
     double minimum = kInf, maximum = kInf;
@@ -345,7 +345,9 @@ int TSImportValidator::validate(TSMeasure* measure)
         // The latest measurement of a cycle that ends before this record's cycle.
         QVector<Earlier>* earlier = nullptr;
         // A read that failed is no verdict: the row is said to be unchecked, and why.
-        if (!loadCycleEnds(&m.unreadWhy) || !earlierOf(m.elementId, &earlier, &m.unreadWhy)) {
+        QString why;
+        if (!loadCycleEnds(&why) || !earlierOf(m.elementId, &earlier, &why)) {
+            m.setUnreadWhy(why);
             m.validity |= ComparisonUnread;
             return m.validity;
         }

@@ -68,15 +68,14 @@ public:
     DepthProfile seriesMap() const;
 
     // The texts of the flags, joined by the separator (see TSMeasureValidity);
-    // an unread comparison followed by why it was not read (`unreadWhy`).
+    // an unread comparison followed by why it was not read (the base's `unreadWhy`).
     static QString validityText(int flags, const QString& separator, const QString& unreadWhy = QString());
 
     QVector<TSPoint> points;
     double airTemperature;
+    // Why the comparison was not read (ComparisonUnread) is the base's
+    // unreadWhy: a record holds no text for it.
     int validity = 0;
-    // Why the comparison was not read (ComparisonUnread), naming who holds
-    // what the read waited for.
-    QString unreadWhy;
     bool validated = false;  // beside the int: a record a line of an import, no gap
     double currentMean;
     double previousMean;
