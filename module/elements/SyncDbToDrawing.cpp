@@ -258,7 +258,9 @@ RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, Syn
             markErrorCircle(point, 10);
             continue;
         }
-        const ElementRecord drawn = ElementRecord::fromBlockReference(found, record.stateColors);
+        // Its kind, definition and name are all the sync asks of the block before updating it:
+        // the update tells itself whether the block changed.
+        const ElementRecord drawn = ElementRecord::identityFromBlockReference(found);
         if (drawn.kind == record.kind) {
             const QString drawnName = drawn.attributes.value(QStringLiteral("name"));
             const QString dbName = record.attributes.value(QStringLiteral("name"));
