@@ -95,6 +95,7 @@ private:
     };
     std::vector<AttributeTexts> m_attributes;
 };
+
 // Erases the reference and inserts a new one for the record, keeping the old
 // reference's scale and rotation (written into the record). Find the new
 // reference with findElementBlock.
