@@ -327,12 +327,31 @@ DynamicPropertyWriter::DynamicPropertyWriter() : m_definitions(std::make_unique<
 
 DynamicPropertyWriter::~DynamicPropertyWriter() = default;
 
-void DynamicPropertyWriter::write(const NcDbObjectId& referenceId, const ElementRecord& record)
+namespace {
+
+// Whether two values read as the same text (resbufValueText): the same type and value do
+// without the texts being made.
+bool sameValueText(const NcDbEvalVariant& a, const NcDbEvalVariant& b)
+{
+    if (a.restype == b.restype) {
+        if (a.isReal() && a.resval.rreal == b.resval.rreal)
+            return true;
+        if (a.isText() && a.text() == b.text())
+            return true;
+        if ((a.isInt16() || a.isInt32()) && a.intValue() == b.intValue())
+            return true;
+    }
+    return resbufValueText(&a) == resbufValueText(&b);
+}
+
+} // namespace
+
+bool DynamicPropertyWriter::write(const NcDbObjectId& referenceId, const ElementRecord& record)
 {
     const NcDbDynBlockReference dyn(referenceId);
     NcDbDynBlockReferencePropertyArray properties;
     if (dyn.getBlockProperties(properties) != Nc::eOk)
-        return;
+        return false;
     auto known = m_definitions->byDefinition.find(dyn.dynamicBlockTableRecord().handle());
     if (known == m_definitions->byDefinition.end() || int(known->size()) != properties.length()) {
         std::vector<Definitions::Property> read(std::size_t(properties.length()));
@@ -347,6 +366,7 @@ void DynamicPropertyWriter::write(const NcDbObjectId& referenceId, const Element
         }
         known = m_definitions->byDefinition.insert(dyn.dynamicBlockTableRecord().handle(), std::move(read));
     }
+    bool changed = false;
     for (int i = 0; i < properties.length(); ++i) {
         NcDbDynBlockReferenceProperty& property = properties[i];
         Definitions::Property& p = (*known)[std::size_t(i)];
@@ -363,20 +383,40 @@ void DynamicPropertyWriter::write(const NcDbObjectId& referenceId, const Element
                     p.match = k;
         }
         // The value from the list whose text it is, else the text read in the property's type.
+        const NcDbEvalVariant before = property.value();
         const bool fromList = p.match >= 0 && record.allowedValues.contains(p.name);
-        if (fromList && property.setValue(p.allowed[std::size_t(p.match)].first) == Nc::eOk)
-            continue;
-        if (!p.value.isNull())
-            property.setValue(p.value);
+        const bool set = (fromList && property.setValue(p.allowed[std::size_t(p.match)].first) == Nc::eOk)
+                      || (!p.value.isNull() && property.setValue(p.value) == Nc::eOk);
+        changed = changed || (set && !sameValueText(before, property.value()));
     }
+    return changed;
 }
 
 bool updateElementBlock(const NcDbObjectId& referenceId, const ElementRecord& record)
 {
+    return ElementBlockUpdater().update(referenceId, record) != BlockUpdate::NotOpened;
+}
+
+BlockUpdate ElementBlockUpdater::update(const NcDbObjectId& referenceId, const ElementRecord& record)
+{
+    // What a record read from the reference takes of it, before and after.
+    struct Read {
+        NcGePoint3d position;
+        double rotation = 0, scale = 1;
+        int colour = 0;
+        qint64 version = -1;
+    };
+    const auto read = [](const NcDbBlockReference* ref) {
+        return Read{ref->position(), ref->rotation(), ref->scaleFactors().sx, int(ref->colorIndex()),
+                    blockRowVersion(ref)};
+    };
+    Read before, after;
+    m_attributes.clear();
     {
         NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForWrite);
         if (!ref)
-            return false;
+            return BlockUpdate::NotOpened;
+        before = read(ref.object());
         const NcGePoint3d target(record.x, record.y, record.z);
         ref->transformBy(NcGeMatrix3d::translation(target - ref->position()));
         applyColorAndLayer(ref.object(), record);
@@ -385,14 +425,38 @@ bool updateElementBlock(const NcDbObjectId& referenceId, const ElementRecord& re
             NcDbObjectPointer<NcDbAttribute> attribute(attributeId, NcDb::kForWrite);
             if (!attribute)
                 continue;
-            const auto text = record.attributes.constFind(QString::fromStdWString(attribute->tag()));
+            AttributeTexts texts{attribute->tag(), attribute->textString(), std::wstring()};
+            const auto text = record.attributes.constFind(QString::fromStdWString(texts.tag));
             if (text != record.attributes.constEnd())
                 attribute->setTextString(wide(*text).c_str());
+            texts.after = attribute->textString();
+            m_attributes.push_back(std::move(texts));
+        }
+        after = read(ref.object());
+    }
+    // Opened again, as a reference whose layer is now locked keeps its scale and rotation.
+    {
+        NcDbObjectPointer<NcDbBlockReference> ref(referenceId, NcDb::kForWrite);
+        if (ref) {
+            applyBlockScaleAndRotation(ref.object(), record);
+            after = read(ref.object());
         }
     }
-    applyBlockScaleAndRotation(referenceId, record);
-    writeDynamicProperties(referenceId, record);
-    return true;
+    const bool propertiesChanged = m_properties.write(referenceId, record);
+
+    const auto differ = [](double a, double b) { return std::abs(a - b) > 1e-9; };
+    bool changed = propertiesChanged || differ(before.position.x, after.position.x)
+                || differ(before.position.y, after.position.y) || differ(before.position.z, after.position.z)
+                || differ(std::remainder(before.rotation - after.rotation, 2 * M_PI), 0)
+                || differ(before.scale, after.scale) || before.colour != after.colour || before.version != after.version;
+    // A record keeps the text of the last attribute of a tag.
+    for (std::size_t i = 0; !changed && i < m_attributes.size(); ++i) {
+        bool last = true;
+        for (std::size_t k = i + 1; last && k < m_attributes.size(); ++k)
+            last = m_attributes[k].tag != m_attributes[i].tag;
+        changed = last && m_attributes[i].before != m_attributes[i].after;
+    }
+    return changed ? BlockUpdate::Changed : BlockUpdate::Unchanged;
 }
 
 bool replaceElementBlock(const NcDbObjectId& referenceId, ElementRecord& record)

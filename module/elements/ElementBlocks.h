@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ElementRecord;
 
@@ -32,7 +33,8 @@ public:
     DynamicPropertyWriter();
     ~DynamicPropertyWriter();
     Q_DISABLE_COPY(DynamicPropertyWriter)
-    void write(const NcDbObjectId& referenceId, const ElementRecord& record);
+    // True when a property written now reads another text than before.
+    bool write(const NcDbObjectId& referenceId, const ElementRecord& record);
 
 private:
     struct Definitions;
@@ -71,6 +73,29 @@ private:
 // texts of the attributes it has tags for, scale, rotation and dynamic
 // properties. False when the id does not open as a block reference.
 bool updateElementBlock(const NcDbObjectId& referenceId, const ElementRecord& record);
+
+// What updating a reference did to what a record read from it holds.
+enum class BlockUpdate { NotOpened, Unchanged, Changed };
+
+// Updates the references of one run as updateElementBlock does, each definition's dynamic
+// properties read once for the run (DynamicPropertyWriter), and tells whether the reference
+// now reads otherwise than before (its point, turn, scale, colour, row version, attribute
+// texts or dynamic-property texts) from the values it met while writing, without reading
+// the reference again.
+class ElementBlockUpdater
+{
+public:
+    BlockUpdate update(const NcDbObjectId& referenceId, const ElementRecord& record);
+
+private:
+    DynamicPropertyWriter m_properties;
+    // The attributes of the reference being updated: tag, text before, text after.
+    struct AttributeTexts {
+        std::wstring tag, before, after;
+    };
+    std::vector<AttributeTexts> m_attributes;
+};
+
 // Erases the reference and inserts a new one for the record, keeping the old
 // reference's scale and rotation (written into the record). Find the new
 // reference with findElementBlock.

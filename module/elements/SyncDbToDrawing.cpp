@@ -5,6 +5,7 @@
 #include "core/ProjectContext.h"
 #include "core/RowsRead.h"
 #include "core/Sql.h"
+#include "core/SqlBinaryArray.h"
 #include "elements/AttributeNumber.h"
 #include "elements/ElementBlockIndex.h"
 #include "elements/ElementBlocks.h"
@@ -22,19 +23,6 @@
 #include <cmath>
 
 namespace {
-
-// Whether a block read again after its update draws another element than it
-// did: what the record reads of a block (its texts, properties, place, turn,
-// scale, colour, layer and the row version it keeps), numbers to a trace.
-bool drawsOtherwise(const ElementRecord& before, const ElementRecord& after)
-{
-    const auto differ = [](double a, double b) { return std::abs(a - b) > 1e-9; };
-    return before.attributes != after.attributes || before.dynProperties != after.dynProperties
-        || differ(before.x, after.x) || differ(before.y, after.y) || differ(before.z, after.z)
-        || differ(std::remainder(before.blockRotation - after.blockRotation, 2 * M_PI), 0)
-        || differ(before.scale, after.scale) || before.colorIndex != after.colorIndex || before.layer != after.layer
-        || before.stateId != after.stateId || before.rowVersion != after.rowVersion;
-}
 
 QString scopeJoinsAndCondition(int scopeId, int scopeLevel)
 {
@@ -148,6 +136,7 @@ struct DrawingRun {
     // The rows the drawing holds blocks of: those it draws now join them.
     HeldElements held;
     ElementBlockInserter inserter;
+    ElementBlockUpdater updater;
     RecordFactory records;
     // What the run wrote to the drawing, for its last line.
     int inserted = 0, updated = 0, replaced = 0, erased = 0;
@@ -269,7 +258,9 @@ RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, Syn
             markErrorCircle(point, 10);
             continue;
         }
-        const ElementRecord drawn = ElementRecord::fromBlockReference(found, record.stateColors);
+        // Its kind, definition and name are all the sync asks of the block before updating it:
+        // the update tells itself whether the block changed.
+        const ElementRecord drawn = ElementRecord::identityFromBlockReference(found);
         if (drawn.kind == record.kind) {
             const QString drawnName = drawn.attributes.value(QStringLiteral("name"));
             const QString dbName = record.attributes.value(QStringLiteral("name"));
@@ -280,8 +271,7 @@ RowsRead<qint64> syncRows(const ElementSyncKind& kind, const QString& query, Syn
             }
             // Counted when the block changed: a drawing already like the
             // database is not said to be updated.
-            if (updateElementBlock(found, record)
-                && drawsOtherwise(drawn, ElementRecord::fromBlockReference(found, record.stateColors)))
+            if (run.updater.update(found, record) == BlockUpdate::Changed)
                 ++run.updated;
             run.held.add(kind.elementTable, id);
         } else {
@@ -316,31 +306,40 @@ bool drawingOfCurrentProject()
 RowsRead<ReadDone> removeBlocksOfDeletedRows(const ElementSyncKind& kind, SyncFindings& findings, DrawingRun& run)
 {
     const auto blocks = run.blocks.blocksOf(kind.blockDefs);
-    QVector<int> ids;
+    // The ids go in binary and only those without a row come back: the blocks of a position of
+    // 100,000 marks, nearly all of them with their rows, are then neither parsed by the server as
+    // texts nor sent back to be read.
+    sql::BinaryArray ids(sql::BinaryArray::Integer, int(blocks.size()));
+    bool anyId = false;
     for (const auto& block : blocks) {
         bool numeric = false;
         const int id = block.first.toInt(&numeric);
-        if (numeric)
-            ids << id;
+        if (numeric) {
+            ids.add(qint32(id));
+            anyId = true;
+        }
     }
-    if (ids.isEmpty())
+    if (!anyId)
         return ReadDone();
     PGconn* conn = projectContext().connection();
     const sql::Result r = sql::execParams(
         conn,
-        QStringLiteral("SELECT element_id FROM %1 WHERE element_id = ANY($1::integer[])")
+        QStringLiteral("SELECT d.element_id FROM unnest($1::integer[]) AS d(element_id) "
+                       "WHERE NOT EXISTS (SELECT 1 FROM %1 e WHERE e.element_id = d.element_id)")
             .arg(sql::identifier(conn, kind.elementTable)),
-        {sql::integerArray(ids)});
+        {ids.bytes()});
     if (!r.tuplesOk())
         return RowsRead<ReadDone>::refusedBy(conn, r);   // what cannot be read is not taken for deleted
-    QSet<int> existing;
+    if (r.rows() == 0)
+        return ReadDone();
+    QSet<int> missing;
     for (int i = 0; i < r.rows(); ++i)
-        existing.insert(r.toInt(i, 0));
+        missing.insert(r.toInt(i, 0));
     const bool ofProject = drawingOfCurrentProject();
     for (const auto& block : blocks) {
         bool numeric = false;
         const int id = block.first.toInt(&numeric);
-        if (!numeric || existing.contains(id))
+        if (!numeric || !missing.contains(id))
             continue;
         const ElementRecord drawn = ElementRecord::fromBlockReference(block.second, QMap<QString, int>());
         const QString name = drawn.attributes.value(QStringLiteral("name"));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,6 +215,77 @@ TEST(ElementBlocks, UpdateWritesOnlyMatchingTags)
 
     EXPECT_FALSE(updateElementBlock(drawing.db()->layerZero(), changed));
     EXPECT_FALSE(updateElementBlock(NcDbObjectId(), changed));
+}
+
+namespace {
+
+// Whether two records read from one block differ in anything a record reads of it: texts,
+// properties, place, turn, scale, colour, state and row version (numbers to a trace).
+bool readsOtherwise(const ElementRecord& a, const ElementRecord& b)
+{
+    const auto differ = [](double u, double v) { return std::abs(u - v) > 1e-9; };
+    return a.attributes != b.attributes || a.dynProperties != b.dynProperties || differ(a.x, b.x)
+        || differ(a.y, b.y) || differ(a.z, b.z) || differ(std::remainder(a.blockRotation - b.blockRotation, 2 * M_PI), 0)
+        || differ(a.scale, b.scale) || a.colorIndex != b.colorIndex || a.layer != b.layer || a.stateId != b.stateId
+        || a.rowVersion != b.rowVersion;
+}
+
+} // namespace
+
+// The updater's answer, taken from the values it meets while writing, is what reading the block
+// again before and after would tell.
+TEST(ElementBlocks, UpdaterTellsWhetherTheBlockReadsOtherwise)
+{
+    WorkingDrawing drawing;
+    addAllKindBlockDefs(drawing.db());
+    struct Case {
+        const char* what;
+        std::function<void(ElementRecord&)> change;
+        BlockUpdate expected;
+    };
+    const std::vector<Case> cases = {
+        {"the same values", [](ElementRecord&) {}, BlockUpdate::Unchanged},
+        {"moved", [](ElementRecord& r) { r.x += 1; }, BlockUpdate::Changed},
+        {"moved less than a trace", [](ElementRecord& r) { r.y += 1e-12; }, BlockUpdate::Unchanged},
+        {"raised", [](ElementRecord& r) { r.z = 2; }, BlockUpdate::Changed},
+        {"turned", [](ElementRecord& r) { r.blockRotation = 0.75; }, BlockUpdate::Changed},
+        {"turned by a full turn", [](ElementRecord& r) { r.blockRotation += 2 * M_PI; }, BlockUpdate::Unchanged},
+        {"scaled", [](ElementRecord& r) { r.scale = 2; }, BlockUpdate::Changed},
+        {"coloured", [](ElementRecord& r) { r.colorIndex = 3; }, BlockUpdate::Changed},
+        {"another row version", [](ElementRecord& r) { r.rowVersion = 8; }, BlockUpdate::Changed},
+        {"renamed", [](ElementRecord& r) { r.setAttribute("name", QStringLiteral("ДМ.2")); }, BlockUpdate::Changed},
+        {"a tag the block lacks", [](ElementRecord& r) { r.setAttribute("unknown", "u"); }, BlockUpdate::Unchanged},
+        {"a property to another value", [](ElementRecord& r) { r.setDynProperty(QStringLiteral("Угол1"), "0.5"); },
+         BlockUpdate::Changed},
+        {"a property to another value of the same text",
+         [](ElementRecord& r) { r.setDynProperty(QStringLiteral("Угол1"), "0.2500000001"); }, BlockUpdate::Unchanged},
+        {"a value outside a property's list",
+         [](ElementRecord& r) { r.setDynProperty(QStringLiteral("Видимость1"), "nothing like it"); },
+         BlockUpdate::Unchanged},
+        {"another value of a property's list",
+         [](ElementRecord& r) { r.setDynProperty(QStringLiteral("Видимость1"), QStringLiteral("Выноскаа скрыта")); },
+         BlockUpdate::Changed},
+    };
+    // One updater for every block, as a run has.
+    ElementBlockUpdater updater;
+    const QMap<QString, int> noStates;
+    int id = 0;
+    for (const Case& c : cases) {
+        ElementRecord r = dmRecord(QStringLiteral("ДМ.1"), QString::number(++id), 1, 1);
+        r.blockRotation = 0.25;
+        r.rowVersion = 7;
+        r.setDynProperty(QStringLiteral("Угол1"), "0.25");
+        const NcDbObjectId block = insertAndFind(r);
+        ASSERT_FALSE(block.isNull()) << c.what;
+        const ElementRecord before = ElementRecord::fromBlockReference(block, noStates);
+        ElementRecord changed = r;
+        c.change(changed);
+        EXPECT_EQ(updater.update(block, changed), c.expected) << c.what;
+        const ElementRecord after = ElementRecord::fromBlockReference(block, noStates);
+        EXPECT_EQ(readsOtherwise(before, after), c.expected == BlockUpdate::Changed) << c.what;
+    }
+    EXPECT_EQ(updater.update(drawing.db()->layerZero(), ElementRecord(0)), BlockUpdate::NotOpened);
+    EXPECT_EQ(updater.update(NcDbObjectId(), ElementRecord(0)), BlockUpdate::NotOpened);
 }
 
 TEST(ElementBlocks, ReplaceKeepsScaleAndRotation)
