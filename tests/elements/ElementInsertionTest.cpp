@@ -248,14 +248,17 @@ TEST_F(ElementInsertion, AClickReadsNoMoreRowsForTheMarksThePositionHolds)
                   .arg(position()));
     EXPECT_EQ(rowsOfATwoClickRun(), few);
 
-    // The enumerator set back behind the four names the runs wrote: the first click reads those four.
-    projectContext().enumerator(ProjectContext::DM).counter = 100;
+    // Another host wrote the next four names (the drawing here does not show them): the first
+    // click reads those four.
+    db().exec(QStringLiteral("insert into dm_elements (type_id, element_name, state_id, position_id, x, y) "
+                             "select 'dm', 'ДМ.' || n, 'exist', %1, 0, 0 from generate_series(104, 107) n")
+                  .arg(position()));
     HostTranscript out;
     EXPECT_EQ(rowsOfATwoClickRun(), few + 4);
-    EXPECT_TRUE(out.text().contains(QStringLiteral("Имя ДМ.100 уже есть в позиции, элементу дано имя ДМ.104")))
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Имя ДМ.104 уже есть в позиции, элементу дано имя ДМ.108")))
         << out.text().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_elements where position_id = %1").arg(position())),
-              "3006");
+              "3010");
 }
 
 TEST_F(ElementInsertion, BlockScalePerFamily)
