@@ -119,13 +119,7 @@ void placeWrittenElement(ElementRecord& record, int id, const QString& error)
     noteHeldElement(elementsql::elementTable(record.kind), id);
 }
 
-namespace {
-
-// The names shown by the working drawing's blocks of the kinds kept in the
-// element's table. The block of a row deleted by another user stays until the
-// next database → drawing run: a new element never takes its name, so the
-// drawing never shows two elements of one name.
-QSet<QString> drawingNames(int kind)
+QSet<QString> insertionDrawingNames(int kind)
 {
     const QString table = kindElementTable(kind);
     QStringList defs;
@@ -140,28 +134,33 @@ QSet<QString> drawingNames(int kind)
     return names;
 }
 
-} // namespace
-
-void writeInsertedElement(ElementRecord& record, const InsertionName& source,
-                          const std::function<int(ElementRecord&, QString*)>& write)
-{
-    QSet<QString> shown = drawingNames(record.kind);  // read before the lock: it is held for the writes only
-    writeInsertedElement(record, source, write, shown);
-}
-
 void writeInsertedElement(ElementRecord& record, const InsertionName& source,
                           const std::function<int(ElementRecord&, QString*)>& write, QSet<QString>& shown)
 {
     ProjectContext& ctx = projectContext();
     InsertionNameLock names(ctx.connection(), record.kind, ctx.currentPositionId());
     const QString wanted = source.enumerator ? formatElementName(*source.enumerator) : source.typed;
-    if (!names.ok()) {
+    // A name the drawing shows is held without asking; the server is asked about the others alone.
+    const HeldNames held = [&names, &shown](const QStringList& candidates, QSet<QString>* taken) {
+        QStringList asked;
+        for (const QString& candidate : candidates) {
+            if (shown.contains(candidate))
+                taken->insert(candidate);
+            else
+                asked << candidate;
+        }
+        return names.heldAmong(asked, taken);
+    };
+    // Without the lock, or when the server would not tell which names it holds, nothing is written.
+    const std::optional<QString> free = !names.ok() ? std::nullopt
+                                        : source.enumerator ? takeFreeName(*source.enumerator, held)
+                                                            : freeTypedName(source.typed, held);
+    if (!free) {
         record.attributes.insert(QStringLiteral("name"), wanted);
         placeWrittenElement(record, -1, names.error());
         return;
     }
-    const QSet<QString> held = names.names() + shown;
-    const QString name = source.enumerator ? takeFreeName(*source.enumerator, held) : freeTypedName(source.typed, held);
+    const QString name = *free;
     if (name != wanted)
         hostPrint(QStringLiteral("\n Имя %1 уже есть в позиции, элементу дано имя %2\n").arg(wanted, name));
     if (source.enumerator)
@@ -201,7 +200,7 @@ void cyclicMode(const InsertionFamily& family, int kind, double h)
     hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
     // The drawing's names are read once for the whole run, not once a click: between the clicks
     // only the run itself adds blocks, and it adds their names.
-    QSet<QString> shown = drawingNames(kind);
+    QSet<QString> shown = insertionDrawingNames(kind);
     NcGePoint3d point;
     while (askInsertionPoint(point))
         insertElement(family, kind, point, InsertionName{&projectContext().enumerator(family.enumerator), QString()}, h,
@@ -222,7 +221,7 @@ void singleMode(const InsertionFamily& family, int kind, double h)
         name = takeElementName(enumerator);
     if (family.asksHeight && !askInsertionHeight(family.singleHeightPrompt, h))
         return;
-    QSet<QString> shown = drawingNames(kind);
+    QSet<QString> shown = insertionDrawingNames(kind);
     insertElement(family, kind, point, InsertionName{nullptr, name}, h, false, shown);
 }
 

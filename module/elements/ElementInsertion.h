@@ -74,15 +74,20 @@ struct InsertionName
     QString typed;
 };
 
+// The names shown by the working drawing's blocks of the kinds kept in the
+// kind's element table, read once for a run of insertions (before the lock:
+// it is held for the writes only). The block of a row deleted by another user
+// stays until the next database → drawing run: a new element never takes its
+// name, so the drawing never shows two elements of one name.
+QSet<QString> insertionDrawingNames(int kind);
+
 // Names and writes one new element of the current position: under the lock
 // of its table and position the name is taken from what the database holds
-// now and from the names the working drawing's blocks show (a name either
+// now and from `shown`, the names the working drawing shows (a name either
 // holds already gives way to the next free one, and the command line says
-// so), `write` stores the rows (the id, or -1 with the server's message) and
-// the transaction ends; then placeWrittenElement.
-void writeInsertedElement(ElementRecord& record, const InsertionName& source,
-                          const std::function<int(ElementRecord&, QString*)>& write);
-// The same with the names the working drawing shows read by the caller, once for a run of
-// insertions: the name of the element placed is added to them.
+// so; the server is asked about the names tried alone, never for all the
+// position holds), `write` stores the rows (the id, or -1 with the server's
+// message) and the transaction ends; then placeWrittenElement. The name of
+// the element placed is added to `shown`.
 void writeInsertedElement(ElementRecord& record, const InsertionName& source,
                           const std::function<int(ElementRecord&, QString*)>& write, QSet<QString>& shown);

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString kProperty = QStringLiteral("held_elements");
@@ -15,21 +18,37 @@ QString shortName(const QString& table)
     return table.endsWith(kTableEnd) ? table.left(table.size() - kTableEnd.size()) : table;
 }
 
-QString rangesText(const std::set<int>& ids)
+QString rangesText(const HeldElements::Ranges& ids)
 {
     QStringList ranges;
-    for (auto it = ids.begin(); it != ids.end();) {
-        const int first = *it;
-        int last = first;
-        for (++it; it != ids.end() && *it == last + 1; ++it)
-            last = *it;
-        ranges << (first == last ? QString::number(first) : QStringLiteral("%1-%2").arg(first).arg(last));
-    }
+    for (const auto& range : ids)
+        ranges << (range.first == range.second ? QString::number(range.first)
+                                               : QStringLiteral("%1-%2").arg(range.first).arg(range.second));
     return ranges.join(QLatin1Char(','));
 }
 
+// Adds the ids first..last, joined with the ranges they touch or overlap: the
+// ranges stay apart by a gap, so a run of ids is one range however it came.
+void addRange(HeldElements::Ranges& ids, int first, int last)
+{
+    auto next = ids.upper_bound(first);
+    if (next != ids.begin()) {
+        const auto before = std::prev(next);
+        if (qint64(before->second) + 1 >= first) {
+            first = before->first;
+            last = std::max(last, before->second);
+            next = ids.erase(before);
+        }
+    }
+    while (next != ids.end() && qint64(next->first) <= qint64(last) + 1) {
+        last = std::max(last, next->second);
+        next = ids.erase(next);
+    }
+    ids.emplace(first, last);
+}
+
 // A range that does not read adds nothing: the record then holds less, never more.
-void addRanges(std::set<int>& ids, const QString& text)
+void addRanges(HeldElements::Ranges& ids, const QString& text)
 {
     for (const QString& range : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int dash = range.indexOf(QLatin1Char('-'), 1);
@@ -38,8 +57,7 @@ void addRanges(std::set<int>& ids, const QString& text)
         const int last = dash < 0 ? first : range.mid(dash + 1).toInt(&okLast);
         if (!okFirst || (dash >= 0 && !okLast) || first < 0 || last < first || qint64(last) - first > 10000000)
             continue;
-        for (qint64 id = first; id <= last; ++id)
-            ids.insert(ids.end(), int(id));
+        addRange(ids, first, last);
     }
 }
 
@@ -97,16 +115,29 @@ HeldElements HeldElements::of(NcDbDatabase* drawing)
 bool HeldElements::has(const QString& table, int id) const
 {
     const auto ids = m_ids.constFind(table);
-    return ids != m_ids.constEnd() && ids->count(id);
+    if (ids == m_ids.constEnd())
+        return false;
+    auto after = ids->upper_bound(id);
+    return after != ids->begin() && std::prev(after)->second >= id;
 }
 
-void HeldElements::add(const QString& table, int id) { m_ids[table].insert(id); }
+void HeldElements::add(const QString& table, int id) { addRange(m_ids[table], id, id); }
 
 void HeldElements::remove(const QString& table, int id)
 {
     const auto ids = m_ids.find(table);
-    if (ids != m_ids.end())
-        ids->erase(id);
+    if (ids == m_ids.end())
+        return;
+    auto after = ids->upper_bound(id);
+    if (after == ids->begin() || std::prev(after)->second < id)
+        return;
+    const auto range = std::prev(after);
+    const int first = range->first, last = range->second;
+    ids->erase(range);
+    if (first < id)
+        ids->emplace(first, id - 1);
+    if (id < last)
+        ids->emplace(id + 1, last);
 }
 
 QString HeldElements::text() const

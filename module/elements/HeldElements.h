@@ -2,7 +2,7 @@
 
 #include <QMap>
 #include <QString>
-#include <set>
+#include <map>
 
 class NcDbDatabase;
 
@@ -22,6 +22,10 @@ public:
     // The record of a drawing; of the working drawing when none is given.
     static HeldElements of(NcDbDatabase* drawing = nullptr);
     static HeldElements parse(const QString& text);
+    // Ids as ranges apart by a gap, first id to last: reading and writing the
+    // record costs what its ranges are, not what its ids are (a drawing of a
+    // run of insertions holds one range).
+    using Ranges = std::map<int, int>;
 
     bool has(const QString& table, int id) const;
     void add(const QString& table, int id);
@@ -33,7 +37,7 @@ public:
     void save(NcDbDatabase* drawing = nullptr) const;
 
 private:
-    QMap<QString, std::set<int>> m_ids;   // by element table
+    QMap<QString, Ranges> m_ids;   // by element table
     QString m_read;
 };
 

@@ -9,33 +9,78 @@
 
 #include <QRegularExpression>
 
-QString takeFreeName(EnumeratorSettings& enumerator, const QSet<QString>& held)
+namespace {
+
+// The first batch of candidates asked about, and the largest: a free first
+// candidate costs one question of a few names; a long run of held ones costs
+// a question for every doubling of it.
+constexpr int kFirstBatch = 8;
+constexpr int kLargestBatch = 4096;
+
+// The first step whose candidate is not held; none when `held` could not tell.
+std::optional<qlonglong> firstFreeStep(const std::function<QString(qlonglong)>& candidate, const HeldNames& held)
 {
-    while (held.contains(formatElementName(enumerator)))
-        ++enumerator.counter;
+    int batch = kFirstBatch;
+    for (qlonglong from = 0;; from += batch, batch = qMin(batch * 2, kLargestBatch)) {
+        QStringList names;
+        names.reserve(batch);
+        for (qlonglong step = from; step < from + batch; ++step)
+            names << candidate(step);
+        QSet<QString> taken;
+        if (!held(names, &taken))
+            return std::nullopt;
+        for (int i = 0; i < names.size(); ++i)
+            if (!taken.contains(names[i]))
+                return from + i;
+    }
+}
+
+} // namespace
+
+HeldNames heldIn(const QSet<QString>& names)
+{
+    return [names](const QStringList& candidates, QSet<QString>* held) {
+        for (const QString& name : candidates)
+            if (names.contains(name))
+                held->insert(name);
+        return true;
+    };
+}
+
+std::optional<QString> takeFreeName(EnumeratorSettings& enumerator, const HeldNames& held)
+{
+    const auto candidate = [&enumerator](qlonglong step) {
+        EnumeratorSettings later = enumerator;
+        later.counter += int(step);
+        return formatElementName(later);
+    };
+    const std::optional<qlonglong> step = firstFreeStep(candidate, held);
+    if (!step)
+        return std::nullopt;
+    enumerator.counter += int(*step);
     return takeElementName(enumerator);
 }
 
-QString freeTypedName(const QString& name, const QSet<QString>& held)
+std::optional<QString> freeTypedName(const QString& name, const HeldNames& held)
 {
-    if (!held.contains(name))
-        return name;
     static const QRegularExpression lastNumber(QStringLiteral("^(.*?)(\\d+)$"));
     const QRegularExpressionMatch m = lastNumber.match(name);
     const QString stem = m.hasMatch() ? m.captured(1) : name;
     const int width = m.hasMatch() ? m.captured(2).size() : 1;
-    qlonglong number = m.hasMatch() ? m.captured(2).toLongLong() : 0;
-    QString candidate;
-    do {
-        ++number;
-        candidate = stem + QString::number(number).rightJustified(width, QLatin1Char('0'));
-    } while (held.contains(candidate));
-    return candidate;
+    const qlonglong number = m.hasMatch() ? m.captured(2).toLongLong() : 0;
+    const auto candidate = [&](qlonglong step) {
+        return step == 0 ? name : stem + QString::number(number + step).rightJustified(width, QLatin1Char('0'));
+    };
+    const std::optional<qlonglong> step = firstFreeStep(candidate, held);
+    if (!step)
+        return std::nullopt;
+    return candidate(*step);
 }
 
-InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m_conn(conn), m_transaction(conn)
+InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId)
+    : m_conn(conn), m_transaction(conn), m_table(elementsql::elementTable(kind)), m_positionId(positionId)
 {
-    const QString table = elementsql::elementTable(kind);
+    const QString& table = m_table;
     if (!m_transaction.isOpen()) {
         m_error = m_transaction.refusal().words;
         return;
@@ -68,16 +113,27 @@ InsertionNameLock::InsertionNameLock(PGconn* conn, int kind, int positionId) : m
                       : tableLock.error;
         return;
     }
+    m_ok = true;
+}
+
+bool InsertionNameLock::heldAmong(const QStringList& candidates, QSet<QString>* held)
+{
+    if (!m_ok)
+        return false;
+    if (m_table.isEmpty() || candidates.isEmpty())
+        return true;
     const sql::Result names = sql::execParams(
-        conn, QStringLiteral("SELECT element_name FROM %1 WHERE position_id = $1").arg(sql::identifier(conn, table)),
-        {positionId});
+        m_conn,
+        QStringLiteral("SELECT element_name FROM %1 WHERE position_id = $1 AND element_name = ANY($2::text[])")
+            .arg(sql::identifier(m_conn, m_table)),
+        {m_positionId, sql::textArray(candidates)});
     if (!names.tuplesOk()) {
-        m_error = writeRefusalText(conn, names);
-        return;
+        m_error = writeRefusalText(m_conn, names);
+        return false;
     }
     for (int i = 0; i < names.rows(); ++i)
-        m_names.insert(names.text(i, 0));
-    m_ok = true;
+        held->insert(names.text(i, 0));
+    return true;
 }
 
 bool InsertionNameLock::commit()

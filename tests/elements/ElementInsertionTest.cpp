@@ -7,6 +7,7 @@
 #include "elements/ElementRecord.h"
 #include "nrxhostgate/hostinput.h"
 #include "support/HostTranscript.h"
+#include "support/StatementCounter.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -227,6 +228,37 @@ TEST_F(ElementInsertion, ACyclicRunTakesNoNameTheDrawingShowsOrTheRunPlaced)
     EXPECT_EQ(blocks().size(), 4u);
     EXPECT_TRUE(out.text().contains(QStringLiteral("Имя ДМ.101 уже есть в позиции, элементу дано имя ДМ.102")))
         << out.text().toStdString();
+}
+
+// A click reads as many rows from the server in a position of thousands of
+// marks as in a nearly empty one: the server is asked about the names tried,
+// never for all the position holds. Held names ahead of the enumerator are
+// read, and nothing more.
+TEST_F(ElementInsertion, AClickReadsNoMoreRowsForTheMarksThePositionHolds)
+{
+    const auto rowsOfATwoClickRun = [this] {
+        StatementCounter sent(projectContext().connection());
+        input.keyword("Yes").enter().point(1, 1).point(2, 2).escape();
+        cmdInsertDm();
+        return sent.rowsReceived();
+    };
+    const long few = rowsOfATwoClickRun();
+    db().exec(QStringLiteral("insert into dm_elements (type_id, element_name, state_id, position_id, x, y) "
+                             "select 'dm', 'ДМ-' || n, 'exist', %1, 0, 0 from generate_series(1, 3000) n")
+                  .arg(position()));
+    EXPECT_EQ(rowsOfATwoClickRun(), few);
+
+    // Another host wrote the next four names (the drawing here does not show them): the first
+    // click reads those four.
+    db().exec(QStringLiteral("insert into dm_elements (type_id, element_name, state_id, position_id, x, y) "
+                             "select 'dm', 'ДМ.' || n, 'exist', %1, 0, 0 from generate_series(104, 107) n")
+                  .arg(position()));
+    HostTranscript out;
+    EXPECT_EQ(rowsOfATwoClickRun(), few + 4);
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Имя ДМ.104 уже есть в позиции, элементу дано имя ДМ.108")))
+        << out.text().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dm_elements where position_id = %1").arg(position())),
+              "3010");
 }
 
 TEST_F(ElementInsertion, BlockScalePerFamily)

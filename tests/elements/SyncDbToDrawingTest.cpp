@@ -389,6 +389,7 @@ TEST(HeldElementsText, RangesReadAndWrittenBack)
         {"", ""},
         {"dm:1-3,5;ts:7", "dm:1-3,5;ts:7"},
         {"dm:5,1,2,3", "dm:1-3,5"},
+        {"dm:8-12,1-3,4,2-9,14", "dm:1-12,14"},   // ranges that touch or overlap are one
         {"dm:3-1,x,4-,-2;rp:9", "rp:9"},   // what does not read holds nothing
         {"garbage", ""},
         {"dm:2147483646-2147483647", "dm:2147483646-2147483647"},
@@ -404,4 +405,15 @@ TEST(HeldElementsText, RangesReadAndWrittenBack)
     held.remove("dm_elements", 2);
     held.add("rp_elements", 4);
     EXPECT_EQ(held.text(), "dm:1,3;rp:4;ts:7");
+    // Ids taken out of a range's ends and middle and put back, one by one.
+    held = HeldElements::parse("dm:1-5");
+    for (const int id : {1, 5, 3, 9})
+        held.remove("dm_elements", id);
+    EXPECT_EQ(held.text(), "dm:2,4");
+    EXPECT_FALSE(held.has("dm_elements", 3));
+    for (const int id : {3, 1, 5, 4})
+        held.add("dm_elements", id);
+    EXPECT_EQ(held.text(), "dm:1-5");
+    EXPECT_TRUE(held.has("dm_elements", 5));
+    EXPECT_FALSE(held.has("dm_elements", 6));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,14 @@ public:
         return found;
     }
 
-    long count()
+    long count() { return countMessages('F', {"\tQuery\t", "\tParse\t"}); }
+
+    // The rows the server sent back so far, whatever the statements.
+    long rowsReceived() { return countMessages('B', {"\tDataRow\t"}); }
+
+private:
+    // The trace's messages going `way` ('F' to the server, 'B' back) of one of the `kinds`.
+    long countMessages(char way, std::initializer_list<const char*> kinds)
     {
         std::fflush(m_file);
         std::rewind(m_file);
@@ -50,15 +58,18 @@ public:
         char line[256];
         bool lineStart = true;
         while (std::fgets(line, sizeof line, m_file)) {
-            if (lineStart && line[0] == 'F' && (std::strstr(line, "\tQuery\t") || std::strstr(line, "\tParse\t")))
-                ++n;
+            if (lineStart && line[0] == way)
+                for (const char* kind : kinds)
+                    if (std::strstr(line, kind)) {
+                        ++n;
+                        break;
+                    }
             lineStart = std::strchr(line, '\n') != nullptr;
         }
         std::fseek(m_file, 0, SEEK_END);
         return n;
     }
 
-private:
     PGconn* m_conn;
     FILE* m_file;
 };

@@ -19,7 +19,7 @@ struct TsgRun
     double e = 5.0;
 };
 
-void insertTsgElement(const TsgRun& run, const NcGePoint3d& point, const InsertionName& name)
+void insertTsgElement(const TsgRun& run, const NcGePoint3d& point, const InsertionName& name, QSet<QString>& shown)
 {
     ElementRecord record = newInsertedRecord(run.kind, point, QString(), true);
     record.setAttribute(QStringLiteral("h"), attributeNumberText(run.h, 2));
@@ -27,7 +27,7 @@ void insertTsgElement(const TsgRun& run, const NcGePoint3d& point, const Inserti
     record.setAttribute(QStringLiteral("z"), attributeNumberText(point.z, 2));
     writeInsertedElement(record, name, [&run](ElementRecord& r, QString* error) {
         return r.insertTsgIntoDb(run.h, run.e, run.catalogId, error);
-    });
+    }, shown);
 }
 
 void cyclicTsgMode(TsgRun& run)
@@ -39,9 +39,11 @@ void cyclicTsgMode(TsgRun& run)
         || !askInsertionHeight(QStringLiteral("Заглубление ТСГ по умолчанию <"), run.e))
         return;
     hostPrint(QStringLiteral("\n Выполняем циклическую вставку"));
+    // The drawing's names are read once for the whole run: between the clicks only the run adds blocks.
+    QSet<QString> shown = insertionDrawingNames(run.kind);
     NcGePoint3d point;
     while (askInsertionPoint(point))
-        insertTsgElement(run, point, InsertionName{&projectContext().tsgEnumerator(), QString()});
+        insertTsgElement(run, point, InsertionName{&projectContext().tsgEnumerator(), QString()}, shown);
 }
 
 void singleTsgMode(TsgRun& run)
@@ -62,7 +64,8 @@ void singleTsgMode(TsgRun& run)
     NcGePoint3d point;
     if (!askInsertionPoint(point))
         return;
-    insertTsgElement(run, point, InsertionName{nullptr, name});
+    QSet<QString> shown = insertionDrawingNames(run.kind);
+    insertTsgElement(run, point, InsertionName{nullptr, name}, shown);
 }
 
 } // namespace
