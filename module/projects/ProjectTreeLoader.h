@@ -51,8 +51,8 @@ QStandardItem* projectTreeAllItem();
 void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
                            const std::function<QList<QStandardItem*>(const ProjectTreeNode&)>& makeRow);
 
-// Whether positions_counts offers counts: "select * from positions_counts"
-// returns at least one row; refused when it could not be read.
+// Whether positions_counts offers counts: it has at least one row (read with
+// "limit 1"); refused when it could not be read.
 RowsRead<bool> positionCountsAvailable(PGconn* conn);
 // What a tree with counts prints when they could not be read ("Количества
 // элементов позиций не прочитаны: …"); the tree is shown without them.
