@@ -156,12 +156,13 @@ void ProjectExplorerWidget::setupHeader()
 
 void ProjectExplorerWidget::applyFilter(const QString& text)
 {
-    if (text.isEmpty()) {
-        m_filterModel->setFilterRegExp(kEmptyFilter);
-        return;
-    }
-    m_filterModel->setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::RegExp));
-    ui->ProjectTreeView->expandAll();
+    const QRegExp pattern = text.isEmpty() ? kEmptyFilter : QRegExp(text, Qt::CaseInsensitive, QRegExp::RegExp);
+    // The same pattern again would filter every row anew to the same rows
+    // (the filter follows the model's changes by itself).
+    if (m_filterModel->filterRegExp() != pattern)
+        m_filterModel->setFilterRegExp(pattern);
+    if (!text.isEmpty())
+        ui->ProjectTreeView->expandAll();
 }
 
 void ProjectExplorerWidget::updateButtons(const QItemSelection& selected)
