@@ -9,8 +9,6 @@
 #include <QFont>
 #include <QStandardItem>
 
-#include <algorithm>
-
 namespace {
 
 QVector<ProjectTreeNode> nodesOf(const sql::Result& r, int level, int textColumn, int appearenceColumn)
@@ -45,8 +43,8 @@ RowsRead<bool> readChildren(PGconn* conn, const QVector<ProjectTreeNode*>& paren
         return RowsRead<bool>::refusedBy(conn, sql::Result());
     for (int i = 0; i < parents.size(); ++i) {
         // Fewer answers than statements: the last one says why the rest never ran.
-        const sql::Result& r = results[std::min(std::size_t(i), results.size() - 1)];
-        if (i >= int(results.size()) || !r.tuplesOk())
+        const sql::Result& r = i < int(results.size()) ? results[std::size_t(i)] : results.back();
+        if (!r.tuplesOk() || i >= int(results.size()))
             return RowsRead<bool>::refusedBy(conn, r);
         parents[i]->children = nodesOf(r, level, 2, 3);
     }
