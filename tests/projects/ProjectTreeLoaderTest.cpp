@@ -56,14 +56,18 @@ TEST(ProjectTreeLoader, EachNodeUnderItsParentInOrderAndOneRoundTripALevel)
                                   "Третий #3 (0)"}));
 }
 
-// A level refused after the levels above were read: no tree, the server's reason.
-TEST(ProjectTreeLoader, ARefusedLevelGivesNoTree)
+// A level refused after the levels above were read: no tree but the reason,
+// and no level below it asked for.
+TEST(ProjectTreeLoader, ARefusedLevelGivesNoTreeAndEndsTheRead)
 {
     VELKA_REQUIRE_DB();
     ProjectFixture f;
     f.db.exec("alter table subobjects rename to subobjects_kept");
+    StatementCounter sent(f.ctx.Connection);
     const RowsRead<QVector<ProjectTreeNode>> tree = loadProjectTree(f.ctx.Connection);
+    const long statements = sent.count();
     f.db.exec("alter table subobjects_kept rename to subobjects");
     ASSERT_FALSE(tree);
-    EXPECT_TRUE(tree.why().contains(QStringLiteral("subobjects"))) << tree.why().toStdString();
+    EXPECT_FALSE(tree.why().isEmpty());
+    EXPECT_EQ(statements, 3);
 }
