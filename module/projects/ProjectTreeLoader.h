@@ -25,7 +25,8 @@ struct ProjectTreeNode
 };
 
 // Reads the project hierarchy with the four statements every project tree
-// uses (projects, then objects, subobjects and positions by appearence); the
+// uses (projects, then objects, subobjects and positions by appearence), the
+// statements of a level, one a parent, sent together in one round trip; the
 // first refusal when a level could not be read (a tree missing a level is
 // never shown as the project's).
 RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn);
