@@ -1227,19 +1227,33 @@ CREATE INDEX igs_geology_elements_element_id_idx ON igs_geology_elements (elemen
 -- Element and profile counts of every position (project explorer statistics)
 -- ---------------------------------------------------------------------------
 
+-- Each table is counted in one pass grouped by position, so that reading the
+-- counts of every position costs a pass over each table, not ten lookups a
+-- position; a position read alone still takes its rows by the indexes.
+
 CREATE VIEW positions_counts AS
     SELECT p.position_id,
-           (SELECT count(*) FROM dm_elements e WHERE e.position_id = p.position_id) AS dm_count,
-           (SELECT count(*) FROM rp_elements e WHERE e.position_id = p.position_id) AS rp_count,
-           (SELECT count(*) FROM ts_elements e WHERE e.position_id = p.position_id) AS ts_count,
-           (SELECT count(*) FROM tss_elements e WHERE e.position_id = p.position_id) AS tss_count,
-           (SELECT count(*) FROM tsg_elements e WHERE e.position_id = p.position_id) AS tsg_count,
-           (SELECT count(*) FROM ggs_elements e WHERE e.position_id = p.position_id) AS ggs_count,
-           (SELECT count(*) FROM igs_elements e WHERE e.position_id = p.position_id) AS igs_count,
-           (SELECT count(*) FROM deformation_profiles d WHERE d.position_id = p.position_id) AS def_prof_count,
-           (SELECT count(*) FROM termal_profiles t WHERE t.position_id = p.position_id) AS term_prof_count,
-           (SELECT count(*) FROM contours c WHERE c.position_id = p.position_id) AS contour_count
-      FROM positions p;
+           COALESCE(dm.n, 0) AS dm_count,
+           COALESCE(rp.n, 0) AS rp_count,
+           COALESCE(ts.n, 0) AS ts_count,
+           COALESCE(tss.n, 0) AS tss_count,
+           COALESCE(tsg.n, 0) AS tsg_count,
+           COALESCE(ggs.n, 0) AS ggs_count,
+           COALESCE(igs.n, 0) AS igs_count,
+           COALESCE(dp.n, 0) AS def_prof_count,
+           COALESCE(tp.n, 0) AS term_prof_count,
+           COALESCE(c.n, 0) AS contour_count
+      FROM positions p
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM dm_elements GROUP BY position_id) dm USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM rp_elements GROUP BY position_id) rp USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM ts_elements GROUP BY position_id) ts USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM tss_elements GROUP BY position_id) tss USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM tsg_elements GROUP BY position_id) tsg USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM ggs_elements GROUP BY position_id) ggs USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM igs_elements GROUP BY position_id) igs USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM deformation_profiles GROUP BY position_id) dp USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM termal_profiles GROUP BY position_id) tp USING (position_id)
+      LEFT JOIN (SELECT position_id, count(*) AS n FROM contours GROUP BY position_id) c USING (position_id);
 
 -- ---------------------------------------------------------------------------
 -- Geometry of contours and profiles, as WKT, rebuilt from their stored points.

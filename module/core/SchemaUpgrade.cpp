@@ -27,6 +27,7 @@
 #include "core/SchemaUpgradePublicGrants.h"
 #include "core/SchemaUpgradeRights.h"
 #include "core/SchemaUpgradeRowVersions.h"
+#include "core/SchemaUpgradePositionCounts.h"
 #include "core/SchemaUpgradeSequences.h"
 #include "core/SchemaUpgradeUnchangedDrawings.h"
 #include "core/ServerRefusal.h"
@@ -75,6 +76,7 @@ const QVector<Step>& steps()
         functionPathsStep(),
         rightsTakenBackStep(),
         unchangedDrawingsStep(),
+        positionCountsStep(),
     };
     return all;
 }

@@ -119,13 +119,25 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
 
 void ProjectExplorerWidget::setupHeader()
 {
-    // The same statement gives every position its count cells.
-    RowsRead<PositionCountsTable> table = readPositionCountsTable(projectContext().connection());
-    if (!table)
-        hostPrint(positionCountsUnreadText(table.why()));
-    m_counts = table ? std::move(table->counts) : QHash<int, QVector<int>>();
-    if (table && table->available)
-        m_statAvailable = true;
+    PGconn* conn = projectContext().connection();
+    m_counts.clear();
+    if (m_showStat) {
+        // The same statement gives every position its count cells.
+        RowsRead<PositionCountsTable> table = readPositionCountsTable(conn);
+        if (!table)
+            hostPrint(positionCountsUnreadText(table.why()));
+        else
+            m_counts = std::move(table->counts);
+        if (table && table->available)
+            m_statAvailable = true;
+    } else {
+        // Without cells shown only whether there are counts is asked.
+        const RowsRead<bool> available = positionCountsAvailable(conn);
+        if (!available)
+            hostPrint(positionCountsUnreadText(available.why()));
+        else if (*available)
+            m_statAvailable = true;
+    }
     QHeaderView* header = ui->ProjectTreeView->header();
     if (!(m_showStat && m_statAvailable)) {
         header->hide();
@@ -144,12 +156,13 @@ void ProjectExplorerWidget::setupHeader()
 
 void ProjectExplorerWidget::applyFilter(const QString& text)
 {
-    if (text.isEmpty()) {
-        m_filterModel->setFilterRegExp(kEmptyFilter);
-        return;
-    }
-    m_filterModel->setFilterRegExp(QRegExp(text, Qt::CaseInsensitive, QRegExp::RegExp));
-    ui->ProjectTreeView->expandAll();
+    const QRegExp pattern = text.isEmpty() ? kEmptyFilter : QRegExp(text, Qt::CaseInsensitive, QRegExp::RegExp);
+    // The same pattern again would filter every row anew to the same rows
+    // (the filter follows the model's changes by itself).
+    if (m_filterModel->filterRegExp() != pattern)
+        m_filterModel->setFilterRegExp(pattern);
+    if (!text.isEmpty())
+        ui->ProjectTreeView->expandAll();
 }
 
 void ProjectExplorerWidget::updateButtons(const QItemSelection& selected)

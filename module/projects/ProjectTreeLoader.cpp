@@ -3,6 +3,7 @@
 #include "core/HostOutput.h"
 #include "core/ProjectContext.h"
 #include "core/Sql.h"
+#include "core/SqlSend.h"
 #include "projects/ItemData.h"
 
 #include <QFont>
@@ -10,13 +11,10 @@
 
 namespace {
 
-RowsRead<QVector<ProjectTreeNode>> readLevel(PGconn* conn, const QString& statement, int level, int textColumn,
-                                             int appearenceColumn)
+QVector<ProjectTreeNode> nodesOf(const sql::Result& r, int level, int textColumn, int appearenceColumn)
 {
-    const sql::Result r = sql::exec(conn, statement);
-    if (!r.tuplesOk())
-        return RowsRead<QVector<ProjectTreeNode>>::refusedBy(conn, r);
     QVector<ProjectTreeNode> nodes;
+    nodes.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i) {
         ProjectTreeNode n;
         n.id = r.toInt(i, 0);
@@ -28,38 +26,62 @@ RowsRead<QVector<ProjectTreeNode>> readLevel(PGconn* conn, const QString& statem
     return nodes;
 }
 
+// The children of every parent, each parent's read by the level's statement
+// with its id: all of them sent as one query, so that a large tree costs a
+// few round trips to the server rather than one a subobject. The first
+// refused statement ends the read (the server runs none after it).
+RowsRead<bool> readChildren(PGconn* conn, const QVector<ProjectTreeNode*>& parents, const QString& statement, int level)
+{
+    if (parents.isEmpty())
+        return true;
+    QStringList statements;
+    statements.reserve(parents.size());
+    for (const ProjectTreeNode* parent : parents)
+        statements << statement.arg(parent->id);
+    const std::vector<sql::Result> results = sql::execAll(conn, statements.join(QStringLiteral(";\n")));
+    if (results.empty())
+        return RowsRead<bool>::refusedBy(conn, sql::Result());
+    for (int i = 0; i < parents.size(); ++i) {
+        // Fewer answers than statements: the last one says why the rest never ran.
+        const sql::Result& r = i < int(results.size()) ? results[std::size_t(i)] : results.back();
+        if (!r.tuplesOk() || i >= int(results.size()))
+            return RowsRead<bool>::refusedBy(conn, r);
+        parents[i]->children = nodesOf(r, level, 2, 3);
+    }
+    return true;
+}
+
+// The nodes one level down from each of the nodes.
+QVector<ProjectTreeNode*> childrenOf(const QVector<ProjectTreeNode*>& nodes)
+{
+    QVector<ProjectTreeNode*> below;
+    for (ProjectTreeNode* node : nodes)
+        for (ProjectTreeNode& child : node->children)
+            below << &child;
+    return below;
+}
+
 } // namespace
 
 RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn)
 {
-    RowsRead<QVector<ProjectTreeNode>> projects =
-        readLevel(conn, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"), 0, 1, -1);
-    if (!projects)
-        return projects;
+    const sql::Result r = sql::exec(conn, QStringLiteral("SELECT project_id, name, owner, location, code FROM projects;"));
+    if (!r.tuplesOk())
+        return RowsRead<QVector<ProjectTreeNode>>::refusedBy(conn, r);
+    QVector<ProjectTreeNode> projects = nodesOf(r, 0, 1, -1);
     // The first level refused ends the read: every later one would wait or fail alike.
-    const auto below = [conn](ProjectTreeNode& parent, const QString& statement, int level) {
-        RowsRead<QVector<ProjectTreeNode>> children = readLevel(conn, statement.arg(parent.id), level, 2, 3);
-        if (children)
-            parent.children = *children;
-        return children;
-    };
-    for (ProjectTreeNode& project : *projects) {
-        const auto objects = below(project,
-            QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence"), 1);
-        if (!objects)
-            return objects.refusal();
-        for (ProjectTreeNode& object : project.children) {
-            const auto subobjects = below(object,
-                QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence"), 2);
-            if (!subobjects)
-                return subobjects.refusal();
-            for (ProjectTreeNode& subobject : object.children) {
-                const auto positions = below(subobject,
-                    QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence"), 3);
-                if (!positions)
-                    return positions.refusal();
-            }
-        }
+    const QString below[] = {
+        QStringLiteral("SELECT object_id,project_id,object,appearence FROM objects WHERE project_id=%1 ORDER BY appearence"),
+        QStringLiteral("SELECT subobject_id, object_id,subobject,appearence FROM subobjects WHERE object_id=%1  ORDER BY appearence"),
+        QStringLiteral("SELECT position_id,subobject_id,position,appearence FROM positions WHERE subobject_id=%1  ORDER BY appearence")};
+    QVector<ProjectTreeNode*> parents;
+    for (ProjectTreeNode& project : projects)
+        parents << &project;
+    for (int level = 1; level <= 3; ++level) {
+        const RowsRead<bool> read = readChildren(conn, parents, below[level - 1], level);
+        if (!read)
+            return read.refusal();
+        parents = childrenOf(parents);
     }
     return projects;
 }
@@ -120,7 +142,8 @@ void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>
 
 RowsRead<bool> positionCountsAvailable(PGconn* conn)
 {
-    const sql::Result r = sql::exec(conn, QStringLiteral("select * from positions_counts"));
+    // One row answers: the counts of the others are never computed.
+    const sql::Result r = sql::exec(conn, QStringLiteral("select * from positions_counts limit 1"));
     if (!r.tuplesOk())
         return RowsRead<bool>::refusedBy(conn, r);
     return r.rows() > 0;

@@ -25,7 +25,8 @@ struct ProjectTreeNode
 };
 
 // Reads the project hierarchy with the four statements every project tree
-// uses (projects, then objects, subobjects and positions by appearence); the
+// uses (projects, then objects, subobjects and positions by appearence), the
+// statements of a level, one a parent, sent together in one round trip; the
 // first refusal when a level could not be read (a tree missing a level is
 // never shown as the project's).
 RowsRead<QVector<ProjectTreeNode>> loadProjectTree(PGconn* conn);
@@ -51,8 +52,8 @@ QStandardItem* projectTreeAllItem();
 void appendProjectTreeRows(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes,
                            const std::function<QList<QStandardItem*>(const ProjectTreeNode&)>& makeRow);
 
-// Whether positions_counts offers counts: "select * from positions_counts"
-// returns at least one row; refused when it could not be read.
+// Whether positions_counts offers counts: it has at least one row (read with
+// "limit 1"); refused when it could not be read.
 RowsRead<bool> positionCountsAvailable(PGconn* conn);
 // What a tree with counts prints when they could not be read ("Количества
 // элементов позиций не прочитаны: …"); the tree is shown without them.

@@ -8,6 +8,7 @@
 #include "core/SchemaUpgradeHoldRights.h"
 #include "core/SchemaUpgradeHolds.h"
 #include "core/SchemaUpgradeKeptDrawings.h"
+#include "core/SchemaUpgradePositionCounts.h"
 #include "core/SchemaUpgradeProjectSchema.h"
 #include "core/SchemaUpgradePublic.h"
 #include "core/SchemaUpgradeRights.h"
@@ -141,6 +142,50 @@ TEST(SchemaUpgrade, AnOlderAuditOfBinaryColumnsIsReplaced)
               (QStringList{"INSERT||<3 байт, SHA-256 " + sha256("\x01\x02\x03") + ">",
                            "UPDATE|<3 байт, SHA-256 " + sha256("\x01\x02\x03") + ">|<2 байт, SHA-256 " + sha256("\x01\x02")
                                + ">"}));
+}
+
+// The counts of every position as earlier versions computed them, a lookup
+// into each table a position: loading replaces the view with the one that
+// counts each table in one pass, giving the same counts; a positions_counts
+// of a database's own (a table) is left as it is.
+TEST(SchemaUpgrade, AnOlderCountsViewIsReplacedWithTheSameCounts)
+{
+    VELKA_REQUIRE_DB();
+    const char* const older =
+        "CREATE OR REPLACE VIEW positions_counts AS SELECT p.position_id,"
+        " (SELECT count(*) FROM dm_elements e WHERE e.position_id = p.position_id) AS dm_count,"
+        " (SELECT count(*) FROM rp_elements e WHERE e.position_id = p.position_id) AS rp_count,"
+        " (SELECT count(*) FROM ts_elements e WHERE e.position_id = p.position_id) AS ts_count,"
+        " (SELECT count(*) FROM tss_elements e WHERE e.position_id = p.position_id) AS tss_count,"
+        " (SELECT count(*) FROM tsg_elements e WHERE e.position_id = p.position_id) AS tsg_count,"
+        " (SELECT count(*) FROM ggs_elements e WHERE e.position_id = p.position_id) AS ggs_count,"
+        " (SELECT count(*) FROM igs_elements e WHERE e.position_id = p.position_id) AS igs_count,"
+        " (SELECT count(*) FROM deformation_profiles d WHERE d.position_id = p.position_id) AS def_prof_count,"
+        " (SELECT count(*) FROM termal_profiles t WHERE t.position_id = p.position_id) AS term_prof_count,"
+        " (SELECT count(*) FROM contours c WHERE c.position_id = p.position_id) AS contour_count"
+        " FROM positions p";
+    TestDatabase db;
+    likeANewProject(db);
+    db.exec("INSERT INTO positions (position_id, position) OVERRIDING SYSTEM VALUE VALUES (1, 'П1'), (2, 'П2'), (3, 'П3');"
+            "INSERT INTO states (state_id, note) VALUES ('exist', 'Существует') ON CONFLICT DO NOTHING;"
+            "INSERT INTO dm_types (type_id, name) VALUES ('dm', 'ДМ') ON CONFLICT DO NOTHING;"
+            "INSERT INTO dm_elements (type_id, element_name, state_id, position_id, x, y) "
+            " SELECT 'dm', 'ДМ' || m, 'exist', 1 + m % 2, m, m FROM generate_series(1, 5) m;"
+            "INSERT INTO contours (position_id) VALUES (3), (3);");
+    db.exec(older);
+    const QString counts = QStringLiteral("SELECT * FROM positions_counts ORDER BY position_id");
+    const QStringList before = db.rows(counts);
+    ASSERT_EQ(before, (QStringList{"1|2|0|0|0|0|0|0|0|0|0", "2|3|0|0|0|0|0|0|0|0|0", "3|0|0|0|0|0|0|0|0|0|2"}));
+    const QVector<schemaupgrade::Step> missing = schemaupgrade::missingSteps(db.conn());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing[0].description, schemaupgrade::positionCountsStep().description);
+    const schemaupgrade::Outcome outcome = schemaupgrade::upgrade(db.conn());
+    ASSERT_TRUE(outcome.upToDate) << outcome.error.toStdString();
+    EXPECT_EQ(db.rows(counts), before);
+    EXPECT_EQ(db.scalar("SELECT definition LIKE '%GROUP BY%' FROM pg_views WHERE viewname = 'positions_counts'"), "t");
+
+    db.exec("DROP VIEW positions_counts; CREATE TABLE positions_counts AS SELECT 1 AS position_id");
+    EXPECT_TRUE(schemaupgrade::missingSteps(db.conn()).isEmpty());
 }
 
 // A database made before drawings were held: loading it adds the holds, the
