@@ -157,9 +157,19 @@ TestDatabase::TestDatabase(const QString& templateDb)
 
 TestDatabase::~TestDatabase()
 {
+    // A template cannot be dropped: the database is listed again first.
+    if (m_keptOut)
+        (void)execMaintenance(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(quoteIdent(conn(), m_name)));
     if (m_conn)
         PQfinish(m_conn);
     pendingDrop().start(m_server, m_name);
+}
+
+bool TestDatabase::keepOutOfServerLists(QString* error)
+{
+    // The lists leave out the templates; nothing copies this one.
+    m_keptOut = execMaintenance(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE true").arg(quoteIdent(conn(), m_name)), error);
+    return m_keptOut;
 }
 
 void TestDatabase::pointAt(ProjectContext& ctx) const

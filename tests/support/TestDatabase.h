@@ -46,12 +46,21 @@ public:
     // Runs one statement on the maintenance database ("postgres") as the test role.
     static bool execMaintenance(const QString& sql, QString* error = nullptr);
 
+    // Keeps the database, while it lives, out of the lists of the server's
+    // databases that the server administrator's form reads (it counts the
+    // rows of every table of each database it lists, templates left out): a
+    // test program running the administrator's code on the shared server
+    // then adds nothing to this database's counts of reads and writes. False,
+    // with the server's words in `error`, when the server refused.
+    [[nodiscard]] bool keepOutOfServerLists(QString* error);
+
 private:
     explicit TestDatabase(const QString& templateDb);
 
     Server m_server;
     QString m_name;
     PGconn* m_conn = nullptr;
+    bool m_keptOut = false;
 };
 
 // Skips the test when no test cluster is configured (or fails it under the test script).

@@ -386,6 +386,11 @@ protected:
     // every dialog cancelled.
     void start()
     {
+        // The counts around a free run are the server's for the whole database:
+        // another test program listing the server's databases as its
+        // administrator does (reading every table of each) would add to them.
+        QString refusal;
+        ASSERT_TRUE(db->keepOutOfServerLists(&refusal)) << refusal.toStdString();
         if (!commandFile.rows.isEmpty())
             db->exec(commandFile.rows);
         loadProject();
