@@ -367,6 +367,10 @@ class HeldTablesWalk : public CommandWalk, public ::testing::WithParamInterface<
 protected:
     void SetUp() override
     {
+        // The counts around a free run are the server's for the whole database:
+        // another test program listing the server's databases as its
+        // administrator does (reading every table of each) would add to them.
+        keptOutOfServerLists = true;
         sql::setLockWaitMs(kBoundMs);
         // A document written is not handed to a program outside.
         setHostOpenUrlRecordOnly(true);
@@ -386,11 +390,6 @@ protected:
     // every dialog cancelled.
     void start()
     {
-        // The counts around a free run are the server's for the whole database:
-        // another test program listing the server's databases as its
-        // administrator does (reading every table of each) would add to them.
-        QString refusal;
-        ASSERT_TRUE(db->keepOutOfServerLists(&refusal)) << refusal.toStdString();
         if (!commandFile.rows.isEmpty())
             db->exec(commandFile.rows);
         loadProject();
