@@ -2,6 +2,7 @@
 
 #include "core/LoadedRow.h"
 #include "core/ProjectContext.h"
+#include "core/ServerRefusal.h"
 #include "core/Sql.h"
 #include "measures/KindMeasure.h"
 
@@ -206,7 +207,7 @@ QStringList KindInspectionRecord::literalValues() const
     return values;
 }
 
-bool KindInspectionRecord::updateChanged(const QList<QPair<QString, QString>>& changes, QString* error)
+bool KindInspectionRecord::updateChanged(const QList<QPair<QString, QString>>& changes, QString* refusal)
 {
     if (m_style.refuseWithoutId && inspectId == -1)
         return false;
@@ -214,42 +215,42 @@ bool KindInspectionRecord::updateChanged(const QList<QPair<QString, QString>>& c
         LoadedRow::updateSql(m_spec.table, changes, QStringLiteral("inspect_id=") + QString::number(inspectId));
     if (statement.isEmpty())
         return true;
-    const sql::Result r = sql::exec(projectContext().connection(), statement);
-    if (!r.commandOk() && error)
-        *error = r.error();
+    PGconn* conn = projectContext().connection();
+    const sql::Result r = sql::exec(conn, statement);
+    if (!r.commandOk())
+        *refusal = writeRefusalText(conn, r);
     return r.commandOk();
 }
 
-bool KindInspectionRecord::insert(QString* error)
+bool KindInspectionRecord::insert(QString* refusal)
 {
     const sql::Result r = runStatement(insertSql());
     if (!r.tuplesOk() || r.rows() < 1) {
-        if (error)
-            *error = r.error();
+        *refusal = writeRefusalText(projectContext().connection(), r);
         return false;
     }
     inspectId = r.toInt(0, 0);
     return true;
 }
 
-bool KindInspectionRecord::update(QString* error)
+bool KindInspectionRecord::update(QString* refusal)
 {
     if (m_style.refuseWithoutId && inspectId == -1)
         return false;
     const sql::Result r = runStatement(updateSql());
-    if (!r.commandOk() && error)
-        *error = r.error();
+    if (!r.commandOk())
+        *refusal = writeRefusalText(projectContext().connection(), r);
     return r.commandOk();
 }
 
-bool KindInspectionRecord::remove(QString* error)
+bool KindInspectionRecord::remove(QString* refusal)
 {
     if (m_style.refuseWithoutId && inspectId == -1)
         return false;
     const sql::Result r =
         runWithIds(QStringLiteral("delete from ") + m_spec.table + QStringLiteral(" where inspect_id=") + idMark(1),
                    {inspectId});
-    if (!r.commandOk() && error)
-        *error = r.error();
+    if (!r.commandOk())
+        *refusal = writeRefusalText(projectContext().connection(), r);
     return r.commandOk();
 }

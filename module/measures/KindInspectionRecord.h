@@ -80,11 +80,16 @@ public:
     // id becomes the record's id), false when it has none; refused, the id is
     // unchanged and the refusal says why, naming who holds the table.
     RowsRead<bool> findInCycle(int cycleId);
-    // Stores a new row; its id becomes the record's. False (id unchanged) on failure.
-    bool insert(QString* error = nullptr);
-    bool update(QString* error = nullptr);
+    // The writes of the sheet's row. Refused, each returns false, leaves the
+    // record as it was and says why in `refusal` in the system's words (who
+    // holds the table when the wait for it ran out, never the server's text);
+    // a kind that refuses a record without an id runs nothing then and leaves
+    // `refusal` as it was.
+    // Stores a new row; its id becomes the record's.
+    [[nodiscard]] bool insert(QString* refusal);
+    [[nodiscard]] bool update(QString* refusal);
     // Deletes the row; the record keeps its values and id.
-    bool remove(QString* error = nullptr);
+    [[nodiscard]] bool remove(QString* refusal);
 
     QString insertSql() const;
     QString updateSql() const;
@@ -93,8 +98,8 @@ public:
     QStringList updateColumns() const;
     QStringList literalValues() const;
     // Writes only these columns of the stored row (see LoadedRow); true, and
-    // nothing run, when there are none.
-    bool updateChanged(const QList<QPair<QString, QString>>& changes, QString* error = nullptr);
+    // nothing run, when there are none. Refused as the writes above.
+    [[nodiscard]] bool updateChanged(const QList<QPair<QString, QString>>& changes, QString* refusal);
 
     const InspectionTableSpec& spec() const { return m_spec; }
 

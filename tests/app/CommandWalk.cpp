@@ -204,7 +204,8 @@ void pressGoOn(QWidget* dialog)
 void CommandWalk::SetUp()
 {
     VELKA_REQUIRE_DB();
-    db = std::make_unique<TestDatabase>();
+    db = keptOutOfServerLists ? std::make_unique<TestDatabase>(TestDatabase::OutOfServerLists::Kept)
+                              : std::make_unique<TestDatabase>();
     position = insertHostPosition(*db);
     const QString cycle = db->scalar("INSERT INTO cycles (number, date_start, date_end) VALUES (1, '2024-01-01', "
                                      "'2024-01-31') RETURNING cycle_id");

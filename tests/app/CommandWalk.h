@@ -79,6 +79,8 @@ protected:
     // Opens the project with its position drawing, as the host's user would.
     void loadProject();
 
+    // The database made out of the server's lists of databases (TestDatabase::OutOfServerLists).
+    bool keptOutOfServerLists = false;
     std::unique_ptr<TestDatabase> db;
     QTemporaryDir dir;
     QString projectFile;

@@ -117,17 +117,22 @@ bool TestDatabase::execMaintenance(const QString& sql, QString* error)
 }
 
 TestDatabase::TestDatabase()
-    : TestDatabase(QString())
+    : TestDatabase(QString(), false)
 {
 }
 
 TestDatabase::TestDatabase(Empty)
-    : TestDatabase(QStringLiteral("template1"))
+    : TestDatabase(QStringLiteral("template1"), false)
 {
 }
 
-TestDatabase::TestDatabase(const QString& templateDb)
-    : m_server(server())
+TestDatabase::TestDatabase(OutOfServerLists)
+    : TestDatabase(QString(), true)
+{
+}
+
+TestDatabase::TestDatabase(const QString& templateDb, bool keptOut)
+    : m_server(server()), m_keptOut(keptOut)
 {
     m_name = QStringLiteral("t_%1_%2_%3")
                  .arg(QCoreApplication::applicationName().replace('-', '_').left(30))
@@ -135,9 +140,11 @@ TestDatabase::TestDatabase(const QString& templateDb)
                  .arg(g_counter.fetchAndAddOrdered(1));
     PGconn* c = connectTo(m_server, "postgres");
     // Copying the template's files is cheaper than logging every page of it, and every test pays it.
-    const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+    // The lists leave out the templates; nothing copies this one.
+    const QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY%3")
                             .arg(quoteIdent(c, m_name),
-                                 quoteIdent(c, templateDb.isEmpty() ? m_server.templateDb : templateDb));
+                                 quoteIdent(c, templateDb.isEmpty() ? m_server.templateDb : templateDb),
+                                 keptOut ? QStringLiteral(" IS_TEMPLATE true") : QString());
     PQfinish(c);
     QString error;
     // A template that another session is copying at the same moment is busy (object in use) for
@@ -157,6 +164,9 @@ TestDatabase::TestDatabase(const QString& templateDb)
 
 TestDatabase::~TestDatabase()
 {
+    // A template cannot be dropped: the database is listed again first.
+    if (m_keptOut)
+        (void)execMaintenance(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(quoteIdent(conn(), m_name)));
     if (m_conn)
         PQfinish(m_conn);
     pendingDrop().start(m_server, m_name);

@@ -24,6 +24,13 @@ public:
     // An empty database (the server's template1), for a schema script the test runs itself.
     enum class Empty { Database };
     explicit TestDatabase(Empty);
+    // A project database kept, from its creation on, out of the lists of the
+    // server's databases that the server administrator's form reads (it
+    // counts the rows of every table of each database it lists, templates
+    // left out): a test program running the administrator's code on the
+    // shared server never adds to this database's counts of reads and writes.
+    enum class OutOfServerLists { Kept };
+    explicit TestDatabase(OutOfServerLists);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -47,11 +54,12 @@ public:
     static bool execMaintenance(const QString& sql, QString* error = nullptr);
 
 private:
-    explicit TestDatabase(const QString& templateDb);
+    TestDatabase(const QString& templateDb, bool keptOut);
 
     Server m_server;
     QString m_name;
     PGconn* m_conn = nullptr;
+    bool m_keptOut = false;
 };
 
 // Skips the test when no test cluster is configured (or fails it under the test script).

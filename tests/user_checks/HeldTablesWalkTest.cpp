@@ -64,6 +64,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -308,17 +309,45 @@ bool run(PGconn* conn, const QString& statement)
     return ok;
 }
 
-// The server's counts of reads and of rows written, per table of the project.
-QMap<QString, qint64> tableCounts(PGconn* observer)
+// The server's counts of reads and of rows written, per table of the project;
+// none, with the server's words in `why`, when it did not answer (a count not
+// read is no count of zero).
+std::optional<QMap<QString, qint64>> tableCounts(PGconn* observer, QString* why)
 {
-    QMap<QString, qint64> counts;
-    run(observer, QStringLiteral("SELECT pg_catalog.pg_stat_clear_snapshot()"));
+    if (!run(observer, QStringLiteral("SELECT pg_catalog.pg_stat_clear_snapshot()"))) {
+        *why = QString::fromUtf8(PQerrorMessage(observer));
+        return std::nullopt;
+    }
     PGresult* r = PQexec(observer, "SELECT relname, seq_scan + coalesce(idx_scan, 0) + n_tup_ins + n_tup_upd + n_tup_del "
                                    "FROM pg_catalog.pg_stat_user_tables WHERE schemaname = 'public'");
-    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        *why = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return std::nullopt;
+    }
+    QMap<QString, qint64> counts;
+    for (int i = 0; i < PQntuples(r); ++i)
         counts.insert(QString::fromUtf8(PQgetvalue(r, i, 0)), QByteArray(PQgetvalue(r, i, 1)).toLongLong());
     PQclear(r);
     return counts;
+}
+
+// Asks a session to hand its counts to the server as soon as its statement
+// ends: false with why when it could not be asked (a statement still running
+// on it, a transaction left open, which keep its counts back).
+bool countsHandedIn(PGconn* session, QString* why)
+{
+    if (PQtransactionStatus(session) != PQTRANS_IDLE) {
+        *why = QStringLiteral("the session is not idle outside a transaction (status %1)")
+                   .arg(int(PQtransactionStatus(session)));
+        return false;
+    }
+    PGresult* r = PQexec(session, "SELECT pg_catalog.pg_stat_force_next_flush()");
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQtransactionStatus(session) == PQTRANS_IDLE;
+    if (!ok)
+        *why = QString::fromUtf8(PQresultErrorMessage(r)) + QString::fromUtf8(PQerrorMessage(session));
+    PQclear(r);
+    return ok;
 }
 
 // The tables whose rows differ.
@@ -338,6 +367,10 @@ class HeldTablesWalk : public CommandWalk, public ::testing::WithParamInterface<
 protected:
     void SetUp() override
     {
+        // The counts around a free run are the server's for the whole database:
+        // another test program listing the server's databases as its
+        // administrator does (reading every table of each) would add to them.
+        keptOutOfServerLists = true;
         sql::setLockWaitMs(kBoundMs);
         // A document written is not handed to a program outside.
         setHostOpenUrlRecordOnly(true);
@@ -505,28 +538,50 @@ protected:
 
     // The tables a free run of the command reads or writes, by the server's
     // counts around it (each session's counts reach the server when it next
-    // waits for a statement or ends).
-    QStringList touchedTables(const Variant& variant, Ran* ran)
+    // waits for a statement or ends). Each table's counts before and after
+    // the run are kept in `seen`, for a walk that finds them changed where
+    // it expected none. None when the counts could not be taken (the walk
+    // has failed, saying why).
+    std::optional<QStringList> touchedTables(const Variant& variant, Ran* ran, QStringList* seen)
     {
-        run(db->conn(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
-        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        QString why;
+        for (PGconn* session : {db->conn(), projectContext().connection()}) {
+            if (!countsHandedIn(session, &why)) {
+                ADD_FAILURE() << "a session's counts were not asked in before the run: " << why.toStdString();
+                return std::nullopt;
+            }
+        }
         // Nor are the counts of sessions that ended before it (the fixture's, the
         // command walked before) still on their way in while it runs.
         awaitOtherSessionsGone();
         if (HasFatalFailure())
-            return {};
-        const QMap<QString, qint64> before = tableCounts(observer);
+            return std::nullopt;
+        const std::optional<QMap<QString, qint64>> before = tableCounts(observer, &why);
+        if (!before) {
+            ADD_FAILURE() << "the server's counts were not read before the run: " << why.toStdString();
+            return std::nullopt;
+        }
         *ran = runCommand(variant);
-        run(projectContext().connection(), QStringLiteral("SELECT pg_catalog.pg_stat_force_next_flush()"));
+        if (!countsHandedIn(projectContext().connection(), &why)) {
+            ADD_FAILURE() << "the module's counts were not asked in after the run: " << why.toStdString();
+            return std::nullopt;
+        }
         // Sessions the command opened and closed: their counts are in once they are gone.
         awaitOtherSessionsGone();
         if (HasFatalFailure())
-            return {};
-        const QMap<QString, qint64> after = tableCounts(observer);
+            return std::nullopt;
+        const std::optional<QMap<QString, qint64>> after = tableCounts(observer, &why);
+        if (!after) {
+            ADD_FAILURE() << "the server's counts were not read after the run: " << why.toStdString();
+            return std::nullopt;
+        }
         QStringList touched;
-        for (auto it = after.cbegin(); it != after.cend(); ++it)
-            if (it.value() != before.value(it.key()))
+        for (auto it = after->cbegin(); it != after->cend(); ++it) {
+            if (it.value() != before->value(it.key())) {
                 touched << it.key();
+                *seen << QStringLiteral("%1 %2 → %3").arg(it.key()).arg(before->value(it.key())).arg(it.value());
+            }
+        }
         return touched;
     }
 
@@ -596,12 +651,18 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
     };
 
     bool touchesAny = false;
+    // The tables found touched, each with its counts before and after the run.
+    QStringList counted;
     for (const Variant& variant : variantsOf(command, thirdMark)) {
         Ran free;
         const QMap<QString, QStringList> rowsBeforeFree = tableRows(*db);
-        QStringList tables = touchedTables(variant, &free);
-        if (HasFatalFailure())
+        QStringList seen;
+        const std::optional<QStringList> found = touchedTables(variant, &free, &seen);
+        if (!found)
             return;
+        QStringList tables = *found;
+        if (!seen.isEmpty())
+            counted << variant.label + QStringLiteral(": ") + seen.join(QStringLiteral(", "));
         touchesAny = touchesAny || !tables.isEmpty();
         // Going on where nothing is asked is the run with Esc again.
         const bool asEsc = (variant.goingOn || variant.withFile) && free.asked == 0;
@@ -685,8 +746,10 @@ TEST_P(HeldTablesWalk, UnderEachTableItTouchesHeldTheCommandEndsNamesTheHolderAn
         std::printf("%s touches no table in any variant%s\n", qPrintable(command),
                     kTouchingNoTable.contains(command) ? qPrintable(": " + kTouchingNoTable.value(command)) : "");
     EXPECT_EQ(touchesAny, !kTouchingNoTable.contains(command))
-        << qPrintable(command) << (touchesAny ? " is listed as touching no table, but touches some"
-                                              : " touches no table when run, and is not listed with why");
+        << qPrintable(command)
+        << (touchesAny ? " is listed as touching no table, but touches some (counts before → after):\n"
+                       : " touches no table when run, and is not listed with why")
+        << counted.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, HeldTablesWalk, ::testing::Range<std::size_t>(0, commandTable().size()),

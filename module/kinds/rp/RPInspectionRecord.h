@@ -17,13 +17,14 @@ public:
     RPInspectionRecord& operator=(const RPInspectionRecord&) = delete;
 
     // Stores the sheet as a new row; the inspect id becomes the new key.
-    bool insert();
+    [[nodiscard]] bool insert();
     // False without running anything while the inspect id is -1.
-    bool update();
+    [[nodiscard]] bool update();
     // False without running anything while the inspect id is -1.
-    bool remove();
+    [[nodiscard]] bool remove();
 
-    // The server's message of the last failed statement.
+    // Why the last write was refused, in the system's words (naming who
+    // holds the table when the wait for it ran out).
     QString lastError;
 
     int fence = 0;

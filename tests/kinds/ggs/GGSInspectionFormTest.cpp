@@ -207,6 +207,49 @@ TEST_F(GgsSheetTest, ACopyCarriesThePhotoAndAFailedInsertKeepsTheSheetOpen)
     EXPECT_EQ(f.record->inspectId, -1);
 }
 
+// A colleague keeps the sheets' table against writers beyond the bound while
+// a sheet is saved: a new one (its insert) and a stored one with its note
+// changed (its update). Nothing is written, the sheet stays open, and the
+// warning under the sheet's caption says who holds the table, never the
+// server's words.
+TEST_F(GgsSheetTest, ASheetNotSavedUnderAHeldTableNamesTheHolder)
+{
+    const struct
+    {
+        const char* name;
+        int sheet;  // -1: a new sheet of G2 in cycle 1
+    } cases[] = {{"a new sheet", -1}, {"a stored sheet changed", 45}};
+    const QString holder =
+        QStringLiteral("таблицу ggs_inspection держит пользователь %1").arg(TestDatabase::server().user);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = db().rows("select ggs_inspection::text from ggs_inspection order by inspect_id");
+        GGSInspectionForm f;
+        if (c.sheet == -1) {
+            f.record->elementId = 22;
+            f.showRecord();
+        } else {
+            ASSERT_TRUE(f.loadInspection(c.sheet));
+        }
+        childNamed<QLineEdit>(f, "Note")->setText(QStringLiteral("новая"));
+        ASSERT_TRUE(sql::exec(projectContext().connection(), QStringLiteral("SET lock_timeout = 200")).commandOk());
+        ASSERT_TRUE(sql::exec(db().conn(), QStringLiteral("BEGIN; LOCK TABLE ggs_inspection IN EXCLUSIVE MODE")).commandOk());
+        QStringList asked;
+        answerOk(&asked);
+        f.save();
+        sql::exec(db().conn(), QStringLiteral("ROLLBACK"));
+        sql::exec(projectContext().connection(), QStringLiteral("RESET lock_timeout"));
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        EXPECT_EQ(f.record->inspectId, c.sheet);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Внимание|Ведомость обследования не сохранена:\n"))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(holder)) << asked[0].toStdString();
+        for (const char* raw : {"ERROR", "lock timeout", "canceling statement"})
+            EXPECT_FALSE(asked[0].contains(QLatin1String(raw))) << asked[0].toStdString();
+        EXPECT_EQ(db().rows("select ggs_inspection::text from ggs_inspection order by inspect_id"), before);
+    }
+}
+
 TEST_F(GgsSheetTest, TheTemplateModeWritesNothing)
 {
     GGSInspectionForm f;

@@ -39,7 +39,8 @@ TEST_F(GgsDbTest, InspectionRowsRoundTripWithHostileTexts)
     r.meas = -3.125;
     r.note = QStringLiteral("O'Brien %1 %s \\ ');drop table ggs_meas;--");
     r.state_id = QStringLiteral("exist");
-    ASSERT_TRUE(r.insert());
+    QString refusal;
+    ASSERT_TRUE(r.insert(&refusal)) << refusal.toStdString();
     ASSERT_GT(r.inspectId, 0);
 
     GGSInspectionRecord back;
@@ -55,11 +56,11 @@ TEST_F(GgsDbTest, InspectionRowsRoundTripWithHostileTexts)
 
     back.note = QStringLiteral("it's fine");
     back.iceinpipe = 1;
-    ASSERT_TRUE(back.update());
+    ASSERT_TRUE(back.update(&refusal)) << refusal.toStdString();
     EXPECT_EQ(db().rows("select note, iceinpipe from ggs_inspection"), QStringList{"it's fine|1"});
     EXPECT_EQ(db().scalar("select count(*) from ggs_meas"), QStringLiteral("1"));
 
-    ASSERT_TRUE(back.remove());
+    ASSERT_TRUE(back.remove(&refusal)) << refusal.toStdString();
     EXPECT_EQ(back.inspectId, r.inspectId);
     EXPECT_EQ(back.note, QStringLiteral("it's fine"));
     EXPECT_EQ(db().scalar("select count(*) from ggs_inspection"), QStringLiteral("0"));

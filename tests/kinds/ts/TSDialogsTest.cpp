@@ -125,12 +125,13 @@ TEST_F(TsDialogTest, InspectionRecordStatementsAndQueries)
               QStringLiteral("insert into ts_inspection (element_id,cycle_id,namemarked,protectcase,casecover,ttcover,"
                              "insulation,iceinpipe,waterinpipe,inspectresult,note, state_id, depth, h) VALUES (21,1, 1, "
                              "0, 0, 0, 0, 0, 0,1,'it''s %1; drop','exist','1.50','0.25')  returning inspect_id"));
-    ASSERT_TRUE(r.insert());
+    QString refusal;
+    ASSERT_TRUE(r.insert(&refusal)) << refusal.toStdString();
     const int first = r.inspectId;
     EXPECT_GT(first, 0);
     r.h = 0.5;
     r.state_id = QStringLiteral("lost");
-    ASSERT_TRUE(r.update());
+    ASSERT_TRUE(r.update(&refusal)) << refusal.toStdString();
     EXPECT_EQ(db().rows(QStringLiteral("select note, state_id, depth, h, namemarked, inspectresult from ts_inspection "
                                        "where inspect_id = %1").arg(first)),
               (QStringList{"it's %1; drop|lost|1.5|0.5|1|1"}));
@@ -154,7 +155,7 @@ TEST_F(TsDialogTest, InspectionRecordStatementsAndQueries)
     EXPECT_TRUE(foundBy(two.findInCycle(1)));  // two sheets: found, the id stays
     EXPECT_EQ(two.inspectId, -1);
 
-    ASSERT_TRUE(back.remove());
+    ASSERT_TRUE(back.remove(&refusal)) << refusal.toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from ts_inspection where inspect_id = %1").arg(first)),
               QStringLiteral("0"));
 }

@@ -45,7 +45,8 @@ TEST_F(TsgSheetTest, StatementsAndRoundTrip)
     EXPECT_EQ(r.updateSql(), QStringLiteral("update tsg_inspection set (element_id,cycle_id,integrity,inspectresult,note,"
                                             "state_id) = (7,2,1,0,'O''Brien','exist')  where inspect_id=9"));
     r.inspectId = -1;
-    ASSERT_TRUE(r.insert());
+    QString refusal;
+    ASSERT_TRUE(r.insert(&refusal)) << refusal.toStdString();
     TSGInspectionRecord read;
     ASSERT_TRUE(foundBy(read.read(r.inspectId)));
     EXPECT_EQ(read.elementName, QStringLiteral("ТСГ.100"));

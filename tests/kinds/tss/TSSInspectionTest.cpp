@@ -44,7 +44,8 @@ TEST_F(TssSheetTest, StatementsAndRoundTrip)
     EXPECT_EQ(r.updateSql(), QStringLiteral("update tss_inspection set (element_id,cycle_id,inspectresult,note,state_id) = "
                                             "(7,2,1,'O''Brien','exist')  where inspect_id=9"));
     r.inspectId = -1;
-    ASSERT_TRUE(r.insert());
+    QString refusal;
+    ASSERT_TRUE(r.insert(&refusal)) << refusal.toStdString();
     TSSInspectionRecord read;
     ASSERT_TRUE(foundBy(read.read(r.inspectId)));
     EXPECT_EQ(read.elementName, QStringLiteral("Т.1"));
