@@ -46,12 +46,12 @@ public:
     // True when the record's element has a sheet in the cycle (takes its id),
     // false when it has none; refused, why.
     virtual RowsRead<bool> findInCycle(int cycleId) = 0;
-    // False with the server's message when the statement failed.
-    virtual bool insert(QString* error) = 0;
-    virtual bool update(QString* error) = 0;
-    virtual bool remove(QString* error) = 0;
+    // False, with why in words naming who holds the table, when the statement was refused.
+    [[nodiscard]] virtual bool insert(QString* error) = 0;
+    [[nodiscard]] virtual bool update(QString* error) = 0;
+    [[nodiscard]] virtual bool remove(QString* error) = 0;
     // Writes the record's photograph over its stored row: nothing without one.
-    virtual bool savePhoto(QString* error) = 0;
+    [[nodiscard]] virtual bool savePhoto(QString* error) = 0;
 };
 
 // A kind's sheet dialog, with the record it edits.
