@@ -130,39 +130,23 @@ public:
 
     // Why the file's line gave no date (its row, column and text); empty when
     // it gave one or had none.
-    const QString& dateFault() const { return m_faults ? m_faults->date : noFault(); }
-    void setDateFault(const QString& fault)
-    {
-        if (m_faults || !fault.isEmpty())
-            faults().date = fault;
-    }
+    const QString& dateFault() const { return fault(&Faults::date); }
+    void setDateFault(const QString& text) { setFault(&Faults::date, text); }
     // Why the file's line cannot give a measurement at all (too long, a NUL
     // character, a name longer than any element's); a row with one is never
     // valid and its status shows only this.
-    const QString& lineFault() const { return m_faults ? m_faults->line : noFault(); }
-    void setLineFault(const QString& fault)
-    {
-        if (m_faults || !fault.isEmpty())
-            faults().line = fault;
-    }
+    const QString& lineFault() const { return fault(&Faults::line); }
+    void setLineFault(const QString& text) { setFault(&Faults::line, text); }
     // Why a value cell of the file's line is no one whole number ("1.234.5",
     // "1e309"); a record with one is not written. Empty when every cell read.
-    const QString& valueFault() const { return m_faults ? m_faults->value : noFault(); }
-    void setValueFault(const QString& fault)
-    {
-        if (m_faults || !fault.isEmpty())
-            faults().value = fault;
-    }
+    const QString& valueFault() const { return fault(&Faults::value); }
+    void setValueFault(const QString& text) { setFault(&Faults::value, text); }
     // Why an import's check of the row against stored measurements could not
     // read them (a refusal naming who holds what the read waited for); empty
     // when it read them or did not try. Kept with the faults: a row has one
     // only when a pass's read failed.
-    const QString& unreadWhy() const { return m_faults ? m_faults->unread : noFault(); }
-    void setUnreadWhy(const QString& why)
-    {
-        if (m_faults || !why.isEmpty())
-            faults().unread = why;
-    }
+    const QString& unreadWhy() const { return fault(&Faults::unread); }
+    void setUnreadWhy(const QString& why) { setFault(&Faults::unread, why); }
 
     // The fields are laid out in pairs of ints between the pointers, and the
     // flags last, where a kind's first int may take their padding: an import
@@ -206,6 +190,13 @@ private:
     {
         static const QString none;
         return none;
+    }
+    const QString& fault(QString Faults::*kind) const { return m_faults ? m_faults.constData()->*kind : noFault(); }
+    // A record without faults is given its texts only by a fault that is not empty.
+    void setFault(QString Faults::*kind, const QString& text)
+    {
+        if (m_faults || !text.isEmpty())
+            faults().*kind = text;
     }
     // The read as it came, its refusal kept in listsUnread (the first one).
     RowsRead<ReadDone> keptUnread(RowsRead<ReadDone> read);
