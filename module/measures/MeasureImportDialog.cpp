@@ -73,7 +73,7 @@ MeasureImportKind validatingImportKind()
 }
 
 MeasureImportDialog::MeasureImportDialog(const MeasureImportKind& kind, QWidget* parent)
-    : QDialog(parent), m_kind(kind)
+    : QDialog(parent), m_kind(kind), m_store(m_kind.makeStore())
 {
 }
 
@@ -160,7 +160,8 @@ MeasureImportDialog::~MeasureImportDialog()
     if (w.RawInput)
         w.RawInput->setModel(nullptr);
     delete m_raw;
-    qDeleteAll(m_records);
+    m_records.clear();
+    m_store.reset();
     delete m_proxy;
     delete m_preview;
 }
@@ -308,7 +309,7 @@ QString lineStart(const QString& line)
 
 void MeasureImportDialog::addRefusedRow(const SharedLookupSet& lookups, const QString& line, const QString& fault)
 {
-    KindMeasure* record = m_kind.makeRecord(lookups);
+    KindMeasure* record = m_store->add(lookups);
     if (!w.AllDatabase->isChecked())
         record->positionId = w.PositionCombo->currentData().toInt();
     record->elementName = lineStart(line);
@@ -387,7 +388,7 @@ void MeasureImportDialog::readFile()
                                                                                    : QStringLiteral("SN прибора")));
             continue;
         }
-        KindMeasure* record = m_kind.makeRecord(lookups);
+        KindMeasure* record = m_store->add(lookups);
         if (!w.AllDatabase->isChecked())
             record->positionId = positionId;
         resolver.resolve(*record, reader->lineName(), reader->lineDateTime(), reader->lineSerial());
@@ -643,8 +644,8 @@ void MeasureImportDialog::clearMeasures()
         m_preview->clear();
     }
     setupMeasuresHeader();
-    qDeleteAll(m_records);
     m_records.clear();
+    m_store->clear();
     m_untickedByUser.clear();
     updateCounters();
 }

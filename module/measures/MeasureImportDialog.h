@@ -3,6 +3,7 @@
 #include "measures/RawLinesModel.h"
 #include "measures/MeasureLookups.h"
 #include "measures/MeasurePreviewModel.h"
+#include "measures/MeasureRecordStore.h"
 
 #include <QDialog>
 #include <QHash>
@@ -88,8 +89,9 @@ struct MeasureImportKind
     QString rowFailedLine;               // %1: the element name
     QString commitFailedLine = QStringLiteral("\nОшибка записи измерений в базу данных: %1");  // %1: the server's message
     std::function<std::unique_ptr<MeasureLineReader>(int templateIndex)> makeReader;
-    // The record of a line, sharing the lists every record of the reading shares.
-    std::function<KindMeasure*(const SharedLookupSet&)> makeRecord;
+    // Where the records of a reading are kept: each line's record is made
+    // there, sharing the lists every record of the reading shares.
+    std::function<std::unique_ptr<MeasureRecordStore>()> makeStore;
     // The record as the first column's user-role value (the kind's meta-type).
     std::function<QVariant(KindMeasure*)> recordVariant;
     // Whether a row counts as one with data; unset: every value is set.
@@ -154,7 +156,7 @@ MeasureImportKind validatingImportKind();
 template <class Record>
 void setImportRecord(MeasureImportKind& kind)
 {
-    kind.makeRecord = [](const SharedLookupSet& lookups) -> KindMeasure* { return new Record(lookups); };
+    kind.makeStore = [] { return std::unique_ptr<MeasureRecordStore>(new MeasureRecordBlocks<Record>); };
     kind.recordVariant = [](KindMeasure* record) { return QVariant::fromValue(static_cast<Record*>(record)); };
 }
 
@@ -312,6 +314,8 @@ private:
     ImportEncodingChoice* m_encoding = nullptr;
     MeasurePreviewModel* m_preview = nullptr;
     ElementListProxyFilterModel* m_proxy = nullptr;
+    // Where m_records live: the dialog's own records, cleared with them.
+    std::unique_ptr<MeasureRecordStore> m_store;
     QList<KindMeasure*> m_records;
     QSet<const KindMeasure*> m_untickedByUser;
     MeasureLookupSet m_lookups;
