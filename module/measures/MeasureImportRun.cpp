@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 
 MeasureImportRun::RowLine::RowLine(const QString& text) : m_text(text)
 {
@@ -156,7 +155,6 @@ void MeasureImportRun::loadExisting(const QList<BaseMeasure*>& records)
         keys.push_back(pairOf(r->elementId, r->cycleId));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    m_existing.reserve(keys.size());
     readStoredIds(keys, *records.first());
 }
 
@@ -195,6 +193,8 @@ void MeasureImportRun::readStoredIds(const std::vector<Pair>& keys, const BaseMe
         pairs << qMakePair(int(quint32(key >> 32)), int(quint32(key)));
     ++m_statements;
     const auto stored = existingMeasureIds(m_conn, record.idColumn(), record.measTable(), pairs);
+    // Room for the rows found, not for every pair asked about: a file of new rows keeps no table of them.
+    m_existing.reserve(m_existing.size() + size_t(stored.size()));
     for (auto i = stored.constBegin(); i != stored.constEnd(); ++i)
         m_existing.emplace(pairOf(i.key().first, i.key().second), i.value());
 }
@@ -219,12 +219,14 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
     m_groups.clear();
     m_sent.clear();
     m_copied.clear();
+    m_repeated.clear();
     m_prepared = -1;
     m_columns = -1;
     m_copy.clear();
     m_lines.clear();
     m_lostLines.clear();
     m_held.clear();
+    m_heldOthers.clear();
     m_heldTexts.clear();
     m_holding = false;
     m_passedOver.clear();
@@ -270,7 +272,8 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
         // writes a pair first. Only a pair of more than one row can be
         // written by an earlier one: those alone are remembered as planned,
         // so that a file of 300,000 distinct pairs holds no set of them.
-        const std::vector<Pair> repeated = repeatedPairs(records);
+        m_repeated = repeatedPairs(records);
+        const std::vector<Pair>& repeated = m_repeated;
         std::unordered_set<Pair> planned;
         QStringList overwriteNames;
         for (BaseMeasure* record : records) {
@@ -300,6 +303,9 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
             chosen << record;
         }
         overwriting.finish();
+        // Every row taken: the list given, shared rather than held twice.
+        if (chosen.size() == records.size())
+            chosen = records;
         if (!overwriting.empty() && !decide(m_overwrite, overwriteNames)) {
             QList<BaseMeasure*> kept;
             kept.reserve(chosen.size() - overwriting.size());
@@ -314,10 +320,13 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
     // Another import into the same cycles waits until this one has
     // committed, then finds its rows as stored ones: the locks come before
     // the reading, which runs inside the run's transaction.
+    // Each cycle once: the writer locks the cycles, not the rows.
     QVector<int> cycles;
-    cycles.reserve(chosen.size());
     for (const BaseMeasure* r : qAsConst(chosen))
-        cycles << r->cycleId;
+        if (cycles.isEmpty() || cycles.last() != r->cycleId)
+            cycles << r->cycleId;
+    std::sort(cycles.begin(), cycles.end());
+    cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
     std::unique_ptr<MeasureImportWriter> locked;
     for (int attempt = 0;; ++attempt) {
         locked = std::make_unique<MeasureImportWriter>(m_conn, cycles, m_print);
@@ -443,6 +452,7 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
         // Nothing of the transaction is stored: no row is said to be.
         m_written = 0;
         m_held.clear();
+        m_heldOthers.clear();
         m_heldTexts.clear();
         if (connectionLost()) {
             m_lostLines.clear();
@@ -457,8 +467,11 @@ void MeasureImportRun::write(const QList<BaseMeasure*>& records)
     // What told the rows' pairs apart is not needed once they are stored:
     // given back before their lines are made.
     forgetPairs();
+    // The rows' lines name their records from the held lines alone.
+    const int given = chosen.size();
+    chosen = QList<BaseMeasure*>();
     printHeld();
-    addLines({summary(chosen.size())});
+    addLines({summary(given)});
 }
 
 void MeasureImportRun::forgetPairs()
@@ -467,6 +480,12 @@ void MeasureImportRun::forgetPairs()
     std::unordered_set<Pair>().swap(m_pendingPairs);
     std::unordered_map<Pair, int>().swap(m_queuedUpdates);
     std::unordered_set<Pair>().swap(m_copied);
+    std::vector<Pair>().swap(m_repeated);
+}
+
+bool MeasureImportRun::isRepeated(Pair pair) const
+{
+    return std::binary_search(m_repeated.cbegin(), m_repeated.cend(), pair);
 }
 
 QString MeasureImportRun::summary(int given) const
@@ -512,26 +531,28 @@ void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<
     // takes them, the deletion waits for the import or the import for the
     // deletion; taken row by row in the file's order, the two could each hold
     // a row the other needs.
-    std::set<int> ids;
+    // The ids gathered a row at a time, then sorted and made distinct: a
+    // file of 300,000 rows holds no tree of them, nor a text a number.
+    QVector<int> ids;
     QString table;
     for (const BaseMeasure* r : records)
         if (r->hasWritableValues() && r->elementId > 0 && !r->elementTable().isEmpty()) {
-            ids.insert(r->elementId);
+            ids << r->elementId;
             table = r->elementTable();
         }
-    if (ids.empty())
+    if (ids.isEmpty())
         return;
-    QStringList list;
-    for (int id : ids)
-        list << QString::number(id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     ++m_statements;
     writer.alsoWaitsFor(table);
     // Joined to the list rather than matched against it: the planner weighs
     // no id on its own, a part of the statement's time at 10^5 elements. The
-    // ids are distinct, so each row is taken once, still in id order.
-    writer.writeRow(QStringLiteral("SELECT 1 FROM %1 e JOIN unnest('{%2}'::integer[]) AS w(element_id) USING (element_id)"
-                                   " ORDER BY element_id FOR KEY SHARE OF e")
-                        .arg(sql::identifier(m_conn, table), list.join(QLatin1Char(','))));
+    // ids are distinct, so each row is taken once, still in id order; the
+    // rows held are counted by the server, not sent back one by one.
+    writer.writeRow(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 e JOIN unnest('%2'::integer[]) AS "
+                                   "w(element_id) USING (element_id) ORDER BY element_id FOR KEY SHARE OF e) AS held")
+                        .arg(sql::identifier(m_conn, table), sql::integerArray(ids)));
     // Elements kept by another user beyond the bound: no row is sent.
     if (m_stopped.isEmpty())
         m_stopped = writer.stopped();
@@ -727,8 +748,9 @@ void MeasureImportRun::receive(MeasureImportWriter& writer)
             job.written = true;
             for (int carried : qAsConst(job.carried))
                 sent.group->jobs[carried].written = true;
-            // The ids the new rows got are read when a later row of the same element and cycle meets them.
-            if (sent.copy)
+            // The ids the new rows got are read when a later row of the same element and cycle meets them:
+            // only a pair more than one row has can be met again.
+            if (sent.copy && isRepeated(pairOf(job.record->elementId, job.record->cycleId)))
                 m_copied.insert(pairOf(job.record->elementId, job.record->cycleId));
         }
     } else {
@@ -810,10 +832,15 @@ void MeasureImportRun::printHeld()
     constexpr int kPiece = 1 << 16;
     Lines piece;
     const QString none;
-    for (const HeldLine& held : m_held) {
+    size_t odd = 0;
+    for (size_t at = 0; at < m_held.size(); ++at) {
+        // A line that is not a row written says so in its entry among the others.
+        HeldOther held{at, -1, true};
+        if (odd < m_heldOthers.size() && m_heldOthers[odd].at == at)
+            held = m_heldOthers[odd++];
         const QString& text = held.text < 0 ? none : m_heldTexts[size_t(held.text)];
-        if (held.record)
-            appendRowLine(piece, *held.record, held.written, text);
+        if (m_held[at])
+            appendRowLine(piece, *m_held[at], held.written, text);
         else
             piece.append(text);
         if (piece.text().size() >= kPiece) {
@@ -822,18 +849,22 @@ void MeasureImportRun::printHeld()
         }
     }
     addLines(piece);
-    std::vector<HeldLine>().swap(m_held);
+    std::vector<const BaseMeasure*>().swap(m_held);
+    std::vector<HeldOther>().swap(m_heldOthers);
     std::vector<QString>().swap(m_heldTexts);
 }
 
 void MeasureImportRun::hold(const BaseMeasure* record, bool written, const QString& text)
 {
-    HeldLine line{record, -1, written};
-    if (!text.isEmpty()) {
-        line.text = int(m_heldTexts.size());
-        m_heldTexts.push_back(text);
+    if (!record || !written || !text.isEmpty()) {
+        HeldOther other{m_held.size(), -1, written};
+        if (!text.isEmpty()) {
+            other.text = int(m_heldTexts.size());
+            m_heldTexts.push_back(text);
+        }
+        m_heldOthers.push_back(other);
     }
-    m_held.push_back(line);
+    m_held.push_back(record);
 }
 
 void MeasureImportRun::rowByRow(MeasureImportWriter& writer, Group& group, const QVector<int>& given)

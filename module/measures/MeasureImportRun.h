@@ -221,6 +221,10 @@ private:
     std::unordered_set<Pair> m_pendingPairs;  // of the rows queued or sent and not yet written
     std::unordered_map<Pair, int> m_queuedUpdates;  // the last overwrite of each pair in m_pending
     std::unordered_set<Pair> m_copied;        // written by COPY, their ids not read yet
+    // The pairs more than one of the run's rows has, sorted: only these are
+    // kept in m_copied, so that a file of 300,000 distinct pairs holds no set of them.
+    std::vector<Pair> m_repeated;
+    bool isRepeated(Pair pair) const;
     std::deque<std::unique_ptr<Group>> m_groups;  // sent, oldest first
     std::deque<Sent> m_sent;                      // oldest first
     int m_prepared = -1;  // overwrites: -1 not tried; 0 each row alone; 1 batches
@@ -235,15 +239,18 @@ private:
     // A row's line is held as its record and, for a row the server refused,
     // why: a pointer a row rather than its text, made when it is printed.
     // The texts are few (the refused rows' reasons, the run's own lines) and
-    // kept apart, so that a row written costs its pointer and a flag.
-    struct HeldLine
+    // kept apart, so that a row written costs its pointer alone: a line that
+    // is not a row written (refused, or a whole line of the run's own, its
+    // record none) is named with its place among the others.
+    struct HeldOther
     {
-        const BaseMeasure* record = nullptr;  // none: the text is the whole line
+        size_t at = 0;  // in m_held
         int text = -1;  // in m_heldTexts: the reason a row was refused, or the line; -1: none
         bool written = false;
     };
     bool m_holding = false;
-    std::vector<HeldLine> m_held;
+    std::vector<const BaseMeasure*> m_held;  // a line's record; none: the text is the whole line
+    std::vector<HeldOther> m_heldOthers;     // in the order of their places
     std::vector<QString> m_heldTexts;
     // Holds a line: a row's (record given) or a whole one.
     void hold(const BaseMeasure* record, bool written, const QString& text);
