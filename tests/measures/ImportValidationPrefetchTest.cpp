@@ -11,7 +11,9 @@
 // reads of which the second repeats a pair of the first: each row gets the
 // verdict a validator that reads row by row gives it, whether its pair has an
 // earlier measurement, has none, repeats a pair or lies in a position
-// without criterion.
+// without criterion; a mark of two positions is judged by the first of them.
+// Once a pass has given back what it read for its rows, a row checked again
+// reads what it needs and gets the same verdict.
 TEST_F(MeasuresDbTest, PrefetchedPreviousMeasurementsGiveTheVerdictsOfTheRowByRowReads)
 {
     db().exec("insert into positions_attributes (position_id, averagediff) values (1, 2);"
@@ -42,15 +44,20 @@ TEST_F(MeasuresDbTest, PrefetchedPreviousMeasurementsGiveTheVerdictsOfTheRowByRo
         record.meas = c.meas;
         (records.size() <= 2 ? first : second) << &record;
     }
-    const QMap<int, QList<int>> marks{{1, {11, 12}}, {2, {13}}};
+    const QMap<int, QList<int>> marks{{1, {11, 12}}, {2, {13, 11}}};
     PGconn* conn = ctx().connection();
     DMImportValidator prefetched(conn, &marks);
     prefetched.prefetch(first);
     prefetched.prefetch(second);
     DMImportValidator rowByRow(conn, &marks);
+    DMImportValidator released(conn, &marks);
+    released.prefetch(first);
+    released.prefetch(second);
+    released.releaseRows();
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(prefetched.validate(records[i].get()), cases[i].verdict);
         EXPECT_EQ(rowByRow.validate(records[i].get()), cases[i].verdict);
+        EXPECT_EQ(released.validate(records[i].get()), cases[i].verdict);
     }
 }

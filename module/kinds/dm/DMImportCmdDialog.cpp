@@ -64,6 +64,11 @@ void DMImportCmdDialog::givingToAll()
     m_validator.prefetch(records());
 }
 
+void DMImportCmdDialog::allRowsRedrawn()
+{
+    m_validator.releaseRows();
+}
+
 bool DMImportCmdDialog::writesRow(KindMeasure* record) const
 {
     // A row that is not correct is asked about, unless it is incomplete.

@@ -28,6 +28,8 @@ protected:
     QString counters() const override;
     void readingStarts() override;
     void givingToAll() override;
+    // Every row has its verdict: what the pass read for them is given back.
+    void allRowsRedrawn() override;
     // A checked row is written when it is complete or correct.
     bool writesRow(KindMeasure* record) const override;
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -59,14 +60,19 @@ DMImportValidator::DMImportValidator(PGconn* conn, const QMap<int, QList<int>>* 
 
 void DMImportValidator::clearCache()
 {
-    m_positionOf.clear();
-    m_indexed = false;
     m_limitOf.clear();
-    m_previousPairs.clear();
-    m_previousValues.clear();
-    m_previousFound.clear();
+    releaseRows();
     m_unread = false;
     m_unreadWhy.clear();
+}
+
+void DMImportValidator::releaseRows()
+{
+    std::vector<ElementPosition>().swap(m_positionOf);
+    m_indexed = false;
+    std::vector<quint64>().swap(m_previousPairs);
+    std::vector<double>().swap(m_previousValues);
+    std::vector<bool>().swap(m_previousFound);
 }
 
 std::ptrdiff_t DMImportValidator::previousOf(quint64 pair) const
@@ -162,17 +168,21 @@ void DMImportValidator::readPrevious(const quint64* pairs, size_t count)
 int DMImportValidator::positionOfElement(int elementId)
 {
     if (!m_indexed) {
-        // Walked in descending order so that the smallest position id holding a mark wins.
         if (m_elementsByPosition) {
-            for (auto it = m_elementsByPosition->cend(); it != m_elementsByPosition->cbegin();) {
-                --it;
+            size_t count = 0;
+            for (const QList<int>& ids : *m_elementsByPosition)
+                count += size_t(ids.size());
+            m_positionOf.reserve(count);
+            for (auto it = m_elementsByPosition->cbegin(); it != m_elementsByPosition->cend(); ++it)
                 for (int id : it.value())
-                    m_positionOf.insert(id, it.key());
-            }
+                    m_positionOf.push_back({id, it.key()});
+            // By element, then position: the smallest position id holding a mark comes first.
+            std::sort(m_positionOf.begin(), m_positionOf.end());
         }
         m_indexed = true;
     }
-    return m_positionOf.value(elementId, -1);
+    const auto at = std::lower_bound(m_positionOf.cbegin(), m_positionOf.cend(), ElementPosition{elementId, INT_MIN});
+    return at != m_positionOf.cend() && at->element == elementId ? at->position : -1;
 }
 
 int DMImportValidator::validate(const DMMeasure* record)

@@ -59,13 +59,28 @@ public:
     int positionOfElement(int elementId);
     // Forgets the criteria, the position index and a failed read (the marks or the database may have changed).
     void clearCache();
+    // Gives back what the pass held for its rows (the position index, the
+    // previous measurements) once every row has its verdict; the criteria and
+    // a failed read are kept. A row checked later reads what it needs again.
+    void releaseRows();
     // Why the failed read of this pass was refused, naming who holds the table; empty while none failed.
     const QString& unreadWhy() const { return m_unreadWhy; }
 
 private:
     PGconn* m_conn;
     const QMap<int, QList<int>>* m_elementsByPosition;
-    QHash<int, int> m_positionOf;
+    // Each element's position, sorted by element then position: 8 bytes an
+    // element, where a hash took a node of its own.
+    struct ElementPosition
+    {
+        int element;
+        int position;
+        bool operator<(const ElementPosition& other) const
+        {
+            return element != other.element ? element < other.element : position < other.position;
+        }
+    };
+    std::vector<ElementPosition> m_positionOf;
     bool m_indexed = false;
     QHash<int, double> m_limitOf;  // position -> its bound in centimetres as entered; NaN: no criterion
     // The previous measurement of an element and a cycle, read as a number
