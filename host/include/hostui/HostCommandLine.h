@@ -78,6 +78,7 @@ private:
     HostAnswer m_answer;
     int m_listener = 0;
     mutable QString m_pending;   // written, not yet laid out
+    mutable int m_pendingKept = 0;  // its characters after the lines the log would drop were last cut
     mutable QElapsedTimer m_laidOut;  // since the log was last laid out
     std::function<QString(const QString&)> m_complete;
 };

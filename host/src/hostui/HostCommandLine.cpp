@@ -84,6 +84,13 @@ HostCommandLine::~HostCommandLine()
     cancel();
 }
 
+namespace {
+
+// The characters a burst of text gathers before the lines the log would drop are cut from it.
+constexpr int kPendingBurst = 1 << 16;
+
+} // namespace
+
 void HostCommandLine::appendLog(const QString& text)
 {
     // Text written while a command runs is gathered and laid out at once when the event loop next
@@ -93,9 +100,12 @@ void HostCommandLine::appendLog(const QString& text)
     constexpr int kQuietMs = 250;
     const bool first = m_pending.isEmpty();
     m_pending += text;
-    // A long burst (a line for each of many thousand rows) holds no more than the log would show.
-    if (m_pending.size() > HostOutput::kKeptCharacters)
+    // A long burst (a line for each of many thousand rows) holds no more than the log would show:
+    // cut once it has doubled since its last cut, so that each character is moved once at most.
+    if (m_pending.size() > qMax(kPendingBurst, 2 * m_pendingKept)) {
         keepLastPendingLines();
+        m_pendingKept = m_pending.size();
+    }
     if (!first || text.isEmpty())
         return;
     if (!m_laidOut.isValid() || m_laidOut.elapsed() >= kQuietMs) {
@@ -117,6 +127,7 @@ void HostCommandLine::flushLog() const
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(m_pending);
     m_pending.clear();
+    m_pendingKept = 0;
     m_laidOut.start();
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
 }
