@@ -2,26 +2,33 @@
 
 #include "measures/BaseMeasure.h"
 
+#include <algorithm>
+#include <numeric>
+
 void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, const QDateTime& date,
                                   const QString& serial)
 {
-    const auto element = resolveText(m_elements, name, &record.elementId, &record.elementIndex, [this, &record, &name] {
-        const int index = exactNames(record).value(name, -1);
-        if (index >= 0) {
-            record.elementId = record.elements().at(index).id;
-            record.elementIndex = index;
-            return int(MeasureLookupDone);
-        }
-        ++m_elementScans;
-        return record.setElementByName(name);
-    });
-    // The lines of one name share one text: the element's own when it is
-    // spelt alike, otherwise the first line's.
-    if (element->found && record.elementIndex >= 0 && record.elementIndex < record.elements().size()
-        && record.elements().at(record.elementIndex).text == element.key())
-        record.elementName = record.elements().at(record.elementIndex).text;
-    else
-        record.elementName = element.key();
+    // A name spelt as an element's is that element's, and the line takes the
+    // element's own text: nothing of it is kept a name. Only a name spelt
+    // otherwise is looked for among the lookalikes, once, and remembered.
+    const int exact = exactIndex(record, name);
+    if (exact >= 0) {
+        record.elementId = record.elements().at(exact).id;
+        record.elementIndex = exact;
+        record.elementName = record.elements().at(exact).text;
+    } else {
+        const auto element = resolveText(m_elements, name, &record.elementId, &record.elementIndex, [this, &record, &name] {
+            ++m_elementScans;
+            return record.setElementByName(name);
+        });
+        // The lines of one name share one text: the element's own when it is
+        // spelt alike, otherwise the first line's.
+        if (element->found && record.elementIndex >= 0 && record.elementIndex < record.elements().size()
+            && record.elements().at(record.elementIndex).text == element.key())
+            record.elementName = record.elements().at(record.elementIndex).text;
+        else
+            record.elementName = element.key();
+    }
 
     // A line without a date finds no cycle (and asks the server nothing).
     if (date.isValid()) {
@@ -46,17 +53,21 @@ void MeasureLineResolver::resolve(BaseMeasure& record, const QString& name, cons
                               .key();
 }
 
-const QHash<QString, int>& MeasureLineResolver::exactNames(const BaseMeasure& record)
+int MeasureLineResolver::exactIndex(const BaseMeasure& record, const QString& name)
 {
+    const LookupList& elements = record.elements();
     if (!m_namesIndexed) {
         m_namesIndexed = true;
-        const LookupList& elements = record.elements();
-        m_exactNames.reserve(elements.size());
-        // The first element of a name is the one setElementByName finds.
-        for (int i = elements.size() - 1; i >= 0; --i)
-            m_exactNames.insert(elements.at(i).text, i);
+        m_byName.resize(size_t(elements.size()));
+        std::iota(m_byName.begin(), m_byName.end(), 0);
+        // Stable: of elements of one name the first in the list comes first,
+        // the one setElementByName finds.
+        std::stable_sort(m_byName.begin(), m_byName.end(),
+                         [&elements](int a, int b) { return elements.at(a).text < elements.at(b).text; });
     }
-    return m_exactNames;
+    const auto at = std::lower_bound(m_byName.cbegin(), m_byName.cend(), name,
+                                     [&elements](int index, const QString& text) { return elements.at(index).text < text; });
+    return at != m_byName.cend() && elements.at(*at).text == name ? *at : -1;
 }
 
 MeasureLineResolver::Known MeasureLineResolver::resolveText(QHash<QString, Hit>& cache, const QString& text, int* id,

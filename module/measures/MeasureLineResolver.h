@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class BaseMeasure;
 
@@ -43,11 +44,13 @@ private:
     static Known resolveText(QHash<QString, Hit>& cache, const QString& text, int* id, int* index,
                             const std::function<int()>& ask);
 
-    // The index of the first element of each name in the shared list.
-    const QHash<QString, int>& exactNames(const BaseMeasure& record);
+    // The index of the first element of that very name in the shared list, or -1.
+    int exactIndex(const BaseMeasure& record, const QString& name);
 
-    QHash<QString, Hit> m_elements;
-    QHash<QString, int> m_exactNames;
+    QHash<QString, Hit> m_elements;  // names spelt otherwise than any element's
+    // The elements' indices sorted by name (the first of a name first): 4
+    // bytes an element, where a hash of the names took a node each.
+    std::vector<int> m_byName;
     bool m_namesIndexed = false;
     int m_elementScans = 0;
     QHash<QString, Hit> m_devices;
