@@ -50,7 +50,7 @@ bool DMImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* v
 
 QString DMImportCmdDialog::counters() const
 {
-    return dmImportSummary(records());
+    return dmImportSummary(MeasureImportDialog::records());
 }
 
 void DMImportCmdDialog::readingStarts()

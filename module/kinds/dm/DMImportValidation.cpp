@@ -252,11 +252,12 @@ int DMImportValidator::validate(const DMMeasure* record)
     return change.abs().compare(bound) > 0 ? DMValidationExceeded : DMValidationCorrect;
 }
 
-QString dmImportSummary(const QList<DMMeasure*>& records)
+QString dmImportSummary(const QList<KindMeasure*>& records)
 {
     ValidatedImportCounts counts;
     counts.total = records.size();
-    for (DMMeasure* r : records) {
+    for (KindMeasure* record : records) {
+        auto* r = static_cast<DMMeasure*>(record);
         const bool finite = std::isfinite(r->meas);
         if (!finite)
             ++counts.withoutData;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class DMMeasure;
+class KindMeasure;
 
 // The result of checking one imported measurement against the mark's previous
 // measurement and its position's criterion.
@@ -103,4 +104,5 @@ private:
 // "Всего: … | Без данных: … | Верифицированных: … (валидных …, с вопросом при
 // импорте …: <verdict> <n>)" over the records; incomplete records get their
 // valid flag cleared.
-QString dmImportSummary(const QList<DMMeasure*>& records);
+// The records are the import's own, each a DMMeasure: read where they are, not copied into a list of their kind.
+QString dmImportSummary(const QList<KindMeasure*>& records);
