@@ -544,6 +544,8 @@ void MeasureImportRun::lockElementRows(MeasureImportWriter& writer, const QList<
         return;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // Held while the statement is sent: the room of the distinct ids alone.
+    ids.squeeze();
     ++m_statements;
     writer.alsoWaitsFor(table);
     // Joined to the list rather than matched against it: the planner weighs
