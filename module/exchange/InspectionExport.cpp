@@ -90,23 +90,36 @@ QHash<QString, QJsonArray> sheetsOfKind(PGconn* conn, const QString& kind, int p
             .arg(projectId)
             .arg(cycleId) +
         analyticFilter(analyticOnly, QStringLiteral(" AND p.position_type = 1"));
-    const QString filesStatement = QStringLiteral("SELECT content as photo FROM public.%1_files WHERE element_id = $1::integer").arg(kind);
+    const QJsonArray sheets = queryToJsonArray(conn, statement, {}, bytes);
+
+    // The files of the sheets' elements, those of a thousand elements a statement rather than a
+    // round trip an element; an element's files in the order of its index (by type).
+    const QString filesStatement = QStringLiteral("SELECT element_id, content as photo FROM public.%1_files WHERE element_id = "
+                                                  "ANY($1::integer[]) ORDER BY element_id, file_type, file_id")
+                                       .arg(kind);
+    QStringList elementIds;
+    for (const QJsonValue& value : sheets)
+        elementIds << value.toObject().value(QStringLiteral("element_id")).toString();
+    elementIds.removeDuplicates();
+    QHash<QString, QJsonArray> filesOf;
+    constexpr int kElementsAStatement = 1000;
+    for (int at = 0; at < elementIds.size(); at += kElementsAStatement) {
+        const QString ids = QLatin1Char('{') + elementIds.mid(at, kElementsAStatement).join(QLatin1Char(',')) + QLatin1Char('}');
+        for (const QJsonValue& file : queryToJsonArray(conn, filesStatement, {ids}, bytes))
+            filesOf[file.toObject().value(QStringLiteral("element_id")).toString()].append(file.toObject().value(QStringLiteral("photo")));
+    }
 
     QHash<QString, QJsonArray> out;
-    const QJsonArray sheets = queryToJsonArray(conn, statement, {}, bytes);
     for (const QJsonValue& value : sheets) {
         QJsonObject sheet = value.toObject();
         const QString elementId = sheet.value(QStringLiteral("element_id")).toString();
-        const QJsonArray files = queryToJsonArray(conn, filesStatement, {elementId}, bytes);
-        if (!files.isEmpty()) {
+        const QJsonArray photos = filesOf.value(elementId);
+        if (!photos.isEmpty()) {
             // Readers take "photos" as the element's files whenever it is
             // an array: the sheet's own photograph goes beside them.
             const auto own = sheet.constFind(QStringLiteral("photos"));
             if (own != sheet.constEnd())
                 sheet.insert(kSheetPhotoMember, own.value());
-            QJsonArray photos;
-            for (const QJsonValue& file : files)
-                photos.append(file.toObject().value(QStringLiteral("photo")));
             sheet.insert(QStringLiteral("photos"), photos);
         }
         out[elementId].append(sheet);

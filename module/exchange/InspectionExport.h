@@ -23,8 +23,9 @@ QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVecto
 QJsonObject buildExportDocument(PGconn* conn, int projectId, int cycleId, bool analyticOnly,
                                 Base64Values* bytes = nullptr);
 
-// Builds the document, writes it (indented, as QJsonDocument writes it) gzip-compressed to exportFileName(path) and
-// prints the outcome; true when the file was written.
+// Builds the document, writes its indented text (as QJsonDocument writes it)
+// gzip-compressed to exportFileName(path) as the text is made, and prints the
+// outcome; true when the file was written.
 bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOnly, const QString& path);
 
 // The command VELKA_EXPORT_INSPECTIONS.
