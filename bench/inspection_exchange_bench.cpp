@@ -3,13 +3,16 @@
 // photograph (incompressible noise), and 100 elements with two 100 kB files.
 // The cycle is exported, the export converted into an import document (the
 // sheets as flat records with their photographs), the cycle's sheets removed
-// and the document imported again. Reports the database, encoding and
-// compression times, the file size and the peak resident memory.
+// and the document imported again. Reports the database time and the whole
+// export's (the text encoded and compressed as it is written), the text's and
+// the file's size and the peak resident memory.
 // Then VELKA_EXPORT_INSPECTIONS as a user runs it through the real host on 10,000 and 100,000
 // sheets (photographs of 2 kB here, so that the database stays small): the project loaded, the cycle
-// chosen, the file named and the export written, beside psql reading the same sheets with their
-// photographs in base64 in the same rounds; the command's time is that of a host that loads and
-// exports less that of one that only loads.
+// chosen, the file named and the export written, beside its floor in the same rounds; the command's
+// time is that of a host that loads and exports less that of one that only loads. The floor is what
+// any program writing the export's format must do: psql reading the same sheets with their
+// photographs and the element files in base64, its text compressed by gzip at level 6 (zlib's
+// default level, which the format's writer uses) into a file.
 // Run by hand:
 //   scripts/bench inspection_exchange_bench                  the parts, then the export at 10^4, 10^5
 //   scripts/bench inspection_exchange_bench SIZE...          the export through the host alone
@@ -21,6 +24,7 @@
 #include "exchange/ExchangeFile.h"
 #include "exchange/InspectionExport.h"
 #include "exchange/InspectionImport.h"
+#include "exchange/JsonIndentedWriter.h"
 #include "nrxhostgate/hostoutput.h"
 #include "support/TestDatabase.h"
 
@@ -132,18 +136,27 @@ void BM_InspectionExchange(benchmark::State& state)
         const QString path = dir.filePath(QStringLiteral("export.json.gz"));
         HostOutput::instance().clearTranscript();
 
+        // As the export writes it: the photographs kept as bytes, the text encoded and compressed as it is made.
         const auto t0 = Clock::now();
-        const QJsonObject document = buildExportDocument(conn, 1, 1, false);
-        const auto t1 = Clock::now();
-        QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Indented);
-        const auto t2 = Clock::now();
-        const GzipWrite written = writeGzipFile(path, text);
+        GzipWrite written;
+        qint64 textSize = 0;
+        {
+            Base64Values bytes;
+            const QJsonObject document = buildExportDocument(conn, 1, 1, false, &bytes);
+            const auto t1 = Clock::now();
+            written = writeGzipFile(path, [&](const GzipPut& put) {
+                JsonIndentedWriter([&](const char* data, qint64 size) {
+                    textSize += size;
+                    return put(data, size);
+                }, &bytes).writeDocument(document);
+            });
+            state.counters["export_db_s"] = seconds(t0, t1);
+        }
         const auto t3 = Clock::now();
         const double exportPeak = peakMb();
-        const qint64 textSize = text.size();
-        text.clear();
 
-        const QByteArray importText = QJsonDocument(importDocumentOf(document)).toJson(QJsonDocument::Compact);
+        const QByteArray importText =
+            QJsonDocument(importDocumentOf(QJsonDocument::fromJson(readExchangeFile(path).data).object())).toJson(QJsonDocument::Compact);
         const QString importPath = dir.filePath(QStringLiteral("import.json.gz"));
         writeGzipFile(importPath, importText);
         for (const char* kind : {"dm", "ts", "rp", "ggs"})
@@ -160,9 +173,6 @@ void BM_InspectionExchange(benchmark::State& state)
             state.SkipWithError(qPrintable(QStringLiteral("round trip failed: written %1, failed %2, stored %3")
                                                .arg(imported.written).arg(imported.failed).arg(stored)));
         state.SetIterationTime(seconds(t0, t3) + seconds(t4, t5));
-        state.counters["export_db_s"] = seconds(t0, t1);
-        state.counters["export_encode_s"] = seconds(t1, t2);
-        state.counters["export_compress_s"] = seconds(t2, t3);
         state.counters["export_s"] = seconds(t0, t3);
         state.counters["export_ms_per_sheet"] = seconds(t0, t3) * 1e3 / sheets;
         state.counters["import_s"] = seconds(t4, t5);
@@ -204,7 +214,7 @@ hostruns::SizeFigures measureHostExport(int sheets, int rounds)
         load + QStringList{QStringLiteral("VELKA_EXPORT_INSPECTIONS"), QStringLiteral("@dialog choose CycleCombo #0"),
                            QStringLiteral("@dialog click BrowseBtn"), QStringLiteral("@file ") + out,
                            QStringLiteral("@dialog click ExportBtn")},
-        [&] { return hostruns::measurePsql(db, dir.path(), statements); },
+        [&] { return hostruns::measurePsqlGzip(db, dir.path(), statements, dir.filePath(QStringLiteral("floor.txt.gz")), 6); },
         hostruns::saying(QStringLiteral("Экспорт (Иерархическая структура) успешно завершен")),
         // The last run's file goes, so that no run is asked whether to replace it.
         [&] {
@@ -219,5 +229,5 @@ hostruns::SizeFigures measureHostExport(int sheets, int rounds)
 int main(int argc, char** argv)
 {
     return hostruns::commandMain(argc, argv, {10000, 100000}, "VELKA_EXPORT_INSPECTIONS (one cycle)",
-                                 "psql reading the sheets and photographs", "sheets", measureHostExport);
+                                 "psql reading the sheets and photographs into gzip -6", "sheets", measureHostExport);
 }

@@ -154,6 +154,21 @@ inline Footprint measurePsql(const TestDatabase& db, const QString& folder, cons
     return measureOtherProgram(folder, QStringLiteral("psql"), arguments);
 }
 
+// psql sending `statements` to the test database with its rows gzip-compressed at `level` into
+// `file`, timed: the floor of a command whose file format is gzip, which any program writing that
+// format pays for. bash runs the pipeline, failing when either program fails.
+inline Footprint measurePsqlGzip(const TestDatabase& db, const QString& folder, const QStringList& statements,
+                                 const QString& file, int level)
+{
+    QStringList arguments{QStringLiteral("-c"),
+                          QStringLiteral("set -o pipefail; out=$1; shift; \"$@\" | gzip -%1 > \"$out\"").arg(level),
+                          QStringLiteral("bash"), file, QStringLiteral("psql")};
+    arguments << psqlArguments(db);
+    for (const QString& s : statements)
+        arguments << QStringLiteral("-c") << s;
+    return measureOtherProgram(folder, QStringLiteral("bash"), arguments);
+}
+
 // The main of a benchmark that measures a command through the host and keeps its in-process parts for
 // profiling: with no argument the parts, then the command at `sizes`; with numbers the command at
 // those sizes alone; with google benchmark's --benchmark_... options the parts alone.

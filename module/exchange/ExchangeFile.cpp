@@ -111,7 +111,7 @@ QString exchangeReadMessage(const ExchangeRead& read, const QString& path, qint6
     return QString();
 }
 
-GzipWrite writeGzipFile(const QString& path, const QByteArray& data)
+GzipWrite writeGzipFile(const QString& path, const std::function<void(const GzipPut& put)>& produce)
 {
     GzipWrite result;
     const bool written = wholefile::write(
@@ -127,15 +127,28 @@ GzipWrite writeGzipFile(const QString& path, const QByteArray& data)
                 result.status = GzipWrite::CannotOpen;
                 return false;
             }
-            if (!data.isEmpty() && gzwrite(file, data.constData(), unsigned(data.size())) <= 0) {
-                int code = 0;
-                const char* message = gzerror(file, &code);
-                result.status = GzipWrite::WriteFailed;
-                result.message = QString::fromLocal8Bit(message ? message : "");
-                // zlib names the file before its message; here that is only "<fd:N>".
-                if (result.message.startsWith(QLatin1String("<fd:")))
-                    result.message = result.message.section(QStringLiteral(": "), 1);
-                result.code = code;
+            bool failed = false;
+            const GzipPut put = [&](const char* data, qint64 size) {
+                // gzwrite takes at most INT_MAX bytes a call.
+                constexpr qint64 kMostACall = qint64(1) << 30;
+                for (qint64 at = 0; !failed && at < size; at += kMostACall) {
+                    const unsigned piece = unsigned(qMin(kMostACall, size - at));
+                    if (gzwrite(file, data + at, piece) <= 0) {
+                        int code = 0;
+                        const char* message = gzerror(file, &code);
+                        result.status = GzipWrite::WriteFailed;
+                        result.message = QString::fromLocal8Bit(message ? message : "");
+                        // zlib names the file before its message; here that is only "<fd:N>".
+                        if (result.message.startsWith(QLatin1String("<fd:")))
+                            result.message = result.message.section(QStringLiteral(": "), 1);
+                        result.code = code;
+                        failed = true;
+                    }
+                }
+                return !failed;
+            };
+            produce(put);
+            if (failed) {
                 gzclose(file);
                 return false;
             }
@@ -155,4 +168,9 @@ GzipWrite writeGzipFile(const QString& path, const QByteArray& data)
     if (!written && result.status == GzipWrite::Ok)
         result.status = GzipWrite::CannotOpen;
     return result;
+}
+
+GzipWrite writeGzipFile(const QString& path, const QByteArray& data)
+{
+    return writeGzipFile(path, [&](const GzipPut& put) { put(data.constData(), data.size()); });
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Reading and writing the inspection exchange files.
 
 // The most text a file may give, compressed or not: 1 GiB.
@@ -50,8 +52,16 @@ struct GzipWrite {
     QString reason;   // the system's reason, where it gives one
 };
 
-// Writes data gzip-compressed (mode "wb", default level, one gzwrite) as one
-// whole file (core/WholeFile.h): path takes the file only when the write and
-// the close succeeded; on any failure no file is left and an earlier file of
-// that name stays as it was.
+// Takes the next piece of a file's text; false once the file has failed, after
+// which the rest of the text is not wanted.
+using GzipPut = std::function<bool(const char* data, qint64 size)>;
+
+// Writes the text `produce` gives piece by piece through `put` gzip-compressed
+// (mode "wb", default level) as one whole file (core/WholeFile.h): path takes
+// the file only when every write and the close succeeded; on any failure no
+// file is left and an earlier file of that name stays as it was. The text never
+// stands whole in memory.
+GzipWrite writeGzipFile(const QString& path, const std::function<void(const GzipPut& put)>& produce);
+
+// Writes data gzip-compressed as one whole file, as above.
 GzipWrite writeGzipFile(const QString& path, const QByteArray& data);

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool isBinaryColumn(const QString& column)
-{
-    return column.contains(QLatin1String("photo")) || column.contains(QLatin1String("content"));
-}
-
 bool isIdColumn(const QString& column)
 {
     return column.endsWith(QLatin1String("_id")) || column == QLatin1String("id");
@@ -34,6 +29,13 @@ QByteArray jsonNumberText(double number)
     return array.mid(1, array.size() - 2);
 }
 
+} // namespace
+
+bool isBinaryExportColumn(const QString& column)
+{
+    return column.contains(QLatin1String("photo")) || column.contains(QLatin1String("content"));
+}
+
 QByteArray unescapedBytea(const QByteArray& text)
 {
     size_t length = 0;
@@ -45,13 +47,11 @@ QByteArray unescapedBytea(const QByteArray& text)
     return out;
 }
 
-} // namespace
-
 QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn, bool boolColumn)
 {
     if (isNull)
         return QJsonValue(QJsonValue::Null);
-    if (isBinaryColumn(column))
+    if (isBinaryExportColumn(column))
         return QString::fromLatin1(unescapedBytea(text).toBase64());
     const QString asText = QString::fromUtf8(text);
     if (isIdColumn(column))

@@ -22,6 +22,13 @@
 QJsonValue exportValue(const QString& column, const QByteArray& text, bool isNull, bool numberColumn = false,
                        bool boolColumn = false);
 
+// True for the columns whose values are bytes written as base64: the name
+// contains "photo" or "content".
+bool isBinaryExportColumn(const QString& column);
+
+// The bytes of a bytea value's text form (the text itself when it is no bytea text).
+QByteArray unescapedBytea(const QByteArray& text);
+
 // A number as SQL text that reads back as the same double: whole numbers as
 // integers, others in their shortest exact form. Infinite and undefined
 // values become the float texts 'Infinity', '-Infinity' and 'NaN'.

@@ -9,6 +9,7 @@
 #include "exchange/ExchangeValues.h"
 #include "exchange/InspectionImportPlan.h"
 #include "exchange/InspectionsBulkExportDialog.h"
+#include "exchange/JsonIndentedWriter.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -69,7 +70,8 @@ QHash<QString, QJsonValue> contours(PGconn* conn, int projectId, bool analyticOn
 }
 
 // Sheets of one kind in the cycle, by element id, with the element's files as "photos".
-QHash<QString, QJsonArray> sheetsOfKind(PGconn* conn, const QString& kind, int projectId, int cycleId, bool analyticOnly)
+QHash<QString, QJsonArray> sheetsOfKind(PGconn* conn, const QString& kind, int projectId, int cycleId, bool analyticOnly,
+                                        Base64Values* bytes)
 {
     QString columns = QStringLiteral("i.*");
     QString source = QStringLiteral("FROM public.%1_inspection i ").arg(kind);
@@ -88,23 +90,36 @@ QHash<QString, QJsonArray> sheetsOfKind(PGconn* conn, const QString& kind, int p
             .arg(projectId)
             .arg(cycleId) +
         analyticFilter(analyticOnly, QStringLiteral(" AND p.position_type = 1"));
-    const QString filesStatement = QStringLiteral("SELECT content as photo FROM public.%1_files WHERE element_id = $1::integer").arg(kind);
+    const QJsonArray sheets = queryToJsonArray(conn, statement, {}, bytes);
+
+    // The files of the sheets' elements, those of a thousand elements a statement rather than a
+    // round trip an element; an element's files in the order of its index (by type).
+    const QString filesStatement = QStringLiteral("SELECT element_id, content as photo FROM public.%1_files WHERE element_id = "
+                                                  "ANY($1::integer[]) ORDER BY element_id, file_type, file_id")
+                                       .arg(kind);
+    QStringList elementIds;
+    for (const QJsonValue& value : sheets)
+        elementIds << value.toObject().value(QStringLiteral("element_id")).toString();
+    elementIds.removeDuplicates();
+    QHash<QString, QJsonArray> filesOf;
+    constexpr int kElementsAStatement = 1000;
+    for (int at = 0; at < elementIds.size(); at += kElementsAStatement) {
+        const QString ids = QLatin1Char('{') + elementIds.mid(at, kElementsAStatement).join(QLatin1Char(',')) + QLatin1Char('}');
+        for (const QJsonValue& file : queryToJsonArray(conn, filesStatement, {ids}, bytes))
+            filesOf[file.toObject().value(QStringLiteral("element_id")).toString()].append(file.toObject().value(QStringLiteral("photo")));
+    }
 
     QHash<QString, QJsonArray> out;
-    const QJsonArray sheets = queryToJsonArray(conn, statement);
     for (const QJsonValue& value : sheets) {
         QJsonObject sheet = value.toObject();
         const QString elementId = sheet.value(QStringLiteral("element_id")).toString();
-        const QJsonArray files = queryToJsonArray(conn, filesStatement, {elementId});
-        if (!files.isEmpty()) {
+        const QJsonArray photos = filesOf.value(elementId);
+        if (!photos.isEmpty()) {
             // Readers take "photos" as the element's files whenever it is
             // an array: the sheet's own photograph goes beside them.
             const auto own = sheet.constFind(QStringLiteral("photos"));
             if (own != sheet.constEnd())
                 sheet.insert(kSheetPhotoMember, own.value());
-            QJsonArray photos;
-            for (const QJsonValue& file : files)
-                photos.append(file.toObject().value(QStringLiteral("photo")));
             sheet.insert(QStringLiteral("photos"), photos);
         }
         out[elementId].append(sheet);
@@ -116,9 +131,9 @@ QHash<QString, QJsonArray> sheetsOfKind(PGconn* conn, const QString& kind, int p
 using ElementsByPosition = QHash<QString, QMap<QString, QJsonArray>>;
 
 void addElementsOfKind(PGconn* conn, const QString& kind, int projectId, int cycleId, bool analyticOnly,
-                       ElementsByPosition& elements)
+                       ElementsByPosition& elements, Base64Values* bytes)
 {
-    QHash<QString, QJsonArray> sheets = sheetsOfKind(conn, kind, projectId, cycleId, analyticOnly);
+    QHash<QString, QJsonArray> sheets = sheetsOfKind(conn, kind, projectId, cycleId, analyticOnly, bytes);
     // Latitude and longitude from the plane coordinates, as the geometry refresh stores them.
     const QString statement =
         QStringLiteral("SELECT e.element_id, e.position_id, e.element_name, e.state_id, "
@@ -235,7 +250,7 @@ bool isNumberType(Oid type)
 
 } // namespace
 
-QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVector<QVariant>& params)
+QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVector<QVariant>& params, Base64Values* bytes)
 {
     QJsonArray out;
     const sql::Result r = params.isEmpty() ? sql::exec(conn, statement) : sql::execParams(conn, statement, params);
@@ -246,9 +261,10 @@ QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVecto
     }
     const int columns = r.columns();
     QVector<QString> names(columns);
-    QVector<bool> numbers(columns), booleans(columns);
+    QVector<bool> numbers(columns), booleans(columns), binary(columns);
     for (int c = 0; c < columns; ++c) {
         names[c] = QString::fromUtf8(PQfname(r.get(), c));
+        binary[c] = bytes && isBinaryExportColumn(names[c]);
         numbers[c] = isNumberType(PQftype(r.get(), c));
         booleans[c] = PQftype(r.get(), c) == kBoolType;
     }
@@ -256,14 +272,16 @@ QJsonArray queryToJsonArray(PGconn* conn, const QString& statement, const QVecto
         QJsonObject object;
         for (int c = 0; c < columns; ++c) {
             const QByteArray text = QByteArray::fromRawData(PQgetvalue(r.get(), row, c), PQgetlength(r.get(), row, c));
-            object.insert(names[c], exportValue(names[c], text, r.isNull(row, c), numbers[c], booleans[c]));
+            const bool null = r.isNull(row, c);
+            object.insert(names[c], binary[c] && !null ? bytes->add(unescapedBytea(text))
+                                                       : exportValue(names[c], text, null, numbers[c], booleans[c]));
         }
         out.append(object);
     }
     return out;
 }
 
-QJsonObject buildExportDocument(PGconn* conn, int projectId, int cycleId, bool analyticOnly)
+QJsonObject buildExportDocument(PGconn* conn, int projectId, int cycleId, bool analyticOnly, Base64Values* bytes)
 {
     QJsonObject root;
     root.insert(QStringLiteral("version"), QStringLiteral("1.0"));
@@ -275,7 +293,7 @@ QJsonObject buildExportDocument(PGconn* conn, int projectId, int cycleId, bool a
     const QHash<QString, QJsonValue> contourOf = contours(conn, projectId, analyticOnly);
     ElementsByPosition elements;
     for (const QString& kind : kKinds)
-        addElementsOfKind(conn, kind, projectId, cycleId, analyticOnly, elements);
+        addElementsOfKind(conn, kind, projectId, cycleId, analyticOnly, elements, bytes);
     root.insert(QStringLiteral("project"), projectTree(conn, projectId, analyticOnly, contourOf, elements));
     return root;
 }
@@ -302,10 +320,13 @@ bool exportInspections(PGconn* conn, int projectId, int cycleId, bool analyticOn
                                  "(Proj4) и повторите экспорт.\n"));
     // A refused read leaves its rows out of the document: the export then says so instead of success.
     const sql::FailureWatch reads;
-    QByteArray text = QJsonDocument(buildExportDocument(conn, projectId, cycleId, analyticOnly)).toJson(QJsonDocument::Indented);
+    // The files and photographs stay bytes until the writer encodes them piece by piece, and the text
+    // goes into the compression as it is written: the document never stands whole as text.
+    Base64Values bytes;
+    const QJsonObject document = buildExportDocument(conn, projectId, cycleId, analyticOnly, &bytes);
     const QString fileName = exportFileName(path);
-    const GzipWrite written = writeGzipFile(fileName, text);
-    text.clear();
+    const GzipWrite written =
+        writeGzipFile(fileName, [&](const GzipPut& put) { JsonIndentedWriter(put, &bytes).writeDocument(document); });
     switch (written.status) {
     case GzipWrite::Ok:
         if (reads.failed())

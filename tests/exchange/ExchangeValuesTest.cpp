@@ -205,6 +205,13 @@ TEST(ExchangeFile, WritesAtomicallyAndLeavesNoPartialFile)
     ASSERT_EQ(writeGzipFile(path, "second").status, GzipWrite::Ok);
     EXPECT_EQ(readExchangeFile(path).data, QByteArray("second"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.json.gz")});
+    // Text given piece by piece is the file's whole text.
+    const GzipWrite pieces = writeGzipFile(path, [](const GzipPut& put) {
+        for (const char* piece : {"th", "", "ird"})
+            put(piece, qint64(qstrlen(piece)));
+    });
+    ASSERT_EQ(pieces.status, GzipWrite::Ok);
+    EXPECT_EQ(readExchangeFile(path).data, QByteArray("third"));
 
     const GzipWrite failed = writeGzipFile(dir.filePath(QStringLiteral("missing/out.gz")), "x");
     EXPECT_EQ(failed.status, GzipWrite::CannotOpen);
@@ -233,6 +240,18 @@ TEST(ExchangeFile, AFullDiskKeepsTheEarlierFile)
                   QStringLiteral("No space left on device"));
         EXPECT_EQ(readExchangeFile(path).data, QByteArray("first"));
     }
+    // Text given in pieces: the write that fails refuses its piece, and the file stays as it was.
+    int given = 0;
+    bool refused = false;
+    const GzipWrite streamed = writeGzipFile(path, [&](const GzipPut& put) {
+        for (int at = 0; at < text.size() && !refused; at += 1024, ++given)
+            refused = !put(text.constData() + at, qMin(1024, text.size() - at));
+    });
+    EXPECT_EQ(streamed.status, GzipWrite::WriteFailed);
+    EXPECT_EQ(streamed.message, QStringLiteral("No space left on device"));
+    EXPECT_TRUE(refused);
+    EXPECT_LT(given * 1024, text.size());
+    EXPECT_EQ(readExchangeFile(path).data, QByteArray("first"));
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{QStringLiteral(".filler"), QStringLiteral("out.json.gz")}));
 }

@@ -311,6 +311,8 @@ TEST_F(ExchangeDbTest, ExportWritesTheTreeAndAnExportFedBackWritesNothing)
                                          "\nЭкспорт (Иерархическая структура) успешно завершен: %1.gz\n").arg(path));
     const ExchangeRead read = readExchangeFile(path + QStringLiteral(".gz"));
     ASSERT_EQ(read.status, ExchangeRead::Ok);
+    // The text is the JSON library's indented text of the document, byte for byte.
+    EXPECT_EQ(read.data, QJsonDocument(buildExportDocument(conn(), 1, 2, false)).toJson(QJsonDocument::Indented));
     const QJsonObject root = QJsonDocument::fromJson(read.data).object();
     EXPECT_EQ(root.keys(), (QStringList{"cycles", "project", "states", "subbases", "version"}));
     EXPECT_EQ(root.value("version").toString(), QStringLiteral("1.0"));
