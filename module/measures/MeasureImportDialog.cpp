@@ -408,6 +408,8 @@ void MeasureImportDialog::readFile()
     }
     w.ReadProgress->setValue(lines.lineCount());
     m_lastElementScans = resolver.elementScans();
+    if (refusedHeader.isEmpty())
+        rowsRead();
     fill.finish();
     // A header that refuses the file leaves no row of it, not even those of earlier blocks.
     if (!refusedHeader.isEmpty()) {
@@ -424,6 +426,7 @@ void MeasureImportDialog::readFile()
         m_readFaults << fault;
     m_raw->setLineFaults(lineFaults);
     updateCounters();
+    rowsShown();
 }
 
 QString MeasureImportDialog::statusText(KindMeasure* record) const

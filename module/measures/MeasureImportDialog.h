@@ -245,6 +245,11 @@ protected:
     // When a file's reading starts, and before "Все" gives a value to every row.
     virtual void readingStarts() {}
     virtual void givingToAll() {}
+    // When a file's rows are read, before they are shown, and once they are:
+    // the kind may send its reads for the rows at the first, so that the
+    // server reads while the rows are laid out, and take them at the second.
+    virtual void rowsRead() {}
+    virtual void rowsShown() {}
     // Whether a checked row is written on "Импорт": a valid one.
     virtual bool writesRow(KindMeasure* record) const;
     // Whether errorsText takes a row: an unticked one.

@@ -129,7 +129,16 @@ bool TSImportCmdDialog::verdictOf(KindMeasure* record, bool complete, Verdict* v
 {
     auto* measure = static_cast<TSMeasure*>(record);
     const int flags = complete ? validator.validate(measure) : 0;
-    *verdict = {TSMeasure::validityText(flags, QStringLiteral("\n"), complete ? measure->unreadWhy() : QString()), flags};
+    const QString why = complete ? measure->unreadWhy() : QString();
+    if (!why.isEmpty()) {
+        *verdict = {TSMeasure::validityText(flags, QStringLiteral("\n"), why), flags};
+        return true;
+    }
+    // A file's rows have few verdicts between them: each text is made once.
+    auto known = m_verdictTexts.constFind(flags);
+    if (known == m_verdictTexts.constEnd())
+        known = m_verdictTexts.insert(flags, TSMeasure::validityText(flags, QStringLiteral("\n")));
+    *verdict = {known.value(), flags};
     return true;
 }
 
@@ -171,13 +180,34 @@ void TSImportCmdDialog::readingStarts()
     validator.clearCache();
 }
 
-void TSImportCmdDialog::givingToAll()
+namespace {
+
+QVector<int> wellsOf(const QList<TSMeasure*>& records)
 {
     QVector<int> wells;
-    wells.reserve(records().size());
-    for (const KindMeasure* record : records())
+    wells.reserve(records.size());
+    for (const KindMeasure* record : records)
         wells << record->elementId;
-    validator.prefetch(wells);
+    return wells;
+}
+
+} // namespace
+
+void TSImportCmdDialog::givingToAll()
+{
+    validator.prefetch(wellsOf(records()));
+}
+
+void TSImportCmdDialog::rowsRead()
+{
+    // The wells' earlier series, which "Все" checks the rows against, are
+    // read while the rows are laid out.
+    validator.prefetchAhead(wellsOf(records()));
+}
+
+void TSImportCmdDialog::rowsShown()
+{
+    validator.takeAhead();
 }
 
 bool TSImportCmdDialog::isErrorRow(int row) const

@@ -3,6 +3,7 @@
 #include "kinds/ts/TSImportValidator.h"
 #include "measures/MeasureImportDialog.h"
 
+#include <QHash>
 #include <memory>
 
 class TSMeasure;
@@ -45,6 +46,8 @@ protected:
     QString counters() const override;
     void readingStarts() override;
     void givingToAll() override;
+    void rowsRead() override;
+    void rowsShown() override;
     // A checked row is written whatever its state (an invalid one is asked about).
     bool writesRow(KindMeasure*) const override { return true; }
     // Rows unticked or not valid.
@@ -57,4 +60,6 @@ protected:
 private:
     std::unique_ptr<Ui::TSImportCmdDialogClass> ui;
     TSImportValidator validator;
+    // The verdicts' texts by their flags (those without a reason of their own).
+    QHash<int, QString> m_verdictTexts;
 };

@@ -104,6 +104,8 @@ TSImportValidator::TSImportValidator(const QMap<int, QList<int>>* positionElemen
 
 void TSImportValidator::clearCache()
 {
+    m_ahead = sql::QueryAhead();
+    m_aheadWells.clear();
     m_positionOf.clear();
     m_indexed = false;
     m_criteria.clear();
@@ -162,7 +164,22 @@ bool TSImportValidator::loadCycleEnds(QString* why)
     return true;
 }
 
-void TSImportValidator::prefetch(const QVector<int>& elementIds)
+namespace {
+
+// The earlier series of the wells of the array $1: the same rows and order as earlierOf's own
+// statement, well by well. The wells are joined rather than matched against the list: the planner
+// then weighs no id on its own, which at 10^5 wells took longer than reading their rows.
+QString earlierOfWellsStatement()
+{
+    return QStringLiteral("SELECT ts.element_id, ts.meas, c.date_end FROM ts_meas ts JOIN cycles c ON ts.cycle_id = c.cycle_id "
+                          "JOIN unnest($1::integer[]) AS w(element_id) ON w.element_id = ts.element_id "
+                          "WHERE c.date_end IS NOT NULL AND ts.meas IS NOT NULL "
+                          "ORDER BY ts.element_id, c.date_end DESC, ts.meas_ts_id DESC");
+}
+
+} // namespace
+
+QVector<int> TSImportValidator::unreadWells(const QVector<int>& elementIds) const
 {
     QVector<int> wanted;
     QSet<int> seen;
@@ -171,19 +188,16 @@ void TSImportValidator::prefetch(const QVector<int>& elementIds)
             seen.insert(id);
             wanted << id;
         }
-    if (wanted.isEmpty())
-        return;
-    // The same rows and order as earlierOf's own statement, well by well.
-    const sql::Result r = sql::execParams(projectContext().connection(),
-        QStringLiteral("SELECT ts.element_id, ts.meas, c.date_end FROM ts_meas ts JOIN cycles c ON ts.cycle_id = c.cycle_id "
-                       "WHERE ts.element_id = ANY($1::integer[]) AND c.date_end IS NOT NULL AND ts.meas IS NOT NULL "
-                       "ORDER BY ts.element_id, c.date_end DESC, ts.meas_ts_id DESC"),
-        {sql::integerArray(wanted)});
+    return wanted;
+}
+
+void TSImportValidator::keepEarlier(const sql::Result& r, const QVector<int>& wells)
+{
     if (!r.tuplesOk())
         return;
     QHash<int, QVector<Earlier>> read;
-    read.reserve(wanted.size());
-    for (int id : qAsConst(wanted))
+    read.reserve(wells.size());
+    for (int id : wells)
         read.insert(id, {});
     for (int row = 0; row < r.rows(); ++row)
         read[r.toInt(row, 0)].append(earlierRow(datetext::fromServer(r.text(row, 2)), r.text(row, 1)));
@@ -191,8 +205,37 @@ void TSImportValidator::prefetch(const QVector<int>& elementIds)
         m_earlier.insert(it.key(), it.value());
 }
 
+void TSImportValidator::takeAhead()
+{
+    if (!m_ahead.pending())
+        return;
+    const QVector<int> wells = std::move(m_aheadWells);
+    m_aheadWells.clear();
+    keepEarlier(m_ahead.take(), wells);
+}
+
+void TSImportValidator::prefetch(const QVector<int>& elementIds)
+{
+    takeAhead();
+    const QVector<int> wanted = unreadWells(elementIds);
+    if (wanted.isEmpty())
+        return;
+    keepEarlier(sql::execParams(projectContext().connection(), earlierOfWellsStatement(), {sql::integerArray(wanted)}),
+                wanted);
+}
+
+void TSImportValidator::prefetchAhead(const QVector<int>& elementIds)
+{
+    takeAhead();
+    m_aheadWells = unreadWells(elementIds);
+    if (!m_aheadWells.isEmpty())
+        m_ahead = sql::QueryAhead(projectContext().connection(), earlierOfWellsStatement(),
+                                  {sql::integerArray(m_aheadWells)});
+}
+
 bool TSImportValidator::earlierOf(int elementId, QVector<Earlier>** out, QString* why)
 {
+    takeAhead();
     auto it = m_earlier.find(elementId);
     if (it == m_earlier.end()) {
         PGconn* conn = projectContext().connection();
@@ -310,6 +353,8 @@ int TSImportValidator::validate(TSMeasure* measure)
 {
     if (!measure)
         return ElementError;
+    // The reads below find the connection free.
+    takeAhead();
     TSMeasure& m = *measure;
     m.validity = 0;
     m.setUnreadWhy(QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Sql.h"
 #include "kinds/ts/DepthProfile.h"
 
 #include <QDate>
@@ -38,6 +39,12 @@ public:
     // one statement: a file naming thousands of wells then costs one round
     // trip, not one a well. A failed read leaves each well to ask for itself.
     void prefetch(const QVector<int>& elementIds);
+    // The same read sent without waiting for it: the server reads while the
+    // caller goes on. takeAhead takes its rows (a failed read leaves the
+    // wells to prefetch); prefetch and validate take them first, clearCache
+    // drops them.
+    void prefetchAhead(const QVector<int>& elementIds);
+    void takeAhead();
 
     // The outlier decision for an interior point: tested only when both
     // neighbours lie inside [minimum, maximum]; an outlier when it departs by
@@ -79,6 +86,10 @@ private:
     };
 
     static Earlier earlierRow(const QDate& cycleEnd, const QString& meas);
+    // The wells given whose earlier series are not read yet, each once.
+    QVector<int> unreadWells(const QVector<int>& elementIds) const;
+    // Keeps the earlier series of the wells asked for, read by the prefetch's statement.
+    void keepEarlier(const sql::Result& r, const QVector<int>& wells);
     Criterion criterionOf(int positionId);
     // False, with why the server refused (naming who holds the table), when the query failed.
     bool loadCycleEnds(QString* why);
@@ -103,4 +114,6 @@ private:
     QHash<int, QDate> m_cycleEnds;
     bool m_cycleEndsLoaded = false;
     QHash<int, QVector<Earlier>> m_earlier;
+    sql::QueryAhead m_ahead;
+    QVector<int> m_aheadWells;
 };

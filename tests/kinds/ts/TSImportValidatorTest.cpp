@@ -4,6 +4,7 @@
 #include "kinds/ts/TSMeasure.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -254,4 +255,50 @@ TEST_F(TsDbTest, ValidationMeansAndElementErrors)
     EXPECT_EQ(v.validate(&again), MeanChangeExceeded);
     v.clearCache();
     EXPECT_EQ(v.validate(&again), NoComparisonData);
+}
+
+TEST_F(TsDbTest, EarlierSeriesReadAheadGiveTheVerdictsOfEachWellsOwnRead)
+{
+    db().exec("insert into positions_attributes (position_id, temperature_deep_min, temperature_deep_max) values (1, 0, 10);"
+              "insert into cycles (cycle_id, number, date_start, date_end, description) overriding system value values"
+              " (3, 0, '2023-01-01', '2023-01-31', '');"
+              "insert into ts_meas (element_id, cycle_id, device_id, date, meas, performer_id) values"
+              " (21, 3, 1, '2023-01-10', '0.00:-0.40|10.00:-0.40', 1),"
+              " (22, 3, 1, '2023-01-10', '0.00:-1.00|10.00:-1.00', 1)");
+    QMap<int, QList<int>> positions{{1, {21, 22}}};
+    struct Way
+    {
+        const char* what;
+        std::function<void(TSImportValidator&)> read;
+        bool readBefore;  // the stored rows are read before the check: a later change is not seen
+    };
+    const Way ways[] = {
+        {"each well asks", [](TSImportValidator&) {}, false},
+        {"prefetched", [](TSImportValidator& v) { v.prefetch({21, 22, 21, -1}); }, true},
+        {"read ahead and taken", [](TSImportValidator& v) {
+             v.prefetchAhead({21, 22, 21, -1});
+             v.takeAhead();
+         }, true},
+        // The check takes what was sent ahead before it asks anything else.
+        {"read ahead, taken by the check", [](TSImportValidator& v) { v.prefetchAhead({22, 21}); }, false},
+        // Dropped, it leaves the connection free and each well asks again.
+        {"read ahead, then forgotten", [](TSImportValidator& v) {
+             v.prefetchAhead({21, 22});
+             v.clearCache();
+         }, false},
+    };
+    for (const Way& way : ways) {
+        TSImportValidator v(&positions);
+        way.read(v);
+        if (way.readBefore)
+            db().exec("update ts_meas set meas = '0.00:-9.00|10.00:-9.00' where cycle_id = 3");
+        TSMeasure first = recordOf(21, 2, QStringLiteral("0.00:-1.50|10.00:-1.50"));
+        TSMeasure second = recordOf(22, 2, QStringLiteral("0.00:-1.50|10.00:-1.50"));
+        EXPECT_EQ(v.validate(&first), MeanChangeExceeded) << way.what;
+        EXPECT_DOUBLE_EQ(first.previousMean, -0.4) << way.what;
+        EXPECT_EQ(v.validate(&second), ValidData) << way.what;
+        EXPECT_DOUBLE_EQ(second.previousMean, -1.0) << way.what;
+        db().exec("update ts_meas set meas = '0.00:-0.40|10.00:-0.40' where element_id = 21;"
+                  "update ts_meas set meas = '0.00:-1.00|10.00:-1.00' where element_id = 22");
+    }
 }
