@@ -240,8 +240,14 @@ TEST_F(ProjectExplorerTest, TickingTheCountsReadsOnlyTheCountsAndKeepsTheTreeOpe
     for (const bool on : {true, false}) {
         StatementCounter trace(projectContext().connection());
         stat->setChecked(on);
-        ASSERT_EQ(trace.statements().size(), 1u) << on;
-        EXPECT_NE(trace.statements().front().find("positions_counts"), std::string::npos) << on;
+        // Besides the connection's probe, one statement: the counts.
+        int countStatements = 0;
+        for (const std::string& sent : trace.statements()) {
+            const bool counts = sent.find("positions_counts") != std::string::npos;
+            EXPECT_TRUE(counts || sent.find("\"SELECT 1\"") != std::string::npos) << sent;
+            countStatements += counts;
+        }
+        EXPECT_EQ(countStatements, 1) << on;
         EXPECT_EQ(shownTree(), before) << on;
         for (const char* parent : {"Проект", "Объект", "Подобъект", "Второй", "Север", "Склад", "Цех"})
             EXPECT_TRUE(view()->isExpanded(shownIndex(QString::fromUtf8(parent)))) << parent << on;
