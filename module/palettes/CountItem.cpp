@@ -16,14 +16,19 @@ std::unique_ptr<QStandardItem> countCell(const QString& text)
 
 } // namespace
 
+QString countText(int count)
+{
+    return count == 0 ? QStringLiteral("-") : QString::number(count);
+}
+
 QStandardItem* makeCountItem(int count)
 {
     // A tree of many positions holds ten cells a position, most of them "-":
     // each cell is a copy of one made once and shares its text, flags and
     // alignment until it is changed (a number is the only change).
-    static const std::unique_ptr<QStandardItem> none = countCell(QStringLiteral("-"));
+    static const std::unique_ptr<QStandardItem> none = countCell(countText(0));
     QStandardItem* item = none->clone();
     if (count != 0)
-        item->setText(QString::number(count));
+        item->setText(countText(count));
     return item;
 }

@@ -3,7 +3,7 @@
 
 #include "core/ModuleIcons.h"
 #include "core/ProjectContext.h"
-#include "palettes/CountItem.h"
+#include "palettes/ProjectTreeModel.h"
 #include "palettes/ProjectTreeProxyFilterModel.h"
 #include "core/HostOutput.h"
 #include "projects/ProjectTreeLoader.h"
@@ -28,7 +28,7 @@ ProjectExplorerWidget::ProjectExplorerWidget(QWidget* parent)
     ui->setupUi(this);
     loadIcons();
     m_filterModel = new ProjectTreeProxyFilterModel(this);
-    m_model = new QStandardItemModel(ui->ProjectTreeView);
+    m_model = new ProjectTreeModel(ui->ProjectTreeView);
     m_filterModel->setSourceModel(m_model);
     m_filterModel->setFilterKeyColumn(0);
     m_filterModel->setFilterRole(Qt::DisplayRole);
@@ -86,16 +86,16 @@ void ProjectExplorerWidget::loadTree()
     PGconn* conn = ctx.connection();
     m_model->clear();
     setupHeader();
-    appendNodes(m_model->invisibleRootItem(), shownProjectTree(loadProjectTree(conn)), m_showStat && m_statAvailable);
+    appendNodes(m_model->invisibleRootItem(), shownProjectTree(loadProjectTree(conn)));
     ui->ProjectTreeView->expandAll();
     ui->ProjectTreeView->setItemsExpandable(true);
 }
 
-void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes, bool withCounts)
+void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes)
 {
     const ProjectContext& ctx = projectContext();
     const int current[] = {-1, ctx.ObjectID, ctx.SubobjectID, ctx.PositionID};
-    appendProjectTreeRows(parent, nodes, [&](const ProjectTreeNode& node) {
+    appendProjectTreeItems(parent, nodes, [&](const ProjectTreeNode& node) {
         const bool blank = node.level == 3 && node.text.isEmpty();
         auto* item = new QStandardItem(blank ? QStringLiteral(" ") : node.text);
         if (blank)
@@ -108,26 +108,21 @@ void ProjectExplorerWidget::appendNodes(QStandardItem* parent, const QVector<Pro
             font.setUnderline(true);
             item->setFont(font);
         }
-        QList<QStandardItem*> row{item};
-        if (withCounts && node.level == 3) {
-            for (int count : m_counts.value(node.id))
-                row << makeCountItem(count);
-        }
-        return row;
+        return item;
     });
 }
 
 void ProjectExplorerWidget::setupHeader()
 {
     PGconn* conn = projectContext().connection();
-    m_counts.clear();
+    QHash<int, QVector<int>> counts;
     if (m_showStat) {
         // The same statement gives every position its count cells.
         RowsRead<PositionCountsTable> table = readPositionCountsTable(conn);
         if (!table)
             hostPrint(positionCountsUnreadText(table.why()));
         else
-            m_counts = std::move(table->counts);
+            counts = std::move(table->counts);
         if (table && table->available)
             m_statAvailable = true;
     } else {
@@ -140,17 +135,14 @@ void ProjectExplorerWidget::setupHeader()
     }
     QHeaderView* header = ui->ProjectTreeView->header();
     if (!(m_showStat && m_statAvailable)) {
+        m_model->setCounts({}, {});
         header->hide();
         return;
     }
     const QStringList labels = positionCountsTitles();
-    m_model->setColumnCount(labels.size());
-    for (int c = 0; c < labels.size(); ++c) {
-        auto* label = new QStandardItem(labels[c]);
-        label->setTextAlignment(Qt::AlignCenter);
-        m_model->setHorizontalHeaderItem(c, label);
+    m_model->setCounts(labels, std::move(counts));
+    for (int c = 0; c < labels.size(); ++c)
         ui->ProjectTreeView->setColumnWidth(c, c == 0 ? 300 : 40);
-    }
     header->show();
 }
 
@@ -241,7 +233,12 @@ void ProjectExplorerWidget::collapseToSubobjects()
 void ProjectExplorerWidget::onShowStatChanged()
 {
     m_showStat = ui->ShowStatCB->isChecked();
-    loadTree();
+    // The tree read stays: only its count columns come or go (without a
+    // connection nothing changes).
+    if (projectContext().checkConnection()) {
+        setupHeader();
+        ui->ProjectTreeView->expandAll();
+    }
     applyFilter(ui->filter->text());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "palettes/ProjectTreeModel.h"
 #include "projects/ItemData.h"
 
-#include <QHash>
 #include <QIcon>
 #include <QVector>
 #include <QWidget>
@@ -11,7 +11,6 @@
 class ProjectTreeProxyFilterModel;
 class QItemSelection;
 class QStandardItem;
-class QStandardItemModel;
 struct ProjectTreeNode;
 namespace Ui { class ProjectExplorerWidgetClass; }
 
@@ -67,13 +66,15 @@ public:
     bool statAvailable() const { return m_statAvailable; }
 
 private:
+    // Reads the counts (or whether there are any) and shows them in the tree
+    // with the header when asked for and available.
     void setupHeader();
     void loadIcons();
     void applyFilter(const QString& text);
     void updateButtons(const QItemSelection& selected);
     void showContextMenu(const QPoint& pos);
     void onShowStatChanged();
-    void appendNodes(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes, bool withCounts);
+    void appendNodes(QStandardItem* parent, const QVector<ProjectTreeNode>& nodes);
     // The name item of the view's current row, or null.
     QStandardItem* currentItem() const;
     void moveBy(int step);
@@ -81,12 +82,10 @@ private:
     void reportUnsavedChange(const QString& error);
 
     std::unique_ptr<Ui::ProjectExplorerWidgetClass> ui;
-    QStandardItemModel* m_model = nullptr;
+    ProjectTreeModel* m_model = nullptr;
     ProjectTreeProxyFilterModel* m_filterModel = nullptr;
     bool m_showStat = false;
     bool m_statAvailable = false;
-    // Counts by position id, read with the header.
-    QHash<int, QVector<int>> m_counts;
     QIcon m_createIcon, m_deleteIcon, m_upIcon, m_downIcon, m_moveIcon, m_currentIcon, m_collapseIcon,
         m_refreshIcon;
 };

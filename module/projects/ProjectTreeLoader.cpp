@@ -171,8 +171,11 @@ RowsRead<PositionCountsTable> readPositionCountsTable(PGconn* conn)
     const int idColumn = PQfnumber(r.get(), "position_id");
     if (idColumn < 0 || indexes.contains(-1))
         return table;
+    // Sized once: a row a position, ten counts a row.
+    table.counts.reserve(r.rows());
     for (int row = 0; row < r.rows(); ++row) {
         QVector<int>& counts = table.counts[r.toInt(row, idColumn)];
+        counts.reserve(indexes.size());
         for (int column : indexes)
             counts << r.toInt(row, column);
     }

@@ -198,19 +198,25 @@ TEST_F(ProjectExplorerTest, CountsShowOnlyOnceTheViewHasRows)
     EXPECT_EQ(labels, (QStringList{"Наименование", "ДМ", "РП", "ТС", "ТСС", "ТСГ", "ГГС", "ИГС", "ДП", "ТП", "К"}));
     EXPECT_EQ(view()->columnWidth(0), 300);
     EXPECT_EQ(view()->columnWidth(5), 40);
-    QStandardItem* position = item("Поз.1");
+    // The cells as the view reads them, through the filter.
+    const QModelIndex position = shownIndex("Поз.1");
     QStringList counts;
     for (int c = 1; c < 11; ++c) {
-        QStandardItem* cell = position->parent()->child(position->row(), c);
-        ASSERT_NE(cell, nullptr);
-        counts << cell->text();
-        EXPECT_FALSE(cell->isEditable());
-        EXPECT_FALSE(cell->isSelectable());
-        EXPECT_EQ(cell->textAlignment(), Qt::AlignCenter);
+        const QModelIndex cell = position.sibling(position.row(), c);
+        ASSERT_TRUE(cell.isValid());
+        counts << cell.data().toString();
+        EXPECT_FALSE(cell.flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(cell.flags() & Qt::ItemIsSelectable);
+        EXPECT_TRUE(cell.flags() & Qt::ItemIsEnabled);
+        EXPECT_EQ(cell.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     }
     EXPECT_EQ(counts, (QStringList{"2", "-", "-", "-", "-", "-", "1", "-", "-", "-"}));
-    EXPECT_EQ(item("Подобъект")->columnCount(), 11);
-    EXPECT_EQ(item("Ангар")->parent()->child(item("Ангар")->row(), 1)->text(), "-");
+    EXPECT_EQ(shown()->columnCount(shownIndex("Подобъект")), 11);
+    const QModelIndex hangar = shownIndex("Ангар");
+    EXPECT_EQ(hangar.sibling(hangar.row(), 1).data().toString(), "-");
+    // Rows above positions have empty cells.
+    const QModelIndex subobject = shownIndex("Подобъект");
+    EXPECT_FALSE(subobject.sibling(subobject.row(), 1).data().isValid());
 
     // One statement reads the counts of every position.
     {
@@ -223,7 +229,38 @@ TEST_F(ProjectExplorerTest, CountsShowOnlyOnceTheViewHasRows)
     }
     stat->setChecked(false);
     EXPECT_TRUE(view()->header()->isHidden());
-    EXPECT_EQ(item("Поз.1")->parent()->child(0, 1), nullptr);
+    EXPECT_EQ(shown()->columnCount(shownIndex("Подобъект")), 1);
+    EXPECT_FALSE(shownIndex("Поз.1").sibling(0, 1).isValid());
+}
+
+TEST_F(ProjectExplorerTest, TickingTheCountsReadsOnlyTheCountsAndKeepsTheTreeOpen)
+{
+    auto* stat = widget->findChild<QCheckBox*>(QStringLiteral("ShowStatCB"));
+    const QStringList before = shownTree();
+    for (const bool on : {true, false}) {
+        StatementCounter trace(projectContext().connection());
+        stat->setChecked(on);
+        // Besides the connection's probe, one statement: the counts.
+        int countStatements = 0;
+        for (const std::string& sent : trace.statements()) {
+            const bool counts = sent.find("positions_counts") != std::string::npos;
+            EXPECT_TRUE(counts || sent.find("\"SELECT 1\"") != std::string::npos) << sent;
+            countStatements += counts;
+        }
+        EXPECT_EQ(countStatements, 1) << on;
+        EXPECT_EQ(shownTree(), before) << on;
+        for (const char* parent : {"Проект", "Объект", "Подобъект", "Второй", "Север", "Склад", "Цех"})
+            EXPECT_TRUE(view()->isExpanded(shownIndex(QString::fromUtf8(parent)))) << parent << on;
+        EXPECT_EQ(view()->header()->isHidden(), !on);
+    }
+    // A position added after the tree was read gets its counts too: they are
+    // read when the box is ticked.
+    makeCurrent("Подобъект");
+    button("create_btn")->click();
+    stat->setChecked(true);
+    const QModelIndex added = shownIndex("Новая позиция");
+    ASSERT_TRUE(added.isValid());
+    EXPECT_EQ(added.sibling(added.row(), 1).data().toString(), "-");
 }
 
 TEST_F(ProjectExplorerTest, CountsWaitForTheFirstRowsAndThenStay)
