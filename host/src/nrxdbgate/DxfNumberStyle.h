@@ -217,8 +217,8 @@ inline std::string_view written(char* buf, double v, const Style& style, const R
     return {buf, std::size_t(text(buf, v, style) - buf)};
 }
 
-// Whether a text of at most 24 bytes is the n bytes at b (the first's room holds 24): in a few
-// loads, where a call of memcmp cost more than the comparing.
+// Whether the n bytes at a, at most 24, are the n bytes at b: in a few loads, none beyond the n
+// bytes of either, where a call of memcmp cost more than the comparing.
 inline bool sameShortText(const char* a, const char* b, std::size_t n)
 {
     using detail::load8;
@@ -235,6 +235,15 @@ inline bool sameShortText(const char* a, const char* b, std::size_t n)
         if (a[i] != b[i])
             return false;
     return true;
+}
+
+// Whether two texts are the same bytes: most are short (a layer's name, a coordinate), and those
+// are compared in place (see sameShortText).
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    return a.size() <= 24 ? sameShortText(a.data(), b.data(), a.size()) : std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, ending in as many zeros

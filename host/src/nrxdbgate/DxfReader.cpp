@@ -157,8 +157,7 @@ const std::wstring* Reader::scratchText(const Record& r, int code)
         return nullptr;
     ScratchTexts& texts = m_scratchTexts[std::size_t(code) & 7];
     auto same = [&](const ScratchText& t) {
-        return t.code == code && t.codePageGeneration == m_codePageGeneration && t.bytes.size() == p->value.size()
-            && std::memcmp(t.bytes.data(), p->value.data(), p->value.size()) == 0;
+        return t.code == code && t.codePageGeneration == m_codePageGeneration && dxfnumbers::sameBytes(t.bytes, p->value);
     };
     if (!same(texts.held[texts.last])) {
         texts.last ^= 1;

@@ -212,8 +212,7 @@ bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxf
         if (p.hostDecimal)
             continue;
         *w++ = char(static_cast<unsigned char>(p.value.size()));
-        std::memcpy(w, p.value.data(), p.value.size());
-        w += p.value.size();
+        w = packedbytes::putBytes(w, p.value.data(), p.value.size());
     }
     if (!m_pointTexts.append(packed, std::size_t(w - packed)))
         return false;
@@ -245,10 +244,10 @@ void Reader::keepPointsInOwnForm()
     std::string_view lastText;
     bool lastAlike = false;
     auto writtenAlike = [&](std::string_view text, double v) {
-        if (text != lastText) {
+        if (!dxfnumbers::sameBytes(text, lastText)) {
             const std::string* read = dxfnumbers::textRead(texts, v);
             char buf[dxfnumbers::kRealChars];
-            lastAlike = read ? *read == text : std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, style) - buf)) == text;
+            lastAlike = dxfnumbers::sameBytes(read ? std::string_view(*read) : std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, style) - buf)), text);
             lastText = text;
         }
         return lastAlike;
@@ -298,7 +297,7 @@ void Reader::keepPointsInOwnForm()
                 const NotedGroup& g = groups[k];
                 if (g.host)
                     continue;
-                if (g.text == lastText) {
+                if (dxfnumbers::sameBytes(g.text, lastText)) {
                     alike = lastAlike;
                     continue;
                 }
