@@ -104,12 +104,21 @@ void LikelyCodec::addPairs(const char* p, const char* end)
         // ASCII, which a byte at a time left at a byte hard to foresee).
         if (end - p >= 16) {
             const auto bytes = reinterpret_cast<const unsigned char*>(p);
-            const unsigned high = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-            if (last >= 0x80)   // high & 1: the first byte is beyond ASCII
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (last >= 0x80)   // the first byte is beyond ASCII
                 pair(last, bytes[0]);
-            for (unsigned both = high & (high >> 1); both != 0; both &= both - 1) {
-                const unsigned k = unsigned(__builtin_ctz(both));
-                pair(bytes[k], bytes[k + 1]);
+            bool recent = false;
+            for (const std::array<char, 16>& seen : m_recent)
+                recent = recent
+                      || _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen.data())))) == 0xFFFF;
+            if (!recent) {
+                const unsigned high = unsigned(_mm_movemask_epi8(chunk));
+                for (unsigned both = high & (high >> 1); both != 0; both &= both - 1) {
+                    const unsigned k = unsigned(__builtin_ctz(both));
+                    pair(bytes[k], bytes[k + 1]);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_recent[std::size_t(m_recentNext)].data()), chunk);
+                m_recentNext = (m_recentNext + 1) % kRecent;
             }
             m_last = bytes[15];
             p += 16;

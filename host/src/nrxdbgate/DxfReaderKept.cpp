@@ -378,10 +378,7 @@ bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std
     } else {
         return false;
     }
-    // The world's own normal, as nearly every record has, told without the tolerance's sums.
-    if (normal.x == 0 && normal.y == 0 && normal.z == 1)
-        return true;
-    return normal.isEqualTo(NcGeVector3d::kZAxis);
+    return worldNormal(normal);
 }
 
 std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,
