@@ -190,7 +190,8 @@ bool Reader::readRecord(Record& r)
             return true;
         // The case of its letters tells the file's style of handles. (An R12 dimension style's
         // group 5 is the name of its arrow block.)
-        if (r.type != "DIMSTYLE" && !trimmed(p.value).empty()) {
+        const bool dimensionStyle = dxfnumbers::sameBytes(r.type, "DIMSTYLE"), empty = trimmed(p.value).empty();
+        if (!dimensionStyle && !empty) {
             const int letters = m_numbers.noteHandle(p.value);
             if (!ownSeen)   // the first is the record's own
                 handleCase = std::int8_t(letters);
@@ -198,7 +199,7 @@ bool Reader::readRecord(Record& r)
         }
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
-        return !(trimmed(p.value).empty() && r.type != "DIMSTYLE");
+        return !(empty && !dimensionStyle);
     });
     m_numbers.endRecord();
     r.integers = std::int8_t(m_numbers.recordIntegers());

@@ -192,7 +192,7 @@ bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxf
                 return false;
     }
     std::size_t markerPlace = m_pointMarker;
-    if (markerPlace >= m_pointMarkers.size() || m_pointMarkers[markerPlace] != marker) {
+    if (markerPlace >= m_pointMarkers.size() || !dxfnumbers::sameBytes(m_pointMarkers[markerPlace], marker)) {
         markerPlace = std::size_t(std::find(m_pointMarkers.begin(), m_pointMarkers.end(), marker) - m_pointMarkers.begin());
         if (markerPlace == m_pointMarkers.size())
             m_pointMarkers.emplace_back(marker);
