@@ -99,13 +99,13 @@ void LikelyCodec::addPairs(const char* p, const char* end)
         m_beyondAscii = true;
         unsigned last = m_last;
 #ifdef __SSE2__
-        // Sixteen bytes at a time from the first beyond ASCII: the pairs in them told by the high
-        // bits of each byte and its neighbour's (a name of a drawing is a run of some bytes beyond
-        // ASCII, which a byte at a time left at a byte hard to foresee).
+        // Sixteen bytes at a time from the first beyond ASCII, the pairs in them told by the high
+        // bits of each byte and of its neighbour: a byte at a time, the end of each name (a run of
+        // a few bytes beyond ASCII) was a turn hard to foresee.
         if (end - p >= 16) {
             const auto bytes = reinterpret_cast<const unsigned char*>(p);
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (last >= 0x80)   // the first byte is beyond ASCII
+            if (last >= 0x80)   // with the byte before them (the first is beyond ASCII)
                 pair(last, bytes[0]);
             bool recent = false;
             for (const std::array<char, 16>& seen : m_recent)
