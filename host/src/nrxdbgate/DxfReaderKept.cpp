@@ -252,26 +252,55 @@ void Reader::keepPointsInOwnForm()
         }
         return lastAlike;
     };
+    // A note taken apart (see notePointsInOwnForm): the handle of its object, counted on from the
+    // one before, the place of its marker and its groups; their count.
+    const auto takeNote = [](const char*& at, std::int64_t& id, std::size_t& marker, NotedGroup* groups) {
+        const std::uint64_t step = packedbytes::takeCount(at);
+        id = std::int64_t(std::uint64_t(id) + ((step >> 1) ^ (0 - (step & 1))));
+        marker = std::size_t(packedbytes::takeCount(at));
+        const std::size_t count = static_cast<unsigned char>(*at++);
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto head = static_cast<unsigned char>(*at++);
+            groups[k].code = 10 + (head & 0x7F);
+            groups[k].host = head & 0x80;
+            groups[k].text = {};
+            if (!groups[k].host) {
+                const std::size_t size = static_cast<unsigned char>(*at++);
+                groups[k].text = std::string_view(at, size);
+                at += size;
+            }
+        }
+        return count;
+    };
+    // The objects are looked at once each, long after they were made: the object of a note some
+    // notes ahead is asked for from memory meanwhile.
+    constexpr int kAhead = 8;
+    const auto askAhead = [](std::int64_t id) {
+        if (const NcDbObject* o = ncdbregistry::find(id)) {
+            __builtin_prefetch(o);
+            __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+        }
+    };
     std::int64_t id = 0;
     NotedGroup groups[6];
     for (std::size_t b = 0; b < m_pointTexts.blockCount(); ++b) {
         const std::string_view block = m_pointTexts.block(b);
-        for (const char* at = block.data(); at != block.data() + block.size();) {
-            const std::uint64_t step = packedbytes::takeCount(at);
-            id = std::int64_t(std::uint64_t(id) + ((step >> 1) ^ (0 - (step & 1))));
-            const std::size_t marker = std::size_t(packedbytes::takeCount(at));
-            const std::size_t count = static_cast<unsigned char>(*at++);
-            for (std::size_t k = 0; k < count; ++k) {
-                const auto head = static_cast<unsigned char>(*at++);
-                groups[k].code = 10 + (head & 0x7F);
-                groups[k].host = head & 0x80;
-                groups[k].text = {};
-                if (!groups[k].host) {
-                    const std::size_t size = static_cast<unsigned char>(*at++);
-                    groups[k].text = std::string_view(at, size);
-                    at += size;
-                }
+        const char* const blockEnd = block.data() + block.size();
+        const char* ahead = block.data();
+        std::int64_t aheadId = id;
+        std::size_t aheadMarker = 0;
+        NotedGroup aheadGroups[6];
+        for (int k = 0; k < kAhead && ahead != blockEnd; ++k) {
+            takeNote(ahead, aheadId, aheadMarker, aheadGroups);
+            askAhead(aheadId);
+        }
+        for (const char* at = block.data(); at != blockEnd;) {
+            if (ahead != blockEnd) {
+                takeNote(ahead, aheadId, aheadMarker, aheadGroups);
+                askAhead(aheadId);
             }
+            std::size_t marker = 0;
+            const std::size_t count = takeNote(at, id, marker, groups);
             // The values are the object's (see pointsAsTheHostWrites), taken only where a text not
             // met last is to be told (a plan writes the same z at every mark): an object gone keeps
             // nothing.
