@@ -92,15 +92,43 @@ bool LikelyCodec::passAscii(const char*& p, const char* end)
 
 void LikelyCodec::addPairs(const char* p, const char* end)
 {
+    const auto pair = [this](unsigned first, unsigned second) { m_pairs[std::size_t(first - 0x80) * 128 + (second - 0x80)] = true; };
     while (p != end) {
         if (passAscii(p, end))
             break;
         m_beyondAscii = true;
         unsigned last = m_last;
+#ifdef __SSE2__
+        // Sixteen bytes at a time from the first beyond ASCII, the pairs in them told by the high
+        // bits of each byte and of its neighbour: a byte at a time, the end of each name (a run of
+        // a few bytes beyond ASCII) was a turn hard to foresee.
+        if (end - p >= 16) {
+            const auto bytes = reinterpret_cast<const unsigned char*>(p);
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (last >= 0x80)   // with the byte before them (the first is beyond ASCII)
+                pair(last, bytes[0]);
+            bool recent = false;
+            for (const std::array<char, 16>& seen : m_recent)
+                recent = recent
+                      || _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen.data())))) == 0xFFFF;
+            if (!recent) {
+                const unsigned high = unsigned(_mm_movemask_epi8(chunk));
+                for (unsigned both = high & (high >> 1); both != 0; both &= both - 1) {
+                    const unsigned k = unsigned(__builtin_ctz(both));
+                    pair(bytes[k], bytes[k + 1]);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_recent[std::size_t(m_recentNext)].data()), chunk);
+                m_recentNext = (m_recentNext + 1) % kRecent;
+            }
+            m_last = bytes[15];
+            p += 16;
+            continue;
+        }
+#endif
         for (; p != end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
             const unsigned b = static_cast<unsigned char>(*p);
             if (last >= 0x80)
-                m_pairs.set(std::size_t(last - 0x80) * 128 + (b - 0x80));
+                pair(last, b);
             last = b;
         }
         m_last = static_cast<unsigned char>(last);

@@ -38,6 +38,11 @@ private:
     // before; true at the end of the bytes.
     bool passAscii(const char*& p, const char* end);
     std::bitset<128 * 128> m_pairs;   // pairs of neighbouring bytes beyond ASCII seen
+    // The last few sixteen bytes whose pairs addPairs() took, each starting with a byte beyond
+    // ASCII: a drawing names its few layers over and over, and the same bytes add no pair again.
+    static constexpr int kRecent = 4;
+    std::array<std::array<char, 16>, kRecent> m_recent{};
+    int m_recentNext = 0;
     bool m_beyondAscii = false;
     bool m_utf8 = true;
     int m_continuations = 0;   // bytes the UTF-8 sequence under way still lacks

@@ -217,26 +217,6 @@ inline std::string_view written(char* buf, double v, const Style& style, const R
     return {buf, std::size_t(text(buf, v, style) - buf)};
 }
 
-// Whether a text of at most 24 bytes is the n bytes at b (the first's room holds 24): in a few
-// loads, where a call of memcmp cost more than the comparing.
-inline bool sameShortText(const char* a, const char* b, std::size_t n)
-{
-    using detail::load8;
-    const auto load4 = [](const char* p) {
-        std::uint32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
-    if (n >= 8)
-        return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8)) | (n > 16 ? load8(a + 8) ^ load8(b + 8) : 0)) == 0;
-    if (n >= 4)
-        return ((load4(a) ^ load4(b)) | (load4(a + n - 4) ^ load4(b + n - 4))) == 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // A plain decimal ("1165.25", "-0.75", "20", "20.0"), taken apart as d, ending in as many zeros
 // (d.zerosAtEnd), that is the writer's own text of its value, told without writing it: at most
 // 15 digits (so that no fewer give the value), no zero at either end beyond "0" and ".0", and what
@@ -763,7 +743,7 @@ private:
         Filters& f = m_filters[std::size_t(h / 64)];
         KeptRealTexts::Entry* kept = f.kept & bit ? m_kept.find(bits, mixed) : nullptr;
         if (kept) {
-            if (m_kept.text(*kept) != s) {
+            if (!sameBytes(m_kept.text(*kept), s)) {
                 anotherForm(*kept, s);
                 return false;
             }

@@ -145,7 +145,7 @@ public:
     Pair take()
     {
         Pair p = peek();
-        if (p.code == 0 && trimmed(p.value) == "ENDSEC")
+        if (p.code == 0 && dxfnumbers::sameBytes(trimmed(p.value), "ENDSEC"))
             m_sectionEnd = p.line;
         advance();
         return p;

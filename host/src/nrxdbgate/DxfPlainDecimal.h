@@ -198,6 +198,31 @@ inline std::uint64_t digitsOf(const Places& x) { return eightDigits(x.low) * 100
 
 } // namespace detail
 
+// Whether the n bytes at a, at most 24, are the n bytes at b: in a few loads, none beyond the n
+// bytes of either, where a call of memcmp cost more than the comparing.
+inline bool sameShortText(const char* a, const char* b, std::size_t n)
+{
+    using detail::load4;
+    using detail::load8;
+    if (n >= 8)
+        return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8)) | (n > 16 ? load8(a + 8) ^ load8(b + 8) : 0)) == 0;
+    if (n >= 4)
+        return ((load4(a) ^ load4(b)) | (load4(a + n - 4) ^ load4(b + n - 4))) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Whether two texts are the same bytes: most are short (a layer's name, a coordinate), and those
+// are compared in place (see sameShortText).
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    return a.size() <= 24 ? sameShortText(a.data(), b.data(), a.size()) : std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 // An optional minus, digits and, after a point, more digits, fifteen at most in all: its digits
 // and their power of ten are exact doubles, so one division gives the correctly rounded value.
 // False for any other text. Inlined wherever it is called: its parts then stay in registers.

@@ -3,7 +3,8 @@
 // The packed notes of the points a reading notes in their own form (see
 // Reader::notePointsInOwnForm), held until the end of the file and then walked in order.
 
-#include <algorithm>
+#include "PackedBytes.h"
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -28,7 +29,7 @@ public:
             m_blocks.emplace_back(new char[kBlock]);   // left as it is: only the runs written are read
             m_used.push_back(0);
         }
-        std::copy(bytes, bytes + size, m_blocks.back().get() + m_used.back());
+        packedbytes::putBytes(m_blocks.back().get() + m_used.back(), bytes, size);
         m_used.back() += size;
         return true;
     }

@@ -157,8 +157,7 @@ const std::wstring* Reader::scratchText(const Record& r, int code)
         return nullptr;
     ScratchTexts& texts = m_scratchTexts[std::size_t(code) & 7];
     auto same = [&](const ScratchText& t) {
-        return t.code == code && t.codePageGeneration == m_codePageGeneration && t.bytes.size() == p->value.size()
-            && std::memcmp(t.bytes.data(), p->value.data(), p->value.size()) == 0;
+        return t.code == code && t.codePageGeneration == m_codePageGeneration && dxfnumbers::sameBytes(t.bytes, p->value);
     };
     if (!same(texts.held[texts.last])) {
         texts.last ^= 1;
@@ -191,7 +190,8 @@ bool Reader::readRecord(Record& r)
             return true;
         // The case of its letters tells the file's style of handles. (An R12 dimension style's
         // group 5 is the name of its arrow block.)
-        if (r.type != "DIMSTYLE" && !trimmed(p.value).empty()) {
+        const bool dimensionStyle = dxfnumbers::sameBytes(r.type, "DIMSTYLE"), empty = trimmed(p.value).empty();
+        if (!dimensionStyle && !empty) {
             const int letters = m_numbers.noteHandle(p.value);
             if (!ownSeen)   // the first is the record's own
                 handleCase = std::int8_t(letters);
@@ -199,7 +199,7 @@ bool Reader::readRecord(Record& r)
         }
         // Some programs write a record's handle empty: it has none, and the drawing gives it one.
         // (An R12 dimension style's group 5 is the name of its arrow block, empty for none.)
-        return !(trimmed(p.value).empty() && r.type != "DIMSTYLE");
+        return !(empty && !dimensionStyle);
     });
     m_numbers.endRecord();
     r.integers = std::int8_t(m_numbers.recordIntegers());

@@ -260,7 +260,7 @@ void Reader::commonProperties(const Record& r, NcDbEntity* ent, bool foreign)
     const std::size_t size = layerBytes.size();
     for (const LayerLast& last : m_layersLast.held)
         if (last.read && last.bytes.size() == size && size > 0 && last.bytes[0] == layerBytes[0]
-            && last.bytes[size - 1] == layerBytes[size - 1] && std::memcmp(last.bytes.data(), layerBytes.data(), size) == 0) {
+            && last.bytes[size - 1] == layerBytes[size - 1] && dxfnumbers::sameBytes(last.bytes, layerBytes)) {
             known = last.read;
             break;
         }

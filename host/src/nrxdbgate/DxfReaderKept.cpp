@@ -192,7 +192,7 @@ bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxf
                 return false;
     }
     std::size_t markerPlace = m_pointMarker;
-    if (markerPlace >= m_pointMarkers.size() || m_pointMarkers[markerPlace] != marker) {
+    if (markerPlace >= m_pointMarkers.size() || !dxfnumbers::sameBytes(m_pointMarkers[markerPlace], marker)) {
         markerPlace = std::size_t(std::find(m_pointMarkers.begin(), m_pointMarkers.end(), marker) - m_pointMarkers.begin());
         if (markerPlace == m_pointMarkers.size())
             m_pointMarkers.emplace_back(marker);
@@ -212,8 +212,7 @@ bool Reader::notePointsInOwnForm(const Record& r, const NcDbObject* o, const dxf
         if (p.hostDecimal)
             continue;
         *w++ = char(static_cast<unsigned char>(p.value.size()));
-        std::memcpy(w, p.value.data(), p.value.size());
-        w += p.value.size();
+        w = packedbytes::putBytes(w, p.value.data(), p.value.size());
     }
     if (!m_pointTexts.append(packed, std::size_t(w - packed)))
         return false;
@@ -245,34 +244,63 @@ void Reader::keepPointsInOwnForm()
     std::string_view lastText;
     bool lastAlike = false;
     auto writtenAlike = [&](std::string_view text, double v) {
-        if (text != lastText) {
+        if (!dxfnumbers::sameBytes(text, lastText)) {
             const std::string* read = dxfnumbers::textRead(texts, v);
             char buf[dxfnumbers::kRealChars];
-            lastAlike = read ? *read == text : std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, style) - buf)) == text;
+            lastAlike = dxfnumbers::sameBytes(read ? std::string_view(*read) : std::string_view(buf, std::size_t(dxfnumbers::text(buf, v, style) - buf)), text);
             lastText = text;
         }
         return lastAlike;
+    };
+    // A note taken apart (see notePointsInOwnForm): the handle of its object, counted on from the
+    // one before, the place of its marker and its groups; their count.
+    const auto takeNote = [](const char*& at, std::int64_t& id, std::size_t& marker, NotedGroup* groups) {
+        const std::uint64_t step = packedbytes::takeCount(at);
+        id = std::int64_t(std::uint64_t(id) + ((step >> 1) ^ (0 - (step & 1))));
+        marker = std::size_t(packedbytes::takeCount(at));
+        const std::size_t count = static_cast<unsigned char>(*at++);
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto head = static_cast<unsigned char>(*at++);
+            groups[k].code = 10 + (head & 0x7F);
+            groups[k].host = head & 0x80;
+            groups[k].text = {};
+            if (!groups[k].host) {
+                const std::size_t size = static_cast<unsigned char>(*at++);
+                groups[k].text = std::string_view(at, size);
+                at += size;
+            }
+        }
+        return count;
+    };
+    // The objects are looked at once each, long after they were made: the object of a note some
+    // notes ahead is asked for from memory meanwhile.
+    constexpr int kAhead = 8;
+    const auto askAhead = [](std::int64_t id) {
+        if (const NcDbObject* o = ncdbregistry::find(id)) {
+            __builtin_prefetch(o);
+            __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+        }
     };
     std::int64_t id = 0;
     NotedGroup groups[6];
     for (std::size_t b = 0; b < m_pointTexts.blockCount(); ++b) {
         const std::string_view block = m_pointTexts.block(b);
-        for (const char* at = block.data(); at != block.data() + block.size();) {
-            const std::uint64_t step = packedbytes::takeCount(at);
-            id = std::int64_t(std::uint64_t(id) + ((step >> 1) ^ (0 - (step & 1))));
-            const std::size_t marker = std::size_t(packedbytes::takeCount(at));
-            const std::size_t count = static_cast<unsigned char>(*at++);
-            for (std::size_t k = 0; k < count; ++k) {
-                const auto head = static_cast<unsigned char>(*at++);
-                groups[k].code = 10 + (head & 0x7F);
-                groups[k].host = head & 0x80;
-                groups[k].text = {};
-                if (!groups[k].host) {
-                    const std::size_t size = static_cast<unsigned char>(*at++);
-                    groups[k].text = std::string_view(at, size);
-                    at += size;
-                }
+        const char* const blockEnd = block.data() + block.size();
+        const char* ahead = block.data();
+        std::int64_t aheadId = id;
+        std::size_t aheadMarker = 0;
+        NotedGroup aheadGroups[6];
+        for (int k = 0; k < kAhead && ahead != blockEnd; ++k) {
+            takeNote(ahead, aheadId, aheadMarker, aheadGroups);
+            askAhead(aheadId);
+        }
+        for (const char* at = block.data(); at != blockEnd;) {
+            if (ahead != blockEnd) {
+                takeNote(ahead, aheadId, aheadMarker, aheadGroups);
+                askAhead(aheadId);
             }
+            std::size_t marker = 0;
+            const std::size_t count = takeNote(at, id, marker, groups);
             // The values are the object's (see pointsAsTheHostWrites), taken only where a text not
             // met last is to be told (a plan writes the same z at every mark): an object gone keeps
             // nothing.
@@ -298,7 +326,7 @@ void Reader::keepPointsInOwnForm()
                 const NotedGroup& g = groups[k];
                 if (g.host)
                     continue;
-                if (g.text == lastText) {
+                if (dxfnumbers::sameBytes(g.text, lastText)) {
                     alike = lastAlike;
                     continue;
                 }
@@ -379,10 +407,7 @@ bool Reader::planePointOf(const NcDbObject* o, int code, NcGePoint3d& point, std
     } else {
         return false;
     }
-    // The world's own normal, as nearly every record has, told without the tolerance's sums.
-    if (normal.x == 0 && normal.y == 0 && normal.z == 1)
-        return true;
-    return normal.isEqualTo(NcGeVector3d::kZAxis);
+    return worldNormal(normal);
 }
 
 std::size_t Reader::pointsAsTheHostWrites(const Record& r, const NcDbObject* o, const dxfgroups::Roles& roles,

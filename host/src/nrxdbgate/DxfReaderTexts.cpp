@@ -19,7 +19,8 @@ void Reader::textBody(const Record& r, NcDbText* t)
     const double wf = real(r, 41, 1);
     t->setWidthFactor(wf > 0 ? wf : 1);
     t->setOblique(real(r, 51) * kDegToRad);
-    t->setTextStyleName(scratch(r, 7, L"Standard"));
+    const std::wstring* style = scratchText(r, 7);   // none: the standard style
+    t->setTextStyleName(style ? style->c_str() : nullptr);
     t->setHorizontalMode(NcDb::TextHorzMode(std::clamp<long long>(integer(r, 72), 0, 5)));
 }
 

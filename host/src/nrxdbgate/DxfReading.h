@@ -616,9 +616,15 @@ private:
     // Reads one entity (and, for an insert, its attributes); leaves the next record in r.
     void entity(Record& r, NcDbBlockTableRecord* owner);
 
+    // Whether a normal is the world's: the world's own to the bit, as nearly every record has,
+    // told without the tolerance's sums.
+    static bool worldNormal(const NcGeVector3d& n)
+    {
+        return (n.x == 0 && n.y == 0 && n.z == 1) || n.isEqualTo(NcGeVector3d::kZAxis);
+    }
     static NcGePoint3d ocsToWorld(const NcGeVector3d& n, const NcGePoint3d& p)
     {
-        return n.isEqualTo(NcGeVector3d::kZAxis) ? p : NcGeMatrix3d::planeToWorld(n) * p;
+        return worldNormal(n) ? p : NcGeMatrix3d::planeToWorld(n) * p;
     }
 
     // Layer, colour, line type and visibility; then the entity joins its block. A foreign entity
