@@ -7,8 +7,8 @@
 //   starts on a new line. The window's command line and
 //   the script mode's standard output listen to the log.
 // Both keep their last part only, as a CAD command line's history does: once
-// a record passes kKeptCharacters by a quarter, its oldest lines are dropped
-// down to about kKeptCharacters (a command printing a line for each of 300,000 rows
+// a record passes twice kKeptCharacters, its oldest lines are dropped down to
+// about kKeptCharacters (a command printing a line for each of 300,000 rows
 // would otherwise hold every line twice for the whole session). Listeners
 // still receive every piece of text as it is written.
 

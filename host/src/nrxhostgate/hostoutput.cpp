@@ -12,21 +12,19 @@ namespace {
 
 // Appends a copy of the characters: an empty QString would otherwise share
 // the text, which may be a literal of a module that is unloaded later.
-// The oldest lines are dropped once the record has grown a quarter past what
-// it keeps, so that dropping moves each character written four times at most
-// (a copy within the record, no allocation), and the record never holds much
-// more than it keeps. Once a record grows past what it keeps, it takes the
-// room it may need until its next cut at once (half as much again): grown by
-// doubling, it would hold close to twice that.
+// The oldest lines are dropped only once the record has grown to twice
+// what it keeps, so that dropping costs a character written once at most.
+// Once a record grows past what it keeps, it takes the room it may need
+// until its next cut at once (twice what it keeps and a quarter of it for the
+// text that passes that): grown by doubling, it would hold close to twice that.
 void appendCopy(QString& to, const QString& text)
 {
     constexpr int kept = HostOutput::kKeptCharacters;
-    constexpr int cutAt = kept + kept / 4;
-    constexpr int room = kept + kept / 2;
+    constexpr int room = 2 * kept + kept / 4;
     if (to.size() + text.size() > kept && to.capacity() < room)
         to.reserve(room);
     to.append(text.constData(), text.size());
-    if (to.size() <= cutAt)
+    if (to.size() <= 2 * kept)
         return;
     // Cut before a line break, where a message of the host starts, so that
     // the first line kept is whole; a text without one that late is cut
