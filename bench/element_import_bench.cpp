@@ -638,6 +638,15 @@ int runHostImports(const std::vector<int>& sizes)
                     *std::min_element(f.floor.begin(), f.floor.end()), *std::max_element(f.floor.begin(), f.floor.end()), ratio,
                     kGoalToCopy, hostruns::verdict(ratio <= kGoalToCopy), added, added / f.fileMb, median(f.peakMb),
                     median(f.commandCpu), median(f.load));
+        // COPY's own time swings with the load by more than the goal's margin: each round's command
+        // beside the COPY of the same round, run next to it under about the same load.
+        std::vector<double> paired;
+        for (std::size_t r = 0; r < f.command.size() && r < f.floor.size(); ++r)
+            if (f.floor[r] > 0)
+                paired.push_back(f.command[r] / f.floor[r]);
+        if (!paired.empty())
+            std::printf("%7d lines: each round's command / its COPY: median %.2f x (%.2f..%.2f)\n", f.lines, median(paired),
+                        *std::min_element(paired.begin(), paired.end()), *std::max_element(paired.begin(), paired.end()));
     }
     for (std::size_t i = 1; i < all.size(); ++i) {
         const double items = double(all[i].lines) / all[i - 1].lines;

@@ -92,14 +92,20 @@ inline bool recordHost(const QString& folder, const QStringList& lines, const QS
     std::fprintf(stderr, "a run under perf into %s...\n", qPrintable(data));
     const QString event = qEnvironmentVariable("VELKA_BENCH_PROFILE_EVENT");
     // With heaptrack (Debian: heaptrack) as the event, what holds the heap and where, at its peak and
-    // over the run (`heaptrack_print DATA.zst`); run then with CADHOST_PLAIN_MEMORY=1, since a host
-    // started again with its own memory settings leaves heaptrack's sight.
+    // over the run (`heaptrack_print DATA.zst`).
     const QStringList profiler = event == QLatin1String("heaptrack") ? QStringList{QStringLiteral("heaptrack"), QStringLiteral("-o"), data} :
         QStringList{QStringLiteral("perf"), QStringLiteral("record")} +
         (event.isEmpty() ? QStringList{QStringLiteral("-F"), QStringLiteral("499")} : QStringList{QStringLiteral("-e"), event}) +
         QStringList{QStringLiteral("--call-graph"), QStringLiteral("dwarf"), QStringLiteral("-o"), data, QStringLiteral("--")};
+    // Under heaptrack the host runs as started (CADHOST_PLAIN_MEMORY), since a host started again with
+    // its own memory settings leaves heaptrack's sight; the runs timed keep their settings.
+    const bool plain = event == QLatin1String("heaptrack") && !qEnvironmentVariableIsSet("CADHOST_PLAIN_MEMORY");
+    if (plain)
+        qputenv("CADHOST_PLAIN_MEMORY", "1");
     const std::unique_ptr<QProcess> profiled = startHostScript(folder, lines, extraArguments, profiler);
     const HostRun run = profiled ? finishHostRun(*profiled, kHostTimeoutMs) : HostRun{-1, QString()};
+    if (plain)
+        qunsetenv("CADHOST_PLAIN_MEMORY");
     const bool ok = run.exitCode == 0 && (QFile::exists(data) || QFile::exists(data + QStringLiteral(".zst"))
                                           || QFile::exists(data + QStringLiteral(".gz")));
     if (!ok)

@@ -27,16 +27,12 @@ QString fixed(double v, int decimals)
 ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSettings& s, PositionNames& positions)
 {
     ImportPreviewLine out;
-    const int columnCount = importPreviewHeaders(s.tsgMode).size();
     QString text = line.text;
     text.remove(QLatin1Char('"'));
     const QStringList cells = splitImportLine(text, s.separator);
-    if (!line.decodable || !isWellFormed(cells.size(), s.columns)) {
-        for (int c = 0; c < columnCount - 1; ++c)
-            out.texts << QString();
-        out.texts << (line.decodable ? QStringLiteral("Ошибка") : undecodableLineStatus());
+    out.decodable = line.decodable;
+    if (!line.decodable || !isWellFormed(cells.size(), s.columns))
         return out;
-    }
     const ImportColumns& col = s.columns;
     auto cell = [&](ImportRole role) { return cells[col[role]].trimmed(); };
     auto has = [&](ImportRole role) { return col[role] >= 0; };
@@ -93,6 +89,8 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         row.positionName = cell(RolePosition);
         const RowsRead<int> position = positions.idOf(row.positionName);
         row.positionId = position ? *position : -1;
+        // Every row of the position holds one copy of its name.
+        row.positionName = positions.sharedName(row.positionName);
         // A position that could not be read is not one to create.
         if (!position) {
             row.valid = false;
@@ -106,12 +104,28 @@ ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSet
         else
             row.rotation = degrees * M_PI / 180;
     }
-
-    out.texts << (row.fault.isEmpty() ? row.name : row.name.left(40) + QStringLiteral("…")) << fixed(row.x, 3) << fixed(row.y, 3) << fixed(row.z, 3) << fixed(row.ground, 3) << fixed(row.height, 3);
-    if (s.tsgMode)
-        out.texts << fixed(row.e, 3);
-    out.texts << QStringLiteral("%1 (ID:%2)").arg(row.positionName, QString::number(row.positionId))
-              << (std::isinf(row.rotation) ? QStringLiteral("inf") : fixed(row.rotation * 180 / M_PI, 6))
-              << (row.valid ? QStringLiteral("OK") : row.fault.isEmpty() ? QStringLiteral("Ошибка") : row.fault);
     return out;
+}
+
+QStringList importRowTexts(const ImportRow& row, bool tsgMode)
+{
+    QStringList texts;
+    texts << (row.fault.isEmpty() ? row.name : row.name.left(40) + QStringLiteral("…")) << fixed(row.x, 3) << fixed(row.y, 3) << fixed(row.z, 3) << fixed(row.ground, 3) << fixed(row.height, 3);
+    if (tsgMode)
+        texts << fixed(row.e, 3);
+    texts << QStringLiteral("%1 (ID:%2)").arg(row.positionName, QString::number(row.positionId))
+          << (std::isinf(row.rotation) ? QStringLiteral("inf") : fixed(row.rotation * 180 / M_PI, 6))
+          << (row.valid ? QStringLiteral("OK") : row.fault.isEmpty() ? QStringLiteral("Ошибка") : row.fault);
+    return texts;
+}
+
+QStringList importPreviewTexts(const ImportPreviewLine& line, bool tsgMode)
+{
+    if (line.listed)
+        return importRowTexts(line.row, tsgMode);
+    QStringList texts;
+    for (int c = 0; c < importPreviewHeaders(tsgMode).size() - 1; ++c)
+        texts << QString();
+    texts << (line.decodable ? QStringLiteral("Ошибка") : undecodableLineStatus());
+    return texts;
 }

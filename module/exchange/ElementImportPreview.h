@@ -18,11 +18,17 @@ struct ImportPreviewSettings {
 // The headers of the preview table: 9 columns, 10 with the burial depth.
 QStringList importPreviewHeaders(bool tsgMode);
 
-// One line of the preview: the table's texts and the row it gives, if any.
+// One line of the preview: the row it gives, if any.
 struct ImportPreviewLine {
-    QStringList texts;
-    bool listed = false;  // false: not well-formed, no row
+    bool listed = false;    // false: not well-formed or not decodable, no row
+    bool decodable = true;  // false: bytes the chosen encoding cannot read
     ImportRow row;
 };
 
 ImportPreviewLine parseImportLine(const ImportLine& line, const ImportPreviewSettings& settings, PositionNames& positions);
+
+// The preview table's texts of a row (listed), one a header of importPreviewHeaders.
+QStringList importRowTexts(const ImportRow& row, bool tsgMode);
+// The preview table's texts of a line: its row's, or, for a line that gives none, empty cells and
+// the status saying why.
+QStringList importPreviewTexts(const ImportPreviewLine& line, bool tsgMode);

@@ -332,7 +332,7 @@ void ElementImportRun::settle(const std::vector<Job>& sent)
     }
 }
 
-bool ElementImportRun::run(QVector<ImportRow>& rows)
+bool ElementImportRun::run(const QVector<ImportRow>& rows)
 {
     m_written = m_refused = 0;
     SqlTransaction transaction(m_conn);
@@ -345,7 +345,10 @@ bool ElementImportRun::run(QVector<ImportRow>& rows)
     for (const ImportRow& row : rows)
         valid += row.valid ? 1 : 0;
     const int batchSize = qMax(m_batchSize, (valid + kMostBatches - 1) / kMostBatches);
-    for (ImportRow& row : rows) {
+    // The rows are read, never changed (the preview shows them as they are): a row's position
+    // found or created in the run is set on its copy.
+    for (const ImportRow& given : rows) {
+        ImportRow row = given;
         // Once the server is gone every further row would fail for that one
         // reason: the run says so once and stops.
         if (PQstatus(m_conn) != CONNECTION_OK) {

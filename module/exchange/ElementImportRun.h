@@ -53,7 +53,7 @@ public:
 
     // Writes the valid rows in one transaction; prints each element. False
     // when the transaction could not be committed (nothing stays then).
-    bool run(QVector<ImportRow>& rows);
+    bool run(const QVector<ImportRow>& rows);
 
 private:
     // A row's line and, when it writes, its write and what the run knew of

@@ -387,15 +387,21 @@ void ImportElementsDialog::refreshPreview()
     settings.listPositionId = ui->PositionsCombo->currentData().toInt();
     settings.listPositionName = ui->PositionsCombo->currentText();
     PositionNames positions(projectContext().connection());
+    // The table shows a line that gives a row from the row itself: the rows are held once.
     ImportPreviewRows shown;
-    shown.reserve(lines.size(), headers.size());
+    shown.reserve(lines.size(), 0);
     m_rows.reserve(lines.size());
     for (const ImportLine& text : lines) {
         const ImportPreviewLine line = parseImportLine(text, settings, positions);
-        shown.addRow(line.texts);
-        if (line.listed)
+        if (line.listed) {
+            shown.addMadeRow(m_rows.size());
             m_rows.append(line.row);
+        } else {
+            shown.addRow(importPreviewTexts(line, m_tsgMode));
+        }
     }
+    const bool tsgMode = m_tsgMode;
+    shown.setMadeRows(m_rows, [tsgMode](const ImportRow& row) { return importRowTexts(row, tsgMode); });
     m_previewModel->setRows(std::move(shown));
 }
 
@@ -430,7 +436,7 @@ void ImportElementsDialog::refreshAttributePreview()
     const QVector<AttributePreviewLine>& preview = *read;
     AttributePreviewCells cellsOf(settings);
     ImportPreviewRows shown;
-    shown.reserve(preview.size(), headers.size());
+    shown.reserve(preview.size(), preview.size() * headers.size());
     for (const AttributePreviewLine& line : preview) {
         QStringList texts;
         QHash<int, QColor> colors;

@@ -81,10 +81,13 @@ bool ImportLinesModel::setHeaderData(int section, Qt::Orientation orientation, c
     return true;
 }
 
-void ImportPreviewRows::reserve(int rows, int cellsPerRow)
+void ImportPreviewRows::reserve(int lines, int keptCells)
 {
-    m_rowStart.reserve(rows + 1);
-    m_cellStart.reserve(rows * cellsPerRow + 1);
+    m_lines.reserve(lines);
+    if (keptCells > 0) {
+        m_rowStart.reserve(lines + 1);
+        m_cellStart.reserve(keptCells + 1);
+    }
 }
 
 void ImportPreviewRows::addRow(const QStringList& texts, const QHash<int, QColor>& colors)
@@ -96,7 +99,19 @@ void ImportPreviewRows::addRow(const QStringList& texts, const QHash<int, QColor
     }
     for (auto it = colors.constBegin(); it != colors.constEnd(); ++it)
         m_colors.insert(first + it.key(), it.value());
+    m_lines.append(-m_rowStart.size());
     m_rowStart.append(m_cellStart.size() - 1);
+}
+
+void ImportPreviewRows::addMadeRow(int at)
+{
+    m_lines.append(at);
+}
+
+void ImportPreviewRows::setMadeRows(QVector<ImportRow> rows, RowTexts texts)
+{
+    m_made = std::move(rows);
+    m_madeTexts = std::move(texts);
 }
 
 void ImportPreviewModel::setHeaders(const QStringList& headers)
@@ -138,8 +153,16 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.rowCount())
         return QVariant();
-    const int cell = m_rows.m_rowStart[index.row()] + index.column();
-    if (cell >= m_rows.m_rowStart[index.row() + 1])
+    const int line = m_rows.m_lines[index.row()];
+    if (line >= 0) {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || line >= m_rows.m_made.size() || !m_rows.m_madeTexts)
+            return QVariant();
+        const QString text = m_rows.m_madeTexts(m_rows.m_made[line]).value(index.column());
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    const int kept = -1 - line;
+    const int cell = m_rows.m_rowStart[kept] + index.column();
+    if (cell >= m_rows.m_rowStart[kept + 1])
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         const int from = m_rows.m_cellStart[cell];

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 // The models of the element import dialog's two tables: the file's lines as they are, and the
 // preview of what each line gives.
 
@@ -47,22 +49,35 @@ private:
     QVector<Header> m_headers;  // one a column
 };
 
-// The rows of a preview, built a line at a time: every cell's text kept in one string, so that a
-// preview of 100,000 lines holds a few blocks, not an item (and a string) for each cell.
+// The rows of a preview, built a line at a time. A line kept as texts has every cell's text in one
+// string, so that a preview of 100,000 lines holds a few blocks, not an item (and a string) for each
+// cell; a line shown from a row (addMadeRow) keeps nothing but the row's place, its texts made only
+// when a view asks for them, so that the import's preview holds its rows once (those the run writes).
 class ImportPreviewRows
 {
 public:
-    void reserve(int rows, int cellsPerRow);
-    // A row of these texts, the cells given a colour (by column) drawn in it.
+    // The texts of a row given by setMadeRows.
+    using RowTexts = std::function<QStringList(const ImportRow&)>;
+
+    // Room for `lines` lines, `keptCells` cells of them kept as texts.
+    void reserve(int lines, int keptCells);
+    // A line of these texts, the cells given a colour (by column) drawn in it.
     void addRow(const QStringList& texts, const QHash<int, QColor>& colors = {});
-    int rowCount() const { return m_rowStart.size() - 1; }
+    // A line showing row `at` of those setMadeRows gives.
+    void addMadeRow(int at);
+    // The rows addMadeRow names and what makes their texts.
+    void setMadeRows(QVector<ImportRow> rows, RowTexts texts);
+    int rowCount() const { return m_lines.size(); }
 
 private:
     friend class ImportPreviewModel;
     QString m_text;
-    QVector<int> m_cellStart{0};  // each cell's first character in m_text, and the end of the last
-    QVector<int> m_rowStart{0};   // each row's first cell, and the end of the last
-    QHash<int, QColor> m_colors;  // by cell
+    QVector<int> m_cellStart{0};  // each kept cell's first character in m_text, and the end of the last
+    QVector<int> m_rowStart{0};   // each kept line's first cell, and the end of the last
+    QHash<int, QColor> m_colors;  // by kept cell
+    QVector<int> m_lines;         // each line: its made row (0 and above), or -1 less its kept line
+    QVector<ImportRow> m_made;
+    RowTexts m_madeTexts;
 };
 
 // The preview table: the rows given, under the headers given; a row shows as many of its texts as

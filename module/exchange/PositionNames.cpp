@@ -18,6 +18,12 @@ RowsRead<int> PositionNames::idOf(const QString& name)
     return id;
 }
 
+QString PositionNames::sharedName(const QString& name) const
+{
+    const auto known = m_ids.constFind(name);
+    return known != m_ids.constEnd() ? known.key() : name;
+}
+
 bool PositionNames::create(const QString& name, int subobjectId, int* id, QString* error)
 {
     SqlTransaction unit(m_conn);

@@ -19,8 +19,9 @@ hostUiPaletteSet* createElementListSet()
         new hostUiPaletteSet, elementListResources(), L"Элементы КВЗ", WS_CHILD | WS_VISIBLE | WS_DLGFRAME,
         [](hostUiPaletteSet* set) {
             auto* palette = palettesets::addPalette<ElementListPallete>(set, L"Проект");
+            // The page reads its lists and every chosen element as it is made: read again here,
+            // a list of 100,000 elements would be read from the server twice on opening.
             auto* page = new ElementList(palette->paletteWidget());
-            page->reload();
             palettesets::placePage(palette, page)->show();
             palettesets::showFirst(set, palette);
         },

@@ -209,9 +209,9 @@ TEST(ElementImportPreview, ElevationGroundAndHeightRules)
         EXPECT_EQ(line.row.z, c.z) << c.line.toStdString();
         EXPECT_EQ(line.row.ground, c.ground) << c.line.toStdString();
         EXPECT_EQ(line.row.height, c.height) << c.line.toStdString();
-        EXPECT_EQ(line.texts.value(6), QStringLiteral("P (ID:4)"));
-        EXPECT_EQ(line.texts.value(7), QStringLiteral("inf"));
-        EXPECT_EQ(line.texts.last(), QStringLiteral("OK"));
+        EXPECT_EQ(importPreviewTexts(line, s.tsgMode).value(6), QStringLiteral("P (ID:4)"));
+        EXPECT_EQ(importPreviewTexts(line, s.tsgMode).value(7), QStringLiteral("inf"));
+        EXPECT_EQ(importPreviewTexts(line, s.tsgMode).last(), QStringLiteral("OK"));
     }
 }
 
@@ -225,20 +225,20 @@ TEST(ElementImportPreview, BadLinesAndRotation)
     const ImportPreviewLine turned = parseImportLine({"a;1;2;90;1,5", true}, s, positions);
     EXPECT_NEAR(turned.row.rotation, M_PI / 2, 1e-12);
     EXPECT_EQ(turned.row.e, 1.5);
-    EXPECT_EQ(turned.texts.size(), 10);
-    EXPECT_EQ(turned.texts[8], QStringLiteral("90.000000"));
-    EXPECT_EQ(turned.texts[6], QStringLiteral("1.500"));
+    EXPECT_EQ(importPreviewTexts(turned, s.tsgMode).size(), 10);
+    EXPECT_EQ(importPreviewTexts(turned, s.tsgMode)[8], QStringLiteral("90.000000"));
+    EXPECT_EQ(importPreviewTexts(turned, s.tsgMode)[6], QStringLiteral("1.500"));
     for (const char* bad : {"Имя;Y;X;90;1", " ;1;2;90;1", "a;1;2;поворот;1", "a;1;2;90;-", "a;1;нет;90;1"}) {
         const ImportPreviewLine line = parseImportLine({QString::fromUtf8(bad), true}, s, positions);
         EXPECT_TRUE(line.listed) << bad;
         EXPECT_FALSE(line.row.valid) << bad;
-        EXPECT_EQ(line.texts.last(), QStringLiteral("Ошибка")) << bad;
+        EXPECT_EQ(importPreviewTexts(line, s.tsgMode).last(), QStringLiteral("Ошибка")) << bad;
     }
     for (const ImportLine& bad : {ImportLine{"a;1;2;90", true}, ImportLine{"a;1;2;90;1", false}}) {
         const ImportPreviewLine line = parseImportLine(bad, s, positions);
         EXPECT_FALSE(line.listed);
         // A line the encoding cannot read says so.
-        EXPECT_EQ(line.texts, (QStringList{"", "", "", "", "", "", "", "", "",
+        EXPECT_EQ(importPreviewTexts(line, s.tsgMode), (QStringList{"", "", "", "", "", "", "", "", "",
                                            bad.decodable ? "Ошибка" : "Ошибка: строка не читается в выбранной кодировке"}));
     }
 }
@@ -619,8 +619,8 @@ TEST_F(ExchangeDbTest, ALineWithANameOverTheLimitIsRefusedWithTheLimitNamed)
     int y = 0;
     for (const auto& c : cases) {
         const ImportPreviewLine line = parseImportLine({c.name + QStringLiteral(";%1;7").arg(++y), true}, s, positions);
-        EXPECT_EQ(line.texts.last(), QString::fromUtf8(c.status)) << c.name.size();
-        EXPECT_LE(line.texts.first().size(), 100);
+        EXPECT_EQ(importPreviewTexts(line, s.tsgMode).last(), QString::fromUtf8(c.status)) << c.name.size();
+        EXPECT_LE(importPreviewTexts(line, s.tsgMode).first().size(), 100);
         rows << line.row;
     }
     ElementImportRun run(conn(), {"dm", "dm_elements", false, 0, 1}, [](MatchState, const QString&) { return ElementImportRun::YesToAll; });
