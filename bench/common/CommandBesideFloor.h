@@ -88,8 +88,11 @@ inline SizeFigures measureBesideFloor(int items, int rounds, const CommandBeside
     if (qEnvironmentVariableIsSet("VELKA_BENCH_PROFILE")) {
         if (c.reset)
             c.reset();
+        // Named by the command's first line, so that a benchmark timing two commands at one size
+        // keeps the profile of each.
+        const QString name = c.withCommand.value(c.setUp.size(), QStringLiteral("command")).section(QLatin1Char(' '), 0, 0);
         recordHost(c.folder, c.withCommand,
-                   QDir(qEnvironmentVariable("VELKA_BENCH_PROFILE")).filePath(QStringLiteral("command-%1.data").arg(items)));
+                   QDir(qEnvironmentVariable("VELKA_BENCH_PROFILE")).filePath(QStringLiteral("%1-%2.data").arg(name).arg(items)));
     }
     f.ok = true;
     return f;
