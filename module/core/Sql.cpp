@@ -6,6 +6,7 @@
 #include "core/SqlStatementCount.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QSysInfo>
 #include <QTextCodec>
 
@@ -365,6 +366,20 @@ T cellNumber(const Result& r, int row, int col, T fallback)
 }
 
 } // namespace
+
+qint64 Result::binaryInteger(int row, int col, qint64 fallback) const
+{
+    if (!m_res || row >= rows() || col >= columns())
+        return fallback;
+    const char* value = PQgetvalue(m_res, row, col);
+    switch (PQgetlength(m_res, row, col)) {
+    case 4:
+        return qFromBigEndian<qint32>(value);
+    case 8:
+        return qFromBigEndian<qint64>(value);
+    }
+    return fallback;
+}
 
 int Result::toInt(int row, int col, int fallback) const
 {

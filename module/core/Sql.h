@@ -124,6 +124,9 @@ public:
     std::optional<double> finiteDouble(int row, int col) const;
     // The raw bytes of a value (a binary result or bytea in binary format).
     QByteArray bytes(int row, int col) const;
+    // An integer cell of a binary result (integer or bigint, a date's day);
+    // the fallback for NULL.
+    qint64 binaryInteger(int row, int col, qint64 fallback = 0) const;
     // The server's message, or an empty text when the statement succeeded.
     QString error() const;
     // The five-character SQLSTATE of a refusal ("42501", "40P01", …), empty

@@ -160,19 +160,6 @@ sql::Result storedRowsOfNames(PGconn* conn, const sql::BinaryArray& names, int n
                            {names.bytes(), defaults.codes.bytes(), defaults.props.bytes()}, true);
 }
 
-// An integer cell of the stored rows (integer or bigint); the fallback for NULL.
-qint64 storedInteger(const sql::Result& r, int row, int col, qint64 fallback = 0)
-{
-    const char* value = PQgetvalue(r.get(), row, col);
-    switch (PQgetlength(r.get(), row, col)) {
-    case 4:
-        return qFromBigEndian<qint32>(value);
-    case 8:
-        return qFromBigEndian<qint64>(value);
-    }
-    return fallback;
-}
-
 // A double precision cell of the stored rows; the fallback for NULL. A value
 // that is no finite number is read from the text the server writes for it,
 // as that text was read when the rows came as texts.
@@ -225,20 +212,20 @@ private:
 void takeStoredRow(ElementRecord& record, const sql::Result& r, int row, const QString& name, StoredProps& props)
 {
     const double missing = std::numeric_limits<double>::quiet_NaN();
-    record.setAttribute(QStringLiteral("element_id"), elementIdText(int(storedInteger(r, row, cId))));
+    record.setAttribute(QStringLiteral("element_id"), elementIdText(int(r.binaryInteger(row, cId))));
     record.setAttribute(QStringLiteral("name"), name);
     record.x = storedReal(r, row, cX, missing);
     record.y = storedReal(r, row, cY, missing);
     record.z = storedReal(r, row, cZ, missing);
     record.h = storedReal(r, row, cH, missing);
-    record.positionId = int(storedInteger(r, row, cPosition));
+    record.positionId = int(r.binaryInteger(row, cPosition));
     record.blockRotation = storedReal(r, row, cRotation);
     record.scale = storedReal(r, row, cScale);
     record.dynProperties = props.of(record, PQgetvalue(r.get(), row, cProps), PQgetlength(r.get(), row, cProps));
-    record.rowVersion = storedInteger(r, row, cVersion);
+    record.rowVersion = r.binaryInteger(row, cVersion);
     if (elementsql::isTsgKind(record.kind)) {
         record.e = storedReal(r, row, cE, missing);
-        record.catalogId = int(storedInteger(r, row, cCatalog));
+        record.catalogId = int(r.binaryInteger(row, cCatalog));
     }
 }
 
@@ -324,7 +311,7 @@ RowsRead<QVector<AttributePreviewLine>> attributePreview(PGconn* conn, const QVe
         return RowsRead<QVector<AttributePreviewLine>>::refusedBy(conn, stored);
     QVector<int> matchesOf(sent, 0), rowOf(sent, -1);
     for (int row = 0; stored.tuplesOk() && row < stored.rows(); ++row) {
-        const int at = int(storedInteger(stored, row, cAt)) - 1;
+        const int at = int(stored.binaryInteger(row, cAt)) - 1;
         if (at >= 0 && at < sent && matchesOf[at]++ == 0)
             rowOf[at] = row;
     }

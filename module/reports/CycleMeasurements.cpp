@@ -1,16 +1,16 @@
 #include "reports/CycleMeasurements.h"
 
-#include "core/ReadingOrder.h"
-
 #include <algorithm>
 
 CycleMeasurements::CycleMeasurements(PGconn* conn, const QString& table, const QString& idColumn,
                                      const QVector<int>& elementIds, const QList<int>& cycleIds, int batchSize)
     : m_conn(conn), m_elementIds(elementIds), m_batchSize(std::max(1, batchSize))
 {
-    m_statement = QStringLiteral("SELECT element_id, cycle_id, meas FROM %1 WHERE element_id = ANY($1::integer[]) "
-                                 "AND cycle_id = ANY($2::integer[]) ORDER BY element_id, cycle_id, %2")
-                      .arg(sql::identifier(conn, table), readingOrder(sql::identifier(conn, idColumn)));
+    // The measurement as the text the server writes for it, whatever the
+    // format of the other columns.
+    m_statement = QStringLiteral("SELECT element_id, cycle_id, meas::text, date, %2 FROM %1 "
+                                 "WHERE element_id = ANY($1::integer[]) AND cycle_id = ANY($2::integer[])")
+                      .arg(sql::identifier(conn, table), sql::identifier(conn, idColumn));
     m_cycles = sql::integerArray(QVector<int>(cycleIds.cbegin(), cycleIds.cend()));
     m_distinctCycles = QVector<int>(cycleIds.cbegin(), cycleIds.cend());
     std::sort(m_distinctCycles.begin(), m_distinctCycles.end());
@@ -30,8 +30,8 @@ QMap<int, QStringList> CycleMeasurements::of(int elementId)
     int end = 0;
     if (!rowsOf(elementId, first, end))
         return texts;
-    for (int row = first; row < end; ++row)
-        texts[m_rows.toInt(row, 1)].append(m_rows.text(row, 2));
+    for (int i = first; i < end; ++i)
+        texts[m_readings.at(i).cycle].append(m_rows.text(m_readings.at(i).row, 2));
     return texts;
 }
 
@@ -43,10 +43,11 @@ void CycleMeasurements::latest(int elementId, QVector<std::optional<double>>& va
     if (!rowsOf(elementId, first, end))
         return;
     QVector<std::optional<double>> byCycle(m_distinctCycles.size());
-    for (int row = first; row < end; ++row) {
-        const auto at = std::lower_bound(m_distinctCycles.cbegin(), m_distinctCycles.cend(), m_rows.toInt(row, 1));
+    for (int i = first; i < end; ++i) {
+        const Reading& reading = m_readings.at(i);
+        const auto at = std::lower_bound(m_distinctCycles.cbegin(), m_distinctCycles.cend(), reading.cycle);
         if (at != m_distinctCycles.cend())
-            byCycle[int(at - m_distinctCycles.cbegin())] = m_rows.finiteDouble(row, 2);
+            byCycle[int(at - m_distinctCycles.cbegin())] = m_rows.finiteDouble(reading.row, 2);
     }
     for (int i = 0; i < m_slotOfCycle.size(); ++i)
         values[i] = byCycle.at(m_slotOfCycle.at(i));
@@ -74,7 +75,7 @@ QVector<QVariant> CycleMeasurements::batchParameters(int index) const
 
 void CycleMeasurements::askAhead(int index)
 {
-    m_ahead = sql::QueryAhead(m_conn, m_statement, batchParameters(index));
+    m_ahead = sql::QueryAhead(m_conn, m_statement, batchParameters(index), true);
     m_aheadStart = index;
 }
 
@@ -87,19 +88,35 @@ void CycleMeasurements::readBatchFrom(int index)
     } else {
         // Asked out of the list's order: what was asked ahead is not wanted.
         m_ahead = sql::QueryAhead();
-        m_rows = sql::execParams(m_conn, m_statement, batchParameters(index));
+        m_rows = sql::execParams(m_conn, m_statement, batchParameters(index), true);
     }
     if (index + m_batchSize < m_elementIds.size())
         askAhead(index + m_batchSize);
+    m_readings.clear();
     if (!m_rows.tuplesOk()) {
         m_rows = sql::Result();
         return;
     }
-    // The rows come element by element.
     const int count = m_rows.rows();
+    m_readings.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        ReadingTime time;
+        if (!m_rows.isNull(row, 3))
+            time.day = m_rows.binaryInteger(row, 3);
+        time.id = m_rows.binaryInteger(row, 4);
+        m_readings.append(
+            Reading{int(m_rows.binaryInteger(row, 0)), int(m_rows.binaryInteger(row, 1)), time, row});
+    }
+    std::sort(m_readings.begin(), m_readings.end(), [](const Reading& a, const Reading& b) {
+        if (a.element != b.element)
+            return a.element < b.element;
+        if (a.cycle != b.cycle)
+            return a.cycle < b.cycle;
+        return a.time < b.time;
+    });
     for (int first = 0, end = 0; first < count; first = end) {
-        const int element = m_rows.toInt(first, 0);
-        for (end = first + 1; end < count && m_rows.toInt(end, 0) == element;)
+        const int element = m_readings.at(first).element;
+        for (end = first + 1; end < count && m_readings.at(end).element == element;)
             ++end;
         m_rowsOf.insert(element, {first, end});
     }

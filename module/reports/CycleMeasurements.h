@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ReadingOrder.h"
 #include "core/Sql.h"
 
 #include <QHash>
@@ -21,6 +22,9 @@
 // on the elements of one batch, the next is already asked for
 // (sql::QueryAhead) and the server reads it meanwhile; a statement the caller
 // sends on the connection in between only makes that batch be read again.
+// The server hands a batch's rows over unsorted, in binary, and they are put
+// in order here (core/ReadingOrder.h): sorting them kept the server busy
+// longer than the caller takes to write a batch.
 class CycleMeasurements
 {
 public:
@@ -44,8 +48,8 @@ public:
     void latest(int elementId, QVector<std::optional<double>>& values);
 
 private:
-    // The rows of the element in the batch read, [first, end); false when
-    // it has none.
+    // The element's readings in the batch read, [first, end) of
+    // m_readings; false when it has none.
     bool rowsOf(int elementId, int& first, int& end);
     void readBatchFrom(int index);
     // Asks the server for the batch starting at index, read when wanted.
@@ -62,9 +66,18 @@ private:
     QVector<int> m_slotOfCycle;
     int m_batchSize;
     QHash<int, int> m_indexOf;
-    // The batch read: its rows in the server's order, and [first, end) of
-    // each element that has any.
+    // A row of the batch read, where it stands in the result.
+    struct Reading
+    {
+        int element;
+        int cycle;
+        ReadingTime time;
+        int row;
+    };
+    // The batch read: its rows, their readings in order (element, cycle,
+    // time) and [first, end) of each element's among them.
     sql::Result m_rows;
+    QVector<Reading> m_readings;
     QHash<int, QPair<int, int>> m_rowsOf;
     int m_batchStart = -1;
     sql::QueryAhead m_ahead;

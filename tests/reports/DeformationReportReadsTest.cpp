@@ -108,13 +108,18 @@ TEST_F(DeformationReportReads, EveryBatchGivesItsOwnMarks)
 }
 
 // The reading that counts in each cycle asked for, in the order asked: the
-// later of two in one cycle, even an empty one; none for an empty value, the
-// server's NaN or infinity, a cycle without readings or a mark not listed.
+// later of two in one cycle, even an empty one, later by its date before its
+// id (one without a date the earliest, the infinite dates the farthest);
+// none for an empty value, the server's NaN or infinity, a cycle without
+// readings or a mark not listed.
 TEST_F(DeformationReportReads, TheLatestReadingOfEachCycleAskedFor)
 {
     db().exec("insert into dm_meas (element_id, cycle_id, meas) values (11, 1, 100.0), (11, 3, 100.0), "
               " (11, 1, 100.5), (11, 1, 100.25), (12, 1, 100.0), (12, 3, 99.9999), (12, 2, 100.0), (12, 2, null), "
-              " (13, 1, 'NaN'), (13, 2, 'Infinity'), (13, 3, '-Infinity')");
+              " (13, 1, 'NaN'), (13, 2, 'Infinity'), (13, 3, '-Infinity');"
+              "insert into dm_meas (element_id, cycle_id, meas, date) values (14, 1, 100.1, '2020-05-01'), "
+              " (14, 1, 100.2, '2020-04-01'), (14, 2, 100.4, '1999-12-31'), (14, 2, 100.3, null), "
+              " (14, 3, 100.5, 'infinity'), (14, 3, 100.6, '2000-01-01'), (14, 3, 100.7, '-infinity')");
     using Values = QVector<std::optional<double>>;
     const std::optional<double> none;
     const struct
@@ -124,11 +129,12 @@ TEST_F(DeformationReportReads, TheLatestReadingOfEachCycleAskedFor)
     } cases[] = {{11, {100.0, 100.25, none, 100.0}},
                  {12, {99.9999, 100.0, none, 99.9999}},
                  {13, {none, none, none, none}},
+                 {14, {100.5, 100.1, 100.4, 100.5}},
                  {1001, {100.1001, 100.1001, 100.1001, 100.1001}},
                  {2200, {100.22, 100.22, 100.22, 100.22}},
                  {999, {none, none, none, none}}};
     for (int batch : {1, 2, 500}) {
-        CycleMeasurements measurements(ctx().connection(), "dm_meas", "meas_dm_id", {11, 12, 13, 1001, 2200},
+        CycleMeasurements measurements(ctx().connection(), "dm_meas", "meas_dm_id", {11, 12, 13, 14, 1001, 2200},
                                        {3, 1, 2, 3}, batch);
         Values values;
         for (const auto& c : cases) {
