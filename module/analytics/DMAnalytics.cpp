@@ -62,6 +62,32 @@ sql::Result readElevations(PGconn* conn, const QList<ElementPoint>& marks, const
         {sql::integerArray(elementIdsOfPoints(marks).toVector()), sql::integerArray(cycleIds.toVector())});
 }
 
+// Each mark's elevation in each cycle from the rows of readElevations, in
+// order of mark, cycle and reading: of a mark's readings of one cycle the last
+// (by date, then measurement id) wins, also when it has no value (a null, or a
+// text that is no elevation such as the server's Infinity or NaN, not 0) and
+// leaves the mark without that cycle. A mark read gets its map, though empty.
+// The rows come in ascending order of mark and cycle: each map is appended at
+// its end.
+void readLatestElevations(const sql::Result& r, QMap<int, QMap<int, double>>& byMark)
+{
+    byMark.clear();
+    const int rows = r.rows();
+    for (int i = 0; i < rows;) {
+        const int mark = r.toInt(i, 0);
+        QMap<int, double> cycles;
+        for (; i < rows && r.toInt(i, 0) == mark;) {
+            const int cycle = r.toInt(i, 1);
+            int last = i;
+            while (++i < rows && r.toInt(i, 0) == mark && r.toInt(i, 1) == cycle)
+                last = i;
+            if (const std::optional<double> elevation = r.finiteDouble(last, 2))
+                cycles.insert(cycles.constEnd(), cycle, *elevation);
+        }
+        byMark.insert(byMark.constEnd(), mark, cycles);
+    }
+}
+
 } // namespace
 
 // ---- DMCycleAnalytics ----
@@ -254,32 +280,21 @@ RowsRead<ReadDone> DMPositionAnalytics::read()
             elevationsByCycle.clear();
             return ReadDone{};
         }
-        for (int i = 0; i < r.rows(); ++i) {
-            QMap<int, double>& cycles = elevationsByMark[r.toInt(i, 0)];
-            const int cycle = r.toInt(i, 1);
-            // The later of two readings of one cycle (by date, then
-            // measurement id) wins, also when it has no value: a null, or a text that is
-            // no elevation (the server's Infinity or NaN), not 0.
-            const std::optional<double> elevation = r.finiteDouble(i, 2);
-            if (!elevation)
-                cycles.remove(cycle);
-            else
-                cycles.insert(cycle, *elevation);
-        }
+        readLatestElevations(r, elevationsByMark);
     } else {
         elevationsByMark.clear();
     }
 
+    // Every map below is filled in ascending order of its keys (the marks'
+    // ids), each entry appended at the end: no search through the map for
+    // every mark of a position of thousands.
     elevationsByCycle.clear();
     for (int cycle : qAsConst(cycleIds)) {
         QMap<int, double> byMark;
-        for (const ElementPoint& mark : marks) {
-            const auto m = elevationsByMark.constFind(mark.element_id);
-            if (m == elevationsByMark.constEnd())
-                continue;
+        for (auto m = elevationsByMark.constBegin(); m != elevationsByMark.constEnd(); ++m) {
             const auto e = m->constFind(cycle);
             if (e != m->constEnd())
-                byMark.insert(mark.element_id, *e);
+                byMark.insert(byMark.constEnd(), m.key(), *e);
         }
         elevationsByCycle.insert(cycle, byMark);
     }
@@ -287,23 +302,24 @@ RowsRead<ReadDone> DMPositionAnalytics::read()
     // A mark moves from its reading in the base cycle, the first listed, as
     // the deformation report's total does: without one it has no
     // displacement in any cycle. The displacement is the exact difference of
-    // the two readings (MeasuredValues.h), the value the reports print.
+    // the two readings (MeasuredValues.h), the value the reports print; the
+    // base reading's decimals are taken once for all its changes.
     displacementsByMark.clear();
     const int baseCycle = cycleIds.isEmpty() ? -1 : cycleIds.first();
-    for (const ElementPoint& mark : marks) {
-        const auto m = elevationsByMark.constFind(mark.element_id);
-        if (m == elevationsByMark.constEnd())
-            continue;
+    for (auto m = elevationsByMark.constBegin(); m != elevationsByMark.constEnd(); ++m) {
         const auto base = m->constFind(baseCycle);
         if (base == m->constEnd())
             continue;
+        const DecimalValue baseDecimals = DecimalValue::of(*base);
         QMap<int, double> byCycle;
         for (int cycle : qAsConst(cycleIds)) {
             const auto e = m->constFind(cycle);
-            if (e != m->constEnd())
-                byCycle.insert(cycle, measured::elevationChange(*base, *e).toDouble());
+            if (e == m->constEnd())
+                continue;
+            const DecimalValue later = cycle == baseCycle ? baseDecimals : DecimalValue::of(*e);
+            byCycle.insert(cycle, measured::elevationChange(baseDecimals, later).toDouble());
         }
-        displacementsByMark.insert(mark.element_id, byCycle);
+        displacementsByMark.insert(displacementsByMark.constEnd(), m.key(), byCycle);
     }
 
     displacementsByCycle.clear();
@@ -312,7 +328,7 @@ RowsRead<ReadDone> DMPositionAnalytics::read()
         for (auto m = displacementsByMark.constBegin(); m != displacementsByMark.constEnd(); ++m) {
             const auto d = m->constFind(cycle);
             if (d != m->constEnd())
-                byMark.insert(m.key(), *d);
+                byMark.insert(byMark.constEnd(), m.key(), *d);
         }
         displacementsByCycle.insert(cycle, byMark);
     }
